@@ -1,0 +1,109 @@
+# Build helpers shared by every folder.
+#
+# The app is split into one static library per feature folder so that each builds, links and
+# tests on its own. zavoriz_core and zavoriz_ui are the aggregates of DESIGN.md: every core
+# library and every view library, linked as one group so their order never matters.
+
+include(GoogleTest)
+
+# Precompiled headers donated to the feature libraries. A library with other compile
+# definitions (cpp-httplib's, say) should pass NO_PCH.
+set(ZAVORIZ_CORE_PCH_HEADERS <QString> <QStringList> <QDateTime> <QObject> <QFuture> <QList> <QHash> <QVariant>
+    <memory> <optional> <string> <vector> <functional> <map> <variant>)
+set(ZAVORIZ_UI_PCH_HEADERS ${ZAVORIZ_CORE_PCH_HEADERS} <QWidget> <QLabel> <QPushButton> <QVBoxLayout> <QHBoxLayout> <QPainter>)
+
+function(zavoriz_add_children dir)
+  if(NOT EXISTS ${dir})
+    return()
+  endif()
+  file(GLOB children LIST_DIRECTORIES true ${dir}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+function(zavoriz_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-maybe-uninitialized)
+endfunction()
+
+# zavoriz_library(<name> [UI] [NO_PCH] SOURCES <files...> [DEPS <targets...>])
+# A core library links Qt Core/Gui/Network/Concurrent, SQLite and nlohmann-json by default;
+# a UI library adds Widgets, Charts and Svg. DEPS names the other libraries it builds on.
+function(zavoriz_library name)
+  cmake_parse_arguments(ARG "UI;NO_PCH" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui Qt6::Network Qt6::Concurrent
+                        SQLite::SQLite3 nlohmann_json::nlohmann_json ${ARG_DEPS})
+  zavoriz_warnings(${name})
+  if(ARG_UI)
+    target_link_libraries(${name} PUBLIC Qt6::Widgets Qt6::Charts Qt6::Svg)
+    set_property(GLOBAL APPEND PROPERTY ZAVORIZ_UI_LIBRARIES ${name})
+    if(NOT ARG_NO_PCH)
+      target_precompile_headers(${name} PRIVATE ${ZAVORIZ_UI_PCH_HEADERS})
+    endif()
+  else()
+    set_property(GLOBAL APPEND PROPERTY ZAVORIZ_CORE_LIBRARIES ${name})
+    if(NOT ARG_NO_PCH)
+      target_precompile_headers(${name} PRIVATE ${ZAVORIZ_CORE_PCH_HEADERS})
+    endif()
+  endif()
+endfunction()
+
+# zavoriz_pure_library(<name> SOURCES <files...> [INCLUDE <dir>] [DEPS <targets...>])
+# A library of plain C++20 with no Qt (the codecs and the script interpreter).
+function(zavoriz_pure_library name)
+  cmake_parse_arguments(ARG "" "INCLUDE" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  if(ARG_INCLUDE)
+    target_include_directories(${name} PUBLIC ${ARG_INCLUDE})
+  else()
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  zavoriz_warnings(${name})
+endfunction()
+
+# zavoriz_test(<name> SOURCES <files...> [DEPS <targets...>])
+# One test binary per feature, all on the shared main (an offscreen QApplication).
+function(zavoriz_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(test_${name} ${ARG_SOURCES})
+  set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(test_${name} PRIVATE zavoriz_test_main ${ARG_DEPS})
+  target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  zavoriz_warnings(test_${name})
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZAVORIZ_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots")
+endfunction()
+
+# zavoriz_bench(<name> SOURCES <files...> [DEPS <targets...>])
+function(zavoriz_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(bench_${name} ${ARG_SOURCES})
+  set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  target_link_libraries(bench_${name} PRIVATE benchmark::benchmark ${ARG_DEPS})
+  target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+endfunction()
+
+# Called once after every library exists: builds the two aggregates.
+function(zavoriz_finish_libraries)
+  get_property(core GLOBAL PROPERTY ZAVORIZ_CORE_LIBRARIES)
+  get_property(ui GLOBAL PROPERTY ZAVORIZ_UI_LIBRARIES)
+  list(REMOVE_ITEM core zavoriz_startup)
+  add_library(zavoriz_core INTERFACE)
+  if(core)
+    list(JOIN core "," joined)
+    target_link_libraries(zavoriz_core INTERFACE "$<LINK_GROUP:RESCAN,${joined}>")
+  endif()
+  add_library(zavoriz_ui INTERFACE)
+  target_link_libraries(zavoriz_ui INTERFACE zavoriz_core)
+  if(ui)
+    list(JOIN ui "," joined)
+    target_link_libraries(zavoriz_ui INTERFACE "$<LINK_GROUP:RESCAN,${joined}>")
+  endif()
+endfunction()

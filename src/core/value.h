@@ -1,0 +1,154 @@
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <QDateTime>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace zavoriz {
+
+class Value;
+class ValueMap;
+using ValueList = std::vector<Value>;
+
+// A dynamic value: the rows, maps and configurations that many parts of the app pass around.
+// Ints and doubles stay apart (1 is not 1.0). Lists and maps are shared copy-on-write, so copying
+// a Value is cheap; a mutable accessor detaches first. Any thread may use its own copies.
+class Value {
+public:
+    enum class Type { Null, Bool, Int, Double, String, DateTime, Duration, List, Map };
+    using Duration = std::chrono::microseconds;
+
+    Value() = default;
+    Value(std::nullptr_t) {}
+    Value(bool b) : m_data(b) {}
+    Value(int i) : m_data(int64_t(i)) {}
+    Value(unsigned i) : m_data(int64_t(i)) {}
+    Value(long i) : m_data(int64_t(i)) {}
+    Value(long long i) : m_data(int64_t(i)) {}
+    Value(unsigned long i) : m_data(int64_t(i)) {}
+    Value(unsigned long long i) : m_data(int64_t(i)) {}
+    Value(double d) : m_data(d) {}
+    Value(const char *s) : m_data(QString::fromUtf8(s)) {}
+    Value(const QString &s) : m_data(s) {}
+    Value(QString &&s) : m_data(std::move(s)) {}
+    Value(const std::string &s) : m_data(QString::fromStdString(s)) {}
+    Value(const QDateTime &t) : m_data(t) {}
+    Value(Duration d) : m_data(d) {}
+    Value(ValueList list);
+    Value(ValueMap map);
+    template <typename T>
+    Value(const std::optional<T> &o)
+    {
+        if (o)
+            *this = Value(*o);
+    }
+
+    static Value list(std::initializer_list<Value> items = {});
+    static Value map(std::initializer_list<std::pair<QString, Value>> entries = {});
+
+    Type type() const { return Type(m_data.index()); }
+    bool isNull() const { return type() == Type::Null; }
+    bool isBool() const { return type() == Type::Bool; }
+    bool isInt() const { return type() == Type::Int; }
+    bool isDouble() const { return type() == Type::Double; }
+    bool isNumber() const { return isInt() || isDouble(); }
+    bool isString() const { return type() == Type::String; }
+    bool isDateTime() const { return type() == Type::DateTime; }
+    bool isDuration() const { return type() == Type::Duration; }
+    bool isList() const { return type() == Type::List; }
+    bool isMap() const { return type() == Type::Map; }
+
+    // Typed reads: the fallback when the value is of another type. toDouble() also reads ints,
+    // toInt() also reads doubles (truncating); neither parses text.
+    bool toBool(bool fallback = false) const;
+    int64_t toInt(int64_t fallback = 0) const;
+    double toDouble(double fallback = 0.0) const;
+    QString toQString(const QString &fallback = {}) const;
+    QDateTime toDateTime() const;
+    Duration toDuration() const;
+    std::optional<double> number() const;   // int or double as double, else nullopt
+
+    const ValueList &asList() const;        // empty list when not a list
+    ValueList &asList();                    // turns a non-list into an empty list
+    const ValueMap &asMap() const;          // empty map when not a map
+    ValueMap &asMap();                      // turns a non-map into an empty map
+
+    // Map and list shortcuts; a missing key or index reads as null.
+    const Value &operator[](const QString &key) const;
+    const Value &operator[](const char *key) const { return (*this)[QString::fromUtf8(key)]; }
+    const Value &at(size_t index) const;
+    Value &operator[](const QString &key);  // inserts (turns this into a map)
+    Value &operator[](const char *key) { return (*this)[QString::fromUtf8(key)]; }
+    bool contains(const QString &key) const;
+    size_t size() const;                    // items of a list or map, else 0
+
+    // The text a user or a log sees, in the form the rest of the app prints values:
+    // 1, 1.0, 0.30000000000000004, 1e+21, [1, 2], {a: 1}, null.
+    QString toString() const;
+
+    nlohmann::ordered_json toJson() const;
+    static Value fromJson(const nlohmann::ordered_json &json);
+    QByteArray toJsonText(int indent = -1) const;
+    // Parses JSON text; on malformed input returns nullopt and, when given, sets *error.
+    static std::optional<Value> parseJson(const QByteArray &text, QString *error = nullptr);
+
+    bool operator==(const Value &other) const;
+    bool operator!=(const Value &other) const { return !(*this == other); }
+
+private:
+    std::variant<std::monostate, bool, int64_t, double, QString, QDateTime, Duration,
+                 std::shared_ptr<ValueList>, std::shared_ptr<ValueMap>>
+        m_data;
+};
+
+// A map from text to Value that keeps its keys in insertion order.
+class ValueMap {
+public:
+    using Entry = std::pair<QString, Value>;
+
+    ValueMap() = default;
+    ValueMap(std::initializer_list<Entry> entries);
+
+    bool isEmpty() const { return m_entries.empty(); }
+    size_t size() const { return m_entries.size(); }
+    bool contains(const QString &key) const { return indexOf(key) >= 0; }
+    const Value *find(const QString &key) const;
+    Value *find(const QString &key);
+    const Value &value(const QString &key) const;   // null when missing
+    std::vector<QString> keys() const;
+
+    Value &operator[](const QString &key);          // inserts null at the end when missing
+    void insert(const QString &key, Value value);   // replaces in place, or appends
+    bool remove(const QString &key);
+
+    auto begin() const { return m_entries.begin(); }
+    auto end() const { return m_entries.end(); }
+    auto begin() { return m_entries.begin(); }
+    auto end() { return m_entries.end(); }
+
+    // Equal when the same keys map to equal values; order does not matter.
+    bool operator==(const ValueMap &other) const;
+
+private:
+    ptrdiff_t indexOf(const QString &key) const;
+    void rebuildIndex() const;
+
+    std::vector<Entry> m_entries;
+    // Lookup index, built only for larger maps; small maps are searched linearly.
+    mutable std::shared_ptr<std::vector<std::pair<size_t, uint32_t>>> m_index;
+};
+
+// Prints a double the way Dart does: 1.0, 0.1, 1e+21, NaN, Infinity.
+QString formatDouble(double d);
+
+}  // namespace zavoriz

@@ -1,0 +1,51 @@
+#include "platform/preferences_store.h"
+
+#include <QSettings>
+
+namespace zavoriz {
+
+QSettingsPreferencesStore::QSettingsPreferencesStore()
+    : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                             QStringLiteral("zavoriz"), QStringLiteral("zavoriz")))
+{
+}
+
+QSettingsPreferencesStore::QSettingsPreferencesStore(const QString &iniFile)
+    : m_settings(std::make_unique<QSettings>(iniFile, QSettings::IniFormat))
+{
+}
+
+QSettingsPreferencesStore::~QSettingsPreferencesStore() = default;
+
+std::optional<QString> QSettingsPreferencesStore::string(const QString &key) const
+{
+    const QVariant v = m_settings->value(key);
+    if (!v.isValid())
+        return std::nullopt;
+    return v.toString();
+}
+
+bool QSettingsPreferencesStore::contains(const QString &key) const
+{
+    return m_settings->contains(key);
+}
+
+void QSettingsPreferencesStore::setString(const QString &key, const QString &value)
+{
+    m_settings->setValue(key, value);
+    m_settings->sync();
+}
+
+void QSettingsPreferencesStore::remove(const QString &key)
+{
+    m_settings->remove(key);
+    m_settings->sync();
+}
+
+PreferencesStore &defaultPreferencesStore()
+{
+    static QSettingsPreferencesStore store;
+    return store;
+}
+
+}  // namespace zavoriz

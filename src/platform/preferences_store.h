@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+namespace zavoriz {
+
+// The key-value preferences store of the platform: text values under text keys.
+// Any thread may call it; QSettings serialises access to the file.
+class PreferencesStore {
+public:
+    virtual ~PreferencesStore() = default;
+
+    virtual std::optional<QString> string(const QString &key) const = 0;
+    virtual bool contains(const QString &key) const = 0;
+    virtual void setString(const QString &key, const QString &value) = 0;
+    virtual void remove(const QString &key) = 0;
+};
+
+// The store of the desktop: QSettings in the user's configuration folder (under $HOME).
+class QSettingsPreferencesStore final : public PreferencesStore {
+public:
+    QSettingsPreferencesStore();
+    // A store in the given ini file, for tests and tools.
+    explicit QSettingsPreferencesStore(const QString &iniFile);
+    ~QSettingsPreferencesStore() override;
+
+    std::optional<QString> string(const QString &key) const override;
+    bool contains(const QString &key) const override;
+    void setString(const QString &key, const QString &value) override;
+    void remove(const QString &key) override;
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};
+
+// The process-wide store the app uses unless a caller passes another.
+PreferencesStore &defaultPreferencesStore();
+
+}  // namespace zavoriz

@@ -1,0 +1,24 @@
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QPixmap>
+#include <QWidget>
+
+namespace zavoriz::testing {
+
+QString saveScreenshot(QWidget &widget, const QString &name)
+{
+    QString dir = qEnvironmentVariable("ZAVORIZ_SCREENSHOTS");
+    if (dir.isEmpty())
+        dir = QDir::currentPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    return widget.grab().save(path) ? path : QString();
+}
+
+QString fixturePath(const QString &relative)
+{
+    return QStringLiteral(ZAVORIZ_FIXTURES_DIR "/") + relative;
+}
+
+}  // namespace zavoriz::testing

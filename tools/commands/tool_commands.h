@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QStringList>
+
+namespace zavoriz::tool {
+
+// Each subcommand gets the arguments after its name and returns the process exit status.
+// It prints its output on stdout and its diagnostics on stderr.
+using Command = int (*)(const QStringList &arguments);
+
+struct CommandEntry {
+    const char *name;
+    const char *usage;
+    Command run;
+};
+
+int jsonCheck(const QStringList &arguments);
+
+}  // namespace zavoriz::tool

@@ -1,0 +1,44 @@
+// zavoriz-tool: a developer tool that calls what the app already does, headless.
+#include "commands/tool_commands.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+using zavoriz::tool::CommandEntry;
+
+// One line per subcommand, in alphabetical order.
+constexpr CommandEntry commands[] = {
+    {"json-check", "FILE...", zavoriz::tool::jsonCheck},
+};
+
+int usage()
+{
+    std::fprintf(stderr, "usage: zavoriz-tool COMMAND [ARGS...]\n");
+    for (const CommandEntry &c : commands)
+        std::fprintf(stderr, "  %s %s\n", c.name, c.usage);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Zavoriz"));
+    QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() < 2)
+        return usage();
+    const QString name = arguments.at(1);
+    arguments = arguments.mid(2);
+    for (const CommandEntry &c : commands) {
+        if (name == QLatin1String(c.name))
+            return c.run(arguments);
+    }
+    std::fprintf(stderr, "unknown command: %s\n", qPrintable(name));
+    return usage();
+}
