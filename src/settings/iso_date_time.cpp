@@ -1,0 +1,72 @@
+#include "settings/iso_date_time.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+namespace zavoriz {
+
+namespace {
+
+QString format(const QDateTime &time, QChar separator)
+{
+    const bool utc = time.timeSpec() == Qt::UTC;
+    const QDateTime t = utc ? time : time.toLocalTime();
+    QString text = t.date().toString(QStringLiteral("yyyy-MM-dd")) + separator
+                   + t.time().toString(QStringLiteral("HH:mm:ss.zzz"));
+    if (utc)
+        text += QLatin1Char('Z');
+    return text;
+}
+
+}  // namespace
+
+QString formatIsoDateTime(const QDateTime &time)
+{
+    return format(time, QLatin1Char('T'));
+}
+
+QString formatPlainDateTime(const QDateTime &time)
+{
+    return format(time, QLatin1Char(' '));
+}
+
+std::optional<QDateTime> parseIsoDateTime(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d)(?:[T ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d{1,6})\d*)?)?)?)?)"
+        R"(\s*(Z|z|[+-]\d\d(?::?\d\d)?)?$)"));
+    const QRegularExpressionMatch m = pattern.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    const int hour = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
+    const int minute = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
+    const int second = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
+    int millisecond = 0;
+    if (!m.captured(7).isEmpty())
+        millisecond = (m.captured(7) + QStringLiteral("000000")).left(3).toInt();
+    if (hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    const QTime time(hour, minute, second, millisecond);
+    const QString zone = m.captured(8);
+    if (zone.isEmpty())
+        return QDateTime(date, time, Qt::LocalTime);
+    QDateTime utc(date, time, Qt::UTC);
+    if (zone != QLatin1String("Z") && zone != QLatin1String("z")) {
+        const QString digits = QString(zone).remove(QLatin1Char(':'));
+        const int sign = digits.startsWith(QLatin1Char('-')) ? -1 : 1;
+        const int hours = digits.mid(1, 2).toInt();
+        const int minutes = digits.size() > 3 ? digits.mid(3, 2).toInt() : 0;
+        utc = utc.addSecs(-sign * (hours * 3600 + minutes * 60));
+    }
+    return utc;
+}
+
+bool sameDateTime(const QDateTime &a, const QDateTime &b)
+{
+    return a == b && (a.timeSpec() == Qt::UTC) == (b.timeSpec() == Qt::UTC);
+}
+
+}  // namespace zavoriz

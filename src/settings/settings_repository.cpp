@@ -1,0 +1,192 @@
+#include "settings/settings_repository.h"
+
+#include "platform/icloud_documents.h"
+#include "platform/preferences_store.h"
+#include "platform/standard_directories.h"
+#include "settings/background_task.h"
+#include "settings/settings_log.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <mutex>
+
+Q_LOGGING_CATEGORY(zavorizSettingsLog, "zavoriz.settings")
+
+namespace zavoriz {
+
+namespace {
+
+const QString &settingsKey()
+{
+    static const QString key = QString::fromLatin1(appSettingsKey);
+    return key;
+}
+
+// Creates the folder with its parents when missing; throws DirectoryError when it cannot.
+void ensureFolder(const QString &path)
+{
+    if (QFileInfo(path).isDir())
+        return;
+    if (!QDir().mkpath(path) || !QFileInfo(path).isDir())
+        throw DirectoryError(QStringLiteral("Cannot create directory %1").arg(path).toStdString());
+}
+
+}  // namespace
+
+StorageEnvironment StorageEnvironment::system()
+{
+    return {&defaultPreferencesStore(), &defaultStandardDirectories(), &defaultICloudDocuments()};
+}
+
+struct FileSettingsRepository::State {
+    StorageEnvironment environment;
+    std::mutex mutex;
+    std::optional<SettingsModel> cache;
+};
+
+FileSettingsRepository::FileSettingsRepository(StorageEnvironment environment)
+    : m_state(std::make_shared<State>())
+{
+    m_state->environment = environment;
+}
+
+FileSettingsRepository::~FileSettingsRepository() = default;
+
+QFuture<SettingsModel> FileSettingsRepository::loadSettings()
+{
+    return runInBackground([state = m_state]() -> SettingsModel {
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->cache)
+                return *state->cache;
+        }
+        try {
+            const std::optional<QString> stored = state->environment.preferences->string(settingsKey());
+            if (!stored) {
+                const SettingsModel defaults = SettingsModel::defaults();
+                save(*state, defaults);
+                return defaults;
+            }
+            const SettingsModel settings = SettingsModel::fromJson(stored->toUtf8());
+            std::lock_guard lock(state->mutex);
+            state->cache = settings;
+            return settings;
+        } catch (const std::exception &e) {
+            // The stored text stays as it is: the user's next save replaces it.
+            qCCritical(zavorizSettingsLog).noquote() << "Error loading settings: " + QString::fromUtf8(e.what());
+            const SettingsModel defaults = SettingsModel::defaults();
+            std::lock_guard lock(state->mutex);
+            state->cache = defaults;
+            return defaults;
+        }
+    });
+}
+
+QFuture<void> FileSettingsRepository::saveSettings(const SettingsModel &settings)
+{
+    return runInBackground([state = m_state, settings] { save(*state, settings); });
+}
+
+void FileSettingsRepository::save(State &state, const SettingsModel &settings)
+{
+    try {
+        state.environment.preferences->setString(settingsKey(), QString::fromUtf8(settings.toJson()));
+        std::lock_guard lock(state.mutex);
+        state.cache = settings;
+    } catch (const std::exception &e) {
+        qCCritical(zavorizSettingsLog).noquote() << "Error saving settings: " + QString::fromUtf8(e.what());
+    }
+}
+
+QFuture<bool> FileSettingsRepository::validateDirectory(const QString &path)
+{
+    return runInBackground([path] { return validateDirectorySync(path); });
+}
+
+bool FileSettingsRepository::validateDirectorySync(const QString &path)
+{
+    try {
+        if (path.isEmpty())
+            throw DirectoryError("no directory given");
+        if (!QFileInfo(path).isDir()) {
+            qCDebug(zavorizSettingsLog).noquote() << "Directory does not exist, attempting to create: " + path;
+            ensureFolder(path);
+        }
+        // A folder we cannot write to is of no use for the database and the settings files:
+        // prove it by creating (and removing) a file there.
+        QTemporaryFile probe(QDir(path).filePath(QStringLiteral(".zavoriz_write_check_XXXXXX")));
+        if (!probe.open())
+            throw DirectoryError(QStringLiteral("Cannot write to %1: %2").arg(path, probe.errorString()).toStdString());
+        return true;
+    } catch (const std::exception &e) {
+        qCCritical(zavorizSettingsLog).noquote() << "Error validating directory: " + QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+QString defaultZavorizDirectory(const StorageEnvironment &environment)
+{
+    const QString documents = environment.directories->documentsDirectory();
+    if (documents.isEmpty())
+        throw DirectoryError("The documents directory is unknown");
+    return documents + QStringLiteral("/zavoriz");
+}
+
+SettingsModel readStoredSettings(const StorageEnvironment &environment)
+{
+    const QString stored = environment.preferences->string(settingsKey()).value_or(QStringLiteral("{}"));
+    return SettingsModel::fromJson(stored.toUtf8());
+}
+
+QString appDirectoryFor(const SettingsModel &settings, const StorageEnvironment &environment)
+{
+    if (settings.hasCustomDirectory()) {
+        ensureFolder(*settings.customDirectoryPath);
+        return *settings.customDirectoryPath;
+    }
+    return defaultZavorizDirectory(environment);
+}
+
+QString settingsDirectoryFor(const SettingsModel &settings, const StorageEnvironment &environment)
+{
+    if (settings.storageLocation == StorageLocation::ICloudDrive) {
+        try {
+            if (const std::optional<QString> documents = environment.iCloud->documentsPath()) {
+                const QString folder = *documents + QStringLiteral("/Zavoriz");
+                ensureFolder(folder);
+                return folder;
+            }
+        } catch (const std::exception &e) {
+            qCCritical(zavorizSettingsLog).noquote()
+                << "Error getting iCloud settings directory: " + QString::fromUtf8(e.what())
+                       + ", using the local directory";
+        }
+        return defaultZavorizDirectory(environment);
+    }
+    return appDirectoryFor(settings, environment);
+}
+
+QFuture<QString> getZavorizAppDirectory()
+{
+    return getZavorizAppDirectory(StorageEnvironment::system());
+}
+
+QFuture<QString> getZavorizAppDirectory(const StorageEnvironment &environment)
+{
+    return runInBackground([environment] { return appDirectoryFor(readStoredSettings(environment), environment); });
+}
+
+QFuture<QString> getZavorizSettingsDirectory()
+{
+    return getZavorizSettingsDirectory(StorageEnvironment::system());
+}
+
+QFuture<QString> getZavorizSettingsDirectory(const StorageEnvironment &environment)
+{
+    return runInBackground(
+        [environment] { return settingsDirectoryFor(readStoredSettings(environment), environment); });
+}
+
+}  // namespace zavoriz

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "settings/settings_model.h"
+
+#include <QFuture>
+#include <QString>
+
+#include <memory>
+#include <stdexcept>
+
+namespace zavoriz {
+
+class ICloudDocuments;
+class PreferencesStore;
+class StandardDirectories;
+
+// The preferences key under which the settings JSON is stored.
+inline constexpr char appSettingsKey[] = "app_settings";
+
+// A folder that the directory rules needed but could not create.
+class DirectoryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The platform services that the settings and directory rules read. The defaults are the
+// process-wide ones; tests pass their own. The referenced objects must outlive every use.
+struct StorageEnvironment {
+    PreferencesStore *preferences = nullptr;
+    StandardDirectories *directories = nullptr;
+    ICloudDocuments *iCloud = nullptr;
+
+    static StorageEnvironment system();
+};
+
+// Loads and saves the settings record. Each instance caches what it loaded or saved for
+// itself; views learn of changes through the settings notifier, never through another
+// instance's cache. Callable from the UI thread; the work runs on the thread pool.
+class AbstractSettingsRepository {
+public:
+    virtual ~AbstractSettingsRepository() = default;
+
+    virtual QFuture<SettingsModel> loadSettings() = 0;
+    virtual QFuture<void> saveSettings(const SettingsModel &settings) = 0;
+};
+
+// The settings stored as JSON under "app_settings" in the preferences store.
+class FileSettingsRepository final : public AbstractSettingsRepository {
+public:
+    explicit FileSettingsRepository(StorageEnvironment environment = StorageEnvironment::system());
+    ~FileSettingsRepository() override;
+
+    // Never fails. An empty store gets the defaults written; an unreadable stored value gives
+    // the defaults (logged) and stays untouched until the user saves new settings.
+    QFuture<SettingsModel> loadSettings() override;
+    // Never fails towards the caller; a failed write is logged and the cache keeps its record.
+    QFuture<void> saveSettings(const SettingsModel &settings) override;
+
+    // True when the folder exists (it is created with its parents when missing) and a file can
+    // be created in it. Never fails; problems are logged and answer false.
+    QFuture<bool> validateDirectory(const QString &path);
+    static bool validateDirectorySync(const QString &path);
+
+private:
+    struct State;
+    static void save(State &state, const SettingsModel &settings);
+
+    std::shared_ptr<State> m_state;
+};
+
+// <Documents>/zavoriz.
+QString defaultZavorizDirectory(const StorageEnvironment &environment);
+
+// The application directory (database, logs, metric and script files): the custom folder when
+// the storage location is custom and its path is set (created with its parents when missing),
+// else <Documents>/zavoriz, also for iCloud Drive. <Documents>/zavoriz itself is not created.
+// Reads "app_settings" afresh from the store on every call. Fails with SettingsFormatError on
+// an unreadable stored record and DirectoryError when the custom folder cannot be created.
+QFuture<QString> getZavorizAppDirectory();
+QFuture<QString> getZavorizAppDirectory(const StorageEnvironment &environment);
+
+// The settings directory (athlete and planning settings, filters, dashboards, saved views):
+// <iCloud documents>/Zavoriz for iCloud Drive when iCloud gives a path (created when missing;
+// <Documents>/zavoriz otherwise), the custom folder as above, else <Documents>/zavoriz.
+QFuture<QString> getZavorizSettingsDirectory();
+QFuture<QString> getZavorizSettingsDirectory(const StorageEnvironment &environment);
+
+// The same rules applied to a given record instead of the stored one; synchronous, they throw
+// as described above. For the notifier and for code already on a worker thread.
+QString appDirectoryFor(const SettingsModel &settings, const StorageEnvironment &environment);
+QString settingsDirectoryFor(const SettingsModel &settings, const StorageEnvironment &environment);
+// The record the directory functions read: "{}" when nothing is stored; throws when unreadable.
+SettingsModel readStoredSettings(const StorageEnvironment &environment);
+
+}  // namespace zavoriz

@@ -1,0 +1,198 @@
+#include "settings/settings_repository.h"
+
+#include "log_capture.h"
+#include "storage_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace zavoriz;
+using zavoriz::testing::LogCapture;
+using zavoriz::testing::StorageFixture;
+
+TEST(FileSettingsRepository, FirstLoadOfAnEmptyStoreWritesTheDefaults)
+{
+    StorageFixture f;
+    FileSettingsRepository repository(f.environment());
+    EXPECT_EQ(repository.loadSettings().result(), SettingsModel::defaults());
+    ASSERT_TRUE(f.stored().has_value());
+    EXPECT_EQ(f.stored()->toUtf8(), SettingsModel::defaults().toJson());
+
+    // A second load on the same instance uses its cache: a changed store is not read.
+    f.preferences.setString(QString::fromLatin1(appSettingsKey), QStringLiteral("garbage"));
+    EXPECT_EQ(repository.loadSettings().result(), SettingsModel::defaults());
+}
+
+TEST(FileSettingsRepository, MalformedStoredValueGivesDefaultsAndStaysUntilTheUserSaves)
+{
+    StorageFixture f;
+    f.preferences.setString(QString::fromLatin1(appSettingsKey), QStringLiteral("{not json"));
+    LogCapture log;
+    FileSettingsRepository repository(f.environment());
+    EXPECT_EQ(repository.loadSettings().result(), SettingsModel::defaults());
+    EXPECT_TRUE(log.contains(QStringLiteral("Error loading settings: ")));
+    EXPECT_EQ(f.stored(), QStringLiteral("{not json"));
+    EXPECT_THROW(getZavorizAppDirectory(f.environment()).result(), SettingsFormatError);
+
+    SettingsModel chosen;
+    chosen.dateFormat = QStringLiteral("dd/MM/yyyy");
+    repository.saveSettings(chosen).waitForFinished();
+    EXPECT_EQ(SettingsModel::fromJson(f.stored()->toUtf8()), chosen);
+}
+
+TEST(FileSettingsRepository, UnreadableRecordGivesDefaultsWithoutWriting)
+{
+    StorageFixture f;
+    const QString bad = QStringLiteral(R"({"storageLocation":"nowhere"})");
+    f.preferences.setString(QString::fromLatin1(appSettingsKey), bad);
+    FileSettingsRepository repository(f.environment());
+    EXPECT_EQ(repository.loadSettings().result(), SettingsModel::defaults());
+    EXPECT_EQ(f.stored(), bad);
+}
+
+TEST(FileSettingsRepository, EachInstanceKeepsItsOwnCache)
+{
+    StorageFixture f;
+    FileSettingsRepository first(f.environment());
+    FileSettingsRepository second(f.environment());
+    first.loadSettings().waitForFinished();
+    second.loadSettings().waitForFinished();
+
+    SettingsModel custom;
+    custom.storageLocation = StorageLocation::Custom;
+    custom.customDirectoryPath = f.path(QStringLiteral("custom"));
+    first.saveSettings(custom).waitForFinished();
+
+    EXPECT_EQ(first.loadSettings().result(), custom);
+    EXPECT_EQ(second.loadSettings().result(), SettingsModel::defaults());
+    EXPECT_EQ(getZavorizAppDirectory(f.environment()).result(), f.path(QStringLiteral("custom")));
+    EXPECT_EQ(FileSettingsRepository(f.environment()).loadSettings().result(), custom);
+}
+
+// The directory rules, one row per storage situation.
+struct DirectoryCase {
+    const char *name;
+    StorageLocation location;
+    const char *customPath;   // relative to the temporary directory; nullptr: none; "": empty
+    bool iCloudAvailable;
+    const char *appDirectory;        // "documents" for <Documents>/zavoriz, else relative path
+    const char *settingsDirectory;
+};
+
+class DirectoryRules : public ::testing::TestWithParam<DirectoryCase> {};
+
+TEST_P(DirectoryRules, GiveTheFoldersOfTheStoredSettings)
+{
+    const DirectoryCase &c = GetParam();
+    StorageFixture f;
+    if (c.iCloudAvailable)
+        f.enableICloud();
+    SettingsModel s;
+    s.storageLocation = c.location;
+    if (c.customPath)
+        s.customDirectoryPath = *c.customPath ? f.path(QString::fromLatin1(c.customPath)) : QString();
+    f.store(s);
+
+    const auto expected = [&](const char *which) {
+        return QString::fromLatin1(which) == QLatin1String("documents") ? f.documentsZavoriz()
+                                                                         : f.path(QString::fromLatin1(which));
+    };
+    EXPECT_EQ(getZavorizAppDirectory(f.environment()).result(), expected(c.appDirectory));
+    EXPECT_EQ(getZavorizSettingsDirectory(f.environment()).result(), expected(c.settingsDirectory));
+    // Neither function creates <Documents>/zavoriz; the folders they name otherwise exist.
+    EXPECT_FALSE(QFileInfo::exists(f.documentsZavoriz()));
+    if (QString::fromLatin1(c.settingsDirectory) != QLatin1String("documents")) {
+        EXPECT_TRUE(QFileInfo(expected(c.settingsDirectory)).isDir());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DirectoryRules,
+    ::testing::Values(
+        DirectoryCase{"default_location", StorageLocation::DefaultLocation, nullptr, false, "documents", "documents"},
+        DirectoryCase{"default_location_ignores_path", StorageLocation::DefaultLocation, "custom", true, "documents",
+                      "documents"},
+        DirectoryCase{"custom_created_with_parents", StorageLocation::Custom, "a/b/custom", false, "a/b/custom",
+                      "a/b/custom"},
+        DirectoryCase{"custom_without_path", StorageLocation::Custom, nullptr, false, "documents", "documents"},
+        DirectoryCase{"custom_with_empty_path", StorageLocation::Custom, "", false, "documents", "documents"},
+        DirectoryCase{"icloud_available", StorageLocation::ICloudDrive, nullptr, true, "documents", "iCloud/Zavoriz"},
+        DirectoryCase{"icloud_chosen_but_unavailable", StorageLocation::ICloudDrive, nullptr, false, "documents",
+                      "documents"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DirectoryRules, NothingStoredMeansTheDefaultDirectory)
+{
+    StorageFixture f;
+    EXPECT_EQ(getZavorizAppDirectory(f.environment()).result(), f.documentsZavoriz());
+    EXPECT_EQ(getZavorizSettingsDirectory(f.environment()).result(), f.documentsZavoriz());
+    EXPECT_FALSE(f.stored().has_value());
+}
+
+TEST(DirectoryRules, CustomFolderThatCannotBeCreatedFailsTheCall)
+{
+    StorageFixture f;
+    QFile file(f.path(QStringLiteral("plain_file")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    SettingsModel s;
+    s.storageLocation = StorageLocation::Custom;
+    s.customDirectoryPath = f.path(QStringLiteral("plain_file/sub"));
+    f.store(s);
+    EXPECT_THROW(getZavorizAppDirectory(f.environment()).result(), DirectoryError);
+    EXPECT_THROW(getZavorizSettingsDirectory(f.environment()).result(), DirectoryError);
+}
+
+TEST(DirectoryRules, FollowTheStoreOnEveryCall)
+{
+    StorageFixture f;
+    EXPECT_EQ(getZavorizAppDirectory(f.environment()).result(), f.documentsZavoriz());
+    SettingsModel s;
+    s.storageLocation = StorageLocation::Custom;
+    s.customDirectoryPath = f.path(QStringLiteral("moved"));
+    f.store(s);
+    EXPECT_EQ(getZavorizAppDirectory(f.environment()).result(), f.path(QStringLiteral("moved")));
+}
+
+// validateDirectory: usable folders, folders it creates, and folders it must refuse.
+struct ValidateCase {
+    const char *name;
+    std::function<QString(StorageFixture &)> path;
+    bool valid;
+};
+
+class ValidateDirectory : public ::testing::TestWithParam<ValidateCase> {};
+
+TEST_P(ValidateDirectory, AnswersWhetherTheFolderCanBeUsed)
+{
+    StorageFixture f;
+    const QString path = GetParam().path(f);
+    LogCapture log;
+    FileSettingsRepository repository(f.environment());
+    EXPECT_EQ(repository.validateDirectory(path).result(), GetParam().valid);
+    EXPECT_EQ(log.contains(QStringLiteral("Error validating directory: ")), !GetParam().valid);
+    if (GetParam().valid) {   // the probe file is gone again
+        EXPECT_TRUE(QDir(path).entryList({QStringLiteral(".zavoriz_write_check*")}, QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ValidateDirectory,
+    ::testing::Values(
+        ValidateCase{"existing_writable", [](StorageFixture &f) { return f.dir.path(); }, true},
+        ValidateCase{"missing_is_created",
+                     [](StorageFixture &f) { return f.path(QStringLiteral("new/nested")); }, true},
+        ValidateCase{"under_a_plain_file",
+                     [](StorageFixture &f) {
+                         QFile file(f.path(QStringLiteral("file")));
+                         file.open(QIODevice::WriteOnly);
+                         return f.path(QStringLiteral("file/sub"));
+                     },
+                     false},
+        // Exists but cannot be written (read-only even for root).
+        ValidateCase{"exists_not_writable", [](StorageFixture &) { return QStringLiteral("/proc"); }, false},
+        ValidateCase{"empty_path", [](StorageFixture &) { return QString(); }, false}),
+    [](const auto &info) { return std::string(info.param.name); });
