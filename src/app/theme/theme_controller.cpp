@@ -1,0 +1,26 @@
+#include "app/theme/theme_controller.h"
+
+#include "app/theme/theme_colors.h"
+
+namespace zavoriz {
+
+ThemeController::ThemeController(QObject *parent) : QObject(parent)
+{
+    setDarkTheme(true);
+}
+
+void ThemeController::toggleTheme()
+{
+    setDarkMode(!m_isDarkMode);
+}
+
+void ThemeController::setDarkMode(bool dark)
+{
+    if (dark == m_isDarkMode)
+        return;
+    m_isDarkMode = dark;
+    setDarkTheme(dark);
+    emit isDarkModeChanged(dark);
+}
+
+}  // namespace zavoriz

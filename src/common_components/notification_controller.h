@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace zavoriz {
+
+enum class NotificationType { Update };
+
+struct NotificationAction {
+    QString label;
+    std::function<void()> onPressed;
+};
+
+struct NotificationItem {
+    QString id;        // creation time in ms since the epoch
+    QString title;
+    QString message;
+    NotificationType type = NotificationType::Update;
+    QList<NotificationAction> actions;
+};
+
+// The in-app notification cards, oldest first. UI thread only; one instance lives in the
+// service registry for the whole process, nothing is stored.
+class NotificationController final : public QObject {
+    Q_OBJECT
+public:
+    explicit NotificationController(QObject *parent = nullptr);
+
+    const QList<NotificationItem> &items() const { return m_items; }
+
+    // Appends an "Update Available" card; returns its id.
+    QString show(QList<NotificationAction> actions, const QString &message);
+    void dismiss(const QString &id);
+    void dismissAll();
+
+signals:
+    void itemsChanged();
+
+private:
+    QList<NotificationItem> m_items;
+    qint64 m_lastId = 0;
+};
+
+}  // namespace zavoriz
