@@ -4,4 +4,7 @@ zavoriz_library(zavoriz_custom_metrics
     expression_node.cpp
     custom_metric_formula.cpp
     custom_metric_evaluator.cpp
+    custom_metric.cpp
+    abstract_custom_metric_repository.h
+    file_custom_metric_repository.cpp
   DEPS zavoriz_base)

@@ -1,4 +1,5 @@
 zavoriz_test(custom_metrics
   SOURCES
     custom_metric_evaluator_test.cpp
+    file_custom_metric_repository_test.cpp
   DEPS zavoriz_custom_metrics)

@@ -1,0 +1,279 @@
+#include "metrics/custom_metrics/file_custom_metric_repository.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPromise>
+#include <QSaveFile>
+#include <QThreadPool>
+
+#include <deque>
+#include <exception>
+
+namespace zavoriz {
+
+namespace {
+
+Q_LOGGING_CATEGORY(customMetricsLog, "zavoriz.custom_metrics")
+
+struct Located {
+    QString path;    // <directory>/custom_metrics.json
+    QString error;   // the directory could not be found
+};
+
+Located locate(const FileCustomMetricRepository::DirectoryProvider &provider)
+{
+    try {
+        QFuture<QString> future = provider();
+        future.waitForFinished();
+        if (future.isCanceled() || future.resultCount() == 0)
+            return {{}, QStringLiteral("The application directory is not available")};
+        const QString directory = future.result();
+        if (directory.isEmpty())
+            return {{}, QStringLiteral("The application directory is not available")};
+        return {QDir(directory).filePath(QString::fromLatin1(FileCustomMetricRepository::fileName)), {}};
+    } catch (const std::exception &e) {
+        return {{}, QStringLiteral("The application directory is not available: %1").arg(QString::fromUtf8(e.what()))};
+    } catch (...) {
+        return {{}, QStringLiteral("The application directory is not available")};
+    }
+}
+
+CustomMetricsLoad readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return {{}, QStringLiteral("%1 could not be read: %2").arg(path, file.errorString())};
+    const QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {{}, QStringLiteral("%1 could not be read: %2").arg(path, file.errorString())};
+    CustomMetricsLoad load = FileCustomMetricRepository::decode(text);
+    if (!load.ok())
+        load.error = QStringLiteral("%1 could not be read: %2").arg(path, load.error);
+    return load;
+}
+
+QString writeFile(const QString &path, const QList<CustomMetric> &metrics)
+{
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        return QStringLiteral("Could not create the folder %1").arg(info.absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
+    file.write(FileCustomMetricRepository::encode(metrics));
+    if (!file.commit())
+        return QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
+    return {};
+}
+
+void removeByName(QList<CustomMetric> &metrics, const QString &name)
+{
+    metrics.removeIf([&](const CustomMetric &metric) { return metric.name == name; });
+}
+
+}  // namespace
+
+// A first-in-first-out queue drained by at most one pool thread at a time.
+struct FileCustomMetricRepository::Queue {
+    QThreadPool pool;
+    QMutex mutex;
+    std::deque<std::function<void()>> tasks;
+    bool draining = false;
+
+    void post(std::function<void()> task)
+    {
+        QMutexLocker lock(&mutex);
+        tasks.push_back(std::move(task));
+        if (draining)
+            return;
+        draining = true;
+        pool.start([this] { drain(); });
+    }
+
+    void drain()
+    {
+        for (;;) {
+            std::function<void()> task;
+            {
+                QMutexLocker lock(&mutex);
+                if (tasks.empty()) {
+                    draining = false;
+                    return;
+                }
+                task = std::move(tasks.front());
+                tasks.pop_front();
+            }
+            task();
+        }
+    }
+};
+
+template <typename T, typename Work>
+QFuture<T> FileCustomMetricRepository::enqueue(Work work)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    m_queue->post([promise, work = std::move(work)]() mutable {
+        promise->addResult(work());
+        promise->finish();
+    });
+    return future;
+}
+
+FileCustomMetricRepository::FileCustomMetricRepository(DirectoryProvider directory, QObject *parent)
+    : AbstractCustomMetricRepository(parent), m_directory(std::move(directory)), m_queue(std::make_unique<Queue>())
+{
+    // The stored list is published once at start; nothing waits for it.
+    read(true);
+}
+
+FileCustomMetricRepository::FileCustomMetricRepository(const QString &directory, QObject *parent)
+    : FileCustomMetricRepository([directory] { return QtFuture::makeReadyFuture(directory); }, parent)
+{
+}
+
+FileCustomMetricRepository::~FileCustomMetricRepository()
+{
+    // Let queued operations finish: a change once asked for is written.
+    m_queue->pool.waitForDone();
+}
+
+QFuture<QList<CustomMetric>> FileCustomMetricRepository::getCustomMetrics()
+{
+    return loadCustomMetrics().then([](const CustomMetricsLoad &load) { return load.metrics; });
+}
+
+QFuture<CustomMetricsLoad> FileCustomMetricRepository::loadCustomMetrics()
+{
+    return read(false);
+}
+
+QFuture<CustomMetricsLoad> FileCustomMetricRepository::read(bool publishResult)
+{
+    return enqueue<CustomMetricsLoad>([this, directory = m_directory, publishResult]() -> CustomMetricsLoad {
+        const Located located = locate(directory);
+        if (!located.error.isEmpty()) {
+            qCWarning(customMetricsLog).noquote() << "Could not load custom metrics:" << located.error;
+            return {{}, located.error};
+        }
+        CustomMetricsLoad load = readFile(located.path);
+        if (!load.ok())
+            qCWarning(customMetricsLog).noquote() << load.error << "- keeping the file unchanged";
+        if (publishResult)
+            publish(load);
+        return load;
+    });
+}
+
+QFuture<CustomMetricStoreResult> FileCustomMetricRepository::saveCustomMetric(const CustomMetric &metric)
+{
+    return change(Change::Save, metric, {});
+}
+
+QFuture<CustomMetricStoreResult> FileCustomMetricRepository::updateCustomMetric(const CustomMetric &stored, const CustomMetric &replacement)
+{
+    return change(Change::Update, stored, replacement);
+}
+
+QFuture<CustomMetricStoreResult> FileCustomMetricRepository::deleteCustomMetric(const CustomMetric &metric)
+{
+    return change(Change::Delete, metric, {});
+}
+
+QFuture<CustomMetricStoreResult> FileCustomMetricRepository::change(Change kind, CustomMetric first, CustomMetric second)
+{
+    return enqueue<CustomMetricStoreResult>([this, directory = m_directory, kind, first = std::move(first),
+                                             second = std::move(second)]() -> CustomMetricStoreResult {
+        const Located located = locate(directory);
+        if (!located.error.isEmpty()) {
+            qCWarning(customMetricsLog).noquote() << "Could not change custom metrics:" << located.error;
+            return {located.error};
+        }
+        const bool exists = QFileInfo::exists(located.path);
+        if (kind == Change::Delete && !exists)
+            return {};
+
+        CustomMetricsLoad load = readFile(located.path);
+        if (!load.ok()) {
+            const QString error = load.error
+                + QStringLiteral(". The file is kept unchanged; custom metrics cannot be saved until it is repaired or moved aside.");
+            qCWarning(customMetricsLog).noquote() << error;
+            publish(load);
+            return {error};
+        }
+        QList<CustomMetric> &metrics = load.metrics;
+        switch (kind) {
+        case Change::Save:
+            metrics.append(first);
+            break;
+        case Change::Update:
+            // A missing file makes this a plain save of the replacement.
+            removeByName(metrics, first.name);
+            metrics.append(second);
+            break;
+        case Change::Delete:
+            removeByName(metrics, first.name);
+            break;
+        }
+        const QString error = writeFile(located.path, metrics);
+        if (!error.isEmpty()) {
+            qCWarning(customMetricsLog).noquote() << error << "- the previous file is kept";
+            return {error};
+        }
+        // What others see is what the file now holds.
+        publish(readFile(located.path));
+        return {};
+    });
+}
+
+void FileCustomMetricRepository::publish(const CustomMetricsLoad &load)
+{
+    // Runs on the repository's thread: the signal is emitted on this object's own thread.
+    // The destructor waits for the queue, so `this` outlives every queued call made here.
+    QMetaObject::invokeMethod(this, [this, load] {
+        if (load.ok())
+            emit customMetricsChanged(load.metrics);
+        else
+            emit customMetricsUnreadable(load.error);
+    }, Qt::QueuedConnection);
+}
+
+QByteArray FileCustomMetricRepository::encode(const QList<CustomMetric> &metrics)
+{
+    ValueList list;
+    list.reserve(size_t(metrics.size()));
+    for (const CustomMetric &metric : metrics)
+        list.push_back(metric.toMap());
+    return Value(std::move(list)).toJsonText();
+}
+
+CustomMetricsLoad FileCustomMetricRepository::decode(const QByteArray &text)
+{
+    if (text.trimmed().isEmpty())
+        return {};
+    QString error;
+    const std::optional<Value> parsed = Value::parseJson(text, &error);
+    if (!parsed)
+        return {{}, QStringLiteral("not valid JSON (%1)").arg(error)};
+    if (!parsed->isList())
+        return {{}, QStringLiteral("the top level is not a list")};
+    CustomMetricsLoad load;
+    int index = 0;
+    for (const Value &item : parsed->asList()) {
+        std::optional<CustomMetric> metric = CustomMetric::fromMap(item, &error);
+        if (!metric)
+            return {{}, QStringLiteral("entry %1: %2").arg(index).arg(error)};
+        load.metrics.append(std::move(*metric));
+        ++index;
+    }
+    return load;
+}
+
+}  // namespace zavoriz
