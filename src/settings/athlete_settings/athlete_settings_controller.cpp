@@ -1,0 +1,221 @@
+#include "settings/athlete_settings/athlete_settings_controller.h"
+
+#include "settings/athlete_settings/athlete_settings_file.h"
+#include "settings/settings_log.h"
+
+#include <QFuture>
+
+Q_LOGGING_CATEGORY(zavorizAthleteLog, "zavoriz.athlete")
+
+namespace zavoriz {
+
+namespace {
+
+QString describe(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+}  // namespace
+
+AthleteSettingsController::AthleteSettingsController(StorageEnvironment environment, QObject *parent)
+    : QObject(parent), m_environment(environment)
+{
+}
+
+const std::vector<ZoneRowTexts> &AthleteSettingsController::rows(ZoneKind kind) const
+{
+    switch (kind) {
+    case ZoneKind::HeartRate:
+        return m_heartRateRows;
+    case ZoneKind::Pace:
+        return m_paceRows;
+    case ZoneKind::Power:
+        break;
+    }
+    return m_powerRows;
+}
+
+std::vector<ZoneRowTexts> &AthleteSettingsController::rowsOf(ZoneKind kind)
+{
+    return const_cast<std::vector<ZoneRowTexts> &>(std::as_const(*this).rows(kind));
+}
+
+bool AthleteSettingsController::canCalculateZones() const
+{
+    const std::optional<qint64> value = tryParseInteger(m_maxHeartRate);
+    return value && *value > 0;
+}
+
+bool AthleteSettingsController::canCalculatePowerZones() const
+{
+    const std::optional<qint64> value = tryParseInteger(m_ftp);
+    return value && *value > 0;
+}
+
+void AthleteSettingsController::setRow(ZoneKind kind, size_t index, const ZoneRowTexts &row)
+{
+    std::vector<ZoneRowTexts> &rows = rowsOf(kind);
+    if (index < rows.size())
+        rows[index] = row;
+}
+
+void AthleteSettingsController::onInit()
+{
+    loadSettings();
+}
+
+QFuture<void> AthleteSettingsController::loadSettings()
+{
+    return loadAthleteSettings(m_environment)
+        .then(this,
+              [this](AthleteSettings loaded) {
+                  m_settings = std::move(loaded);
+                  initializeFields();
+              })
+        .onFailed(this, [this](const std::exception &e) {
+            emit message(QStringLiteral("Error"), QStringLiteral("Error loading settings: ") + describe(e),
+                         MessageKind::Error);
+            m_settings = AthleteSettings::defaultSettings();   // the fields keep what they held
+        });
+}
+
+void AthleteSettingsController::initializeFields()
+{
+    m_maxHeartRate = m_settings ? QString::number(m_settings->maxHeartRate) : QString();
+    m_ftp = m_settings ? QString::number(m_settings->ftp) : QString();
+    m_heartRateRows = m_settings ? zoneRows(m_settings->heartRateZones) : std::vector<ZoneRowTexts>();
+    m_speedUnit = m_settings ? m_settings->speedUnit : SpeedUnit::Meters;
+    m_acuteLoadMetric = m_settings ? m_settings->acuteLoadMetric : std::nullopt;
+    m_chronicLoadMetric = m_settings ? m_settings->chronicLoadMetric : std::nullopt;
+    // Defaults fill empty pace and power tables in the card only, until the user saves.
+    const bool hasPace = m_settings && !m_settings->paceZones.empty();
+    m_paceRows = zoneRows(hasPace ? m_settings->paceZones : AthleteSettings::getDefaultPaceZones(m_speedUnit));
+    const bool hasPower = m_settings && !m_settings->powerZones.empty();
+    m_powerRows = zoneRows(hasPower ? m_settings->powerZones : AthleteSettings::getDefaultPowerZones());
+}
+
+void AthleteSettingsController::addNewZone(ZoneKind kind)
+{
+    switch (kind) {
+    case ZoneKind::HeartRate:
+        m_heartRateRows.push_back(newHeartRateZoneRow());
+        break;
+    case ZoneKind::Pace:
+        m_paceRows.push_back(newPaceZoneRow());
+        break;
+    case ZoneKind::Power:
+        m_powerRows.push_back(newPowerZoneRow());
+        break;
+    }
+    emit updated();
+}
+
+void AthleteSettingsController::removeZone(ZoneKind kind, size_t index)
+{
+    std::vector<ZoneRowTexts> &rows = rowsOf(kind);
+    if (index >= rows.size())
+        return;
+    rows.erase(rows.begin() + ptrdiff_t(index));
+    emit updated();
+}
+
+void AthleteSettingsController::calculateAutomaticZones()
+{
+    const std::optional<qint64> max = tryParseInteger(m_maxHeartRate);
+    if (!max) {
+        emit message(QStringLiteral("Error"), QStringLiteral("Please enter a valid maximum heart rate"),
+                     MessageKind::Error);
+        return;
+    }
+    m_heartRateRows = zoneRows(automaticHeartRateZones(*max));
+    emit updated();
+}
+
+void AthleteSettingsController::calculateAutomaticPowerZones()
+{
+    const std::optional<qint64> ftp = tryParseInteger(m_ftp);
+    if (!ftp || *ftp < 1) {
+        emit message(QStringLiteral("Error"), QStringLiteral("Please enter a valid FTP"), MessageKind::Error);
+        return;
+    }
+    m_powerRows = zoneRows(AthleteSettings::getDefaultPowerZones());
+    emit updated();
+}
+
+QFuture<void> AthleteSettingsController::setSpeedUnit(SpeedUnit unit)
+{
+    QFuture<void> write;
+    if (unit == m_speedUnit) {
+        QPromise<void> done;
+        done.start();
+        done.finish();
+        return done.future();
+    }
+    m_speedUnit = unit;
+    if (m_paceRows.empty())
+        m_paceRows = zoneRows(AthleteSettings::getDefaultPaceZones(unit));
+    if (m_settings) {
+        // The file gets the unit with the zones as last loaded or saved, not the edited texts.
+        AthleteSettings::Changes changes;
+        changes.speedUnit = unit;
+        m_settings = m_settings->copyWith(changes);
+        write = saveAthleteSettings(*m_settings, m_environment).onFailed([](const std::exception &e) {
+            qCCritical(zavorizAthleteLog).noquote() << "Error saving the speed unit: " + describe(e);
+        });
+    } else {
+        QPromise<void> done;
+        done.start();
+        done.finish();
+        write = done.future();
+    }
+    emit updated();
+    return write;
+}
+
+AthleteSettings AthleteSettingsController::buildSettings() const
+{
+    AthleteSettings s;
+    s.maxHeartRate = parseInteger(m_maxHeartRate);
+    s.ftp = parseInteger(m_ftp);
+    s.heartRateZones = heartRateZonesFromRows(m_heartRateRows);
+    s.paceZones = paceZonesFromRows(m_paceRows);
+    s.powerZones = powerZonesFromRows(m_powerRows);
+    s.speedUnit = m_speedUnit;
+    if (m_settings) {
+        s.sessionSpecificHeartRateZones = m_settings->sessionSpecificHeartRateZones;
+        s.sessionSpecificPaceZones = m_settings->sessionSpecificPaceZones;
+        s.sessionSpecificPowerZones = m_settings->sessionSpecificPowerZones;
+    }
+    s.acuteLoadMetric = m_acuteLoadMetric;
+    s.chronicLoadMetric = m_chronicLoadMetric;
+    return s;
+}
+
+QFuture<void> AthleteSettingsController::saveSettings()
+{
+    const auto fail = [this](const std::exception &e) {
+        emit message(QStringLiteral("Error"), QStringLiteral("Failed to save settings: ") + describe(e),
+                     MessageKind::Error);
+    };
+    AthleteSettings built;
+    try {
+        built = buildSettings();
+    } catch (const std::exception &e) {
+        fail(e);
+        QPromise<void> done;
+        done.start();
+        done.finish();
+        return done.future();
+    }
+    return saveAthleteSettings(built, m_environment)
+        .then(this,
+              [this, built] {
+                  m_settings = built;
+                  emit message(QStringLiteral("Success"), QStringLiteral("Settings saved successfully"),
+                               MessageKind::Success);
+              })
+        .onFailed(this, fail);
+}
+
+}  // namespace zavoriz

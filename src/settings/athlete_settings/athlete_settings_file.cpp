@@ -1,0 +1,130 @@
+#include "settings/athlete_settings/athlete_settings_file.h"
+
+#include "settings/background_task.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace zavoriz {
+
+namespace {
+
+QString settingsFolder(const StorageEnvironment &environment)
+{
+    const QString folder = settingsDirectoryFor(readStoredSettings(environment), environment) + QStringLiteral("/settings");
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        throw DirectoryError(QStringLiteral("Cannot create the folder %1").arg(folder).toStdString());
+    return folder;
+}
+
+AthleteSettings loadNow(const StorageEnvironment &environment)
+{
+    const QString path = athleteSettingsFilePath(environment);
+    QFile file(path);
+    if (!file.exists())
+        return AthleteSettings::defaultSettings();
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()).toStdString());
+    const QByteArray text = file.readAll();
+    if (text.isEmpty())
+        return AthleteSettings::defaultSettings();
+    QString error;
+    const std::optional<Value> json = Value::parseJson(text, &error);
+    if (!json)
+        throw AthleteSettingsFormatError(QStringLiteral("%1 is not valid JSON: %2").arg(path, error).toStdString());
+    if (!json->isMap())
+        throw AthleteSettingsFormatError(QStringLiteral("%1 does not hold a JSON object").arg(path).toStdString());
+    return AthleteSettings::fromMap(*json);
+}
+
+void saveNow(const AthleteSettings &settings, const StorageEnvironment &environment)
+{
+    const QByteArray text = settings.toMap().toJsonText();   // encoded before the file is touched
+    const QString path = settingsFolder(environment) + QStringLiteral("/athlete_settings.json");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
+}
+
+}  // namespace
+
+QString athleteSettingsFilePath(const StorageEnvironment &environment)
+{
+    return settingsFolder(environment) + QStringLiteral("/athlete_settings.json");
+}
+
+QFuture<AthleteSettings> loadAthleteSettings(StorageEnvironment environment)
+{
+    return runInBackground([environment] { return loadNow(environment); });
+}
+
+QFuture<AthleteSettings> loadAthleteSettingsOrDefaults(StorageEnvironment environment)
+{
+    return runInBackground([environment] {
+        try {
+            return loadNow(environment);
+        } catch (const std::exception &) {
+            return AthleteSettings::defaultSettings();
+        }
+    });
+}
+
+QFuture<void> saveAthleteSettings(const AthleteSettings &settings, StorageEnvironment environment)
+{
+    return runInBackground([settings, environment] { saveNow(settings, environment); });
+}
+
+QFuture<void> updateHeartRateZonesFromGarmin(std::vector<HeartRateZone> zones, qint64 maxHeartRate,
+                                             StorageEnvironment environment)
+{
+    return runInBackground([zones = std::move(zones), maxHeartRate, environment] {
+        AthleteSettings::Changes changes;
+        changes.heartRateZones = zones;
+        changes.maxHeartRate = maxHeartRate;
+        saveNow(loadNow(environment).copyWith(changes), environment);
+    });
+}
+
+QFuture<void> updatePowerZonesFromGarmin(ZoneSets<PowerZone> zonesBySport, qint64 ftp, StorageEnvironment environment)
+{
+    return runInBackground([zonesBySport = std::move(zonesBySport), ftp, environment] {
+        if (zonesBySport.empty())
+            throw AthleteSettingsFormatError("No power zones to update from");
+        const AthleteSettings current = loadNow(environment);
+        auto chosen = zonesBySport.begin();
+        for (auto it = zonesBySport.begin(); it != zonesBySport.end(); ++it) {
+            if (it->first == QLatin1String("cycling")) {
+                chosen = it;
+                break;
+            }
+        }
+        AthleteSettings::Changes changes;
+        changes.powerZones = chosen->second;
+        changes.ftp = ftp;
+        changes.sessionSpecificPowerZones = zonesBySport;
+        saveNow(current.copyWith(changes), environment);
+    });
+}
+
+AthleteSettingsNotifier::AthleteSettingsNotifier(AthleteSettings settings, StorageEnvironment environment,
+                                                 QObject *parent)
+    : QObject(parent), m_settings(std::move(settings)), m_environment(environment)
+{
+}
+
+QFuture<void> AthleteSettingsNotifier::updateSettings(const AthleteSettings &settings)
+{
+    if (settings == m_settings) {
+        QPromise<void> done;
+        done.start();
+        done.finish();
+        return done.future();
+    }
+    m_settings = settings;
+    emit settingsChanged();
+    return saveAthleteSettings(settings, m_environment);
+}
+
+}  // namespace zavoriz
