@@ -1,5 +1,7 @@
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 
+#include "settings/settings_repository.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -137,6 +139,11 @@ FileCustomMetricRepository::FileCustomMetricRepository(DirectoryProvider directo
 FileCustomMetricRepository::FileCustomMetricRepository(const QString &directory, QObject *parent)
     : FileCustomMetricRepository([directory] { return QtFuture::makeReadyFuture(directory); }, parent)
 {
+}
+
+FileCustomMetricRepository::DirectoryProvider FileCustomMetricRepository::appDirectory()
+{
+    return [] { return getZavorizAppDirectory(); };
 }
 
 FileCustomMetricRepository::~FileCustomMetricRepository()

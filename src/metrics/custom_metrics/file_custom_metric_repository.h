@@ -22,6 +22,9 @@ public:
 
     static constexpr const char *fileName = "custom_metrics.json";
 
+    // The application directory of the settings (getZavorizAppDirectory).
+    static DirectoryProvider appDirectory();
+
     explicit FileCustomMetricRepository(DirectoryProvider directory, QObject *parent = nullptr);
     explicit FileCustomMetricRepository(const QString &directory, QObject *parent = nullptr);
     ~FileCustomMetricRepository() override;

@@ -7,4 +7,5 @@ zavoriz_library(zavoriz_custom_metrics
     custom_metric.cpp
     abstract_custom_metric_repository.h
     file_custom_metric_repository.cpp
-  DEPS zavoriz_base)
+    custom_metrics_notifier.cpp
+  DEPS zavoriz_base zavoriz_settings)

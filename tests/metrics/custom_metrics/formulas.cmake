@@ -2,4 +2,5 @@ zavoriz_test(custom_metrics
   SOURCES
     custom_metric_evaluator_test.cpp
     file_custom_metric_repository_test.cpp
+    custom_metrics_notifier_test.cpp
   DEPS zavoriz_custom_metrics)

@@ -1,0 +1,66 @@
+#include "metrics/custom_metrics/custom_metrics_notifier.h"
+
+#include "metrics/custom_metrics/file_custom_metric_repository.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace zavoriz {
+namespace {
+
+CustomMetric named(const QString &name)
+{
+    CustomMetric metric;
+    metric.name = name;
+    metric.expression = "1";
+    return metric;
+}
+
+TEST(CustomMetricsNotifier, ReloadsListAfterEachChange)
+{
+    QTemporaryDir dir;
+    FileCustomMetricRepository repository(dir.path());
+    CustomMetricsNotifier notifier(repository);
+    QSignalSpy changed(&notifier, &CustomMetricsNotifier::customMetricsChanged);
+
+    EXPECT_TRUE(notifier.addCustomMetric(named("custom.a")).result().ok());
+    ASSERT_TRUE(changed.wait(5000));
+    ASSERT_EQ(notifier.customMetrics().size(), 1);
+
+    notifier.updateCustomMetric(named("custom.a"), named("custom.b"));
+    ASSERT_TRUE(changed.wait(5000));
+    ASSERT_EQ(notifier.customMetrics().size(), 1);
+    EXPECT_EQ(notifier.customMetrics().first().name, "custom.b");
+
+    notifier.deleteCustomMetric(named("custom.b"));
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_TRUE(notifier.customMetrics().isEmpty());
+}
+
+TEST(CustomMetricsNotifier, KeepsPreviousListWhenFileTurnsUnreadable)
+{
+    QTemporaryDir dir;
+    FileCustomMetricRepository repository(dir.path());
+    CustomMetricsNotifier notifier(repository, {named("custom.kept")});
+    QFile file(QDir(dir.path()).filePath("custom_metrics.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not json");
+    file.close();
+
+    QSignalSpy changed(&notifier, &CustomMetricsNotifier::customMetricsChanged);
+    notifier.refreshCustomMetrics();
+    // Let the load finish and its answer arrive.
+    repository.loadCustomMetrics().waitForFinished();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(changed.wait(200));
+    ASSERT_EQ(notifier.customMetrics().size(), 1);
+    EXPECT_EQ(notifier.customMetrics().first().name, "custom.kept");
+}
+
+}  // namespace
+}  // namespace zavoriz
