@@ -1,0 +1,54 @@
+#include "common_components/views/kit_paint.h"
+
+#include "app/theme/theme_fonts.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace zavoriz {
+
+void drawIconGlyph(QPainter &painter, const QRectF &rect, QChar glyph, const QColor &color, int pixelSize)
+{
+    if (glyph.isNull())
+        return;
+    painter.save();
+    painter.setFont(iconFont(pixelSize));
+    painter.setPen(color);
+    painter.drawText(rect, Qt::AlignCenter, QString(glyph));
+    painter.restore();
+}
+
+QIcon glyphIcon(QChar glyph, const QColor &color, int pixelSize)
+{
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap(QSize(pixelSize, pixelSize) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawIconGlyph(painter, QRectF(0, 0, pixelSize, pixelSize), glyph, color, pixelSize);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+void paintRoundedBox(QPainter &painter, const QRectF &rect, qreal radius, const QColor &fill, const QColor &border,
+                     qreal borderWidth)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal inset = borderWidth / 2.0;
+    const QRectF r = rect.adjusted(inset, inset, -inset, -inset);
+    painter.setPen(borderWidth > 0 && border.alpha() > 0 ? QPen(border, borderWidth) : QPen(Qt::NoPen));
+    painter.setBrush(fill.alpha() > 0 ? QBrush(fill) : QBrush(Qt::NoBrush));
+    painter.drawRoundedRect(r, radius, radius);
+    painter.restore();
+}
+
+QString cssColor(const QColor &c)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+}  // namespace zavoriz

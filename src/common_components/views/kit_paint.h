@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QChar>
+#include <QColor>
+#include <QIcon>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+namespace zavoriz {
+
+// Drawing helpers shared by the kit's controls. UI thread.
+
+// Draws one Material icon glyph centred in rect at pixelSize.
+void drawIconGlyph(QPainter &painter, const QRectF &rect, QChar glyph, const QColor &color, int pixelSize);
+
+// A QIcon made from a glyph (for menus and other Qt widgets that take icons).
+QIcon glyphIcon(QChar glyph, const QColor &color, int pixelSize);
+
+// A rounded box: fill (may be transparent) and a border of borderWidth (0 for none).
+void paintRoundedBox(QPainter &painter, const QRectF &rect, qreal radius, const QColor &fill,
+                     const QColor &border, qreal borderWidth);
+
+// "rgba(r,g,b,a)" for style sheets.
+QString cssColor(const QColor &color);
+
+}  // namespace zavoriz

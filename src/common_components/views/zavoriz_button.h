@@ -1,0 +1,166 @@
+#pragma once
+
+#include "app/theme/views/application_theme.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QMargins>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace zavoriz {
+
+using PressHandler = std::function<void()>;
+
+// The kit's buttons, drawn by the application. Each takes its height, text size and padding
+// from the mobile-size rule of its window, and restyles when the theme or window width changes.
+// A button without a press handler ignores clicks. UI thread.
+class KitButton : public QAbstractButton, public KitControl {
+    Q_OBJECT
+public:
+    enum class Kind { Primary, Destructive, Outlined, OutlinedIcon, Ghost, GhostIcon, Icon };
+
+    KitButton(Kind kind, const QString &label, PressHandler onPressed, QWidget *parent = nullptr);
+
+    Kind kind() const { return m_kind; }
+    bool hasPressHandler() const { return bool(m_onPressed); }
+    bool isMobile() const { return m_mobile; }
+    QChar glyph() const { return m_glyph; }
+    int iconPixelSize() const;           // the size the icon is drawn at
+    QColor borderColor() const;          // the border drawn now (transparent when none)
+    QColor iconColor() const;            // the icon colour drawn now
+
+    void setPressHandler(PressHandler onPressed);
+    void setGlyph(QChar glyph);
+    void setBackgroundColor(const std::optional<QColor> &color);
+    void setCustomBorderColor(const std::optional<QColor> &color);
+    void setCustomIconColor(const std::optional<QColor> &color);
+    void setCustomLabelColor(const std::optional<QColor> &color);
+    void setTooltipText(const QString &text);
+    void setEnabledFlag(bool enabled);
+    void setCustomPadding(const std::optional<QMargins> &padding);
+    void setRequestedIconSize(int size);
+    void setBorderless(bool borderless);
+    void setDestructive(bool destructive);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    void refreshKitStyle() override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    struct Metrics {
+        int height = 30;
+        int fontSize = 11;
+        int iconSize = 16;
+        QMargins padding;
+        int box = 0;   // icon button side
+    };
+    Metrics metrics() const;
+    QFont labelFont() const;
+    QColor labelColor() const;
+    QColor fillColor() const;
+
+    Kind m_kind;
+    PressHandler m_onPressed;
+    QChar m_glyph;
+    std::optional<QColor> m_background;
+    std::optional<QColor> m_customBorder;
+    std::optional<QColor> m_customIconColor;
+    std::optional<QColor> m_customLabelColor;
+    std::optional<QMargins> m_customPadding;
+    QString m_tooltipText;
+    bool m_enabledFlag = true;
+    bool m_borderless = false;
+    bool m_destructive = false;
+    bool m_mobile = false;
+    bool m_hovered = false;
+    int m_requestedIconSize = 16;
+};
+
+// Primary kit button; enabled exactly when a press handler is given and the flag is on.
+class ZavorizButton final : public KitButton {
+    Q_OBJECT
+public:
+    explicit ZavorizButton(const QString &label, PressHandler onPressed = {}, QWidget *parent = nullptr)
+        : KitButton(Kind::Primary, label, std::move(onPressed), parent) {}
+};
+
+class ZavorizButtonDestructive final : public KitButton {
+    Q_OBJECT
+public:
+    explicit ZavorizButtonDestructive(const QString &label, PressHandler onPressed = {}, QWidget *parent = nullptr)
+        : KitButton(Kind::Destructive, label, std::move(onPressed), parent) {}
+};
+
+class ZavorizOutlinedButton final : public KitButton {
+    Q_OBJECT
+public:
+    explicit ZavorizOutlinedButton(const QString &label, PressHandler onPressed = {}, QWidget *parent = nullptr)
+        : KitButton(Kind::Outlined, label, std::move(onPressed), parent) {}
+};
+
+class ZavorizOutlinedIconButton final : public KitButton {
+    Q_OBJECT
+public:
+    ZavorizOutlinedIconButton(QChar glyph, const QString &label, PressHandler onPressed = {}, QWidget *parent = nullptr)
+        : KitButton(Kind::OutlinedIcon, label, std::move(onPressed), parent) { setGlyph(glyph); }
+};
+
+class ZavorizTextButton final : public KitButton {
+    Q_OBJECT
+public:
+    explicit ZavorizTextButton(const QString &label, PressHandler onPressed = {}, QWidget *parent = nullptr)
+        : KitButton(Kind::Ghost, label, std::move(onPressed), parent) {}
+};
+
+class ZavorizTextIconButton final : public KitButton {
+    Q_OBJECT
+public:
+    ZavorizTextIconButton(QChar glyph, const QString &label, PressHandler onPressed = {}, QWidget *parent = nullptr)
+        : KitButton(Kind::GhostIcon, label, std::move(onPressed), parent) { setGlyph(glyph); }
+};
+
+// Square icon button with a hand cursor; bordered unless setBorderless(true).
+class ZavorizIconButton final : public KitButton {
+    Q_OBJECT
+public:
+    ZavorizIconButton(QChar glyph, PressHandler onPressed = {}, int iconSize = 16, QWidget *parent = nullptr)
+        : KitButton(Kind::Icon, QString(), std::move(onPressed), parent)
+    {
+        setGlyph(glyph);
+        setRequestedIconSize(iconSize);
+    }
+};
+
+// The kit's checkbox with an optional label; a click calls the handler with the new state.
+// The state itself is the caller's: setState() shows it.
+class ZavorizCheckbox final : public QAbstractButton, public KitControl {
+    Q_OBJECT
+public:
+    ZavorizCheckbox(bool state, std::function<void(bool)> onChanged, const QString &label = {}, QWidget *parent = nullptr);
+
+    bool state() const { return m_state; }
+    void setState(bool state);
+
+    QSize sizeHint() const override;
+    void refreshKitStyle() override { update(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void nextCheckState() override {}
+
+private:
+    bool m_state;
+    std::function<void(bool)> m_onChanged;
+};
+
+}  // namespace zavoriz

@@ -1,0 +1,614 @@
+#include "common_components/views/zavoriz_dialog.h"
+
+#include "app/theme/theme_colors.h"
+#include "app/theme/theme_fonts.h"
+#include "app/theme/views/application_theme.h"
+#include "common_components/kit_rules.h"
+#include "common_components/material_icons.h"
+#include "common_components/views/kit_paint.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_icon.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPromise>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace zavoriz {
+
+struct ZavorizDialog::State {
+    QPromise<Result> promise;
+    QFuture<Result> future;
+};
+
+namespace {
+
+// The dialog's panel: the kit dialog's card on desktop, a rounded sheet or dialog on mobile.
+class DialogPanel final : public QWidget {
+public:
+    DialogPanel(bool sheet, QWidget *parent) : QWidget(parent), m_sheet(sheet) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ThemeColors &t = currentTheme();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (m_sheet) {
+            // Top corners rounded 16; the bottom runs off the window edge.
+            QPainterPath path;
+            path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, 16), 16, 16);
+            p.fillPath(path, t.card);
+            return;
+        }
+        paintRoundedBox(p, rect(), 8, t.dark ? t.card : t.kitBackground, t.kitBorder, 1.0);
+    }
+
+private:
+    bool m_sheet;
+};
+
+// The drag handle of bottom sheets: 40 by 4, on-surface at 30 %.
+class DragHandle final : public QWidget {
+public:
+    explicit DragHandle(QWidget *parent = nullptr) : QWidget(parent) { setFixedHeight(4); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withOpacity(currentTheme().onSurface, 0.3));
+        p.drawRoundedRect(QRectF((width() - 40) / 2.0, 0, 40, 4), 2, 2);
+    }
+};
+
+// A tappable row of a picker; draws its selected and hover background.
+class PickerRow final : public QAbstractButton {
+public:
+    PickerRow(bool selected, bool tinted, QWidget *parent = nullptr) : QAbstractButton(parent), m_selected(selected), m_tinted(tinted)
+    {
+        setAttribute(Qt::WA_Hover);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setMinimumHeight(44);
+    }
+    bool isSelectedRow() const { return m_selected; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ThemeColors &t = currentTheme();
+        QPainter p(this);
+        QColor fill = Qt::transparent;
+        if (m_selected && m_tinted)
+            fill = withOpacity(t.primary, 0.1);
+        else if (underMouse() || hasFocus())
+            fill = t.hover;
+        paintRoundedBox(p, rect(), 6, fill, Qt::transparent, 0);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+
+private:
+    bool m_selected;
+    bool m_tinted;
+};
+
+QLabel *makeLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(color)));
+    return label;
+}
+
+QList<ZavorizDialog *> &openDialogs()
+{
+    static QList<ZavorizDialog *> dialogs;
+    return dialogs;
+}
+
+bool isMobileForm(ZavorizDialogForm form)
+{
+    return form == ZavorizDialogForm::MobileAlert || form == ZavorizDialogForm::MobileBottomSheet
+           || form == ZavorizDialogForm::MobileContent;
+}
+
+}  // namespace
+
+ZavorizDialogForm ZavorizDialog::chooseForm(bool mobile, bool emptyContent, const ZavorizDialogOptions &options)
+{
+    const bool alertForm = !options.actions.isEmpty() && emptyContent;
+    if (!mobile) {
+        if (alertForm)
+            return ZavorizDialogForm::DesktopAlert;
+        if (!options.useKitDialog)
+            return ZavorizDialogForm::DesktopPlain;
+        return ZavorizDialogForm::DesktopKit;
+    }
+    if (options.useBottomSheet)
+        return ZavorizDialogForm::MobileBottomSheet;
+    if (alertForm)
+        return ZavorizDialogForm::MobileAlert;
+    return ZavorizDialogForm::MobileContent;
+}
+
+ZavorizDialog::ZavorizDialog(QWidget *window, QWidget *content, ZavorizDialogOptions options, ZavorizDialogForm form)
+    : QWidget(window), m_state(std::make_shared<State>()), m_window(window), m_content(content),
+      m_options(std::move(options)), m_form(form)
+{
+    m_state->future = m_state->promise.future();
+    m_state->promise.start();
+    setAttribute(Qt::WA_NoMousePropagation);
+    setFocusPolicy(Qt::StrongFocus);
+    setGeometry(window->rect());
+    window->installEventFilter(this);
+    build();
+    openDialogs().append(this);
+}
+
+ZavorizDialog::~ZavorizDialog()
+{
+    openDialogs().removeAll(this);
+    if (!m_finished) {
+        m_finished = true;
+        m_state->promise.addResult(Result{});
+        m_state->promise.finish();
+    }
+}
+
+QFuture<ZavorizDialog::Result> ZavorizDialog::future() const
+{
+    return m_state->future;
+}
+
+ZavorizDialog *ZavorizDialog::topmost(QWidget *context)
+{
+    QWidget *window = context ? context->window() : nullptr;
+    const QList<ZavorizDialog *> &dialogs = openDialogs();
+    for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it) {
+        if (!window || (*it)->m_window == window)
+            return *it;
+    }
+    return nullptr;
+}
+
+ZavorizDialog *ZavorizDialog::open(QWidget *content, QWidget *context, ZavorizDialogOptions options,
+                                   std::optional<ZavorizDialogForm> forcedForm)
+{
+    QWidget *window = context->window();
+    const ZavorizDialogForm form = forcedForm.value_or(chooseForm(isMobileSize(window), content == nullptr, options));
+    auto *dialog = new ZavorizDialog(window, content, std::move(options), form);
+    dialog->QWidget::show();
+    dialog->raise();
+    if (!dialog->m_actionButtons.isEmpty())
+        dialog->m_actionButtons.last()->setFocus();
+    else
+        dialog->setFocus();
+    return dialog;
+}
+
+QFuture<ZavorizDialog::Result> ZavorizDialog::show(QWidget *content, QWidget *context, ZavorizDialogOptions options)
+{
+    return open(content, context, std::move(options))->future();
+}
+
+void ZavorizDialog::build()
+{
+    const ThemeColors &t = currentTheme();
+    const bool sheet = m_form == ZavorizDialogForm::MobileBottomSheet;
+    auto *panel = new DialogPanel(sheet, this);
+    m_panel = panel;
+    auto *layout = new QVBoxLayout(panel);
+    layout->setSpacing(0);
+    const bool hasTitle = !m_options.title.isEmpty();
+    const bool hasMessage = !m_options.message.isEmpty();
+
+    switch (m_form) {
+    case ZavorizDialogForm::DesktopAlert:
+    case ZavorizDialogForm::DesktopKit: {
+        layout->setContentsMargins(24, 24, 24, 24);
+        if (hasTitle)
+            layout->addWidget(makeLabel(m_options.title, textFont(TextStyle::MediumTitle, 16, 600), t.onSurface));
+        if (hasMessage) {
+            layout->addSpacing(hasTitle ? 8 : 0);
+            layout->addWidget(makeLabel(m_options.message, textFont(TextStyle::SmallBody), t.kitMutedForeground));
+        }
+        if (m_content) {
+            layout->addSpacing(hasTitle || hasMessage ? 16 : 0);
+            layout->addWidget(m_content, 1);
+        }
+        if (!m_options.actions.isEmpty()) {
+            layout->addSpacing(20);
+            layout->addWidget(buildActionRow(false));
+        }
+        break;
+    }
+    case ZavorizDialogForm::DesktopPlain:
+        layout->setContentsMargins(0, 0, 0, 0);
+        if (m_content)
+            layout->addWidget(m_content, 1);
+        break;
+    case ZavorizDialogForm::MobileBottomSheet:
+        layout->setContentsMargins(16, 8, 16, 16);
+        layout->addWidget(new DragHandle(panel));
+        layout->addSpacing(16);
+        if (hasTitle) {
+            layout->addWidget(makeLabel(m_options.title, textFont(TextStyle::MediumTitle, 16, 600), t.onSurface));
+            layout->addSpacing(12);
+        }
+        if (m_content)
+            layout->addWidget(m_content, 1);
+        layout->addSpacing(16);
+        break;
+    case ZavorizDialogForm::MobileAlert:
+        layout->setContentsMargins(24, 24, 24, 12);
+        if (hasTitle)
+            layout->addWidget(makeLabel(m_options.title, textFont(TextStyle::LargeTitle), t.onSurface));
+        if (hasMessage) {
+            layout->addSpacing(12);
+            layout->addWidget(makeLabel(m_options.message, textFont(TextStyle::MediumBody), t.onSurface));
+        }
+        if (m_content) {
+            layout->addSpacing(12);
+            layout->addWidget(m_content, 1);
+        }
+        layout->addSpacing(16);
+        layout->addWidget(buildActionRow(true));
+        break;
+    case ZavorizDialogForm::MobileContent: {
+        layout->setContentsMargins(20, 20, 20, 12);
+        if (hasTitle) {
+            layout->addWidget(makeLabel(m_options.title, textFont(TextStyle::LargeTitle), t.onSurface));
+            layout->addSpacing(12);
+        }
+        if (m_content)
+            layout->addWidget(m_content, 1);
+        if (!m_options.actions.isEmpty()) {
+            auto *divider = new QWidget(panel);
+            divider->setFixedHeight(1);
+            divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(t.outlineVariant)));
+            layout->addSpacing(12);
+            layout->addWidget(divider);
+            layout->addSpacing(8);
+            layout->addWidget(buildActionRow(true));
+        }
+        break;
+    }
+    }
+    layoutPanel();
+}
+
+QWidget *ZavorizDialog::buildActionRow(bool mobileButtons)
+{
+    auto *row = new QWidget(m_panel);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addStretch(1);
+    for (const ZavorizDialogAction &action : m_options.actions) {
+        auto press = [this, action]() {
+            std::optional<QVariant> value = action.value;
+            if (action.onPress && !action.onPress(value))
+                return;
+            finish(value);
+        };
+        KitButton *button = nullptr;
+        if (mobileButtons) {
+            button = new ZavorizTextButton(action.label, press, row);
+            if (action.style == ZavorizDialogActionStyle::Destructive)
+                button->setCustomLabelColor(QColor(Qt::red));
+        } else {
+            switch (action.style) {
+            case ZavorizDialogActionStyle::Cancel: button = new ZavorizOutlinedButton(action.label, press, row); break;
+            case ZavorizDialogActionStyle::Primary: button = new ZavorizButton(action.label, press, row); break;
+            case ZavorizDialogActionStyle::Destructive: button = new ZavorizButtonDestructive(action.label, press, row); break;
+            }
+        }
+        button->setObjectName(action.label);
+        layout->addWidget(button);
+        m_actionButtons.append(button);
+    }
+    return row;
+}
+
+void ZavorizDialog::layoutPanel()
+{
+    if (!m_panel)
+        return;
+    setGeometry(m_window->rect());
+    const int w = width();
+    const int h = height();
+    auto heightFor = [this](int width) {
+        QLayout *l = m_panel->layout();
+        return l->hasHeightForWidth() ? l->totalHeightForWidth(width) : l->totalSizeHint().height();
+    };
+    QRect geometry;
+    switch (m_form) {
+    case ZavorizDialogForm::DesktopAlert: {
+        const int pw = std::min(w - 48, 440);
+        geometry = QRect(0, 0, pw, std::min(h - 48, heightFor(pw)));
+        break;
+    }
+    case ZavorizDialogForm::DesktopKit: {
+        const int pw = std::min(w - 48, std::max(m_options.maxWidth.value_or(800), 200));
+        geometry = QRect(0, 0, std::min(pw, std::max(m_panel->layout()->totalSizeHint().width(), 360)), 0);
+        geometry.setHeight(std::min(h - 48, heightFor(geometry.width())));
+        break;
+    }
+    case ZavorizDialogForm::DesktopPlain: {
+        const QSize hint = m_panel->layout()->totalSizeHint();
+        const int pw = std::min(w - 48, std::max(hint.width(), 200));
+        geometry = QRect(0, 0, pw, std::min(h - 48, heightFor(pw)));
+        break;
+    }
+    case ZavorizDialogForm::MobileBottomSheet: {
+        const int maxHeight = m_options.maxHeight.value_or(int(h * 0.8));
+        const int ph = std::min(maxHeight, heightFor(w));
+        m_panel->setGeometry(0, h - ph, w, ph);
+        return;
+    }
+    case ZavorizDialogForm::MobileAlert:
+    case ZavorizDialogForm::MobileContent: {
+        const int pw = std::min(int(w * 0.9), m_form == ZavorizDialogForm::MobileAlert ? 400 : w);
+        const int maxHeight = m_options.maxHeight.value_or(int(h * 0.8));
+        geometry = QRect(0, 0, pw, std::min(maxHeight, heightFor(pw)));
+        break;
+    }
+    }
+    geometry.moveCenter(rect().center());
+    m_panel->setGeometry(geometry);
+}
+
+void ZavorizDialog::finish(const Result &result)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_window->removeEventFilter(this);
+    openDialogs().removeAll(this);
+    hide();
+    m_state->promise.addResult(result);
+    m_state->promise.finish();
+    deleteLater();
+}
+
+void ZavorizDialog::dismiss()
+{
+    finish(std::nullopt);
+}
+
+void ZavorizDialog::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QColor barrier = m_options.barrierColor.value_or(QColor(0, 0, 0, 102));   // black at 40 %
+    p.fillRect(rect(), barrier);
+}
+
+void ZavorizDialog::mousePressEvent(QMouseEvent *event)
+{
+    // A click on the barrier; clicks on the panel never reach here. The plain desktop form is
+    // always dismissible; the others follow the caller's option.
+    if (!m_panel->geometry().contains(event->position().toPoint())
+        && (m_options.barrierDismissible || m_form == ZavorizDialogForm::DesktopPlain))
+        dismiss();
+    event->accept();
+}
+
+void ZavorizDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        dismiss();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool ZavorizDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Resize)
+        layoutPanel();
+    return QWidget::eventFilter(watched, event);
+}
+
+QFuture<ZavorizDialog::Result> ZavorizDialog::alert(QWidget *context, const QString &title, const QString &message,
+                                                    QList<ZavorizDialogAction> actions)
+{
+    ZavorizDialogOptions options;
+    options.title = title;
+    options.message = message;
+    options.actions = std::move(actions);
+    return show(nullptr, context, std::move(options));
+}
+
+namespace {
+
+QFuture<std::optional<bool>> toBool(QFuture<ZavorizDialog::Result> future)
+{
+    return future.then([](ZavorizDialog::Result r) -> std::optional<bool> {
+        if (!r)
+            return std::nullopt;
+        return r->toBool();
+    });
+}
+
+}  // namespace
+
+QFuture<std::optional<bool>> ZavorizDialog::confirm(QWidget *context, const QString &title, const QString &message,
+                                                    const QString &confirmLabel)
+{
+    return toBool(alert(context, title, message,
+                        {ZavorizDialogAction{QStringLiteral("Cancel"), QVariant(false), ZavorizDialogActionStyle::Cancel, {}},
+                         ZavorizDialogAction{confirmLabel, QVariant(true), ZavorizDialogActionStyle::Primary, {}}}));
+}
+
+QFuture<std::optional<bool>> ZavorizDialog::confirmDestructive(QWidget *context, const QString &title,
+                                                               const QString &message, const QString &confirmLabel)
+{
+    return toBool(alert(context, title, message,
+                        {ZavorizDialogAction{QStringLiteral("Cancel"), QVariant(false), ZavorizDialogActionStyle::Cancel, {}},
+                         ZavorizDialogAction{confirmLabel, QVariant(true), ZavorizDialogActionStyle::Destructive, {}}}));
+}
+
+QFuture<std::optional<int>> ZavorizDialog::showNumberPicker(QWidget *context, int initialValue, int maximum, int minimum,
+                                                            const QString &unit, const QString &title)
+{
+    const ThemeColors &t = currentTheme();
+    const int initial = std::clamp(initialValue, std::min(minimum, maximum), std::max(minimum, maximum));
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(makeLabel(unit.isEmpty() ? QStringLiteral("Value") : QStringLiteral("Value (%1)").arg(unit),
+                                textFont(TextStyle::MediumLabel), t.onSurface));
+    auto *field = new QLineEdit(QString::number(initial), content);
+    field->setObjectName(QStringLiteral("numberField"));
+    field->setInputMethodHints(Qt::ImhDigitsOnly);
+    field->setFont(monoFont(14));
+    field->setMinimumHeight(40);
+    field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 6px; padding: 0 10px; background: transparent; color: %2; }"
+                                        "QLineEdit:focus { border: 2px solid %3; }")
+                             .arg(cssColor(t.outline), cssColor(t.onSurface), cssColor(t.primary)));
+    layout->addWidget(field);
+    layout->addWidget(makeLabel(QStringLiteral("Range: %1 - %2").arg(minimum).arg(maximum), textFont(TextStyle::SmallBody),
+                                t.kitMutedForeground));
+    QPointer<QLineEdit> guard(field);
+    ZavorizDialogOptions options;
+    options.title = title;
+    options.actions = {
+        ZavorizDialogAction{QStringLiteral("Cancel"), std::nullopt, ZavorizDialogActionStyle::Cancel, {}},
+        ZavorizDialogAction{QStringLiteral("Done"), std::nullopt, ZavorizDialogActionStyle::Primary,
+                            [guard, minimum, maximum](std::optional<QVariant> &value) {
+                                if (!guard)
+                                    return false;
+                                const std::optional<int> number = parseNumberEntry(guard->text(), minimum, maximum);
+                                if (!number)
+                                    return false;   // invalid entry: the dialog stays open
+                                value = QVariant(*number);
+                                return true;
+                            }},
+    };
+    const bool mobile = isMobileSize(context);
+    ZavorizDialog *dialog = open(content, context, std::move(options),
+                                 mobile ? ZavorizDialogForm::MobileAlert : ZavorizDialogForm::DesktopKit);
+    QObject::connect(field, &QLineEdit::returnPressed, dialog, [dialog] {
+        if (!dialog->m_actionButtons.isEmpty())
+            dialog->m_actionButtons.last()->click();
+    });
+    field->setFocus();
+    field->selectAll();
+    return dialog->future().then([](Result r) -> std::optional<int> {
+        if (!r)
+            return std::nullopt;
+        return r->toInt();
+    });
+}
+
+QFuture<ZavorizDialog::Result> ZavorizDialog::showPicker(QWidget *context, const QString &title, const QList<QVariant> &items,
+                                                         const std::optional<QVariant> &selected,
+                                                         const std::function<QWidget *(const QVariant &)> &itemBuilder)
+{
+    const ThemeColors &t = currentTheme();
+    auto *scroll = new QScrollArea;
+    scroll->setFixedHeight(200);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *list = new QWidget;
+    auto *listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+    QList<PickerRow *> rows;
+    for (const QVariant &item : items) {
+        const bool isSelected = selected && *selected == item;
+        auto *row = new PickerRow(isSelected, false, list);
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(12, 4, 12, 4);
+        rowLayout->setSpacing(12);
+        if (isSelected)
+            rowLayout->addWidget(new ZavorizIcon(materialIcon(u"check"), 18, t.primary, row));
+        else
+            rowLayout->addSpacing(18);
+        QWidget *view = itemBuilder ? itemBuilder(item) : new QLabel(item.toString());
+        view->setAttribute(Qt::WA_TransparentForMouseEvents);
+        rowLayout->addWidget(view, 1);
+        listLayout->addWidget(row);
+        rows.append(row);
+    }
+    listLayout->addStretch(1);
+    scroll->setWidget(list);
+    ZavorizDialogOptions options;
+    options.title = title;
+    options.actions = {ZavorizDialogAction{QStringLiteral("Cancel"), std::nullopt, ZavorizDialogActionStyle::Cancel, {}}};
+    const bool mobile = isMobileSize(context);
+    ZavorizDialog *dialog = open(scroll, context, std::move(options),
+                                 mobile ? ZavorizDialogForm::MobileAlert : ZavorizDialogForm::DesktopKit);
+    for (int i = 0; i < rows.size(); ++i) {
+        const QVariant item = items[i];
+        QObject::connect(rows[i], &QAbstractButton::clicked, dialog, [dialog, item] { dialog->finish(item); });
+    }
+    return dialog->future();
+}
+
+QFuture<ZavorizDialog::Result> ZavorizDialog::showPickerWithLabel(QWidget *context,
+                                                                  const std::function<QString(const QVariant &)> &itemLabel,
+                                                                  const QString &title, const std::optional<QVariant> &selected,
+                                                                  const QList<QVariant> &items)
+{
+    const ThemeColors &t = currentTheme();
+    auto *list = new QWidget;
+    auto *listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+    QList<PickerRow *> rows;
+    for (const QVariant &item : items) {
+        const bool isSelected = selected && *selected == item;
+        auto *row = new PickerRow(isSelected, true, list);
+        row->setObjectName(QStringLiteral("pickerRow"));
+        row->setProperty("selectedRow", isSelected);
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(12, 0, 12, 0);
+        const QString text = itemLabel ? itemLabel(item) : item.toString();
+        row->setText(text);
+        auto *label = makeLabel(text, textFont(TextStyle::MediumBody), t.onSurface, row);
+        label->setWordWrap(false);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        rowLayout->addWidget(label, 1);
+        if (isSelected)
+            rowLayout->addWidget(new ZavorizIcon(materialIcon(u"check"), 18, t.primary, row));
+        listLayout->addWidget(row);
+        rows.append(row);
+    }
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(list);
+    scroll->setMinimumHeight(std::min(int(items.size()) * 44, 220));
+    ZavorizDialogOptions options;
+    options.title = title;
+    options.useBottomSheet = true;
+    options.maxHeight = int(context->window()->height() * 0.6);
+    ZavorizDialog *dialog = open(scroll, context, std::move(options), ZavorizDialogForm::MobileBottomSheet);
+    for (int i = 0; i < rows.size(); ++i) {
+        const QVariant item = items[i];
+        QObject::connect(rows[i], &QAbstractButton::clicked, dialog, [dialog, item] { dialog->finish(item); });
+    }
+    return dialog->future();
+}
+
+}  // namespace zavoriz

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QColor>
+#include <QFuture>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAbstractButton;
+class QVBoxLayout;
+
+namespace zavoriz {
+
+enum class ZavorizDialogActionStyle { Primary, Destructive, Cancel };
+
+// One button of a dialog: pressing it closes the dialog with its value (nothing when absent).
+// onPress, when set, decides instead: it may change the value and returns false to keep the
+// dialog open (the number entry uses it for invalid input).
+struct ZavorizDialogAction {
+    QString label;
+    std::optional<QVariant> value;
+    ZavorizDialogActionStyle style = ZavorizDialogActionStyle::Primary;
+    std::function<bool(std::optional<QVariant> &value)> onPress;
+};
+
+struct ZavorizDialogOptions {
+    QString title;
+    QString message;
+    QList<ZavorizDialogAction> actions;
+    std::optional<QColor> barrierColor;
+    bool barrierDismissible = true;
+    std::optional<int> maxWidth;     // desktop kit dialog; 800 when absent
+    std::optional<int> maxHeight;    // mobile dialog and sheet; 80 % of the window when absent
+    bool useBottomSheet = false;     // mobile only
+    bool useKitDialog = true;        // desktop only
+};
+
+// The forms a dialog takes, chosen by window size and options.
+enum class ZavorizDialogForm { DesktopAlert, DesktopPlain, DesktopKit, MobileBottomSheet, MobileAlert, MobileContent };
+
+// The one entry point for modal dialogs. A dialog is an overlay over its window (a barrier
+// and a panel): centred on a desktop-size window, a dialog or bottom sheet below 850 pixels.
+// Every operation returns a future that completes when the dialog closes: with the value of
+// the action that closed it, or with nothing when it was dismissed (barrier click, Escape,
+// window closed). UI thread only.
+class ZavorizDialog final : public QWidget {
+    Q_OBJECT
+public:
+    using Result = std::optional<QVariant>;
+
+    static ZavorizDialogForm chooseForm(bool mobile, bool emptyContent, const ZavorizDialogOptions &options);
+
+    // content: the body; nullptr stands for an empty content (the alert forms). The dialog
+    // takes ownership of it.
+    static QFuture<Result> show(QWidget *content, QWidget *context, ZavorizDialogOptions options = {});
+    static QFuture<Result> alert(QWidget *context, const QString &title, const QString &message,
+                                 QList<ZavorizDialogAction> actions);
+    static QFuture<std::optional<bool>> confirm(QWidget *context, const QString &title, const QString &message,
+                                                const QString &confirmLabel);
+    static QFuture<std::optional<bool>> confirmDestructive(QWidget *context, const QString &title,
+                                                           const QString &message, const QString &confirmLabel);
+    static QFuture<std::optional<int>> showNumberPicker(QWidget *context, int initialValue, int maximum, int minimum,
+                                                        const QString &unit, const QString &title);
+    // One row per item: the builder's widget, with a check icon on the selected item's row.
+    static QFuture<Result> showPicker(QWidget *context, const QString &title, const QList<QVariant> &items,
+                                      const std::optional<QVariant> &selected,
+                                      const std::function<QWidget *(const QVariant &)> &itemBuilder);
+    // A bottom sheet of labelled rows; the row equal to the selected item is marked.
+    static QFuture<Result> showPickerWithLabel(QWidget *context, const std::function<QString(const QVariant &)> &itemLabel,
+                                               const QString &title, const std::optional<QVariant> &selected,
+                                               const QList<QVariant> &items);
+
+    // The newest open dialog over the context's window, or nullptr.
+    static ZavorizDialog *topmost(QWidget *context);
+
+    ~ZavorizDialog() override;
+
+    ZavorizDialogForm form() const { return m_form; }
+    QWidget *panel() const { return m_panel; }
+    QWidget *content() const { return m_content; }
+    QList<QAbstractButton *> actionButtons() const { return m_actionButtons; }
+    QFuture<Result> future() const;
+
+    void finish(const Result &result);   // closes with a result
+    void dismiss();                      // closes with nothing
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    ZavorizDialog(QWidget *window, QWidget *content, ZavorizDialogOptions options, ZavorizDialogForm form);
+    static ZavorizDialog *open(QWidget *content, QWidget *context, ZavorizDialogOptions options,
+                               std::optional<ZavorizDialogForm> forcedForm = std::nullopt);
+    void build();
+    QWidget *buildActionRow(bool mobileButtons);
+    void layoutPanel();
+
+    struct State;
+    std::shared_ptr<State> m_state;
+    QWidget *m_window;
+    QWidget *m_content;
+    QWidget *m_panel = nullptr;
+    ZavorizDialogOptions m_options;
+    ZavorizDialogForm m_form;
+    QList<QAbstractButton *> m_actionButtons;
+    bool m_finished = false;
+};
+
+}  // namespace zavoriz

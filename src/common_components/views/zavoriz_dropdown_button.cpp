@@ -1,0 +1,297 @@
+#include "common_components/views/zavoriz_dropdown_button.h"
+
+#include "app/theme/theme_colors.h"
+#include "app/theme/theme_fonts.h"
+#include "common_components/material_icons.h"
+#include "common_components/views/kit_paint.h"
+#include "common_components/views/when_done.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_dialog.h"
+
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace zavoriz {
+
+namespace {
+
+// The mobile dropdown's field: 44 high, rounded border, value or placeholder, expand icon.
+class MobileDropdownField final : public QAbstractButton {
+public:
+    explicit MobileDropdownField(ZavorizDropdownButton *owner) : QAbstractButton(owner), m_owner(owner)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setMinimumHeight(44);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ThemeColors &t = currentTheme();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintRoundedBox(p, rect(), 8, Qt::transparent, hasFocus() ? t.primary : withOpacity(t.onSurface, 0.2), 1.0);
+        const bool hasValue = m_owner->value().has_value();
+        p.setFont(textFont(TextStyle::MediumBody));
+        p.setPen(hasValue ? t.onSurface : withOpacity(t.onSurface, 0.6));
+        const QRect textRect = rect().adjusted(12, 0, -40, 0);
+        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetrics(p.font()).elidedText(m_owner->shownText(), Qt::ElideRight, textRect.width()));
+        drawIconGlyph(p, QRectF(width() - 36, 0, 24, height()), materialIcon(u"expand_more"), t.onSurface, 20);
+    }
+
+private:
+    ZavorizDropdownButton *m_owner;
+};
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(textFont(TextStyle::MediumLabel));
+    label->setContentsMargins(8, 0, 0, 0);
+    return label;
+}
+
+QString comboStyle(const ThemeColors &t)
+{
+    return QStringLiteral(
+               "QComboBox { border: 1px solid %1; border-radius: 8px; padding: 0 8px; min-height: 30px; max-height: 30px;"
+               " background: %2; color: %3; }"
+               "QComboBox:focus { border: 1px solid %4; }"
+               "QComboBox::drop-down { border: none; width: 22px; }"
+               "QComboBox QAbstractItemView { background: %2; color: %3; border: 1px solid %1; padding: 4px;"
+               " selection-background-color: %5; selection-color: %3; outline: none; }")
+        .arg(cssColor(t.kitBorder), cssColor(t.kitBackground), cssColor(t.kitForeground), cssColor(withOpacity(t.kitForeground, 0.5)),
+             cssColor(t.kitMuted));
+}
+
+}  // namespace
+
+ZavorizDropdownButton::ZavorizDropdownButton(Options options, QWidget *parent) : QWidget(parent), m_options(std::move(options))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_mobileVariant = isMobileSize(this);
+    rebuild();
+}
+
+QString ZavorizDropdownButton::labelOf(const QVariant &item) const
+{
+    return m_options.itemLabel ? m_options.itemLabel(item) : item.toString();
+}
+
+QString ZavorizDropdownButton::shownText() const
+{
+    return m_options.value ? labelOf(*m_options.value) : m_options.placeholder;
+}
+
+void ZavorizDropdownButton::setValue(const std::optional<QVariant> &value)
+{
+    m_options.value = value;
+    if (m_combo)
+        m_combo->setCurrentIndex(value ? int(m_options.items.indexOf(*value)) : -1);
+    if (m_field)
+        m_field->update();
+}
+
+void ZavorizDropdownButton::refreshKitStyle()
+{
+    const bool mobile = isMobileSize(this);
+    if (mobile != m_mobileVariant || !m_built) {
+        m_mobileVariant = mobile;
+        rebuild();
+    } else if (m_combo) {
+        m_combo->setStyleSheet(comboStyle(currentTheme()));
+    }
+}
+
+void ZavorizDropdownButton::showEvent(QShowEvent *event)
+{
+    watchWindowSize(this);
+    refreshKitStyle();
+    QWidget::showEvent(event);
+}
+
+void ZavorizDropdownButton::rebuild()
+{
+    m_built = true;
+    QLayout *layout = this->layout();
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_caption = nullptr;
+    m_combo = nullptr;
+    m_field = nullptr;
+    auto *vbox = static_cast<QVBoxLayout *>(layout);
+    if (!m_options.label.isEmpty()) {
+        m_caption = caption(m_options.label, this);
+        vbox->addWidget(m_caption);
+        vbox->addSpacing(m_mobileVariant ? 8 : 4);
+    }
+    if (m_mobileVariant) {
+        m_field = new MobileDropdownField(this);
+        m_field->setFixedWidth(m_options.width);
+        m_field->setEnabled(m_options.enabled);
+        connect(m_field, &QAbstractButton::clicked, this, &ZavorizDropdownButton::openSheet);
+        vbox->addWidget(m_field);
+    } else {
+        m_combo = new QComboBox(this);
+        m_combo->setFixedWidth(m_options.width);
+        m_combo->setFont(textFont(TextStyle::MediumLabel, 12, 400));
+        m_combo->setPlaceholderText(m_options.placeholder);
+        m_combo->setStyleSheet(comboStyle(currentTheme()));
+        for (int i = 0; i < m_options.items.size(); ++i) {
+            const QString text = labelOf(m_options.items[i]);
+            m_combo->addItem(text);
+            m_combo->setItemData(i, text, Qt::ToolTipRole);
+        }
+        m_combo->setCurrentIndex(m_options.value ? int(m_options.items.indexOf(*m_options.value)) : -1);
+        m_combo->setEnabled(m_options.enabled);
+        connect(m_combo, &QComboBox::activated, this, [this](int index) {
+            if (index >= 0 && index < m_options.items.size())
+                choose(m_options.items[index]);
+        });
+        vbox->addWidget(m_combo);
+    }
+    auto *effect = new QGraphicsOpacityEffect(this);
+    effect->setOpacity(m_options.enabled ? 1.0 : 0.5);
+    effect->setEnabled(!m_options.enabled);
+    setGraphicsEffect(effect);
+}
+
+void ZavorizDropdownButton::choose(const QVariant &item)
+{
+    if (!m_options.enabled)
+        return;
+    m_options.value = item;
+    if (m_field)
+        m_field->update();
+    if (m_options.onChanged)
+        m_options.onChanged(item);
+}
+
+void ZavorizDropdownButton::openSheet()
+{
+    if (!m_options.enabled || (m_options.items.isEmpty() && !m_options.value))
+        return;
+    const std::optional<QVariant> selected =
+        m_options.value ? m_options.value : std::optional<QVariant>(m_options.items.first());
+    whenFinished(ZavorizDialog::showPickerWithLabel(this, [this](const QVariant &v) { return labelOf(v); }, m_options.label,
+                                                    selected, m_options.items),
+                 this, [this](const ZavorizDialog::Result &result) {
+                     if (result)
+                         choose(*result);
+                 });
+}
+
+ZavorizChipWithDropdown::ZavorizChipWithDropdown(Options options, QWidget *parent) : QWidget(parent), m_options(std::move(options))
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setSpacing(0);
+    m_checkbox = new ZavorizCheckbox(m_options.selected, [this](bool on) {
+        if (m_options.onSelectedChanged)
+            m_options.onSelectedChanged(on);
+    }, QString(), this);
+    layout->addWidget(m_checkbox);
+    layout->addSpacing(4);
+    auto *label = new QLabel(m_options.label, this);
+    label->setFont(monoFont(10));
+    layout->addWidget(label);
+    setSelected(m_options.selected);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void ZavorizChipWithDropdown::setSelected(bool selected)
+{
+    m_options.selected = selected;
+    m_checkbox->setState(selected);
+    auto *layout = static_cast<QHBoxLayout *>(this->layout());
+    if (selected && !m_dropdown) {
+        layout->addSpacing(4);
+        m_dropdown = new ZavorizDropdownButton({m_options.items, m_options.value, m_options.onValueChanged, m_options.itemLabel,
+                                                m_options.placeholder, QString(), 80, true},
+                                               this);
+        layout->addWidget(m_dropdown);
+        layout->addSpacing(2);
+    } else if (!selected && m_dropdown) {
+        delete m_dropdown;
+        m_dropdown = nullptr;
+        while (layout->count() > 3) {
+            QLayoutItem *item = layout->takeAt(layout->count() - 1);
+            delete item;
+        }
+    }
+    layout->setContentsMargins(8, 2, selected ? 0 : 8, 2);
+    update();
+}
+
+void ZavorizChipWithDropdown::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintRoundedBox(p, rect(), 8, Qt::transparent, withOpacity(currentTheme().onSurface, 0.2), 1.0);
+}
+
+ZavorizListTile::ZavorizListTile(Options options, QWidget *parent) : QAbstractButton(parent), m_options(std::move(options))
+{
+    setAttribute(Qt::WA_Hover);
+    setText(m_options.title);
+    setFocusPolicy(Qt::StrongFocus);
+    if (m_options.onTap) {
+        setCursor(Qt::PointingHandCursor);
+        connect(this, &QAbstractButton::clicked, this, [this] { m_options.onTap(); });
+    }
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ZavorizListTile::setSelectedTile(bool selected)
+{
+    m_options.selected = selected;
+    update();
+}
+
+QSize ZavorizListTile::sizeHint() const
+{
+    return QSize(200, m_options.subtitle.isEmpty() ? 40 : 52);
+}
+
+void ZavorizListTile::paintEvent(QPaintEvent *)
+{
+    const ThemeColors &t = currentTheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = m_options.tileColor.value_or(Qt::transparent);
+    if (m_options.selected)
+        fill = m_options.selectedTileColor.value_or(withOpacity(t.primary, 0.15));
+    else if (underMouse() && m_options.onTap)
+        fill = m_options.hoverColor.value_or(t.hover);
+    paintRoundedBox(p, rect(), m_options.radius, fill, hasFocus() ? withOpacity(t.primary, 0.5) : QColor(Qt::transparent), 1.0);
+    const int right = m_options.trailingIcon.isNull() ? 12 : 40;
+    const QRect textRect = rect().adjusted(12, 4, -right, -4);
+    const QFont titleFont = textFont(TextStyle::MediumTitle, 14, 600);
+    p.setPen(t.onSurface);
+    p.setFont(titleFont);
+    if (m_options.subtitle.isEmpty()) {
+        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetrics(titleFont).elidedText(m_options.title, Qt::ElideRight, textRect.width()));
+    } else {
+        const QRect top(textRect.left(), textRect.top(), textRect.width(), textRect.height() / 2 + 2);
+        p.drawText(top, Qt::AlignBottom | Qt::AlignLeft, QFontMetrics(titleFont).elidedText(m_options.title, Qt::ElideRight, top.width()));
+        const QFont subFont = textFont(TextStyle::MediumBody, 12);
+        p.setFont(subFont);
+        p.setPen(withOpacity(t.onSurface, 0.7));
+        const QRect bottom(textRect.left(), top.bottom() + 2, textRect.width(), textRect.bottom() - top.bottom() - 2);
+        p.drawText(bottom, Qt::AlignTop | Qt::AlignLeft, QFontMetrics(subFont).elidedText(m_options.subtitle, Qt::ElideRight, bottom.width()));
+    }
+    if (!m_options.trailingIcon.isNull())
+        drawIconGlyph(p, QRectF(width() - 36, 0, 24, height()), m_options.trailingIcon, t.onSurface, 18);
+}
+
+}  // namespace zavoriz

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "app/theme/views/application_theme.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QList>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+
+namespace zavoriz {
+
+class ZavorizCheckbox;
+
+using ItemLabel = std::function<QString(const QVariant &)>;
+
+// The single-choice dropdown over any items (as QVariant). On desktop a select fixed to the
+// width, each option with its full label as tooltip; on a mobile-size window a tappable field
+// that opens the labelled picker sheet. Disabled: half opacity and it cannot open. UI thread.
+class ZavorizDropdownButton final : public QWidget, public KitControl {
+    Q_OBJECT
+public:
+    struct Options {
+        QList<QVariant> items;
+        std::optional<QVariant> value;
+        std::function<void(const QVariant &)> onChanged;
+        ItemLabel itemLabel;     // the item's own text form when absent
+        QString placeholder;
+        QString label;           // caption above the control
+        int width = 200;
+        bool enabled = true;
+    };
+
+    explicit ZavorizDropdownButton(Options options, QWidget *parent = nullptr);
+
+    bool isMobileVariant() const { return m_mobileVariant; }
+    const std::optional<QVariant> &value() const { return m_options.value; }
+    QString labelOf(const QVariant &item) const;
+    QString shownText() const;          // the chosen item's label or the placeholder
+    QComboBox *comboBox() const { return m_combo; }
+    QAbstractButton *mobileField() const { return m_field; }
+
+    void setValue(const std::optional<QVariant> &value);
+    void refreshKitStyle() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void rebuild();
+    void choose(const QVariant &item);
+    void openSheet();
+
+    Options m_options;
+    bool m_mobileVariant = false;
+    bool m_built = false;
+    QLabel *m_caption = nullptr;
+    QComboBox *m_combo = nullptr;
+    QAbstractButton *m_field = nullptr;
+};
+
+// A chip of a checkbox, a label and, while ticked, an 80-wide dropdown.
+class ZavorizChipWithDropdown final : public QWidget, public KitControl {
+    Q_OBJECT
+public:
+    struct Options {
+        QString label;
+        bool selected = false;
+        std::function<void(bool)> onSelectedChanged;
+        std::optional<QVariant> value;
+        std::function<void(const QVariant &)> onValueChanged;
+        QList<QVariant> items;
+        QString placeholder;
+        ItemLabel itemLabel;
+    };
+
+    explicit ZavorizChipWithDropdown(Options options, QWidget *parent = nullptr);
+
+    ZavorizDropdownButton *dropdown() const { return m_dropdown; }
+    ZavorizCheckbox *checkbox() const { return m_checkbox; }
+    void setSelected(bool selected);
+    void refreshKitStyle() override { update(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Options m_options;
+    ZavorizCheckbox *m_checkbox = nullptr;
+    ZavorizDropdownButton *m_dropdown = nullptr;
+};
+
+// The dense list row: title (medium title, weight 600), subtitle, trailing icon.
+class ZavorizListTile final : public QAbstractButton, public KitControl {
+    Q_OBJECT
+public:
+    struct Options {
+        QString title;
+        QString subtitle;
+        QChar trailingIcon;
+        std::function<void()> onTap;
+        bool selected = false;
+        std::optional<QColor> tileColor;
+        std::optional<QColor> selectedTileColor;
+        std::optional<QColor> hoverColor;
+        int radius = 8;
+    };
+
+    explicit ZavorizListTile(Options options, QWidget *parent = nullptr);
+
+    bool isSelectedTile() const { return m_options.selected; }
+    void setSelectedTile(bool selected);
+    QSize sizeHint() const override;
+    void refreshKitStyle() override { update(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Options m_options;
+};
+
+}  // namespace zavoriz
