@@ -1,0 +1,489 @@
+#include "training/fit/codec/data_message.h"
+
+#include <cmath>
+
+namespace fit {
+
+struct DataMessage::View {
+    const profile::FieldDef *def = nullptr;  // null for a generic field
+    BaseType type = BaseType::UInt8;
+    const uint8_t *bytes = nullptr;
+    uint16_t size = 0;
+};
+
+DataMessage DataMessage::forWriting(uint16_t globalNumber)
+{
+    if (const profile::MessageDef *def = profile::findMessage(globalNumber))
+        return forWriting(*def);
+    DataMessage message;
+    message.m_globalId = globalNumber;
+    return message;
+}
+
+DataMessage DataMessage::forWriting(const profile::MessageDef &message)
+{
+    DataMessage m;
+    m.m_profile = &message;
+    m.m_globalId = message.number;
+    m.m_fields.reserve(message.fields.size());
+    for (const profile::FieldDef &def : message.fields)
+        m.m_fields.push_back(Field::create(def, 0, true).value());
+    return m;
+}
+
+DataMessage DataMessage::decoded(std::shared_ptr<const detail::MessageLayout> layout,
+                                 std::shared_ptr<const std::vector<uint8_t>> storage, size_t offset)
+{
+    DataMessage m;
+    m.m_profile = layout->profile;
+    m.m_globalId = layout->definition->globalId();
+    m.m_endian = layout->definition->endian();
+    m.m_layout = std::move(layout);
+    m.m_storage = std::move(storage);
+    m.m_offset = offset;
+    return m;
+}
+
+std::string_view DataMessage::name() const { return m_profile ? m_profile->name : std::string_view("generic"); }
+
+std::string_view DataMessage::className() const
+{
+    return m_profile ? m_profile->className : std::string_view("GenericMessage");
+}
+
+uint16_t DataMessage::globalId() const { return m_globalId; }
+Endian DataMessage::endian() const { return m_endian; }
+const profile::MessageDef *DataMessage::profile() const { return m_profile; }
+
+const DefinitionMessage *DataMessage::definitionMessage() const
+{
+    if (m_layout)
+        return m_layout->definition.get();
+    return m_definition.get();
+}
+
+std::shared_ptr<const DefinitionMessage> DataMessage::sharedDefinition() const
+{
+    return m_layout ? m_layout->definition : m_definition;
+}
+
+int DataMessage::size() const
+{
+    if (m_layout)
+        return m_layout->fieldsSize;
+    int size = 0;
+    for (const Field &f : m_fields)
+        size += f.size();
+    for (const DeveloperField &d : m_developerFields)
+        size += d.field.size();
+    return size;
+}
+
+std::vector<Field> DataMessage::fields() const
+{
+    if (!m_layout)
+        return m_fields;
+    std::vector<Field> out;
+    const uint8_t *content = m_storage->data() + m_offset;
+    if (m_profile) {
+        out.reserve(m_profile->fields.size());
+        for (size_t i = 0; i < m_profile->fields.size(); ++i) {
+            const auto &slot = m_layout->slots[i];
+            Field f = Field::create(m_profile->fields[i], slot.size, false).value();
+            (void)f.readAllFromBytes({content + slot.offset, slot.size}, m_endian);
+            out.push_back(std::move(f));
+        }
+    } else {
+        out.reserve(m_layout->genericFields.size());
+        for (const auto &g : m_layout->genericFields) {
+            Field f = Field::fromFieldDefinition(g.definition).value();
+            (void)f.readAllFromBytes({content + g.offset, g.definition.size}, m_endian);
+            out.push_back(std::move(f));
+        }
+    }
+    return out;
+}
+
+std::optional<Field> DataMessage::getField(uint8_t number) const
+{
+    if (!m_layout) {
+        for (const Field &f : m_fields) {
+            if (f.id() == number)
+                return f;
+        }
+        return std::nullopt;
+    }
+    const uint8_t *content = m_storage->data() + m_offset;
+    if (m_profile) {
+        const int index = m_profile->indexOf(number);
+        if (index < 0)
+            return std::nullopt;
+        const auto &slot = m_layout->slots[size_t(index)];
+        Field f = Field::create(m_profile->fields[size_t(index)], slot.size, false).value();
+        (void)f.readAllFromBytes({content + slot.offset, slot.size}, m_endian);
+        return f;
+    }
+    for (const auto &g : m_layout->genericFields) {
+        if (g.definition.number == number) {
+            Field f = Field::fromFieldDefinition(g.definition).value();
+            (void)f.readAllFromBytes({content + g.offset, g.definition.size}, m_endian);
+            return f;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<DeveloperField> DataMessage::developerFields() const
+{
+    if (!m_layout)
+        return m_developerFields;
+    std::vector<DeveloperField> out;
+    const uint8_t *content = m_storage->data() + m_offset;
+    for (const auto &d : m_layout->developer) {
+        DeveloperField f = d.prototype;
+        (void)f.field.readAllFromBytes({content + d.offset, size_t(f.field.size())}, m_endian);
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+std::optional<DeveloperField> DataMessage::getDeveloperField(uint8_t developerDataIndex, uint8_t number) const
+{
+    for (DeveloperField &f : developerFields()) {
+        if (f.developerDataIndex == developerDataIndex && f.field.id() == number)
+            return std::move(f);
+    }
+    return std::nullopt;
+}
+
+std::optional<DataMessage::View> DataMessage::view(uint8_t number) const
+{
+    const uint8_t *content = m_storage->data() + m_offset;
+    if (m_profile) {
+        const int index = m_profile->indexOf(number);
+        if (index < 0)
+            return std::nullopt;
+        const auto &slot = m_layout->slots[size_t(index)];
+        const profile::FieldDef &def = m_profile->fields[size_t(index)];
+        return View{&def, def.type, content + slot.offset, slot.size};
+    }
+    for (const auto &g : m_layout->genericFields) {
+        if (g.definition.number == number)
+            return View{nullptr, g.definition.type, content + g.offset, g.definition.size};
+    }
+    return std::nullopt;
+}
+
+std::optional<FieldValue> DataMessage::viewValue(const View &v, const SubField *subField) const
+{
+    if (v.size == 0)
+        return std::nullopt;
+    if (v.type == BaseType::String)
+        return FieldValue(detail::readFirstString({v.bytes, v.size}));
+    const RawValue raw = detail::readRaw(v.bytes, v.type, m_endian);
+    if (detail::isInvalid(raw, v.type))
+        return std::nullopt;
+    double scale = 1;
+    double offset = 0;
+    bool dateTime = false;
+    if (v.def) {
+        scale = subField ? subField->scale : v.def->scale;
+        offset = subField ? subField->offset : v.def->offset;
+        dateTime = v.def->isDateTime();
+    }
+    return detail::decodeRaw(raw, scale, offset, dateTime);
+}
+
+const SubField *DataMessage::validSubField(const profile::FieldDef &def) const
+{
+    for (const SubField &sub : def.subFields) {
+        for (const profile::SubFieldRef &ref : sub.refs) {
+            const auto reference = view(ref.field);
+            if (!reference)
+                continue;
+            const auto value = viewValue(*reference, nullptr);
+            if (!value)
+                continue;
+            std::optional<int64_t> number;
+            if (const auto *i = std::get_if<int64_t>(&*value))
+                number = *i;
+            else if (const auto *d = std::get_if<double>(&*value); d && std::floor(*d) == *d)
+                number = int64_t(*d);
+            if (!number)
+                continue;
+            for (const int64_t candidate : ref.values) {
+                if (candidate == *number)
+                    return &sub;
+            }
+        }
+    }
+    return nullptr;
+}
+
+std::optional<FieldValue> DataMessage::value(uint8_t number) const
+{
+    if (!m_layout) {
+        for (const Field &f : m_fields) {
+            if (f.id() == number) {
+                if (f.size() == 0)
+                    return std::nullopt;
+                return f.getValue(f.getValidSubField(m_fields));
+            }
+        }
+        return std::nullopt;
+    }
+    const auto v = view(number);
+    if (!v || v->size == 0)
+        return std::nullopt;
+    const SubField *sub = v->def && !v->def->subFields.empty() ? validSubField(*v->def) : nullptr;
+    return viewValue(*v, sub);
+}
+
+std::optional<int64_t> DataMessage::getInteger(uint8_t number) const
+{
+    const auto v = value(number);
+    if (!v)
+        return std::nullopt;
+    if (const auto *i = std::get_if<int64_t>(&*v))
+        return *i;
+    if (const auto *u = std::get_if<uint64_t>(&*v))
+        return int64_t(*u);
+    if (const auto *d = std::get_if<double>(&*v))
+        return int64_t(std::round(*d));
+    return std::nullopt;
+}
+
+std::optional<double> DataMessage::getReal(uint8_t number) const
+{
+    const auto v = value(number);
+    return v ? toDouble(*v) : std::nullopt;
+}
+
+std::optional<std::string> DataMessage::getText(uint8_t number) const
+{
+    auto v = value(number);
+    if (!v)
+        return std::nullopt;
+    if (auto *s = std::get_if<std::string>(&*v))
+        return std::move(*s);
+    return std::nullopt;
+}
+
+std::vector<FieldValue> DataMessage::getValues(uint8_t number) const
+{
+    const auto f = getField(number);
+    if (!f || f->size() == 0)
+        return {};
+    return f->getValues();
+}
+
+std::optional<int64_t> DataMessage::getTimestamp(uint8_t number) const
+{
+    if (!m_layout) {
+        return getInteger(number);
+    }
+    const auto v = view(number);
+    if (!v || v->size == 0)
+        return m_impliedTimestamp;
+    return getInteger(number);
+}
+
+void DataMessage::materialise()
+{
+    if (!m_layout)
+        return;
+    m_fields = fields();
+    m_developerFields = developerFields();
+    m_definition = m_layout->definition;
+    m_layout.reset();
+    m_storage.reset();
+    m_offset = 0;
+}
+
+Field *DataMessage::ownedField(uint8_t number)
+{
+    materialise();
+    for (Field &f : m_fields) {
+        if (f.id() == number)
+            return &f;
+    }
+    return nullptr;
+}
+
+Status DataMessage::setValue(uint8_t number, const FieldValue &value)
+{
+    Field *f = ownedField(number);
+    if (!f)
+        return stateError("Field " + std::to_string(number) + " is not a field of message " + std::string(name()));
+    const SubField *sub = f->getValidSubField(m_fields);
+    return f->setValue(value, sub);
+}
+
+Status DataMessage::setText(uint8_t number, std::optional<std::string_view> value)
+{
+    if (!value)
+        return clearField(number);
+    return setValue(number, FieldValue(std::string(*value)));
+}
+
+Status DataMessage::clearField(uint8_t number)
+{
+    Field *f = ownedField(number);
+    if (!f)
+        return stateError("Field " + std::to_string(number) + " is not a field of message " + std::string(name()));
+    f->clear();
+    return {};
+}
+
+void DataMessage::addDeveloperField(DeveloperField field)
+{
+    materialise();
+    m_developerFields.push_back(std::move(field));
+}
+
+void DataMessage::setDefinitionMessage(std::shared_ptr<const DefinitionMessage> definition)
+{
+    materialise();
+    for (Field &f : m_fields) {
+        const FieldDefinition *d = definition->getFieldDefinition(f.id());
+        f.setSizeForDefinition(d ? d->size : 0);
+    }
+    for (DeveloperField &dev : m_developerFields) {
+        int size = 0;
+        for (const DeveloperFieldDefinition &d : definition->developerFieldDefinitions()) {
+            if (d.number == dev.field.id()) {
+                size = d.size;
+                break;
+            }
+        }
+        dev.field.setSizeForDefinition(size);
+    }
+    m_endian = definition->endian();
+    m_definition = std::move(definition);
+}
+
+Status DataMessage::appendBytes(std::vector<uint8_t> &out) const
+{
+    if (m_layout) {
+        const uint8_t *content = m_storage->data() + m_offset;
+        out.insert(out.end(), content, content + m_layout->definition->definedDataSize());
+        return {};
+    }
+    if (!m_definition) {
+        for (const Field &f : m_fields) {
+            if (f.size() != 0) {
+                if (Status s = f.appendBytes(out, m_endian); !s)
+                    return s;
+            }
+        }
+        for (const DeveloperField &d : m_developerFields) {
+            if (d.field.size() != 0) {
+                if (Status s = d.field.appendBytes(out, m_endian); !s)
+                    return s;
+            }
+        }
+        return {};
+    }
+    for (const FieldDefinition &def : m_definition->fieldDefinitions()) {
+        const Field *field = nullptr;
+        for (const Field &f : m_fields) {
+            if (f.id() == def.number) {
+                field = &f;
+                break;
+            }
+        }
+        if (!field) {
+            // A definition entry the message has no field for: its bytes say "no value".
+            const int width = baseTypeSize(def.type);
+            const uint64_t invalid = invalidRawValue(def.type);
+            for (int i = 0; i < def.size; ++i)
+                out.push_back(def.type == BaseType::String ? 0 : uint8_t(invalid >> (8 * (i % width))));
+            continue;
+        }
+        if (field->size() == 0)
+            return stateError("Field for id: " + std::to_string(def.number) + " is not valid.");
+        if (Status s = field->appendBytes(out, m_endian); !s)
+            return s;
+    }
+    for (const DeveloperFieldDefinition &def : m_definition->developerFieldDefinitions()) {
+        const DeveloperField *field = nullptr;
+        for (const DeveloperField &d : m_developerFields) {
+            if (d.developerDataIndex == def.developerDataIndex && d.field.id() == def.number) {
+                field = &d;
+                break;
+            }
+        }
+        const std::string id = std::to_string(def.developerDataIndex) + ":" + std::to_string(def.number);
+        if (!field)
+            return stateError("Developer field for id: " + id + " not found.");
+        if (field->field.size() == 0)
+            return stateError("Developer field for id: " + id + " is not valid.");
+        if (Status s = field->field.appendBytes(out, m_endian); !s)
+            return s;
+    }
+    return {};
+}
+
+Result<std::shared_ptr<const detail::MessageLayout>> MessageFactory::layoutFor(
+    std::shared_ptr<const DefinitionMessage> definition, std::span<const DeveloperField> developerFields)
+{
+    auto layout = std::make_shared<detail::MessageLayout>();
+    layout->profile = profile::findMessage(definition->globalId());
+    const std::string messageName(layout->profile ? layout->profile->name : std::string_view("generic"));
+    uint32_t offset = 0;
+    if (layout->profile) {
+        layout->slots.resize(layout->profile->fields.size());
+        std::vector<bool> seen(layout->profile->fields.size(), false);
+        for (const FieldDefinition &fd : definition->fieldDefinitions()) {
+            const int index = layout->profile->indexOf(fd.number);
+            if (index >= 0 && !seen[size_t(index)]) {
+                const profile::FieldDef &def = layout->profile->fields[size_t(index)];
+                seen[size_t(index)] = true;
+                if (auto length = Field::getLengthFromSize(def.type, fd.size); !length)
+                    return length.error();
+                if (fd.size == 0)
+                    return stateError("Field " + std::string(def.name) + " is empty");
+                layout->slots[size_t(index)] = {offset, fd.size};
+                layout->fieldsSize += fd.size;
+            }
+            offset += fd.size;
+        }
+    } else {
+        for (const FieldDefinition &fd : definition->fieldDefinitions()) {
+            if (auto length = Field::getLengthFromSize(fd.type, fd.size); !length)
+                return length.error();
+            if (fd.size == 0)
+                return stateError("Field field is empty");
+            layout->genericFields.push_back({fd, offset});
+            layout->fieldsSize += fd.size;
+            offset += fd.size;
+        }
+    }
+    for (const DeveloperFieldDefinition &dd : definition->developerFieldDefinitions()) {
+        const DeveloperField *registered = nullptr;
+        for (const DeveloperField &d : developerFields) {
+            if (d.developerDataIndex == dd.developerDataIndex && d.field.id() == dd.number) {
+                registered = &d;
+                break;
+            }
+        }
+        if (!registered)
+            return stateError("Developer Field id: " + std::to_string(dd.developerDataIndex) + ":" +
+                              std::to_string(dd.number) + " is not defined for message " + messageName + ":" +
+                              std::to_string(definition->globalId()));
+        if (dd.size == 0)
+            return stateError("Developer Field " + std::string(registered->field.name()) + " is empty");
+        const Field &proto = registered->field;
+        auto field = Field::create(proto.id(), proto.name(), proto.type(), proto.scale(), proto.offset(),
+                                   proto.units(), dd.size, proto.isGrowable());
+        if (!field)
+            return field.error();
+        layout->developer.push_back({DeveloperField{dd.developerDataIndex, std::move(field).value()}, offset});
+        layout->fieldsSize += dd.size;
+        offset += dd.size;
+    }
+    layout->definition = std::move(definition);
+    return std::shared_ptr<const detail::MessageLayout>(std::move(layout));
+}
+
+}  // namespace fit

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "training/fit/codec/definition_message.h"
+#include "training/fit/codec/error.h"
+#include "training/fit/codec/field.h"
+#include "training/fit/profile/profile.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fit {
+
+namespace detail {
+struct MessageLayout;
+}
+
+// One data message: a profile message (its profile table in profile()) or a generic one for a
+// global number the profile lacks. A decoded message is a view of its record's bytes in the
+// decoded file (kept alive by the message) and decodes values on demand; a message built for
+// writing owns growable fields. Value type; copies share the decoded bytes.
+class DataMessage {
+public:
+    DataMessage() = default;
+
+    // An empty message for writing: little-endian, every profile field growable with size 0.
+    static DataMessage forWriting(uint16_t globalNumber);
+    static DataMessage forWriting(const profile::MessageDef &message);
+
+    std::string_view name() const;       // the profile name, "generic" for unknown numbers
+    std::string_view className() const;  // "LapMessage", ..., "GenericMessage"
+    uint16_t globalId() const;
+    Endian endian() const;
+    const profile::MessageDef *profile() const;
+    const DefinitionMessage *definitionMessage() const;
+    bool isDecoded() const { return m_layout != nullptr; }
+    // Bytes of the profile fields and developer fields.
+    int size() const;
+
+    // The profile fields (all of them, size 0 where the definition lacks one) or, for a generic
+    // message, one plain field per definition entry. Decoded messages build these on each call.
+    std::vector<Field> fields() const;
+    std::optional<Field> getField(uint8_t number) const;
+    std::vector<DeveloperField> developerFields() const;
+    std::optional<DeveloperField> getDeveloperField(uint8_t developerDataIndex, uint8_t number) const;
+
+    // The getter rule: the first value of the first field with that number, decoded through the
+    // sub-field that applies; nothing when the field is missing, of size 0 or invalid.
+    std::optional<FieldValue> value(uint8_t number) const;
+    std::optional<int64_t> getInteger(uint8_t number) const;  // a fractional value is rounded
+    std::optional<double> getReal(uint8_t number) const;
+    std::optional<std::string> getText(uint8_t number) const;
+    std::vector<FieldValue> getValues(uint8_t number) const;
+    // A date_time field in Unix milliseconds; when the definition lacks it, the time of the
+    // record's compressed-timestamp header, if it had one.
+    std::optional<int64_t> getTimestamp(uint8_t number) const;
+    std::optional<int64_t> impliedTimestamp() const { return m_impliedTimestamp; }
+    void setImpliedTimestamp(std::optional<int64_t> unixMilliseconds) { m_impliedTimestamp = unixMilliseconds; }
+
+    // The setter rule: stores the value as raw value 0 with the sub-field that applies now.
+    Status setValue(uint8_t number, const FieldValue &value);
+    Status setInteger(uint8_t number, int64_t value) { return setValue(number, FieldValue(value)); }
+    Status setReal(uint8_t number, double value) { return setValue(number, FieldValue(value)); }
+    // Nothing clears the field.
+    Status setText(uint8_t number, std::optional<std::string_view> value);
+    Status clearField(uint8_t number);
+    void addDeveloperField(DeveloperField field);
+
+    // Attaches the definition to write with and sizes the fields to it.
+    void setDefinitionMessage(std::shared_ptr<const DefinitionMessage> definition);
+    std::shared_ptr<const DefinitionMessage> sharedDefinition() const;
+    // The record content: the bytes of each field, then of each developer field.
+    Status appendBytes(std::vector<uint8_t> &out) const;
+
+    // This message as its typed class, when it is of that class's global number.
+    template <typename T>
+    std::optional<T> as() const
+    {
+        if (globalId() != T::globalNumber || profile() == nullptr)
+            return std::nullopt;
+        return T(*this);
+    }
+
+    // Used by the decoder.
+    static DataMessage decoded(std::shared_ptr<const detail::MessageLayout> layout,
+                               std::shared_ptr<const std::vector<uint8_t>> storage, size_t offset);
+
+private:
+    struct View;
+    std::optional<View> view(uint8_t number) const;
+    std::optional<FieldValue> viewValue(const View &v, const SubField *subField) const;
+    const SubField *validSubField(const profile::FieldDef &def) const;
+    void materialise();
+    Field *ownedField(uint8_t number);
+
+    // decoded
+    std::shared_ptr<const detail::MessageLayout> m_layout;
+    std::shared_ptr<const std::vector<uint8_t>> m_storage;
+    size_t m_offset = 0;
+    // built (or materialised)
+    const profile::MessageDef *m_profile = nullptr;
+    uint16_t m_globalId = 0;
+    Endian m_endian = Endian::Little;
+    std::vector<Field> m_fields;
+    std::vector<DeveloperField> m_developerFields;
+    std::shared_ptr<const DefinitionMessage> m_definition;
+    std::optional<int64_t> m_impliedTimestamp;
+};
+
+// Picks the profile class of a definition's global number (or the generic one).
+struct MessageFactory {
+    // The layout of the data records of `definition`, with the registered developer fields it
+    // names. Fails as building the message would: a size that is no multiple of its profile
+    // type, an empty field, an undescribed developer field.
+    static Result<std::shared_ptr<const detail::MessageLayout>> layoutFor(
+        std::shared_ptr<const DefinitionMessage> definition, std::span<const DeveloperField> developerFields);
+};
+
+namespace detail {
+
+// Where each field of one definition's data records lies; shared by all of them.
+struct MessageLayout {
+    struct Slot {
+        uint32_t offset = 0;
+        uint16_t size = 0;
+    };
+    struct GenericSlot {
+        FieldDefinition definition;
+        uint32_t offset = 0;
+    };
+    struct DeveloperSlot {
+        DeveloperField prototype;  // size from the definition, no values
+        uint32_t offset = 0;
+    };
+    std::shared_ptr<const DefinitionMessage> definition;
+    const profile::MessageDef *profile = nullptr;
+    std::vector<Slot> slots;                 // per profile field index
+    std::vector<GenericSlot> genericFields;  // generic messages: every definition entry
+    std::vector<DeveloperSlot> developer;
+    int fieldsSize = 0;  // bytes of the profile (or generic) fields and developer fields
+};
+
+}  // namespace detail
+
+}  // namespace fit

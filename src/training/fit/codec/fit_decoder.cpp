@@ -1,0 +1,246 @@
+// Decoding of FIT files: FitFile::fromBytes. Every size read from the file is checked against the
+// bytes that really remain before it is used; nothing is allocated from a size in the file.
+#include "training/fit/codec/fit_file.h"
+
+#include "training/fit/codec/crc.h"
+
+#include <array>
+#include <cstdio>
+
+namespace fit {
+namespace {
+
+constexpr int64_t kFitEpochSeconds = 631065600;  // 1989-12-31T00:00:00Z in Unix seconds
+constexpr uint8_t kTimestampField = 253;
+constexpr uint16_t kFieldDescription = 206;
+
+Error at(Error error, size_t offset)
+{
+    error.offset = offset;
+    return error;
+}
+
+std::string hex16(uint16_t value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", value);
+    return text;
+}
+
+// The state of decoding one part of a (possibly chained) file.
+class PartDecoder {
+public:
+    PartDecoder(const std::shared_ptr<const std::vector<uint8_t>> &storage, FitFile &file)
+        : m_storage(storage), m_bytes(*storage), m_file(file)
+    {
+    }
+
+    // Decodes the part starting at `pos`; on success `pos` is just past its CRC.
+    Status run(size_t &pos);
+
+private:
+    Status registerDeveloperField(const DataMessage &description, size_t offset);
+    Result<std::shared_ptr<const detail::MessageLayout>> layout(int local);
+    void noteTimestamp(FitRecord &record);
+
+    const std::shared_ptr<const std::vector<uint8_t>> &m_storage;
+    const std::vector<uint8_t> &m_bytes;
+    FitFile &m_file;
+    std::array<std::shared_ptr<const DefinitionMessage>, 16> m_definitions{};
+    std::array<std::shared_ptr<const detail::MessageLayout>, 16> m_layouts{};
+    std::array<uint64_t, 16> m_layoutGeneration{};
+    int m_firstLocal = -1;
+    std::vector<DeveloperField> m_developerFields;
+    uint64_t m_generation = 1;
+    std::optional<uint32_t> m_lastTimestamp;
+};
+
+Status PartDecoder::run(size_t &pos)
+{
+    const size_t n = m_bytes.size();
+    if (pos >= n)
+        return at(rangeError("Truncated header: no bytes at offset " + std::to_string(pos)), pos);
+    const size_t headerSize = m_bytes[pos];
+    const size_t available = n - pos;
+    if (headerSize > available)
+        return at(invalidArgument("Size " + std::to_string(headerSize) +
+                                  " does not match bytes length: " + std::to_string(available)),
+                  pos);
+    std::string warning;
+    auto header = FitFileHeader::fromBytes({m_bytes.data() + pos, headerSize}, &warning);
+    if (!header)
+        return at(header.error(), pos + header.error().offset);
+    if (!warning.empty())
+        m_file.warnings.push_back(warning);
+    FitFilePart part;
+    part.header = header.value();
+    part.firstRecord = m_file.records.size();
+    uint16_t crc = crc16({m_bytes.data() + pos, headerSize});
+    size_t offset = pos + headerSize;
+    uint64_t remaining = part.header.recordsLength;
+
+    while (remaining > 0) {
+        if (offset >= n)
+            return at(rangeError("Truncated file: " + std::to_string(remaining) + " bytes of records missing at byte " +
+                                 std::to_string(offset)),
+                      offset);
+        FitRecord record;
+        record.header = RecordHeader::fromByte(m_bytes[offset]);
+        const int local = record.header.localId;
+        size_t length = 0;
+        if (record.header.isDefinition) {
+            auto definition = DefinitionMessage::fromBytes({m_bytes.data() + offset + 1, n - offset - 1},
+                                                           record.header.hasDeveloperFields);
+            if (!definition)
+                return at(definition.error(), offset);
+            record.definition = std::make_shared<const DefinitionMessage>(std::move(definition).value());
+            length = 1 + size_t(record.definition->size());
+            m_definitions[size_t(local)] = record.definition;
+            m_layouts[size_t(local)].reset();
+            if (m_firstLocal < 0)
+                m_firstLocal = local;
+        } else {
+            int used = local;
+            if (!m_definitions[size_t(used)]) {
+                if (m_firstLocal < 0)
+                    return at(stateError("DefinitionMessage not defined for localId: " + std::to_string(local)),
+                              offset);
+                used = m_firstLocal;
+            }
+            length = 1 + size_t(m_definitions[size_t(used)]->definedDataSize());
+            if (length > n - offset)
+                return at(rangeError("Truncated file: record at byte " + std::to_string(offset) + " needs " +
+                                     std::to_string(length) + " bytes, " + std::to_string(n - offset) +
+                                     " remain"),
+                          offset);
+            auto messageLayout = layout(used);
+            if (!messageLayout)
+                return at(messageLayout.error(), offset);
+            record.message = DataMessage::decoded(std::move(messageLayout).value(), m_storage, offset + 1);
+            noteTimestamp(record);
+            if (record.message.globalId() == kFieldDescription) {
+                if (Status s = registerDeveloperField(record.message, offset); !s)
+                    return s;
+            }
+        }
+        if (length > n - offset)
+            return at(rangeError("Truncated file: record at byte " + std::to_string(offset) + " needs " +
+                                 std::to_string(length) + " bytes, " + std::to_string(n - offset) + " remain"),
+                      offset);
+        crc = crc16({m_bytes.data() + offset, length}, crc);
+        m_file.records.push_back(std::move(record));
+        offset += length;
+        remaining = length >= remaining ? 0 : remaining - length;
+    }
+
+    if (n - offset < 2)
+        return at(rangeError("Truncated file: the file CRC at byte " + std::to_string(offset) + " is missing"), offset);
+    const uint16_t stored = uint16_t(m_bytes[offset] | (m_bytes[offset + 1] << 8));
+    if (stored != crc)
+        return at(stateError("CRC mismatch: calculated " + hex16(crc) + ", stored " + hex16(stored)), offset);
+    part.crc = stored;
+    part.recordCount = m_file.records.size() - part.firstRecord;
+    m_file.parts.push_back(part);
+    pos = offset + 2;
+    return {};
+}
+
+Result<std::shared_ptr<const detail::MessageLayout>> PartDecoder::layout(int local)
+{
+    const auto &definition = m_definitions[size_t(local)];
+    auto &cached = m_layouts[size_t(local)];
+    const bool usesDeveloperFields = !definition->developerFieldDefinitions().empty();
+    if (cached && (!usesDeveloperFields || m_layoutGeneration[size_t(local)] == m_generation))
+        return cached;
+    auto made = MessageFactory::layoutFor(definition, m_developerFields);
+    if (!made)
+        return made.error();
+    cached = made.value();
+    m_layoutGeneration[size_t(local)] = m_generation;
+    return cached;
+}
+
+void PartDecoder::noteTimestamp(FitRecord &record)
+{
+    DataMessage &message = record.message;
+    if (record.header.isTimeCompressed) {
+        if (m_lastTimestamp) {
+            const uint32_t last = *m_lastTimestamp;
+            const uint32_t offset = record.header.timeOffsetSeconds;
+            uint32_t ts = (last & ~uint32_t(0x1F)) + offset;
+            if (offset < (last & 0x1F))
+                ts += 0x20;
+            m_lastTimestamp = ts;
+            message.setImpliedTimestamp((int64_t(ts) + kFitEpochSeconds) * 1000);
+        }
+        return;
+    }
+    const profile::MessageDef *def = message.profile();
+    if (!def)
+        return;
+    const profile::FieldDef *field = def->field(kTimestampField);
+    if (!field || !field->isDateTime())
+        return;
+    if (const auto ms = message.getInteger(kTimestampField))
+        m_lastTimestamp = uint32_t(*ms / 1000 - kFitEpochSeconds);
+}
+
+Status PartDecoder::registerDeveloperField(const DataMessage &description, size_t offset)
+{
+    const auto index = description.getInteger(0).value_or(0);
+    const auto number = description.getInteger(1).value_or(0);
+    const auto code = description.getInteger(2).value_or(0);
+    const auto type = baseTypeFromCode(uint8_t(code));
+    if (!type || code < 0 || code > 255)
+        return at(invalidArgument("Not a valid base type: value: " + std::to_string(code)), offset);
+    auto field = Field::create(uint8_t(number), "field_description", *type, description.getReal(6),
+                               description.getReal(7), "", 0, true);
+    if (!field)
+        return at(field.error(), offset);
+    DeveloperField registered{uint8_t(index), std::move(field).value()};
+    for (DeveloperField &existing : m_developerFields) {
+        if (existing.developerDataIndex == registered.developerDataIndex &&
+            existing.field.id() == registered.field.id()) {
+            existing = std::move(registered);
+            ++m_generation;
+            return {};
+        }
+    }
+    m_developerFields.push_back(std::move(registered));
+    ++m_generation;
+    return {};
+}
+
+// Whether a further FIT file follows at `pos`: a header size of 12 or more and ".FIT" in place.
+bool chainedFileAt(const std::vector<uint8_t> &bytes, size_t pos)
+{
+    if (bytes.size() - pos < 12 || bytes[pos] < 12)
+        return false;
+    return bytes[pos + 8] == '.' && bytes[pos + 9] == 'F' && bytes[pos + 10] == 'I' && bytes[pos + 11] == 'T';
+}
+
+}  // namespace
+
+Result<FitFile> FitFile::fromBytes(std::span<const uint8_t> bytes)
+{
+    return fromBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+Result<FitFile> FitFile::fromBytes(std::vector<uint8_t> &&bytes)
+{
+    const auto storage = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+    FitFile file;
+    // Records are at least two bytes; most are ten or more.
+    file.records.reserve(std::min<size_t>(storage->size() / 12 + 4, size_t(1) << 20));
+    size_t pos = 0;
+    do {
+        PartDecoder part(storage, file);
+        if (Status s = part.run(pos); !s)
+            return s.error();
+    } while (pos < storage->size() && chainedFileAt(*storage, pos));
+    file.header = file.parts.front().header;
+    file.crc = file.parts.front().crc;
+    return file;
+}
+
+}  // namespace fit

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "training/fit/codec/data_message.h"
+#include "training/fit/codec/definition_message.h"
+#include "training/fit/codec/error.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace fit {
+
+struct ProtocolVersion {
+    uint8_t major = 2;
+    uint8_t minor = 3;
+    uint8_t toByte() const { return uint8_t((major << 4) | (minor & 0x0F)); }
+    static ProtocolVersion fromByte(uint8_t byte) { return {uint8_t(byte >> 4), uint8_t(byte & 0x0F)}; }
+    bool operator==(const ProtocolVersion &) const = default;
+};
+
+struct ProfileVersion {
+    uint16_t major = 21;
+    uint16_t minor = 60;
+    uint16_t value() const { return uint16_t(major * 100 + minor); }
+    static ProfileVersion fromValue(uint16_t value) { return {uint16_t(value / 100), uint16_t(value % 100)}; }
+    bool operator==(const ProfileVersion &) const = default;
+};
+
+// The defaults the encoder writes into headers.
+struct Fit {
+    static constexpr ProtocolVersion protocolVersion{2, 3};
+    static constexpr ProfileVersion profileVersion{21, 60};
+};
+
+struct FitFileHeader {
+    ProtocolVersion protocolVersion = Fit::protocolVersion;
+    ProfileVersion profileVersion = Fit::profileVersion;
+    uint32_t recordsLength = 0;
+    std::optional<uint16_t> crc;  // present in a 14-byte header
+    std::string dataType = ".FIT";
+    uint8_t size = 12;            // bytes of the header as read (12, 14, or more)
+
+    // Reads exactly the header's bytes (their count must equal byte 0). `warning` receives a text
+    // when the data type is not ".FIT".
+    static Result<FitFileHeader> fromBytes(std::span<const uint8_t> bytes, std::string *warning = nullptr);
+    void appendBytes(std::vector<uint8_t> &out) const;
+};
+
+// The one-byte header of a record.
+struct RecordHeader {
+    uint8_t localId = 0;
+    bool isDefinition = false;
+    bool hasDeveloperFields = false;
+    bool isTimeCompressed = false;
+    uint8_t timeOffsetSeconds = 0;
+
+    static RecordHeader fromByte(uint8_t byte);
+    uint8_t toByte() const;
+    bool operator==(const RecordHeader &) const = default;
+};
+
+// One record: a definition or a data message with its header.
+struct FitRecord {
+    RecordHeader header;
+    std::shared_ptr<const DefinitionMessage> definition;  // set for definition records
+    DataMessage message;                                  // data records
+
+    bool isDefinition() const { return header.isDefinition; }
+};
+
+// One FIT file of a chain: its header, CRC and records in FitFile::records.
+struct FitFilePart {
+    FitFileHeader header;
+    uint16_t crc = 0;
+    size_t firstRecord = 0;
+    size_t recordCount = 0;
+};
+
+// A decoded or built FIT file: the header, the records in file order and the file CRC. Several
+// FIT files chained back to back are one FitFile with one part each; `records` holds them all.
+// A decoded file is an immutable snapshot; its messages keep the decoded bytes alive.
+struct FitFile {
+    FitFileHeader header;
+    std::vector<FitRecord> records;
+    uint16_t crc = 0;
+    std::vector<FitFilePart> parts;
+    std::vector<std::string> warnings;  // e.g. a data type other than ".FIT"
+
+    // Decodes a whole file, every chained part included. Fails on the first fault found.
+    static Result<FitFile> fromBytes(std::span<const uint8_t> bytes);
+    static Result<FitFile> fromBytes(std::vector<uint8_t> &&bytes);
+
+    // The bytes of the file (each part with its header and CRC). Fails when a stored CRC other than
+    // 0 disagrees with the content, or a record does not fit its definition.
+    Result<std::vector<uint8_t>> toBytes() const;
+
+    // The data messages, in file order.
+    std::vector<const DataMessage *> dataMessages() const;
+};
+
+}  // namespace fit

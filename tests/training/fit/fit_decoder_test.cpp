@@ -1,0 +1,288 @@
+#include "training/fit/codec/fit_file.h"
+#include "training/fit/codec/messages/file_id_message.h"
+#include "training/fit/codec/messages/record_message.h"
+#include "training/fit/fit_bytes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace fittest;
+
+// file_id with type (enum) and manufacturer (uint16) under local id 0, one data record.
+Bytes fileIdRecords(uint8_t type = 4, uint16_t manufacturer = 1)
+{
+    return concat({definition(0, 0, {{0, 1, 0x00}, {1, 2, 0x84}}),
+                   {0x00, type, uint8_t(manufacturer), uint8_t(manufacturer >> 8)}});
+}
+
+fit::FitFile decode(const Bytes &bytes)
+{
+    auto file = fit::FitFile::fromBytes(bytes);
+    EXPECT_TRUE(file) << file.error().message;
+    return file ? std::move(file).value() : fit::FitFile{};
+}
+
+std::string errorOf(const Bytes &bytes)
+{
+    auto file = fit::FitFile::fromBytes(bytes);
+    EXPECT_FALSE(file);
+    return file ? std::string() : file.error().message;
+}
+
+TEST(FitDecoder, EmptyFileHasNoRecords)
+{
+    const fit::FitFile file = decode(fittest::file({}));
+    EXPECT_TRUE(file.records.empty());
+    EXPECT_EQ(file.header.recordsLength, 0u);
+    EXPECT_EQ(file.parts.size(), 1u);
+    EXPECT_TRUE(file.warnings.empty());
+}
+
+TEST(FitDecoder, HeaderCrcIsNotCheckedButCountsInFileCrc)
+{
+    Bytes bytes = header(0, 14);
+    bytes[12] ^= 0x55;  // a wrong header CRC
+    const uint16_t crc = fit::crc16(bytes);
+    append(bytes, {uint8_t(crc), uint8_t(crc >> 8)});
+    const fit::FitFile file = decode(bytes);
+    ASSERT_TRUE(file.header.crc);
+    EXPECT_EQ(file.header.size, 14);
+}
+
+TEST(FitDecoder, OtherDataTypeOnlyWarns)
+{
+    Bytes bytes = header(0);
+    bytes[11] = 'X';
+    const uint16_t crc = fit::crc16(bytes);
+    append(bytes, {uint8_t(crc), uint8_t(crc >> 8)});
+    const fit::FitFile file = decode(bytes);
+    EXPECT_EQ(file.warnings.size(), 1u);
+}
+
+TEST(FitDecoder, ShortDataTypeNeedsFourteenByteHeader)
+{
+    for (const int size : {12, 14}) {
+        Bytes bytes = header(0, size);
+        bytes[10] = 0;
+        bytes[11] = 0;
+        const uint16_t crc = fit::crc16(bytes);
+        append(bytes, {uint8_t(crc), uint8_t(crc >> 8)});
+        auto file = fit::FitFile::fromBytes(bytes);
+        if (size == 12) {
+            ASSERT_FALSE(file);
+            EXPECT_EQ(file.error().kind, fit::ErrorKind::Range);
+        } else {
+            ASSERT_TRUE(file) << file.error().message;
+            EXPECT_EQ(file->warnings.size(), 1u);
+        }
+    }
+}
+
+TEST(FitDecoder, BadHeaderSizeIsReported)
+{
+    EXPECT_EQ(errorOf({14, 0x23, 0x70, 0x08, 0}), "Size 14 does not match bytes length: 5");
+    auto tiny = fit::FitFile::fromBytes(Bytes{10, 0x23, 0x70, 0x08, 0, 0, 0, 0, '.', 'F', 'I', 'T'});
+    ASSERT_FALSE(tiny);
+    EXPECT_EQ(tiny.error().kind, fit::ErrorKind::Range);
+    auto empty = fit::FitFile::fromBytes(Bytes{});
+    ASSERT_FALSE(empty);
+    EXPECT_EQ(empty.error().kind, fit::ErrorKind::Range);
+}
+
+TEST(FitDecoder, CrcMismatchFailsEvenWithWellFormedRecords)
+{
+    Bytes bytes = fittest::file(fileIdRecords());
+    bytes.back() ^= 0x01;
+    auto file = fit::FitFile::fromBytes(bytes);
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error().kind, fit::ErrorKind::State);
+    EXPECT_NE(file.error().message.find("CRC mismatch"), std::string::npos);
+    EXPECT_EQ(file.error().offset, bytes.size() - 2);
+}
+
+TEST(FitDecoder, TruncatedFileIsARangeError)
+{
+    const Bytes whole = fittest::file(fileIdRecords());
+    for (size_t cut = 12; cut < whole.size(); ++cut) {
+        auto file = fit::FitFile::fromBytes(std::span(whole.data(), cut));
+        ASSERT_FALSE(file) << cut;
+        EXPECT_EQ(file.error().kind, fit::ErrorKind::Range) << cut << ": " << file.error().message;
+    }
+}
+
+TEST(FitDecoder, DataRecordBeforeAnyDefinitionFails)
+{
+    EXPECT_EQ(errorOf(fittest::file({0x03, 0x04})), "DefinitionMessage not defined for localId: 3");
+}
+
+TEST(FitDecoder, UndefinedLocalIdUsesFirstDefinition)
+{
+    const fit::FitFile file = decode(fittest::file(concat({fileIdRecords(), {0x05, 5, 0x0F, 0x00}})));
+    ASSERT_EQ(file.records.size(), 3u);
+    const auto id = file.records[2].message.as<fit::FileIdMessage>();
+    ASSERT_TRUE(id);
+    EXPECT_EQ(id->type(), 5);
+    EXPECT_EQ(id->manufacturer(), 15);
+    EXPECT_EQ(file.records[2].header.localId, 5);
+}
+
+TEST(FitDecoder, CompressedTimestampHeaderIsDataRecordWithOffset)
+{
+    // record (20) with timestamp and heart rate under local 1; then a compressed header 0xA5.
+    const uint32_t ts = 1000000000;  // ends in ...0 mod 32? 1000000000 % 32 == 0
+    const Bytes records = concat({definition(1, 20, {{253, 4, 0x86}, {3, 1, 0x02}}),
+                                  {0x01, uint8_t(ts), uint8_t(ts >> 8), uint8_t(ts >> 16), uint8_t(ts >> 24), 120},
+                                  definition(1, 20, {{3, 1, 0x02}}), {0xA5, 130}});
+    const fit::FitFile file = decode(fittest::file(records));
+    ASSERT_EQ(file.records.size(), 4u);
+    const fit::FitRecord &r = file.records[3];
+    EXPECT_TRUE(r.header.isTimeCompressed);
+    EXPECT_EQ(r.header.localId, 1);
+    EXPECT_EQ(r.header.timeOffsetSeconds, 5);
+    const auto record = r.message.as<fit::RecordMessage>();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->heartRate(), 130);
+    EXPECT_FALSE(record->getField(253)->getValue());  // the message holds only its definition's fields
+    EXPECT_EQ(record->timestamp(), (int64_t(ts - ts % 32 + 5) + 631065600) * 1000);
+}
+
+TEST(FitDecoder, CompressedTimestampRollsOverPastThirtyTwoSeconds)
+{
+    const uint32_t ts = 1000000030;  // low five bits 30
+    const Bytes records = concat({definition(0, 20, {{253, 4, 0x86}}),
+                                  {0x00, uint8_t(ts), uint8_t(ts >> 8), uint8_t(ts >> 16), uint8_t(ts >> 24)},
+                                  definition(0, 20, {{3, 1, 0x02}}), {0x82, 99}});
+    const fit::FitFile file = decode(fittest::file(records));
+    const auto record = file.records[3].message.as<fit::RecordMessage>();
+    EXPECT_EQ(record->timestamp(), (int64_t(ts) + 4 + 631065600) * 1000);
+}
+
+TEST(FitDecoder, BigEndianDefinitionReadsNumbersBigEndian)
+{
+    const Bytes records = concat({definition(0, 20, {{7, 2, 0x84}}, true), {0x00, 0x01, 0x2C}});
+    const fit::FitFile file = decode(fittest::file(records));
+    EXPECT_EQ(file.records[0].definition->globalId(), 20);
+    EXPECT_EQ(file.records[0].definition->endian(), fit::Endian::Big);
+    EXPECT_EQ(file.records[1].message.as<fit::RecordMessage>()->power(), 300);
+}
+
+TEST(FitDecoder, FieldUnknownToProfileIsSkipped)
+{
+    // lap (19) field 27 is not in the profile; field 32 num_lengths follows it.
+    const Bytes records = concat({definition(0, 19, {{27, 3, 0x0D}, {32, 2, 0x84}}), {0x00, 9, 9, 9, 0x10, 0x00}});
+    const fit::FitFile file = decode(fittest::file(records));
+    const fit::DataMessage &lap = file.records[1].message;
+    EXPECT_EQ(lap.name(), "lap");
+    EXPECT_EQ(lap.fields().size(), 123u);
+    EXPECT_FALSE(lap.getField(27));
+    EXPECT_EQ(lap.getInteger(32), 16);
+}
+
+TEST(FitDecoder, SizeNotMultipleOfProfileTypeFails)
+{
+    const Bytes records = concat({definition(0, 19, {{13, 3, 0x84}}), {0x00, 1, 2, 3}});
+    EXPECT_EQ(errorOf(fittest::file(records)), "Size is not a multiple of type: size: 3, type: BaseType.UINT16");
+}
+
+TEST(FitDecoder, FieldOfSizeZeroFails)
+{
+    const Bytes records = concat({definition(0, 0, {{0, 0, 0x00}}), {0x00}});
+    EXPECT_EQ(errorOf(fittest::file(records)), "Field type is empty");
+}
+
+TEST(FitDecoder, UnknownBaseTypeFails)
+{
+    const Bytes records = definition(0, 0, {{0, 1, 0x42}});
+    EXPECT_NE(errorOf(fittest::file(records)).find("Not a valid base type"), std::string::npos);
+}
+
+Bytes fieldDescription(uint8_t index, uint8_t number, uint8_t type)
+{
+    return concat({definition(2, 206, {{0, 1, 0x02}, {1, 1, 0x02}, {2, 1, 0x02}}), {0x02, index, number, type}});
+}
+
+TEST(FitDecoder, DeveloperFieldsComeFromFieldDescriptions)
+{
+    const Bytes records = concat({fieldDescription(0, 5, 0x84),
+                                  definition(0, 20, {{3, 1, 0x02}}, false, {{5, 2, 0}}), {0x00, 140, 0x2C, 0x01}});
+    const fit::FitFile file = decode(fittest::file(records));
+    const fit::DataMessage &record = file.records[3].message;
+    const auto dev = record.developerFields();
+    ASSERT_EQ(dev.size(), 1u);
+    EXPECT_EQ(dev[0].field.name(), "field_description");
+    EXPECT_EQ(dev[0].field.size(), 2);
+    EXPECT_EQ(dev[0].field.type(), fit::BaseType::UInt16);
+    EXPECT_EQ(dev[0].field.getValue(), fit::FieldValue(int64_t(300)));
+    EXPECT_EQ(record.getInteger(3), 140);
+}
+
+TEST(FitDecoder, UndescribedDeveloperFieldFails)
+{
+    const Bytes records = concat({fieldDescription(0, 5, 0x84),
+                                  definition(0, 20, {{3, 1, 0x02}}, false, {{6, 2, 0}}), {0x00, 140, 0x2C, 0x01}});
+    EXPECT_EQ(errorOf(fittest::file(records)), "Developer Field id: 0:6 is not defined for message record:20");
+}
+
+TEST(FitDecoder, DeveloperFlagWithoutDeveloperFieldsKeepsRecordsAligned)
+{
+    // The count byte is present (0) although no developer field follows.
+    Bytes def = definition(0, 0, {{0, 1, 0x00}});
+    def[0] |= 0x20;
+    def.push_back(0);
+    const fit::FitFile file = decode(fittest::file(concat({def, {0x00, 4}})));
+    ASSERT_EQ(file.records.size(), 2u);
+    EXPECT_EQ(file.records[1].message.as<fit::FileIdMessage>()->type(), 4);
+}
+
+TEST(FitDecoder, UnknownGlobalNumberGivesGenericMessage)
+{
+    for (const uint16_t global : {uint16_t(13), uint16_t(65280)}) {
+        const Bytes records = concat({definition(0, global, {{1, 2, 0x84}, {2, 1, 0x02}}), {0x00, 0x10, 0x00, 7}});
+        const fit::FitFile file = decode(fittest::file(records));
+        const fit::DataMessage &m = file.records[1].message;
+        EXPECT_EQ(m.name(), "generic");
+        EXPECT_EQ(m.className(), "GenericMessage");
+        EXPECT_EQ(m.globalId(), global);
+        const auto fields = m.fields();
+        ASSERT_EQ(fields.size(), 2u);
+        EXPECT_EQ(fields[0].name(), "field");
+        EXPECT_EQ(fields[0].type(), fit::BaseType::UInt16);
+        EXPECT_EQ(fields[0].size(), 2);
+        EXPECT_FALSE(fields[0].scale());
+        EXPECT_EQ(m.getInteger(1), 16);
+        EXPECT_EQ(m.getInteger(2), 7);
+    }
+}
+
+TEST(FitDecoder, ChainedFilesAreReadWhole)
+{
+    const Bytes first = fittest::file(fileIdRecords(4, 1));
+    const Bytes second = fittest::file(fileIdRecords(5, 263), 14);
+    const fit::FitFile file = decode(concat({first, second}));
+    ASSERT_EQ(file.parts.size(), 2u);
+    ASSERT_EQ(file.records.size(), 4u);
+    EXPECT_EQ(file.parts[1].firstRecord, 2u);
+    EXPECT_EQ(file.records[3].message.as<fit::FileIdMessage>()->manufacturer(), 263);
+    const auto again = file.toBytes();
+    ASSERT_TRUE(again) << again.error().message;
+    EXPECT_EQ(again.value(), concat({first, second}));
+}
+
+TEST(FitDecoder, BrokenChainedPartFailsTheFile)
+{
+    Bytes second = fittest::file(fileIdRecords(5, 263));
+    second.back() ^= 0xFF;
+    auto file = fit::FitFile::fromBytes(concat({fittest::file(fileIdRecords()), second}));
+    ASSERT_FALSE(file);
+    EXPECT_NE(file.error().message.find("CRC mismatch"), std::string::npos);
+}
+
+TEST(FitDecoder, PaddingAfterTheFileIsIgnored)
+{
+    const fit::FitFile file = decode(concat({fittest::file(fileIdRecords()), Bytes(7, 0)}));
+    EXPECT_EQ(file.parts.size(), 1u);
+    EXPECT_EQ(file.records.size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+#include "training/fit/codec/crc.h"
+#include "training/fit/codec/fit_file_builder.h"
+#include "training/fit/codec/messages/file_id_message.h"
+#include "training/fit/codec/messages/schedule_message.h"
+#include "training/fit/codec/messages/workout_message.h"
+#include "training/fit/codec/messages/workout_step_message.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+fit::FileIdMessage fileId(int64_t serialNumber = 1700000000000)
+{
+    fit::FileIdMessage id;
+    EXPECT_TRUE(id.setType(5));
+    EXPECT_TRUE(id.setManufacturer(1));
+    EXPECT_TRUE(id.setProduct(0));
+    EXPECT_TRUE(id.setSerialNumber(serialNumber));
+    EXPECT_TRUE(id.setTimeCreated(1631065600000));
+    return id;
+}
+
+fit::WorkoutStepMessage step(const std::string &name)
+{
+    fit::WorkoutStepMessage s;
+    EXPECT_TRUE(s.setWorkoutStepName(name));
+    return s;
+}
+
+Bytes bytesOf(const fit::FitFileBuilder &builder)
+{
+    auto bytes = builder.build().toBytes();
+    EXPECT_TRUE(bytes) << bytes.error().message;
+    return bytes ? bytes.value() : Bytes{};
+}
+
+TEST(FitEncoder, HeaderBytesWithDefaults)
+{
+    fit::FitFileHeader header;
+    header.recordsLength = 100;
+    Bytes out;
+    header.appendBytes(out);
+    EXPECT_EQ(out, (Bytes{0x0C, 0x23, 0x70, 0x08, 0x64, 0x00, 0x00, 0x00, 0x2E, 0x46, 0x49, 0x54}));
+}
+
+TEST(FitEncoder, FileIdWritesOneDefinitionAndOneDataRecord)
+{
+    fit::FitFileBuilder builder;
+    ASSERT_TRUE(builder.add(fileId()));
+    const fit::FitFile file = builder.build();
+    ASSERT_EQ(file.records.size(), 2u);
+    EXPECT_EQ(file.records[0].header.toByte(), 0x40);
+    Bytes definition;
+    file.records[0].definition->appendBytes(definition);
+    EXPECT_EQ(definition, (Bytes{0, 0, 0, 0, 5, 0, 1, 0x00, 1, 2, 0x84, 2, 2, 0x84, 3, 4, 0x8C, 4, 4, 0x86}));
+    EXPECT_EQ(file.records[1].header.toByte(), 0x00);
+    Bytes content;
+    ASSERT_TRUE(file.records[1].message.appendBytes(content));
+    EXPECT_EQ(content.size(), 13u);
+    // The serial number keeps its low 32 bits.
+    const uint32_t low = uint32_t(1700000000000 & 0xFFFFFFFF);
+    EXPECT_EQ(content[5], uint8_t(low));
+    EXPECT_EQ(content[8], uint8_t(low >> 24));
+    EXPECT_EQ(file.header.recordsLength, 1u + 20u + 1u + 13u);
+}
+
+TEST(FitEncoder, ShorterStringReusesDefinitionAndPads)
+{
+    fit::FitFileBuilder builder;
+    ASSERT_TRUE(builder.add(step("Warm up!")));
+    ASSERT_TRUE(builder.add(step("Intvl")));
+    const fit::FitFile file = builder.build();
+    ASSERT_EQ(file.records.size(), 3u);
+    EXPECT_EQ(file.records[0].definition->getFieldDefinition(0)->size, 9);
+    Bytes second;
+    ASSERT_TRUE(file.records[2].message.appendBytes(second));
+    EXPECT_EQ(second, (Bytes{'I', 'n', 't', 'v', 'l', 0, 0, 0, 0}));
+    EXPECT_EQ(file.records[2].message.as<fit::WorkoutStepMessage>()->getText(0), "Intvl");
+
+    fit::FitFileBuilder reversed;
+    ASSERT_TRUE(reversed.add(step("Intvl")));
+    ASSERT_TRUE(reversed.add(step("Warm up!")));
+    EXPECT_EQ(reversed.build().records.size(), 4u);
+}
+
+TEST(FitEncoder, EachMessageTypeGetsItsOwnDefinitionUnderLocalZero)
+{
+    fit::FitFileBuilder builder;
+    ASSERT_TRUE(builder.add(fileId()));
+    fit::WorkoutMessage workout;
+    ASSERT_TRUE(workout.setWorkoutName("Tempo"));
+    ASSERT_TRUE(builder.add(workout));
+    const fit::FitFile file = builder.build();
+    ASSERT_EQ(file.records.size(), 4u);
+    EXPECT_TRUE(file.records[2].isDefinition());
+    EXPECT_EQ(file.records[2].header.localId, 0);
+    EXPECT_EQ(file.records[2].definition->globalId(), 26);
+}
+
+TEST(FitEncoder, ClearedFieldIsLeftOut)
+{
+    fit::WorkoutMessage workout;
+    ASSERT_TRUE(workout.setSport(1));
+    ASSERT_TRUE(workout.setWorkoutDescription("gone"));
+    ASSERT_TRUE(workout.setWorkoutDescription(std::nullopt));
+    fit::FitFileBuilder builder;
+    ASSERT_TRUE(builder.add(workout));
+    const auto &defs = builder.build().records[0].definition->fieldDefinitions();
+    ASSERT_EQ(defs.size(), 1u);
+    EXPECT_EQ(defs[0].number, 4);
+}
+
+TEST(FitEncoder, WrittenFileDecodesToTheSameValues)
+{
+    fit::FitFileBuilder builder;
+    ASSERT_TRUE(builder.add(fileId(3456789012)));
+    fit::WorkoutMessage workout;
+    ASSERT_TRUE(workout.setWorkoutName("Intervals"));
+    ASSERT_TRUE(workout.setSport(2));
+    ASSERT_TRUE(workout.setNumValidSteps(2));
+    ASSERT_TRUE(builder.add(workout));
+    fit::WorkoutStepMessage first;
+    ASSERT_TRUE(first.setMessageIndex(0));
+    ASSERT_TRUE(first.setDurationType(0));
+    ASSERT_TRUE(first.setDurationValue(600));  // seconds, through duration_time (scale 1000)
+    ASSERT_TRUE(first.setTargetType(0));
+    ASSERT_TRUE(first.setCustomTargetValueLow(3));  // m/s, through custom_target_speed_low
+    ASSERT_TRUE(builder.add(first));
+    fit::ScheduleMessage schedule;
+    ASSERT_TRUE(schedule.setManufacturer(1));
+    ASSERT_TRUE(schedule.setProduct(3906));
+    ASSERT_TRUE(schedule.setTimeCreated(1631065600000));
+    ASSERT_TRUE(schedule.setScheduledTime(12345));
+    ASSERT_TRUE(builder.add(schedule));
+
+    const Bytes bytes = bytesOf(builder);
+    EXPECT_EQ(fit::crc16({bytes.data(), bytes.size() - 2}), uint16_t(bytes[bytes.size() - 2] | bytes.back() << 8));
+    auto decoded = fit::FitFile::fromBytes(bytes);
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    const auto messages = decoded->dataMessages();
+    ASSERT_EQ(messages.size(), 4u);
+    const auto id = messages[0]->as<fit::FileIdMessage>();
+    EXPECT_EQ(id->type(), 5);
+    EXPECT_EQ(id->manufacturer(), 1);
+    EXPECT_EQ(id->product(), 0);
+    EXPECT_EQ(id->serialNumber(), 3456789012);
+    EXPECT_EQ(id->timeCreated(), 1631065600000);
+    EXPECT_FALSE(id->productName());
+    EXPECT_EQ(messages[1]->getText(8), "Intervals");
+    EXPECT_EQ(messages[1]->getInteger(4), 2);
+    const auto stepBack = messages[2]->as<fit::WorkoutStepMessage>();
+    EXPECT_EQ(stepBack->getField(2)->encodedValues().front(), fit::RawValue(int64_t(600000)));
+    EXPECT_EQ(stepBack->getReal(2), 600.0);
+    EXPECT_EQ(stepBack->customTargetValueLow(), 3);
+    EXPECT_EQ(stepBack->getField(5)->encodedValues().front(), fit::RawValue(int64_t(3000)));
+    const auto scheduleBack = messages[3]->as<fit::ScheduleMessage>();
+    EXPECT_EQ(scheduleBack->getInteger(1), 3906);
+    EXPECT_EQ(scheduleBack->getInteger(3), 1631065600000);
+    EXPECT_EQ(scheduleBack->getInteger(6), 12345);
+
+    // Field for field: every decoded field holds the raw values that were set.
+    const std::vector<fit::DataMessage> written{fileId(3456789012), workout, first, schedule};
+    for (size_t i = 0; i < written.size(); ++i) {
+        for (const fit::Field &f : written[i].fields()) {
+            if (f.size() == 0)
+                continue;
+            const auto back = messages[i]->getField(f.id());
+            ASSERT_TRUE(back) << i << ":" << int(f.id());
+            EXPECT_EQ(back->size(), f.size()) << i << ":" << int(f.id());
+            EXPECT_EQ(back->encodedValues(), f.encodedValues()) << i << ":" << int(f.id());
+        }
+    }
+    const auto again = decoded->toBytes();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again.value(), bytes);
+}
+
+TEST(FitEncoder, StoredCrcThatDisagreesFailsWriting)
+{
+    fit::FitFileBuilder builder;
+    ASSERT_TRUE(builder.add(fileId()));
+    fit::FitFile file = builder.build();
+    file.crc = 1;
+    file.parts.front().crc = 1;
+    const auto bytes = file.toBytes();
+    ASSERT_FALSE(bytes);
+    EXPECT_EQ(bytes.error().message.rfind("Calculated crc (", 0), 0u);
+    EXPECT_NE(bytes.error().message.find(") != defined crc (1)"), std::string::npos);
+}
+
+TEST(FitEncoder, MessageNotFittingItsDefinitionIsRefused)
+{
+    fit::FileIdMessage id;
+    ASSERT_TRUE(id.setType(4));
+    id.setDefinitionMessage(std::make_shared<const fit::DefinitionMessage>(fit::DefinitionMessage::fromDataMessage(id)));
+    ASSERT_TRUE(id.clearField(0));
+    Bytes out;
+    const fit::Status s = id.appendBytes(out);
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().message, "Field for id: 0 is not valid.");
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+#include "training/fit/codec/fit_file.h"
+#include "training/fit/codec/messages/event_message.h"
+#include "training/fit/codec/messages/file_id_message.h"
+#include "training/fit/codec/messages/lap_message.h"
+#include "training/fit/codec/messages/session_message.h"
+#include "training/fit/codec/messages/workout_step_message.h"
+#include "training/fit/fit_bytes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace fittest;
+
+// Decodes one data message of `global` whose definition is `fields` and content `content`.
+fit::DataMessage decodeOne(uint16_t global, std::initializer_list<Def> fields, const Bytes &content)
+{
+    Bytes data{0x00};
+    data.insert(data.end(), content.begin(), content.end());
+    auto file = fit::FitFile::fromBytes(fittest::file(concat({definition(0, global, fields), data})));
+    EXPECT_TRUE(file) << file.error().message;
+    return file ? file->records.at(1).message : fit::DataMessage{};
+}
+
+struct CadenceCase {
+    const char *name;
+    std::optional<uint8_t> sport;  // nullopt: the definition lacks sport
+    const char *subField;          // nullptr: read through the field itself
+};
+class LapCadence : public testing::TestWithParam<CadenceCase> {};
+
+TEST_P(LapCadence, SubFieldFollowsSport)
+{
+    const CadenceCase &c = GetParam();
+    const fit::DataMessage m = c.sport ? decodeOne(19, {{17, 1, 0x02}, {25, 1, 0x00}}, {85, *c.sport})
+                                       : decodeOne(19, {{17, 1, 0x02}}, {85});
+    const auto lap = m.as<fit::LapMessage>();
+    ASSERT_TRUE(lap);
+    EXPECT_EQ(lap->avgCadence(), 85);
+    const auto fields = lap->fields();
+    const auto field = lap->getField(17);
+    const fit::SubField *sub = field->getValidSubField(fields);
+    if (c.subField) {
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(sub->name, c.subField);
+    } else {
+        EXPECT_EQ(sub, nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sports, LapCadence,
+                         testing::Values(CadenceCase{"running", 1, "avg_running_cadence"},
+                                         CadenceCase{"cycling", 2, nullptr}, CadenceCase{"no_sport", {}, nullptr},
+                                         CadenceCase{"invalid_sport", 0xFF, nullptr}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(LapMessage, ScaledInvalidAndMissingValues)
+{
+    const fit::DataMessage m = decodeOne(19,
+                                         {{253, 4, 0x86}, {2, 4, 0x86}, {9, 4, 0x86}, {13, 2, 0x84}, {15, 1, 0x02},
+                                          {19, 4, 0x84}, {11, 2, 0x84}, {42, 2, 0x84}},
+                                         {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xCA, 0x9A, 0x3B, 0x40, 0xE2, 0x01, 0x00, 0xAC,
+                                          0x0D, 0xFF, 0xFA, 0x00, 0x2C, 0x01, 0x00, 0x02, 0x28, 0x0A});
+    const auto lap = m.as<fit::LapMessage>();
+    ASSERT_TRUE(lap);
+    EXPECT_EQ(lap->fields().size(), 123u);
+    EXPECT_FALSE(lap->timestamp());  // 0xFFFFFFFF
+    EXPECT_EQ(lap->startTime(), 1631065600000);
+    EXPECT_DOUBLE_EQ(*lap->totalDistance(), 1234.56);
+    EXPECT_DOUBLE_EQ(*lap->avgSpeed(), 3.5);
+    EXPECT_FALSE(lap->avgHeartRate());
+    EXPECT_EQ(lap->avgPower(), 250);  // the first of two values
+    EXPECT_EQ(lap->totalCalories(), 512);
+    EXPECT_DOUBLE_EQ(*lap->getReal(42), 20.0);
+    EXPECT_FALSE(lap->enhancedAvgSpeed());
+    EXPECT_EQ(lap->getField(110)->size(), 0);
+}
+
+TEST(LapMessage, TotalCyclesSubFieldsBySport)
+{
+    for (const auto &[sport, expected] :
+         std::vector<std::pair<uint8_t, const char *>>{{11, "total_strides"}, {37, "total_strokes"}, {0, nullptr}}) {
+        const fit::DataMessage m = decodeOne(19, {{10, 4, 0x86}, {25, 1, 0x00}}, {1, 0, 0, 0, sport});
+        const auto fields = m.fields();
+        const fit::SubField *sub = m.getField(10)->getValidSubField(fields);
+        if (expected)
+            EXPECT_STREQ(sub ? std::string(sub->name).c_str() : "", expected);
+        else
+            EXPECT_EQ(sub, nullptr);
+    }
+}
+
+TEST(EventMessage, DataReadsThroughSubFieldScale)
+{
+    const fit::DataMessage m = decodeOne(21, {{0, 1, 0x00}, {3, 4, 0x86}}, {11, 0x74, 0x0E, 0, 0});
+    EXPECT_DOUBLE_EQ(*fit::toDouble(*m.value(3)), 3.7);
+    const fit::DataMessage invalid = decodeOne(21, {{0, 1, 0x00}, {3, 4, 0x86}}, {11, 0xFF, 0xFF, 0xFF, 0xFF});
+    EXPECT_FALSE(invalid.value(3));
+}
+
+TEST(SessionMessage, GettersFollowProfile)
+{
+    const fit::DataMessage m =
+        decodeOne(18, {{5, 1, 0x00}, {18, 1, 0x02}, {24, 1, 0x02}, {110, 8, 0x07}, {168, 4, 0x85}},
+                  {1, 90, 35, 'E', 'a', 's', 'y', 0, 0, 0, 0, 0x00, 0x00, 0x02, 0x00});
+    const auto session = m.as<fit::SessionMessage>();
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->sport(), 1);
+    EXPECT_EQ(session->avgCadence(), 90);
+    EXPECT_DOUBLE_EQ(*session->totalTrainingEffect(), 3.5);
+    EXPECT_EQ(session->sportProfileName(), "Easy");
+    EXPECT_DOUBLE_EQ(*session->trainingLoadPeak(), 2.0);
+    EXPECT_FALSE(m.as<fit::LapMessage>());
+}
+
+TEST(FileIdMessage, BuiltEmptyForWriting)
+{
+    fit::FileIdMessage id;
+    EXPECT_EQ(id.endian(), fit::Endian::Little);
+    EXPECT_EQ(id.definitionMessage(), nullptr);
+    EXPECT_TRUE(id.developerFields().empty());
+    const auto fields = id.fields();
+    ASSERT_EQ(fields.size(), 7u);
+    for (const fit::Field &f : fields) {
+        EXPECT_TRUE(f.isGrowable());
+        EXPECT_EQ(f.size(), 0);
+    }
+    ASSERT_TRUE(id.setTimeCreated(1631065600000));
+    EXPECT_EQ(id.getField(4)->size(), 4);
+    EXPECT_EQ(id.getField(4)->encodedValues().front(), fit::RawValue(int64_t(1000000000)));
+}
+
+TEST(FileIdMessage, DecodedMessageRefusesNewField)
+{
+    const fit::DataMessage m = decodeOne(0, {{1, 2, 0x84}}, {1, 0});
+    auto id = m.as<fit::FileIdMessage>();
+    const fit::Status s = id->setType(4);
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().message, "Field is not growable.");
+    EXPECT_FALSE(id->serialNumber());
+    EXPECT_EQ(id->manufacturer(), 1);
+}
+
+TEST(WorkoutStepMessage, SetterEncodesThroughSubFieldSetBefore)
+{
+    fit::WorkoutStepMessage step;
+    ASSERT_TRUE(step.setDurationType(1));     // distance
+    ASSERT_TRUE(step.setDurationValue(1000));  // metres -> centimetres
+    EXPECT_EQ(step.getField(2)->encodedValues().front(), fit::RawValue(int64_t(100000)));
+    ASSERT_TRUE(step.setTargetType(1));  // heart-rate zone
+    ASSERT_TRUE(step.setTargetValue(3));
+    EXPECT_EQ(step.targetValue(), 3);
+    EXPECT_EQ(step.targetType(), 1);
+    // Setting the selecting field afterwards leaves the stored number as it was.
+    ASSERT_TRUE(step.setDurationType(0));
+    EXPECT_EQ(step.getField(2)->encodedValues().front(), fit::RawValue(int64_t(100000)));
+    EXPECT_DOUBLE_EQ(*step.getReal(2), 100.0);
+}
+
+}  // namespace
