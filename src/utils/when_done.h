@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <type_traits>
+#include <utility>
+
+namespace zavoriz {
+
+// Logs at ERROR that a future ended in an exception (used by whenDone and logFailures).
+void reportFutureFailure(const QString &what, const QString &error);
+
+// Runs fn(result) (or fn() for QFuture<void>) on `owner`'s thread when `future` finishes, unless
+// `owner` was destroyed first: the watcher belongs to the owner and dies with it, so the
+// callback never runs on a dead view. Use it in views, dialogs and anything closable instead
+// of future.then(this, ...). A future that fails is logged and fn is not called; a cancelled
+// future (or one without a result) does not call fn either.
+//
+//   whenDone(repository.loadLaps(id), this, [this](QList<Lap> laps) { m_laps = laps; render(); });
+template <typename T, typename Fn>
+QFutureWatcher<T> *whenDone(const QFuture<T> &future, QObject *owner, Fn &&fn)
+{
+    auto *watcher = new QFutureWatcher<T>(owner);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [watcher, fn = std::forward<Fn>(fn)]() mutable {
+                         watcher->deleteLater();
+                         const QFuture<T> done = watcher->future();
+                         try {
+                             done.waitForFinished();   // already finished: rethrows a stored exception
+                         } catch (const std::exception &e) {
+                             reportFutureFailure(QStringLiteral("A background task"), QString::fromUtf8(e.what()));
+                             return;
+                         } catch (...) {
+                             reportFutureFailure(QStringLiteral("A background task"), QStringLiteral("unknown error"));
+                             return;
+                         }
+                         if (done.isCanceled())
+                             return;
+                         if constexpr (std::is_void_v<T>) {
+                             fn();
+                         } else {
+                             if (done.resultCount() == 0)
+                                 return;
+                             fn(done.result());
+                         }
+                     });
+    watcher->setFuture(future);
+    return watcher;
+}
+
+// For a future nobody waits on: its failure is logged at ERROR with `what` ("Saving settings").
+template <typename T>
+void logFailures(const QFuture<T> &future, const QString &what)
+{
+    QFuture<T> copy = future;
+    copy.onFailed([what](const std::exception &e) {
+            reportFutureFailure(what, QString::fromUtf8(e.what()));
+            if constexpr (!std::is_void_v<T>)
+                return T{};
+        })
+        .onFailed([what]() {
+            reportFutureFailure(what, QStringLiteral("unknown error"));
+            if constexpr (!std::is_void_v<T>)
+                return T{};
+        });
+}
+
+}  // namespace zavoriz

@@ -1,0 +1,338 @@
+#include "app/http_client.h"
+
+#include "app/await_future.h"
+#include "fakes/fake_http_server.h"
+#include "http_logs/request_log_provider.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+using namespace std::chrono_literals;
+
+namespace zavoriz {
+namespace {
+
+using testing::awaitFuture;
+using testing::FakeHttpServer;
+using testing::FakeResponse;
+
+HttpClientOptions quickOptions()
+{
+    HttpClientOptions options;
+    options.connectTimeout = 300ms;
+    options.sendTimeout = 300ms;
+    options.receiveTimeout = 300ms;
+    options.consoleTrace = false;
+    return options;
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    // Declared in this order so the client (keeping connections alive) goes before the server.
+    FakeHttpServer m_server;
+    RequestLogProvider m_log;
+    std::shared_ptr<HttpClient> m_client = createZavorizHttpClient(m_log, quickOptions());
+
+    HttpResult get(const QString &path, const HttpHeaders &headers = {})
+    {
+        return awaitFuture(m_client->get(QUrl(m_server.url(path)), headers));
+    }
+};
+
+TEST(HttpClientOptions, DefaultsAreTheAppsTimeOuts)
+{
+    const HttpClientOptions options;
+    EXPECT_EQ(options.connectTimeout, 20s);
+    EXPECT_EQ(options.sendTimeout, 120s);
+    EXPECT_EQ(options.receiveTimeout, 120s);
+    EXPECT_EQ(options.backgroundDecodeThreshold, 51200);
+    RequestLogProvider log;
+    EXPECT_EQ(createZavorizHttpClient(log)->options().connectTimeout, 20s);
+}
+
+struct StatusCase {
+    const char *name;
+    int status;
+    bool isResponse;
+};
+
+class HttpClientStatus : public HttpClientTest, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(HttpClientStatus, BelowFiveHundredIsAResponseAboveIsAnError)
+{
+    const StatusCase &c = GetParam();
+    m_server.on("GET", "/status", FakeResponse::json(c.status, R"({"status":)" + std::to_string(c.status) + "}"));
+    const HttpResult result = get(QStringLiteral("/status"));
+
+    EXPECT_EQ(result.isOk(), c.isResponse);
+    EXPECT_EQ(result.statusCode(), c.status);
+    ASSERT_NE(result.anyResponse(), nullptr);
+    EXPECT_EQ(result.anyResponse()->data["status"].toInt(), c.status);
+    if (!c.isResponse)
+        EXPECT_EQ(result.error().kind, HttpErrorKind::BadStatus);
+
+    ASSERT_EQ(m_log.size(), 1);
+    const HttpRequestLog entry = m_log.logs().first();
+    EXPECT_TRUE(entry.isComplete);
+    EXPECT_EQ(entry.statusCode, c.status);
+    EXPECT_EQ(entry.method, QStringLiteral("GET"));
+    EXPECT_EQ(entry.url, m_server.url(QStringLiteral("/status")));
+    EXPECT_TRUE(entry.responseTime.has_value());
+    ASSERT_TRUE(entry.responseHeaders.has_value());
+    EXPECT_EQ(entry.responseHeaders->value(QStringLiteral("Content-Type")), QStringLiteral("application/json"));
+    if (c.isResponse) {
+        EXPECT_FALSE(entry.errorMessage.has_value());
+    } else {
+        ASSERT_TRUE(entry.errorMessage.has_value());
+        EXPECT_TRUE(entry.errorMessage->startsWith(QStringLiteral("HTTP %1: ").arg(c.status)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, HttpClientStatus,
+                         ::testing::Values(StatusCase{"ok", 200, true}, StatusCase{"created", 201, true},
+                                           StatusCase{"not_found", 404, true}, StatusCase{"last_4xx", 499, true},
+                                           StatusCase{"server_error", 500, false},
+                                           StatusCase{"unavailable", 503, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(HttpClientTest, ReceiveTimeOutFailsTheCallAndCompletesItsLogEntry)
+{
+    FakeResponse slow = FakeResponse::json(200, "{}");
+    slow.delay = 5s;   // interrupted when the server stops
+    m_server.on("GET", "/slow", slow);
+    const HttpResult result = get(QStringLiteral("/slow"));
+
+    ASSERT_FALSE(result.isOk());
+    EXPECT_EQ(result.error().kind, HttpErrorKind::ReceiveTimeout);
+    const HttpRequestLog entry = m_log.logs().first();
+    EXPECT_TRUE(entry.isComplete);
+    EXPECT_FALSE(entry.statusCode.has_value());
+    EXPECT_EQ(entry.errorMessage, result.error().message);
+}
+
+TEST_F(HttpClientTest, ConnectTimeOutFailsTheCall)
+{
+    testing::UnreachablePort port;
+    const HttpResult result = awaitFuture(m_client->get(QUrl(port.url(QStringLiteral("/never")))));
+    ASSERT_FALSE(result.isOk());
+    EXPECT_EQ(result.error().kind, HttpErrorKind::ConnectTimeout);
+    EXPECT_TRUE(m_log.logs().first().errorMessage->contains(QStringLiteral("timed out")));
+}
+
+TEST_F(HttpClientTest, PerCallReceiveTimeOutReplacesTheClients)
+{
+    FakeResponse slowish = FakeResponse::json(200, R"({"ok":true})");
+    slowish.delay = 600ms;
+    m_server.on("GET", "/slowish", slowish);
+    HttpRequest request;
+    request.url = QUrl(m_server.url(QStringLiteral("/slowish")));
+    request.receiveTimeout = 10s;
+    const HttpResult result = awaitFuture(m_client->send(request));
+    ASSERT_TRUE(result.isOk()) << result.error().message.toStdString();
+    EXPECT_TRUE(result.response().data["ok"].toBool());
+}
+
+TEST_F(HttpClientTest, RefusedConnectionIsAnErrorWithoutStatus)
+{
+    int closedPort = 0;
+    {
+        FakeHttpServer gone;
+        closedPort = gone.port();
+    }
+    const HttpResult result =
+        awaitFuture(m_client->get(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort))));
+    ASSERT_FALSE(result.isOk());
+    EXPECT_EQ(result.error().kind, HttpErrorKind::Connection);
+    EXPECT_FALSE(result.error().message.isEmpty());
+    const HttpRequestLog entry = m_log.logs().first();
+    EXPECT_TRUE(entry.isComplete);
+    EXPECT_FALSE(entry.statusCode.has_value());
+    EXPECT_EQ(entry.errorMessage, result.error().message);
+    EXPECT_TRUE(entry.responseTime.has_value());
+}
+
+TEST_F(HttpClientTest, AuthorizationIsSentButMaskedInTheLog)
+{
+    m_server.on("GET", "/api/users/me", FakeResponse::json(200, R"({"id":"u1"})"));
+    const HttpResult result = get(QStringLiteral("/api/users/me"), {{"Authorization", "Bearer secret-token-123"},
+                                                                     {"X-Trace", "abc"}});
+    ASSERT_TRUE(result.isOk());
+    EXPECT_EQ(m_server.requests().at(0).header("Authorization"), "Bearer secret-token-123");
+
+    const HttpRequestLog entry = m_log.logs().first();
+    EXPECT_EQ(entry.requestHeaders.value(QStringLiteral("Authorization")), QStringLiteral("Bearer ***"));
+    EXPECT_EQ(entry.requestHeaders.value(QStringLiteral("X-Trace")), QStringLiteral("abc"));
+    for (const QString &value : entry.requestHeaders)
+        EXPECT_FALSE(value.contains(QStringLiteral("secret")));
+}
+
+TEST_F(HttpClientTest, LogKeepsTheNewestThousandRequests)
+{
+    m_server.on("GET", "/n", FakeResponse::json(200, "{}"));
+    // The app's time-outs: a thousand calls queue behind the few connections per host.
+    HttpClientOptions options;
+    options.consoleTrace = false;
+    m_client = createZavorizHttpClient(m_log, options);
+    QList<QFuture<HttpResult>> calls;
+    for (int i = 0; i < 1001; ++i)
+        calls.append(m_client->get(QUrl(m_server.url(QStringLiteral("/n?i=%1").arg(i)))));
+    int failed = 0;
+    for (const QFuture<HttpResult> &call : calls) {
+        const HttpResult result = awaitFuture(call);
+        if (!result.isOk() && failed++ < 3)
+            ADD_FAILURE() << result.error().message.toStdString();
+    }
+
+    ASSERT_EQ(m_log.size(), 1000);
+    const QList<HttpRequestLog> logs = m_log.logs();
+    EXPECT_TRUE(logs.first().url.endsWith(QStringLiteral("?i=1000")));   // newest first
+    EXPECT_TRUE(logs.last().url.endsWith(QStringLiteral("?i=1")));       // the first one is gone
+    EXPECT_EQ(m_log.successLogs(), 1000);
+}
+
+TEST_F(HttpClientTest, PostsJsonBody)
+{
+    m_server.on("POST", "/api/user", FakeResponse::json(201, R"({"created":true})"));
+    const HttpResult result = awaitFuture(
+        m_client->post(QUrl(m_server.url(QStringLiteral("/api/user"))), Value::map({{"name", "Ana"}, {"age", 31}})));
+    ASSERT_TRUE(result.isOk());
+    EXPECT_EQ(result.response().statusCode, 201);
+    const auto request = m_server.requests().at(0);
+    EXPECT_EQ(request.body, R"({"name":"Ana","age":31})");
+    EXPECT_EQ(request.header("Content-Type"), "application/json");
+}
+
+TEST_F(HttpClientTest, LargeJsonBodyIsDecoded)
+{
+    std::string body = "[";
+    for (int i = 0; i < 20000; ++i)
+        body += (i ? "," : "") + std::to_string(i);
+    body += "]";
+    ASSERT_GE(body.size(), 51200u);
+    m_server.on("GET", "/big", FakeResponse::json(200, body));
+    const HttpResult result = get(QStringLiteral("/big"));
+    ASSERT_TRUE(result.isOk());
+    ASSERT_EQ(result.response().data.size(), 20000u);
+    EXPECT_EQ(result.response().data.at(19999).toInt(), 19999);
+}
+
+TEST_F(HttpClientTest, MalformedJsonIsABadResponseNotACrash)
+{
+    m_server.on("GET", "/broken", FakeResponse::json(200, R"({"a": [1, 2)"));
+    const HttpResult result = get(QStringLiteral("/broken"));
+    ASSERT_FALSE(result.isOk());
+    EXPECT_EQ(result.error().kind, HttpErrorKind::BadResponse);
+    EXPECT_EQ(result.statusCode(), 200);
+}
+
+TEST_F(HttpClientTest, NonJsonBodyIsText)
+{
+    m_server.on("GET", "/text", FakeResponse::text(200, "plain words"));
+    const HttpResult result = get(QStringLiteral("/text"));
+    ASSERT_TRUE(result.isOk());
+    EXPECT_EQ(result.response().data.toQString(), QStringLiteral("plain words"));
+}
+
+TEST_F(HttpClientTest, ClearingTheLogDuringACallRecordsNothingAndTheCallerGetsTheAnswer)
+{
+    FakeResponse late = FakeResponse::json(200, R"({"late":1})");
+    late.delay = 100ms;
+    m_server.on("GET", "/late", late);
+    QFuture<HttpResult> call = m_client->get(QUrl(m_server.url(QStringLiteral("/late"))));
+    m_log.clearLogs();
+    const HttpResult result = awaitFuture(call);
+    ASSERT_TRUE(result.isOk());
+    EXPECT_EQ(result.response().data["late"].toInt(), 1);
+    EXPECT_EQ(m_log.size(), 0);
+}
+
+TEST_F(HttpClientTest, SendWorksFromAWorkerThread)
+{
+    m_server.on("GET", "/worker", FakeResponse::json(200, R"({"from":"worker"})"));
+    const QUrl url(m_server.url(QStringLiteral("/worker")));
+    HttpClient *client = m_client.get();
+    QFuture<QFuture<HttpResult>> started = QtConcurrent::run([client, url] { return client->get(url); });
+    started.waitForFinished();
+    const HttpResult result = awaitFuture(started.result());
+    ASSERT_TRUE(result.isOk());
+    EXPECT_EQ(result.response().data["from"].toQString(), QStringLiteral("worker"));
+}
+
+TEST_F(HttpClientTest, StreamHandsOverThePiecesAsTheyArrive)
+{
+    FakeResponse events;
+    events.contentType = "text/event-stream";
+    events.chunks = {"data: one\n\n", "data: two\n\n", "data: three\n\n"};
+    events.chunkDelay = 20ms;
+    m_server.on("POST", "/chat", events);
+
+    QObject owner;
+    HttpStream *stream =
+        m_client->stream(HttpRequest::json("POST", QUrl(m_server.url(QStringLiteral("/chat"))), Value::map({{"q", 1}})),
+                         &owner);
+    QByteArray received;
+    int startedStatus = 0;
+    QObject::connect(stream, &HttpStream::dataReceived, [&](const QByteArray &data) { received += data; });
+    QObject::connect(stream, &HttpStream::responseStarted, [&](int status, const HttpHeaders &) { startedStatus = status; });
+    QSignalSpy finished(stream, &HttpStream::finished);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(startedStatus, 200);
+    EXPECT_EQ(received, QByteArray("data: one\n\ndata: two\n\ndata: three\n\n"));
+    const auto result = finished.first().first().value<HttpResult>();
+    EXPECT_TRUE(result.isOk());
+    EXPECT_TRUE(m_log.logs().first().isComplete);
+}
+
+TEST_F(HttpClientTest, CancelledStreamEndsWithCancelledError)
+{
+    FakeResponse events;
+    events.contentType = "text/event-stream";
+    events.chunks = {"data: one\n\n", "data: never\n\n"};
+    events.chunkDelay = 200ms;
+    m_server.on("GET", "/events", events);
+    QObject owner;
+    HttpRequest request;
+    request.url = QUrl(m_server.url(QStringLiteral("/events")));
+    HttpStream *stream = m_client->stream(request, &owner);
+    QSignalSpy finished(stream, &HttpStream::finished);
+    QObject::connect(stream, &HttpStream::dataReceived, stream, &HttpStream::cancel);
+    ASSERT_TRUE(finished.wait(10000));
+    const auto result = finished.first().first().value<HttpResult>();
+    ASSERT_FALSE(result.isOk());
+    EXPECT_EQ(result.error().kind, HttpErrorKind::Cancelled);
+}
+
+TEST_F(HttpClientTest, DestroyingTheClientEndsRunningCallsCancelled)
+{
+    FakeResponse slow = FakeResponse::json(200, "{}");
+    slow.delay = 5s;
+    m_server.on("GET", "/slow", slow);
+    QFuture<HttpResult> call = m_client->get(QUrl(m_server.url(QStringLiteral("/slow"))));
+    m_client.reset();
+    ASSERT_TRUE(call.isFinished());
+    ASSERT_FALSE(call.result().isOk());
+    EXPECT_EQ(call.result().error().kind, HttpErrorKind::Cancelled);
+}
+
+TEST(ConsoleTrace, ListsEveryResponseHeaderOnItsOwnLine)
+{
+    HttpRequest request;
+    request.url = QUrl(QStringLiteral("http://127.0.0.1/x"));
+    request.extra.insert(QStringLiteral("startTime"), qint64(1000));
+    HttpResponse response;
+    response.statusCode = 200;
+    response.headers = {{"Content-Type", "application/json"}, {"Vary", "Accept, Origin"}};
+    EXPECT_EQ(ConsoleTraceInterceptor::responseTrace(request, response, 1250),
+              QStringList({"*** Response ***", "uri: http://127.0.0.1/x", "statusCode: 200", "duration: 250ms",
+                           "headers:", " Content-Type: application/json", " Vary: Accept, Origin"}));
+    HttpError error{HttpErrorKind::Connection, QStringLiteral("Connection refused"), std::nullopt};
+    request.extra.clear();
+    EXPECT_EQ(ConsoleTraceInterceptor::errorTrace(request, error, 1250),
+              QStringList({"*** Error Response ***", "uri: http://127.0.0.1/x", "error: Connection refused"}));
+}
+
+}  // namespace
+}  // namespace zavoriz

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zavoriz::testing {
+
+// One request as the fake received it.
+struct RecordedRequest {
+    std::string method;                             // "GET", "POST", ...
+    std::string path;                               // without the query
+    std::multimap<std::string, std::string> query;  // decoded query parameters
+    std::multimap<std::string, std::string> headers;  // names as sent
+    std::string body;
+
+    // The first header of that name (case-insensitive), or "" when absent.
+    std::string header(const std::string &name) const;
+    bool hasHeader(const std::string &name) const;
+};
+
+// One scripted answer.
+struct FakeResponse {
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers;
+    // Waits this long before answering (interrupted when the server stops).
+    std::chrono::milliseconds delay{0};
+    // When not empty the body is streamed with chunked encoding: each chunk is written after
+    // chunkDelay, and `body` is ignored. Serves server-sent events.
+    std::vector<std::string> chunks;
+    std::chrono::milliseconds chunkDelay{0};
+
+    static FakeResponse json(int status, std::string body);
+    static FakeResponse text(int status, std::string body);
+};
+
+// A scripted HTTP server on 127.0.0.1 and a free port, for tests of remote conversations.
+// Script answers per method and path; every request is recorded with headers and body.
+// Unscripted routes answer 404 {"error":"not found"}. Thread-safe: handlers run on the
+// server's threads, tests script and read from theirs. Destroy HTTP clients (which keep
+// connections alive) before the server stops.
+class FakeHttpServer {
+public:
+    using Handler = std::function<FakeResponse(const RecordedRequest &)>;
+
+    FakeHttpServer();   // starts listening at once
+    ~FakeHttpServer();  // stops
+    FakeHttpServer(const FakeHttpServer &) = delete;
+    FakeHttpServer &operator=(const FakeHttpServer &) = delete;
+
+    int port() const;
+    QString baseUrl() const;                   // "http://127.0.0.1:<port>"
+    QString url(const QString &path) const;    // baseUrl() + path
+
+    // The same answer to every request of that method and path (path without query).
+    void on(const std::string &method, const std::string &path, FakeResponse response);
+    // Answers computed per request.
+    void on(const std::string &method, const std::string &path, Handler handler);
+    // Answers given in turn; the last one repeats.
+    void onSequence(const std::string &method, const std::string &path,
+                    std::vector<FakeResponse> responses);
+
+    std::vector<RecordedRequest> requests() const;
+    size_t requestCount() const;
+    // Requests of one method and path, in arrival order.
+    std::vector<RecordedRequest> requestsTo(const std::string &method, const std::string &path) const;
+    void clearRequests();
+
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// A TCP port on 127.0.0.1 that never completes a connection: its accept queue is kept full,
+// so a client's connection attempt hangs until the client gives up. For connect time-outs.
+class UnreachablePort {
+public:
+    UnreachablePort();
+    ~UnreachablePort();
+    UnreachablePort(const UnreachablePort &) = delete;
+    UnreachablePort &operator=(const UnreachablePort &) = delete;
+
+    int port() const { return m_port; }
+    QString url(const QString &path) const;
+
+private:
+    int m_listener = -1;
+    std::vector<int> m_fillers;
+    int m_port = 0;
+};
+
+}  // namespace zavoriz::testing
