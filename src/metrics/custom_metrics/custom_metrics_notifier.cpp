@@ -1,13 +1,12 @@
 #include "metrics/custom_metrics/custom_metrics_notifier.h"
 
+#include "app/zavoriz_logger.h"
+
 #include <QFutureWatcher>
-#include <QLoggingCategory>
 
 namespace zavoriz {
 
 namespace {
-
-Q_LOGGING_CATEGORY(notifierLog, "zavoriz.custom_metrics")
 
 // Runs fn on the owner's thread when the future is done; never after the owner is gone.
 template <typename T, typename Fn>
@@ -49,7 +48,7 @@ void CustomMetricsNotifier::refreshCustomMetrics()
     whenDone(m_repository.loadCustomMetrics(), this, [this](const QFuture<CustomMetricsLoad> &future) {
         const CustomMetricsLoad load = future.result();
         if (!load.ok()) {
-            qCWarning(notifierLog).noquote() << "Error refreshing custom metrics:" << load.error;
+            getLogger(QStringLiteral("CustomMetrics")).error(QStringLiteral("Error refreshing custom metrics: ") + load.error);
             return;
         }
         m_customMetrics = load.metrics;

@@ -1,11 +1,11 @@
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 
+#include "app/zavoriz_logger.h"
 #include "settings/settings_repository.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPromise>
@@ -19,7 +19,7 @@ namespace zavoriz {
 
 namespace {
 
-Q_LOGGING_CATEGORY(customMetricsLog, "zavoriz.custom_metrics")
+Logger logger() { return getLogger(QStringLiteral("CustomMetrics")); }
 
 struct Located {
     QString path;    // <directory>/custom_metrics.json
@@ -167,12 +167,12 @@ QFuture<CustomMetricsLoad> FileCustomMetricRepository::read(bool publishResult)
     return enqueue<CustomMetricsLoad>([this, directory = m_directory, publishResult]() -> CustomMetricsLoad {
         const Located located = locate(directory);
         if (!located.error.isEmpty()) {
-            qCWarning(customMetricsLog).noquote() << "Could not load custom metrics:" << located.error;
+            logger().warning(QStringLiteral("Could not load custom metrics"), located.error);
             return {{}, located.error};
         }
         CustomMetricsLoad load = readFile(located.path);
         if (!load.ok())
-            qCWarning(customMetricsLog).noquote() << load.error << "- keeping the file unchanged";
+            logger().warning(load.error + QStringLiteral("; keeping the file unchanged"));
         if (publishResult)
             publish(load);
         return load;
@@ -200,7 +200,7 @@ QFuture<CustomMetricStoreResult> FileCustomMetricRepository::change(Change kind,
                                              second = std::move(second)]() -> CustomMetricStoreResult {
         const Located located = locate(directory);
         if (!located.error.isEmpty()) {
-            qCWarning(customMetricsLog).noquote() << "Could not change custom metrics:" << located.error;
+            logger().warning(QStringLiteral("Could not change custom metrics"), located.error);
             return {located.error};
         }
         const bool exists = QFileInfo::exists(located.path);
@@ -211,7 +211,7 @@ QFuture<CustomMetricStoreResult> FileCustomMetricRepository::change(Change kind,
         if (!load.ok()) {
             const QString error = load.error
                 + QStringLiteral(". The file is kept unchanged; custom metrics cannot be saved until it is repaired or moved aside.");
-            qCWarning(customMetricsLog).noquote() << error;
+            logger().error(error);
             publish(load);
             return {error};
         }
@@ -231,7 +231,7 @@ QFuture<CustomMetricStoreResult> FileCustomMetricRepository::change(Change kind,
         }
         const QString error = writeFile(located.path, metrics);
         if (!error.isEmpty()) {
-            qCWarning(customMetricsLog).noquote() << error << "- the previous file is kept";
+            logger().error(error + QStringLiteral("; the previous file is kept"));
             return {error};
         }
         // What others see is what the file now holds.
