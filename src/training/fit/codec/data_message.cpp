@@ -88,7 +88,7 @@ std::vector<Field> DataMessage::fields() const
     if (m_profile) {
         out.reserve(m_profile->fields.size());
         for (size_t i = 0; i < m_profile->fields.size(); ++i) {
-            const auto &slot = m_layout->slots[i];
+            const auto &slot = m_layout->fieldSlots[i];
             Field f = Field::create(m_profile->fields[i], slot.size, false).value();
             (void)f.readAllFromBytes({content + slot.offset, slot.size}, m_endian);
             out.push_back(std::move(f));
@@ -118,7 +118,7 @@ std::optional<Field> DataMessage::getField(uint8_t number) const
         const int index = m_profile->indexOf(number);
         if (index < 0)
             return std::nullopt;
-        const auto &slot = m_layout->slots[size_t(index)];
+        const auto &slot = m_layout->fieldSlots[size_t(index)];
         Field f = Field::create(m_profile->fields[size_t(index)], slot.size, false).value();
         (void)f.readAllFromBytes({content + slot.offset, slot.size}, m_endian);
         return f;
@@ -163,7 +163,7 @@ std::optional<DataMessage::View> DataMessage::view(uint8_t number) const
         const int index = m_profile->indexOf(number);
         if (index < 0)
             return std::nullopt;
-        const auto &slot = m_layout->slots[size_t(index)];
+        const auto &slot = m_layout->fieldSlots[size_t(index)];
         const profile::FieldDef &def = m_profile->fields[size_t(index)];
         return View{&def, def.type, content + slot.offset, slot.size};
     }
@@ -432,7 +432,7 @@ Result<std::shared_ptr<const detail::MessageLayout>> MessageFactory::layoutFor(
     const std::string messageName(layout->profile ? layout->profile->name : std::string_view("generic"));
     uint32_t offset = 0;
     if (layout->profile) {
-        layout->slots.resize(layout->profile->fields.size());
+        layout->fieldSlots.resize(layout->profile->fields.size());
         std::vector<bool> seen(layout->profile->fields.size(), false);
         for (const FieldDefinition &fd : definition->fieldDefinitions()) {
             const int index = layout->profile->indexOf(fd.number);
@@ -443,7 +443,7 @@ Result<std::shared_ptr<const detail::MessageLayout>> MessageFactory::layoutFor(
                     return length.error();
                 if (fd.size == 0)
                     return stateError("Field " + std::string(def.name) + " is empty");
-                layout->slots[size_t(index)] = {offset, fd.size};
+                layout->fieldSlots[size_t(index)] = {offset, fd.size};
                 layout->fieldsSize += fd.size;
             }
             offset += fd.size;

@@ -138,7 +138,7 @@ struct MessageLayout {
     };
     std::shared_ptr<const DefinitionMessage> definition;
     const profile::MessageDef *profile = nullptr;
-    std::vector<Slot> slots;                 // per profile field index
+    std::vector<Slot> fieldSlots;                 // per profile field index
     std::vector<GenericSlot> genericFields;  // generic messages: every definition entry
     std::vector<DeveloperSlot> developer;
     int fieldsSize = 0;  // bytes of the profile (or generic) fields and developer fields
