@@ -1,0 +1,273 @@
+#include "data/connection.h"
+
+#include "data/table.h"
+
+#include <sqlite3.h>
+
+#include <QByteArray>
+
+namespace zavoriz {
+
+namespace {
+
+[[noreturn]] void throwSqlite(sqlite3 *db, int code, const QString &context)
+{
+    const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
+    throw DatabaseError(context.isEmpty() ? message : message + QStringLiteral(" (") + context + QLatin1Char(')'),
+                        DatabaseError::Kind::Sql, code & 0xff);
+}
+
+}  // namespace
+
+Statement::Statement(sqlite3 *db, const QString &sql) : m_db(db), m_sql(sql)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_statement, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(m_statement);
+        m_statement = nullptr;
+        throwSqlite(db, rc, sql);
+    }
+}
+
+Statement::~Statement()
+{
+    if (m_statement)
+        sqlite3_finalize(m_statement);
+}
+
+Statement::Statement(Statement &&other) noexcept
+    : m_db(other.m_db), m_statement(other.m_statement), m_sql(std::move(other.m_sql))
+{
+    other.m_statement = nullptr;
+}
+
+void Statement::bind(int index, const Value &value)
+{
+    int rc = SQLITE_OK;
+    switch (value.type()) {
+    case Value::Type::Null:
+        rc = sqlite3_bind_null(m_statement, index);
+        break;
+    case Value::Type::Bool:
+        rc = sqlite3_bind_int64(m_statement, index, value.toBool() ? 1 : 0);
+        break;
+    case Value::Type::Int:
+        rc = sqlite3_bind_int64(m_statement, index, value.toInt());
+        break;
+    case Value::Type::Double:
+        rc = sqlite3_bind_double(m_statement, index, value.toDouble());
+        break;
+    case Value::Type::DateTime:
+        rc = sqlite3_bind_int64(m_statement, index, dateTimeToSeconds(value.toDateTime()));
+        break;
+    case Value::Type::Duration:
+        rc = sqlite3_bind_int64(m_statement, index, value.toDuration().count() / 1000000);
+        break;
+    case Value::Type::String: {
+        const QByteArray utf8 = value.toQString().toUtf8();
+        rc = sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case Value::Type::List:
+    case Value::Type::Map: {
+        const QByteArray json = value.toJsonText();
+        rc = sqlite3_bind_text(m_statement, index, json.constData(), int(json.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+    if (rc != SQLITE_OK)
+        throwSqlite(m_db, rc, m_sql);
+}
+
+void Statement::bindAll(const ValueList &values)
+{
+    const int expected = sqlite3_bind_parameter_count(m_statement);
+    if (expected != int(values.size())) {
+        throw DatabaseError(QStringLiteral("Statement expects %1 parameters, got %2 (%3)")
+                                .arg(expected)
+                                .arg(values.size())
+                                .arg(m_sql),
+                            DatabaseError::Kind::Argument);
+    }
+    for (size_t i = 0; i < values.size(); ++i)
+        bind(int(i) + 1, values[i]);
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    throwSqlite(m_db, rc, m_sql);
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_statement);
+}
+
+QString Statement::columnName(int index) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_statement, index));
+}
+
+Value Statement::columnValue(int index) const
+{
+    switch (sqlite3_column_type(m_statement, index)) {
+    case SQLITE_INTEGER:
+        return Value(static_cast<long long>(sqlite3_column_int64(m_statement, index)));
+    case SQLITE_FLOAT:
+        return Value(sqlite3_column_double(m_statement, index));
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(m_statement, index));
+        const int size = sqlite3_column_bytes(m_statement, index);
+        return Value(QString::fromUtf8(data, size));
+    }
+    default:
+        return Value();
+    }
+}
+
+ValueMap Statement::row() const
+{
+    ValueMap map;
+    const int count = columnCount();
+    for (int i = 0; i < count; ++i)
+        map.insert(columnName(i), columnValue(i));
+    return map;
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::open(const QString &path)
+{
+    close();
+    const QByteArray utf8 = path.toUtf8();
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw DatabaseError(message + QStringLiteral(" (") + path + QLatin1Char(')'), DatabaseError::Kind::Sql, rc & 0xff);
+    }
+    m_db = db;
+    m_path = path;
+    sqlite3_extended_result_codes(m_db, 0);
+    sqlite3_busy_timeout(m_db, 10000);
+}
+
+void Connection::close()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+qint64 Connection::execute(const QString &sql, const ValueList &parameters)
+{
+    Statement statement(m_db, sql);
+    statement.bindAll(parameters);
+    while (statement.step()) {
+    }
+    return sqlite3_changes64(m_db);
+}
+
+void Connection::executeScript(const QString &sql)
+{
+    char *error = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(error);
+        throw DatabaseError(message + QStringLiteral(" (") + sql + QLatin1Char(')'), DatabaseError::Kind::Sql, rc & 0xff);
+    }
+}
+
+SqlRows Connection::query(const QString &sql, const ValueList &parameters)
+{
+    Statement statement(m_db, sql);
+    statement.bindAll(parameters);
+    SqlRows rows;
+    while (statement.step())
+        rows.push_back(statement.row());
+    return rows;
+}
+
+Value Connection::queryValue(const QString &sql, const ValueList &parameters)
+{
+    Statement statement(m_db, sql);
+    statement.bindAll(parameters);
+    if (statement.step() && statement.columnCount() > 0)
+        return statement.columnValue(0);
+    return Value();
+}
+
+Statement Connection::prepare(const QString &sql)
+{
+    return Statement(m_db, sql);
+}
+
+qint64 Connection::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+qint64 Connection::changes() const
+{
+    return sqlite3_changes64(m_db);
+}
+
+int Connection::userVersion()
+{
+    return int(queryValue(QStringLiteral("PRAGMA user_version")).toInt());
+}
+
+void Connection::setUserVersion(int version)
+{
+    // A pragma takes no bound parameter; the version is an integer, never outside text.
+    execute(QStringLiteral("pragma user_version = %1").arg(version));
+}
+
+bool Connection::inTransaction() const
+{
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
+
+Transaction::Transaction(Connection &connection) : m_connection(connection)
+{
+    m_connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done && m_connection.inTransaction()) {
+        try {
+            m_connection.execute(QStringLiteral("ROLLBACK"));
+        } catch (const DatabaseError &) {
+            // The connection already rolled back (e.g. after a disk error); nothing left to undo.
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    m_connection.execute(QStringLiteral("COMMIT"));
+    m_done = true;
+}
+
+}  // namespace zavoriz

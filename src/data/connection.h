@@ -1,0 +1,108 @@
+#pragma once
+
+// A thin RAII wrapper over one SQLite connection. Values travel as Value (null, int, double,
+// text; a QDateTime parameter binds as whole seconds, a bool as 0/1). Parameters are always
+// bound, never spliced into the SQL text. Errors throw DatabaseError.
+//
+// Usage (inside ZavorizDatabase::write/transaction/read callbacks, on the database's threads):
+//
+//     connection.execute("DELETE FROM tags WHERE id = ?", {tagId});
+//     const SqlRows rows = connection.query(
+//         "SELECT * FROM training_sessions WHERE start_time BETWEEN ? AND ?", {from, to});
+//     for (const ValueMap &row : rows) { TrainingSessionEntity s = trainingSessionsTable().map(row); }
+//
+//     Transaction transaction(connection);   // BEGIN IMMEDIATE
+//     ...statements...
+//     transaction.commit();                  // otherwise the destructor rolls back
+//
+// A Connection belongs to one thread at a time.
+
+#include "core/value.h"
+#include "data/database_error.h"
+
+#include <QString>
+
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace zavoriz {
+
+using SqlRows = std::vector<ValueMap>;
+
+class Statement {
+public:
+    Statement(sqlite3 *db, const QString &sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    Statement(Statement &&other) noexcept;
+
+    void bind(int index, const Value &value);   // 1-based
+    void bindAll(const ValueList &values);
+    // Steps once; true while a row is available.
+    bool step();
+    void reset();
+    int columnCount() const;
+    QString columnName(int index) const;
+    Value columnValue(int index) const;
+    ValueMap row() const;   // the current row, keyed by column label
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_statement = nullptr;
+    QString m_sql;
+};
+
+class Connection {
+public:
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Opens (creating when missing) the file at path.
+    void open(const QString &path);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    const QString &path() const { return m_path; }
+
+    // Runs one statement; returns the number of rows it changed.
+    qint64 execute(const QString &sql, const ValueList &parameters = {});
+    // Runs statements without parameters, separated by semicolons.
+    void executeScript(const QString &sql);
+    SqlRows query(const QString &sql, const ValueList &parameters = {});
+    // The first column of the first row, or null.
+    Value queryValue(const QString &sql, const ValueList &parameters = {});
+    Statement prepare(const QString &sql);
+
+    qint64 lastInsertRowId() const;
+    qint64 changes() const;
+    int userVersion();
+    void setUserVersion(int version);
+    bool inTransaction() const;
+
+    sqlite3 *handle() const { return m_db; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+};
+
+// Rolls back in its destructor unless commit() ran.
+class Transaction {
+public:
+    explicit Transaction(Connection &connection);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit();
+
+private:
+    Connection &m_connection;
+    bool m_done = false;
+};
+
+}  // namespace zavoriz

@@ -1,0 +1,154 @@
+#include "data/migration.h"
+
+#include "data/database.h"
+#include "data/database_log.h"
+#include "data/schema.h"
+#include "data/schema_history.h"
+
+#include <vector>
+
+namespace zavoriz {
+
+namespace {
+
+struct StepStatement {
+    const char *table;
+    std::vector<const char *> addedColumns;   // empty: create the table
+};
+
+// What each step does, by the version it reaches. Columns are added in the order listed.
+std::vector<StepStatement> stepStatements(int targetVersion)
+{
+    switch (targetVersion) {
+    case 5:
+        return {{"training_sessions",
+                 {"polar_cardio_load", "polar_muscle_load", "polar_perceived_load", "polar_rpe",
+                  "polar_cardio_load_interpretation", "polar_muscle_load_interpretation",
+                  "polar_perceived_load_interpretation", "user_rpe", "protein_percentage", "fat_percentage",
+                  "carbs_percentage", "running_index", "hr_zone1", "hr_zone2", "hr_zone3", "hr_zone4", "hr_zone5",
+                  "hr_zone6", "hr_zone7", "hr_zone8", "start_time_utc_offset"}}};
+    case 6:
+        return {{"garmin_sleeps", {}}};
+    case 7:
+        return {{"garmin_daily_activity_entities", {}}};
+    case 8:
+        return {{"training_sessions", {"exercise_load", "primary_benefit", "anaerobic_training_effect", "aerobic_training_effect"}},
+                {"training_session_sessions",
+                 {"exercise_load", "primary_benefit", "anaerobic_training_effect", "aerobic_training_effect"}}};
+    case 9:
+        return {{"garmin_stress_entities", {}}};
+    case 10:
+        return {{"tags", {"session_id"}}};
+    case 11:
+        return {{"custom_metric_manual_input_values", {}}};
+    case 12:
+        return {{"training_session_laps", {"rr_samples"}}};
+    case 13:
+        return {{"generic_period_entities", {}}};
+    case 14:
+        return {{"polar_activity_summary",
+                 {"inactivity_alert_count", "sedentary_time_seconds", "non_wear_time_seconds",
+                  "light_activity_time_seconds", "moderate_activity_time_seconds", "high_activity_time_seconds",
+                  "average_met_minutes", "equivalent_walking_distance_meters"}}};
+    case 15:
+        return {{"polar_sleeps",
+                 {"heart_rate_min", "heart_rate_max", "beat_to_beat_min", "beat_to_beat_max", "hrv_min", "hrv_max",
+                  "breathing_rate_min", "breathing_rate_max"}}};
+    case 16:
+        return {{"polar_activity_summary", {"average_heart_rate", "max_heart_rate", "min_heart_rate"}},
+                {"oura_activity_summary", {"average_heart_rate", "max_heart_rate", "min_heart_rate"}}};
+    case 17:
+        return {{"oura_sleeps", {"min_heart_rate", "max_heart_rate", "min_hrv", "max_hrv"}}};
+    case 18:
+        return {{"session_links", {}}};
+    case 19:
+        return {{"template_tags", {}}};
+    case 20:
+        return {{"apple_health_sleeps", {}},
+                {"apple_health_workouts", {}},
+                {"apple_health_vitals", {}},
+                {"apple_health_activities", {}}};
+    case 21:
+        return {{"garmin_sleeps",
+                 {"hrv_average", "hrv_min", "hrv_max", "hrv_samples", "stress_average", "stress_min", "stress_max",
+                  "stress_samples", "heart_rate_samples"}}};
+    case 22:
+        return {{"apple_health_activities", {"source_name"}}};
+    default:
+        return {};
+    }
+}
+
+DatabaseError unknownMigration(int version)
+{
+    return DatabaseError(QStringLiteral("Unknown migration from %1").arg(version), DatabaseError::Kind::Argument);
+}
+
+}  // namespace
+
+void checkStoredVersion(int storedVersion, const QString &path)
+{
+    if (storedVersion > ZavorizDatabase::schemaVersion) {
+        throw DatabaseError(QStringLiteral("The database file at %1 has schema version %2, newer than the version %3 "
+                                           "this application supports; it was left unchanged.")
+                                .arg(path)
+                                .arg(storedVersion)
+                                .arg(ZavorizDatabase::schemaVersion),
+                            DatabaseError::Kind::Argument);
+    }
+    if (storedVersion != 0 && storedVersion < SchemaSnapshot::oldestVersion)
+        throw unknownMigration(storedVersion);
+}
+
+int runMigrationStep(Connection &connection, int fromVersion)
+{
+    if (fromVersion < SchemaSnapshot::oldestVersion || fromVersion >= ZavorizDatabase::schemaVersion)
+        throw unknownMigration(fromVersion);
+    const int target = fromVersion + 1;
+    const SchemaSnapshot snapshot(target);
+    for (const StepStatement &statement : stepStatements(target)) {
+        const SnapshotTable table = snapshot.table(QString::fromLatin1(statement.table));
+        if (statement.addedColumns.empty()) {
+            connection.execute(table.createStatement());
+            if (target == 20 && table.name != QLatin1String("apple_health_activities"))
+                databaseLog().debug(QStringLiteral("Created table ") + table.name);
+            continue;
+        }
+        for (const char *column : statement.addedColumns)
+            connection.execute(table.addColumnStatement(QString::fromLatin1(column)));
+    }
+    return target;
+}
+
+void migrate(Connection &connection, int storedVersion)
+{
+    if (storedVersion == ZavorizDatabase::schemaVersion)
+        return;
+    if (storedVersion == 0) {
+        Transaction transaction(connection);
+        for (const TableInfo *table : allSchemaEntities())
+            connection.execute(table->createStatement());
+        connection.setUserVersion(ZavorizDatabase::schemaVersion);
+        transaction.commit();
+        databaseLog().info(QStringLiteral("Created the database schema, version %1").arg(ZavorizDatabase::schemaVersion));
+        return;
+    }
+    int version = storedVersion;
+    while (version < ZavorizDatabase::schemaVersion) {
+        Transaction transaction(connection);
+        const int reached = runMigrationStep(connection, version);
+        connection.setUserVersion(reached);
+        transaction.commit();
+        databaseLog().info(QStringLiteral("Upgraded the database schema from version %1 to %2").arg(version).arg(reached));
+        version = reached;
+    }
+}
+
+void runOpeningStatements(Connection &connection)
+{
+    connection.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+    connection.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+    connection.execute(QStringLiteral("PRAGMA mmap_size = 268435456"));
+}
+
+}  // namespace zavoriz

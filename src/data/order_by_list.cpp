@@ -1,0 +1,59 @@
+#include "data/order_by_list.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace zavoriz {
+
+namespace {
+
+// Negative, zero or positive as a orders before, with or after b in natural order.
+int compareValues(const Value &a, const Value &b)
+{
+    if (a.isNumber() && b.isNumber()) {
+        if (a.isInt() && b.isInt())
+            return a.toInt() < b.toInt() ? -1 : (a.toInt() > b.toInt() ? 1 : 0);
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (a.isString() && b.isString())
+        return QString::compare(a.toQString(), b.toQString(), Qt::CaseSensitive);
+    if (a.isDateTime() && b.isDateTime()) {
+        const qint64 x = a.toDateTime().toMSecsSinceEpoch();
+        const qint64 y = b.toDateTime().toMSecsSinceEpoch();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (a.isDuration() && b.isDuration())
+        return a.toDuration() < b.toDuration() ? -1 : (a.toDuration() > b.toDuration() ? 1 : 0);
+    throw std::invalid_argument("Cannot compare " + a.toString().toStdString() + " with " + b.toString().toStdString());
+}
+
+// True when row a (value x) goes before row b (value y).
+bool before(const Value &x, const Value &y, OrderType direction)
+{
+    if (x.isNull() || y.isNull())
+        return !x.isNull() && y.isNull();   // nulls last, equal among themselves
+    const int c = compareValues(x, y);
+    return direction == OrderType::Ascending ? c < 0 : c > 0;
+}
+
+}  // namespace
+
+std::vector<ValueMap> &orderMapsBy(const QString &key, OrderType direction, std::vector<ValueMap> &rows)
+{
+    std::sort(rows.begin(), rows.end(), [&](const ValueMap &a, const ValueMap &b) {
+        return before(a.value(key), b.value(key), direction);
+    });
+    return rows;
+}
+
+ValueList &orderMapsBy(const QString &key, OrderType direction, ValueList &rows)
+{
+    std::sort(rows.begin(), rows.end(), [&](const Value &a, const Value &b) {
+        return before(a[key], b[key], direction);
+    });
+    return rows;
+}
+
+}  // namespace zavoriz

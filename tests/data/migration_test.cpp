@@ -1,0 +1,254 @@
+#include "data/database.h"
+#include "data/migration.h"
+#include "data/schema.h"
+#include "data/schema_history.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace zavoriz {
+namespace {
+
+// A value of the column's kind, different per seed.
+Value sampleValue(const ColumnInfo &column, int seed)
+{
+    switch (column.kind) {
+    case ColumnKind::Text:
+        return Value(QStringLiteral("%1-%2").arg(column.name).arg(seed));
+    case ColumnKind::Real:
+        return Value(seed + 0.5);
+    case ColumnKind::Boolean:
+        return Value(seed % 2);
+    case ColumnKind::DateTime:
+        return Value(1700000000LL + seed);
+    default:
+        return Value(1000 + seed);
+    }
+}
+
+// Builds the file of a historical version: its tables exactly as that version declared them,
+// two rows in each, and its user_version.
+void buildHistoricalFile(const QString &path, int version)
+{
+    Connection c;
+    c.open(path);
+    Transaction transaction(c);
+    for (const SnapshotTable &table : SchemaSnapshot(version).entities()) {
+        c.execute(table.createStatement());
+        for (int seed = 1; seed <= 2; ++seed) {
+            QStringList names;
+            QStringList marks;
+            ValueList values;
+            for (const ColumnInfo &column : table.columns) {
+                names << '"' + column.name + '"';
+                marks << "?";
+                values.push_back(sampleValue(column, seed));
+            }
+            c.execute("INSERT INTO \"" + table.name + "\" (" + names.join(", ") + ") VALUES (" + marks.join(", ") + ")",
+                      values);
+        }
+    }
+    c.setUserVersion(version);
+    transaction.commit();
+}
+
+struct ColumnShape {
+    QString name;
+    QString type;
+    bool notNull;
+    bool operator<(const ColumnShape &o) const { return name < o.name; }
+    bool operator==(const ColumnShape &) const = default;
+};
+
+std::vector<ColumnShape> storedColumns(Connection &c, const QString &table)
+{
+    std::vector<ColumnShape> columns;
+    for (const ValueMap &row : c.query("SELECT name, type, \"notnull\" FROM pragma_table_info(?)", {table}))
+        columns.push_back({row.value("name").toQString(), row.value("type").toQString(), row.value("notnull").toInt() != 0});
+    std::sort(columns.begin(), columns.end());
+    return columns;
+}
+
+std::vector<ColumnShape> currentColumns(const TableInfo &table)
+{
+    std::vector<ColumnShape> columns;
+    for (const ColumnInfo &c : table.columnInfos())
+        columns.push_back({c.name, c.sqlType(), !c.nullable});
+    std::sort(columns.begin(), columns.end());
+    return columns;
+}
+
+class UpgradeFrom : public testing::TestWithParam<int> {};
+
+TEST_P(UpgradeFrom, ReachesVersion22WithEveryRowKept)
+{
+    const int version = GetParam();
+    QTemporaryDir tmp;
+    const QString path = QDir(tmp.path()).filePath(getDatabaseFileName());
+    buildHistoricalFile(path, version);
+    {
+        ZavorizDatabase db(tmp.path());
+        db.open().waitForFinished();
+    }
+    Connection c;
+    c.open(path);
+    EXPECT_EQ(c.userVersion(), 22);
+    const SchemaSnapshot old(version);
+    for (const TableInfo *table : allSchemaEntities()) {
+        EXPECT_EQ(storedColumns(c, table->actualTableName()), currentColumns(*table)) << table->actualTableName().toStdString();
+        // Every row of the old file is still there with its values; added columns are NULL.
+        const SnapshotTable before = old.table(table->actualTableName());
+        const SqlRows rows = c.query("SELECT * FROM \"" + table->actualTableName() + "\" ORDER BY rowid");
+        if (before.name.isEmpty()) {
+            EXPECT_TRUE(rows.empty());
+            continue;
+        }
+        ASSERT_EQ(rows.size(), 2u) << before.name.toStdString();
+        for (int seed = 1; seed <= 2; ++seed) {
+            for (const ColumnInfo &column : table->columnInfos()) {
+                const Value stored = rows[seed - 1].value(column.name);
+                if (before.column(column.name))
+                    EXPECT_EQ(stored, sampleValue(*before.column(column.name), seed)) << column.name.toStdString();
+                else
+                    EXPECT_TRUE(stored.isNull()) << column.name.toStdString();
+            }
+        }
+    }
+    const bool hadRoutes = version <= 11;
+    EXPECT_EQ(c.query("SELECT name FROM sqlite_master WHERE name = 'routes'").size(), hadRoutes ? 1u : 0u);
+    if (hadRoutes)
+        EXPECT_EQ(c.query("SELECT * FROM routes").size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllVersions, UpgradeFrom, testing::Range(4, 22),
+                         [](const auto &info) { return "v" + std::to_string(info.param); });
+
+TEST(Upgrade, AddedColumnsGoToTheEndOfStoredTables)
+{
+    QTemporaryDir tmp;
+    const QString path = QDir(tmp.path()).filePath(getDatabaseFileName());
+    buildHistoricalFile(path, 4);
+    {
+        ZavorizDatabase db(tmp.path());
+        db.open().waitForFinished();
+    }
+    Connection c;
+    c.open(path);
+    QStringList sessionColumns;
+    for (const ValueMap &row : c.query("SELECT name FROM pragma_table_info('training_sessions')"))
+        sessionColumns << row.value("name").toQString();
+    // The 21 columns of the step to 5 follow the old ones in the step's order, then those of 8.
+    EXPECT_EQ(sessionColumns.mid(26),
+              QStringList({"polar_cardio_load", "polar_muscle_load", "polar_perceived_load", "polar_rpe",
+                           "polar_cardio_load_interpretation", "polar_muscle_load_interpretation",
+                           "polar_perceived_load_interpretation", "user_rpe", "protein_percentage", "fat_percentage",
+                           "carbs_percentage", "running_index", "hr_zone1", "hr_zone2", "hr_zone3", "hr_zone4",
+                           "hr_zone5", "hr_zone6", "hr_zone7", "hr_zone8", "start_time_utc_offset", "exercise_load",
+                           "primary_benefit", "anaerobic_training_effect", "aerobic_training_effect"}));
+    // garmin_daily_activity_entities keeps the column order it was created with at version 7.
+    EXPECT_EQ(c.queryValue("SELECT name FROM pragma_table_info('garmin_daily_activity_entities') WHERE cid = 12"),
+              Value("moderate_intensity_duration_in_seconds"));
+    EXPECT_EQ(c.queryValue("SELECT name FROM pragma_table_info('garmin_sleeps') WHERE cid = 26"), Value("hrv_average"));
+}
+
+TEST(Upgrade, FailedStepLeavesTheFileAtThePreviousVersion)
+{
+    QTemporaryDir tmp;
+    const QString path = QDir(tmp.path()).filePath(getDatabaseFileName());
+    buildHistoricalFile(path, 13);
+    {
+        Connection c;
+        c.open(path);
+        // The sixth column of the step to 14 already exists: the step fails part-way.
+        c.execute("ALTER TABLE polar_activity_summary ADD COLUMN high_activity_time_seconds INTEGER NULL");
+    }
+    {
+        ZavorizDatabase db(tmp.path());
+        EXPECT_THROW(db.open().waitForFinished(), DatabaseError);
+    }
+    Connection c;
+    c.open(path);
+    EXPECT_EQ(c.userVersion(), 13);
+    // The statements of the failed step were rolled back with it.
+    EXPECT_TRUE(c.query("SELECT name FROM pragma_table_info('polar_activity_summary') WHERE name = "
+                        "'inactivity_alert_count'")
+                    .empty());
+}
+
+TEST(Upgrade, StepToTwentyToleratesATableThatAlreadyExists)
+{
+    QTemporaryDir tmp;
+    const QString path = QDir(tmp.path()).filePath(getDatabaseFileName());
+    buildHistoricalFile(path, 19);
+    {
+        Connection c;
+        c.open(path);
+        c.execute(SchemaSnapshot(20).table("apple_health_sleeps").createStatement());
+    }
+    ZavorizDatabase db(tmp.path());
+    EXPECT_EQ(db.select("PRAGMA user_version").result().at(0).value("user_version"), Value(22));
+}
+
+TEST(Upgrade, UnknownVersionsAreArgumentErrors)
+{
+    Connection c;
+    c.open(":memory:");
+    for (int version : {-1, 0, 3, 22, 23}) {
+        try {
+            runMigrationStep(c, version);
+            ADD_FAILURE() << version;
+        } catch (const DatabaseError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Unknown migration from %1").arg(version));
+            EXPECT_EQ(e.kind(), DatabaseError::Kind::Argument);
+        }
+    }
+}
+
+TEST(Snapshots, VersionTwentyTwoEqualsTheCurrentTables)
+{
+    const SchemaSnapshot latest(22);
+    const auto current = allSchemaEntities();
+    ASSERT_EQ(latest.tableNames().size(), current.size());
+    size_t columns = 0;
+    for (const TableInfo *table : current) {
+        const SnapshotTable snapshot = latest.table(table->actualTableName());
+        ASSERT_EQ(snapshot.columns.size(), table->columnInfos().size()) << snapshot.name.toStdString();
+        for (size_t i = 0; i < snapshot.columns.size(); ++i)
+            EXPECT_EQ(snapshot.columns[i].definition(), table->columnInfos()[i].definition());
+        columns += snapshot.columns.size();
+    }
+    EXPECT_EQ(columns, 470u);
+}
+
+TEST(Snapshots, TableListsFollowTheVersions)
+{
+    EXPECT_EQ(SchemaSnapshot(5).tableNames().size(), 15u);
+    EXPECT_EQ(SchemaSnapshot(5).tableNames().first(), "routes");
+    EXPECT_EQ(SchemaSnapshot(12).tableNames().size(), 18u);
+    EXPECT_FALSE(SchemaSnapshot(12).hasTable("routes"));
+    EXPECT_EQ(SchemaSnapshot(20).tableNames().size(), 25u);
+    EXPECT_EQ(SchemaSnapshot(20).tableNames().indexOf("apple_health_sleeps"),
+              SchemaSnapshot(20).tableNames().indexOf("garmin_sleeps") + 1);
+    int entries = 0;
+    for (int v = 5; v <= 22; ++v)
+        entries += SchemaSnapshot(v).tableNames().size();
+    EXPECT_EQ(entries, 349);
+}
+
+TEST(Snapshots, StatementsUseTheTableConstraintText)
+{
+    const SchemaSnapshot v22(22);
+    EXPECT_TRUE(v22.table("generic_period_entities").createStatement().endsWith(", PRIMARY KEY(type, integration, timestamp));"));
+    EXPECT_TRUE(v22.table("devices").createStatement().endsWith("\"device_type\" TEXT NOT NULL);"));
+    EXPECT_EQ(SchemaSnapshot(6).table("garmin_sleeps").columns.size(), 26u);
+    EXPECT_EQ(v22.table("garmin_sleeps").addColumnStatement("hrv_samples"),
+              "ALTER TABLE \"garmin_sleeps\" ADD COLUMN \"hrv_samples\" TEXT NULL;");
+    EXPECT_EQ(SchemaSnapshot(7).table("garmin_daily_activity_entities").columns.at(12).name,
+              "moderate_intensity_duration_in_seconds");
+    EXPECT_EQ(v22.table("garmin_daily_activity_entities").columns.at(22).name, "moderate_intensity_duration_in_seconds");
+}
+
+}  // namespace
+}  // namespace zavoriz

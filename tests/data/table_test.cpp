@@ -1,0 +1,251 @@
+#include "data/schema.h"
+#include "data/table.h"
+#include "data/table_statements.h"
+#include "data/tables/abstract_tag.h"
+#include "data/tables/custom_metric_manual_input_value.h"
+#include "data/tables/device_entity.h"
+#include "data/tables/generic_period_entity.h"
+#include "data/tables/oura_sleep.h"
+#include "data/tables/session_lap.h"
+#include "data/tables/session_link_entity.h"
+#include "data/tables/tag.h"
+#include "data/tables/template_tag.h"
+#include "data/tables/training_session_entity.h"
+#include "data/tables/training_session_session_entity.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace zavoriz {
+namespace {
+
+struct CreateCase {
+    const char *name;
+    const TableInfo *table;
+    const char *statement;
+};
+
+class CreateStatement : public testing::TestWithParam<CreateCase> {};
+
+TEST_P(CreateStatement, IsBuiltFromTheDescriptor)
+{
+    EXPECT_EQ(GetParam().table->createStatement().toStdString(), GetParam().statement);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, CreateStatement,
+    testing::Values(
+        CreateCase{"devices", &devicesTable(),
+                   R"(CREATE TABLE IF NOT EXISTS "devices" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "serial_number" TEXT NOT NULL, "manufacturer" TEXT NOT NULL, "product" TEXT NOT NULL, "device_type" TEXT NOT NULL);)"},
+        CreateCase{"tags", &tagsTable(),
+                   R"(CREATE TABLE IF NOT EXISTS "tags" ("id" TEXT NOT NULL, "abstract_tag_id" TEXT NOT NULL, "start_time" INTEGER NOT NULL, "end_time" INTEGER NOT NULL, "start_day" INTEGER NOT NULL, "end_day" INTEGER NOT NULL, "session_id" TEXT NULL, "comment" TEXT NULL, "integration" TEXT NOT NULL, PRIMARY KEY ("id"));)"},
+        CreateCase{"abstract_tags", &abstractTagsTable(),
+                   R"(CREATE TABLE IF NOT EXISTS "abstract_tags" ("id" TEXT NOT NULL, "tag_type_code" TEXT NOT NULL, "custom_name" TEXT NULL, "integration" TEXT NOT NULL, "color" TEXT NOT NULL, PRIMARY KEY ("id"));)"},
+        CreateCase{"template_tags", &templateTagsTable(),
+                   R"(CREATE TABLE IF NOT EXISTS "template_tags" ("id" TEXT NOT NULL, "template_id" TEXT NOT NULL, "abstract_tag_id" TEXT NOT NULL REFERENCES abstract_tags (id), "created_date" INTEGER NOT NULL, PRIMARY KEY ("id"));)"},
+        CreateCase{"session_links", &sessionLinksTable(),
+                   R"(CREATE TABLE IF NOT EXISTS "session_links" ("id" TEXT NOT NULL, "planned_session_id" TEXT NOT NULL, "training_session_id" TEXT NOT NULL, "link_type" INTEGER NOT NULL, "created_date" INTEGER NOT NULL, "notes" TEXT NULL, PRIMARY KEY ("id"));)"},
+        CreateCase{"custom_metric_manual_input_values", &customMetricManualInputValuesTable(),
+                   R"(CREATE TABLE IF NOT EXISTS "custom_metric_manual_input_values" ("id" TEXT NOT NULL, "datetime" INTEGER NOT NULL, "metric_name" TEXT NOT NULL, "type" TEXT NOT NULL, "value" TEXT NOT NULL, "training_session_id" TEXT NULL, PRIMARY KEY ("id"));)"},
+        CreateCase{"generic_period_entities", &genericPeriodEntitiesTable(),
+                   R"(CREATE TABLE IF NOT EXISTS "generic_period_entities" ("timestamp" INTEGER NOT NULL, "value" REAL NOT NULL, "type" INTEGER NOT NULL, "integration" INTEGER NOT NULL, PRIMARY KEY ("type", "integration", "timestamp"));)"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TableLayer, AllSchemaEntitiesListsTheTwentyFiveTablesInCreationOrder)
+{
+    const QStringList expected = {
+        "oura_sleeps", "devices", "training_sessions", "training_session_sessions", "training_session_laps",
+        "polar_sleeps", "garmin_sleeps", "apple_health_sleeps", "apple_health_workouts", "apple_health_vitals",
+        "apple_health_activities", "oura_activity_summary", "tags", "abstract_tags", "oura_stress_entities",
+        "oura_sensing_entities", "polar_activity_summary", "polar_cardio_load_entities", "polar_sensing_entities",
+        "garmin_daily_activity_entities", "garmin_stress_entities", "custom_metric_manual_input_values",
+        "generic_period_entities", "session_links", "template_tags"};
+    QStringList names;
+    size_t columns = 0;
+    for (const TableInfo *t : allSchemaEntities()) {
+        names << t->actualTableName();
+        columns += t->columnInfos().size();
+    }
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(columns, 470u);
+    EXPECT_EQ(allSchemaEntities().at(1), &devicesTable());   // the same descriptor every time
+}
+
+TEST(TableLayer, LapAndSubSessionStatementsEndWithTheirLastColumnAndKey)
+{
+    EXPECT_TRUE(trainingSessionLapsTable().createStatement().endsWith(
+        QStringLiteral("\"hr_max\" INTEGER NULL, PRIMARY KEY (\"id\"));")));
+    EXPECT_TRUE(trainingSessionSessionsTable().createStatement().endsWith(
+        QStringLiteral("\"aerobic_training_effect\" REAL NULL, PRIMARY KEY (\"id\"));")));
+    EXPECT_TRUE(ouraSleepsTable().createStatement().contains(
+        QStringLiteral("\"low_battery_alert\" INTEGER NOT NULL CHECK (\"low_battery_alert\" IN (0, 1))")));
+    EXPECT_TRUE(trainingSessionsTable().createStatement().contains(
+        QStringLiteral("\"device_id\" INTEGER NOT NULL REFERENCES devices (id)")));
+}
+
+TEST(TableLayer, DateTimesAreStoredAsWholeSecondsTruncatedTowardZero)
+{
+    EXPECT_EQ(dateTimeToSeconds(QDateTime::fromMSecsSinceEpoch(-1500, Qt::UTC)), -1);
+    const QDateTime withMillis = QDateTime::fromMSecsSinceEpoch(1706696130999);
+    TemplateTag tag{"t_a", "t", "a", withMillis};
+    EXPECT_EQ(templateTagsTable().toColumns(tag).value("created_date"), Value(1706696130LL));
+
+    const TemplateTag back = templateTagsTable().map(templateTagsTable().toColumns(tag));
+    EXPECT_EQ(back.createdDate.toMSecsSinceEpoch(), 1706696130000);
+    EXPECT_EQ(back.createdDate.timeSpec(), Qt::LocalTime);
+    EXPECT_FALSE(back == tag);   // the sub-second part is gone
+}
+
+TEST(TableLayer, NullFieldsAreLeftOutOfColumnsButKeptInJson)
+{
+    Tag tag;
+    tag.id = "tag1";
+    tag.abstractTagId = "kind";
+    tag.startTime = tag.endTime = tag.startDay = tag.endDay = QDateTime::fromSecsSinceEpoch(1000);
+    tag.integration = "zavoriz";
+    const ValueMap columns = tagsTable().toColumns(tag);
+    EXPECT_EQ(columns.size(), 7u);
+    EXPECT_FALSE(columns.contains("session_id"));
+    const Value json = tagsTable().toJson(tag);
+    EXPECT_EQ(json.asMap().keys(), (std::vector<QString>{"id", "abstractTagId", "startTime", "endTime", "startDay",
+                                                          "endDay", "sessionId", "comment", "integration"}));
+    EXPECT_TRUE(json["sessionId"].isNull());
+    EXPECT_EQ(json["startTime"], Value(1000000LL));
+}
+
+TEST(TableLayer, EnumerationJsonFollowsItsTable)
+{
+    SessionLinkEntity link{"l1", "p1", "s1", SessionLinkType::Manual, QDateTime::fromSecsSinceEpoch(5), std::nullopt};
+    EXPECT_EQ(sessionLinksTable().toJson(link)["linkType"], Value(1));
+    EXPECT_EQ(sessionLinksTable().toColumns(link).value("link_type"), Value(1));
+    EXPECT_TRUE(sessionLinksTable().toString(link).contains("linkType: SessionLinkType.manual"));
+
+    GenericPeriodEntity sample{QDateTime::fromSecsSinceEpoch(60), 72.5, GenericPeriodType::Met, 0};
+    EXPECT_EQ(genericPeriodEntitiesTable().toColumns(sample).value("type"), Value(1));
+    EXPECT_EQ(genericPeriodEntitiesTable().toJson(sample)["type"], Value("met"));
+    EXPECT_TRUE(genericPeriodEntitiesTable().toString(sample).contains("type: GenericPeriodType.met"));
+}
+
+TEST(TableLayer, MapReadsPrefixedLabelsAndRejectsNullInRequiredColumns)
+{
+    ValueMap row{{"d.id", 3}, {"d.serial_number", "123"}, {"d.manufacturer", "garmin"}, {"d.product", "edge"},
+                 {"d.device_type", "bike"}, {"id", 99}};
+    const DeviceEntity device = devicesTable().map(row, "d");
+    EXPECT_EQ(device.id, 3);
+    EXPECT_EQ(device.serialNumber, "123");
+
+    row.insert("d.product", Value());
+    QString error;
+    EXPECT_FALSE(devicesTable().tryMap(row, "d", &error));
+    EXPECT_TRUE(error.contains("product"));
+    EXPECT_THROW(devicesTable().map(row, "d"), DatabaseError);
+
+    // An index outside the enumeration cannot be mapped.
+    ValueMap link{{"id", "l"}, {"planned_session_id", "p"}, {"training_session_id", "t"}, {"link_type", 2},
+                  {"created_date", 1}};
+    EXPECT_FALSE(sessionLinksTable().tryMap(link));
+}
+
+TEST(TableLayer, IntegrityCheckNamesEachFailingField)
+{
+    DevicesCompanion missing;
+    missing.set(&DeviceEntity::serialNumber, "123");
+    const auto onInsert = devicesTable().validateIntegrity(missing, true);
+    ASSERT_EQ(onInsert.size(), 3u);
+    EXPECT_EQ(onInsert[0], (IntegrityFailure{"manufacturer", kRequiredMessage}));
+    EXPECT_TRUE(devicesTable().validateIntegrity(missing, false).empty());
+
+    AbstractTagsCompanion nulled = AbstractTagsCompanion::insert(AbstractTag{"a", "code", std::nullopt, "zavoriz", "#fff"});
+    nulled.setNull(&AbstractTag::color);
+    for (bool inserting : {true, false}) {
+        const auto failures = abstractTagsTable().validateIntegrity(nulled, inserting);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0], (IntegrityFailure{"color", kNotNullableMessage}));
+    }
+    // Enumeration columns are never examined.
+    SessionLinksCompanion noType;
+    noType.set(&SessionLinkEntity::id, "l").set(&SessionLinkEntity::plannedSessionId, "p");
+    noType.set(&SessionLinkEntity::trainingSessionId, "t").set(&SessionLinkEntity::createdDate, QDateTime::currentDateTime());
+    EXPECT_TRUE(sessionLinksTable().validateIntegrity(noType, true).empty());
+}
+
+TEST(TableLayer, RefusedWriteCarriesTheInvalidDataMessage)
+{
+    DevicesCompanion missing;
+    missing.set(&DeviceEntity::serialNumber, "123").set(&DeviceEntity::manufacturer, "garmin");
+    missing.set(&DeviceEntity::product, "edge");
+    Connection connection;
+    connection.open(":memory:");
+    connection.execute(devicesTable().createStatement());
+    try {
+        insertCompanion(connection, devicesTable(), missing);
+        FAIL() << "the write was not refused";
+    } catch (const DatabaseError &e) {
+        EXPECT_EQ(e.kind(), DatabaseError::Kind::InvalidData);
+        EXPECT_EQ(e.message(),
+                  "Sorry, DevicesCompanion(id: Value.absent(), serialNumber: Value(123), manufacturer: Value(garmin), "
+                  "product: Value(edge), deviceType: Value.absent()) cannot be used for that because: \n"
+                  "• deviceType: This value was required, but isn't present\n");
+    }
+    EXPECT_EQ(connection.queryValue("SELECT COUNT(*) FROM devices"), Value(0));
+}
+
+TEST(TableLayer, CompanionTextFormEndsWithRowidWhereTheTableHasOne)
+{
+    const auto value = CustomMetricManualInputValuesCompanion::insert(
+        CustomMetricManualInputValue{"v1", QDateTime::fromSecsSinceEpoch(0), "mood", "number", "7.50", std::nullopt});
+    EXPECT_TRUE(value.toString().startsWith("CustomMetricManualInputValuesCompanion(id: Value(v1), "));
+    EXPECT_TRUE(value.toString().endsWith("trainingSessionId: Value.absent(), rowid: Value.absent())"));
+    EXPECT_FALSE(value.isPresent(&CustomMetricManualInputValue::trainingSessionId));
+    EXPECT_FALSE(DevicesCompanion().toString().contains("rowid"));
+}
+
+TEST(TableLayer, RecordsCompareAndHashByAllFields)
+{
+    TrainingSessionEntity a;
+    a.id = "s";
+    a.type = "running";
+    a.integration = "garmin";
+    a.deviceId = 1;
+    a.startTime = QDateTime::fromSecsSinceEpoch(100);
+    TrainingSessionEntity b = a;
+    EXPECT_TRUE(a == b);
+    EXPECT_EQ(qHash(a), qHash(b));
+    b.hrZone8 = 3;
+    EXPECT_FALSE(a == b);
+    TrainingSessionEntity utc = a;
+    utc.startTime = a.startTime->toUTC();   // same instant, but UTC against local
+    EXPECT_FALSE(a == utc);
+    a.totalDistance = std::nan("");
+    TrainingSessionEntity c = a;
+    EXPECT_FALSE(a == c);   // NaN never equals
+    EXPECT_TRUE(trainingSessionsTable().toString(b).startsWith("TrainingSessionEntity(id: s, type: running, "));
+    EXPECT_TRUE(trainingSessionsTable().toString(b).endsWith("hrZone7: null, hrZone8: 3)"));
+}
+
+TEST(TableLayer, LapCopyKeepsEveryOtherField)
+{
+    SessionLap lap;
+    lap.id = "lap";
+    lap.sessionId = "s";
+    lap.subSessionId = "";
+    lap.hrSamples = QString("");
+    SessionLap copy = lap;
+    copy.subSessionId = "sub";
+    EXPECT_FALSE(copy == lap);
+    EXPECT_EQ(trainingSessionLapsTable().toJson(copy).asMap().keys().size(), 34u);
+    EXPECT_EQ(trainingSessionLapsTable().toJson(copy)["hrSamples"], Value(""));
+    EXPECT_TRUE(trainingSessionLapsTable().toJson(copy)["rrSamples"].isNull());
+}
+
+TEST(TableLayer, AliasKeepsTheTableName)
+{
+    const Table<Tag> excluded = tagsTable().createAlias("excluded");
+    EXPECT_EQ(excluded.aliasedName(), "excluded");
+    EXPECT_EQ(excluded.actualTableName(), "tags");
+    EXPECT_EQ(tagsTable().aliasedName(), "tags");
+}
+
+}  // namespace
+}  // namespace zavoriz
