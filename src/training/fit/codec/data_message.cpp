@@ -158,20 +158,17 @@ std::optional<DeveloperField> DataMessage::getDeveloperField(uint8_t developerDa
 
 std::optional<DataMessage::View> DataMessage::view(uint8_t number) const
 {
+    const uint8_t index = m_layout->indexByNumber[number];
+    if (index == detail::MessageLayout::kNone)
+        return std::nullopt;
     const uint8_t *content = m_storage->data() + m_offset;
     if (m_profile) {
-        const int index = m_profile->indexOf(number);
-        if (index < 0)
-            return std::nullopt;
-        const auto &slot = m_layout->fieldSlots[size_t(index)];
-        const profile::FieldDef &def = m_profile->fields[size_t(index)];
+        const auto &slot = m_layout->fieldSlots[index];
+        const profile::FieldDef &def = m_profile->fields[index];
         return View{&def, def.type, content + slot.offset, slot.size};
     }
-    for (const auto &g : m_layout->genericFields) {
-        if (g.definition.number == number)
-            return View{nullptr, g.definition.type, content + g.offset, g.definition.size};
-    }
-    return std::nullopt;
+    const auto &g = m_layout->genericFields[index];
+    return View{nullptr, g.definition.type, content + g.offset, g.definition.size};
 }
 
 std::optional<FieldValue> DataMessage::viewValue(const View &v, const SubField *subField) const
@@ -428,11 +425,16 @@ Result<std::shared_ptr<const detail::MessageLayout>> MessageFactory::layoutFor(
     std::shared_ptr<const DefinitionMessage> definition, std::span<const DeveloperField> developerFields)
 {
     auto layout = std::make_shared<detail::MessageLayout>();
+    layout->indexByNumber.fill(detail::MessageLayout::kNone);
     layout->profile = profile::findMessage(definition->globalId());
     const std::string messageName(layout->profile ? layout->profile->name : std::string_view("generic"));
     uint32_t offset = 0;
     if (layout->profile) {
         layout->fieldSlots.resize(layout->profile->fields.size());
+        for (const profile::FieldDef &def : layout->profile->fields) {
+            if (layout->indexByNumber[def.number] == detail::MessageLayout::kNone)
+                layout->indexByNumber[def.number] = uint8_t(layout->profile->indexOf(def.number));
+        }
         std::vector<bool> seen(layout->profile->fields.size(), false);
         for (const FieldDefinition &fd : definition->fieldDefinitions()) {
             const int index = layout->profile->indexOf(fd.number);
@@ -454,6 +456,8 @@ Result<std::shared_ptr<const detail::MessageLayout>> MessageFactory::layoutFor(
                 return length.error();
             if (fd.size == 0)
                 return stateError("Field field is empty");
+            if (layout->indexByNumber[fd.number] == detail::MessageLayout::kNone)
+                layout->indexByNumber[fd.number] = uint8_t(layout->genericFields.size());
             layout->genericFields.push_back({fd, offset});
             layout->fieldsSize += fd.size;
             offset += fd.size;

@@ -5,6 +5,7 @@
 #include "training/fit/codec/field.h"
 #include "training/fit/profile/profile.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -139,6 +140,9 @@ struct MessageLayout {
     std::shared_ptr<const DefinitionMessage> definition;
     const profile::MessageDef *profile = nullptr;
     std::vector<Slot> fieldSlots;                 // per profile field index
+    // Field number -> index into the profile's fields (or genericFields); kNone where absent.
+    static constexpr uint8_t kNone = 0xFF;
+    std::array<uint8_t, 256> indexByNumber{};
     std::vector<GenericSlot> genericFields;  // generic messages: every definition entry
     std::vector<DeveloperSlot> developer;
     int fieldsSize = 0;  // bytes of the profile (or generic) fields and developer fields
