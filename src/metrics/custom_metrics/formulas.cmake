@@ -8,4 +8,7 @@ zavoriz_library(zavoriz_custom_metrics
     abstract_custom_metric_repository.h
     file_custom_metric_repository.cpp
     custom_metrics_notifier.cpp
-  DEPS zavoriz_base zavoriz_settings)
+    custom_metric_manual_input_value_model.cpp
+    custom_metric_manual_input_repository.cpp
+    parse_domain_type_string_from_custom_metric_variable.cpp
+  DEPS zavoriz_base zavoriz_settings zavoriz_data)
