@@ -90,6 +90,38 @@ TEST(FitDecoder, BadHeaderSizeIsReported)
     EXPECT_EQ(empty.error().kind, fit::ErrorKind::Range);
 }
 
+TEST(FitDecoder, DataTypeThatIsNotTextIsAFormatError)
+{
+    Bytes bytes = header(0);
+    bytes[9] = 0xC3;
+    bytes[10] = 0x28;
+    const uint16_t crc = fit::crc16(bytes);
+    append(bytes, {uint8_t(crc), uint8_t(crc >> 8)});
+    auto file = fit::FitFile::fromBytes(bytes);
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error().kind, fit::ErrorKind::Format);
+}
+
+struct HeaderByteCase {
+    uint8_t byte;
+    fit::RecordHeader header;
+};
+class RecordHeaderByte : public testing::TestWithParam<HeaderByteCase> {};
+
+TEST_P(RecordHeaderByte, ReadsAndWritesTheSameByte)
+{
+    const HeaderByteCase &c = GetParam();
+    EXPECT_EQ(fit::RecordHeader::fromByte(c.byte), c.header);
+    EXPECT_EQ(c.header.toByte(), c.byte);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, RecordHeaderByte,
+                         testing::Values(HeaderByteCase{0x40, {0, true, false, false, 0}},
+                                         HeaderByteCase{0x6F, {15, true, true, false, 0}},
+                                         HeaderByteCase{0x03, {3, false, false, false, 0}},
+                                         HeaderByteCase{0xA5, {1, false, false, true, 5}},
+                                         HeaderByteCase{0xFF, {3, false, false, true, 31}}));
+
 TEST(FitDecoder, CrcMismatchFailsEvenWithWellFormedRecords)
 {
     Bytes bytes = fittest::file(fileIdRecords());
