@@ -14,7 +14,7 @@ std::optional<QString> existingFolder(const QString &path)
     return QDir::cleanPath(path);
 }
 
-}  // namespace
+} // namespace
 
 std::optional<QString> EnvironmentICloudDocuments::documentsPath() const
 {
@@ -42,4 +42,4 @@ ICloudDocuments &defaultICloudDocuments()
     return documents;
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

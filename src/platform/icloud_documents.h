@@ -38,4 +38,4 @@ private:
 
 ICloudDocuments &defaultICloudDocuments();
 
-}  // namespace zavoriz
+} // namespace zavoriz

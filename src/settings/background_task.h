@@ -13,8 +13,7 @@ namespace zavoriz {
 
 // Runs fn on the global thread pool and returns its result as a future. An exception thrown by
 // fn fails the future with that same exception (result() rethrows it, onFailed sees its type).
-template <typename Fn>
-auto runInBackground(Fn fn) -> QFuture<std::invoke_result_t<Fn>>
+template <typename Fn> auto runInBackground(Fn fn) -> QFuture<std::invoke_result_t<Fn>>
 {
     using T = std::invoke_result_t<Fn>;
     auto promise = std::make_shared<QPromise<T>>();
@@ -34,4 +33,4 @@ auto runInBackground(Fn fn) -> QFuture<std::invoke_result_t<Fn>>
     return future;
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

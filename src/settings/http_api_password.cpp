@@ -20,10 +20,9 @@ QByteArray derive(const QString &clearText, const QByteArray &salt, int rounds)
 {
     const QByteArray password = clearText.toUtf8();
     QByteArray out(hashBytes, '\0');
-    const int ok = PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
-                                     reinterpret_cast<const unsigned char *>(salt.constData()),
-                                     int(salt.size()), rounds, EVP_sha256(), hashBytes,
-                                     reinterpret_cast<unsigned char *>(out.data()));
+    const int ok = PKCS5_PBKDF2_HMAC(
+        password.constData(), int(password.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+        int(salt.size()), rounds, EVP_sha256(), hashBytes, reinterpret_cast<unsigned char *>(out.data()));
     return ok == 1 ? out : QByteArray();
 }
 
@@ -47,7 +46,7 @@ bool parse(const QString &stored, Parsed &out)
     return !out.salt.isEmpty() && out.hash.size() == hashBytes;
 }
 
-}  // namespace
+} // namespace
 
 QString hashHttpApiPassword(const QString &clearText)
 {
@@ -69,8 +68,8 @@ bool verifyHttpApiPassword(const QString &clearText, const QString &storedHash)
     if (!parse(storedHash, parsed))
         return false;
     const QByteArray hash = derive(clearText, parsed.salt, parsed.rounds);
-    return hash.size() == parsed.hash.size()
-           && CRYPTO_memcmp(hash.constData(), parsed.hash.constData(), size_t(hash.size())) == 0;
+    return hash.size() == parsed.hash.size() &&
+           CRYPTO_memcmp(hash.constData(), parsed.hash.constData(), size_t(hash.size())) == 0;
 }
 
 bool isHttpApiPasswordHash(const QString &stored)
@@ -79,4 +78,4 @@ bool isHttpApiPasswordHash(const QString &stored)
     return parse(stored, parsed);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -12,4 +12,4 @@ QString hashHttpApiPassword(const QString &clearText);
 bool verifyHttpApiPassword(const QString &clearText, const QString &storedHash);
 bool isHttpApiPasswordHash(const QString &stored);
 
-}  // namespace zavoriz
+} // namespace zavoriz

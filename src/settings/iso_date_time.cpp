@@ -11,14 +11,14 @@ QString format(const QDateTime &time, QChar separator)
 {
     const bool utc = time.timeSpec() == Qt::UTC;
     const QDateTime t = utc ? time : time.toLocalTime();
-    QString text = t.date().toString(QStringLiteral("yyyy-MM-dd")) + separator
-                   + t.time().toString(QStringLiteral("HH:mm:ss.zzz"));
+    QString text = t.date().toString(QStringLiteral("yyyy-MM-dd")) + separator +
+                   t.time().toString(QStringLiteral("HH:mm:ss.zzz"));
     if (utc)
         text += QLatin1Char('Z');
     return text;
 }
 
-}  // namespace
+} // namespace
 
 QString formatIsoDateTime(const QDateTime &time)
 {
@@ -69,4 +69,4 @@ bool sameDateTime(const QDateTime &a, const QDateTime &b)
     return a == b && (a.timeSpec() == Qt::UTC) == (b.timeSpec() == Qt::UTC);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -23,4 +23,4 @@ std::optional<QDateTime> parseIsoDateTime(const QString &text);
 // Same instant and same UTC flag: how records here compare their times.
 bool sameDateTime(const QDateTime &a, const QDateTime &b);
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -1,7 +1,14 @@
 #pragma once
 
-#include <QLoggingCategory>
+#include <QString>
 
-// Log categories of the settings and account code; the app's logger receives Qt's messages.
-Q_DECLARE_LOGGING_CATEGORY(zavorizSettingsLog)
-Q_DECLARE_LOGGING_CATEGORY(zavorizAthleteLog)
+namespace zavoriz::settingslog {
+
+// The app log (LogManager) for the settings, athlete and account code, one tag per area
+// ("Settings", "Athlete", "Account").
+void debug(const char *area, const QString &message);
+void info(const char *area, const QString &message);
+void warning(const char *area, const QString &message);
+void error(const char *area, const QString &message);
+
+} // namespace zavoriz::settingslog

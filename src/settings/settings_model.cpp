@@ -18,7 +18,8 @@ constexpr std::array<const char *, 4> backupFrequencyNames = {"afterSync", "onAp
 // Matches an enumeration text against its members: the qualified "Type.member" form, or the
 // member name equal to the text's last dot-separated segment. Case-sensitive, first match wins.
 template <size_t N>
-std::optional<int> parseEnum(const QString &text, const char *typeName, const std::array<const char *, N> &names)
+std::optional<int> parseEnum(const QString &text, const char *typeName,
+                             const std::array<const char *, N> &names)
 {
     if (text.isEmpty())
         return std::nullopt;
@@ -69,11 +70,12 @@ std::optional<QDateTime> optionalDate(const Value &map, const char *key)
         return std::nullopt;
     if (!v->isString())
         fail(QStringLiteral("\"%1\" must be a date text, got %2").arg(QLatin1String(key), v->toString()));
-    return parseIsoDateTime(v->toQString());   // text that is no date reads as no date
+    return parseIsoDateTime(v->toQString()); // text that is no date reads as no date
 }
 
 template <size_t N>
-int enumeration(const Value &map, const char *key, const char *typeName, const std::array<const char *, N> &names)
+int enumeration(const Value &map, const char *key, const char *typeName,
+                const std::array<const char *, N> &names)
 {
     const Value *v = present(map, key);
     if (!v)
@@ -82,7 +84,8 @@ int enumeration(const Value &map, const char *key, const char *typeName, const s
     const QString text = v->isString() ? v->toQString() : v->toString();
     const std::optional<int> index = parseEnum(text, typeName, names);
     if (!index)
-        fail(QStringLiteral("\"%1\": unknown %2 \"%3\"").arg(QLatin1String(key), QLatin1String(typeName), text));
+        fail(QStringLiteral("\"%1\": unknown %2 \"%3\"")
+                 .arg(QLatin1String(key), QLatin1String(typeName), text));
     return *index;
 }
 
@@ -123,7 +126,7 @@ size_t hashOf(const std::optional<QDateTime> &time)
     return time ? qHash(time->toMSecsSinceEpoch()) ^ size_t(time->timeSpec() == Qt::UTC) : 0x7f4a7c15u;
 }
 
-}  // namespace
+} // namespace
 
 QString storageLocationName(StorageLocation location)
 {
@@ -200,7 +203,8 @@ SettingsModel SettingsModel::fromMap(const Value &map)
     if (!map.isMap())
         fail(QStringLiteral("settings must be a JSON object, got %1").arg(map.toString()));
     SettingsModel s;
-    s.storageLocation = StorageLocation(enumeration(map, "storageLocation", "StorageLocation", storageLocationNames));
+    s.storageLocation =
+        StorageLocation(enumeration(map, "storageLocation", "StorageLocation", storageLocationNames));
     s.customDirectoryPath = optionalText(map, "customDirectoryPath");
     s.customDirectoryBookmark = optionalText(map, "customDirectoryBookmark");
     if (const Value *format = present(map, "dateFormat")) {
@@ -231,7 +235,8 @@ SettingsModel SettingsModel::fromJson(const QByteArray &json)
 Value SettingsModel::toMap() const
 {
     return Value::map({
-        {QStringLiteral("storageLocation"), QStringLiteral("StorageLocation.") + storageLocationName(storageLocation)},
+        {QStringLiteral("storageLocation"),
+         QStringLiteral("StorageLocation.") + storageLocationName(storageLocation)},
         {QStringLiteral("customDirectoryPath"), optionalValue(customDirectoryPath)},
         {QStringLiteral("customDirectoryBookmark"), optionalValue(customDirectoryBookmark)},
         {QStringLiteral("dateFormat"), dateFormat},
@@ -284,38 +289,42 @@ SettingsModel SettingsModel::withoutCustomDirectoryBookmark() const
 
 QString SettingsModel::toString() const
 {
-    return QStringLiteral("SettingsModel(storageLocation: StorageLocation.") + storageLocationName(storageLocation)
-           + QStringLiteral(", customDirectoryPath: ") + nullable(customDirectoryPath)
-           + QStringLiteral(", customDirectoryBookmark: ")
-           + (customDirectoryBookmark ? QStringLiteral("[BOOKMARK_DATA]") : QStringLiteral("null"))
-           + QStringLiteral(", dateFormat: ") + dateFormat + QStringLiteral(", customLLMUrl: ") + nullable(customLLMUrl)
-           + QStringLiteral(", httpServer: ") + httpServer.toString() + QStringLiteral(", iCloudBackupEnabled: ")
-           + (iCloudBackupEnabled ? QStringLiteral("true") : QStringLiteral("false"))
-           + QStringLiteral(", backupFrequency: ICloudBackupFrequency.") + backupFrequencyName(backupFrequency)
-           + QStringLiteral(", lastICloudBackup: ") + nullableDate(lastICloudBackup)
-           + QStringLiteral(", lastICloudRestore: ") + nullableDate(lastICloudRestore) + QLatin1Char(')');
+    return QStringLiteral("SettingsModel(storageLocation: StorageLocation.") +
+           storageLocationName(storageLocation) + QStringLiteral(", customDirectoryPath: ") +
+           nullable(customDirectoryPath) + QStringLiteral(", customDirectoryBookmark: ") +
+           (customDirectoryBookmark ? QStringLiteral("[BOOKMARK_DATA]") : QStringLiteral("null")) +
+           QStringLiteral(", dateFormat: ") + dateFormat + QStringLiteral(", customLLMUrl: ") +
+           nullable(customLLMUrl) + QStringLiteral(", httpServer: ") + httpServer.toString() +
+           QStringLiteral(", iCloudBackupEnabled: ") +
+           (iCloudBackupEnabled ? QStringLiteral("true") : QStringLiteral("false")) +
+           QStringLiteral(", backupFrequency: ICloudBackupFrequency.") +
+           backupFrequencyName(backupFrequency) + QStringLiteral(", lastICloudBackup: ") +
+           nullableDate(lastICloudBackup) + QStringLiteral(", lastICloudRestore: ") +
+           nullableDate(lastICloudRestore) + QLatin1Char(')');
 }
 
 size_t SettingsModel::hash() const
 {
-    return qHash(int(storageLocation)) ^ hashOf(customDirectoryPath) ^ (hashOf(customDirectoryBookmark) << 1)
-           ^ qHash(dateFormat) ^ (hashOf(customLLMUrl) << 2) ^ httpServer.hash() ^ qHash(iCloudBackupEnabled)
-           ^ (qHash(int(backupFrequency)) << 3) ^ hashOf(lastICloudBackup) ^ (hashOf(lastICloudRestore) << 1);
+    return qHash(int(storageLocation)) ^ hashOf(customDirectoryPath) ^
+           (hashOf(customDirectoryBookmark) << 1) ^ qHash(dateFormat) ^ (hashOf(customLLMUrl) << 2) ^
+           httpServer.hash() ^ qHash(iCloudBackupEnabled) ^ (qHash(int(backupFrequency)) << 3) ^
+           hashOf(lastICloudBackup) ^ (hashOf(lastICloudRestore) << 1);
 }
 
 bool SettingsModel::operator==(const SettingsModel &other) const
 {
-    return storageLocation == other.storageLocation && customDirectoryPath == other.customDirectoryPath
-           && customDirectoryBookmark == other.customDirectoryBookmark && dateFormat == other.dateFormat
-           && customLLMUrl == other.customLLMUrl && httpServer == other.httpServer
-           && iCloudBackupEnabled == other.iCloudBackupEnabled && backupFrequency == other.backupFrequency
-           && sameOptionalDate(lastICloudBackup, other.lastICloudBackup)
-           && sameOptionalDate(lastICloudRestore, other.lastICloudRestore);
+    return storageLocation == other.storageLocation && customDirectoryPath == other.customDirectoryPath &&
+           customDirectoryBookmark == other.customDirectoryBookmark && dateFormat == other.dateFormat &&
+           customLLMUrl == other.customLLMUrl && httpServer == other.httpServer &&
+           iCloudBackupEnabled == other.iCloudBackupEnabled && backupFrequency == other.backupFrequency &&
+           sameOptionalDate(lastICloudBackup, other.lastICloudBackup) &&
+           sameOptionalDate(lastICloudRestore, other.lastICloudRestore);
 }
 
 bool SettingsModel::hasCustomDirectory() const
 {
-    return storageLocation == StorageLocation::Custom && customDirectoryPath && !customDirectoryPath->isEmpty();
+    return storageLocation == StorageLocation::Custom && customDirectoryPath &&
+           !customDirectoryPath->isEmpty();
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

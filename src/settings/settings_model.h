@@ -25,7 +25,7 @@ enum class StorageLocation { DefaultLocation, Custom, ICloudDrive };
 enum class ICloudBackupFrequency { AfterSync, OnAppClose, Manual, Daily };
 
 QString storageLocationName(StorageLocation location);        // "defaultLocation"
-QString backupFrequencyName(ICloudBackupFrequency frequency);  // "afterSync"
+QString backupFrequencyName(ICloudBackupFrequency frequency); // "afterSync"
 
 // The local HTTP API server. `password` never holds the clear text: it holds the salted hash
 // made by hashHttpApiPassword (settings/http_api_password.h); setPassword() hashes for callers.
@@ -43,7 +43,7 @@ struct HttpServerSettings {
     // Throws SettingsFormatError on a value of the wrong kind.
     static HttpServerSettings fromMap(const Value &map);
     Value toMap() const;
-    QString toString() const;   // the password prints as [HIDDEN]
+    QString toString() const; // the password prints as [HIDDEN]
     size_t hash() const;
     bool operator==(const HttpServerSettings &) const = default;
 };
@@ -70,7 +70,7 @@ struct SettingsModel {
     static SettingsModel fromJson(const QByteArray &json);
 
     Value toMap() const;
-    QByteArray toJson() const;   // compact; the text stored under "app_settings"
+    QByteArray toJson() const; // compact; the text stored under "app_settings"
 
     // Only the named fields can be replaced; the rest is copied.
     struct Changes {
@@ -95,4 +95,4 @@ struct SettingsModel {
     bool hasCustomDirectory() const;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

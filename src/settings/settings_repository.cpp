@@ -12,8 +12,6 @@
 
 #include <mutex>
 
-Q_LOGGING_CATEGORY(zavorizSettingsLog, "zavoriz.settings")
-
 namespace zavoriz {
 
 namespace {
@@ -33,7 +31,7 @@ void ensureFolder(const QString &path)
         throw DirectoryError(QStringLiteral("Cannot create directory %1").arg(path).toStdString());
 }
 
-}  // namespace
+} // namespace
 
 StorageEnvironment StorageEnvironment::system()
 {
@@ -75,7 +73,7 @@ QFuture<SettingsModel> FileSettingsRepository::loadSettings()
             return settings;
         } catch (const std::exception &e) {
             // The stored text stays as it is: the user's next save replaces it.
-            qCCritical(zavorizSettingsLog).noquote() << "Error loading settings: " + QString::fromUtf8(e.what());
+            settingslog::error("Settings", "Error loading settings: " + QString::fromUtf8(e.what()));
             const SettingsModel defaults = SettingsModel::defaults();
             std::lock_guard lock(state->mutex);
             state->cache = defaults;
@@ -96,7 +94,7 @@ void FileSettingsRepository::save(State &state, const SettingsModel &settings)
         std::lock_guard lock(state.mutex);
         state.cache = settings;
     } catch (const std::exception &e) {
-        qCCritical(zavorizSettingsLog).noquote() << "Error saving settings: " + QString::fromUtf8(e.what());
+        settingslog::error("Settings", "Error saving settings: " + QString::fromUtf8(e.what()));
     }
 }
 
@@ -111,17 +109,18 @@ bool FileSettingsRepository::validateDirectorySync(const QString &path)
         if (path.isEmpty())
             throw DirectoryError("no directory given");
         if (!QFileInfo(path).isDir()) {
-            qCDebug(zavorizSettingsLog).noquote() << "Directory does not exist, attempting to create: " + path;
+            settingslog::debug("Settings", "Directory does not exist, attempting to create: " + path);
             ensureFolder(path);
         }
         // A folder we cannot write to is of no use for the database and the settings files:
         // prove it by creating (and removing) a file there.
         QTemporaryFile probe(QDir(path).filePath(QStringLiteral(".zavoriz_write_check_XXXXXX")));
         if (!probe.open())
-            throw DirectoryError(QStringLiteral("Cannot write to %1: %2").arg(path, probe.errorString()).toStdString());
+            throw DirectoryError(
+                QStringLiteral("Cannot write to %1: %2").arg(path, probe.errorString()).toStdString());
         return true;
     } catch (const std::exception &e) {
-        qCCritical(zavorizSettingsLog).noquote() << "Error validating directory: " + QString::fromUtf8(e.what());
+        settingslog::error("Settings", "Error validating directory: " + QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -159,9 +158,8 @@ QString settingsDirectoryFor(const SettingsModel &settings, const StorageEnviron
                 return folder;
             }
         } catch (const std::exception &e) {
-            qCCritical(zavorizSettingsLog).noquote()
-                << "Error getting iCloud settings directory: " + QString::fromUtf8(e.what())
-                       + ", using the local directory";
+            settingslog::error("Settings", "Error getting iCloud settings directory: " +
+                                               QString::fromUtf8(e.what()) + ", using the local directory");
         }
         return defaultZavorizDirectory(environment);
     }
@@ -175,7 +173,8 @@ QFuture<QString> getZavorizAppDirectory()
 
 QFuture<QString> getZavorizAppDirectory(const StorageEnvironment &environment)
 {
-    return runInBackground([environment] { return appDirectoryFor(readStoredSettings(environment), environment); });
+    return runInBackground(
+        [environment] { return appDirectoryFor(readStoredSettings(environment), environment); });
 }
 
 QFuture<QString> getZavorizSettingsDirectory()
@@ -189,4 +188,4 @@ QFuture<QString> getZavorizSettingsDirectory(const StorageEnvironment &environme
         [environment] { return settingsDirectoryFor(readStoredSettings(environment), environment); });
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

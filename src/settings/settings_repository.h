@@ -92,4 +92,4 @@ QString settingsDirectoryFor(const SettingsModel &settings, const StorageEnviron
 // The record the directory functions read: "{}" when nothing is stored; throws when unreadable.
 SettingsModel readStoredSettings(const StorageEnvironment &environment);
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -37,7 +37,7 @@ PowerZone power(const char *name, double lower, double upper)
     return {QString::fromLatin1(name), lower, upper, powerZoneColor};
 }
 
-}  // namespace
+} // namespace
 
 TEST(AthleteSettings, EmptyObjectReadsWithNoZonesAndDefaultNumbers)
 {
@@ -55,12 +55,15 @@ TEST(AthleteSettings, EmptyObjectReadsWithNoZonesAndDefaultNumbers)
 TEST(AthleteSettings, DefaultsRoundTripWithIntegerAndRealBounds)
 {
     const QByteArray json = AthleteSettings::defaultSettings().toMap().toJsonText();
-    EXPECT_TRUE(json.startsWith(R"({"heartRateZones":[{"name":"Zone 1","lowerBound":0,"upperBound":117,"color":4294198070})"));
+    EXPECT_TRUE(json.startsWith(
+        R"({"heartRateZones":[{"name":"Zone 1","lowerBound":0,"upperBound":117,"color":4294198070})"));
     EXPECT_TRUE(json.contains(R"({"name":"Zone 1","lowerBound":7.47,"upperBound":6.07,"color":4280391411})"));
-    EXPECT_TRUE(json.contains(R"({"name":"Z1 Active Recovery","lowerBound":0.0,"upperBound":55.0,"color":4294940672})"));
-    EXPECT_TRUE(json.endsWith(R"("maxHeartRate":180,"ftp":250,"speedUnit":"meters","sessionSpecificHeartRateZones":{},)"
-                              R"("sessionSpecificPaceZones":{},"sessionSpecificPowerZones":{},"acuteLoadMetric":null,)"
-                              R"("chronicLoadMetric":null})"));
+    EXPECT_TRUE(json.contains(
+        R"({"name":"Z1 Active Recovery","lowerBound":0.0,"upperBound":55.0,"color":4294940672})"));
+    EXPECT_TRUE(json.endsWith(
+        R"("maxHeartRate":180,"ftp":250,"speedUnit":"meters","sessionSpecificHeartRateZones":{},)"
+        R"("sessionSpecificPaceZones":{},"sessionSpecificPowerZones":{},"acuteLoadMetric":null,)"
+        R"("chronicLoadMetric":null})"));
     EXPECT_EQ(AthleteSettings::fromMap(*Value::parseJson(json)), AthleteSettings::defaultSettings());
 }
 
@@ -96,16 +99,18 @@ INSTANTIATE_TEST_SUITE_P(
         AthleteReadCase{"sport_sets_null_member", R"({"sessionSpecificPowerZones":{"cycling":null}})", true},
         AthleteReadCase{"sport_sets_not_object", R"({"sessionSpecificPowerZones":[]})", false},
         AthleteReadCase{"metric_not_text", R"({"acuteLoadMetric":3})", false},
-        AthleteReadCase{"nulls_everywhere", R"({"heartRateZones":null,"maxHeartRate":null,"speedUnit":null})", true}),
+        AthleteReadCase{"nulls_everywhere", R"({"heartRateZones":null,"maxHeartRate":null,"speedUnit":null})",
+                        true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(AthleteSettings, ZoneDetailsAreReadAsWritten)
 {
-    const AthleteSettings s = readJson(R"({"paceZones":[{"name":"P","lowerBound":5}],)"
-                                       R"("heartRateZones":[{"name":"H","upperBound":150}],)"
-                                       R"("sessionSpecificPowerZones":{"running":null,"cycling":[{"name":"C"}]}})");
+    const AthleteSettings s =
+        readJson(R"({"paceZones":[{"name":"P","lowerBound":5}],)"
+                 R"("heartRateZones":[{"name":"H","upperBound":150}],)"
+                 R"("sessionSpecificPowerZones":{"running":null,"cycling":[{"name":"C"}]}})");
     EXPECT_EQ(s.paceZones[0].lowerBound, 5.0);
-    EXPECT_EQ(s.paceZones[0].color, paceZoneColor);   // no colour given: the kind's colour
+    EXPECT_EQ(s.paceZones[0].color, paceZoneColor); // no colour given: the kind's colour
     EXPECT_EQ(s.heartRateZones[0].lowerBound, 0);
     EXPECT_EQ(s.heartRateZones[0].color, heartRateZoneColor);
     ASSERT_EQ(s.sessionSpecificPowerZones.size(), 2u);
@@ -163,8 +168,9 @@ TEST(AthleteSettingsFile, BrokenFilesFailToLoadAndTheProviderUsesDefaults)
         StorageFixture f;
         writeFile(f, content);
         EXPECT_ANY_THROW(loadAthleteSettings(f.environment()).result()) << content.constData();
-        EXPECT_EQ(loadAthleteSettingsOrDefaults(f.environment()).result(), AthleteSettings::defaultSettings());
-        EXPECT_EQ(fileContent(f), content);   // nothing overwritten
+        EXPECT_EQ(loadAthleteSettingsOrDefaults(f.environment()).result(),
+                  AthleteSettings::defaultSettings());
+        EXPECT_EQ(fileContent(f), content); // nothing overwritten
     }
 }
 

@@ -1,43 +1,27 @@
 #include "log_capture.h"
 
-#include <QLoggingCategory>
+#include "app/zavoriz_logger.h"
+
+#include <QFile>
 
 namespace zavoriz::testing {
 
-namespace {
-
-QMutex &mutex()
-{
-    static QMutex m;
-    return m;
-}
-
-QStringList &captured()
-{
-    static QStringList list;
-    return list;
-}
-
-}  // namespace
-
 LogCapture::LogCapture()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("zavoriz.*.debug=true"));
-    QMutexLocker lock(&mutex());
-    captured().clear();
-    m_previous = qInstallMessageHandler(&LogCapture::handler);
+    LogManager::initialize(m_dir.path());
 }
 
 LogCapture::~LogCapture()
 {
-    qInstallMessageHandler(m_previous);
-    QLoggingCategory::setFilterRules(QString());
+    LogManager::shutdown();
 }
 
 QStringList LogCapture::messages() const
 {
-    QMutexLocker lock(&mutex());
-    return captured();
+    QFile file(LogManager::logFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 bool LogCapture::contains(const QString &text) const
@@ -48,10 +32,4 @@ bool LogCapture::contains(const QString &text) const
     return false;
 }
 
-void LogCapture::handler(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    QMutexLocker lock(&mutex());
-    captured().append(message);
-}
-
-}  // namespace zavoriz::testing
+} // namespace zavoriz::testing

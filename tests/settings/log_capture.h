@@ -1,25 +1,22 @@
 #pragma once
 
-#include <QMutex>
 #include <QString>
 #include <QStringList>
-#include <QtGlobal>
+#include <QTemporaryDir>
 
 namespace zavoriz::testing {
 
-// Collects the Qt log messages written while it lives (any thread).
+// Sends the app log to a file of its own while it lives and reads the lines back.
 class LogCapture {
 public:
     LogCapture();
     ~LogCapture();
 
     QStringList messages() const;
-    bool contains(const QString &text) const;   // some message contains the text
+    bool contains(const QString &text) const; // some line contains the text
 
 private:
-    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message);
-
-    QtMessageHandler m_previous = nullptr;
+    QTemporaryDir m_dir;
 };
 
-}  // namespace zavoriz::testing
+} // namespace zavoriz::testing

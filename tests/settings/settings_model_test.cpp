@@ -14,7 +14,7 @@ SettingsModel read(const char *json)
     return SettingsModel::fromJson(QByteArray(json));
 }
 
-}  // namespace
+} // namespace
 
 TEST(SettingsModel, DefaultsSerialiseToTheTenKeysInOrder)
 {
@@ -30,7 +30,8 @@ TEST(SettingsModel, DefaultJsonAndEmptyObjectReadBackAsDefaults)
 {
     EXPECT_EQ(SettingsModel::fromJson(SettingsModel::defaults().toJson()), SettingsModel::defaults());
     EXPECT_EQ(read("{}"), SettingsModel::defaults());
-    EXPECT_EQ(read(R"({"storageLocation":null,"httpServer":null,"unknownKey":[1,2]})"), SettingsModel::defaults());
+    EXPECT_EQ(read(R"({"storageLocation":null,"httpServer":null,"unknownKey":[1,2]})"),
+              SettingsModel::defaults());
 }
 
 TEST(SettingsModel, FullRecordRoundTrips)
@@ -80,19 +81,23 @@ TEST_P(SettingsStoredForm, ReadsOrRefuses)
 INSTANTIATE_TEST_SUITE_P(
     Forms, SettingsStoredForm,
     ::testing::Values(
-        StoredFormCase{"bare_enum", R"({"storageLocation":"iCloudDrive"})", true,
-                       [](const SettingsModel &s) { EXPECT_EQ(s.storageLocation, StorageLocation::ICloudDrive); }},
-        StoredFormCase{"qualified_enum", R"({"storageLocation":"StorageLocation.iCloudDrive"})", true,
-                       [](const SettingsModel &s) { EXPECT_EQ(s.storageLocation, StorageLocation::ICloudDrive); }},
+        StoredFormCase{
+            "bare_enum", R"({"storageLocation":"iCloudDrive"})", true,
+            [](const SettingsModel &s) { EXPECT_EQ(s.storageLocation, StorageLocation::ICloudDrive); }},
+        StoredFormCase{
+            "qualified_enum", R"({"storageLocation":"StorageLocation.iCloudDrive"})", true,
+            [](const SettingsModel &s) { EXPECT_EQ(s.storageLocation, StorageLocation::ICloudDrive); }},
         StoredFormCase{"other_prefix_enum", R"({"storageLocation":"Other.custom"})", true,
                        [](const SettingsModel &s) { EXPECT_EQ(s.storageLocation, StorageLocation::Custom); }},
         StoredFormCase{"capitals_enum", R"({"storageLocation":"ICLOUDDRIVE"})", false, nullptr},
         StoredFormCase{"empty_enum", R"({"storageLocation":""})", false, nullptr},
         StoredFormCase{"unknown_enum", R"({"storageLocation":"somewhere"})", false, nullptr},
-        StoredFormCase{"bare_frequency", R"({"backupFrequency":"onAppClose"})", true,
-                       [](const SettingsModel &s) { EXPECT_EQ(s.backupFrequency, ICloudBackupFrequency::OnAppClose); }},
-        StoredFormCase{"qualified_frequency", R"({"backupFrequency":"ICloudBackupFrequency.manual"})", true,
-                       [](const SettingsModel &s) { EXPECT_EQ(s.backupFrequency, ICloudBackupFrequency::Manual); }},
+        StoredFormCase{
+            "bare_frequency", R"({"backupFrequency":"onAppClose"})", true,
+            [](const SettingsModel &s) { EXPECT_EQ(s.backupFrequency, ICloudBackupFrequency::OnAppClose); }},
+        StoredFormCase{
+            "qualified_frequency", R"({"backupFrequency":"ICloudBackupFrequency.manual"})", true,
+            [](const SettingsModel &s) { EXPECT_EQ(s.backupFrequency, ICloudBackupFrequency::Manual); }},
         StoredFormCase{"unknown_frequency", R"({"backupFrequency":"hourly"})", false, nullptr},
         StoredFormCase{"port_int", R"({"httpServer":{"port":8080}})", true,
                        [](const SettingsModel &s) { EXPECT_EQ(s.httpServer.port, 8080); }},
@@ -107,9 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
         StoredFormCase{"date_number", R"({"lastICloudBackup":12345})", false, nullptr},
         StoredFormCase{"date_alone", R"({"lastICloudBackup":"2024-03-21"})", true,
                        [](const SettingsModel &s) {
-                           EXPECT_EQ(*s.lastICloudBackup, QDateTime(QDate(2024, 3, 21), QTime(0, 0), Qt::LocalTime));
+                           EXPECT_EQ(*s.lastICloudBackup,
+                                     QDateTime(QDate(2024, 3, 21), QTime(0, 0), Qt::LocalTime));
                        }},
-        StoredFormCase{"date_micros_zone", R"({"lastICloudRestore":"2024-03-21T14:30:05.123456+02:00"})", true,
+        StoredFormCase{"date_micros_zone", R"({"lastICloudRestore":"2024-03-21T14:30:05.123456+02:00"})",
+                       true,
                        [](const SettingsModel &s) {
                            EXPECT_EQ(s.lastICloudRestore->timeSpec(), Qt::UTC);
                            EXPECT_EQ(*s.lastICloudRestore,
@@ -134,12 +141,14 @@ TEST(SettingsModel, TextFormHidesBookmarkAndPassword)
     EXPECT_TRUE(text.contains(QStringLiteral("password: [HIDDEN]")));
     EXPECT_FALSE(text.contains(QStringLiteral("bookmark-bytes")));
     EXPECT_FALSE(text.contains(QStringLiteral("secret")));
-    EXPECT_EQ(SettingsModel::defaults().toString(),
-              QStringLiteral("SettingsModel(storageLocation: StorageLocation.defaultLocation, customDirectoryPath: null, "
-                             "customDirectoryBookmark: null, dateFormat: yyyy-MM-dd, customLLMUrl: null, "
-                             "httpServer: HttpServerSettings(enabled: false, port: 19001, username: null, password: "
-                             "null), iCloudBackupEnabled: false, backupFrequency: ICloudBackupFrequency.afterSync, "
-                             "lastICloudBackup: null, lastICloudRestore: null)"));
+    EXPECT_EQ(
+        SettingsModel::defaults().toString(),
+        QStringLiteral(
+            "SettingsModel(storageLocation: StorageLocation.defaultLocation, customDirectoryPath: null, "
+            "customDirectoryBookmark: null, dateFormat: yyyy-MM-dd, customLLMUrl: null, "
+            "httpServer: HttpServerSettings(enabled: false, port: 19001, username: null, password: "
+            "null), iCloudBackupEnabled: false, backupFrequency: ICloudBackupFrequency.afterSync, "
+            "lastICloudBackup: null, lastICloudRestore: null)"));
 }
 
 TEST(SettingsModel, CopyWithDateFormatKeepsTheOtherFields)
@@ -164,7 +173,7 @@ TEST(SettingsModel, RecordsDifferingOnlyInRestoreTimeOrZoneFlagAreNotEqual)
     b.lastICloudRestore = QDateTime::currentDateTime();
     EXPECT_FALSE(a == b);
     SettingsModel c = b, d = b;
-    d.lastICloudRestore = c.lastICloudRestore->toUTC();   // same instant, other zone flag
+    d.lastICloudRestore = c.lastICloudRestore->toUTC(); // same instant, other zone flag
     EXPECT_FALSE(c == d);
 }
 
@@ -176,7 +185,7 @@ TEST(HttpApiPassword, StoresOnlyASaltedHashAndVerifiesAgainstIt)
     ASSERT_TRUE(s.password.has_value());
     EXPECT_FALSE(s.password->contains(QStringLiteral("secret")));
     EXPECT_TRUE(isHttpApiPasswordHash(*s.password));
-    EXPECT_NE(*s.password, hashHttpApiPassword(QStringLiteral("secret")));   // salted
+    EXPECT_NE(*s.password, hashHttpApiPassword(QStringLiteral("secret"))); // salted
     EXPECT_TRUE(s.checkCredentials(QStringLiteral("me"), QStringLiteral("secret")));
     EXPECT_FALSE(s.checkCredentials(QStringLiteral("me"), QStringLiteral("Secret")));
     EXPECT_FALSE(s.checkCredentials(QStringLiteral("you"), QStringLiteral("secret")));

@@ -76,9 +76,9 @@ TEST(FileSettingsRepository, EachInstanceKeepsItsOwnCache)
 struct DirectoryCase {
     const char *name;
     StorageLocation location;
-    const char *customPath;   // relative to the temporary directory; nullptr: none; "": empty
+    const char *customPath; // relative to the temporary directory; nullptr: none; "": empty
     bool iCloudAvailable;
-    const char *appDirectory;        // "documents" for <Documents>/zavoriz, else relative path
+    const char *appDirectory; // "documents" for <Documents>/zavoriz, else relative path
     const char *settingsDirectory;
 };
 
@@ -98,7 +98,7 @@ TEST_P(DirectoryRules, GiveTheFoldersOfTheStoredSettings)
 
     const auto expected = [&](const char *which) {
         return QString::fromLatin1(which) == QLatin1String("documents") ? f.documentsZavoriz()
-                                                                         : f.path(QString::fromLatin1(which));
+                                                                        : f.path(QString::fromLatin1(which));
     };
     EXPECT_EQ(getZavorizAppDirectory(f.environment()).result(), expected(c.appDirectory));
     EXPECT_EQ(getZavorizSettingsDirectory(f.environment()).result(), expected(c.settingsDirectory));
@@ -111,17 +111,20 @@ TEST_P(DirectoryRules, GiveTheFoldersOfTheStoredSettings)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DirectoryRules,
-    ::testing::Values(
-        DirectoryCase{"default_location", StorageLocation::DefaultLocation, nullptr, false, "documents", "documents"},
-        DirectoryCase{"default_location_ignores_path", StorageLocation::DefaultLocation, "custom", true, "documents",
-                      "documents"},
-        DirectoryCase{"custom_created_with_parents", StorageLocation::Custom, "a/b/custom", false, "a/b/custom",
-                      "a/b/custom"},
-        DirectoryCase{"custom_without_path", StorageLocation::Custom, nullptr, false, "documents", "documents"},
-        DirectoryCase{"custom_with_empty_path", StorageLocation::Custom, "", false, "documents", "documents"},
-        DirectoryCase{"icloud_available", StorageLocation::ICloudDrive, nullptr, true, "documents", "iCloud/Zavoriz"},
-        DirectoryCase{"icloud_chosen_but_unavailable", StorageLocation::ICloudDrive, nullptr, false, "documents",
-                      "documents"}),
+    ::testing::Values(DirectoryCase{"default_location", StorageLocation::DefaultLocation, nullptr, false,
+                                    "documents", "documents"},
+                      DirectoryCase{"default_location_ignores_path", StorageLocation::DefaultLocation,
+                                    "custom", true, "documents", "documents"},
+                      DirectoryCase{"custom_created_with_parents", StorageLocation::Custom, "a/b/custom",
+                                    false, "a/b/custom", "a/b/custom"},
+                      DirectoryCase{"custom_without_path", StorageLocation::Custom, nullptr, false,
+                                    "documents", "documents"},
+                      DirectoryCase{"custom_with_empty_path", StorageLocation::Custom, "", false, "documents",
+                                    "documents"},
+                      DirectoryCase{"icloud_available", StorageLocation::ICloudDrive, nullptr, true,
+                                    "documents", "iCloud/Zavoriz"},
+                      DirectoryCase{"icloud_chosen_but_unavailable", StorageLocation::ICloudDrive, nullptr,
+                                    false, "documents", "documents"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DirectoryRules, NothingStoredMeansTheDefaultDirectory)
@@ -174,8 +177,10 @@ TEST_P(ValidateDirectory, AnswersWhetherTheFolderCanBeUsed)
     FileSettingsRepository repository(f.environment());
     EXPECT_EQ(repository.validateDirectory(path).result(), GetParam().valid);
     EXPECT_EQ(log.contains(QStringLiteral("Error validating directory: ")), !GetParam().valid);
-    if (GetParam().valid) {   // the probe file is gone again
-        EXPECT_TRUE(QDir(path).entryList({QStringLiteral(".zavoriz_write_check*")}, QDir::Files | QDir::Hidden).isEmpty());
+    if (GetParam().valid) { // the probe file is gone again
+        EXPECT_TRUE(QDir(path)
+                        .entryList({QStringLiteral(".zavoriz_write_check*")}, QDir::Files | QDir::Hidden)
+                        .isEmpty());
     }
 }
 

@@ -47,4 +47,4 @@ struct StorageFixture {
     std::optional<QString> stored() const { return preferences.string(QString::fromLatin1(appSettingsKey)); }
 };
 
-}  // namespace zavoriz::testing
+} // namespace zavoriz::testing

@@ -65,8 +65,8 @@ INSTANTIATE_TEST_SUITE_P(Values, PaceFormat,
 struct PaceParseCase {
     const char *name;
     const char *text;
-    std::optional<double> value;   // nullopt: fails
-    const char *message;           // for failures: the start of the message
+    std::optional<double> value; // nullopt: fails
+    const char *message;         // for failures: the start of the message
 };
 
 class PaceParse : public ::testing::TestWithParam<PaceParseCase> {};
@@ -88,7 +88,8 @@ TEST_P(PaceParse, ReadsMinutesAndSecondsOrFails)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, PaceParse,
-    ::testing::Values(PaceParseCase{"m_ss", "5:30", 5.5, nullptr}, PaceParseCase{"one_digit_seconds", "5:3", 5.05, nullptr},
+    ::testing::Values(PaceParseCase{"m_ss", "5:30", 5.5, nullptr},
+                      PaceParseCase{"one_digit_seconds", "5:3", 5.05, nullptr},
                       PaceParseCase{"seconds_over_59", "5:75", 6.25, nullptr},
                       PaceParseCase{"ninety_seconds", "5:90", 6.5, nullptr},
                       PaceParseCase{"sixty_seconds", "4:60", 5.0, nullptr},
@@ -194,8 +195,9 @@ protected:
 
     void SetUp() override
     {
-        QObject::connect(&controller, &AthleteSettingsController::message,
-                         [this](const QString &title, const QString &text, auto) { messages.emplace_back(title, text); });
+        QObject::connect(
+            &controller, &AthleteSettingsController::message,
+            [this](const QString &title, const QString &text, auto) { messages.emplace_back(title, text); });
     }
     void load() { wait(controller.loadSettings()); }
     void save() { wait(controller.saveSettings()); }
@@ -225,8 +227,8 @@ TEST_F(AthleteSettingsControllerTest, MilesFileWithoutPaceZonesShowsAndSavesTheM
 
 TEST_F(AthleteSettingsControllerTest, SaveReadsEveryRowAndKeepsTheSportZones)
 {
-    updatePowerZonesFromGarmin({{QStringLiteral("cycling"), {{QStringLiteral("C"), 1, 2, powerZoneColor}}}}, 280,
-                               f.environment())
+    updatePowerZonesFromGarmin({{QStringLiteral("cycling"), {{QStringLiteral("C"), 1, 2, powerZoneColor}}}},
+                               280, f.environment())
         .waitForFinished();
     load();
     controller.setRow(Kind::Pace, 0, {QStringLiteral("P"), QStringLiteral("5:30"), QStringLiteral("5:3")});
@@ -266,16 +268,17 @@ TEST_F(AthleteSettingsControllerTest, BrokenFileReportsAndFallsBackToDefaults)
     ASSERT_FALSE(messages.empty());
     EXPECT_TRUE(messages.back().second.startsWith(QStringLiteral("Error loading settings: ")));
     EXPECT_EQ(controller.settings(), AthleteSettings::defaultSettings());
-    EXPECT_TRUE(controller.maxHeartRateText().isEmpty());   // fields not refilled
+    EXPECT_TRUE(controller.maxHeartRateText().isEmpty()); // fields not refilled
 }
 
 TEST_F(AthleteSettingsControllerTest, SpeedUnitSwitchWritesAtOnceWithTheSavedZones)
 {
     saveAthleteSettings(AthleteSettings::defaultSettings(), f.environment()).waitForFinished();
     load();
-    controller.setRow(Kind::Pace, 0, {QStringLiteral("edited"), QStringLiteral("9:00"), QStringLiteral("8:00")});
+    controller.setRow(Kind::Pace, 0,
+                      {QStringLiteral("edited"), QStringLiteral("9:00"), QStringLiteral("8:00")});
     wait(controller.setSpeedUnit(SpeedUnit::Miles));
-    EXPECT_EQ(controller.rows(Kind::Pace)[0].name, QStringLiteral("edited"));   // texts kept, not converted
+    EXPECT_EQ(controller.rows(Kind::Pace)[0].name, QStringLiteral("edited")); // texts kept, not converted
     const AthleteSettings saved = loadAthleteSettings(f.environment()).result();
     EXPECT_EQ(saved.speedUnit, SpeedUnit::Miles);
     EXPECT_EQ(saved.paceZones, AthleteSettings::getDefaultPaceZones(SpeedUnit::Meters));

@@ -38,7 +38,8 @@ qint64 integerBound(const Value &map, const char *key)
     if (!v)
         return 0;
     if (!v->isInt())
-        fail(QStringLiteral("heart-rate \"%1\" must be an integer, got %2").arg(QLatin1String(key), v->toString()));
+        fail(QStringLiteral("heart-rate \"%1\" must be an integer, got %2")
+                 .arg(QLatin1String(key), v->toString()));
     return v->toInt();
 }
 
@@ -82,8 +83,7 @@ std::optional<QString> optionalText(const Value &map, const char *key)
     return v->toQString();
 }
 
-template <typename Zone>
-std::vector<Zone> readZones(const Value &list, const QString &what)
+template <typename Zone> std::vector<Zone> readZones(const Value &list, const QString &what)
 {
     if (list.isNull())
         return {};
@@ -95,8 +95,7 @@ std::vector<Zone> readZones(const Value &list, const QString &what)
     return zones;
 }
 
-template <typename Zone>
-ZoneSets<Zone> readZoneSets(const Value &map, const char *key)
+template <typename Zone> ZoneSets<Zone> readZoneSets(const Value &map, const char *key)
 {
     const Value *v = present(map, key);
     if (!v)
@@ -104,12 +103,12 @@ ZoneSets<Zone> readZoneSets(const Value &map, const char *key)
     requireObject(*v, QString::fromLatin1(key));
     ZoneSets<Zone> sets;
     for (const auto &[sport, list] : v->asMap())
-        sets.emplace_back(sport, readZones<Zone>(list, QStringLiteral("%1.%2").arg(QLatin1String(key), sport)));
+        sets.emplace_back(sport,
+                          readZones<Zone>(list, QStringLiteral("%1.%2").arg(QLatin1String(key), sport)));
     return sets;
 }
 
-template <typename Zone>
-Value writeZones(const std::vector<Zone> &zones)
+template <typename Zone> Value writeZones(const std::vector<Zone> &zones)
 {
     ValueList list;
     for (const Zone &zone : zones)
@@ -117,8 +116,7 @@ Value writeZones(const std::vector<Zone> &zones)
     return Value(std::move(list));
 }
 
-template <typename Zone>
-Value writeZoneSets(const ZoneSets<Zone> &sets)
+template <typename Zone> Value writeZoneSets(const ZoneSets<Zone> &sets)
 {
     ValueMap map;
     for (const auto &[sport, zones] : sets)
@@ -126,8 +124,7 @@ Value writeZoneSets(const ZoneSets<Zone> &sets)
     return Value(std::move(map));
 }
 
-template <typename Bound>
-Value zoneMap(const QString &name, Bound lower, Bound upper, quint32 color)
+template <typename Bound> Value zoneMap(const QString &name, Bound lower, Bound upper, quint32 color)
 {
     return Value::map({{QStringLiteral("name"), name},
                        {QStringLiteral("lowerBound"), lower},
@@ -135,8 +132,7 @@ Value zoneMap(const QString &name, Bound lower, Bound upper, quint32 color)
                        {QStringLiteral("color"), qint64(color)}});
 }
 
-template <typename Zone>
-size_t hashZones(const std::vector<Zone> &zones)
+template <typename Zone> size_t hashZones(const std::vector<Zone> &zones)
 {
     size_t h = zones.size();
     for (const Zone &z : zones)
@@ -144,8 +140,7 @@ size_t hashZones(const std::vector<Zone> &zones)
     return h;
 }
 
-template <typename Zone>
-size_t hashZoneSets(const ZoneSets<Zone> &sets)
+template <typename Zone> size_t hashZoneSets(const ZoneSets<Zone> &sets)
 {
     size_t h = sets.size();
     for (const auto &[sport, zones] : sets)
@@ -163,7 +158,7 @@ Zone zone(const char *name, decltype(Zone::lowerBound) lower, decltype(Zone::upp
     return z;
 }
 
-}  // namespace
+} // namespace
 
 QString speedUnitName(SpeedUnit unit)
 {
@@ -227,9 +222,9 @@ std::vector<HeartRateZone> AthleteSettings::getDefaultHeartRateZones()
 
 std::vector<PowerZone> AthleteSettings::getDefaultPowerZones()
 {
-    return {zone<PowerZone>("Z1 Active Recovery", 0, 55), zone<PowerZone>("Z2 Endurance", 56, 75),
-            zone<PowerZone>("Z3 Tempo", 76, 90),          zone<PowerZone>("Z4 Threshold", 91, 105),
-            zone<PowerZone>("Z5 VO2 Max", 106, 120),      zone<PowerZone>("Z6 Anaerobic", 121, 150),
+    return {zone<PowerZone>("Z1 Active Recovery", 0, 55),  zone<PowerZone>("Z2 Endurance", 56, 75),
+            zone<PowerZone>("Z3 Tempo", 76, 90),           zone<PowerZone>("Z4 Threshold", 91, 105),
+            zone<PowerZone>("Z5 VO2 Max", 106, 120),       zone<PowerZone>("Z6 Anaerobic", 121, 150),
             zone<PowerZone>("Z7 Neuromuscular", 151, 200), zone<PowerZone>("SS Sweet Spot", 84, 97)};
 }
 
@@ -257,7 +252,8 @@ AthleteSettings AthleteSettings::fromMap(const Value &map)
 {
     requireObject(map, QStringLiteral("the athlete settings"));
     AthleteSettings s;
-    s.heartRateZones = readZones<HeartRateZone>(map[QStringLiteral("heartRateZones")], QStringLiteral("heartRateZones"));
+    s.heartRateZones =
+        readZones<HeartRateZone>(map[QStringLiteral("heartRateZones")], QStringLiteral("heartRateZones"));
     s.paceZones = readZones<PaceZone>(map[QStringLiteral("paceZones")], QStringLiteral("paceZones"));
     s.powerZones = readZones<PowerZone>(map[QStringLiteral("powerZones")], QStringLiteral("powerZones"));
     s.maxHeartRate = integer(map, "maxHeartRate", 180);
@@ -321,12 +317,12 @@ AthleteSettings AthleteSettings::copyWith(const Changes &changes) const
 
 size_t AthleteSettings::hash() const
 {
-    return hashZones(heartRateZones) ^ (hashZones(paceZones) << 1) ^ (hashZones(powerZones) << 2)
-           ^ qHash(maxHeartRate) ^ (qHash(ftp) << 3) ^ qHash(int(speedUnit))
-           ^ hashZoneSets(sessionSpecificHeartRateZones) ^ (hashZoneSets(sessionSpecificPaceZones) << 1)
-           ^ (hashZoneSets(sessionSpecificPowerZones) << 2) ^ qHash(acuteLoadMetric.value_or(QString()))
-           ^ (qHash(chronicLoadMetric.value_or(QString())) << 1) ^ size_t(acuteLoadMetric.has_value())
-           ^ (size_t(chronicLoadMetric.has_value()) << 4);
+    return hashZones(heartRateZones) ^ (hashZones(paceZones) << 1) ^ (hashZones(powerZones) << 2) ^
+           qHash(maxHeartRate) ^ (qHash(ftp) << 3) ^ qHash(int(speedUnit)) ^
+           hashZoneSets(sessionSpecificHeartRateZones) ^ (hashZoneSets(sessionSpecificPaceZones) << 1) ^
+           (hashZoneSets(sessionSpecificPowerZones) << 2) ^ qHash(acuteLoadMetric.value_or(QString())) ^
+           (qHash(chronicLoadMetric.value_or(QString())) << 1) ^ size_t(acuteLoadMetric.has_value()) ^
+           (size_t(chronicLoadMetric.has_value()) << 4);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -19,12 +19,12 @@ public:
 
 // The unit of distances, paces and pace zones.
 enum class SpeedUnit { Meters, Miles };
-QString speedUnitName(SpeedUnit unit);   // "meters", "miles"
+QString speedUnitName(SpeedUnit unit); // "meters", "miles"
 
 // The colours of the zone kinds (ARGB); every zone the app creates takes the colour of its kind.
-inline constexpr quint32 heartRateZoneColor = 0xFFF44336;   // red
-inline constexpr quint32 paceZoneColor = 0xFF2196F3;        // blue
-inline constexpr quint32 powerZoneColor = 0xFFFF9800;       // orange
+inline constexpr quint32 heartRateZoneColor = 0xFFF44336; // red
+inline constexpr quint32 paceZoneColor = 0xFF2196F3;      // blue
+inline constexpr quint32 powerZoneColor = 0xFFFF9800;     // orange
 
 // Heart-rate bounds in whole beats per minute.
 struct HeartRateZone {
@@ -33,7 +33,7 @@ struct HeartRateZone {
     qint64 upperBound = 0;
     quint32 color = heartRateZoneColor;
 
-    static HeartRateZone fromMap(const Value &map);   // throws AthleteSettingsFormatError
+    static HeartRateZone fromMap(const Value &map); // throws AthleteSettingsFormatError
     Value toMap() const;
     bool operator==(const HeartRateZone &) const = default;
 };
@@ -63,8 +63,7 @@ struct PowerZone {
 };
 
 // Zone sets per sport, in insertion order.
-template <typename Zone>
-using ZoneSets = std::vector<std::pair<QString, std::vector<Zone>>>;
+template <typename Zone> using ZoneSets = std::vector<std::pair<QString, std::vector<Zone>>>;
 
 // The athlete's profile: zones, maximum heart rate, FTP, speed unit, zone sets per sport and the
 // metrics of acute and chronic load. The content of athlete_settings.json. An immutable value.
@@ -109,4 +108,4 @@ struct AthleteSettings {
     bool operator==(const AthleteSettings &) const = default;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -5,8 +5,6 @@
 
 #include <QFuture>
 
-Q_LOGGING_CATEGORY(zavorizAthleteLog, "zavoriz.athlete")
-
 namespace zavoriz {
 
 namespace {
@@ -16,7 +14,7 @@ QString describe(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
-}  // namespace
+} // namespace
 
 AthleteSettingsController::AthleteSettingsController(StorageEnvironment environment, QObject *parent)
     : QObject(parent), m_environment(environment)
@@ -76,7 +74,7 @@ QFuture<void> AthleteSettingsController::loadSettings()
         .onFailed(this, [this](const std::exception &e) {
             emit message(QStringLiteral("Error"), QStringLiteral("Error loading settings: ") + describe(e),
                          MessageKind::Error);
-            m_settings = AthleteSettings::defaultSettings();   // the fields keep what they held
+            m_settings = AthleteSettings::defaultSettings(); // the fields keep what they held
         });
 }
 
@@ -90,7 +88,8 @@ void AthleteSettingsController::initializeFields()
     m_chronicLoadMetric = m_settings ? m_settings->chronicLoadMetric : std::nullopt;
     // Defaults fill empty pace and power tables in the card only, until the user saves.
     const bool hasPace = m_settings && !m_settings->paceZones.empty();
-    m_paceRows = zoneRows(hasPace ? m_settings->paceZones : AthleteSettings::getDefaultPaceZones(m_speedUnit));
+    m_paceRows =
+        zoneRows(hasPace ? m_settings->paceZones : AthleteSettings::getDefaultPaceZones(m_speedUnit));
     const bool hasPower = m_settings && !m_settings->powerZones.empty();
     m_powerRows = zoneRows(hasPower ? m_settings->powerZones : AthleteSettings::getDefaultPowerZones());
 }
@@ -161,7 +160,7 @@ QFuture<void> AthleteSettingsController::setSpeedUnit(SpeedUnit unit)
         changes.speedUnit = unit;
         m_settings = m_settings->copyWith(changes);
         write = saveAthleteSettings(*m_settings, m_environment).onFailed([](const std::exception &e) {
-            qCCritical(zavorizAthleteLog).noquote() << "Error saving the speed unit: " + describe(e);
+            settingslog::error("Athlete", "Error saving the speed unit: " + describe(e));
         });
     } else {
         QPromise<void> done;
@@ -218,4 +217,4 @@ QFuture<void> AthleteSettingsController::saveSettings()
         .onFailed(this, fail);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -32,8 +32,8 @@ public:
     SpeedUnit speedUnit() const { return m_speedUnit; }
     const std::optional<QString> &acuteLoadMetric() const { return m_acuteLoadMetric; }
     const std::optional<QString> &chronicLoadMetric() const { return m_chronicLoadMetric; }
-    bool canCalculateZones() const;        // the maximum heart rate is a whole number above 0
-    bool canCalculatePowerZones() const;   // the FTP is a whole number above 0
+    bool canCalculateZones() const;      // the maximum heart rate is a whole number above 0
+    bool canCalculatePowerZones() const; // the FTP is a whole number above 0
 
     // Typing: no update signal.
     void setMaxHeartRateText(const QString &text) { m_maxHeartRate = text; }
@@ -42,8 +42,8 @@ public:
     void setAcuteLoadMetric(const std::optional<QString> &metric) { m_acuteLoadMetric = metric; }
     void setChronicLoadMetric(const std::optional<QString> &metric) { m_chronicLoadMetric = metric; }
 
-    void onInit();                 // starts loadSettings
-    QFuture<void> loadSettings();  // reads the file and refills every field
+    void onInit();                // starts loadSettings
+    QFuture<void> loadSettings(); // reads the file and refills every field
     void addNewZone(ZoneKind kind);
     void removeZone(ZoneKind kind, size_t index);
     void calculateAutomaticZones();
@@ -54,13 +54,13 @@ public:
     QFuture<void> saveSettings();
 
 signals:
-    void updated();   // rows, unit or calculated values changed: the card redraws
+    void updated(); // rows, unit or calculated values changed: the card redraws
     void message(const QString &title, const QString &text, AthleteSettingsController::MessageKind kind);
 
 private:
     std::vector<ZoneRowTexts> &rowsOf(ZoneKind kind);
     void initializeFields();
-    AthleteSettings buildSettings() const;   // throws on an unreadable text
+    AthleteSettings buildSettings() const; // throws on an unreadable text
 
     StorageEnvironment m_environment;
     std::optional<AthleteSettings> m_settings;
@@ -74,4 +74,4 @@ private:
     std::optional<QString> m_chronicLoadMetric;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -13,7 +13,8 @@ namespace {
 
 QString settingsFolder(const StorageEnvironment &environment)
 {
-    const QString folder = settingsDirectoryFor(readStoredSettings(environment), environment) + QStringLiteral("/settings");
+    const QString folder =
+        settingsDirectoryFor(readStoredSettings(environment), environment) + QStringLiteral("/settings");
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         throw DirectoryError(QStringLiteral("Cannot create the folder %1").arg(folder).toStdString());
     return folder;
@@ -26,29 +27,33 @@ AthleteSettings loadNow(const StorageEnvironment &environment)
     if (!file.exists())
         return AthleteSettings::defaultSettings();
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()).toStdString());
     const QByteArray text = file.readAll();
     if (text.isEmpty())
         return AthleteSettings::defaultSettings();
     QString error;
     const std::optional<Value> json = Value::parseJson(text, &error);
     if (!json)
-        throw AthleteSettingsFormatError(QStringLiteral("%1 is not valid JSON: %2").arg(path, error).toStdString());
+        throw AthleteSettingsFormatError(
+            QStringLiteral("%1 is not valid JSON: %2").arg(path, error).toStdString());
     if (!json->isMap())
-        throw AthleteSettingsFormatError(QStringLiteral("%1 does not hold a JSON object").arg(path).toStdString());
+        throw AthleteSettingsFormatError(
+            QStringLiteral("%1 does not hold a JSON object").arg(path).toStdString());
     return AthleteSettings::fromMap(*json);
 }
 
 void saveNow(const AthleteSettings &settings, const StorageEnvironment &environment)
 {
-    const QByteArray text = settings.toMap().toJsonText();   // encoded before the file is touched
+    const QByteArray text = settings.toMap().toJsonText(); // encoded before the file is touched
     const QString path = settingsFolder(environment) + QStringLiteral("/athlete_settings.json");
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
 }
 
-}  // namespace
+} // namespace
 
 QString athleteSettingsFilePath(const StorageEnvironment &environment)
 {
@@ -87,7 +92,8 @@ QFuture<void> updateHeartRateZonesFromGarmin(std::vector<HeartRateZone> zones, q
     });
 }
 
-QFuture<void> updatePowerZonesFromGarmin(ZoneSets<PowerZone> zonesBySport, qint64 ftp, StorageEnvironment environment)
+QFuture<void> updatePowerZonesFromGarmin(ZoneSets<PowerZone> zonesBySport, qint64 ftp,
+                                         StorageEnvironment environment)
 {
     return runInBackground([zonesBySport = std::move(zonesBySport), ftp, environment] {
         if (zonesBySport.empty())
@@ -127,4 +133,4 @@ QFuture<void> AthleteSettingsNotifier::updateSettings(const AthleteSettings &set
     return saveAthleteSettings(settings, m_environment);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

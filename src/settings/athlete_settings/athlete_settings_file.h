@@ -17,7 +17,8 @@ QString athleteSettingsFilePath(const StorageEnvironment &environment);
 // The settings of the file; the defaults when the file is missing or empty (nothing is written).
 QFuture<AthleteSettings> loadAthleteSettings(StorageEnvironment environment = StorageEnvironment::system());
 // The provider's load: as above, but any failure gives the defaults.
-QFuture<AthleteSettings> loadAthleteSettingsOrDefaults(StorageEnvironment environment = StorageEnvironment::system());
+QFuture<AthleteSettings>
+loadAthleteSettingsOrDefaults(StorageEnvironment environment = StorageEnvironment::system());
 // Writes the whole file, compact JSON, atomically (the earlier file stays when writing fails).
 QFuture<void> saveAthleteSettings(const AthleteSettings &settings,
                                   StorageEnvironment environment = StorageEnvironment::system());
@@ -52,4 +53,4 @@ private:
     StorageEnvironment m_environment;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

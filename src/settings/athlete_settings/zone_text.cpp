@@ -83,7 +83,8 @@ std::vector<HeartRateZone> heartRateZonesFromRows(const std::vector<ZoneRowTexts
 {
     std::vector<HeartRateZone> zones;
     for (const ZoneRowTexts &row : rows)
-        zones.push_back({row.name, parseInteger(row.lowerBound), parseInteger(row.upperBound), heartRateZoneColor});
+        zones.push_back(
+            {row.name, parseInteger(row.lowerBound), parseInteger(row.upperBound), heartRateZoneColor});
     return zones;
 }
 
@@ -121,8 +122,8 @@ ZoneRowTexts newPowerZoneRow()
 std::vector<HeartRateZone> automaticHeartRateZones(qint64 maxHeartRate)
 {
     const double m = double(maxHeartRate);
-    const qint64 uppers[] = {qint64(std::round(0.6 * m)), qint64(std::round(0.7 * m)), qint64(std::round(0.8 * m)),
-                             qint64(std::round(0.9 * m)), maxHeartRate};
+    const qint64 uppers[] = {qint64(std::round(0.6 * m)), qint64(std::round(0.7 * m)),
+                             qint64(std::round(0.8 * m)), qint64(std::round(0.9 * m)), maxHeartRate};
     std::vector<HeartRateZone> zones;
     qint64 lower = 0;
     for (int i = 0; i < 5; ++i) {
@@ -136,4 +137,4 @@ std::vector<HeartRateZone> automaticHeartRateZones(qint64 maxHeartRate)
     return zones;
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

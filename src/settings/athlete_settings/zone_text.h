@@ -42,12 +42,12 @@ std::vector<PaceZone> paceZonesFromRows(const std::vector<ZoneRowTexts> &rows);
 std::vector<PowerZone> powerZonesFromRows(const std::vector<ZoneRowTexts> &rows);
 
 // The rows a new zone starts with.
-ZoneRowTexts newHeartRateZoneRow();   // "New Zone", "0", "0"
-ZoneRowTexts newPaceZoneRow();        // "New Zone", "5:00", "6:00"
-ZoneRowTexts newPowerZoneRow();       // "New Zone", "0", "100"
+ZoneRowTexts newHeartRateZoneRow(); // "New Zone", "0", "0"
+ZoneRowTexts newPaceZoneRow();      // "New Zone", "5:00", "6:00"
+ZoneRowTexts newPowerZoneRow();     // "New Zone", "0", "100"
 
 // Five heart-rate zones from the maximum heart rate: upper bounds at 60, 70, 80 and 90 percent,
 // computed in double precision and rounded half away from zero, the last zone ending at max.
 std::vector<HeartRateZone> automaticHeartRateZones(qint64 maxHeartRate);
 
-}  // namespace zavoriz
+} // namespace zavoriz

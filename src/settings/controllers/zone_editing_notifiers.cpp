@@ -35,7 +35,10 @@ bool ZoneEditingNotifier::beginInitialize()
     return true;
 }
 
-HeartRateZoneNotifier::HeartRateZoneNotifier(QObject *parent) : ZoneEditingNotifier(newHeartRateZoneRow(), parent) {}
+HeartRateZoneNotifier::HeartRateZoneNotifier(QObject *parent)
+    : ZoneEditingNotifier(newHeartRateZoneRow(), parent)
+{
+}
 
 void HeartRateZoneNotifier::initialize(qint64 maxHeartRate, const std::vector<HeartRateZone> &zones)
 {
@@ -115,4 +118,4 @@ void PowerZoneNotifier::calculateAutomaticZones()
     emit changed();
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

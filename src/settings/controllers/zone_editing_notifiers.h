@@ -51,7 +51,7 @@ public:
     std::vector<HeartRateZone> getZones() const;
     qint64 getMaxHeartRate() const;
     bool canCalculateZones() const;
-    void calculateAutomaticZones();   // throws when the maximum heart rate is no whole number
+    void calculateAutomaticZones(); // throws when the maximum heart rate is no whole number
 
 private:
     QString m_maxHeartRate;
@@ -87,4 +87,4 @@ private:
     QString m_ftp;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -1,0 +1,182 @@
+#include "fakes/fake_backend.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace zavoriz::testing {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+void answer(httplib::Response &res, int status, const json &body)
+{
+    res.status = status;
+    res.set_content(body.dump(), "application/json");
+}
+
+} // namespace
+
+struct FakeBackend::Impl {
+    struct Record {
+        FakeAccountUser user;
+        std::string displayName;
+        std::vector<std::string> integrations;
+    };
+
+    TokenValidator validator;
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+
+    mutable std::mutex mutex;
+    std::map<std::string, Record> records; // by user id
+    std::optional<int> meStatus;
+    bool createWorks = true;
+    int deleteStatus = 204;
+    std::chrono::milliseconds meDelay{0};
+    std::vector<FakeCall> calls;
+
+    std::optional<FakeAccountUser> authorise(const httplib::Request &req, httplib::Response &res)
+    {
+        {
+            std::lock_guard lock(mutex);
+            calls.push_back({req.method, req.path, {}, req.get_header_value("Authorization"), {}, req.body});
+        }
+        const std::string auth = req.get_header_value("Authorization");
+        std::optional<FakeAccountUser> user;
+        if (auth.rfind("Bearer ", 0) == 0)
+            user = validator(auth.substr(7));
+        if (!user)
+            answer(res, 401, {{"error", "unauthorized"}});
+        return user;
+    }
+};
+
+FakeBackend::FakeBackend(TokenValidator validator) : m_impl(std::make_unique<Impl>())
+{
+    Impl &d = *m_impl;
+    d.validator = std::move(validator);
+    d.server.Get("/api/users/me", [&d](const httplib::Request &req, httplib::Response &res) {
+        std::chrono::milliseconds delay;
+        {
+            std::lock_guard lock(d.mutex);
+            delay = d.meDelay;
+        }
+        if (delay.count() > 0)
+            std::this_thread::sleep_for(delay);
+        const std::optional<FakeAccountUser> user = d.authorise(req, res);
+        if (!user)
+            return;
+        std::lock_guard lock(d.mutex);
+        if (d.meStatus)
+            return answer(res, *d.meStatus, {{"error", "scripted"}});
+        const auto it = d.records.find(user->id);
+        if (it == d.records.end())
+            return answer(res, 404, {{"error", "user not found"}});
+        const Impl::Record &r = it->second;
+        answer(res, 200,
+               {{"user",
+                 {{"id", r.user.id},
+                  {"email", r.user.email},
+                  {"displayName", r.displayName},
+                  {"createdAt", "2024-01-02T03:04:05.000Z"},
+                  {"updatedAt", "2024-02-03T04:05:06.000Z"},
+                  {"polarUserId", nullptr}}},
+                {"integrations", r.integrations}});
+    });
+    d.server.Post("/api/user", [&d](const httplib::Request &req, httplib::Response &res) {
+        const std::optional<FakeAccountUser> user = d.authorise(req, res);
+        if (!user)
+            return;
+        std::lock_guard lock(d.mutex);
+        if (d.createWorks && !d.records.count(user->id))
+            d.records[user->id] = {*user, "", {}};
+        answer(res, 201, {{"id", user->id}});
+    });
+    d.server.Delete("/api/users/me", [&d](const httplib::Request &req, httplib::Response &res) {
+        const std::optional<FakeAccountUser> user = d.authorise(req, res);
+        if (!user)
+            return;
+        std::lock_guard lock(d.mutex);
+        res.status = d.deleteStatus;
+        if (d.deleteStatus == 200 || d.deleteStatus == 204)
+            d.records.erase(user->id);
+        else
+            res.set_content(R"({"error":"scripted"})", "application/json");
+    });
+    d.port = d.server.bind_to_any_port("127.0.0.1");
+    d.thread = std::thread([&d] { d.server.listen_after_bind(); });
+    while (!d.server.is_running())
+        std::this_thread::yield();
+}
+
+FakeBackend::~FakeBackend()
+{
+    m_impl->server.stop();
+    if (m_impl->thread.joinable())
+        m_impl->thread.join();
+}
+
+QString FakeBackend::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_impl->port);
+}
+
+void FakeBackend::addUserRecord(const FakeAccountUser &user, std::vector<std::string> integrations,
+                                const std::string &displayName)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->records[user.id] = {user, displayName, std::move(integrations)};
+}
+
+bool FakeBackend::hasUserRecord(const std::string &userId) const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->records.count(userId) > 0;
+}
+
+void FakeBackend::setMeStatus(std::optional<int> status)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->meStatus = status;
+}
+
+void FakeBackend::setCreateWorks(bool works)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->createWorks = works;
+}
+
+void FakeBackend::setDeleteStatus(int status)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->deleteStatus = status;
+}
+
+void FakeBackend::setMeDelay(std::chrono::milliseconds delay)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->meDelay = delay;
+}
+
+std::vector<FakeCall> FakeBackend::calls() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->calls;
+}
+
+std::vector<FakeCall> FakeBackend::callsTo(const std::string &method, const std::string &path) const
+{
+    std::vector<FakeCall> out;
+    for (const FakeCall &call : calls())
+        if (call.method == method && call.path == path)
+            out.push_back(call);
+    return out;
+}
+
+} // namespace zavoriz::testing
