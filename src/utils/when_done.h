@@ -13,6 +13,8 @@ namespace zavoriz {
 
 // Logs at ERROR that a future ended in an exception (used by whenDone and logFailures).
 void reportFutureFailure(const QString &what, const QString &error);
+// The text of an exception, looking inside the wrapper QtConcurrent puts around non-Qt ones.
+QString describeException(std::exception_ptr error);
 
 // Runs fn(result) (or fn() for QFuture<void>) on `owner`'s thread when `future` finishes, unless
 // `owner` was destroyed first: the watcher belongs to the owner and dies with it, so the
@@ -28,14 +30,12 @@ QFutureWatcher<T> *whenDone(const QFuture<T> &future, QObject *owner, Fn &&fn)
     QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
                      [watcher, fn = std::forward<Fn>(fn)]() mutable {
                          watcher->deleteLater();
-                         const QFuture<T> done = watcher->future();
+                         QFuture<T> done = watcher->future();
                          try {
                              done.waitForFinished();   // already finished: rethrows a stored exception
-                         } catch (const std::exception &e) {
-                             reportFutureFailure(QStringLiteral("A background task"), QString::fromUtf8(e.what()));
-                             return;
                          } catch (...) {
-                             reportFutureFailure(QStringLiteral("A background task"), QStringLiteral("unknown error"));
+                             reportFutureFailure(QStringLiteral("A background task"),
+                                                 describeException(std::current_exception()));
                              return;
                          }
                          if (done.isCanceled())
@@ -57,16 +57,12 @@ template <typename T>
 void logFailures(const QFuture<T> &future, const QString &what)
 {
     QFuture<T> copy = future;
-    copy.onFailed([what](const std::exception &e) {
-            reportFutureFailure(what, QString::fromUtf8(e.what()));
-            if constexpr (!std::is_void_v<T>)
-                return T{};
-        })
-        .onFailed([what]() {
-            reportFutureFailure(what, QStringLiteral("unknown error"));
-            if constexpr (!std::is_void_v<T>)
-                return T{};
-        });
+    // The handler runs inside the catch block, so the exception is the current one.
+    copy.onFailed([what]() {
+        reportFutureFailure(what, describeException(std::current_exception()));
+        if constexpr (!std::is_void_v<T>)
+            return T{};
+    });
 }
 
 }  // namespace zavoriz

@@ -214,7 +214,7 @@ TEST_F(HttpClientTest, LargeJsonBodyIsDecoded)
     ASSERT_GE(body.size(), 51200u);
     m_server.on("GET", "/big", FakeResponse::json(200, body));
     const HttpResult result = get(QStringLiteral("/big"));
-    ASSERT_TRUE(result.isOk());
+    ASSERT_TRUE(result.isOk()) << result.error().message.toStdString();
     ASSERT_EQ(result.response().data.size(), 20000u);
     EXPECT_EQ(result.response().data.at(19999).toInt(), 19999);
 }

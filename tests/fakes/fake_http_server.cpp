@@ -104,6 +104,10 @@ struct FakeHttpServer::Impl {
             recordedRequest.headers.emplace(key, value);
         }
         recordedRequest.body = request.body;
+        // Answers go out uncompressed: cpp-httplib would otherwise brotli every large body for a
+        // client that offers "br" (Qt does), which is slow. The request object is cpp-httplib's
+        // own non-const local; only the header that picks the encoding is dropped.
+        const_cast<httplib::Request &>(request).headers.erase("Accept-Encoding");
 
         Handler handler;
         {
@@ -160,6 +164,7 @@ FakeHttpServer::FakeHttpServer() : m_impl(std::make_unique<Impl>())
     impl.server.Delete(anyPath, handler);
     impl.server.Options(anyPath, handler);
     impl.server.set_keep_alive_timeout(1);
+    impl.server.set_tcp_nodelay(true);   // no Nagle wait between header and body writes
     impl.port = impl.server.bind_to_any_port("127.0.0.1");
     if (impl.port <= 0)
         throw std::runtime_error("FakeHttpServer: cannot bind 127.0.0.1");

@@ -1,0 +1,95 @@
+#include "utils/when_done.h"
+
+#include "app/await_future.h"
+#include "app/zavoriz_logger.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QThread>
+#include <QPromise>
+#include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace zavoriz {
+namespace {
+
+QString logText()
+{
+    QFile file(LogManager::logFilePath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+class WhenDone : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(LogManager::initialize(m_dir.path())); }
+    void TearDown() override { LogManager::shutdown(); }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(WhenDone, CallsBackWithTheResultOnTheOwnersThread)
+{
+    QObject owner;
+    int got = 0;
+    Qt::HANDLE thread = nullptr;
+    QFuture<int> future = QtConcurrent::run([] { return 41 + 1; });
+    QFutureWatcher<int> *watcher = whenDone(future, &owner, [&](int value) {
+        got = value;
+        thread = QThread::currentThreadId();
+    });
+    QSignalSpy finished(watcher, &QFutureWatcherBase::finished);
+    testing::awaitFuture(future);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(got, 42);
+    EXPECT_EQ(thread, QThread::currentThreadId());
+}
+
+TEST_F(WhenDone, NeverCallsBackAfterTheOwnerIsGone)
+{
+    QPromise<int> promise;
+    promise.start();
+    bool called = false;
+    {
+        QObject owner;
+        whenDone(promise.future(), &owner, [&](int) { called = true; });
+    }
+    promise.addResult(1);
+    promise.finish();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(called);
+}
+
+TEST_F(WhenDone, FailedFutureIsLoggedAndSkipsTheCallback)
+{
+    QObject owner;
+    bool called = false;
+    QFuture<void> future = QtConcurrent::run([] { throw std::runtime_error("disk full"); });
+    whenDone(future, &owner, [&] { called = true; });
+    try {
+        future.waitForFinished();
+    } catch (...) {
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(logText().contains(QStringLiteral("ERROR async A background task failed | error: disk full")))
+        << logText().toStdString();
+}
+
+TEST_F(WhenDone, LogFailuresLogsAnUnawaitedFailure)
+{
+    QFuture<int> future = QtConcurrent::run([]() -> int { throw std::runtime_error("no such row"); });
+    logFailures(future, QStringLiteral("Saving the session"));
+    try {
+        future.waitForFinished();
+    } catch (...) {
+    }
+    // The handler runs on the thread that finished the future, right after it.
+    for (int i = 0; i < 100 && !logText().contains(QStringLiteral("no such row")); ++i)
+        QThread::msleep(10);
+    EXPECT_TRUE(logText().contains(QStringLiteral("Saving the session failed | error: no such row")));
+}
+
+}  // namespace
+}  // namespace zavoriz
