@@ -46,20 +46,25 @@ TEST(CustomMetricsNotifier, KeepsPreviousListWhenFileTurnsUnreadable)
     QTemporaryDir dir;
     FileCustomMetricRepository repository(dir.path());
     CustomMetricsNotifier notifier(repository, {named("custom.kept")});
-    QFile file(QDir(dir.path()).filePath("custom_metrics.json"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not json");
-    file.close();
-
+    const auto writeFile = [&](const QByteArray &text) {
+        QFile file(QDir(dir.path()).filePath("custom_metrics.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
     QSignalSpy changed(&notifier, &CustomMetricsNotifier::customMetricsChanged);
+
+    writeFile("not json");
     notifier.refreshCustomMetrics();
-    // Let the load finish and its answer arrive.
-    repository.loadCustomMetrics().waitForFinished();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(changed.wait(200));
-    ASSERT_EQ(notifier.customMetrics().size(), 1);
+    repository.loadCustomMetrics().waitForFinished();   // the refresh above has read the broken file
     EXPECT_EQ(notifier.customMetrics().first().name, "custom.kept");
+
+    // Refreshes answer in order: once the second one is seen, the first was handled without notifying.
+    writeFile(R"([{"name":"custom.fixed","expression":"1"}])");
+    notifier.refreshCustomMetrics();
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_EQ(changed.count(), 1);
+    ASSERT_EQ(notifier.customMetrics().size(), 1);
+    EXPECT_EQ(notifier.customMetrics().first().name, "custom.fixed");
 }
 
 }  // namespace
