@@ -13,9 +13,10 @@ namespace {
 
 using namespace zavoriz;
 
-constexpr int kDays = 3653;   // ten years
-const QString kFormula = QStringLiteral(
-    "(garmin.training.distance / 1000) ^ 2 + garmin.sleep.sleep_score * 0.5 - oura.sleep.hr_avg% + custom.load / (polar.activity.steps + 1)");
+constexpr int kDays = 3653; // ten years
+const QString kFormula =
+    QStringLiteral("(garmin.training.distance / 1000) ^ 2 + garmin.sleep.sleep_score * 0.5 - "
+                   "oura.sleep.hr_avg% + custom.load / (polar.activity.steps + 1)");
 
 // One row per day with the formula's inputs among other metrics, as the metric query gives them.
 const std::vector<ValueMap> &dailyRows()
@@ -38,7 +39,7 @@ const std::vector<ValueMap> &dailyRows()
             row.insert("polar.activity.steps", int64_t(8000 + day % 5000));
             row.insert("polar.activity.calories", int64_t(2200 + day % 400));
             if (day % 5 != 0)
-                row.insert("custom.load", 1.0 + day % 7 * 0.1);   // missing on some days: reads as 0
+                row.insert("custom.load", 1.0 + day % 7 * 0.1); // missing on some days: reads as 0
             row.insert("garmin.activity.type", "running");
             result.push_back(std::move(row));
         }
@@ -111,13 +112,14 @@ void BM_TreeOnGatheredValues(benchmark::State &state)
     for (auto _ : state) {
         double sum = 0.0;
         for (size_t day = 0; day < rows.size(); ++day)
-            sum += formula.evaluateSlots(std::span<const double>(values.data() + day * size_t(count), size_t(count)));
+            sum += formula.evaluateSlots(
+                std::span<const double>(values.data() + day * size_t(count), size_t(count)));
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * int64_t(rows.size()));
 }
 BENCHMARK(BM_TreeOnGatheredValues);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -39,7 +39,8 @@ public:
     // Appends the metric (names are not checked for uniqueness).
     virtual QFuture<CustomMetricStoreResult> saveCustomMetric(const CustomMetric &metric) = 0;
     // Removes every metric named like `stored` and appends `replacement` at the end.
-    virtual QFuture<CustomMetricStoreResult> updateCustomMetric(const CustomMetric &stored, const CustomMetric &replacement) = 0;
+    virtual QFuture<CustomMetricStoreResult> updateCustomMetric(const CustomMetric &stored,
+                                                                const CustomMetric &replacement) = 0;
     // Removes every metric named like `metric`.
     virtual QFuture<CustomMetricStoreResult> deleteCustomMetric(const CustomMetric &metric) = 0;
 
@@ -50,4 +51,4 @@ signals:
     void customMetricsUnreadable(const QString &error);
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -61,7 +61,7 @@ bool readOptionalText(const Value &map, const char *key, std::optional<QString> 
     return true;
 }
 
-}  // namespace
+} // namespace
 
 QString customMetricTypeName(CustomMetricType type)
 {
@@ -83,7 +83,8 @@ QString customMetricTypeText(CustomMetricType type)
 
 CustomMetricType customMetricTypeFromText(const QString &text)
 {
-    for (CustomMetricType type : {CustomMetricType::Calculation, CustomMetricType::ManualInput, CustomMetricType::Script}) {
+    for (CustomMetricType type :
+         {CustomMetricType::Calculation, CustomMetricType::ManualInput, CustomMetricType::Script}) {
         if (text == customMetricTypeText(type))
             return type;
     }
@@ -162,7 +163,8 @@ std::optional<CustomMetric> CustomMetric::fromMap(const Value &map, QString *err
         QStringList list;
         for (const Value &item : variables.asList()) {
             if (!item.isString()) {
-                fail(error, QStringLiteral("the \"variables\" of %1 hold a value that is not a text").arg(metric.name));
+                fail(error, QStringLiteral("the \"variables\" of %1 hold a value that is not a text")
+                                .arg(metric.name));
                 return std::nullopt;
             }
             list.append(item.toQString());
@@ -171,11 +173,13 @@ std::optional<CustomMetric> CustomMetric::fromMap(const Value &map, QString *err
     }
 
     const Value &type = map["type"];
-    metric.type = type.isString() ? customMetricTypeFromText(type.toQString()) : CustomMetricType::Calculation;
+    metric.type =
+        type.isString() ? customMetricTypeFromText(type.toQString()) : CustomMetricType::Calculation;
 
-    if (!readOptionalText(map, "valueType", &metric.valueType, error) || !readOptionalText(map, "scriptId", &metric.scriptId, error))
+    if (!readOptionalText(map, "valueType", &metric.valueType, error) ||
+        !readOptionalText(map, "scriptId", &metric.scriptId, error))
         return std::nullopt;
     return metric;
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

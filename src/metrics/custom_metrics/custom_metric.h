@@ -54,4 +54,4 @@ struct CustomMetric {
     bool operator==(const CustomMetric &) const = default;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -10,7 +10,7 @@ namespace {
 // Enough for every formula of a user's metrics; a full cache starts over rather than growing.
 constexpr qsizetype kCacheLimit = 512;
 
-}  // namespace
+} // namespace
 
 struct CustomMetricEvaluator::Cache {
     QMutex mutex;
@@ -35,7 +35,8 @@ CustomMetricFormula CustomMetricEvaluator::parse(const QString &expression) cons
     return formula;
 }
 
-FormulaEvaluation CustomMetricEvaluator::evaluate(const QString &expression, const QHash<QString, double> &variables) const
+FormulaEvaluation CustomMetricEvaluator::evaluate(const QString &expression,
+                                                  const QHash<QString, double> &variables) const
 {
     return parse(expression).evaluate(variables);
 }
@@ -48,4 +49,4 @@ FormulaVariables CustomMetricEvaluator::extractVariables(const QString &expressi
     return {formula.variables(), {}};
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -29,4 +29,4 @@ private:
     std::shared_ptr<Cache> m_cache;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

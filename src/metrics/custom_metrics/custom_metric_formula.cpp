@@ -20,17 +20,39 @@ constexpr int kMaxDepth = 256;
 bool isWhiteSpace(char16_t c)
 {
     switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
-    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF:
         return true;
     default:
         return c >= 0x2000 && c <= 0x200A;
     }
 }
 
-bool isDigit(char16_t c) { return c >= '0' && c <= '9'; }
-bool isLetter(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isWord(char16_t c) { return isLetter(c) || isDigit(c) || c == '_'; }
+bool isDigit(char16_t c)
+{
+    return c >= '0' && c <= '9';
+}
+bool isLetter(char16_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isWord(char16_t c)
+{
+    return isLetter(c) || isDigit(c) || c == '_';
+}
 
 struct Parsed {
     ExpressionNodePtr node;
@@ -99,8 +121,7 @@ private:
         return 0;
     }
 
-    template <typename Node>
-    Parsed combine(Parsed left, Parsed right)
+    template <typename Node> Parsed combine(Parsed left, Parsed right)
     {
         const int depth = std::max(left.depth, right.depth) + 1;
         if (depth > kMaxDepth)
@@ -108,8 +129,7 @@ private:
         return {std::make_unique<Node>(std::move(left.node), std::move(right.node)), depth};
     }
 
-    template <typename Node>
-    Parsed wrap(Parsed operand)
+    template <typename Node> Parsed wrap(Parsed operand)
     {
         if (operand.depth + 1 > kMaxDepth)
             return tooDeep();
@@ -118,8 +138,7 @@ private:
 
     // Tries an operand after an operator; on failure rewinds to before the operator and forgets
     // the variables the attempt met.
-    template <typename Next>
-    Parsed tryOperand(qsizetype rewindTo, Next next)
+    template <typename Next> Parsed tryOperand(qsizetype rewindTo, Next next)
     {
         const qsizetype variableCount = m_variables.size();
         Parsed operand = (this->*next)();
@@ -288,7 +307,7 @@ private:
     {
         if (++m_brackets > kMaxDepth)
             return tooDeep();
-        ++m_pos;   // "("
+        ++m_pos; // "("
         Parsed inner = parseSum();
         --m_brackets;
         if (!inner)
@@ -303,7 +322,7 @@ private:
     const QString &m_text;
     qsizetype m_pos = 0;
     int m_brackets = 0;
-    bool m_fatal = false;   // a failure no backtracking may hide
+    bool m_fatal = false; // a failure no backtracking may hide
     QString m_failure;
     QStringList m_variables;
     QHash<QString, size_t> m_slots;
@@ -312,9 +331,10 @@ private:
 // Small formulas evaluate from a buffer on the stack.
 constexpr size_t kStackSlots = 16;
 
-}  // namespace
+} // namespace
 
-CustomMetricFormula::CustomMetricFormula() : m_error(kInvalidExpression + QStringLiteral("number, variable or \"(\" expected"))
+CustomMetricFormula::CustomMetricFormula()
+    : m_error(kInvalidExpression + QStringLiteral("number, variable or \"(\" expected"))
 {
 }
 
@@ -342,7 +362,9 @@ FormulaEvaluation CustomMetricFormula::evaluate(const QHash<QString, double> &va
     for (qsizetype i = 0; i < m_variables.size(); ++i) {
         const auto found = variables.constFind(m_variables[i]);
         if (found == variables.constEnd())
-            return {0.0, QStringLiteral("Error evaluating expression: Variable %1 not provided.").arg(m_variables[i])};
+            return {
+                0.0,
+                QStringLiteral("Error evaluating expression: Variable %1 not provided.").arg(m_variables[i])};
         slotValues[size_t(i)] = *found;
     }
     return {m_root->evaluate(slotValues), {}};
@@ -372,4 +394,4 @@ double CustomMetricFormula::evaluateSlots(std::span<const double> values) const
     return m_root->evaluate(values);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -71,4 +71,4 @@ private:
     std::shared_ptr<const ExpressionNode> m_root;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

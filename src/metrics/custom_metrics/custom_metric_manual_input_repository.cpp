@@ -27,7 +27,8 @@ QFuture<ManualInputValues> selectByNames(ZavorizDatabase &database, const QStrin
                 parameters.push_back(name);
                 placeholders << QStringLiteral("?");
             }
-            const QString clause = QStringLiteral("WHERE metric_name IN (%1)").arg(placeholders.join(QStringLiteral(", ")));
+            const QString clause =
+                QStringLiteral("WHERE metric_name IN (%1)").arg(placeholders.join(QStringLiteral(", ")));
             for (const CustomMetricManualInputValue &row :
                  selectRows(connection, customMetricManualInputValuesTable(), clause, parameters))
                 values.append(CustomMetricManualInputValueModel::fromEntity(row));
@@ -36,7 +37,7 @@ QFuture<ManualInputValues> selectByNames(ZavorizDatabase &database, const QStrin
     });
 }
 
-}  // namespace
+} // namespace
 
 std::function<QFuture<ManualInputValues>(const QDateTime &, const QDateTime &, const QStringList &)>
 getCustomMetricManualInputValuesForRange(ZavorizDatabase &database)
@@ -46,13 +47,15 @@ getCustomMetricManualInputValuesForRange(ZavorizDatabase &database)
     };
 }
 
-std::function<QFuture<ManualInputValues>(const QStringList &)> getCustomMetricManualInputValues(ZavorizDatabase &database)
+std::function<QFuture<ManualInputValues>(const QStringList &)>
+getCustomMetricManualInputValues(ZavorizDatabase &database)
 {
     return [&database](const QStringList &metricNames) { return selectByNames(database, metricNames); };
 }
 
 QFuture<QString> saveCustomMetricManualInputValue(ZavorizDatabase &database, const QDateTime &datetime,
-                                                  const QString &metricName, const QString &type, const QString &value,
+                                                  const QString &metricName, const QString &type,
+                                                  const QString &value,
                                                   const std::optional<QString> &trainingSessionId)
 {
     const QString refusal = validateManualInputValue(type, value);
@@ -87,9 +90,10 @@ std::function<QFuture<void>(const QString &)> deleteCustomMetricManualInputValue
 {
     return [&database](const QString &id) {
         return database.write<void>([id](Connection &connection) {
-            connection.execute(QStringLiteral("DELETE FROM custom_metric_manual_input_values WHERE id = ?"), {id});
+            connection.execute(QStringLiteral("DELETE FROM custom_metric_manual_input_values WHERE id = ?"),
+                               {id});
         });
     };
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

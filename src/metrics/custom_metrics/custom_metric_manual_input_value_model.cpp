@@ -38,7 +38,8 @@ long long decimalExponent(const std::string &literal)
     if (e != std::string::npos) {
         const std::string digits = literal.substr(e + 1);
         // Clamp absurd exponents; only the sign of the result matters.
-        exponent = digits.size() > 12 ? (digits[0] == '-' ? -1000000000000LL : 1000000000000LL) : std::stoll(digits);
+        exponent =
+            digits.size() > 12 ? (digits[0] == '-' ? -1000000000000LL : 1000000000000LL) : std::stoll(digits);
     }
     const size_t point = mantissa.find('.');
     const std::string whole = mantissa.substr(0, point);
@@ -48,13 +49,14 @@ long long decimalExponent(const std::string &literal)
     const std::string fraction = point == std::string::npos ? std::string() : mantissa.substr(point + 1);
     const size_t firstFraction = fraction.find_first_not_of('0');
     if (firstFraction == std::string::npos)
-        return std::numeric_limits<long long>::min();   // zero
+        return std::numeric_limits<long long>::min(); // zero
     return exponent - (long long)firstFraction - 1;
 }
 
-}  // namespace
+} // namespace
 
-CustomMetricManualInputValueModel CustomMetricManualInputValueModel::fromEntity(const CustomMetricManualInputValue &row)
+CustomMetricManualInputValueModel
+CustomMetricManualInputValueModel::fromEntity(const CustomMetricManualInputValue &row)
 {
     return {row.id, row.datetime, row.metricName, row.type, row.value, row.trainingSessionId};
 }
@@ -110,13 +112,15 @@ QString CustomMetricManualInputValueModel::toString() const
 
 size_t qHash(const CustomMetricManualInputValueModel &value, size_t seed)
 {
-    return qHash(value.id, seed) ^ qHash(value.datetime, seed) ^ qHash(value.metricName, seed) ^ qHash(value.type, seed)
-        ^ qHash(value.value, seed) ^ (value.trainingSessionId ? qHash(*value.trainingSessionId, seed) : seed);
+    return qHash(value.id, seed) ^ qHash(value.datetime, seed) ^ qHash(value.metricName, seed) ^
+           qHash(value.type, seed) ^ qHash(value.value, seed) ^
+           (value.trainingSessionId ? qHash(*value.trainingSessionId, seed) : seed);
 }
 
 std::optional<double> parseManualInputNumber(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(^([+-]?)(?:(NaN)|(Infinity)|((?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?))$)"));
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^([+-]?)(?:(NaN)|(Infinity)|((?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?))$)"));
     const QRegularExpressionMatch match = pattern.match(text.trimmed());
     if (!match.hasMatch())
         return std::nullopt;
@@ -146,4 +150,4 @@ QString validateManualInputValue(const QString &type, const QString &value)
     return {};
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -16,11 +16,11 @@ struct CustomMetricManualInputValue;
 // training session. The value stays the text that was typed; a "number" value is parsed only
 // when it becomes part of a query row. Plain value, made per read.
 struct CustomMetricManualInputValueModel {
-    QString id;                                // version-4 UUID, made when saved
-    QDateTime datetime;                        // local date and time the value applies to
-    QString metricName;                        // the metric's full name, "custom.<name>"
-    QString type;                              // "number", another value type, or "text"
-    QString value;                             // as typed
+    QString id;         // version-4 UUID, made when saved
+    QDateTime datetime; // local date and time the value applies to
+    QString metricName; // the metric's full name, "custom.<name>"
+    QString type;       // "number", another value type, or "text"
+    QString value;      // as typed
     std::optional<QString> trainingSessionId;
 
     static CustomMetricManualInputValueModel fromEntity(const CustomMetricManualInputValue &row);
@@ -57,4 +57,4 @@ std::optional<double> parseManualInputNumber(const QString &text);
 // value that does not parse.
 QString validateManualInputValue(const QString &type, const QString &value);
 
-}  // namespace zavoriz
+} // namespace zavoriz

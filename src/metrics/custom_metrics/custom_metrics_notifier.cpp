@@ -9,8 +9,7 @@ namespace zavoriz {
 namespace {
 
 // Runs fn on the owner's thread when the future is done; never after the owner is gone.
-template <typename T, typename Fn>
-void whenDone(const QFuture<T> &future, QObject *owner, Fn fn)
+template <typename T, typename Fn> void whenDone(const QFuture<T> &future, QObject *owner, Fn fn)
 {
     auto *watcher = new QFutureWatcher<T>(owner);
     QObject::connect(watcher, &QFutureWatcher<T>::finished, owner, [watcher, fn = std::move(fn)]() mutable {
@@ -20,10 +19,10 @@ void whenDone(const QFuture<T> &future, QObject *owner, Fn fn)
     watcher->setFuture(future);
 }
 
-}  // namespace
+} // namespace
 
-CustomMetricsNotifier::CustomMetricsNotifier(AbstractCustomMetricRepository &repository, QList<CustomMetric> initial,
-                                             QObject *parent)
+CustomMetricsNotifier::CustomMetricsNotifier(AbstractCustomMetricRepository &repository,
+                                             QList<CustomMetric> initial, QObject *parent)
     : QObject(parent), m_repository(repository), m_customMetrics(std::move(initial))
 {
 }
@@ -33,7 +32,8 @@ QFuture<CustomMetricStoreResult> CustomMetricsNotifier::addCustomMetric(const Cu
     return thenRefresh(m_repository.saveCustomMetric(metric));
 }
 
-QFuture<CustomMetricStoreResult> CustomMetricsNotifier::updateCustomMetric(const CustomMetric &stored, const CustomMetric &replacement)
+QFuture<CustomMetricStoreResult> CustomMetricsNotifier::updateCustomMetric(const CustomMetric &stored,
+                                                                           const CustomMetric &replacement)
 {
     return thenRefresh(m_repository.updateCustomMetric(stored, replacement));
 }
@@ -48,7 +48,8 @@ void CustomMetricsNotifier::refreshCustomMetrics()
     whenDone(m_repository.loadCustomMetrics(), this, [this](const QFuture<CustomMetricsLoad> &future) {
         const CustomMetricsLoad load = future.result();
         if (!load.ok()) {
-            getLogger(QStringLiteral("CustomMetrics")).error(QStringLiteral("Error refreshing custom metrics: ") + load.error);
+            getLogger(QStringLiteral("CustomMetrics"))
+                .error(QStringLiteral("Error refreshing custom metrics: ") + load.error);
             return;
         }
         m_customMetrics = load.metrics;
@@ -62,4 +63,4 @@ QFuture<CustomMetricStoreResult> CustomMetricsNotifier::thenRefresh(QFuture<Cust
     return future;
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -14,14 +14,15 @@ namespace zavoriz {
 class CustomMetricsNotifier final : public QObject {
     Q_OBJECT
 public:
-    explicit CustomMetricsNotifier(AbstractCustomMetricRepository &repository, QList<CustomMetric> initial = {},
-                                   QObject *parent = nullptr);
+    explicit CustomMetricsNotifier(AbstractCustomMetricRepository &repository,
+                                   QList<CustomMetric> initial = {}, QObject *parent = nullptr);
 
     const QList<CustomMetric> &customMetrics() const { return m_customMetrics; }
 
     // Each stores through the repository, then refreshes. The future gives the store's outcome.
     QFuture<CustomMetricStoreResult> addCustomMetric(const CustomMetric &metric);
-    QFuture<CustomMetricStoreResult> updateCustomMetric(const CustomMetric &stored, const CustomMetric &replacement);
+    QFuture<CustomMetricStoreResult> updateCustomMetric(const CustomMetric &stored,
+                                                        const CustomMetric &replacement);
     QFuture<CustomMetricStoreResult> deleteCustomMetric(const CustomMetric &metric);
     // Reloads the list. A list that cannot be read is logged and the previous list stays.
     void refreshCustomMetrics();
@@ -36,4 +37,4 @@ private:
     QList<CustomMetric> m_customMetrics;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

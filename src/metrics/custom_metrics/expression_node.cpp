@@ -81,10 +81,10 @@ double ModuloNode::evaluate(std::span<const double> slotValues) const
 
 double ModuloNode::fractionalPart(double value)
 {
-    const double remainder = std::fmod(value, 1.0);   // NaN for infinities and NaN
+    const double remainder = std::fmod(value, 1.0); // NaN for infinities and NaN
     if (remainder == 0.0)
         return 0.0;
     return remainder < 0.0 ? remainder + 1.0 : remainder;
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

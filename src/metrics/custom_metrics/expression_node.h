@@ -56,7 +56,10 @@ private:
 
 class BinaryNode : public ExpressionNode {
 public:
-    BinaryNode(ExpressionNodePtr left, ExpressionNodePtr right) : m_left(std::move(left)), m_right(std::move(right)) {}
+    BinaryNode(ExpressionNodePtr left, ExpressionNodePtr right)
+        : m_left(std::move(left)), m_right(std::move(right))
+    {
+    }
 
     const ExpressionNode &left() const { return *m_left; }
     const ExpressionNode &right() const { return *m_right; }
@@ -128,4 +131,4 @@ public:
     static double fractionalPart(double value);
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

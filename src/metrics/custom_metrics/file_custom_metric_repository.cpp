@@ -19,11 +19,14 @@ namespace zavoriz {
 
 namespace {
 
-Logger logger() { return getLogger(QStringLiteral("CustomMetrics")); }
+Logger logger()
+{
+    return getLogger(QStringLiteral("CustomMetrics"));
+}
 
 struct Located {
-    QString path;    // <directory>/custom_metrics.json
-    QString error;   // the directory could not be found
+    QString path;  // <directory>/custom_metrics.json
+    QString error; // the directory could not be found
 };
 
 Located locate(const FileCustomMetricRepository::DirectoryProvider &provider)
@@ -38,7 +41,9 @@ Located locate(const FileCustomMetricRepository::DirectoryProvider &provider)
             return {{}, QStringLiteral("The application directory is not available")};
         return {QDir(directory).filePath(QString::fromLatin1(FileCustomMetricRepository::fileName)), {}};
     } catch (const std::exception &e) {
-        return {{}, QStringLiteral("The application directory is not available: %1").arg(QString::fromUtf8(e.what()))};
+        return {{},
+                QStringLiteral("The application directory is not available: %1")
+                    .arg(QString::fromUtf8(e.what()))};
     } catch (...) {
         return {{}, QStringLiteral("The application directory is not available")};
     }
@@ -79,7 +84,7 @@ void removeByName(QList<CustomMetric> &metrics, const QString &name)
     metrics.removeIf([&](const CustomMetric &metric) { return metric.name == name; });
 }
 
-}  // namespace
+} // namespace
 
 // A first-in-first-out queue drained by at most one pool thread at a time.
 struct FileCustomMetricRepository::Queue {
@@ -116,8 +121,7 @@ struct FileCustomMetricRepository::Queue {
     }
 };
 
-template <typename T, typename Work>
-QFuture<T> FileCustomMetricRepository::enqueue(Work work)
+template <typename T, typename Work> QFuture<T> FileCustomMetricRepository::enqueue(Work work)
 {
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> future = promise->future();
@@ -130,7 +134,8 @@ QFuture<T> FileCustomMetricRepository::enqueue(Work work)
 }
 
 FileCustomMetricRepository::FileCustomMetricRepository(DirectoryProvider directory, QObject *parent)
-    : AbstractCustomMetricRepository(parent), m_directory(std::move(directory)), m_queue(std::make_unique<Queue>())
+    : AbstractCustomMetricRepository(parent), m_directory(std::move(directory)),
+      m_queue(std::make_unique<Queue>())
 {
     // The stored list is published once at start; nothing waits for it.
     read(true);
@@ -184,7 +189,8 @@ QFuture<CustomMetricStoreResult> FileCustomMetricRepository::saveCustomMetric(co
     return change(Change::Save, metric, {});
 }
 
-QFuture<CustomMetricStoreResult> FileCustomMetricRepository::updateCustomMetric(const CustomMetric &stored, const CustomMetric &replacement)
+QFuture<CustomMetricStoreResult>
+FileCustomMetricRepository::updateCustomMetric(const CustomMetric &stored, const CustomMetric &replacement)
 {
     return change(Change::Update, stored, replacement);
 }
@@ -194,7 +200,8 @@ QFuture<CustomMetricStoreResult> FileCustomMetricRepository::deleteCustomMetric(
     return change(Change::Delete, metric, {});
 }
 
-QFuture<CustomMetricStoreResult> FileCustomMetricRepository::change(Change kind, CustomMetric first, CustomMetric second)
+QFuture<CustomMetricStoreResult> FileCustomMetricRepository::change(Change kind, CustomMetric first,
+                                                                    CustomMetric second)
 {
     return enqueue<CustomMetricStoreResult>([this, directory = m_directory, kind, first = std::move(first),
                                              second = std::move(second)]() -> CustomMetricStoreResult {
@@ -209,8 +216,9 @@ QFuture<CustomMetricStoreResult> FileCustomMetricRepository::change(Change kind,
 
         CustomMetricsLoad load = readFile(located.path);
         if (!load.ok()) {
-            const QString error = load.error
-                + QStringLiteral(". The file is kept unchanged; custom metrics cannot be saved until it is repaired or moved aside.");
+            const QString error =
+                load.error + QStringLiteral(". The file is kept unchanged; custom metrics cannot be saved "
+                                            "until it is repaired or moved aside.");
             logger().error(error);
             publish(load);
             return {error};
@@ -244,12 +252,15 @@ void FileCustomMetricRepository::publish(const CustomMetricsLoad &load)
 {
     // Runs on the repository's thread: the signal is emitted on this object's own thread.
     // The destructor waits for the queue, so `this` outlives every queued call made here.
-    QMetaObject::invokeMethod(this, [this, load] {
-        if (load.ok())
-            emit customMetricsChanged(load.metrics);
-        else
-            emit customMetricsUnreadable(load.error);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, load] {
+            if (load.ok())
+                emit customMetricsChanged(load.metrics);
+            else
+                emit customMetricsUnreadable(load.error);
+        },
+        Qt::QueuedConnection);
 }
 
 QByteArray FileCustomMetricRepository::encode(const QList<CustomMetric> &metrics)
@@ -283,4 +294,4 @@ CustomMetricsLoad FileCustomMetricRepository::decode(const QByteArray &text)
     return load;
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -32,7 +32,8 @@ public:
     QFuture<QList<CustomMetric>> getCustomMetrics() override;
     QFuture<CustomMetricsLoad> loadCustomMetrics() override;
     QFuture<CustomMetricStoreResult> saveCustomMetric(const CustomMetric &metric) override;
-    QFuture<CustomMetricStoreResult> updateCustomMetric(const CustomMetric &stored, const CustomMetric &replacement) override;
+    QFuture<CustomMetricStoreResult> updateCustomMetric(const CustomMetric &stored,
+                                                        const CustomMetric &replacement) override;
     QFuture<CustomMetricStoreResult> deleteCustomMetric(const CustomMetric &metric) override;
 
     // The list's file format, for tools and tests.
@@ -42,8 +43,7 @@ public:
 private:
     enum class Change { Save, Update, Delete };
 
-    template <typename T, typename Work>
-    QFuture<T> enqueue(Work work);
+    template <typename T, typename Work> QFuture<T> enqueue(Work work);
     QFuture<CustomMetricsLoad> read(bool publishResult);
     QFuture<CustomMetricStoreResult> change(Change kind, CustomMetric first, CustomMetric second);
     void publish(const CustomMetricsLoad &load);
@@ -51,7 +51,7 @@ private:
     struct Queue;
 
     DirectoryProvider m_directory;
-    std::unique_ptr<Queue> m_queue;   // operations run one at a time, first in first out
+    std::unique_ptr<Queue> m_queue; // operations run one at a time, first in first out
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

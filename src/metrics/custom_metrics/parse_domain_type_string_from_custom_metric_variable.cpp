@@ -21,8 +21,8 @@ QString parseTypeFromCustomVariable(const QString &variable)
 
     const QStringList parts = text.split(QLatin1Char('.'));
     if (parts.size() < 3)
-        return QStringLiteral("custom");   // "custom.<name>", or no domain part at all
+        return QStringLiteral("custom"); // "custom.<name>", or no domain part at all
     return domains.contains(parts[1]) ? parts[1] : QStringLiteral("custom");
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

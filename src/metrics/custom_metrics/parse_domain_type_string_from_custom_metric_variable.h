@@ -11,4 +11,4 @@ namespace zavoriz {
 // keeps its own domain. "custom.<name>" and anything without a known domain give "custom".
 QString parseTypeFromCustomVariable(const QString &variable);
 
-}  // namespace zavoriz
+} // namespace zavoriz

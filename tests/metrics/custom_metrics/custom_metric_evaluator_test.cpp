@@ -18,8 +18,8 @@ struct FormulaCase {
     const char *name;
     const char *expression;
     QHash<QString, double> variables;
-    double expected = 0.0;        // checked when error is empty; NaN matches NaN
-    const char *error = "";       // the whole failure text
+    double expected = 0.0;  // checked when error is empty; NaN matches NaN
+    const char *error = ""; // the whole failure text
 };
 
 class FormulaTable : public testing::TestWithParam<FormulaCase> {};
@@ -27,7 +27,8 @@ class FormulaTable : public testing::TestWithParam<FormulaCase> {};
 TEST_P(FormulaTable, EvaluatesToValueOrFailsWithMessage)
 {
     const FormulaCase &c = GetParam();
-    const FormulaEvaluation result = CustomMetricEvaluator().evaluate(QString::fromUtf8(c.expression), c.variables);
+    const FormulaEvaluation result =
+        CustomMetricEvaluator().evaluate(QString::fromUtf8(c.expression), c.variables);
     if (*c.error) {
         EXPECT_FALSE(result.ok());
         EXPECT_EQ(result.error.toStdString(), c.error);
@@ -44,61 +45,74 @@ TEST_P(FormulaTable, EvaluatesToValueOrFailsWithMessage)
 
 const QHash<QString, double> kNone;
 
-INSTANTIATE_TEST_SUITE_P(Formulas, FormulaTable, testing::Values(
-    // Precedence and associativity.
-    FormulaCase{"prefix_minus_binds_tighter_than_power", "-2^2", kNone, 4.0},
-    FormulaCase{"power_is_right_associative", "2^3^2", kNone, 512.0},
-    FormulaCase{"power_of_negative_exponent", "2^-1", kNone, 0.5},
-    FormulaCase{"minus_minus", "3 - -2", kNone, 5.0},
-    FormulaCase{"double_prefix_minus", "--3", kNone, 3.0},
-    FormulaCase{"percent_binds_tighter_than_power", "2^3%", kNone, 1.0},
-    FormulaCase{"minus_before_percent", "-0.25%", kNone, 0.75},
-    FormulaCase{"subtraction_left_associative", "10 - 2 - 3", kNone, 5.0},
-    FormulaCase{"division_left_associative", "8 / 4 / 2", kNone, 1.0},
-    FormulaCase{"product_before_sum", "1 + 2 * 3", kNone, 7.0},
-    FormulaCase{"brackets", "(1 + 2) * 3", kNone, 9.0},
-    FormulaCase{"decimal", "1.5*2", kNone, 3.0},
-    FormulaCase{"white_space_everywhere", " \t( 1\n+ 2 )\u00a0* 3 ", kNone, 9.0},
-    // "%" is the fractional part.
-    FormulaCase{"percent_fraction", "5.75%", kNone, 0.75},
-    FormulaCase{"percent_negative", "-5.75%", kNone, 0.25},
-    FormulaCase{"percent_whole", "4%", kNone, 0.0},
-    FormulaCase{"percent_twice", "2.75%%", kNone, 0.75},
-    FormulaCase{"percent_of_infinity", "1/0%", kNone, kInf},
-    FormulaCase{"percent_applied_to_infinity", "(1/0)%", kNone, kNaN},
-    // Variables.
-    FormulaCase{"dotted_variable", "a.b.c_1 + 2", {{"a.b.c_1", 1.0}}, 3.0},
-    FormulaCase{"custom_variable", "custom.x", {{"custom.x", 4.0}}, 4.0},
-    FormulaCase{"variable_string", "(garmin.training.distance / 1000) ^ 2", {{"garmin.training.distance", 5000.0}}, 25.0},
-    // IEEE arithmetic never fails.
-    FormulaCase{"divide_by_zero", "x / 0", {{"x", 1.0}}, kInf},
-    FormulaCase{"zero_by_zero", "0 / 0", kNone, kNaN},
-    FormulaCase{"negative_cube_root", "(-8) ^ (1/3)", kNone, kNaN},
-    FormulaCase{"zero_to_negative", "0 ^ -1", kNone, kInf},
-    FormulaCase{"nan_to_zero", "y ^ 0", {{"y", kNaN}}, 1.0},
-    FormulaCase{"one_to_nan", "1 ^ y", {{"y", kNaN}}, 1.0},
-    FormulaCase{"square_root", "9 ^ 0.5", kNone, 3.0},
-    FormulaCase{"negation_of_zero", "-0", kNone, -0.0},
-    FormulaCase{"huge_number", "1234567890123456789012345678901234567890123456789012345678901234567890"
-                               "1234567890123456789012345678901234567890123456789012345678901234567890"
-                               "1234567890123456789012345678901234567890123456789012345678901234567890"
-                               "1234567890123456789012345678901234567890123456789012345678901234567890"
-                               "1234567890123456789012345678901234567890123456789012345678901234567890", kNone, kInf},
-    // Syntax errors.
-    FormulaCase{"trailing_operator", "2 +", kNone, 0, "Invalid expression: end of input expected"},
-    FormulaCase{"unclosed_bracket", "(1 + 2", kNone, 0, "Invalid expression: \")\" expected"},
-    FormulaCase{"stray_bracket", "1 + 2)", kNone, 0, "Invalid expression: end of input expected"},
-    FormulaCase{"empty", "", kNone, 0, "Invalid expression: number, variable or \"(\" expected"},
-    FormulaCase{"blank", "  \t ", kNone, 0, "Invalid expression: number, variable or \"(\" expected"},
-    FormulaCase{"trailing_point", "1.", kNone, 0, "Invalid expression: end of input expected"},
-    FormulaCase{"leading_point", ".5", kNone, 0, "Invalid expression: number, variable or \"(\" expected"},
-    FormulaCase{"no_implicit_product", "2(3)", kNone, 0, "Invalid expression: end of input expected"},
-    FormulaCase{"no_juxtaposition", "2 x", {{"x", 1.0}}, 0, "Invalid expression: end of input expected"},
-    FormulaCase{"no_exponent", "1e5", kNone, 0, "Invalid expression: end of input expected"},
-    FormulaCase{"no_comparison", "a > b", {{"a", 1.0}, {"b", 2.0}}, 0, "Invalid expression: end of input expected"},
-    FormulaCase{"no_function_call", "sqrt(4)", kNone, 0, "Invalid expression: end of input expected"},
-    // Evaluation errors.
-    FormulaCase{"missing_variable", "a + b", {{"a", 1.0}}, 0, "Error evaluating expression: Variable b not provided."}),
+INSTANTIATE_TEST_SUITE_P(
+    Formulas, FormulaTable,
+    testing::Values(
+        // Precedence and associativity.
+        FormulaCase{"prefix_minus_binds_tighter_than_power", "-2^2", kNone, 4.0},
+        FormulaCase{"power_is_right_associative", "2^3^2", kNone, 512.0},
+        FormulaCase{"power_of_negative_exponent", "2^-1", kNone, 0.5},
+        FormulaCase{"minus_minus", "3 - -2", kNone, 5.0},
+        FormulaCase{"double_prefix_minus", "--3", kNone, 3.0},
+        FormulaCase{"percent_binds_tighter_than_power", "2^3%", kNone, 1.0},
+        FormulaCase{"minus_before_percent", "-0.25%", kNone, 0.75},
+        FormulaCase{"subtraction_left_associative", "10 - 2 - 3", kNone, 5.0},
+        FormulaCase{"division_left_associative", "8 / 4 / 2", kNone, 1.0},
+        FormulaCase{"product_before_sum", "1 + 2 * 3", kNone, 7.0},
+        FormulaCase{"brackets", "(1 + 2) * 3", kNone, 9.0}, FormulaCase{"decimal", "1.5*2", kNone, 3.0},
+        FormulaCase{"white_space_everywhere", " \t( 1\n+ 2 )\u00a0* 3 ", kNone, 9.0},
+        // "%" is the fractional part.
+        FormulaCase{"percent_fraction", "5.75%", kNone, 0.75},
+        FormulaCase{"percent_negative", "-5.75%", kNone, 0.25},
+        FormulaCase{"percent_whole", "4%", kNone, 0.0}, FormulaCase{"percent_twice", "2.75%%", kNone, 0.75},
+        FormulaCase{"percent_of_infinity", "1/0%", kNone, kInf},
+        FormulaCase{"percent_applied_to_infinity", "(1/0)%", kNone, kNaN},
+        // Variables.
+        FormulaCase{"dotted_variable", "a.b.c_1 + 2", {{"a.b.c_1", 1.0}}, 3.0},
+        FormulaCase{"custom_variable", "custom.x", {{"custom.x", 4.0}}, 4.0},
+        FormulaCase{"variable_string",
+                    "(garmin.training.distance / 1000) ^ 2",
+                    {{"garmin.training.distance", 5000.0}},
+                    25.0},
+        // IEEE arithmetic never fails.
+        FormulaCase{"divide_by_zero", "x / 0", {{"x", 1.0}}, kInf},
+        FormulaCase{"zero_by_zero", "0 / 0", kNone, kNaN},
+        FormulaCase{"negative_cube_root", "(-8) ^ (1/3)", kNone, kNaN},
+        FormulaCase{"zero_to_negative", "0 ^ -1", kNone, kInf},
+        FormulaCase{"nan_to_zero", "y ^ 0", {{"y", kNaN}}, 1.0},
+        FormulaCase{"one_to_nan", "1 ^ y", {{"y", kNaN}}, 1.0},
+        FormulaCase{"square_root", "9 ^ 0.5", kNone, 3.0}, FormulaCase{"negation_of_zero", "-0", kNone, -0.0},
+        FormulaCase{"huge_number",
+                    "1234567890123456789012345678901234567890123456789012345678901234567890"
+                    "1234567890123456789012345678901234567890123456789012345678901234567890"
+                    "1234567890123456789012345678901234567890123456789012345678901234567890"
+                    "1234567890123456789012345678901234567890123456789012345678901234567890"
+                    "1234567890123456789012345678901234567890123456789012345678901234567890",
+                    kNone, kInf},
+        // Syntax errors.
+        FormulaCase{"trailing_operator", "2 +", kNone, 0, "Invalid expression: end of input expected"},
+        FormulaCase{"unclosed_bracket", "(1 + 2", kNone, 0, "Invalid expression: \")\" expected"},
+        FormulaCase{"stray_bracket", "1 + 2)", kNone, 0, "Invalid expression: end of input expected"},
+        FormulaCase{"empty", "", kNone, 0, "Invalid expression: number, variable or \"(\" expected"},
+        FormulaCase{"blank", "  \t ", kNone, 0, "Invalid expression: number, variable or \"(\" expected"},
+        FormulaCase{"trailing_point", "1.", kNone, 0, "Invalid expression: end of input expected"},
+        FormulaCase{"leading_point", ".5", kNone, 0,
+                    "Invalid expression: number, variable or \"(\" expected"},
+        FormulaCase{"no_implicit_product", "2(3)", kNone, 0, "Invalid expression: end of input expected"},
+        FormulaCase{"no_juxtaposition", "2 x", {{"x", 1.0}}, 0, "Invalid expression: end of input expected"},
+        FormulaCase{"no_exponent", "1e5", kNone, 0, "Invalid expression: end of input expected"},
+        FormulaCase{"no_comparison",
+                    "a > b",
+                    {{"a", 1.0}, {"b", 2.0}},
+                    0,
+                    "Invalid expression: end of input expected"},
+        FormulaCase{"no_function_call", "sqrt(4)", kNone, 0, "Invalid expression: end of input expected"},
+        // Evaluation errors.
+        FormulaCase{"missing_variable",
+                    "a + b",
+                    {{"a", 1.0}},
+                    0,
+                    "Error evaluating expression: Variable b not provided."}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(CustomMetricEvaluator, ExtractsVariablesInFirstOccurrenceOrder)
@@ -169,7 +183,8 @@ TEST(CustomMetricFormula, RefusesHostileNesting)
     for (const QString &text : {brackets, sum, minus, powers}) {
         const CustomMetricFormula formula = CustomMetricFormula::parse(text);
         EXPECT_FALSE(formula.isValid());
-        EXPECT_TRUE(formula.error().startsWith("Invalid expression: formula nested too deeply")) << formula.error().toStdString();
+        EXPECT_TRUE(formula.error().startsWith("Invalid expression: formula nested too deeply"))
+            << formula.error().toStdString();
     }
     EXPECT_TRUE(CustomMetricFormula::parse(QString("1+").repeated(200) + "1").isValid());
 }
@@ -185,5 +200,5 @@ TEST(CustomMetricEvaluator, SharedAcrossCallsGivesSameResults)
     EXPECT_EQ(evaluator.evaluate("2 +", {}).error, "Invalid expression: end of input expected");
 }
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz

@@ -55,7 +55,7 @@ TEST(CustomMetricsNotifier, KeepsPreviousListWhenFileTurnsUnreadable)
 
     writeFile("not json");
     notifier.refreshCustomMetrics();
-    repository.loadCustomMetrics().waitForFinished();   // the refresh above has read the broken file
+    repository.loadCustomMetrics().waitForFinished(); // the refresh above has read the broken file
     EXPECT_EQ(notifier.customMetrics().first().name, "custom.kept");
 
     // Refreshes answer in order: once the second one is seen, the first was handled without notifying.
@@ -67,5 +67,5 @@ TEST(CustomMetricsNotifier, KeepsPreviousListWhenFileTurnsUnreadable)
     EXPECT_EQ(notifier.customMetrics().first().name, "custom.fixed");
 }
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz

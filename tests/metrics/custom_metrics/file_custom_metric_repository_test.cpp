@@ -43,7 +43,8 @@ protected:
 TEST_F(FileCustomMetricRepositoryTest, WritesCompactArrayInKeyOrderAndReadsItBack)
 {
     CustomMetric load = formula("custom.load", "garmin.training.distance / 1000");
-    load.filters.push_back(Value::map({{"dataField", "type"}, {"comparison", "="}, {"values", Value::list({"running"})}, {"id", "f1"}}));
+    load.filters.push_back(Value::map(
+        {{"dataField", "type"}, {"comparison", "="}, {"values", Value::list({"running"})}, {"id", "f1"}}));
     CustomMetric weight = formula("custom.weight", "");
     weight.type = CustomMetricType::ManualInput;
     weight.valueType = "number";
@@ -56,15 +57,16 @@ TEST_F(FileCustomMetricRepositoryTest, WritesCompactArrayInKeyOrderAndReadsItBac
     for (const CustomMetric &metric : {load, weight, script})
         ASSERT_TRUE(repository.saveCustomMetric(metric).result().ok());
 
-    EXPECT_EQ(readFile().toStdString(),
-              R"([{"name":"custom.load","expression":"garmin.training.distance / 1000",)"
-              R"("filters":[{"dataField":"type","comparison":"=","values":["running"],"id":"f1"}],"variables":[],)"
-              R"("type":"CustomMetricType.calculation","valueType":null,"scriptId":null},)"
-              R"({"name":"custom.weight","expression":"","filters":[],"variables":[],)"
-              R"("type":"CustomMetricType.manualInput","valueType":"number","scriptId":null},)"
-              R"({"name":"custom.recovery","expression":"recovery_score","filters":[],)"
-              R"("variables":["garmin.sleep.duration","custom.load"],"type":"CustomMetricType.script",)"
-              R"("valueType":null,"scriptId":"s-1"}])");
+    EXPECT_EQ(
+        readFile().toStdString(),
+        R"([{"name":"custom.load","expression":"garmin.training.distance / 1000",)"
+        R"("filters":[{"dataField":"type","comparison":"=","values":["running"],"id":"f1"}],"variables":[],)"
+        R"("type":"CustomMetricType.calculation","valueType":null,"scriptId":null},)"
+        R"({"name":"custom.weight","expression":"","filters":[],"variables":[],)"
+        R"("type":"CustomMetricType.manualInput","valueType":"number","scriptId":null},)"
+        R"({"name":"custom.recovery","expression":"recovery_score","filters":[],)"
+        R"("variables":["garmin.sleep.duration","custom.load"],"type":"CustomMetricType.script",)"
+        R"("valueType":null,"scriptId":"s-1"}])");
 
     // A metric stored without variables reads back with an empty list.
     load.variables = QStringList();
@@ -75,7 +77,8 @@ TEST_F(FileCustomMetricRepositoryTest, WritesCompactArrayInKeyOrderAndReadsItBac
 TEST(CustomMetric, ToStringAndTypeTexts)
 {
     CustomMetric metric = formula("custom.x", "1 + 2");
-    EXPECT_EQ(metric.toString(), "CustomMetric(name: custom.x, expression: 1 + 2, filters: [], scriptId: null)");
+    EXPECT_EQ(metric.toString(),
+              "CustomMetric(name: custom.x, expression: 1 + 2, filters: [], scriptId: null)");
     EXPECT_EQ(customMetricTypeText(CustomMetricType::ManualInput), "CustomMetricType.manualInput");
     EXPECT_EQ(customMetricTypeFromText("CustomMetricType.script"), CustomMetricType::Script);
     EXPECT_EQ(customMetricTypeFromText("script"), CustomMetricType::Calculation);
@@ -102,19 +105,30 @@ TEST_P(DecodeCustomMetrics, ReadsListOrReportsUnreadable)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DecodeCustomMetrics, testing::Values(
-    DecodeCase{"empty_text", "", true},
-    DecodeCase{"empty_list", "[]", true},
-    DecodeCase{"no_type_is_calculation", R"([{"name":"custom.a","expression":"1"}])", true, 1, CustomMetricType::Calculation},
-    DecodeCase{"bare_type_name_is_calculation", R"([{"name":"custom.a","expression":"1","type":"calculation"}])", true, 1},
-    DecodeCase{"unknown_type_is_calculation", R"([{"name":"custom.a","expression":"1","type":"CustomMetricType.other"}])", true, 1},
-    DecodeCase{"qualified_script", R"([{"name":"custom.a","expression":"r","type":"CustomMetricType.script"}])", true, 1, CustomMetricType::Script},
-    DecodeCase{"nulls_are_absent", R"([{"name":"custom.a","expression":"1","filters":null,"variables":null,"valueType":null,"scriptId":null}])", true, 1},
-    DecodeCase{"element_without_name", R"([{"name":"custom.a","expression":"1"},{"expression":"2"}])", false},
-    DecodeCase{"name_not_text", R"([{"name":3,"expression":"1"}])", false},
-    DecodeCase{"not_json", "[{\"name\":", false},
-    DecodeCase{"not_a_list", R"({"name":"custom.a","expression":"1"})", false},
-    DecodeCase{"filter_without_comparison", R"([{"name":"custom.a","expression":"1","filters":[{"dataField":"type"}]}])", false}),
+INSTANTIATE_TEST_SUITE_P(
+    Files, DecodeCustomMetrics,
+    testing::Values(
+        DecodeCase{"empty_text", "", true}, DecodeCase{"empty_list", "[]", true},
+        DecodeCase{"no_type_is_calculation", R"([{"name":"custom.a","expression":"1"}])", true, 1,
+                   CustomMetricType::Calculation},
+        DecodeCase{"bare_type_name_is_calculation",
+                   R"([{"name":"custom.a","expression":"1","type":"calculation"}])", true, 1},
+        DecodeCase{"unknown_type_is_calculation",
+                   R"([{"name":"custom.a","expression":"1","type":"CustomMetricType.other"}])", true, 1},
+        DecodeCase{"qualified_script",
+                   R"([{"name":"custom.a","expression":"r","type":"CustomMetricType.script"}])", true, 1,
+                   CustomMetricType::Script},
+        DecodeCase{
+            "nulls_are_absent",
+            R"([{"name":"custom.a","expression":"1","filters":null,"variables":null,"valueType":null,"scriptId":null}])",
+            true, 1},
+        DecodeCase{"element_without_name", R"([{"name":"custom.a","expression":"1"},{"expression":"2"}])",
+                   false},
+        DecodeCase{"name_not_text", R"([{"name":3,"expression":"1"}])", false},
+        DecodeCase{"not_json", "[{\"name\":", false},
+        DecodeCase{"not_a_list", R"({"name":"custom.a","expression":"1"})", false},
+        DecodeCase{"filter_without_comparison",
+                   R"([{"name":"custom.a","expression":"1","filters":[{"dataField":"type"}]}])", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(FileCustomMetricRepositoryTest, UnreadableFileIsKeptAndChangesRefusedUntilMovedAside)
@@ -129,11 +143,13 @@ TEST_F(FileCustomMetricRepositoryTest, UnreadableFileIsKeptAndChangesRefusedUnti
     EXPECT_TRUE(load.error.contains("custom_metrics.json could not be read")) << load.error.toStdString();
     EXPECT_TRUE(repository.getCustomMetrics().result().isEmpty());
 
-    for (const CustomMetricStoreResult &result : {repository.saveCustomMetric(formula("custom.b")).result(),
-                                                  repository.updateCustomMetric(formula("custom.a"), formula("custom.c")).result(),
-                                                  repository.deleteCustomMetric(formula("custom.a")).result()}) {
+    for (const CustomMetricStoreResult &result :
+         {repository.saveCustomMetric(formula("custom.b")).result(),
+          repository.updateCustomMetric(formula("custom.a"), formula("custom.c")).result(),
+          repository.deleteCustomMetric(formula("custom.a")).result()}) {
         EXPECT_FALSE(result.ok());
-        EXPECT_TRUE(result.error.contains("cannot be saved until it is repaired or moved aside")) << result.error.toStdString();
+        EXPECT_TRUE(result.error.contains("cannot be saved until it is repaired or moved aside"))
+            << result.error.toStdString();
     }
     EXPECT_EQ(readFile(), broken);
     EXPECT_TRUE(unreadable.count() > 0 || unreadable.wait(5000));
@@ -164,7 +180,8 @@ TEST_F(FileCustomMetricRepositoryTest, UpdateMovesMetricToEndAndDeleteRemovesEve
     FileCustomMetricRepository repository(m_dir.path());
     for (const char *name : {"custom.a", "custom.b", "custom.c", "custom.b"})
         repository.saveCustomMetric(formula(name));
-    ASSERT_TRUE(repository.updateCustomMetric(formula("custom.a"), formula("custom.a", "a * 2")).result().ok());
+    ASSERT_TRUE(
+        repository.updateCustomMetric(formula("custom.a"), formula("custom.a", "a * 2")).result().ok());
     QList<CustomMetric> metrics = repository.getCustomMetrics().result();
     ASSERT_EQ(metrics.size(), 4);
     EXPECT_EQ(metrics.last().name, "custom.a");
@@ -183,7 +200,7 @@ TEST_F(FileCustomMetricRepositoryTest, MissingFileUpdateCreatesItAndDeleteLeaves
     const QString nested = QDir(m_dir.path()).filePath("not/yet/there");
     FileCustomMetricRepository repository(nested);
     QSignalSpy changed(&repository, &AbstractCustomMetricRepository::customMetricsChanged);
-    ASSERT_TRUE(changed.wait(5000));   // the list published once at start
+    ASSERT_TRUE(changed.wait(5000)); // the list published once at start
     changed.clear();
 
     EXPECT_TRUE(repository.deleteCustomMetric(formula("custom.a")).result().ok());
@@ -195,7 +212,7 @@ TEST_F(FileCustomMetricRepositoryTest, MissingFileUpdateCreatesItAndDeleteLeaves
     EXPECT_EQ(metrics.first().name, "custom.b");
 
     ASSERT_TRUE(changed.wait(5000));
-    EXPECT_EQ(changed.count(), 1);   // the update only: the delete of nothing published nothing
+    EXPECT_EQ(changed.count(), 1); // the update only: the delete of nothing published nothing
     EXPECT_EQ(changed.first().first().value<QList<CustomMetric>>().size(), 1);
 }
 
@@ -207,5 +224,5 @@ TEST(FileCustomMetricRepository, ReportsMissingApplicationDirectory)
     EXPECT_EQ(result.error, "The application directory is not available");
 }
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz
