@@ -464,11 +464,18 @@ Result<std::shared_ptr<const detail::MessageLayout>> MessageFactory::layoutFor(
         }
     }
     for (const DeveloperFieldDefinition &dd : definition->developerFieldDefinitions()) {
+        // Callers usually pass the fields in definition order: try the next one first.
         const DeveloperField *registered = nullptr;
-        for (const DeveloperField &d : developerFields) {
-            if (d.developerDataIndex == dd.developerDataIndex && d.field.id() == dd.number) {
-                registered = &d;
-                break;
+        const size_t next = layout->developer.size();
+        if (next < developerFields.size() && developerFields[next].developerDataIndex == dd.developerDataIndex &&
+            developerFields[next].field.id() == dd.number) {
+            registered = &developerFields[next];
+        } else {
+            for (const DeveloperField &d : developerFields) {
+                if (d.developerDataIndex == dd.developerDataIndex && d.field.id() == dd.number) {
+                    registered = &d;
+                    break;
+                }
             }
         }
         if (!registered)

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <unordered_map>
 
 namespace fit {
 namespace {
@@ -50,7 +51,8 @@ private:
     std::array<std::shared_ptr<const detail::MessageLayout>, 16> m_layouts{};
     std::array<uint64_t, 16> m_layoutGeneration{};
     int m_firstLocal = -1;
-    std::vector<DeveloperField> m_developerFields;
+    // Registered developer fields by (developer data index << 8 | field number).
+    std::unordered_map<uint16_t, DeveloperField> m_developerFields;
     uint64_t m_generation = 1;
     std::optional<uint32_t> m_lastTimestamp;
 };
@@ -152,7 +154,15 @@ Result<std::shared_ptr<const detail::MessageLayout>> PartDecoder::layout(int loc
     const bool usesDeveloperFields = !definition->developerFieldDefinitions().empty();
     if (cached && (!usesDeveloperFields || m_layoutGeneration[size_t(local)] == m_generation))
         return cached;
-    auto made = MessageFactory::layoutFor(definition, m_developerFields);
+    // The registered fields this definition names, in its order (so the factory finds each at once).
+    std::vector<DeveloperField> named;
+    named.reserve(definition->developerFieldDefinitions().size());
+    for (const DeveloperFieldDefinition &d : definition->developerFieldDefinitions()) {
+        const auto it = m_developerFields.find(uint16_t(d.developerDataIndex << 8 | d.number));
+        if (it != m_developerFields.end())
+            named.push_back(it->second);
+    }
+    auto made = MessageFactory::layoutFor(definition, named);
     if (!made)
         return made.error();
     cached = made.value();
@@ -197,16 +207,8 @@ Status PartDecoder::registerDeveloperField(const DataMessage &description, size_
                                description.getReal(7), "", 0, true);
     if (!field)
         return at(field.error(), offset);
-    DeveloperField registered{uint8_t(index), std::move(field).value()};
-    for (DeveloperField &existing : m_developerFields) {
-        if (existing.developerDataIndex == registered.developerDataIndex &&
-            existing.field.id() == registered.field.id()) {
-            existing = std::move(registered);
-            ++m_generation;
-            return {};
-        }
-    }
-    m_developerFields.push_back(std::move(registered));
+    const uint16_t key = uint16_t(uint8_t(index) << 8 | uint8_t(number));
+    m_developerFields.insert_or_assign(key, DeveloperField{uint8_t(index), std::move(field).value()});
     ++m_generation;
     return {};
 }
@@ -231,7 +233,7 @@ Result<FitFile> FitFile::fromBytes(std::vector<uint8_t> &&bytes)
     const auto storage = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
     FitFile file;
     // Records are at least two bytes; most are ten or more.
-    file.records.reserve(std::min<size_t>(storage->size() / 12 + 4, size_t(1) << 20));
+    file.records.reserve(std::min<size_t>(storage->size() / 16 + 4, size_t(1) << 16));
     size_t pos = 0;
     do {
         PartDecoder part(storage, file);
