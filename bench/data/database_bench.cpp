@@ -87,7 +87,7 @@ void BM_InsertLapsWithSamples(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * qint64(laps.size()));
 }
-BENCHMARK(BM_InsertLapsWithSamples)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertLapsWithSamples)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SelectSessionWithLaps(benchmark::State &state)
 {
@@ -113,7 +113,7 @@ void BM_SelectSessionWithLaps(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SelectSessionWithLaps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SelectSessionWithLaps)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
