@@ -25,10 +25,38 @@ DataMessage DataMessage::forWriting(const profile::MessageDef &message)
     DataMessage m;
     m.m_profile = &message;
     m.m_globalId = message.number;
-    m.m_fields.reserve(message.fields.size());
+    Owned &owned = m.mutableOwned();
+    owned.fields.reserve(message.fields.size());
     for (const profile::FieldDef &def : message.fields)
-        m.m_fields.push_back(Field::create(def, 0, true).value());
+        owned.fields.push_back(Field::create(def, 0, true).value());
     return m;
+}
+
+const DataMessage::Owned &DataMessage::owned() const
+{
+    static const Owned empty;
+    return m_owned ? *m_owned : empty;
+}
+
+DataMessage::Owned &DataMessage::mutableOwned()
+{
+    if (!m_owned)
+        m_owned = std::make_shared<Owned>();
+    else if (m_owned.use_count() > 1)
+        m_owned = std::make_shared<Owned>(*m_owned);
+    return *m_owned;
+}
+
+std::optional<int64_t> DataMessage::impliedTimestamp() const
+{
+    if (m_impliedTimestamp == kNoTimestamp)
+        return std::nullopt;
+    return m_impliedTimestamp;
+}
+
+void DataMessage::setImpliedTimestamp(std::optional<int64_t> unixMilliseconds)
+{
+    m_impliedTimestamp = unixMilliseconds.value_or(kNoTimestamp);
 }
 
 DataMessage DataMessage::decoded(std::shared_ptr<const detail::MessageLayout> layout,
@@ -59,12 +87,12 @@ const DefinitionMessage *DataMessage::definitionMessage() const
 {
     if (m_layout)
         return m_layout->definition.get();
-    return m_definition.get();
+    return owned().definition.get();
 }
 
 std::shared_ptr<const DefinitionMessage> DataMessage::sharedDefinition() const
 {
-    return m_layout ? m_layout->definition : m_definition;
+    return m_layout ? m_layout->definition : owned().definition;
 }
 
 int DataMessage::size() const
@@ -72,9 +100,9 @@ int DataMessage::size() const
     if (m_layout)
         return m_layout->fieldsSize;
     int size = 0;
-    for (const Field &f : m_fields)
+    for (const Field &f : owned().fields)
         size += f.size();
-    for (const DeveloperField &d : m_developerFields)
+    for (const DeveloperField &d : owned().developerFields)
         size += d.field.size();
     return size;
 }
@@ -82,7 +110,7 @@ int DataMessage::size() const
 std::vector<Field> DataMessage::fields() const
 {
     if (!m_layout)
-        return m_fields;
+        return owned().fields;
     std::vector<Field> out;
     const uint8_t *content = m_storage->data() + m_offset;
     if (m_profile) {
@@ -107,7 +135,7 @@ std::vector<Field> DataMessage::fields() const
 std::optional<Field> DataMessage::getField(uint8_t number) const
 {
     if (!m_layout) {
-        for (const Field &f : m_fields) {
+        for (const Field &f : owned().fields) {
             if (f.id() == number)
                 return f;
         }
@@ -136,7 +164,7 @@ std::optional<Field> DataMessage::getField(uint8_t number) const
 std::vector<DeveloperField> DataMessage::developerFields() const
 {
     if (!m_layout)
-        return m_developerFields;
+        return owned().developerFields;
     std::vector<DeveloperField> out;
     const uint8_t *content = m_storage->data() + m_offset;
     for (const auto &d : m_layout->developer) {
@@ -220,11 +248,12 @@ const SubField *DataMessage::validSubField(const profile::FieldDef &def) const
 std::optional<FieldValue> DataMessage::value(uint8_t number) const
 {
     if (!m_layout) {
-        for (const Field &f : m_fields) {
+        const std::vector<Field> &fields = owned().fields;
+        for (const Field &f : fields) {
             if (f.id() == number) {
                 if (f.size() == 0)
                     return std::nullopt;
-                return f.getValue(f.getValidSubField(m_fields));
+                return f.getValue(f.getValidSubField(fields));
             }
         }
         return std::nullopt;
@@ -281,7 +310,7 @@ std::optional<int64_t> DataMessage::getTimestamp(uint8_t number) const
     }
     const auto v = view(number);
     if (!v || v->size == 0)
-        return m_impliedTimestamp;
+        return impliedTimestamp();
     return getInteger(number);
 }
 
@@ -289,9 +318,11 @@ void DataMessage::materialise()
 {
     if (!m_layout)
         return;
-    m_fields = fields();
-    m_developerFields = developerFields();
-    m_definition = m_layout->definition;
+    auto made = std::make_shared<Owned>();
+    made->fields = fields();
+    made->developerFields = developerFields();
+    made->definition = m_layout->definition;
+    m_owned = std::move(made);
     m_layout.reset();
     m_storage.reset();
     m_offset = 0;
@@ -300,7 +331,7 @@ void DataMessage::materialise()
 Field *DataMessage::ownedField(uint8_t number)
 {
     materialise();
-    for (Field &f : m_fields) {
+    for (Field &f : mutableOwned().fields) {
         if (f.id() == number)
             return &f;
     }
@@ -312,7 +343,7 @@ Status DataMessage::setValue(uint8_t number, const FieldValue &value)
     Field *f = ownedField(number);
     if (!f)
         return stateError("Field " + std::to_string(number) + " is not a field of message " + std::string(name()));
-    const SubField *sub = f->getValidSubField(m_fields);
+    const SubField *sub = f->getValidSubField(m_owned->fields);
     return f->setValue(value, sub);
 }
 
@@ -335,17 +366,18 @@ Status DataMessage::clearField(uint8_t number)
 void DataMessage::addDeveloperField(DeveloperField field)
 {
     materialise();
-    m_developerFields.push_back(std::move(field));
+    mutableOwned().developerFields.push_back(std::move(field));
 }
 
 void DataMessage::setDefinitionMessage(std::shared_ptr<const DefinitionMessage> definition)
 {
     materialise();
-    for (Field &f : m_fields) {
+    Owned &owned = mutableOwned();
+    for (Field &f : owned.fields) {
         const FieldDefinition *d = definition->getFieldDefinition(f.id());
         f.setSizeForDefinition(d ? d->size : 0);
     }
-    for (DeveloperField &dev : m_developerFields) {
+    for (DeveloperField &dev : owned.developerFields) {
         int size = 0;
         for (const DeveloperFieldDefinition &d : definition->developerFieldDefinitions()) {
             if (d.number == dev.field.id()) {
@@ -356,7 +388,7 @@ void DataMessage::setDefinitionMessage(std::shared_ptr<const DefinitionMessage> 
         dev.field.setSizeForDefinition(size);
     }
     m_endian = definition->endian();
-    m_definition = std::move(definition);
+    owned.definition = std::move(definition);
 }
 
 Status DataMessage::appendBytes(std::vector<uint8_t> &out) const
@@ -366,14 +398,15 @@ Status DataMessage::appendBytes(std::vector<uint8_t> &out) const
         out.insert(out.end(), content, content + m_layout->definition->definedDataSize());
         return {};
     }
-    if (!m_definition) {
-        for (const Field &f : m_fields) {
+    const Owned &own = owned();
+    if (!own.definition) {
+        for (const Field &f : own.fields) {
             if (f.size() != 0) {
                 if (Status s = f.appendBytes(out, m_endian); !s)
                     return s;
             }
         }
-        for (const DeveloperField &d : m_developerFields) {
+        for (const DeveloperField &d : own.developerFields) {
             if (d.field.size() != 0) {
                 if (Status s = d.field.appendBytes(out, m_endian); !s)
                     return s;
@@ -381,9 +414,9 @@ Status DataMessage::appendBytes(std::vector<uint8_t> &out) const
         }
         return {};
     }
-    for (const FieldDefinition &def : m_definition->fieldDefinitions()) {
+    for (const FieldDefinition &def : own.definition->fieldDefinitions()) {
         const Field *field = nullptr;
-        for (const Field &f : m_fields) {
+        for (const Field &f : own.fields) {
             if (f.id() == def.number) {
                 field = &f;
                 break;
@@ -402,9 +435,9 @@ Status DataMessage::appendBytes(std::vector<uint8_t> &out) const
         if (Status s = field->appendBytes(out, m_endian); !s)
             return s;
     }
-    for (const DeveloperFieldDefinition &def : m_definition->developerFieldDefinitions()) {
+    for (const DeveloperFieldDefinition &def : own.definition->developerFieldDefinitions()) {
         const DeveloperField *field = nullptr;
-        for (const DeveloperField &d : m_developerFields) {
+        for (const DeveloperField &d : own.developerFields) {
             if (d.developerDataIndex == def.developerDataIndex && d.field.id() == def.number) {
                 field = &d;
                 break;

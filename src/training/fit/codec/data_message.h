@@ -6,6 +6,7 @@
 #include "training/fit/profile/profile.h"
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -59,8 +60,8 @@ public:
     // A date_time field in Unix milliseconds; when the definition lacks it, the time of the
     // record's compressed-timestamp header, if it had one.
     std::optional<int64_t> getTimestamp(uint8_t number) const;
-    std::optional<int64_t> impliedTimestamp() const { return m_impliedTimestamp; }
-    void setImpliedTimestamp(std::optional<int64_t> unixMilliseconds) { m_impliedTimestamp = unixMilliseconds; }
+    std::optional<int64_t> impliedTimestamp() const;
+    void setImpliedTimestamp(std::optional<int64_t> unixMilliseconds);
 
     // The setter rule: stores the value as raw value 0 with the sub-field that applies now.
     Status setValue(uint8_t number, const FieldValue &value);
@@ -102,14 +103,20 @@ private:
     std::shared_ptr<const detail::MessageLayout> m_layout;
     std::shared_ptr<const std::vector<uint8_t>> m_storage;
     size_t m_offset = 0;
-    // built (or materialised)
     const profile::MessageDef *m_profile = nullptr;
     uint16_t m_globalId = 0;
     Endian m_endian = Endian::Little;
-    std::vector<Field> m_fields;
-    std::vector<DeveloperField> m_developerFields;
-    std::shared_ptr<const DefinitionMessage> m_definition;
-    std::optional<int64_t> m_impliedTimestamp;
+    // The fields of a built (or materialised) message; shared between copies until one changes.
+    struct Owned {
+        std::vector<Field> fields;
+        std::vector<DeveloperField> developerFields;
+        std::shared_ptr<const DefinitionMessage> definition;
+    };
+    const Owned &owned() const;
+    Owned &mutableOwned();
+    std::shared_ptr<Owned> m_owned;
+    static constexpr int64_t kNoTimestamp = INT64_MIN;
+    int64_t m_impliedTimestamp = kNoTimestamp;
 };
 
 // Picks the profile class of a definition's global number (or the generic one).
