@@ -6,7 +6,14 @@
 
 #include <QByteArray>
 
+#include <set>
+
 namespace zavoriz {
+
+struct Connection::ChangeLog {
+    std::set<QString> pending;     // changed inside the open transaction
+    std::set<QString> committed;   // changed and committed, not yet taken
+};
 
 namespace {
 
@@ -147,9 +154,50 @@ ValueMap Statement::row() const
     return map;
 }
 
+Connection::Connection() = default;
+
 Connection::~Connection()
 {
     close();
+}
+
+void Connection::trackChanges()
+{
+    if (!m_db || m_changes)
+        return;
+    m_changes = std::make_unique<ChangeLog>();
+    sqlite3_update_hook(
+        m_db,
+        [](void *log, int, const char *, const char *table, sqlite3_int64) {
+            static_cast<ChangeLog *>(log)->pending.insert(QString::fromUtf8(table));
+        },
+        m_changes.get());
+    sqlite3_commit_hook(
+        m_db,
+        [](void *log) {
+            auto *changes = static_cast<ChangeLog *>(log);
+            changes->committed.merge(changes->pending);
+            changes->pending.clear();
+            return 0;
+        },
+        m_changes.get());
+    sqlite3_rollback_hook(m_db, [](void *log) { static_cast<ChangeLog *>(log)->pending.clear(); }, m_changes.get());
+}
+
+QStringList Connection::takeChangedTables()
+{
+    QStringList tables;
+    if (!m_changes)
+        return tables;
+    // A statement outside a transaction commits on its own without calling the commit hook.
+    if (!inTransaction()) {
+        m_changes->committed.merge(m_changes->pending);
+        m_changes->pending.clear();
+    }
+    for (const QString &t : m_changes->committed)
+        tables << t;
+    m_changes->committed.clear();
+    return tables;
 }
 
 void Connection::open(const QString &path)
@@ -176,6 +224,7 @@ void Connection::close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    m_changes.reset();
 }
 
 qint64 Connection::execute(const QString &sql, const ValueList &parameters)

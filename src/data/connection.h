@@ -21,7 +21,9 @@
 #include "data/database_error.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <memory>
 #include <vector>
 
 struct sqlite3;
@@ -57,7 +59,7 @@ private:
 
 class Connection {
 public:
-    Connection() = default;
+    Connection();
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
@@ -85,9 +87,16 @@ public:
 
     sqlite3 *handle() const { return m_db; }
 
+    // Records the tables whose rows committed statements change (inserts, updates, deletes);
+    // changes that are rolled back are dropped. takeChangedTables() hands them over and clears.
+    void trackChanges();
+    QStringList takeChangedTables();
+
 private:
+    struct ChangeLog;
     sqlite3 *m_db = nullptr;
     QString m_path;
+    std::unique_ptr<ChangeLog> m_changes;
 };
 
 // Rolls back in its destructor unless commit() ran.

@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -45,6 +46,10 @@ struct ZavorizDatabase::Impl {
     QString path;
     std::vector<Task> waiting;   // issued while the opening runs, in issue order
     bool stopping = false;
+
+    std::mutex listenerMutex;
+    std::map<int, ChangeListener> listeners;
+    int nextListener = 1;
 
     // Writer: one thread, one FIFO queue.
     std::thread writerThread;
@@ -83,6 +88,27 @@ struct ZavorizDatabase::Impl {
                 writerQueue.pop_front();
             }
             task.run(writer);
+            notifyChanges();
+        }
+    }
+
+    void notifyChanges()
+    {
+        const QStringList tables = writer.takeChangedTables();
+        if (tables.isEmpty())
+            return;
+        std::vector<ChangeListener> targets;
+        {
+            std::lock_guard lock(listenerMutex);
+            for (const auto &[id, listener] : listeners)
+                targets.push_back(listener);
+        }
+        for (const ChangeListener &listener : targets) {
+            try {
+                listener(tables);
+            } catch (...) {
+                databaseLog().error(QStringLiteral("A change listener failed"));
+            }
         }
     }
 
@@ -198,6 +224,7 @@ struct ZavorizDatabase::Impl {
         }
         migrate(writer, stored);
         runOpeningStatements(writer);
+        writer.trackChanges();
     }
 };
 
@@ -255,6 +282,20 @@ QString ZavorizDatabase::filePath() const
 QFuture<void> ZavorizDatabase::open()
 {
     return write<void>([](Connection &) {});
+}
+
+int ZavorizDatabase::addChangeListener(ChangeListener listener)
+{
+    std::lock_guard lock(m_impl->listenerMutex);
+    const int id = m_impl->nextListener++;
+    m_impl->listeners.emplace(id, std::move(listener));
+    return id;
+}
+
+void ZavorizDatabase::removeChangeListener(int id)
+{
+    std::lock_guard lock(m_impl->listenerMutex);
+    m_impl->listeners.erase(id);
 }
 
 QFuture<SqlRows> ZavorizDatabase::select(const QString &sql, const ValueList &parameters)

@@ -35,6 +35,7 @@
 #include <QFuture>
 #include <QPromise>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <functional>
@@ -68,6 +69,14 @@ public:
 
     // Opens the database if not yet done; completes when it is open.
     QFuture<void> open();
+
+    // Called on the writer thread after each write whose committed statements inserted, updated
+    // or deleted rows, with the names of the tables they changed. Watched queries (the list of
+    // abstract tags, one session's tags) re-run on it; post to your own thread before touching
+    // QObjects. Not called for schema changes or for "DELETE FROM t" without a WHERE clause.
+    using ChangeListener = std::function<void(const QStringList &tables)>;
+    int addChangeListener(ChangeListener listener);
+    void removeChangeListener(int id);
 
     QFuture<SqlRows> select(const QString &sql, const ValueList &parameters = {});
     // Runs one statement on the writer; gives the number of changed rows.

@@ -329,6 +329,41 @@ TEST(Database, BadSqlFailsOnlyThatStatement)
     EXPECT_EQ(db.select("SELECT 1 AS x").result().at(0).value("x"), Value(1));
 }
 
+TEST(Database, ChangeListenersHearOfCommittedRowChanges)
+{
+    QTemporaryDir tmp;
+    ZavorizDatabase db(tmp.path());
+    std::mutex mutex;
+    std::vector<QStringList> heard;
+    const int id = db.addChangeListener([&](const QStringList &tables) {
+        std::lock_guard lock(mutex);
+        heard.push_back(tables);
+    });
+    auto heardSoFar = [&] {
+        std::lock_guard lock(mutex);
+        return heard;
+    };
+    db.execute("INSERT INTO abstract_tags VALUES ('a', 'code', NULL, 'zavoriz', '#fff')").waitForFinished();
+    db.transaction<void>([](Connection &c) {
+          c.execute("INSERT INTO abstract_tags VALUES ('b', 'code', NULL, 'zavoriz', '#fff')");
+          c.execute("INSERT INTO tags VALUES ('t', 'b', 1, 2, 3, 4, NULL, NULL, 'zavoriz')");
+      }).waitForFinished();
+    auto rolledBack = db.transaction<void>([](Connection &c) {
+        c.execute("DELETE FROM tags WHERE id = 't'");
+        throw DatabaseError("undo");
+    });
+    EXPECT_THROW(rolledBack.waitForFinished(), DatabaseError);
+    db.select("SELECT 1").waitForFinished();
+    db.execute("SELECT 1").waitForFinished();   // a write task that changes nothing
+    // The last listener call happens on the writer right after its task; one more write flushes it.
+    db.write<int>([](Connection &) { return 0; }).waitForFinished();
+    EXPECT_EQ(heardSoFar(), (std::vector<QStringList>{{"abstract_tags"}, {"abstract_tags", "tags"}}));
+    db.removeChangeListener(id);
+    db.execute("DELETE FROM tags WHERE id = 't'").waitForFinished();
+    db.write<int>([](Connection &) { return 0; }).waitForFinished();
+    EXPECT_EQ(heardSoFar().size(), 2u);
+}
+
 TEST(DatabaseFile, NameIsTheDevelopmentOne)
 {
     EXPECT_EQ(getDatabaseFileName(), "dev-zavoriz.sqlite");
