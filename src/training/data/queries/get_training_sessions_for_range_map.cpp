@@ -1,0 +1,298 @@
+#include "training/data/queries/get_training_sessions_for_range_map.h"
+
+#include "data/connection.h"
+#include "data/database.h"
+#include "data/tables/training_session_entity.h"
+#include "training/data/queries/training_session_rows.h"
+#include "training/data/training_session_column_mapping.h"
+#include "training/model/sample_text.h"
+#include "training/model/training_session_lap_model_mapper.h"
+#include "training/training_log.h"
+#include "training/util/zone_calculator.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace zavoriz {
+
+namespace {
+
+struct SampleStore {
+    ValueList speed;     // {"timestamp": text, "value": real}
+    ValueList hr;        // {"timestamp": text, "value": integer}
+    ValueList positions; // {"timestamp": ms, "latitude", "longitude"}
+    bool hasSpeed = false, hasHr = false, hasPositions = false;
+};
+
+// Splits a column into "<time>;<value>" parts; parts without two pieces are skipped.
+template <typename F> void forEachPart(const QString &column, F part)
+{
+    for (QStringView item : QStringView(column).split(u',')) {
+        const QList<QStringView> pieces = item.split(u';');
+        if (pieces.size() < 2)
+            continue;
+        part(item, pieces[0], pieces[1]);
+    }
+}
+
+void readLapSamples(const ValueMap &row, bool speed, bool hr, bool positions, SampleStore &store)
+{
+    if (speed) {
+        const QString text = row.value(QStringLiteral("speed_samples")).toQString();
+        if (!text.isEmpty()) {
+            store.hasSpeed = true;
+            forEachPart(text, [&](QStringView item, QStringView time, QStringView value) {
+                const std::optional<double> v = parseSampleReal(value);
+                if (!v) {
+                    training_log::error(QStringLiteral("Error parsing speed samples: Invalid double '%1'")
+                                            .arg(item.toString()));
+                    return;
+                }
+                store.speed.push_back(Value::map({{"timestamp", time.toString()}, {"value", *v}}));
+            });
+        }
+    }
+    if (hr) {
+        const QString text = row.value(QStringLiteral("hr_samples")).toQString();
+        if (!text.isEmpty()) {
+            store.hasHr = true;
+            forEachPart(text, [&](QStringView item, QStringView time, QStringView value) {
+                const std::optional<qint64> v = parseSampleInteger(value);
+                if (!v) {
+                    training_log::error(QStringLiteral("Error parsing HR samples: Invalid integer '%1'")
+                                            .arg(item.toString()));
+                    return;
+                }
+                store.hr.push_back(Value::map({{"timestamp", time.toString()}, {"value", *v}}));
+            });
+        }
+    }
+    if (positions) {
+        const QString text = row.value(QStringLiteral("position_samples")).toQString();
+        if (!text.isEmpty()) {
+            store.hasPositions = true;
+            for (QStringView part : QStringView(text).split(u',')) {
+                const QList<QStringView> pieces = part.split(u';');
+                const QList<QStringView> coordinates =
+                    pieces.size() == 2 ? pieces[1].split(u'x') : QList<QStringView>();
+                if (pieces.size() != 2 || coordinates.size() != 2) {
+                    training_log::warning(
+                        QStringLiteral("Malformed position sample part: '%1'").arg(part.toString()));
+                    continue;
+                }
+                const std::optional<QDateTime> time = parseSampleTime(pieces[0]);
+                const std::optional<double> lat = parseSampleReal(coordinates[0]);
+                const std::optional<double> lng = parseSampleReal(coordinates[1]);
+                if (!time || !lat || !lng) {
+                    training_log::error(
+                        QStringLiteral("Error parsing individual position sample part: '%1'. Error: "
+                                       "invalid time or number")
+                            .arg(part.toString()));
+                    continue;
+                }
+                store.positions.push_back(Value::map({{"timestamp", qint64(time->toMSecsSinceEpoch())},
+                                                      {"latitude", *lat},
+                                                      {"longitude", *lng}}));
+            }
+        }
+    }
+}
+
+struct SelectedColumn {
+    QString name;
+    ColumnKind kind;
+};
+
+} // namespace
+
+QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, const QDateTime &from,
+                                                  const QDateTime &to, const TrainingZones &zones,
+                                                  const QStringList &integrationsGiven,
+                                                  const QStringList &variables)
+{
+    std::vector<SelectedColumn> columns;
+    auto select = [&columns](const QString &name) {
+        for (const SelectedColumn &c : columns)
+            if (c.name == name)
+                return;
+        columns.push_back({name, getColumnType(name)});
+    };
+    for (const char *name : {"id", "start_time", "end_time", "integration", "device_id", "type"})
+        select(QLatin1String(name));
+    bool needSpeed = false, needHr = false, needPaceMax = false, needPositions = false;
+    for (const QString &variable : variables) {
+        const QString metric = variable.mid(variable.lastIndexOf(QLatin1Char('.')) + 1);
+        if (const std::optional<TrainingColumnEntry> entry = variableToColumn(metric)) {
+            if (entry->calculated && entry->column == QLatin1String("pace_max"))
+                needPaceMax = needSpeed = true;
+            else if (!isLapSampleColumn(entry->column))
+                select(entry->column);
+        }
+        if (metric == QLatin1String("position_samples"))
+            needPositions = true;
+        if (variable.contains(QLatin1String("pace_zone")))
+            needSpeed = true;
+        if (variable.contains(QLatin1String("hr_zone")))
+            needHr = true;
+    }
+    QStringList integrations = integrationsGiven;
+    if (integrations.isEmpty()) {
+        for (const char *name : {"polar", "garmin"})
+            for (const QString &v : variables)
+                if (v.contains(QLatin1String(name))) {
+                    integrations << QLatin1String(name);
+                    break;
+                }
+    }
+
+    QStringList names;
+    for (const SelectedColumn &c : columns)
+        names << c.name; // fixed names of the mapping only
+    QString sql = QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +
+                  QStringLiteral(" FROM training_sessions WHERE start_time BETWEEN ? AND ?");
+    ValueList parameters{from, to.addSecs(86400)};
+    if (!integrations.isEmpty()) {
+        sql += QStringLiteral(" AND integration IN (") + placeholders(integrations.size()) + QLatin1Char(')');
+        for (const QString &i : integrations)
+            parameters.emplace_back(i);
+    }
+    sql += QStringLiteral(" ORDER BY start_time DESC");
+
+    return database.read<ValueList>([=](Connection &c) {
+        const SqlRows rows = c.query(sql, parameters);
+        ValueList result;
+        if (rows.empty())
+            return result;
+
+        QStringList sessionIds;
+        QSet<qint64> deviceIds;
+        for (const ValueMap &r : rows) {
+            const QString id = r.value(QStringLiteral("id")).toQString();
+            if (!sessionIds.contains(id))
+                sessionIds << id;
+            const Value &deviceId = r.value(QStringLiteral("device_id"));
+            if (deviceId.isInt() && deviceId.toInt() >= 1)
+                deviceIds.insert(deviceId.toInt());
+        }
+        QHash<qint64, ValueMap> devices;
+        QStringList deviceIdTexts;
+        for (qint64 id : deviceIds)
+            deviceIdTexts << QString::number(id);
+        forIdChunks(deviceIdTexts, [&](const QStringList &chunk) {
+            ValueList values;
+            for (const QString &id : chunk)
+                values.emplace_back(id.toLongLong());
+            for (const ValueMap &d : c.query(QStringLiteral("SELECT * FROM devices WHERE id IN (") +
+                                                 placeholders(chunk.size()) + QLatin1Char(')'),
+                                             values))
+                devices.insert(d.value(QStringLiteral("id")).toInt(), d);
+        });
+
+        QHash<QString, SampleStore> samples;
+        if (needSpeed || needHr || needPositions) {
+            QStringList sampleColumns{QStringLiteral("session_id")};
+            if (needSpeed)
+                sampleColumns << QStringLiteral("speed_samples");
+            if (needHr)
+                sampleColumns << QStringLiteral("hr_samples");
+            if (needPositions)
+                sampleColumns << QStringLiteral("position_samples");
+            forIdChunks(sessionIds, [&](const QStringList &chunk) {
+                ValueList values;
+                for (const QString &id : chunk)
+                    values.emplace_back(id);
+                for (const ValueMap &lap :
+                     c.query(QStringLiteral("SELECT ") + sampleColumns.join(QStringLiteral(", ")) +
+                                 QStringLiteral(" FROM training_session_laps WHERE session_id IN (") +
+                                 placeholders(chunk.size()) + QLatin1Char(')'),
+                             values))
+                    readLapSamples(lap, needSpeed, needHr, needPositions,
+                                   samples[lap.value(QStringLiteral("session_id")).toQString()]);
+            });
+        }
+
+        result.reserve(rows.size());
+        for (const ValueMap &r : rows) {
+            const Value &integration = r.value(QStringLiteral("integration"));
+            const QString prefix = integration.isNull()
+                                       ? QStringLiteral("training.")
+                                       : integration.toQString() + QStringLiteral(".training.");
+            ValueMap out;
+            for (const SelectedColumn &column : columns) {
+                const Value &stored = r.value(column.name);
+                if (stored.isNull())
+                    continue;
+                Value value = stored;
+                if (column.kind == ColumnKind::DateTime && stored.isInt())
+                    value = QDateTime::fromSecsSinceEpoch(stored.toInt());
+                else if (column.kind == ColumnKind::Boolean)
+                    value = stored.toInt() != 0;
+                QString metric = columnToVariable(column.name);
+                if (metric.isEmpty())
+                    metric = column.name;
+                if (zones.miles && value.isDouble()) {
+                    if (metric == QLatin1String("speed_average") || metric == QLatin1String("speed_max"))
+                        value = value.toDouble() * 0.621371;
+                    else if (metric == QLatin1String("distance"))
+                        value = value.toDouble() / 1000.0 * 0.621371;
+                    else if (metric == QLatin1String("pace_average"))
+                        value = value.toDouble() * 1.60934;
+                }
+                out.insert(prefix + metric, std::move(value));
+            }
+            const Value &deviceId = r.value(QStringLiteral("device_id"));
+            if (deviceId.isInt() && devices.contains(deviceId.toInt())) {
+                const ValueMap &d = devices[deviceId.toInt()];
+                const bool placeholder = d.value(QStringLiteral("serial_number")).toQString().isEmpty() &&
+                                         d.value(QStringLiteral("manufacturer")).toQString().isEmpty() &&
+                                         d.value(QStringLiteral("product")).toQString().isEmpty() &&
+                                         d.value(QStringLiteral("device_type")).toQString().isEmpty();
+                if (!placeholder) {
+                    out.insert(QStringLiteral("device.name"), d.value(QStringLiteral("product")));
+                    out.insert(QStringLiteral("device.model"), d.value(QStringLiteral("device_type")));
+                    out.insert(QStringLiteral("device.manufacturer"),
+                               d.value(QStringLiteral("manufacturer")));
+                }
+            }
+            const QString id = r.value(QStringLiteral("id")).toQString();
+            Value trail = Value::list();
+            const auto store = samples.find(id);
+            if (store != samples.end()) {
+                if (needHr && store->hasHr) {
+                    const std::vector<qint64> seconds =
+                        calculateHrZoneDurations(store->hr, zones.heartRateZones);
+                    for (size_t n = 0; n < seconds.size(); ++n)
+                        out.insert(prefix + QStringLiteral("hr_zone_%1").arg(n + 1), seconds[n]);
+                }
+                if (needSpeed && store->hasSpeed) {
+                    if (needPaceMax) {
+                        double paceMax = 0.0;
+                        for (const Value &s : store->speed) {
+                            const double speed = s["value"].toDouble();
+                            if (speed > 0 && 60.0 / speed > paceMax)
+                                paceMax = 60.0 / speed;
+                        }
+                        out.insert(prefix + QStringLiteral("pace_max"), paceMax);
+                    }
+                    const std::vector<qint64> seconds =
+                        calculatePaceZoneDurations(store->speed, zones.paceZones, zones.miles);
+                    for (size_t n = 0; n < seconds.size(); ++n)
+                        out.insert(prefix + QStringLiteral("pace_zone_%1").arg(n + 1), seconds[n]);
+                }
+                if (needPositions && store->hasPositions) {
+                    ValueList list;
+                    for (const CrumbTrailLocation &p :
+                         createCrumbTrailLocationsFromParsedSamples(store->positions))
+                        list.push_back(Value::map({{"lat", p.lat}, {"lng", p.lng}, {"time", p.time}}));
+                    trail = Value(std::move(list));
+                }
+            }
+            out.insert(QStringLiteral("crumbTrailLocations"), std::move(trail));
+            out.insert(QStringLiteral("domainType"), QStringLiteral("training"));
+            result.emplace_back(std::move(out));
+        }
+        return result;
+    });
+}
+
+} // namespace zavoriz

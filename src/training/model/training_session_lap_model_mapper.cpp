@@ -1,0 +1,212 @@
+#include "training/model/training_session_lap_model_mapper.h"
+
+#include "data/tables/session_lap.h"
+#include "training/model/sample_text.h"
+#include "training/training_log.h"
+#include "training/util/zone_calculator.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zavoriz {
+
+namespace {
+
+void logSkipped(const SessionLap &row, const char *column, const QStringList &skipped)
+{
+    for (const QString &message : skipped)
+        training_log::warning(QStringLiteral("Skipping malformed sample in %1 of lap %2: %3")
+                                  .arg(QLatin1String(column), row.id, message));
+}
+
+QStringView columnText(const std::optional<QString> &column)
+{
+    return column ? QStringView(*column) : QStringView();
+}
+
+void parseReal(const SessionLap &row, const std::optional<QString> &column, const char *name,
+               SampleSeries<double> &out)
+{
+    QStringList skipped;
+    parseRealColumnSkipping(columnText(column), out, &skipped);
+    logSkipped(row, name, skipped);
+}
+
+// Mean and maximum of a series; the maximum keeps the later value unless the kept one is
+// greater, so a NaN sample replaces it and a later number replaces a kept NaN.
+void meanAndMax(const SampleSeries<double> &series, double &mean, double &max)
+{
+    double sum = 0;
+    bool first = true;
+    for (const auto &[time, v] : series) {
+        sum += v;
+        if (first || !(max > v))
+            max = v;
+        first = false;
+    }
+    mean = sum / double(series.size());
+}
+
+double finiteMean(const SampleSeries<double> &series)
+{
+    double sum = 0;
+    int count = 0;
+    for (const auto &[time, v] : series)
+        if (std::isfinite(v)) {
+            sum += v;
+            ++count;
+        }
+    return count ? sum / count : 0;
+}
+
+const HrZoneBounds *hrZoneFor(qint64 hr, const std::vector<HrZoneBounds> &zones)
+{
+    const HrZoneBounds &lowest = lowestBoundaryZone(zones);
+    if (hr <= lowest.lowerBound)
+        return &lowest;
+    const HrZoneBounds &highest = highestBoundaryZone(zones);
+    if (hr >= highest.upperBound)
+        return &highest;
+    for (const HrZoneBounds &z : zones)
+        if (z.lowerBound <= hr && hr <= z.upperBound)
+            return &z;
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<Lap> fromEntityLap(const SessionLap &row, const std::vector<HrZoneBounds> &heartRateZones,
+                                 const std::vector<PaceZoneBounds> &paceZones, QString *error)
+{
+    Lap lap;
+    for (const HrZoneBounds &z : heartRateZones)
+        lap.hrDurationInZones.set(z.name, TrainingDuration(0));
+    for (const PaceZoneBounds &z : paceZones)
+        lap.paceDurationInZones.set(z.name, TrainingDuration(0));
+
+    parseReal(row, row.altitudeSamples, "altitude_samples", lap.altitudeSamples);
+    parseReal(row, row.distanceSamples, "distance_samples", lap.distanceSamples);
+    {
+        QStringList skipped;
+        parsePositionColumnSkipping(columnText(row.positionSamples), lap.positionSamples, &skipped);
+        logSkipped(row, "position_samples", skipped);
+    }
+    parseReal(row, row.speedSamples, "speed_samples", lap.speedSamples);
+    parseReal(row, row.cadenceSamples, "cadence_samples", lap.cadenceSamples);
+    parseReal(row, row.powerSamples, "power_samples", lap.powerSamples);
+
+    // Pace from speed (km/h -> min/km).
+    lap.paceSamples.reserve(lap.speedSamples.size());
+    double paceMax = 0;
+    for (const auto &[time, speed] : lap.speedSamples) {
+        const double pace = speed > 0 ? 60.0 / speed : 0.0;
+        lap.paceSamples.set(time, pace);
+        if (pace > paceMax)
+            paceMax = pace;
+    }
+
+    // Heart rate in column order; the time to the next good item counts for the earlier one.
+    std::optional<std::pair<QDateTime, qint64>> previous;
+    forEachHeartRateItem(columnText(row.hrSamples), [&](const QDateTime &time, qint64 hr) {
+        lap.hrSamples.set(time, hr);
+        if (!heartRateZones.empty() && previous) {
+            if (const HrZoneBounds *zone = hrZoneFor(previous->second, heartRateZones))
+                lap.hrDurationInZones.add(zone->name,
+                                          std::chrono::milliseconds(previous->first.msecsTo(time)));
+        }
+        previous = std::make_pair(time, hr);
+    });
+
+    // Pace zones over the pace instants in ascending order; no boundary rule here.
+    if (!lap.paceSamples.isEmpty() && !paceZones.empty()) {
+        std::vector<std::pair<qint64, double>> byTime;
+        byTime.reserve(lap.paceSamples.size());
+        for (const auto &[time, pace] : lap.paceSamples)
+            byTime.emplace_back(time.toMSecsSinceEpoch(), pace);
+        std::sort(byTime.begin(), byTime.end(),
+                  [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (size_t i = 0; i + 1 < byTime.size(); ++i) {
+            const double pace = byTime[i].second;
+            for (const PaceZoneBounds &z : paceZones)
+                if (z.upperBound <= pace && pace <= z.lowerBound) {
+                    lap.paceDurationInZones.add(
+                        z.name, std::chrono::milliseconds(byTime[i + 1].first - byTime[i].first));
+                    break;
+                }
+        }
+    }
+
+    if (!row.startTime || !row.endTime) {
+        if (error)
+            *error = QStringLiteral("lap %1 has no start or end time").arg(row.id);
+        return std::nullopt;
+    }
+
+    lap.id = row.id;
+    lap.sessionId = row.sessionId;
+    lap.subSessionId = row.subSessionId;
+    lap.startTime = *row.startTime;
+    lap.endTime = *row.endTime;
+    lap.duration = std::chrono::seconds(row.durationSeconds.value_or(0));
+    lap.type = row.type.value_or(QString()).toLower();
+    lap.notes = row.notes.value_or(QString());
+    lap.triggerMethod = row.triggerMethod.value_or(QString());
+    lap.caloriesTotal = row.caloriesTotal.value_or(0);
+    lap.hrAverage = row.hrAverage.value_or(0);
+    lap.hrMax = row.hrMax.value_or(0);
+    lap.totalDistance = row.totalDistance.value_or(0);
+    lap.speedAvg = row.speedAvg.value_or(0);
+    lap.altitudeAverage = row.altitudeAverage.value_or(0);
+    lap.altitudeMax = row.altitudeMax.value_or(0);
+    lap.altitudeMin = row.altitudeMin.value_or(0);
+    lap.ascentTotal = row.ascentTotal.value_or(0);
+    lap.descentTotal = row.descentTotal.value_or(0);
+
+    lap.cadenceAverage = row.cadenceAverage.value_or(0);
+    lap.cadenceMax = row.cadenceMax.value_or(0);
+    if (lap.cadenceAverage == 0 && !lap.cadenceSamples.isEmpty())
+        meanAndMax(lap.cadenceSamples, lap.cadenceAverage, lap.cadenceMax);
+    lap.powerAverage = row.powerAverage.value_or(0);
+    lap.powerMax = row.powerMax.value_or(0);
+    if (lap.powerAverage == 0 && !lap.powerSamples.isEmpty())
+        meanAndMax(lap.powerSamples, lap.powerAverage, lap.powerMax);
+    lap.paceAverage = row.paceAverage.value_or(0);
+    if (lap.paceAverage == 0 && !lap.paceSamples.isEmpty())
+        lap.paceAverage = finiteMean(lap.paceSamples);
+    if (std::isinf(lap.paceAverage) && lap.paceAverage > 0)
+        lap.paceAverage = 0;
+    lap.speedMax = row.speedMax.value_or(0);
+    if (lap.speedMax == 0 && !lap.speedSamples.isEmpty()) {
+        double mean = 0;
+        meanAndMax(lap.speedSamples, mean, lap.speedMax);
+    }
+    lap.paceMax = paceMax;
+    lap.paceMin = 0;
+    return lap;
+}
+
+std::vector<CrumbTrailLocation> createCrumbTrailLocationsFromParsedSamples(ValueList &samples)
+{
+    std::vector<CrumbTrailLocation> out;
+    if (samples.empty())
+        return out;
+    std::stable_sort(samples.begin(), samples.end(), [](const Value &a, const Value &b) {
+        return a["timestamp"].toInt(0) < b["timestamp"].toInt(0);
+    });
+    out.reserve(samples.size());
+    for (const Value &s : samples) {
+        const Value &ts = s["timestamp"];
+        const Value &lat = s["latitude"];
+        const Value &lng = s["longitude"];
+        if (ts.isInt() && lat.isDouble() && lng.isDouble()) {
+            out.push_back({lat.toDouble(), lng.toDouble(), QDateTime::fromMSecsSinceEpoch(ts.toInt())});
+        } else {
+            training_log::warning(
+                QStringLiteral("Skipping malformed sample in createCrumbTrailLocationsFromParsedSamples: ") +
+                s.toString());
+        }
+    }
+    return out;
+}
+
+} // namespace zavoriz

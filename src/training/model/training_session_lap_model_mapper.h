@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/value.h"
+#include "training/model/training_session_model.h"
+#include "training/util/zone_bounds.h"
+
+#include <QDateTime>
+
+#include <optional>
+#include <vector>
+
+namespace zavoriz {
+
+struct SessionLap;
+
+// One point of a session's route preview.
+struct CrumbTrailLocation {
+    double lat = 0;
+    double lng = 0;
+    QDateTime time; // local
+    bool operator==(const CrumbTrailLocation &) const = default;
+};
+
+// Builds a Lap from its training_session_laps row: parses the sample columns, derives pace
+// (60 / speed, speeds being km/h), adds up the time per heart-rate and pace zone and fills
+// averages and maxima the row lacks from the samples. A malformed sample item is skipped and
+// logged; the rest of the lap is read. Nullopt (with *error) for a row without start or end time.
+std::optional<Lap> fromEntityLap(const SessionLap &row, const std::vector<HrZoneBounds> &heartRateZones,
+                                 const std::vector<PaceZoneBounds> &paceZones, QString *error = nullptr);
+
+// Route preview points from parsed position samples {"timestamp": ms, "latitude", "longitude"};
+// sorts `samples` in place by timestamp and skips (with a warning) malformed ones.
+std::vector<CrumbTrailLocation> createCrumbTrailLocationsFromParsedSamples(ValueList &samples);
+
+// Kilometres (or km/h) to miles (mph).
+inline double convertValueToMiles(double value)
+{
+    return value * 0.621371;
+}
+
+} // namespace zavoriz

@@ -1,0 +1,329 @@
+#include "training/model/training_session_model_mapper.h"
+
+#include "data/tables/session_lap.h"
+#include "data/tables/training_session_entity.h"
+#include "data/tables/training_session_session_entity.h"
+#include "training/model/training_session_lap_model_mapper.h"
+
+#include <QTime>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zavoriz {
+
+namespace {
+
+constexpr double paceMilesFactor = 1.60934;
+
+template <typename Row> void sortByStartTime(std::vector<Row> &rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
+        if (!a.startTime)
+            return bool(b.startTime);
+        if (!b.startTime)
+            return false;
+        return *a.startTime < *b.startTime;
+    });
+}
+
+struct MergedSamples {
+    SampleSeries<double> speed, cadence, power, pace;
+    SampleSeries<qint64> hr;
+
+    void add(const Lap &lap)
+    {
+        for (const auto &[t, v] : lap.speedSamples)
+            speed.set(t, v);
+        for (const auto &[t, v] : lap.cadenceSamples)
+            cadence.set(t, v);
+        for (const auto &[t, v] : lap.powerSamples)
+            power.set(t, v);
+        for (const auto &[t, v] : lap.hrSamples)
+            hr.set(t, v);
+        for (const auto &[t, v] : lap.paceSamples)
+            pace.set(t, v);
+    }
+};
+
+// The number-list statistics: over finite values only, 0 when there is none.
+template <typename T> double average(const SampleSeries<T> &s)
+{
+    double sum = 0;
+    int n = 0;
+    for (const auto &[t, v] : s)
+        if (std::isfinite(double(v))) {
+            sum += double(v);
+            ++n;
+        }
+    return n ? sum / n : 0;
+}
+
+template <typename T> double maximum(const SampleSeries<T> &s)
+{
+    std::optional<double> best;
+    for (const auto &[t, v] : s)
+        if (std::isfinite(double(v)) && (!best || double(v) > *best))
+            best = double(v);
+    return best.value_or(0);
+}
+
+template <typename T> double minimumNonZero(const SampleSeries<T> &s)
+{
+    std::optional<double> best;
+    for (const auto &[t, v] : s)
+        if (std::isfinite(double(v)) && double(v) != 0 && (!best || double(v) < *best))
+            best = double(v);
+    return best.value_or(0);
+}
+
+// The pairwise fallback: when the row's average is missing or 0 and samples exist, both the
+// average and the maximum come from the samples.
+template <typename T>
+void fallback(const std::optional<T> &rowAverage, const std::optional<T> &rowMax,
+              const SampleSeries<double> &samples, double &average_, double &max)
+{
+    if ((!rowAverage || *rowAverage == 0) && !samples.isEmpty()) {
+        average_ = average(samples);
+        max = maximum(samples);
+    } else {
+        average_ = double(rowAverage.value_or(0));
+        max = double(rowMax.value_or(0));
+    }
+}
+
+void hrFallback(const std::optional<qint64> &rowAverage, const std::optional<qint64> &rowMax,
+                const SampleSeries<qint64> &samples, qint64 &average_, qint64 &max)
+{
+    if ((!rowAverage || *rowAverage == 0) && !samples.isEmpty()) {
+        average_ = qint64(std::trunc(average(samples)));
+        max = qint64(std::trunc(maximum(samples)));
+    } else {
+        average_ = rowAverage.value_or(0);
+        max = rowMax.value_or(0);
+    }
+}
+
+ZoneDurations sumZones(const std::vector<const ZoneDurations *> &maps)
+{
+    ZoneDurations total;
+    for (const ZoneDurations *m : maps)
+        for (const auto &[name, d] : *m)
+            total.add(name, d);
+    return total;
+}
+
+} // namespace
+
+bool isPlaceholderDevice(const Device &d)
+{
+    return d.serialNumber.isEmpty() && d.manufacturer.isEmpty() && d.product.isEmpty() &&
+           d.deviceType.isEmpty();
+}
+
+std::optional<TrainingSubSession> mapSubSessionFromEntity(const TrainingSessionSessionEntity &row,
+                                                          std::vector<SessionLap> &laps,
+                                                          const TrainingZones &zones, QString *error)
+{
+    sortByStartTime(laps);
+    TrainingSubSession s;
+    for (const SessionLap &lapRow : laps) {
+        if (lapRow.subSessionId != row.id)
+            continue;
+        std::optional<Lap> lap = fromEntityLap(lapRow, zones.heartRateZones, zones.paceZones, error);
+        if (!lap)
+            return std::nullopt;
+        s.laps.push_back(std::move(*lap));
+    }
+    MergedSamples merged;
+    for (const Lap &lap : s.laps)
+        merged.add(lap);
+
+    fallback(row.speedAvg, row.speedMax, merged.speed, s.speedAvg, s.speedMax);
+    fallback(row.cadenceAverage, row.cadenceMax, merged.cadence, s.cadenceAverage, s.cadenceMax);
+    fallback(row.powerAverage, row.powerMax, merged.power, s.powerAverage, s.powerMax);
+    hrFallback(row.hrAverage, row.hrMax, merged.hr, s.hrAverage, s.hrMax);
+    if ((!row.paceAverage || *row.paceAverage == 0) && !merged.pace.isEmpty()) {
+        s.paceAverage = average(merged.pace);
+        s.paceMax = maximum(merged.pace);
+    } else {
+        s.paceAverage = row.paceAverage.value_or(0);
+        s.paceMax = 0;
+    }
+    s.totalDistance = row.totalDistance.value_or(0);
+    if (zones.miles) {
+        // Distances are stored in metres: to kilometres first, then to miles.
+        s.totalDistance = convertValueToMiles(s.totalDistance / 1000.0);
+        s.speedMax = convertValueToMiles(s.speedMax);
+        s.speedAvg = convertValueToMiles(s.speedAvg);
+        if (s.paceAverage > 0)
+            s.paceAverage *= paceMilesFactor;
+        s.paceMax *= paceMilesFactor;
+    }
+    std::vector<const ZoneDurations *> hr, pace;
+    for (const Lap &lap : s.laps) {
+        hr.push_back(&lap.hrDurationInZones);
+        pace.push_back(&lap.paceDurationInZones);
+    }
+    s.hrDurationInZones = sumZones(hr);
+    s.paceDurationInZones = sumZones(pace);
+
+    s.id = row.id;
+    s.sessionId = row.sessionId;
+    s.type = row.type.toLower();
+    s.startTime = row.startTime.value_or(QDateTime::currentDateTime());
+    s.endTime = row.endTime.value_or(QDateTime::currentDateTime());
+    s.duration = std::chrono::seconds(row.durationSeconds.value_or(0));
+    s.caloriesTotal = row.caloriesTotal.value_or(0);
+    s.altitudeAverage = row.altitudeAverage.value_or(0);
+    s.altitudeMax = row.altitudeMax.value_or(0);
+    s.altitudeMin = row.altitudeMin.value_or(0);
+    s.ascentTotal = row.ascentTotal.value_or(0);
+    s.descentTotal = row.descentTotal.value_or(0);
+    s.stepsTotal = row.stepsTotal.value_or(0);
+    s.aerobicTrainingEffect = row.aerobicTrainingEffect.value_or(0);
+    s.anaerobicTrainingEffect = row.anaerobicTrainingEffect.value_or(0);
+    s.exerciseLoad = row.exerciseLoad.value_or(0);
+    s.primaryBenefit = row.primaryBenefit.value_or(QString());
+    s.notes = row.notes.value_or(QString());
+    s.triggerMethod = row.triggerMethod.value_or(QString());
+    return s;
+}
+
+std::optional<TrainingSession>
+mapTrainingSessionFromEntities(const TrainingSessionEntity &row,
+                               std::vector<TrainingSessionSessionEntity> &subRows,
+                               std::vector<SessionLap> &laps, const std::optional<Device> &device,
+                               const TrainingZones &zones, QString *error)
+{
+    if (!row.startTime || !row.endTime || !row.durationSeconds) {
+        if (error)
+            *error =
+                QStringLiteral("training session %1 has no start time, end time or duration").arg(row.id);
+        return std::nullopt;
+    }
+    sortByStartTime(laps);
+    sortByStartTime(subRows);
+    if (subRows.size() == 1)
+        for (SessionLap &lap : laps)
+            if (lap.subSessionId.isEmpty())
+                lap.subSessionId = row.id;
+
+    TrainingSession s;
+    for (const TrainingSessionSessionEntity &subRow : subRows) {
+        std::optional<TrainingSubSession> sub = mapSubSessionFromEntity(subRow, laps, zones, error);
+        if (!sub)
+            return std::nullopt;
+        s.sessions.push_back(std::move(*sub));
+    }
+
+    MergedSamples merged;
+    for (const TrainingSubSession &sub : s.sessions)
+        for (const Lap &lap : sub.laps)
+            merged.add(lap);
+
+    s.speedAvg = row.speedAvg.value_or(0);
+    if (s.speedAvg == 0 && !merged.speed.isEmpty())
+        s.speedAvg = average(merged.speed);
+    if (!row.speedMax)
+        s.speedMax = maximum(merged.speed);
+    else if (*row.speedMax == 0 && !merged.speed.isEmpty())
+        s.speedMax = maximum(merged.speed);
+    else
+        s.speedMax = *row.speedMax;
+    fallback(row.cadenceAverage, row.cadenceMax, merged.cadence, s.cadenceAverage, s.cadenceMax);
+    fallback(row.powerAverage, row.powerMax, merged.power, s.powerAverage, s.powerMax);
+    hrFallback(row.hrAverage, row.hrMax, merged.hr, s.hrAverage, s.hrMax);
+    if (!merged.pace.isEmpty()) {
+        s.paceAverage = average(merged.pace);
+        s.paceMax = minimumNonZero(merged.pace);
+    } else {
+        s.paceAverage = row.paceAverage.value_or(0);
+        s.paceMax = 0;
+    }
+
+    std::vector<const ZoneDurations *> hr, pace;
+    for (const TrainingSubSession &sub : s.sessions) {
+        hr.push_back(&sub.hrDurationInZones);
+        pace.push_back(&sub.paceDurationInZones);
+    }
+    s.hrDurationInZones = sumZones(hr);
+    s.paceDurationInZones = sumZones(pace);
+    qint64 paceTotal = 0;
+    for (const auto &[name, d] : s.paceDurationInZones)
+        paceTotal += d.count() / 1000000;
+    if (paceTotal >= 1)
+        for (const auto &[name, d] : s.paceDurationInZones)
+            s.pacePercentageInZones.set(name, double(d.count() / 1000000) / double(paceTotal));
+    for (int n = 1; n <= 8; ++n) {
+        const QString name = size_t(n) <= zones.heartRateZones.size() ? zones.heartRateZones[n - 1].name
+                                                                      : QStringLiteral("Zone %1").arg(n);
+        if (const TrainingDuration *d = s.hrDurationInZones.find(name))
+            s.setHrZone(n, d->count() / 1000000);
+    }
+    for (int n = 1; n <= 5; ++n) {
+        const QString name = size_t(n) <= zones.paceZones.size() ? zones.paceZones[n - 1].name
+                                                                 : QStringLiteral("Zone %1").arg(n);
+        if (const TrainingDuration *d = s.paceDurationInZones.find(name))
+            s.setPaceZone(n, d->count() / 1000000);
+    }
+
+    s.totalDistance = row.totalDistance.value_or(0);
+    if (zones.miles) {
+        // Distances are stored in metres: to kilometres first, then to miles.
+        s.totalDistance = convertValueToMiles(s.totalDistance / 1000.0);
+        s.speedMax = convertValueToMiles(s.speedMax);
+        s.speedAvg = convertValueToMiles(s.speedAvg);
+        if (s.paceAverage > 0)
+            s.paceAverage *= paceMilesFactor;
+        s.paceMax *= paceMilesFactor;
+    }
+
+    s.id = row.id;
+    s.integration = row.integration;
+    s.type = row.type.toLower();
+    s.date = QDateTime(row.startTime->toLocalTime().date(), QTime(0, 0), Qt::LocalTime);
+    s.startTime = *row.startTime;
+    s.endTime = *row.endTime;
+    s.duration = std::chrono::seconds(*row.durationSeconds);
+    s.startTimeUtcOffset = row.startTimeUtcOffset.value_or(0);
+    s.caloriesTotal = row.caloriesTotal.value_or(0);
+    s.stepsTotal = row.stepsTotal.value_or(0);
+    s.altitudeAverage = row.altitudeAverage.value_or(0);
+    s.altitudeMax = row.altitudeMax.value_or(0);
+    s.altitudeMin = row.altitudeMin.value_or(0);
+    s.ascentTotal = row.ascentTotal.value_or(0);
+    s.descentTotal = row.descentTotal.value_or(0);
+    s.aerobicTrainingEffect = row.aerobicTrainingEffect.value_or(0);
+    s.anaerobicTrainingEffect = row.anaerobicTrainingEffect.value_or(0);
+    s.exerciseLoad = row.exerciseLoad.value_or(0);
+    s.primaryBenefit = row.primaryBenefit.value_or(QString());
+    s.notes = row.notes.value_or(QString());
+    s.triggerMethod = row.triggerMethod.value_or(QString());
+    s.polarCardioLoad = row.polarCardioLoad;
+    s.polarMuscleLoad = row.polarMuscleLoad;
+    s.polarPerceivedLoad = row.polarPerceivedLoad;
+    s.polarCardioLoadInterpretation = row.polarCardioLoadInterpretation;
+    s.polarMuscleLoadInterpretation = row.polarMuscleLoadInterpretation;
+    s.polarPerceivedLoadInterpretation = row.polarPerceivedLoadInterpretation;
+    s.userRpe = row.userRpe;
+    s.runningIndex = row.runningIndex;
+    auto truncated = [](const std::optional<double> &v) -> std::optional<qint64> {
+        if (!v || !std::isfinite(*v))
+            return std::nullopt;
+        return qint64(std::trunc(*v));
+    };
+    s.proteinPercentage = truncated(row.proteinPercentage);
+    s.fatPercentage = truncated(row.fatPercentage);
+    s.carbsPercentage = truncated(row.carbsPercentage);
+    if (device && !isPlaceholderDevice(*device)) {
+        s.device = device;
+        if (device->id)
+            s.deviceId = QString::number(*device->id);
+    }
+    s.distanceUnits = zones.miles ? QStringLiteral("mi") : QStringLiteral("km");
+    s.durationUnits = QStringLiteral("seconds");
+    return s;
+}
+
+} // namespace zavoriz

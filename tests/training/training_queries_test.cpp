@@ -1,0 +1,145 @@
+#include "data/database.h"
+#include "training/data/queries/get_session_samples_by_variable.h"
+#include "training/data/queries/get_training_sessions_for_range_map.h"
+#include "training/data/queries/get_training_sessions_for_workbench.h"
+#include "training/data/save_training_session.h"
+#include "training/data/training_session_column_mapping.h"
+
+#include "training_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <QTemporaryDir>
+
+using namespace zavoriz;
+using namespace zavoriz::testing_training;
+
+TEST(TrainingColumnMapping, PairsAndLookups)
+{
+    EXPECT_EQ(trainingColumnToVariablePairs().size(), 48u);
+    EXPECT_EQ(columnToVariable(QStringLiteral("total_distance")), QStringLiteral("distance"));
+    EXPECT_EQ(columnToVariable(QStringLiteral("user_rpe")), QStringLiteral("rpe"));
+    EXPECT_EQ(variableToColumn(QStringLiteral("speed_average"))->column, QStringLiteral("speed_avg"));
+    EXPECT_TRUE(variableToColumn(QStringLiteral("pace_max"))->calculated);
+    EXPECT_FALSE(variableToColumn(QStringLiteral("distance"))->calculated);
+    EXPECT_FALSE(variableToColumn(QStringLiteral("pace_samples")));
+    EXPECT_EQ(getColumnType(QStringLiteral("start_time")), ColumnKind::DateTime);
+    EXPECT_EQ(getColumnType(QStringLiteral("total_distance")), ColumnKind::Real);
+    EXPECT_EQ(getColumnType(QStringLiteral("no_such_column")), ColumnKind::Text);
+    EXPECT_EQ(requiredSamplesForActivityQuery(
+                  {"garmin.activity.hr_samples", "polar.activity.step_samples", "oura.activity.hr_samples"}),
+              (QStringList{"hr_samples", "step_samples"}));
+}
+
+namespace {
+
+class TrainingQueries : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        TrainingSession polar = makeSession(QStringLiteral("p"));
+        polar.integration = QStringLiteral("polar");
+        polar.totalDistance = 10000;
+        polar.speedAvg = 10;
+        polar.paceAverage = 6;
+        saveTrainingSession(db, polar).waitForFinished();
+        TrainingSession garmin = makeSession(QStringLiteral("g"));
+        garmin.startTime = garmin.startTime.addSecs(3600);
+        saveTrainingSession(db, garmin).waitForFinished();
+    }
+    ValueList rows(const QStringList &variables, const TrainingZones &zones = TrainingZones::defaults(),
+                   const QStringList &integrations = {})
+    {
+        return getTrainingSessionsForRangeMap(db, day, day, zones, integrations, variables).result();
+    }
+
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    const QDateTime day = QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::LocalTime);
+};
+
+} // namespace
+
+TEST_F(TrainingQueries, RangeMapRowsCarryTheAskedColumns)
+{
+    const ValueList both = rows({"polar.training.distance", "garmin.training.distance"});
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0]["garmin.training.id"], Value("g")); // newest first
+    EXPECT_EQ(both[1]["polar.training.distance"], Value(10000.0));
+    EXPECT_EQ(both[1]["domainType"], Value("training"));
+    EXPECT_EQ(both[1]["crumbTrailLocations"], Value::list());
+    EXPECT_EQ(both[1]["device.name"], Value("Forerunner"));
+    EXPECT_TRUE(both[1]["polar.training.start_time"].isDateTime());
+    EXPECT_EQ(rows({"polar.training.distance"}).size(), 1u);
+    EXPECT_EQ(rows({"training.id", "training.type"}).size(), 2u);
+}
+
+TEST_F(TrainingQueries, RangeMapMilesConvertDistanceSpeedAndPace)
+{
+    TrainingZones miles = TrainingZones::defaults();
+    miles.miles = true;
+    const ValueList r = rows(
+        {"polar.training.distance", "polar.training.speed_average", "polar.training.pace_average"}, miles);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_NEAR(r[0]["polar.training.distance"].toDouble(), 6.21371, 1e-9);
+    EXPECT_NEAR(r[0]["polar.training.speed_average"].toDouble(), 6.21371, 1e-9);
+    EXPECT_NEAR(r[0]["polar.training.pace_average"].toDouble(), 9.65604, 1e-9);
+}
+
+TEST_F(TrainingQueries, RangeMapZonesPaceMaxAndRoute)
+{
+    const ValueList r =
+        rows({"polar.training.hr_zone_1", "polar.training.pace_max", "polar.training.position_samples"});
+    ASSERT_EQ(r.size(), 1u);
+    const Value &row = r[0];
+    for (int n = 1; n <= 5; ++n) {
+        EXPECT_TRUE(row.contains(QStringLiteral("polar.training.hr_zone_%1").arg(n))) << n;
+        EXPECT_TRUE(row.contains(QStringLiteral("polar.training.pace_zone_%1").arg(n))) << n;
+    }
+    EXPECT_FALSE(row.contains(QStringLiteral("polar.training.hr_zone_6")));
+    EXPECT_EQ(row["polar.training.pace_max"], Value(6.0)); // 60 / the slowest speed 10
+    EXPECT_EQ(row["crumbTrailLocations"].size(), 90u);
+    EXPECT_FALSE(row.contains(QStringLiteral("polar.training.position_samples")));
+    // 120..159 bpm over three 30 s laps: every second counted once, the last of each lap not at all.
+    qint64 total = 0;
+    for (int n = 1; n <= 5; ++n)
+        total += row[QStringLiteral("polar.training.hr_zone_%1").arg(n)].toInt();
+    EXPECT_GT(total, 80);
+}
+
+TEST_F(TrainingQueries, RawSamplesByVariable)
+{
+    const SessionSamples one = getSessionSamplesByVariable(db, QStringLiteral("p"), {"hr", "pace"}).result();
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].first, QStringLiteral("hr"));
+    EXPECT_EQ(one[0].second.size(), 90u);
+    EXPECT_TRUE(one[0].second.entries()[0].second.isInt());
+    EXPECT_TRUE(getSessionSamplesByVariable(db, QStringLiteral("p"), {"pace"}).result().empty());
+    const auto many = getMultipleSessionsSamplesByVariable(
+                          db, {QStringLiteral("g"), QStringLiteral("none"), QStringLiteral("p")}, {"speed"})
+                          .result();
+    ASSERT_EQ(many.size(), 3u);
+    EXPECT_EQ(many[0].first, QStringLiteral("g"));
+    EXPECT_EQ(many[1].second[0].second.size(), 0u);
+    EXPECT_TRUE(many[2].second[0].second.entries()[0].second.isDouble());
+}
+
+TEST_F(TrainingQueries, WorkbenchEntriesInTheOrderAsked)
+{
+    db.execute(QStringLiteral("UPDATE training_session_laps SET hr_average = 0 WHERE id = 'p-l1'"))
+        .waitForFinished();
+    db.execute(QStringLiteral("UPDATE training_session_laps SET hr_average = 151 WHERE id = 'p-l2'"))
+        .waitForFinished();
+    const auto entries = getTrainingSessionsForWorkbench(db, {"p", "missing", "g"}).result();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].id, QStringLiteral("p"));
+    EXPECT_EQ(entries[1].id, QStringLiteral("g"));
+    EXPECT_EQ(entries[0].laps.size(), 3u);
+    EXPECT_EQ(entries[0].hrAverage, 146); // (151 + 140) / 2 = 145.5, rounded up
+    EXPECT_EQ(entries[0].hrMax, 159);
+    EXPECT_EQ(entries[0].duration, std::chrono::seconds(90));
+    EXPECT_EQ(entries[0].laps[0].positionSamples.size(), 30u);
+    ASSERT_TRUE(entries[0].device);
+    EXPECT_EQ(entries[0].device->product, QStringLiteral("Forerunner"));
+}

@@ -1,0 +1,272 @@
+#include "data/connection.h"
+#include "data/database.h"
+#include "training/data/queries/get_training_sessions.h"
+#include "training/data/save_training_session.h"
+
+#include "training_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+using namespace zavoriz;
+using namespace zavoriz::testing_training;
+
+namespace {
+
+class TrainingStore : public testing::Test {
+protected:
+    qint64 count(const char *sql, const ValueList &parameters = {})
+    {
+        return db.select(QString::fromLatin1(sql), parameters).result().front().begin()->second.toInt();
+    }
+    std::optional<TrainingSession> byId(const QString &id)
+    {
+        return getTrainingSessionById(db, id, TrainingZones::defaults()).result();
+    }
+
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+};
+
+} // namespace
+
+TEST_F(TrainingStore, SavedSessionReadsBackWithSubSessionsLapsAndSamples)
+{
+    const TrainingSession s = makeSession();
+    saveTrainingSession(db, s).waitForFinished();
+    const std::optional<TrainingSession> back = byId(s.id);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->sessions.size(), 2u);
+    EXPECT_EQ(back->sessions[0].laps.size(), 2u);
+    EXPECT_EQ(back->sessions[1].laps.size(), 1u);
+    EXPECT_EQ(back->sessions[0].laps[1].hrSamples, s.sessions[0].laps[1].hrSamples);
+    EXPECT_EQ(back->sessions[1].laps[0].positionSamples, s.sessions[1].laps[0].positionSamples);
+    ASSERT_TRUE(back->device);
+    EXPECT_EQ(back->device->serialNumber, QStringLiteral("SN1"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_laps"), 3);
+}
+
+TEST_F(TrainingStore, SessionWithoutDeviceSavesAndReadsBackWithoutOne)
+{
+    TrainingSession s = makeSession();
+    s.device.reset();
+    s.deviceId.reset();
+    saveTrainingSession(db, s).waitForFinished();
+    const std::optional<TrainingSession> back = byId(s.id);
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->device);
+    EXPECT_FALSE(back->deviceId);
+    // A second device-less session reuses the same "no device" row.
+    TrainingSession t = s;
+    t.id = QStringLiteral("s2");
+    for (auto &sub : t.sessions) {
+        sub.id += QStringLiteral("-2");
+        for (auto &lap : sub.laps) {
+            lap.id += QStringLiteral("-2");
+            lap.subSessionId = sub.id;
+        }
+    }
+    saveTrainingSession(db, t).waitForFinished();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM devices"), 1);
+}
+
+TEST_F(TrainingStore, DevicesAreMatchedBySerialAndManufacturer)
+{
+    TrainingSession a = makeSession(QStringLiteral("a"));
+    a.device->id.reset();
+    TrainingSession b = makeSession(QStringLiteral("b"));
+    b.device->id.reset();
+    TrainingSession c = makeSession(QStringLiteral("c"));
+    c.device->id.reset();
+    c.device->manufacturer = QStringLiteral("Garmin");
+    for (const TrainingSession *s : {&a, &b, &c})
+        saveTrainingSession(db, *s).waitForFinished();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM devices"), 2);
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT device_id) FROM training_sessions WHERE id IN ('a', 'b')"), 1);
+}
+
+TEST_F(TrainingStore, OverrideReplacesAndRemovesLapsThatAreGone)
+{
+    TrainingSession s = makeSession();
+    saveTrainingSession(db, s).waitForFinished();
+    TrainingSession fewer = s;
+    fewer.sessions[0].laps.pop_back();
+    fewer.notes = QStringLiteral("edited");
+    saveTrainingSession(db, fewer, true).waitForFinished();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM training_sessions"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_laps"), 2);
+    EXPECT_EQ(byId(s.id)->notes, QStringLiteral("edited"));
+}
+
+TEST_F(TrainingStore, WithoutOverrideAStoredSessionIsKept)
+{
+    TrainingSession s = makeSession();
+    saveTrainingSession(db, s).waitForFinished();
+    TrainingSession changed = s;
+    changed.notes = QStringLiteral("from a later sync");
+    changed.sessions[0].laps.pop_back();
+    saveTrainingSession(db, changed).waitForFinished();
+    EXPECT_EQ(byId(s.id)->notes, s.notes);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_laps"), 3);
+}
+
+TEST_F(TrainingStore, LapIdOfAnotherSessionIsIgnoredOrTakenOver)
+{
+    const TrainingSession first = makeSession(QStringLiteral("a"));
+    saveTrainingSession(db, first).waitForFinished();
+    TrainingSession second = makeSession(QStringLiteral("b"));
+    second.sessions[0].laps[0].id = first.sessions[0].laps[0].id; // clashes with a's lap
+    saveTrainingSession(db, second).waitForFinished();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_laps WHERE session_id = 'a'"), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_laps WHERE session_id = 'b'"), 2);
+    saveTrainingSession(db, second, true).waitForFinished();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_laps WHERE session_id = 'a'"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_laps WHERE session_id = 'b'"), 3);
+}
+
+class InjectedFailure : public testing::TestWithParam<SaveStep> {};
+
+TEST_P(InjectedFailure, LeavesNothingHalfWritten)
+{
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    TrainingSession stored = makeSession();
+    saveTrainingSession(db, stored).waitForFinished();
+    TrainingSession replacement = stored;
+    replacement.notes = QStringLiteral("replacement");
+    replacement.sessions.pop_back();
+    replacement.device->id.reset();
+    replacement.device->serialNumber = QStringLiteral("NEW"); // would insert a device row
+    const SaveStep failAt = GetParam();
+    QFuture<void> save = db.transaction<void>([&](Connection &c) {
+        saveTrainingSessionRows(c, replacement, true, [failAt](SaveStep step) {
+            if (step == failAt)
+                throw DatabaseError(QStringLiteral("injected"));
+        });
+    });
+    EXPECT_THROW(save.waitForFinished(), DatabaseError);
+    const std::optional<TrainingSession> back =
+        getTrainingSessionById(db, stored.id, TrainingZones::defaults()).result();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->notes, stored.notes);
+    EXPECT_EQ(back->sessions.size(), 2u);
+    EXPECT_EQ(db.select(QStringLiteral("SELECT COUNT(*) AS n FROM devices"))
+                  .result()
+                  .front()
+                  .value(QStringLiteral("n"))
+                  .toInt(),
+              1);
+    EXPECT_EQ(db.select(QStringLiteral("SELECT COUNT(*) AS n FROM training_session_laps"))
+                  .result()
+                  .front()
+                  .value(QStringLiteral("n"))
+                  .toInt(),
+              3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, InjectedFailure,
+                         testing::Values(SaveStep::DeviceMatched, SaveStep::OldRowsDeleted,
+                                         SaveStep::SessionInserted, SaveStep::SubSessionsInserted,
+                                         SaveStep::LapsInserted));
+
+TEST_F(TrainingStore, DeleteRemovesTheSessionRowsOnly)
+{
+    saveTrainingSession(db, makeSession()).waitForFinished();
+    deleteTrainingSession(db, QStringLiteral("s1")).waitForFinished();
+    deleteTrainingSession(db, QStringLiteral("not stored")).waitForFinished();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM training_sessions"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_sessions"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_laps"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM devices"), 1);
+}
+
+TEST_F(TrainingStore, EverySourceReadsBackTheSameSpeed)
+{
+    for (const char *integration : {"garmin", "polar", "tcx", "fit"}) {
+        TrainingSession s = makeSession(QString::fromLatin1(integration));
+        s.integration = QString::fromLatin1(integration);
+        saveTrainingSession(db, s).waitForFinished();
+    }
+    for (const char *integration : {"garmin", "polar", "tcx", "fit"}) {
+        const std::optional<TrainingSession> back = byId(QString::fromLatin1(integration));
+        ASSERT_TRUE(back) << integration;
+        EXPECT_EQ(back->speedAvg, 11.1) << integration;
+        EXPECT_EQ(back->sessions[0].laps[0].speedSamples.entries()[0].second, 10.0) << integration;
+    }
+}
+
+TEST_F(TrainingStore, ReadsByIdsAllAndRange)
+{
+    for (int i = 0; i < 3; ++i) {
+        TrainingSession s = makeSession(QStringLiteral("s%1").arg(i));
+        s.startTime = s.startTime.addDays(i);
+        saveTrainingSession(db, s).waitForFinished();
+    }
+    EXPECT_TRUE(getTrainingSessionsByIds(db, {}, TrainingZones::defaults()).result().empty());
+    EXPECT_EQ(getTrainingSessionsByIds(db, {QStringLiteral("s1"), QStringLiteral("nope")},
+                                       TrainingZones::defaults())
+                  .result()
+                  .size(),
+              1u);
+    const auto all = readSessions(db, TrainingZones::defaults()).result();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].id, QStringLiteral("s2"));
+    EXPECT_EQ(all[2].id, QStringLiteral("s0"));
+    EXPECT_FALSE(byId(QStringLiteral("nope")));
+
+    const QDateTime day0 = QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::LocalTime);
+    EXPECT_EQ(getTrainingSessionsForRange(db, day0, day0, TrainingZones::defaults()).result().size(), 1u);
+    EXPECT_EQ(
+        getTrainingSessionsForRange(db, day0, day0.addDays(1), TrainingZones::defaults()).result().size(),
+        2u);
+    EXPECT_EQ(getTrainingSessionsForRange(db, day0, day0.addDays(5), TrainingZones::defaults(),
+                                          QStringLiteral("polar"))
+                  .result()
+                  .size(),
+              0u);
+    const auto months = getCountOfSessionsPerMonth(db).result();
+    ASSERT_EQ(months.size(), 1u);
+    EXPECT_EQ(months[0], (std::pair<QString, qint64>(QStringLiteral("2024-05"), 3)));
+}
+
+TEST_F(TrainingStore, ManyIdsAreReadInChunks)
+{
+    QStringList ids;
+    for (int i = 0; i < 1200; ++i)
+        ids << QStringLiteral("missing-%1").arg(i);
+    saveTrainingSession(db, makeSession()).waitForFinished();
+    ids << QStringLiteral("s1");
+    EXPECT_EQ(getTrainingSessionsByIds(db, ids, TrainingZones::defaults()).result().size(), 1u);
+}
+
+TEST_F(TrainingStore, WithSamplesReadsOnlyTheNamedColumns)
+{
+    saveTrainingSession(db, makeSession()).waitForFinished();
+    const auto sessions =
+        readSessionsWithSamples(db, {QStringLiteral("positionSamples")}, TrainingZones::defaults()).result();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_TRUE(sessions[0].hasPositionSamples());
+    EXPECT_FALSE(sessions[0].hasHrSamples());
+    EXPECT_FALSE(sessions[0].hasSpeedSamples());
+    QFuture<std::vector<TrainingSession>> bad =
+        readSessionsWithSamples(db, {QStringLiteral("hr_samples")}, TrainingZones::defaults());
+    try {
+        bad.waitForFinished();
+        FAIL() << "expected an argument error";
+    } catch (const DatabaseError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Invalid sample column: hr_samples"));
+    }
+}
+
+TEST_F(TrainingStore, MalformedStoredSampleItemIsSkipped)
+{
+    saveTrainingSession(db, makeSession()).waitForFinished();
+    db.execute(QStringLiteral("UPDATE training_session_laps SET altitude_samples = 'garbage,' || "
+                              "altitude_samples WHERE id = 's1-l1'"))
+        .waitForFinished();
+    const auto sessions =
+        getTrainingSessionsForRange(db, local(0, 0), local(0, 0), TrainingZones::defaults()).result();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].sessions[0].laps[0].altitudeSamples.size(), 30u);
+}
