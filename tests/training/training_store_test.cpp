@@ -270,3 +270,60 @@ TEST_F(TrainingStore, MalformedStoredSampleItemIsSkipped)
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0].sessions[0].laps[0].altitudeSamples.size(), 30u);
 }
+
+TEST_F(TrainingStore, StoredDeviceIdIsKeptWithoutLookup)
+{
+    saveTrainingSession(db, makeSession()).waitForFinished();
+    const std::optional<TrainingSession> back = byId(QStringLiteral("s1"));
+    ASSERT_TRUE(back && back->device && back->device->id);
+    TrainingSession edited = *back;
+    edited.notes = QStringLiteral("new note");
+    saveTrainingSession(db, edited, true).waitForFinished();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM devices"), 1);
+    EXPECT_EQ(count("SELECT device_id FROM training_sessions WHERE id = 's1'"), *back->device->id);
+    EXPECT_EQ(byId(QStringLiteral("s1"))->notes, QStringLiteral("new note"));
+}
+
+TEST_F(TrainingStore, SessionWithoutLapsIsOnlyInTheRangeRead)
+{
+    TrainingSession bare = makeSession(QStringLiteral("bare"));
+    bare.sessions.clear();
+    saveTrainingSession(db, bare).waitForFinished();
+    EXPECT_FALSE(byId(QStringLiteral("bare")));
+    const auto range =
+        getTrainingSessionsForRange(db, local(0, 0), local(0, 0), TrainingZones::defaults()).result();
+    ASSERT_EQ(range.size(), 1u);
+    EXPECT_TRUE(range[0].sessions.empty());
+}
+
+TEST_F(TrainingStore, RangeIncludesTheLastSecondOfTheNextDay)
+{
+    const QDateTime to(QDate(2024, 5, 1), QTime(0, 0), Qt::LocalTime);
+    TrainingSession edge = makeSession(QStringLiteral("edge"));
+    edge.sessions.clear();
+    edge.startTime = to.addSecs(86400);
+    saveTrainingSession(db, edge).waitForFinished();
+    TrainingSession later = makeSession(QStringLiteral("later"));
+    later.sessions.clear();
+    later.startTime = to.addSecs(86401);
+    saveTrainingSession(db, later).waitForFinished();
+    const auto range = getTrainingSessionsForRange(db, to, to, TrainingZones::defaults()).result();
+    ASSERT_EQ(range.size(), 1u);
+    EXPECT_EQ(range[0].id, QStringLiteral("edge"));
+}
+
+TEST_F(TrainingStore, MonthKeysUseTheLocalStart)
+{
+    TrainingSession late = makeSession(QStringLiteral("late"));
+    late.sessions.clear();
+    late.startTime = QDateTime(QDate(2024, 3, 31), QTime(23, 30), Qt::LocalTime);
+    saveTrainingSession(db, late).waitForFinished();
+    TrainingSession old = makeSession(QStringLiteral("old"));
+    old.sessions.clear();
+    old.startTime = QDateTime(QDate(987, 3, 5), QTime(12, 0), Qt::LocalTime);
+    saveTrainingSession(db, old).waitForFinished();
+    const auto months = getCountOfSessionsPerMonth(db).result();
+    ASSERT_EQ(months.size(), 2u);
+    EXPECT_EQ(months[0].first, QStringLiteral("2024-03"));
+    EXPECT_EQ(months[1].first, QStringLiteral("987-03"));
+}
