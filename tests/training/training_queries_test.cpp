@@ -1,5 +1,6 @@
 #include "data/database.h"
 #include "training/data/queries/get_session_samples_by_variable.h"
+#include "training/data/queries/get_training_session_by_id_as_map.h"
 #include "training/data/queries/get_training_sessions_for_range_map.h"
 #include "training/data/queries/get_training_sessions_for_workbench.h"
 #include "training/data/save_training_session.h"
@@ -142,4 +143,36 @@ TEST_F(TrainingQueries, WorkbenchEntriesInTheOrderAsked)
     EXPECT_EQ(entries[0].laps[0].positionSamples.size(), 30u);
     ASSERT_TRUE(entries[0].device);
     EXPECT_EQ(entries[0].device->product, QStringLiteral("Forerunner"));
+}
+
+TEST_F(TrainingQueries, SessionScriptsApplyInTurn)
+{
+    const SessionScriptSource none = [] { return std::vector<SessionScript>{}; };
+    const std::optional<Value> plain =
+        getTrainingSessionByIdAsMap(db, QStringLiteral("p"), TrainingZones::defaults(), none).result();
+    ASSERT_TRUE(plain);
+    EXPECT_EQ((*plain)["polar.training.id"], Value("p"));
+
+    const SessionScriptSource scripts = [] {
+        SessionScript addsKey{QStringLiteral("1"), QStringLiteral("adds"), [](const ValueMap &m) {
+                                  ValueMap out = m;
+                                  out.insert(QStringLiteral("extra"), 1);
+                                  return std::make_pair(Value(out), QStringList{QStringLiteral("warned")});
+                              }};
+        SessionScript notAMap{QStringLiteral("2"), QStringLiteral("list"),
+                              [](const ValueMap &) { return std::make_pair(Value::list(), QStringList{}); }};
+        SessionScript throws{QStringLiteral("3"), QStringLiteral("boom"),
+                             [](const ValueMap &) -> std::pair<Value, QStringList> {
+                                 throw std::runtime_error("interpreter failed");
+                             }};
+        return std::vector<SessionScript>{addsKey, notAMap, throws};
+    };
+    const std::optional<Value> applied =
+        getTrainingSessionByIdAsMap(db, QStringLiteral("p"), TrainingZones::defaults(), scripts).result();
+    ASSERT_TRUE(applied);
+    EXPECT_EQ((*applied)["extra"], Value(1));
+    EXPECT_EQ((*applied)["_script_processing_errors_adds"], Value::list({"warned"}));
+    EXPECT_EQ((*applied)["_script_processing_error_general"], Value("interpreter failed"));
+    EXPECT_FALSE(
+        getTrainingSessionByIdAsMap(db, QStringLiteral("none"), TrainingZones::defaults(), none).result());
 }
