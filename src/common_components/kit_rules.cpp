@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace zavoriz {
 
 IconButtonMetrics iconButtonMetrics(int requestedSize, bool mobile, bool borderless)
@@ -80,6 +82,24 @@ bool isDigitsOnly(QStringView text)
             return false;
     }
     return true;
+}
+
+}  // namespace zavoriz
+
+namespace zavoriz {
+
+double menuEntranceValue(int index, double t)
+{
+    const double begin = std::clamp(0.05 * index, 0.0, 1.0);
+    const double end = std::clamp(0.05 * index + 0.3, 0.0, 1.0);
+    if (t <= begin)
+        return 0.0;
+    if (t >= end || end <= begin)
+        return 1.0;
+    const double x = (t - begin) / (end - begin) - 1.0;
+    constexpr double c1 = 1.70158;
+    constexpr double c3 = c1 + 1.0;
+    return 1.0 + c3 * x * x * x + c1 * x * x;
 }
 
 }  // namespace zavoriz

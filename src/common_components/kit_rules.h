@@ -37,3 +37,11 @@ bool isAcceptedDateInput(QStringView text);
 bool isDigitsOnly(QStringView text);
 
 }  // namespace zavoriz
+
+namespace zavoriz {
+
+// The entrance of the i-th top-level row of the mobile context menu at time t in [0, 1] of its
+// 400 ms: 0 before 0.05 i, then an ease-out-back rise (overshooting 1) until 0.05 i + 0.3.
+double menuEntranceValue(int index, double t);
+
+}  // namespace zavoriz

@@ -50,7 +50,7 @@ ThemeColors makeLight()
     t.kitButtonBorder = argb(0xFF000000);
     t.groupedPanel = argb(0xFFF5F5F5);
     t.groupedSecondaryText = argb(0xFF6D6D70);
-    t.groupedSeparator = argb(0xFFF2F2F7);
+    t.groupedSeparator = argb(0xFFD1D1D6);   // iOS grey 4: the lighter background grey vanishes on the panel
     t.avatar = argb(0xFF007AFF);
     return t;
 }

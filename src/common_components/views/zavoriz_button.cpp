@@ -237,7 +237,7 @@ QSize KitButton::sizeHint() const
     if (m_kind == Kind::Icon)
         return QSize(m.box, m.box);
     const QFontMetrics fm(labelFont());
-    int width = m.padding.left() + m.padding.right() + fm.horizontalAdvance(text());
+    int width = m.padding.left() + m.padding.right() + fm.horizontalAdvance(text()) + 2;
     if (!m_glyph.isNull())
         width += m.iconSize + (text().isEmpty() ? 0 : 8);
     return QSize(width, m.height);
@@ -278,7 +278,8 @@ void KitButton::paintEvent(QPaintEvent *)
     }
     p.setFont(font);
     p.setPen(labelColor());
-    const QString shown = fm.elidedText(text(), Qt::ElideRight, std::max(0, int(content - iconWidth - gap)));
+    const int room = available - iconWidth - gap;
+    const QString shown = textWidth <= room ? text() : fm.elidedText(text(), Qt::ElideRight, std::max(0, room));
     p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
 }
 

@@ -40,14 +40,30 @@ protected:
         const bool hasValue = m_owner->value().has_value();
         p.setFont(textFont(TextStyle::MediumBody));
         p.setPen(hasValue ? t.onSurface : withOpacity(t.onSurface, 0.6));
-        const QRect textRect = rect().adjusted(12, 0, -40, 0);
+        const QRect textRect = rect().adjusted(12, 0, -32, 0);
         p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                    QFontMetrics(p.font()).elidedText(m_owner->shownText(), Qt::ElideRight, textRect.width()));
-        drawIconGlyph(p, QRectF(width() - 36, 0, 24, height()), materialIcon(u"expand_more"), t.onSurface, 20);
+        drawIconGlyph(p, QRectF(width() - 30, 0, 22, height()), materialIcon(u"expand_more"), t.onSurface, 20);
     }
 
 private:
     ZavorizDropdownButton *m_owner;
+};
+
+// The desktop select: the style sheet draws the box, this draws the expand icon.
+class KitComboBox final : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QComboBox::paintEvent(event);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        drawIconGlyph(p, QRectF(width() - 24, 0, 18, height()), materialIcon(u"expand_more"),
+                      withOpacity(currentTheme().kitForeground, 0.7), 18);
+    }
 };
 
 QLabel *caption(const QString &text, QWidget *parent)
@@ -143,7 +159,7 @@ void ZavorizDropdownButton::rebuild()
         connect(m_field, &QAbstractButton::clicked, this, &ZavorizDropdownButton::openSheet);
         vbox->addWidget(m_field);
     } else {
-        m_combo = new QComboBox(this);
+        m_combo = new KitComboBox(this);
         m_combo->setFixedWidth(m_options.width);
         m_combo->setFont(textFont(TextStyle::MediumLabel, 12, 400));
         m_combo->setPlaceholderText(m_options.placeholder);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QChar>
+#include <QFuture>
+#include <QList>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QMenu;
+
+namespace zavoriz {
+
+// One entry of a context menu. With sub-items it opens them (a sub-menu on desktop, an
+// expandable section in the sheet) and has no action of its own; a disabled item is greyed
+// and does nothing.
+struct ZavorizMenuItem {
+    QChar icon;
+    QString label;
+    std::function<void()> action;
+    QList<ZavorizMenuItem> subItems;
+    QChar trailingIcon;
+    bool enabled = true;
+};
+
+// Shows the items as a floating menu at position (window coordinates, top-left corner) on a
+// desktop-size window, or as a bottom sheet with the optional header on a mobile-size one.
+// Completes once the menu or sheet has closed. UI thread.
+QFuture<void> showZavorizContextMenu(QWidget *context, const QList<ZavorizMenuItem> &items, QPoint position,
+                                     const QString &header = {});
+
+// The desktop menu at position + offset, at least 128 wide; completes once when it closes.
+QFuture<void> showMenu(QWidget *context, const QList<ZavorizMenuItem> &items, QPoint position, QPoint offset = {});
+
+// The open desktop menu of the context's window, or nullptr (for keyboard access and tests).
+QMenu *openContextMenu(QWidget *context);
+
+// The menu's own widgets (the kit's menu), one action per item; exposed for views that add the
+// menu to their own widgets.
+QMenu *buildKitMenu(const QList<ZavorizMenuItem> &items, QWidget *parent);
+
+}  // namespace zavoriz

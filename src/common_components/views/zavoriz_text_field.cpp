@@ -1,0 +1,487 @@
+#include "common_components/views/zavoriz_text_field.h"
+
+#include "app/theme/theme_colors.h"
+#include "app/theme/theme_fonts.h"
+#include "common_components/date_format_helper.h"
+#include "common_components/kit_rules.h"
+#include "common_components/material_icons.h"
+#include "common_components/views/kit_paint.h"
+#include "common_components/views/zavoriz_button.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QRegion>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QValidator>
+
+namespace zavoriz {
+
+namespace {
+
+constexpr int kNarrowWidth = 600;
+
+// Clears the keyboard focus of a text field when the user clicks anywhere else in the window.
+class FocusDropper final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress) {
+            QWidget *focused = QApplication::focusWidget();
+            auto *target = qobject_cast<QWidget *>(watched);
+            if (focused && qobject_cast<QLineEdit *>(focused) && target && target != focused
+                && !qobject_cast<QLineEdit *>(target))
+                focused->clearFocus();
+        }
+        return false;
+    }
+};
+
+void installFocusDropper(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    if (window->property("zavorizFocusDropper").toBool())
+        return;
+    window->setProperty("zavorizFocusDropper", true);
+    auto *dropper = new FocusDropper(window);
+    // Presses go to the deepest widget; filter the whole tree once (children added later
+    // are covered by the application filter below).
+    qApp->installEventFilter(dropper);
+}
+
+class DateValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        return isAcceptedDateInput(input) ? Acceptable : Invalid;
+    }
+};
+
+class DigitsValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override { return isDigitsOnly(input) ? Acceptable : Invalid; }
+};
+
+}  // namespace
+
+// The bordered box around the line edit; paints the outline (or underline) and the label.
+class KitTextField::Frame final : public QWidget {
+public:
+    Frame(KitTextField *owner) : QWidget(owner), m_owner(owner) { setAttribute(Qt::WA_Hover); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ThemeColors &t = currentTheme();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool focused = m_owner->m_edit->hasFocus();
+        const bool error = !m_owner->m_options.error.isEmpty();
+        QColor border = error ? t.error : withOpacity(t.onSurface, 0.8);
+        qreal width = 1.0;
+        if (focused && !error) {
+            border = t.primary;
+            width = 2.0;
+        }
+        if (!m_owner->m_options.enabled)
+            border = withOpacity(t.onSurface, 0.3);
+        const QRectF box = QRectF(rect()).adjusted(0, labelInset(), 0, 0);
+        const QString label = m_owner->m_options.label;
+        const QFont labelFont = textFont(TextStyle::MediumLabel, std::max(9, m_owner->sizes().labelSize - 2), 400);
+        const QRectF notch(10, 0, label.isEmpty() ? 0 : QFontMetrics(labelFont).horizontalAdvance(label) + 6,
+                           QFontMetrics(labelFont).height());
+        if (!label.isEmpty() && m_owner->m_variant != Variant::Date) {
+            // The border is broken where the label sits, so any background shows through.
+            QRegion clip(rect());
+            clip -= notch.toAlignedRect();
+            p.setClipRegion(clip);
+        }
+        if (m_owner->m_variant == Variant::Date) {
+            p.setPen(QPen(border, width));
+            p.drawLine(QPointF(0, box.bottom() - width / 2), QPointF(box.right(), box.bottom() - width / 2));
+        } else {
+            paintRoundedBox(p, box, 8, Qt::transparent, border, width);
+        }
+        p.setClipping(false);
+        if (!label.isEmpty()) {
+            p.setFont(labelFont);
+            p.setPen(error ? t.error : (focused ? t.primary : withOpacity(t.onSurface, 0.8)));
+            p.drawText(notch, Qt::AlignCenter, label);
+        }
+    }
+
+public:
+    int labelInset() const
+    {
+        if (m_owner->m_options.label.isEmpty())
+            return 0;
+        return QFontMetrics(textFont(TextStyle::MediumLabel, std::max(9, m_owner->sizes().labelSize - 2))).height() / 2;
+    }
+
+private:
+    KitTextField *m_owner;
+};
+
+KitTextField::KitTextField(Variant variant, ZavorizTextFieldOptions options, QWidget *parent)
+    : QWidget(parent), m_variant(variant), m_options(std::move(options))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    m_frame = new Frame(this);
+    auto *frameLayout = new QHBoxLayout(m_frame);
+    m_edit = new QLineEdit(m_options.text, m_frame);
+    m_edit->setObjectName(QStringLiteral("fieldEdit"));
+    m_edit->setFrame(false);
+    m_edit->setPlaceholderText(m_options.hint);
+    m_edit->setEnabled(m_options.enabled);
+    m_edit->installEventFilter(this);
+    if (m_options.obscureText)
+        m_edit->setEchoMode(QLineEdit::Password);
+    if (m_options.numberKeyboard)
+        m_edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    frameLayout->addWidget(m_edit);
+    layout->addWidget(m_frame);
+    m_error = new QLabel(m_options.error, this);
+    m_error->setObjectName(QStringLiteral("fieldError"));
+    m_error->setContentsMargins(12, 0, 0, 0);
+    layout->addWidget(m_error);
+    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (m_options.onChanged)
+            m_options.onChanged(text);
+    });
+    connect(m_edit, &QLineEdit::returnPressed, this, [this] {
+        if (m_options.onSubmitted)
+            m_options.onSubmitted(m_edit->text());
+    });
+    if (m_options.autofocus)
+        QTimer::singleShot(0, m_edit, [edit = m_edit] { edit->setFocus(); });
+    refreshKitStyle();
+}
+
+QString KitTextField::text() const
+{
+    return m_edit->text();
+}
+
+void KitTextField::setText(const QString &text)
+{
+    m_edit->setText(text);
+}
+
+void KitTextField::setErrorText(const QString &error)
+{
+    m_options.error = error;
+    refreshKitStyle();
+}
+
+void KitTextField::setValidator(QValidator *validator)
+{
+    if (validator)
+        validator->setParent(m_edit);
+    m_edit->setValidator(validator);
+}
+
+KitTextField::Sizes KitTextField::sizes() const
+{
+    switch (m_variant) {
+    case Variant::Standard: return {m_compact ? 14 : 12, m_compact ? 16 : 12, m_compact ? 20 : 12, std::nullopt};
+    case Variant::Dense: return {m_compact ? 16 : 12, m_compact ? 16 : 12, m_compact ? 12 : 8,
+                                 m_options.height.value_or(m_compact ? 46 : 36)};
+    case Variant::Date: return {m_compact ? 16 : 13, m_compact ? 14 : 12, m_compact ? 12 : 8, m_compact ? 46 : 36};
+    }
+    return {12, 12, 8, std::nullopt};
+}
+
+int KitTextField::fieldHeight() const
+{
+    return m_frame->height();
+}
+
+void KitTextField::refreshKitStyle()
+{
+    const ThemeColors &t = currentTheme();
+    const int windowWidth = window()->width();
+    m_compact = m_variant == Variant::Dense ? windowWidth < kNarrowWidth : isMobileSize(this);
+    const Sizes s = sizes();
+    const int inset = m_frame->labelInset();
+    m_edit->setFont(monoFont(s.textSize));
+    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1;"
+                                         " selection-background-color: %2; }")
+                              .arg(cssColor(t.onSurface), cssColor(t.textSelection)));
+    QPalette palette = m_edit->palette();
+    palette.setColor(QPalette::PlaceholderText, m_variant == Variant::Standard ? QColor(Qt::gray) : withOpacity(t.onSurface, 0.7));
+    m_edit->setPalette(palette);
+    m_frame->layout()->setContentsMargins(12, inset + (m_variant == Variant::Standard ? s.verticalPadding / 2 : 0), 12,
+                                          m_variant == Variant::Standard ? s.verticalPadding / 2 : 0);
+    const bool hasError = !m_options.error.isEmpty();
+    m_error->setText(m_options.error);
+    m_error->setVisible(hasError);
+    m_error->setFont(textFont(TextStyle::SmallBody, 11, 400));
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.error)));
+    if (m_variant == Variant::Standard) {
+        const int line = QFontMetrics(m_edit->font()).height();
+        m_frame->setFixedHeight(inset + line + s.verticalPadding + 8);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        m_frame->setFixedHeight(*s.fixedHeight + inset);
+        m_error->setFixedHeight(18);
+        if (m_variant == Variant::Dense && m_options.width) {
+            // Boxed: the given width, and 20 more height while an error is shown.
+            setFixedSize(*m_options.width, m_frame->height() + (hasError ? 20 : 0));
+        } else {
+            setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        }
+    }
+    m_frame->update();
+    updateGeometry();
+}
+
+void KitTextField::showEvent(QShowEvent *event)
+{
+    watchWindowSize(this);
+    installFocusDropper(this);
+    refreshKitStyle();
+    QWidget::showEvent(event);
+}
+
+bool KitTextField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        m_frame->update();
+    return QWidget::eventFilter(watched, event);
+}
+
+ZavorizDateTextField::ZavorizDateTextField(const QString &userDatePattern, const QString &label, TextCallback onChanged,
+                                           TextCallback onSubmitted, QWidget *parent)
+    : KitTextField(Variant::Date,
+                   ZavorizTextFieldOptions{label, DateFormatHelper::dateHint(DateFormatHelper::dateOnlyPattern(userDatePattern)),
+                                           QString(), QString(), true, false, false, false, std::nullopt, std::nullopt,
+                                           std::move(onChanged), std::move(onSubmitted)},
+                   parent)
+{
+    lineEdit()->setMaxLength(20);
+    lineEdit()->setInputMethodHints(Qt::ImhDate | Qt::ImhTime);
+    setValidator(new DateValidator);
+}
+
+ZavorizSaveableTextField::ZavorizSaveableTextField(const QString &initialValue, TextCallback onSave, const QString &label,
+                                                   const QString &hint, std::optional<int> width, QWidget *parent)
+    : QWidget(parent), m_value(initialValue), m_onSave(std::move(onSave)), m_label(label), m_hint(hint), m_width(width)
+{
+    setAttribute(Qt::WA_Hover);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    if (width)
+        setFixedWidth(*width);
+    setSizePolicy(width ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Fixed);
+    render();
+}
+
+QString ZavorizSaveableTextField::shownValue() const
+{
+    if (!m_value.isEmpty())
+        return m_value;
+    return m_hint.isEmpty() ? m_label : m_hint;
+}
+
+void ZavorizSaveableTextField::startEditing()
+{
+    if (m_editing)
+        return;
+    m_editing = true;
+    render();
+}
+
+void ZavorizSaveableTextField::save()
+{
+    if (!m_editing || !m_field)
+        return;
+    const QString text = m_field->text();
+    m_value = text;
+    m_editing = false;
+    render();
+    // Deferred to the end of the current event; skipped when the control is gone by then.
+    QTimer::singleShot(0, this, [this, text] {
+        if (m_onSave)
+            m_onSave(text);
+    });
+}
+
+void ZavorizSaveableTextField::render()
+{
+    QLayout *layout = this->layout();
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    m_field = nullptr;
+    m_saveButton = nullptr;
+    m_editButton = nullptr;
+    const bool mobile = isMobileSize(this);
+    if (m_editing) {
+        ZavorizTextFieldOptions options;
+        options.label = m_label;
+        options.hint = m_hint;
+        options.text = m_value;
+        options.autofocus = true;
+        if (m_width)
+            options.width = *m_width - 4 - 26;
+        m_field = new ZavorizDenseTextField(options, this);
+        connect(m_field->lineEdit(), &QLineEdit::returnPressed, this, &ZavorizSaveableTextField::save);
+        m_saveButton = new ZavorizIconButton(materialIcon(u"save"), [this] { save(); }, 16, this);
+        m_saveButton->setTooltipText(QStringLiteral("Save"));
+        m_saveButton->setCustomIconColor(currentTheme().primary);
+        m_saveButton->setObjectName(QStringLiteral("saveButton"));
+        static_cast<QHBoxLayout *>(layout)->addWidget(m_field, 1);
+        layout->addWidget(m_saveButton);
+        setFixedHeight(QWIDGETSIZE_MAX);
+        setMinimumHeight(0);
+        m_field->lineEdit()->setFocus();
+    } else {
+        static_cast<QHBoxLayout *>(layout)->addStretch(1);
+        if (m_hovered) {
+            m_editButton = new ZavorizIconButton(materialIcon(u"edit"), [this] { startEditing(); }, mobile ? 10 : 18, this);
+            m_editButton->setTooltipText(QStringLiteral("Edit"));
+            m_editButton->setBorderless(true);
+            m_editButton->setObjectName(QStringLiteral("editButton"));
+            layout->addWidget(m_editButton);
+        }
+        layout->setContentsMargins(10, 0, 8, 0);
+        setFixedHeight(54);
+    }
+    update();
+}
+
+void ZavorizSaveableTextField::refreshKitStyle()
+{
+    update();
+}
+
+void ZavorizSaveableTextField::paintEvent(QPaintEvent *)
+{
+    if (m_editing)
+        return;
+    const ThemeColors &t = currentTheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintRoundedBox(p, rect(), 8, m_hovered ? t.hover : QColor(Qt::transparent), Qt::transparent, 1.0);
+    const bool mobile = isMobileSize(this);
+    const int iconSize = mobile ? 18 : 1;
+    const int right = (m_editButton ? m_editButton->width() + 8 : 0) + iconSize + 8;
+    const QFont labelFont = textFont(TextStyle::MediumLabel);
+    const QFont valueFont = textFont(TextStyle::MediumBody, 14, 400);
+    p.setFont(labelFont);
+    p.setPen(withOpacity(t.onSurface, 0.7));
+    p.drawText(QRect(10, 8, width() - 10 - right, 16), Qt::AlignLeft | Qt::AlignVCenter, m_label);
+    p.setFont(valueFont);
+    p.setPen(m_value.isEmpty() ? withOpacity(t.onSurface, 0.5) : t.onSurface);
+    const QRect valueRect(10, 26, width() - 10 - right, 22);
+    p.drawText(valueRect, Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(valueFont).elidedText(shownValue(), Qt::ElideRight, valueRect.width()));
+    drawIconGlyph(p, QRectF(width() - right + (m_editButton ? m_editButton->width() + 8 : 0), 18, iconSize, iconSize),
+                  materialIcon(u"edit"), withOpacity(t.onSurface, 0.6), iconSize);
+}
+
+void ZavorizSaveableTextField::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_editing && event->button() == Qt::LeftButton)
+        startEditing();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ZavorizSaveableTextField::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    if (!m_editing)
+        render();
+    QWidget::enterEvent(event);
+}
+
+void ZavorizSaveableTextField::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    if (!m_editing)
+        render();
+    QWidget::leaveEvent(event);
+}
+
+void ZavorizSaveableTextField::showEvent(QShowEvent *event)
+{
+    watchWindowSize(this);
+    QWidget::showEvent(event);
+}
+
+ZavorizTextFieldWithSave::ZavorizTextFieldWithSave(const QString &initialValue, TextCallback onSave, const QString &label,
+                                                   const QString &hint, ZavorizTextFieldType type, QWidget *parent)
+    : QWidget(parent), m_initialValue(initialValue), m_onSave(std::move(onSave)), m_type(type)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    ZavorizTextFieldOptions options;
+    options.label = label;
+    options.hint = hint;
+    options.text = initialValue;
+    options.numberKeyboard = type == ZavorizTextFieldType::Number;
+    m_field = new ZavorizDenseTextField(options, this);
+    m_field->setObjectName(QStringLiteral("title_field"));
+    layout->addWidget(m_field, 1);
+    m_saveButton = new ZavorizIconButton(materialIcon(u"save"), [this] { save(); }, 16, this);
+    m_saveButton->setTooltipText(QStringLiteral("Save"));
+    m_saveButton->setObjectName(QStringLiteral("saveButton"));
+    m_saveButton->hide();
+    layout->addWidget(m_saveButton);
+    connect(m_field->lineEdit(), &QLineEdit::textChanged, this, &ZavorizTextFieldWithSave::onTextChanged);
+    connect(m_field->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (m_changed)
+            save();
+    });
+}
+
+void ZavorizTextFieldWithSave::onTextChanged(const QString &text)
+{
+    if (m_type == ZavorizTextFieldType::Number) {
+        const QString filtered = leadingDecimalNumber(text);
+        if (filtered != text) {
+            m_field->lineEdit()->setText(filtered);   // re-enters with the filtered text
+            return;
+        }
+    }
+    const bool changed = text != m_initialValue;
+    if (changed == m_changed)
+        return;
+    m_changed = changed;
+    m_saveButton->setVisible(changed);
+}
+
+void ZavorizTextFieldWithSave::setInitialValue(const QString &value)
+{
+    if (value == m_initialValue)
+        return;
+    m_initialValue = value;
+    m_field->lineEdit()->setText(value);
+    m_changed = false;
+    m_saveButton->hide();
+}
+
+void ZavorizTextFieldWithSave::save()
+{
+    if (m_onSave)
+        m_onSave(m_field->text());
+    m_changed = false;
+    m_saveButton->hide();
+}
+
+}  // namespace zavoriz

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "app/theme/views/application_theme.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QValidator;
+
+namespace zavoriz {
+
+class ZavorizIconButton;
+
+using TextCallback = std::function<void(const QString &)>;
+
+struct ZavorizTextFieldOptions {
+    QString label;
+    QString hint;
+    QString error;                 // shown under the field; the border turns to the error colour
+    QString text;                  // initial text
+    bool enabled = true;
+    bool autofocus = false;
+    bool obscureText = false;      // dense field: password entry, one line
+    bool numberKeyboard = false;   // dense field
+    std::optional<int> width;      // dense field: boxed to width x height
+    std::optional<int> height;
+    TextCallback onChanged;
+    TextCallback onSubmitted;
+};
+
+// The kit's outlined text input: a rounded border with the label in its top edge, the hint as
+// placeholder, the error text below. The caller reads and sets the text through lineEdit()
+// (the field owns no other state). Sizes follow the window: ZavorizTextField and
+// ZavorizDateTextField the mobile-size rule (850), ZavorizDenseTextField its own narrow rule
+// (600). Clicking outside any field clears the keyboard focus. UI thread.
+class KitTextField : public QWidget, public KitControl {
+    Q_OBJECT
+public:
+    enum class Variant { Standard, Dense, Date };
+
+    KitTextField(Variant variant, ZavorizTextFieldOptions options, QWidget *parent = nullptr);
+
+    QLineEdit *lineEdit() const { return m_edit; }
+    QString text() const;
+    void setText(const QString &text);
+    QString errorText() const { return m_options.error; }
+    void setErrorText(const QString &error);
+    QString label() const { return m_options.label; }
+    bool isCompact() const { return m_compact; }   // mobile (or narrow) sizes in use
+    int fieldHeight() const;                         // height of the bordered box
+
+    // Replaces the input filter (takes ownership).
+    void setValidator(QValidator *validator);
+
+    void refreshKitStyle() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Sizes {
+        int textSize;
+        int labelSize;
+        int verticalPadding;
+        std::optional<int> fixedHeight;
+    };
+    Sizes sizes() const;
+
+    class Frame;
+    Variant m_variant;
+    ZavorizTextFieldOptions m_options;
+    Frame *m_frame = nullptr;
+    QLineEdit *m_edit = nullptr;
+    QLabel *m_error = nullptr;
+    bool m_compact = false;
+};
+
+class ZavorizTextField final : public KitTextField {
+    Q_OBJECT
+public:
+    explicit ZavorizTextField(ZavorizTextFieldOptions options, QWidget *parent = nullptr)
+        : KitTextField(Variant::Standard, std::move(options), parent) {}
+};
+
+class ZavorizDenseTextField final : public KitTextField {
+    Q_OBJECT
+public:
+    explicit ZavorizDenseTextField(ZavorizTextFieldOptions options, QWidget *parent = nullptr)
+        : KitTextField(Variant::Dense, std::move(options), parent) {}
+};
+
+// A date typed in the user's date pattern (its date part); the hint is that pattern in lower
+// case. Only digits, "/", "-", "." and blanks, at most 20 characters. Reading the date is the
+// caller's task.
+class ZavorizDateTextField final : public KitTextField {
+    Q_OBJECT
+public:
+    ZavorizDateTextField(const QString &userDatePattern, const QString &label, TextCallback onChanged = {},
+                         TextCallback onSubmitted = {}, QWidget *parent = nullptr);
+};
+
+// A value shown as text that turns into a field when clicked; Save (or Enter) stores it and
+// calls onSave with the text after the current event, if the control still exists.
+class ZavorizSaveableTextField final : public QWidget, public KitControl {
+    Q_OBJECT
+public:
+    ZavorizSaveableTextField(const QString &initialValue, TextCallback onSave, const QString &label,
+                             const QString &hint = {}, std::optional<int> width = {}, QWidget *parent = nullptr);
+
+    bool isEditing() const { return m_editing; }
+    QString value() const { return m_value; }
+    QString shownValue() const;   // value, else the hint, else the label
+    KitTextField *field() const { return m_field; }
+
+    void startEditing();
+    void save();
+    void refreshKitStyle() override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void render();
+
+    QString m_value;
+    TextCallback m_onSave;
+    QString m_label;
+    QString m_hint;
+    std::optional<int> m_width;
+    bool m_editing = false;
+    bool m_hovered = false;
+    KitTextField *m_field = nullptr;
+    ZavorizIconButton *m_saveButton = nullptr;
+    ZavorizIconButton *m_editButton = nullptr;
+};
+
+enum class ZavorizTextFieldType { Text, Number };
+
+// A dense field that shows a Save button while its text differs from the stored value.
+class ZavorizTextFieldWithSave final : public QWidget {
+    Q_OBJECT
+public:
+    ZavorizTextFieldWithSave(const QString &initialValue, TextCallback onSave, const QString &label, const QString &hint,
+                             ZavorizTextFieldType type, QWidget *parent = nullptr);
+
+    bool isChanged() const { return m_changed; }
+    KitTextField *field() const { return m_field; }
+    ZavorizIconButton *saveButton() const { return m_saveButton; }
+
+    // The caller's new stored value: replaces the text and clears the changed state.
+    void setInitialValue(const QString &value);
+    void save();
+
+private:
+    void onTextChanged(const QString &text);
+
+    QString m_initialValue;
+    TextCallback m_onSave;
+    ZavorizTextFieldType m_type;
+    bool m_changed = false;
+    KitTextField *m_field = nullptr;
+    ZavorizIconButton *m_saveButton = nullptr;
+};
+
+}  // namespace zavoriz
