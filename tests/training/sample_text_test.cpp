@@ -97,6 +97,6 @@ TEST(SampleText, HeartRateItemsThatDoNotReadAreSkipped)
     std::vector<qint64> values;
     forEachHeartRateItem(
         u"2024-05-01 07:30:00.000;100,bad,2024-05-01 07:30:01.000;72.0,,2024-05-01 07:30:02.000;101;x",
-        [&](const QDateTime &, qint64 v) { values.push_back(v); });
+        [&](const QDateTime &, qint64, qint64 v) { values.push_back(v); });
     EXPECT_EQ(values, (std::vector<qint64>{100, 101}));
 }

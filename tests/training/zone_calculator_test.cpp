@@ -139,3 +139,24 @@ TEST(SampleTime, ParsesStoredAndIsoForms)
          {u"", u"07:30", u"2024-13-01 00:00:00", u"2024-05-01 07:30:00.000Q", u"x2024-05-01"})
         EXPECT_FALSE(parseSampleTime(bad)) << QString::fromUtf16(bad).toStdString();
 }
+
+TEST(SampleTime, LocalInstantsAgreeWithTheClockAroundDaylightSavingChanges)
+{
+    // Whatever the machine's zone: every local hour of two change days and an ordinary one.
+    for (const QDate day :
+         {QDate(2024, 3, 31), QDate(2024, 10, 27), QDate(2024, 3, 10), QDate(2024, 11, 3)}) {
+        for (int hour = 0; hour < 24; ++hour) {
+            for (const int minute : {0, 30, 59}) {
+                const QDateTime expected(day, QTime(hour, minute, 15, 250), Qt::LocalTime);
+                if (!expected.isValid() || expected.time() != QTime(hour, minute, 15, 250))
+                    continue; // a time the change skips
+                const QString text = expected.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+                const std::optional<SampleInstant> parsed = parseSampleInstant(text);
+                ASSERT_TRUE(parsed) << text.toStdString();
+                EXPECT_EQ(parsed->msecs, expected.toMSecsSinceEpoch()) << text.toStdString();
+                EXPECT_EQ(parsed->time, expected) << text.toStdString();
+                EXPECT_EQ(parsed->time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), text);
+            }
+        }
+    }
+}

@@ -31,27 +31,34 @@ public:
     auto begin() const { return m_entries.begin(); }
     auto end() const { return m_entries.end(); }
 
-    const T *find(const QDateTime &time) const
+    // Milliseconds since the epoch of the i-th entry, kept so hot loops need no clock conversion.
+    qint64 msecsAt(size_t i) const { return m_msecs[i]; }
+
+    const T *find(const QDateTime &time) const { return findMsecs(time.toMSecsSinceEpoch()); }
+    const T *findMsecs(qint64 msecs) const
     {
-        const auto it = m_index.constFind(time.toMSecsSinceEpoch());
+        const auto it = m_index.constFind(msecs);
         return it == m_index.constEnd() ? nullptr : &m_entries[*it].second;
     }
 
-    void set(const QDateTime &time, T value)
+    void set(const QDateTime &time, T value) { set(time, time.toMSecsSinceEpoch(), std::move(value)); }
+    // As set(time, value), with the instant's milliseconds already known.
+    void set(const QDateTime &time, qint64 msecs, T value)
     {
-        const qint64 key = time.toMSecsSinceEpoch();
-        const auto it = m_index.constFind(key);
+        const auto it = m_index.constFind(msecs);
         if (it != m_index.constEnd()) {
             m_entries[*it].second = std::move(value);
             return;
         }
-        m_index.insert(key, int(m_entries.size()));
+        m_index.insert(msecs, int(m_entries.size()));
         m_entries.emplace_back(time, std::move(value));
+        m_msecs.push_back(msecs);
     }
 
     void reserve(size_t n)
     {
         m_entries.reserve(n);
+        m_msecs.reserve(n);
         m_index.reserve(qsizetype(n));
     }
 
@@ -60,9 +67,9 @@ public:
     {
         if (m_entries.size() != other.m_entries.size())
             return false;
-        for (const auto &[time, value] : m_entries) {
-            const T *theirs = other.find(time);
-            if (!theirs || !(*theirs == value))
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            const T *theirs = other.findMsecs(m_msecs[i]);
+            if (!theirs || !(*theirs == m_entries[i].second))
                 return false;
         }
         return true;
@@ -70,6 +77,7 @@ public:
 
 private:
     std::vector<Entry> m_entries;
+    std::vector<qint64> m_msecs;
     QHash<qint64, int> m_index;
 };
 

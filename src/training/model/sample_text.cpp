@@ -48,9 +48,9 @@ bool splitItem(QStringView item, QStringView &time, QStringView &value, QString 
     return true;
 }
 
-bool readTime(QStringView text, QDateTime &out, QString *error)
+bool readTime(QStringView text, SampleInstant &out, QString *error)
 {
-    const std::optional<QDateTime> t = parseSampleTime(text);
+    const std::optional<SampleInstant> t = parseSampleInstant(text);
     if (!t) {
         if (error)
             *error = QStringLiteral("Invalid date format: '%1'").arg(text.toString());
@@ -206,19 +206,19 @@ namespace {
 bool readRealItem(QStringView item, SampleSeries<double> &out, QString *error)
 {
     QStringView timeText, valueText;
-    QDateTime time;
+    SampleInstant time;
     double value = 0;
     if (!splitItem(item, timeText, valueText, error) || !readTime(timeText, time, error) ||
         !readReal(valueText, value, error))
         return false;
-    out.set(time, value);
+    out.set(time.time, time.msecs, value);
     return true;
 }
 
 bool readPositionItem(QStringView item, SampleSeries<GeoPosition> &out, QString *error)
 {
     QStringView timeText, valueText;
-    QDateTime time;
+    SampleInstant time;
     if (!splitItem(item, timeText, valueText, error) || !readTime(timeText, time, error))
         return false;
     const qsizetype x = valueText.indexOf(u'x');
@@ -234,7 +234,7 @@ bool readPositionItem(QStringView item, SampleSeries<GeoPosition> &out, QString 
     GeoPosition p;
     if (!readReal(valueText.left(x), p.lat, error) || !readReal(lngText, p.lng, error))
         return false;
-    out.set(time, p);
+    out.set(time.time, time.msecs, p);
     return true;
 }
 

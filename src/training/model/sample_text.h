@@ -59,10 +59,11 @@ template <typename Each> void forEachHeartRateItem(QStringView column, Each each
             const qsizetype next = valueText.indexOf(u';');
             if (next >= 0)
                 valueText = valueText.left(next);
-            const std::optional<QDateTime> time = parseSampleTime(item.left(semi));
             const std::optional<qint64> value = parseSampleInteger(valueText);
-            if (time && value)
-                each(*time, *value);
+            if (value) {
+                if (const std::optional<SampleInstant> instant = parseSampleInstant(item.left(semi)))
+                    each(instant->time, instant->msecs, *value);
+            }
         }
         start = end + 1;
     }

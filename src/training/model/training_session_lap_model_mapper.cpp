@@ -14,9 +14,15 @@ namespace {
 
 void logSkipped(const SessionLap &row, const char *column, const QStringList &skipped)
 {
-    for (const QString &message : skipped)
+    // One line per skipped item, but a broken column of thousands of items logs a few and a count.
+    constexpr qsizetype maxLines = 5;
+    for (qsizetype i = 0; i < std::min(skipped.size(), maxLines); ++i)
         training_log::warning(QStringLiteral("Skipping malformed sample in %1 of lap %2: %3")
-                                  .arg(QLatin1String(column), row.id, message));
+                                  .arg(QLatin1String(column), row.id, skipped[i]));
+    if (skipped.size() > maxLines)
+        training_log::warning(QStringLiteral("Skipped %1 more malformed samples in %2 of lap %3")
+                                  .arg(skipped.size() - maxLines)
+                                  .arg(QLatin1String(column), row.id));
 }
 
 QStringView columnText(const std::optional<QString> &column)
@@ -98,31 +104,31 @@ std::optional<Lap> fromEntityLap(const SessionLap &row, const std::vector<HrZone
     // Pace from speed (km/h -> min/km).
     lap.paceSamples.reserve(lap.speedSamples.size());
     double paceMax = 0;
-    for (const auto &[time, speed] : lap.speedSamples) {
+    for (size_t i = 0; i < lap.speedSamples.size(); ++i) {
+        const auto &[time, speed] = lap.speedSamples.entries()[i];
         const double pace = speed > 0 ? 60.0 / speed : 0.0;
-        lap.paceSamples.set(time, pace);
+        lap.paceSamples.set(time, lap.speedSamples.msecsAt(i), pace);
         if (pace > paceMax)
             paceMax = pace;
     }
 
     // Heart rate in column order; the time to the next good item counts for the earlier one.
-    std::optional<std::pair<QDateTime, qint64>> previous;
-    forEachHeartRateItem(columnText(row.hrSamples), [&](const QDateTime &time, qint64 hr) {
-        lap.hrSamples.set(time, hr);
+    std::optional<std::pair<qint64, qint64>> previous; // (msecs, bpm)
+    forEachHeartRateItem(columnText(row.hrSamples), [&](const QDateTime &time, qint64 msecs, qint64 hr) {
+        lap.hrSamples.set(time, msecs, hr);
         if (!heartRateZones.empty() && previous) {
             if (const HrZoneBounds *zone = hrZoneFor(previous->second, heartRateZones))
-                lap.hrDurationInZones.add(zone->name,
-                                          std::chrono::milliseconds(previous->first.msecsTo(time)));
+                lap.hrDurationInZones.add(zone->name, std::chrono::milliseconds(msecs - previous->first));
         }
-        previous = std::make_pair(time, hr);
+        previous = std::make_pair(msecs, hr);
     });
 
     // Pace zones over the pace instants in ascending order; no boundary rule here.
     if (!lap.paceSamples.isEmpty() && !paceZones.empty()) {
         std::vector<std::pair<qint64, double>> byTime;
         byTime.reserve(lap.paceSamples.size());
-        for (const auto &[time, pace] : lap.paceSamples)
-            byTime.emplace_back(time.toMSecsSinceEpoch(), pace);
+        for (size_t i = 0; i < lap.paceSamples.size(); ++i)
+            byTime.emplace_back(lap.paceSamples.msecsAt(i), lap.paceSamples.entries()[i].second);
         std::sort(byTime.begin(), byTime.end(),
                   [](const auto &a, const auto &b) { return a.first < b.first; });
         for (size_t i = 0; i + 1 < byTime.size(); ++i) {

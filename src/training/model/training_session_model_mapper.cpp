@@ -31,18 +31,20 @@ struct MergedSamples {
     SampleSeries<double> speed, cadence, power, pace;
     SampleSeries<qint64> hr;
 
+    template <typename T> static void merge(SampleSeries<T> &into, const SampleSeries<T> &from)
+    {
+        into.reserve(into.size() + from.size());
+        for (size_t i = 0; i < from.size(); ++i)
+            into.set(from.entries()[i].first, from.msecsAt(i), from.entries()[i].second);
+    }
+
     void add(const Lap &lap)
     {
-        for (const auto &[t, v] : lap.speedSamples)
-            speed.set(t, v);
-        for (const auto &[t, v] : lap.cadenceSamples)
-            cadence.set(t, v);
-        for (const auto &[t, v] : lap.powerSamples)
-            power.set(t, v);
-        for (const auto &[t, v] : lap.hrSamples)
-            hr.set(t, v);
-        for (const auto &[t, v] : lap.paceSamples)
-            pace.set(t, v);
+        merge(speed, lap.speedSamples);
+        merge(cadence, lap.cadenceSamples);
+        merge(power, lap.powerSamples);
+        merge(hr, lap.hrSamples);
+        merge(pace, lap.paceSamples);
     }
 };
 

@@ -52,12 +52,12 @@ qint64 wholeSecondsBetween(const QDateTime &from, const QDateTime &to)
 // hour (reused while the next sample falls into the same hour) and the instant is built with
 // that fixed offset. Hours with a daylight-saving change, and zones at offset 0 (where a fixed
 // offset would read as UTC), take the slow path.
-QDateTime localDateTime(const QDate &date, const QTime &time)
+SampleInstant localDateTime(const QDate &date, const QTime &time)
 {
     struct HourOffset {
         qint64 julianDay = -1;
         int hour = -1;
-        std::optional<int> offset; // nullopt: take the slow path for this hour
+        std::optional<int> offset; // nullopt: the hour has a daylight-saving change
     };
     thread_local HourOffset cache;
     if (cache.julianDay != date.toJulianDay() || cache.hour != time.hour()) {
@@ -65,16 +65,30 @@ QDateTime localDateTime(const QDate &date, const QTime &time)
         cache.hour = time.hour();
         const int start = QDateTime(date, QTime(time.hour(), 0), Qt::LocalTime).offsetFromUtc();
         const int end = QDateTime(date, QTime(time.hour(), 59, 59, 999), Qt::LocalTime).offsetFromUtc();
-        cache.offset = start == end && start != 0 ? std::optional<int>(start) : std::nullopt;
+        cache.offset = start == end ? std::optional<int>(start) : std::nullopt;
     }
-    if (cache.offset)
-        return QDateTime(date, time, Qt::OffsetFromUTC, *cache.offset);
-    return QDateTime(date, time, Qt::LocalTime);
+    if (!cache.offset) {
+        const QDateTime local(date, time, Qt::LocalTime);
+        return {local, local.toMSecsSinceEpoch()};
+    }
+    const qint64 naive = (date.toJulianDay() - 2440588) * 86400000LL + time.msecsSinceStartOfDay();
+    const qint64 msecs = naive - qint64(*cache.offset) * 1000;
+    if (*cache.offset != 0)
+        return {QDateTime(date, time, Qt::OffsetFromUTC, *cache.offset), msecs};
+    return {QDateTime(date, time, Qt::LocalTime), msecs};
 }
 
 } // namespace
 
 std::optional<QDateTime> parseSampleTime(QStringView s)
+{
+    const std::optional<SampleInstant> instant = parseSampleInstant(s);
+    if (!instant)
+        return std::nullopt;
+    return instant->time;
+}
+
+std::optional<SampleInstant> parseSampleInstant(QStringView s)
 {
     s = s.trimmed();
     int year, month, day;
@@ -128,10 +142,11 @@ std::optional<QDateTime> parseSampleTime(QStringView s)
         return std::nullopt;
     if (pos == s.size())
         return localDateTime(date, time);
+    auto utcInstant = [](const QDateTime &t) { return SampleInstant{t, t.toMSecsSinceEpoch()}; };
     if (s[pos] == u'Z' || s[pos] == u'z') {
         if (pos + 1 != s.size())
             return std::nullopt;
-        return QDateTime(date, time, Qt::UTC);
+        return utcInstant(QDateTime(date, time, Qt::UTC));
     }
     if (s[pos] == u'+' || s[pos] == u'-') {
         const int sign = s[pos] == u'-' ? -1 : 1;
@@ -150,7 +165,7 @@ std::optional<QDateTime> parseSampleTime(QStringView s)
         if (pos != s.size())
             return std::nullopt;
         const qint64 offsetMs = sign * (offsetHours * 3600 + offsetMinutes * 60) * 1000LL;
-        return QDateTime(date, time, Qt::UTC).addMSecs(-offsetMs);
+        return utcInstant(QDateTime(date, time, Qt::UTC).addMSecs(-offsetMs));
     }
     return std::nullopt;
 }

@@ -38,5 +38,11 @@ const PaceZoneBounds &highestBoundaryPaceZone(const std::vector<PaceZoneBounds> 
 // hour; either prints its local fields and has no "Z"), with one it is UTC. Nullopt when it does
 // not parse.
 std::optional<QDateTime> parseSampleTime(QStringView text);
+// The same with the instant's milliseconds since the epoch, found without a second clock lookup.
+struct SampleInstant {
+    QDateTime time;
+    qint64 msecs = 0;
+};
+std::optional<SampleInstant> parseSampleInstant(QStringView text);
 
 } // namespace zavoriz
