@@ -319,3 +319,18 @@ TEST(SessionFromRows, PaceShares)
     EXPECT_EQ(s->paceZone2, std::optional<qint64>(600));
     EXPECT_EQ(s->paceZone3, std::optional<qint64>(1800));
 }
+
+TEST(SessionRows, LapRowHoldsTheExactSampleTexts)
+{
+    const TrainingSession s = makeSession();
+    const SessionLap row = fromModelLap(s.id, s.sessions[0].laps[0]);
+    EXPECT_TRUE(row.hrSamples->startsWith(
+        QStringLiteral("2024-05-01 07:30:00.000;120,2024-05-01 07:30:01.000;121,")));
+    EXPECT_TRUE(row.speedSamples->startsWith(
+        QStringLiteral("2024-05-01 07:30:00.000;10.0,2024-05-01 07:30:01.000;10.5,")));
+    EXPECT_TRUE(row.positionSamples->startsWith(
+        QStringLiteral("2024-05-01 07:30:00.000;52.5x13.4,2024-05-01 07:30:01.000;52.50001x13.40001,")));
+    EXPECT_TRUE(row.altitudeSamples->startsWith(
+        QStringLiteral("2024-05-01 07:30:00.000;100.5,2024-05-01 07:30:01.000;100.75,")));
+    EXPECT_EQ(row.hrSamples->count(QLatin1Char(',')), 29);
+}

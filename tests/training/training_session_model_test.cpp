@@ -379,3 +379,20 @@ TEST(SampleSeries, RepeatedInstantKeepsFirstPlaceWithLaterValue)
     EXPECT_EQ(series.entries()[0].second, 3);
     EXPECT_EQ(series.entries()[1].second, 2);
 }
+
+TEST(TrainingSessionMapForm, SubSessionWritesItsStartTwice)
+{
+    const TrainingSession session = makeSession();
+    const TrainingSubSession &sub = session.sessions[0];
+    const Value map = sub.toMap();
+    EXPECT_EQ(map["date"], map["start_time"]);
+    EXPECT_EQ(map["ascent_total"], Value(0.0));
+    EXPECT_FALSE(
+        sub.toMapDomainPrefixed(QStringLiteral("garmin")).contains(QStringLiteral("garmin.training.date")));
+    TrainingSession empty = makeSession();
+    empty.sessions.clear();
+    const std::optional<TrainingSession> back = TrainingSession::fromMap(empty.toMap());
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->sessions.empty());
+    EXPECT_FALSE(TrainingSession::fromMap(Value::map({{"id", "x"}})));
+}
