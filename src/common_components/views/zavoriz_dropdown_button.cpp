@@ -140,7 +140,10 @@ void ZavorizDropdownButton::rebuild()
     m_built = true;
     QLayout *layout = this->layout();
     while (QLayoutItem *item = layout->takeAt(0)) {
-        delete item->widget();
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     m_caption = nullptr;

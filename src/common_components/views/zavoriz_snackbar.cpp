@@ -24,6 +24,7 @@ ZavorizToaster::ZavorizToaster(QWidget *window) : QWidget(window), m_window(wind
 {
     setObjectName(QStringLiteral("zavorizToaster"));
     m_timer->setSingleShot(true);
+    m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, [this] {
         delete m_action;
         hide();

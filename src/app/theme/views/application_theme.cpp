@@ -141,9 +141,14 @@ void refreshKitControls(QWidget *root)
         return;
     if (auto *kit = dynamic_cast<KitControl *>(root))
         kit->refreshKitStyle();
-    const QList<QWidget *> children = root->findChildren<QWidget *>();
-    for (QWidget *child : children) {
-        if (auto *kit = dynamic_cast<KitControl *>(child))
+    // A control may rebuild (and delete) its children while restyling: guard every pointer.
+    QList<QPointer<QWidget>> children;
+    for (QWidget *child : root->findChildren<QWidget *>())
+        children.append(child);
+    for (const QPointer<QWidget> &child : children) {
+        if (!child)
+            continue;
+        if (auto *kit = dynamic_cast<KitControl *>(child.data()))
             kit->refreshKitStyle();
     }
 }

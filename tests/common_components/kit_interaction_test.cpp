@@ -1,0 +1,754 @@
+// Interaction tests of the UI kit's controls: real widgets under the offscreen platform,
+// driven by mouse and keyboard events.
+
+#include "app/theme/theme_colors.h"
+#include "app/theme/views/application_theme.h"
+#include "common_components/kit_rules.h"
+#include "common_components/material_icons.h"
+#include "common_components/views/ios_settings.h"
+#include "common_components/views/labeled_data.h"
+#include "common_components/views/ordering_selector.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_card.h"
+#include "common_components/views/zavoriz_context_menu.h"
+#include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_dropdown_button.h"
+#include "common_components/views/zavoriz_icon.h"
+#include "common_components/views/zavoriz_icon_svg.h"
+#include "common_components/views/zavoriz_snackbar.h"
+#include "common_components/views/zavoriz_text_field.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QEnterEvent>
+#include <QGraphicsEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace zavoriz {
+namespace {
+
+std::unique_ptr<QWidget> window(int width, int height = 600)
+{
+    auto w = std::make_unique<QWidget>();
+    w->resize(width, height);
+    new QVBoxLayout(w.get());
+    w->show();
+    QApplication::processEvents();
+    return w;
+}
+
+void add(QWidget *w, QWidget *child)
+{
+    w->layout()->addWidget(child);
+    child->show();
+    refreshKitControls(w);
+    QApplication::processEvents();
+}
+
+QAbstractButton *buttonNamed(ZavorizDialog *dialog, const QString &label)
+{
+    for (QAbstractButton *b : dialog->actionButtons())
+        if (b->text() == label)
+            return b;
+    return nullptr;
+}
+
+void clickBarrier(ZavorizDialog *dialog)
+{
+    QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
+}
+
+class KitTest : public ::testing::Test {
+protected:
+    void SetUp() override { applyApplicationTheme(true); }
+    void TearDown() override
+    {
+        while (ZavorizDialog *d = ZavorizDialog::topmost(nullptr))
+            d->dismiss();
+        QApplication::processEvents();
+    }
+};
+
+// ---- dialogs
+
+struct ConfirmCase {
+    const char *name;
+    int width;
+    std::function<void(ZavorizDialog *)> act;
+    std::optional<bool> expected;
+};
+
+class ConfirmDestructive : public KitTest, public ::testing::WithParamInterface<ConfirmCase> {};
+
+TEST_P(ConfirmDestructive, ReturnsTrueOnlyThroughTheConfirmingButton)
+{
+    const ConfirmCase &c = GetParam();
+    auto w = window(c.width);
+    QFuture<std::optional<bool>> result = ZavorizDialog::confirmDestructive(w.get(), "Delete", "Really?", "Delete");
+    ZavorizDialog *dialog = ZavorizDialog::topmost(w.get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->form(), c.width < 850 ? ZavorizDialogForm::MobileAlert : ZavorizDialogForm::DesktopAlert);
+    c.act(dialog);
+    QApplication::processEvents();
+    ASSERT_TRUE(result.isFinished());
+    EXPECT_EQ(result.result(), c.expected);
+    EXPECT_EQ(ZavorizDialog::topmost(w.get()), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, ConfirmDestructive,
+    ::testing::Values(
+        ConfirmCase{"desktop_confirm", 1000, [](ZavorizDialog *d) { QTest::mouseClick(buttonNamed(d, "Delete"), Qt::LeftButton); }, true},
+        ConfirmCase{"desktop_cancel", 1000, [](ZavorizDialog *d) { QTest::mouseClick(buttonNamed(d, "Cancel"), Qt::LeftButton); }, false},
+        ConfirmCase{"desktop_barrier", 1000, clickBarrier, std::nullopt},
+        ConfirmCase{"desktop_escape", 1000, [](ZavorizDialog *d) { QTest::keyClick(d, Qt::Key_Escape); }, std::nullopt},
+        ConfirmCase{"desktop_enter_on_focused_confirm", 1000, [](ZavorizDialog *d) { QTest::keyClick(buttonNamed(d, "Delete"), Qt::Key_Return); }, true},
+        ConfirmCase{"mobile_confirm", 600, [](ZavorizDialog *d) { QTest::mouseClick(buttonNamed(d, "Delete"), Qt::LeftButton); }, true},
+        ConfirmCase{"mobile_cancel", 600, [](ZavorizDialog *d) { QTest::mouseClick(buttonNamed(d, "Cancel"), Qt::LeftButton); }, false},
+        ConfirmCase{"mobile_barrier", 600, clickBarrier, std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(KitTest, DialogFormFollowsWindowAndOptions)
+{
+    ZavorizDialogOptions withActions;
+    withActions.actions = {{"OK", QVariant(1), ZavorizDialogActionStyle::Primary, {}}};
+    EXPECT_EQ(ZavorizDialog::chooseForm(false, false, withActions), ZavorizDialogForm::DesktopKit);
+    ZavorizDialogOptions plain = withActions;
+    plain.useKitDialog = false;
+    EXPECT_EQ(ZavorizDialog::chooseForm(false, true, plain), ZavorizDialogForm::DesktopAlert);
+    EXPECT_EQ(ZavorizDialog::chooseForm(false, false, plain), ZavorizDialogForm::DesktopPlain);
+    ZavorizDialogOptions sheet = withActions;
+    sheet.useBottomSheet = true;
+    EXPECT_EQ(ZavorizDialog::chooseForm(true, false, sheet), ZavorizDialogForm::MobileBottomSheet);
+    EXPECT_EQ(ZavorizDialog::chooseForm(false, false, sheet), ZavorizDialogForm::DesktopKit);
+    EXPECT_EQ(ZavorizDialog::chooseForm(true, false, withActions), ZavorizDialogForm::MobileContent);
+}
+
+TEST_F(KitTest, BottomSheetIgnoresActionsAndMessage)
+{
+    auto w = window(600);
+    ZavorizDialogOptions options;
+    options.title = "Sheet";
+    options.message = "not shown";
+    options.actions = {{"OK", QVariant(1), ZavorizDialogActionStyle::Primary, {}}};
+    options.useBottomSheet = true;
+    QFuture<ZavorizDialog::Result> result = ZavorizDialog::show(new QLabel("body"), w.get(), options);
+    ZavorizDialog *dialog = ZavorizDialog::topmost(w.get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->form(), ZavorizDialogForm::MobileBottomSheet);
+    EXPECT_TRUE(dialog->actionButtons().isEmpty());
+    for (QLabel *label : dialog->findChildren<QLabel *>())
+        EXPECT_NE(label->text(), "not shown");
+    EXPECT_EQ(dialog->panel()->geometry().bottom(), w->height() - 1);   // anchored to the bottom
+    clickBarrier(dialog);
+    EXPECT_FALSE(result.result().has_value());
+}
+
+TEST_F(KitTest, DesktopKitDialogHoldsContentAndActions)
+{
+    auto w = window(1000);
+    ZavorizDialogOptions options;
+    options.title = "Rename";
+    options.actions = {{"Cancel", std::nullopt, ZavorizDialogActionStyle::Cancel, {}}, {"Save", QVariant("saved"), ZavorizDialogActionStyle::Primary, {}}};
+    auto *content = new QLabel("content");
+    QFuture<ZavorizDialog::Result> result = ZavorizDialog::show(content, w.get(), options);
+    ZavorizDialog *dialog = ZavorizDialog::topmost(w.get());
+    ASSERT_EQ(dialog->form(), ZavorizDialogForm::DesktopKit);
+    EXPECT_TRUE(dialog->panel()->isAncestorOf(content));
+    EXPECT_LE(dialog->panel()->width(), 800);
+    EXPECT_NE(qobject_cast<ZavorizOutlinedButton *>(buttonNamed(dialog, "Cancel")), nullptr);
+    EXPECT_NE(qobject_cast<ZavorizButton *>(buttonNamed(dialog, "Save")), nullptr);
+    QTest::mouseClick(buttonNamed(dialog, "Cancel"), Qt::LeftButton);
+    ASSERT_TRUE(result.isFinished());
+    EXPECT_FALSE(result.result().has_value());   // the cancel action carries no value
+}
+
+TEST_F(KitTest, NumberPickerClampsAndRejectsInvalidEntries)
+{
+    auto w = window(1000);
+    QFuture<std::optional<int>> result = ZavorizDialog::showNumberPicker(w.get(), 75, 60, 0, "min", "Enter Pace (Minutes)");
+    ZavorizDialog *dialog = ZavorizDialog::topmost(w.get());
+    auto *field = dialog->findChild<QLineEdit *>("numberField");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), "60");
+    bool sawLabel = false, sawRange = false;
+    for (QLabel *label : dialog->findChildren<QLabel *>()) {
+        sawLabel |= label->text() == "Value (min)";
+        sawRange |= label->text() == "Range: 0 - 60";
+    }
+    EXPECT_TRUE(sawLabel);
+    EXPECT_TRUE(sawRange);
+    for (const char *bad : {"61", "abc", "4.5"}) {
+        field->setText(bad);
+        QTest::mouseClick(buttonNamed(dialog, "Done"), Qt::LeftButton);
+        EXPECT_FALSE(result.isFinished()) << bad;
+        EXPECT_EQ(ZavorizDialog::topmost(w.get()), dialog);
+    }
+    field->setText(" 42 ");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(result.isFinished());
+    EXPECT_EQ(result.result(), 42);
+}
+
+TEST_F(KitTest, NumberPickerCancelReturnsNothing)
+{
+    auto w = window(1000);
+    QFuture<std::optional<int>> result = ZavorizDialog::showNumberPicker(w.get(), 10, 1000, 1, "", "Enter Value");
+    ZavorizDialog *dialog = ZavorizDialog::topmost(w.get());
+    QTest::mouseClick(buttonNamed(dialog, "Cancel"), Qt::LeftButton);
+    ASSERT_TRUE(result.isFinished());
+    EXPECT_FALSE(result.result().has_value());
+}
+
+TEST_F(KitTest, ListPickerReturnsTheTappedItem)
+{
+    auto w = window(1000);
+    QFuture<ZavorizDialog::Result> result =
+        ZavorizDialog::showPicker(w.get(), "Select Speed Unit", {"km/h", "mph"}, QVariant("mph"), [](const QVariant &v) { return new QLabel(v.toString()); });
+    ZavorizDialog *dialog = ZavorizDialog::topmost(w.get());
+    QList<QAbstractButton *> rows;
+    for (QAbstractButton *b : dialog->findChildren<QAbstractButton *>())
+        if (!dialog->actionButtons().contains(b))
+            rows.append(b);
+    ASSERT_EQ(rows.size(), 2);
+    QTest::mouseClick(rows[0], Qt::LeftButton);
+    ASSERT_TRUE(result.isFinished());
+    EXPECT_EQ(result.result(), QVariant("km/h"));
+}
+
+TEST_F(KitTest, LabelledPickerWithoutSelectionMarksNoRow)
+{
+    auto w = window(600);
+    ZavorizDialog::showPickerWithLabel(w.get(), {}, "Units", std::nullopt, {"a", "b", "c"});
+    ZavorizDialog *dialog = ZavorizDialog::topmost(w.get());
+    const QList<QAbstractButton *> rows = dialog->findChildren<QAbstractButton *>("pickerRow");
+    ASSERT_EQ(rows.size(), 3);
+    for (QAbstractButton *row : rows)
+        EXPECT_FALSE(row->property("selectedRow").toBool());
+}
+
+TEST_F(KitTest, HelpIconAlertsOnlyOnMobile)
+{
+    auto desktop = window(1000);
+    auto *help = new ZavorizHelpIcon("Explains");
+    add(desktop.get(), help);
+    EXPECT_EQ(help->toolTip(), "Explains");
+    QTest::mouseClick(help, Qt::LeftButton);
+    EXPECT_EQ(ZavorizDialog::topmost(desktop.get()), nullptr);
+    auto mobile = window(700);
+    auto *mobileHelp = new ZavorizHelpIcon("Explains");
+    add(mobile.get(), mobileHelp);
+    EXPECT_TRUE(mobileHelp->toolTip().isEmpty());
+    QTest::mouseClick(mobileHelp, Qt::LeftButton);
+    ZavorizDialog *dialog = ZavorizDialog::topmost(mobile.get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_NE(buttonNamed(dialog, "Close"), nullptr);
+}
+
+// ---- context menus
+
+struct MenuFixture {
+    int chosen = -1;
+    QList<ZavorizMenuItem> items()
+    {
+        return {{materialIcon(u"calendar_today"), "31.12.2024", [this] { chosen = 0; }, {}, QChar(), false},
+                {materialIcon(u"sell"), "Assign Tag", [this] { chosen = 1; }, {}, QChar(), true},
+                {QChar(), "More", [this] { chosen = 99; }, {{QChar(), "Custom Metric Manual Input", [this] { chosen = 2; }, {}, QChar(), true}}, QChar(), true}};
+    }
+};
+
+TEST_F(KitTest, DesktopMenuRunsTheItemChosenByKeyboard)
+{
+    auto w = window(1000);
+    MenuFixture f;
+    int completions = 0;
+    QFuture<void> done = showZavorizContextMenu(w.get(), f.items(), QPoint(20, 20), "header");
+    done.then([&completions] { ++completions; });
+    QMenu *menu = openContextMenu(w.get());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_GE(menu->width(), 128);
+    ASSERT_EQ(menu->actions().size(), 3);
+    EXPECT_FALSE(menu->actions()[0]->isEnabled());
+    EXPECT_NE(menu->actions()[2]->menu(), nullptr);   // sub-items open a sub-menu
+    QTest::keyClick(menu, Qt::Key_Down);   // the disabled title is skipped
+    EXPECT_EQ(menu->activeAction(), menu->actions()[1]);
+    QTest::keyClick(menu, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(f.chosen, 1);
+    EXPECT_TRUE(done.isFinished());
+    EXPECT_EQ(completions, 1);
+}
+
+TEST_F(KitTest, DesktopMenuRunsTheItemClickedWithTheMouse)
+{
+    auto w = window(1000);
+    MenuFixture f;
+    QFuture<void> done = showZavorizContextMenu(w.get(), f.items(), QPoint(20, 20));
+    QMenu *menu = openContextMenu(w.get());
+    ASSERT_NE(menu, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[0]).center());
+    EXPECT_EQ(f.chosen, -1);   // disabled: nothing happens
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[1]).center());
+    QApplication::processEvents();
+    EXPECT_EQ(f.chosen, 1);
+    EXPECT_TRUE(done.isFinished());
+}
+
+TEST_F(KitTest, DesktopMenuClosedWithoutChoiceCompletesOnce)
+{
+    auto w = window(1000);
+    MenuFixture f;
+    int completions = 0;
+    QFuture<void> done = showZavorizContextMenu(w.get(), f.items(), QPoint(20, 20));
+    done.then([&completions] { ++completions; });
+    QMenu *menu = openContextMenu(w.get());
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QApplication::processEvents();
+    menu = openContextMenu(w.get());
+    if (menu)
+        menu->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(done.isFinished());
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(f.chosen, -1);
+}
+
+TEST_F(KitTest, MobileMenuIsASheetWithHeaderAndClosesBeforeTheAction)
+{
+    auto w = window(700);
+    MenuFixture f;
+    bool sheetOpenDuringAction = true;
+    QList<ZavorizMenuItem> items = f.items();
+    items[1].action = [&] {
+        sheetOpenDuringAction = ZavorizDialog::topmost(w.get()) != nullptr;
+        f.chosen = 1;
+    };
+    QFuture<void> done = showZavorizContextMenu(w.get(), items, QPoint(20, 20), "31.12.2024");
+    EXPECT_EQ(openContextMenu(w.get()), nullptr);
+    ZavorizDialog *sheet = ZavorizDialog::topmost(w.get());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->form(), ZavorizDialogForm::MobileBottomSheet);
+    ASSERT_NE(sheet->findChild<QWidget *>("menuHeader"), nullptr);
+    QList<QAbstractButton *> rows;
+    for (QAbstractButton *b : sheet->findChildren<QAbstractButton *>())
+        rows.append(b);
+    ASSERT_GE(rows.size(), 4);   // title, Assign Tag, More, and the nested row
+    QTest::mouseClick(rows[0], Qt::LeftButton);
+    EXPECT_EQ(f.chosen, -1);     // disabled title
+    EXPECT_NE(ZavorizDialog::topmost(w.get()), nullptr);
+    QTest::keyClick(rows[1], Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(f.chosen, 1);
+    EXPECT_FALSE(sheetOpenDuringAction);
+    EXPECT_TRUE(done.isFinished());
+}
+
+TEST(MenuEntrance, FourthRowAppearsBetween15And45Percent)
+{
+    EXPECT_EQ(menuEntranceValue(3, 0.15), 0.0);
+    EXPECT_GT(menuEntranceValue(3, 0.2), 0.0);
+    EXPECT_EQ(menuEntranceValue(3, 0.45), 1.0);
+    EXPECT_GT(menuEntranceValue(3, 0.40), 1.0);   // overshoots before settling
+    EXPECT_EQ(menuEntranceValue(0, 0.0), 0.0);
+}
+
+// ---- dropdowns
+
+TEST_F(KitTest, DesktopDropdownReportsTheChoice)
+{
+    auto w = window(1000);
+    QVariant chosen;
+    auto *dropdown = new ZavorizDropdownButton({{"km/h", "mph"}, std::nullopt, [&](const QVariant &v) { chosen = v; }, {}, "Unit", "Speed", 160, true});
+    add(w.get(), dropdown);
+    ASSERT_FALSE(dropdown->isMobileVariant());
+    QComboBox *combo = dropdown->comboBox();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->currentIndex(), -1);
+    EXPECT_EQ(combo->placeholderText(), "Unit");
+    EXPECT_EQ(combo->itemData(1, Qt::ToolTipRole).toString(), "mph");
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(chosen, QVariant("km/h"));
+}
+
+TEST_F(KitTest, DisabledDropdownIsHalfOpaqueAndDoesNotOpen)
+{
+    for (int width : {1000, 700}) {
+        auto w = window(width);
+        bool called = false;
+        auto *dropdown = new ZavorizDropdownButton({{"a", "b"}, QVariant("a"), [&](const QVariant &) { called = true; }, {}, "x", {}, 160, false});
+        add(w.get(), dropdown);
+        ASSERT_NE(dropdown->graphicsEffect(), nullptr);
+        EXPECT_TRUE(dropdown->graphicsEffect()->isEnabled());
+        if (dropdown->comboBox()) {
+            EXPECT_FALSE(dropdown->comboBox()->isEnabled());
+        } else {
+            QTest::mouseClick(dropdown->mobileField(), Qt::LeftButton);
+            EXPECT_EQ(ZavorizDialog::topmost(w.get()), nullptr);
+        }
+        EXPECT_FALSE(called);
+    }
+}
+
+TEST_F(KitTest, MobileDropdownOpensTheSheetWithTheFirstItemMarked)
+{
+    auto w = window(700);
+    QVariant chosen;
+    auto *dropdown = new ZavorizDropdownButton({{1, 2, 3}, std::nullopt, [&](const QVariant &v) { chosen = v; }, {}, "Pick", "Number", 200, true});
+    add(w.get(), dropdown);
+    ASSERT_TRUE(dropdown->isMobileVariant());
+    QTest::mouseClick(dropdown->mobileField(), Qt::LeftButton);
+    ZavorizDialog *sheet = ZavorizDialog::topmost(w.get());
+    ASSERT_NE(sheet, nullptr);
+    const QList<QAbstractButton *> rows = sheet->findChildren<QAbstractButton *>("pickerRow");
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_TRUE(rows[0]->property("selectedRow").toBool());
+    EXPECT_EQ(rows[1]->text(), "2");   // the items' own text form
+    clickBarrier(sheet);
+    QApplication::processEvents();
+    EXPECT_FALSE(chosen.isValid());    // dismissing changes nothing
+    EXPECT_FALSE(dropdown->value().has_value());
+    QTest::mouseClick(dropdown->mobileField(), Qt::LeftButton);
+    sheet = ZavorizDialog::topmost(w.get());
+    QTest::mouseClick(sheet->findChildren<QAbstractButton *>("pickerRow")[2], Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(chosen, QVariant(3));
+    EXPECT_EQ(dropdown->shownText(), "3");
+}
+
+TEST_F(KitTest, DropdownSwitchesVariantWhenTheWindowCrosses850)
+{
+    auto w = window(1000);
+    auto *dropdown = new ZavorizDropdownButton({{"a"}, std::nullopt, {}, {}, "x", {}, 160, true});
+    add(w.get(), dropdown);
+    EXPECT_FALSE(dropdown->isMobileVariant());
+    w->resize(849, 600);
+    QApplication::processEvents();
+    EXPECT_TRUE(dropdown->isMobileVariant());
+}
+
+TEST_F(KitTest, ChipShowsItsDropdownOnlyWhileSelected)
+{
+    auto w = window(1000);
+    auto *chip = new ZavorizChipWithDropdown({"Power Zones", false, {}, std::nullopt, {}, {"left", "right"}, "Axis", {}});
+    add(w.get(), chip);
+    EXPECT_EQ(chip->dropdown(), nullptr);
+    EXPECT_EQ(chip->layout()->contentsMargins().right(), 8);
+    chip->setSelected(true);
+    ASSERT_NE(chip->dropdown(), nullptr);
+    EXPECT_EQ(chip->layout()->contentsMargins().right(), 0);
+}
+
+// ---- text fields
+
+TEST_F(KitTest, ValidationMessageShowsUnderTheFieldAndAddsTwentyPixels)
+{
+    auto w = window(1000);
+    ZavorizTextFieldOptions options;
+    options.label = "Max items";
+    options.width = 200;
+    auto *plain = new ZavorizDenseTextField(options);
+    options.error = "Must be positive";
+    auto *withError = new ZavorizDenseTextField(options);
+    add(w.get(), plain);
+    add(w.get(), withError);
+    EXPECT_EQ(withError->height(), plain->height() + 20);
+    auto *message = withError->findChild<QLabel *>("fieldError");
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text(), "Must be positive");
+    EXPECT_FALSE(plain->findChild<QLabel *>("fieldError")->isVisible());
+    withError->setErrorText({});
+    EXPECT_EQ(withError->height(), plain->height());
+}
+
+TEST_F(KitTest, StandardFieldShowsAndClearsItsError)
+{
+    auto w = window(1000);
+    ZavorizTextFieldOptions options;
+    options.label = "Name";
+    QString submitted;
+    options.onSubmitted = [&](const QString &t) { submitted = t; };
+    auto *field = new ZavorizTextField(options);
+    add(w.get(), field);
+    field->setErrorText("Required");
+    EXPECT_TRUE(field->findChild<QLabel *>("fieldError")->isVisible());
+    QTest::keyClicks(field->lineEdit(), "Ride");
+    QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(submitted, "Ride");
+}
+
+TEST_F(KitTest, DenseFieldIsNarrowBelow600AndObscuredIsOneLine)
+{
+    auto w = window(590);
+    ZavorizTextFieldOptions options;
+    options.width = 200;
+    options.obscureText = true;
+    auto *field = new ZavorizDenseTextField(options);
+    add(w.get(), field);
+    EXPECT_TRUE(field->isCompact());
+    EXPECT_EQ(field->lineEdit()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(field->height(), 46);
+}
+
+TEST_F(KitTest, DateFieldFiltersInputAndShowsThePatternAsHint)
+{
+    auto w = window(1000);
+    auto *field = new ZavorizDateTextField("dd.MM.yyyy HH:mm", "Date");
+    add(w.get(), field);
+    EXPECT_EQ(field->lineEdit()->placeholderText(), "dd.mm.yyyy");
+    QTest::keyClicks(field->lineEdit(), "31.12");
+    QTest::keyClicks(field->lineEdit(), "a");
+    EXPECT_EQ(field->text(), "31.12");
+    field->setText("");
+    QTest::keyClicks(field->lineEdit(), "123456789012345678901");
+    EXPECT_EQ(field->text().size(), 20);
+}
+
+TEST_F(KitTest, SaveableFieldSavesEvenAnUnchangedValue)
+{
+    auto w = window(1000);
+    QStringList saved;
+    auto *field = new ZavorizSaveableTextField("", [&](const QString &t) { saved.append(t); }, "Template name", {}, 300);
+    add(w.get(), field);
+    EXPECT_EQ(field->shownValue(), "Template name");
+    QTest::mouseClick(field, Qt::LeftButton);
+    ASSERT_TRUE(field->isEditing());
+    ASSERT_NE(field->field(), nullptr);
+    QTest::keyClick(field->field()->lineEdit(), Qt::Key_Return);
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_TRUE(saved.isEmpty());   // deferred to the end of the event
+    QApplication::processEvents();
+    EXPECT_EQ(saved, QStringList{""});
+}
+
+TEST_F(KitTest, FieldWithSaveFiltersNumbersAndTracksChanges)
+{
+    auto w = window(1000);
+    QStringList saved;
+    auto *field = new ZavorizTextFieldWithSave("12", [&](const QString &t) { saved.append(t); }, "FTP", "W", ZavorizTextFieldType::Number);
+    add(w.get(), field);
+    QLineEdit *edit = field->field()->lineEdit();
+    EXPECT_EQ(field->field()->objectName(), "title_field");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(saved.isEmpty());   // Enter without a change does nothing
+    QTest::keyClicks(edit, "a");
+    EXPECT_EQ(edit->text(), "12");
+    EXPECT_FALSE(field->isChanged());
+    QTest::keyClicks(edit, "3");
+    EXPECT_TRUE(field->isChanged());
+    EXPECT_TRUE(field->saveButton()->isVisible());
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_FALSE(field->isChanged());
+    EXPECT_FALSE(field->saveButton()->isVisible());
+    edit->setText("1.2.3");
+    EXPECT_EQ(edit->text(), "1.2");
+    edit->setText("a12");
+    EXPECT_EQ(edit->text(), "");
+    edit->setText("250");
+    QTest::mouseClick(field->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(saved, QStringList{"250"});
+    EXPECT_FALSE(field->saveButton()->isVisible());
+    field->setInitialValue("300");
+    EXPECT_EQ(edit->text(), "300");
+    EXPECT_FALSE(field->isChanged());
+}
+
+// ---- buttons, cards, chips, notifications
+
+TEST_F(KitTest, PrimaryButtonWithoutHandlerIsDisabledButKeepsItsDesktopTooltip)
+{
+    auto desktop = window(1000);
+    auto *button = new ZavorizButton("Go");
+    button->setTooltipText("Explains");
+    add(desktop.get(), button);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->toolTip(), "Explains");
+    EXPECT_EQ(button->height(), 30);
+    auto mobile = window(700);
+    auto *mobileButton = new ZavorizButton("Go", [] {});
+    mobileButton->setTooltipText("Explains");
+    add(mobile.get(), mobileButton);
+    EXPECT_TRUE(mobileButton->toolTip().isEmpty());
+    EXPECT_EQ(mobileButton->sizeHint().height(), 44);
+}
+
+TEST_F(KitTest, OutlinedButtonWithoutHandlerIgnoresClicks)
+{
+    auto w = window(1000);
+    auto *button = new ZavorizOutlinedButton("Cancel");
+    add(w.get(), button);
+    EXPECT_TRUE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);   // nothing to run, nothing breaks
+    int presses = 0;
+    button->setPressHandler([&] { ++presses; });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+}
+
+TEST_F(KitTest, IconButtonSizesFollowTheWindow)
+{
+    auto mobile = window(700);
+    auto *bordered = new ZavorizIconButton(materialIcon(u"close"), {}, 16);
+    add(mobile.get(), bordered);
+    EXPECT_EQ(bordered->iconPixelSize(), 20);
+    EXPECT_EQ(bordered->sizeHint(), QSize(38, 38));
+    auto desktop = window(1000);
+    auto *small = new ZavorizIconButton(materialIcon(u"close"), {}, 12);
+    add(desktop.get(), small);
+    EXPECT_EQ(small->sizeHint(), QSize(22, 22));
+    EXPECT_EQ(small->borderColor(), withOpacity(currentTheme().onSurface, 0.2));
+}
+
+TEST_F(KitTest, CardBorderFollowsHoverThenSelection)
+{
+    auto w = window(1000);
+    auto *card = new ZavorizCard(new QLabel("x"), ZavorizCard::Options{std::nullopt, 0, 16, true, true});
+    add(w.get(), card);
+    EXPECT_EQ(card->borderColor(), currentTheme().primary);
+    EXPECT_EQ(card->borderWidth(), 1);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(card, &enter);
+    EXPECT_EQ(card->borderColor(), currentTheme().outlineVariant);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(card, &leave);
+    EXPECT_EQ(card->borderColor(), currentTheme().primary);
+}
+
+TEST_F(KitTest, CheckboxReportsTheNewState)
+{
+    auto w = window(1000);
+    std::optional<bool> reported;
+    auto *box = new ZavorizCheckbox(false, [&](bool on) { reported = on; }, "Show");
+    add(w.get(), box);
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_EQ(reported, true);
+    EXPECT_FALSE(box->state());   // the caller owns the state
+}
+
+TEST_F(KitTest, FilterChipScalesWithItsState)
+{
+    auto w = window(1000);
+    auto *chip = new ZavorizTextFilterChip("DEEP", true, {});
+    add(w.get(), chip);
+    EXPECT_DOUBLE_EQ(chip->scale(), 1.1);
+    EXPECT_FALSE(chip->isAnimating());
+    chip->setSelectedChip(false);
+    EXPECT_DOUBLE_EQ(chip->scale(), 1.0);
+    EXPECT_FALSE(chip->isAnimating());
+    chip->setSelectedChip(true);
+    EXPECT_TRUE(chip->isAnimating());
+}
+
+TEST_F(KitTest, OrderingSelectorReportsTheMaximumOnceAfterTheLastKey)
+{
+    auto w = window(1000);
+    QList<std::optional<int>> reports;
+    std::optional<QString> orderBy;
+    auto *selector = new OrderingSelector({std::nullopt, QString("none"), {{"garmin.training.distance", "Distance"}}, std::nullopt,
+                                           [&](std::optional<int> v) { reports.append(v); }, [&](const QString &v) { orderBy = v; }, {}});
+    add(w.get(), selector);
+    EXPECT_FALSE(selector->orderByDropdown()->value().has_value());
+    EXPECT_EQ(selector->orderTypeDropdown()->shownText(), "ascending");
+    QLineEdit *edit = selector->maxItemsField()->lineEdit();
+    QTest::keyClicks(edit, "12x5");
+    EXPECT_EQ(edit->text(), "125");
+    EXPECT_TRUE(reports.isEmpty());
+    EXPECT_TRUE(selector->isReportPending());
+    selector->flushPendingReport();   // what the 500 ms timer does
+    EXPECT_EQ(reports, (QList<std::optional<int>>{125}));
+    edit->clear();
+    selector->flushPendingReport();
+    EXPECT_EQ(reports.last(), std::nullopt);
+    selector->orderByDropdown()->comboBox()->setFocus();
+    QTest::keyClick(selector->orderByDropdown()->comboBox(), Qt::Key_Down);
+    EXPECT_EQ(orderBy, QString("garmin.training.distance"));
+}
+
+TEST_F(KitTest, SnackbarReplacesTheShownToastAndItsTimer)
+{
+    auto w = window(1000);
+    showZavorizSnackbar(w.get(), "First", "one", SnackbarType::Info);
+    ZavorizToaster *toaster = ZavorizToaster::of(w.get());
+    EXPECT_TRUE(toaster->isShowingToast());
+    showZavorizSuccessSnackbar(w.get(), "Copied", "Path copied to clipboard");
+    EXPECT_EQ(toaster->title(), "Copied");
+    EXPECT_GT(toaster->remainingMs(), 4000);   // a fresh 5 s, restarted by the new toast
+    EXPECT_EQ(w->findChildren<ZavorizToaster *>().size(), 1);
+    EXPECT_EQ(toaster->borderColor(), darkThemeColors().green);
+    applyApplicationTheme(false);
+    showZavorizSuccessSnackbar(w.get(), "Copied", "again");
+    EXPECT_EQ(toaster->borderColor(), lightThemeColors().green);
+    applyApplicationTheme(true);
+}
+
+TEST_F(KitTest, LabeledDataShowsItsHoverCardOnlyWithAnAverage)
+{
+    auto w = window(1000);
+    auto *withAverage = new LabeledData("HR", "142", QString("139"));
+    auto *without = new LabeledData("HR", "142");
+    add(w.get(), withAverage);
+    add(w.get(), without);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(withAverage, &enter);
+    QApplication::sendEvent(without, &enter);
+    EXPECT_TRUE(withAverage->isHoverCardShown());
+    EXPECT_FALSE(without->isHoverCardShown());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(withAverage, &leave);
+    EXPECT_FALSE(withAverage->isHoverCardShown());
+}
+
+TEST_F(KitTest, SettingsSectionSeparatesRowsAndUpperCasesItsHeader)
+{
+    auto w = window(700);
+    auto row = [] { return new IosSettingsListTile({"Row", {}, nullptr, {}, IosSettingsListTileType::Info, {}}); };
+    auto *three = new IosSettingsSection("Data", {row(), row(), row()});
+    auto *one = new IosSettingsSection("data", {row()});
+    add(w.get(), three);
+    add(w.get(), one);
+    EXPECT_EQ(three->separatorCount(), 2);
+    EXPECT_EQ(one->separatorCount(), 0);
+    EXPECT_EQ(one->shownHeader(), "DATA");
+    auto *signedIn = new IosUserAccountHeader(AccountHeaderUser{"", "zoe@example.com"}, {});
+    add(w.get(), signedIn);
+    EXPECT_EQ(signedIn->row()->type(), IosSettingsListTileType::Info);   // no tap handler: no chevron
+    EXPECT_FALSE(signedIn->row()->showsChevron());
+    EXPECT_EQ(signedIn->row()->text(), "zoe@example.com");
+}
+
+TEST_F(KitTest, SvgIconsFollowTheTheme)
+{
+    auto w = window(1000);
+    auto *bike = new ZavorizIconSvg(ZavorizSvgVariant::Bike);
+    auto *ai = new ZavorizIconSvg(ZavorizSvgVariant::AiAssistant);
+    add(w.get(), bike);
+    add(w.get(), ai);
+    EXPECT_EQ(bike->assetName(), "resources/icons/zavoriz_bike.svg");
+    EXPECT_EQ(ai->tintColor(), QColor(0xFE, 0xCA, 0xCA));
+    applyApplicationTheme(false);
+    EXPECT_EQ(bike->assetName(), "resources/icons/zavoriz_bike_black.svg");
+    EXPECT_EQ(ai->tintColor(), QColor(0xC2, 0x18, 0x5B));
+    applyApplicationTheme(true);
+}
+
+TEST_F(KitTest, SportIconsUseTheirGlyphsAndColours)
+{
+    EXPECT_EQ(SportTypeIcon::glyphFor("rowing"), SportTypeIcon::glyphFor("swim"));
+    EXPECT_EQ(SportTypeIcon::getDefaultColor("rowing").rgba(), 0xFF00897Bu);   // teal 600
+    EXPECT_EQ(SportTypeIcon::getDefaultColor("bike").rgba(), 0xFF1E88E5u);
+    EXPECT_NE(SportTypeIcon::glyphFor("bike"), SportTypeIcon::glyphFor("run"));
+}
+
+}  // namespace
+}  // namespace zavoriz
