@@ -1,0 +1,33 @@
+#include "data/devices/device_store.h"
+
+#include "data/database.h"
+#include "data/table_statements.h"
+#include "data/tables/device_entity.h"
+
+namespace zavoriz {
+
+Device storeDevice(Connection &connection, const Device &device)
+{
+    if (device.id)
+        return device;
+    const std::vector<DeviceEntity> found = selectRows(connection, devicesTable(),
+                                                       QStringLiteral("WHERE serial_number = ? AND manufacturer = ?"),
+                                                       {device.serialNumber, device.manufacturer});
+    if (found.size() > 1) {
+        throw DatabaseError(QStringLiteral("More than one device with serial number %1 from %2")
+                                .arg(device.serialNumber, device.manufacturer));
+    }
+    if (found.size() == 1)
+        return device.copyWith(found.front().id);
+    const qint64 id = insertCompanion(
+        connection, devicesTable(),
+        DevicesCompanion::insert(DeviceEntity{0, device.serialNumber, device.manufacturer, device.product, device.deviceType}));
+    return device.copyWith(id);
+}
+
+QFuture<Device> storeDevice(ZavorizDatabase &database, const Device &device)
+{
+    return database.write<Device>([device](Connection &c) { return storeDevice(c, device); });
+}
+
+}  // namespace zavoriz
