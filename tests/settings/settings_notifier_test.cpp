@@ -1,0 +1,252 @@
+#include "platform/security_scoped_bookmarks.h"
+#include "settings/macos_bookmark_service.h"
+#include "settings/settings_provider.h"
+
+#include "log_capture.h"
+#include "storage_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+
+#include <mutex>
+
+using namespace zavoriz;
+using zavoriz::testing::LogCapture;
+using zavoriz::testing::StorageFixture;
+
+namespace {
+
+// The real path bookmarks, with every call recorded; creation can be made to fail.
+class RecordingBookmarks final : public SecurityScopedBookmarks {
+public:
+    QString createBookmark(const QString &directory) override
+    {
+        record(QStringLiteral("create ") + directory);
+        if (failCreate)
+            throw BookmarkError("creation refused");
+        return real.createBookmark(directory);
+    }
+    QString resolveBookmark(const QString &bookmark) override
+    {
+        record(QStringLiteral("resolve ") + bookmark);
+        return real.resolveBookmark(bookmark);
+    }
+    bool startAccessing(const QString &path) override
+    {
+        record(QStringLiteral("start ") + path);
+        return real.startAccessing(path);
+    }
+    void stopAccessing(const QString &path) override
+    {
+        record(QStringLiteral("stop ") + path);
+        real.stopAccessing(path);
+    }
+    QStringList calls() const
+    {
+        std::lock_guard lock(mutex);
+        return recorded;
+    }
+
+    bool failCreate = false;
+
+private:
+    void record(const QString &call)
+    {
+        std::lock_guard lock(mutex);
+        recorded << call;
+    }
+
+    PathBookmarks real;
+    mutable std::mutex mutex;
+    QStringList recorded;
+};
+
+template <typename T> QFuture<T> waitFor(QFuture<T> future)
+{
+    QElapsedTimer guard;
+    guard.start();
+    while (!future.isFinished() && guard.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+    return future;
+}
+
+void waitForDirectories(SettingsNotifier &notifier)
+{
+    waitFor(notifier.pendingAppDirectory());
+    waitFor(notifier.pendingSettingsDirectory());
+}
+
+SettingsModel custom(const QString &path, std::optional<QString> bookmark = std::nullopt)
+{
+    SettingsModel s;
+    s.storageLocation = StorageLocation::Custom;
+    s.customDirectoryPath = path;
+    s.customDirectoryBookmark = std::move(bookmark);
+    return s;
+}
+
+} // namespace
+
+class SettingsNotifierTest : public ::testing::Test {
+protected:
+    StorageFixture f;
+    RecordingBookmarks platform;
+    MacOSBookmarkService bookmarks{platform};
+};
+
+TEST_F(SettingsNotifierTest, DefaultLocationTouchesNoBookmark)
+{
+    SettingsNotifier notifier(SettingsModel::defaults(), f.environment(), bookmarks);
+    waitForDirectories(notifier);
+    EXPECT_EQ(notifier.appDirectory(), f.documentsZavoriz());
+    EXPECT_FALSE(notifier.customDirectoryAccessFailed());
+    EXPECT_TRUE(platform.calls().isEmpty());
+}
+
+TEST_F(SettingsNotifierTest, ValidBookmarkStartsAccessAndKeepsTheFlagClear)
+{
+    const QString folder = f.path(QStringLiteral("data"));
+    QDir().mkpath(folder);
+    {
+        SettingsNotifier notifier(custom(folder, folder), f.environment(), bookmarks);
+        waitForDirectories(notifier);
+        EXPECT_EQ(notifier.appDirectory(), folder);
+        EXPECT_FALSE(notifier.customDirectoryAccessFailed());
+        EXPECT_EQ(bookmarks.currentResource(), folder);
+        EXPECT_TRUE(platform.calls().contains(QStringLiteral("start ") + folder));
+    }
+    // Disposing the notifier stops the access.
+    ASSERT_TRUE(waitFor(bookmarks.stopAccessingCurrentResource()).isFinished());
+    EXPECT_FALSE(bookmarks.currentResource().has_value());
+    EXPECT_TRUE(platform.calls().contains(QStringLiteral("stop ") + folder));
+}
+
+// Custom-folder situations: the flag and whether access stays started.
+struct AccessCase {
+    const char *name;
+    bool usableFolder;    // a writable temporary folder, or /proc
+    const char *bookmark; // "same": the folder's path; "moved": another path; nullptr: none
+    bool accessFailed;
+    const char *logged; // a log text expected, or nullptr
+};
+
+class CustomFolderAccess : public SettingsNotifierTest, public ::testing::WithParamInterface<AccessCase> {};
+
+TEST_P(CustomFolderAccess, SetsTheFlagOnlyForUnusableFolders)
+{
+    const AccessCase &c = GetParam();
+    const QString folder = c.usableFolder ? f.path(QStringLiteral("data")) : QStringLiteral("/proc");
+    QDir().mkpath(folder);
+    std::optional<QString> bookmark;
+    if (c.bookmark)
+        bookmark = QString::fromLatin1(c.bookmark) == QLatin1String("same") ? folder
+                                                                            : f.path(QStringLiteral("moved"));
+    LogCapture log;
+    SettingsNotifier notifier(custom(folder, bookmark), f.environment(), bookmarks);
+    waitForDirectories(notifier);
+    EXPECT_EQ(notifier.appDirectory(), folder);
+    EXPECT_EQ(notifier.customDirectoryAccessFailed(), c.accessFailed);
+    if (c.logged) {
+        EXPECT_TRUE(log.contains(QString::fromLatin1(c.logged))) << c.logged;
+    }
+    if (c.accessFailed) {
+        EXPECT_FALSE(bookmarks.currentResource().has_value());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CustomFolderAccess,
+    ::testing::Values(
+        AccessCase{"moved_bookmark_usable_folder", true, "moved", false, "does not match expected path"},
+        AccessCase{"moved_bookmark_unusable_folder", false, "moved", true, "does not match expected path"},
+        AccessCase{"bookmark_unusable_folder", false, "same", true, "Error validating directory: "},
+        AccessCase{"no_bookmark_usable_folder", true, nullptr, false, nullptr},
+        AccessCase{"no_bookmark_unusable_folder", false, nullptr, true, "Error validating directory: "}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SettingsNotifierTest, CustomFolderThatCannotBeCreatedFallsBackToTheDefault)
+{
+    QFile file(f.path(QStringLiteral("plain")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    SettingsNotifier notifier(custom(f.path(QStringLiteral("plain/sub"))), f.environment(), bookmarks);
+    waitForDirectories(notifier);
+    EXPECT_EQ(notifier.appDirectory(), f.documentsZavoriz());
+    EXPECT_FALSE(notifier.customDirectoryAccessFailed()); // the validation did not run
+}
+
+TEST_F(SettingsNotifierTest, UpdateNotifiesOnlyOnARealChangeAndRecomputes)
+{
+    SettingsNotifier notifier(SettingsModel::defaults(), f.environment(), bookmarks);
+    waitForDirectories(notifier);
+    QSignalSpy changed(&notifier, &SettingsNotifier::settingsChanged);
+    notifier.updateSettings(SettingsModel::defaults());
+    EXPECT_EQ(changed.count(), 0);
+
+    const QString folder = f.path(QStringLiteral("elsewhere"));
+    notifier.updateSettings(custom(folder));
+    EXPECT_EQ(changed.count(), 1);
+    waitForDirectories(notifier);
+    EXPECT_EQ(notifier.appDirectory(), folder);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+TEST_F(SettingsNotifierTest, ICloudSettingsFolderIsCreated)
+{
+    const QString iCloud = f.enableICloud();
+    SettingsModel s;
+    s.storageLocation = StorageLocation::ICloudDrive;
+    SettingsNotifier notifier(s, f.environment(), bookmarks);
+    waitForDirectories(notifier);
+    EXPECT_EQ(notifier.appDirectory(), f.documentsZavoriz());
+    EXPECT_TRUE(QFileInfo(iCloud + QStringLiteral("/Zavoriz")).isDir());
+}
+
+TEST_F(SettingsNotifierTest, LoadSettingsNotifierIsReadyWithItsDirectories)
+{
+    const QString folder = f.path(QStringLiteral("data"));
+    f.store(custom(folder));
+    LogCapture log;
+    const std::shared_ptr<SettingsNotifier> notifier =
+        waitFor(loadSettingsNotifier(f.environment(), bookmarks)).result();
+    ASSERT_TRUE(notifier);
+    EXPECT_EQ(notifier->appDirectory(), folder);
+    EXPECT_EQ(notifier->settings(), custom(folder));
+    EXPECT_TRUE(log.contains(QStringLiteral("Time taken to load settings: ")));
+}
+
+TEST_F(SettingsNotifierTest, LoadSettingsNotifierFallsBackToDefaultsForAMalformedValue)
+{
+    f.preferences.setString(QString::fromLatin1(appSettingsKey), QStringLiteral("[broken"));
+    const std::shared_ptr<SettingsNotifier> notifier =
+        waitFor(loadSettingsNotifier(f.environment(), bookmarks)).result();
+    EXPECT_EQ(notifier->settings(), SettingsModel::defaults());
+    EXPECT_EQ(notifier->appDirectory(), f.documentsZavoriz());
+    EXPECT_EQ(f.stored(), QStringLiteral("[broken"));
+}
+
+TEST_F(SettingsNotifierTest, BookmarkCreationFailureGivesNone)
+{
+    EXPECT_EQ(waitFor(bookmarks.createBookmarkForDirectory(f.dir.path())).result(), f.dir.path());
+    platform.failCreate = true;
+    LogCapture log;
+    EXPECT_FALSE(waitFor(bookmarks.createBookmarkForDirectory(f.dir.path())).result().has_value());
+    EXPECT_TRUE(log.contains(QStringLiteral("Error creating security-scoped bookmark")));
+}
+
+TEST(PathBookmarks, StartAccessChecksTheFolderCanBeReadAndWritten)
+{
+    QTemporaryDir dir;
+    PathBookmarks bookmarks;
+    EXPECT_TRUE(bookmarks.startAccessing(dir.path()));
+    EXPECT_FALSE(bookmarks.startAccessing(QStringLiteral("/proc")));
+    EXPECT_FALSE(bookmarks.startAccessing(dir.filePath(QStringLiteral("missing"))));
+    EXPECT_EQ(bookmarks.resolveBookmark(bookmarks.createBookmark(dir.path())), dir.path());
+    EXPECT_THROW(bookmarks.createBookmark(dir.filePath(QStringLiteral("missing"))), BookmarkError);
+}
