@@ -14,10 +14,16 @@ constexpr char area[] = "Settings";
 
 } // namespace
 
+// Background work holds the state, not the service, so a call still running when the service
+// goes away stays valid.
 struct MacOSBookmarkService::State {
     SecurityScopedBookmarks *platform = nullptr;
     mutable std::recursive_mutex mutex;
     std::optional<QString> current;
+
+    std::optional<QString> create(const QString &path);
+    bool activate(const QString &bookmark, const QString &expectedPath);
+    void stop();
 };
 
 MacOSBookmarkService::MacOSBookmarkService(SecurityScopedBookmarks &platform)
@@ -42,8 +48,23 @@ std::optional<QString> MacOSBookmarkService::currentResource() const
 
 std::optional<QString> MacOSBookmarkService::createBookmarkForDirectorySync(const QString &path)
 {
+    return m_state->create(path);
+}
+
+bool MacOSBookmarkService::activateBookmarkSync(const QString &bookmark, const QString &expectedPath)
+{
+    return m_state->activate(bookmark, expectedPath);
+}
+
+void MacOSBookmarkService::stopAccessingCurrentResourceSync()
+{
+    m_state->stop();
+}
+
+std::optional<QString> MacOSBookmarkService::State::create(const QString &path)
+{
     try {
-        const QString bookmark = m_state->platform->createBookmark(path);
+        const QString bookmark = platform->createBookmark(path);
         settingslog::info(area, QStringLiteral("Created security-scoped bookmark for: ") + path);
         return bookmark;
     } catch (const std::exception &e) {
@@ -53,20 +74,20 @@ std::optional<QString> MacOSBookmarkService::createBookmarkForDirectorySync(cons
     }
 }
 
-bool MacOSBookmarkService::activateBookmarkSync(const QString &bookmark, const QString &expectedPath)
+bool MacOSBookmarkService::State::activate(const QString &bookmark, const QString &expectedPath)
 {
-    std::lock_guard lock(m_state->mutex);
-    stopAccessingCurrentResourceSync();
+    std::lock_guard lock(mutex);
+    stop();
     try {
-        const QString resolved = m_state->platform->resolveBookmark(bookmark);
+        const QString resolved = platform->resolveBookmark(bookmark);
         if (resolved != expectedPath) {
             settingslog::error(area, QStringLiteral("Resolved bookmark path (") + resolved +
                                          QStringLiteral(") does not match expected path (") + expectedPath +
                                          QStringLiteral(")"));
             return false;
         }
-        m_state->platform->startAccessing(resolved); // whether the folder is usable is checked by the caller
-        m_state->current = resolved;
+        platform->startAccessing(resolved); // whether the folder is usable is checked by the caller
+        current = resolved;
         return true;
     } catch (const std::exception &e) {
         settingslog::error(area, QStringLiteral("Error activating security-scoped bookmark: ") +
@@ -75,36 +96,36 @@ bool MacOSBookmarkService::activateBookmarkSync(const QString &bookmark, const Q
     }
 }
 
-void MacOSBookmarkService::stopAccessingCurrentResourceSync()
+void MacOSBookmarkService::State::stop()
 {
-    std::lock_guard lock(m_state->mutex);
-    if (!m_state->current)
+    std::lock_guard lock(mutex);
+    if (!current)
         return;
     try {
-        m_state->platform->stopAccessing(*m_state->current);
-        settingslog::info(area,
-                          QStringLiteral("Stopped accessing security-scoped resource: ") + *m_state->current);
-        m_state->current.reset();
+        platform->stopAccessing(*current);
+        settingslog::info(area, QStringLiteral("Stopped accessing security-scoped resource: ") + *current);
+        current.reset();
     } catch (const std::exception &e) {
-        settingslog::error(area, QStringLiteral("Error stopping access to %1: %2")
-                                     .arg(*m_state->current, QString::fromUtf8(e.what())));
+        settingslog::error(
+            area,
+            QStringLiteral("Error stopping access to %1: %2").arg(*current, QString::fromUtf8(e.what())));
     }
 }
 
 QFuture<std::optional<QString>> MacOSBookmarkService::createBookmarkForDirectory(const QString &path)
 {
-    return runInBackground([this, path] { return createBookmarkForDirectorySync(path); });
+    return runInBackground([state = m_state, path] { return state->create(path); });
 }
 
 QFuture<bool> MacOSBookmarkService::activateBookmark(const QString &bookmark, const QString &expectedPath)
 {
     return runInBackground(
-        [this, bookmark, expectedPath] { return activateBookmarkSync(bookmark, expectedPath); });
+        [state = m_state, bookmark, expectedPath] { return state->activate(bookmark, expectedPath); });
 }
 
 QFuture<void> MacOSBookmarkService::stopAccessingCurrentResource()
 {
-    return runInBackground([this] { stopAccessingCurrentResourceSync(); });
+    return runInBackground([state = m_state] { state->stop(); });
 }
 
 } // namespace zavoriz

@@ -66,7 +66,8 @@ SettingsNotifier::SettingsNotifier(SettingsModel settings, StorageEnvironment en
 
 SettingsNotifier::~SettingsNotifier()
 {
-    m_bookmarks.stopAccessingCurrentResource();
+    // Quick, and done here so no background call outlives the notifier's collaborators.
+    m_bookmarks.stopAccessingCurrentResourceSync();
 }
 
 void SettingsNotifier::updateSettings(const SettingsModel &settings)
