@@ -13,6 +13,7 @@ using zavoriz::tool::CommandEntry;
 
 // One line per subcommand, in alphabetical order.
 constexpr CommandEntry commands[] = {
+    {"dart-run", "FILE --entry NAME [--args JSON]", zavoriz::tool::dartRun},
     {"db-open", "", zavoriz::tool::dbOpen},
     {"fit-dump", "[--summary] FILE...", zavoriz::tool::fitDump},
     {"json-check", "FILE...", zavoriz::tool::jsonCheck},

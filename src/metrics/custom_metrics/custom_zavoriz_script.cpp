@@ -1,0 +1,138 @@
+#include "metrics/custom_metrics/custom_zavoriz_script.h"
+
+#include <QSet>
+
+namespace zavoriz {
+
+QString scriptTypeName(ScriptType type)
+{
+    return type == ScriptType::Date ? QStringLiteral("date") : QStringLiteral("session");
+}
+
+ScriptType scriptTypeFromName(const QString &name)
+{
+    return name == QLatin1String("date") ? ScriptType::Date : ScriptType::Session;
+}
+
+Value ScriptResultVariable::toMap() const
+{
+    return Value::map({{QStringLiteral("variable"), variable},
+                       {QStringLiteral("description"), description},
+                       {QStringLiteral("isIntraDay"), isIntraDay},
+                       {QStringLiteral("isCategorizable"), isCategorizable}});
+}
+
+std::optional<ScriptResultVariable> ScriptResultVariable::fromMap(const Value &map, QString *error)
+{
+    auto fail = [&](const QString &message) -> std::optional<ScriptResultVariable> {
+        if (error)
+            *error = message;
+        return std::nullopt;
+    };
+    if (!map.isMap())
+        return fail(QStringLiteral("a result variable is not an object"));
+    ScriptResultVariable v;
+    const Value &variable = map["variable"];
+    const Value &description = map["description"];
+    const Value &intraDay = map["isIntraDay"];
+    const Value &categorizable = map["isCategorizable"];
+    if (!variable.isString())
+        return fail(QStringLiteral("result variable without a text \"variable\""));
+    if (!description.isString())
+        return fail(QStringLiteral("result variable without a text \"description\""));
+    if (!intraDay.isBool())
+        return fail(QStringLiteral("result variable without a boolean \"isIntraDay\""));
+    if (!categorizable.isBool())
+        return fail(QStringLiteral("result variable without a boolean \"isCategorizable\""));
+    v.variable = variable.toQString();
+    v.description = description.toQString();
+    v.isIntraDay = intraDay.toBool();
+    v.isCategorizable = categorizable.toBool();
+    return v;
+}
+
+Value CustomZavorizScript::toMap() const
+{
+    ValueList used;
+    for (const QString &m : usedMetrics)
+        used.push_back(m);
+    ValueList results;
+    for (const ScriptResultVariable &r : resultQuerableVariables)
+        results.push_back(r.toMap());
+    return Value::map({{QStringLiteral("id"), id},
+                       {QStringLiteral("name"), name},
+                       {QStringLiteral("script"), script},
+                       {QStringLiteral("scriptType"), scriptTypeName(scriptType)},
+                       {QStringLiteral("usedMetrics"), Value(used)},
+                       {QStringLiteral("resultQuerableVariables"), Value(results)}});
+}
+
+std::optional<CustomZavorizScript> CustomZavorizScript::fromMap(const Value &map, QString *error)
+{
+    auto fail = [&](const QString &message) -> std::optional<CustomZavorizScript> {
+        if (error)
+            *error = message;
+        return std::nullopt;
+    };
+    if (!map.isMap())
+        return fail(QStringLiteral("a script is not an object"));
+    CustomZavorizScript s;
+    for (const char *key : {"id", "name", "script"}) {
+        if (!map[key].isString())
+            return fail(QStringLiteral("script without a text \"%1\"").arg(QLatin1String(key)));
+    }
+    s.id = map["id"].toQString();
+    s.name = map["name"].toQString();
+    s.script = map["script"].toQString();
+    s.scriptType = scriptTypeFromName(map["scriptType"].toQString());
+    const Value &used = map["usedMetrics"];
+    if (!used.isNull()) {
+        if (!used.isList())
+            return fail(QStringLiteral("\"usedMetrics\" of script %1 is not a list").arg(s.id));
+        for (const Value &m : used.asList()) {
+            if (!m.isString())
+                return fail(QStringLiteral("\"usedMetrics\" of script %1 holds a non-text entry").arg(s.id));
+            s.usedMetrics.append(m.toQString());
+        }
+    }
+    const Value &results = map["resultQuerableVariables"];
+    if (!results.isNull()) {
+        if (!results.isList())
+            return fail(QStringLiteral("\"resultQuerableVariables\" of script %1 is not a list").arg(s.id));
+        for (const Value &r : results.asList()) {
+            auto v = ScriptResultVariable::fromMap(r, error);
+            if (!v)
+                return std::nullopt;
+            s.resultQuerableVariables.append(*v);
+        }
+    }
+    return s;
+}
+
+bool isDartIdentifier(const QString &name)
+{
+    static const QSet<QString> reserved = {
+        QStringLiteral("assert"), QStringLiteral("break"), QStringLiteral("case"), QStringLiteral("catch"),
+        QStringLiteral("class"), QStringLiteral("const"), QStringLiteral("continue"), QStringLiteral("default"),
+        QStringLiteral("do"), QStringLiteral("else"), QStringLiteral("enum"), QStringLiteral("extends"),
+        QStringLiteral("false"), QStringLiteral("final"), QStringLiteral("finally"), QStringLiteral("for"),
+        QStringLiteral("if"), QStringLiteral("in"), QStringLiteral("is"), QStringLiteral("new"),
+        QStringLiteral("null"), QStringLiteral("rethrow"), QStringLiteral("return"), QStringLiteral("super"),
+        QStringLiteral("switch"), QStringLiteral("this"), QStringLiteral("throw"), QStringLiteral("true"),
+        QStringLiteral("try"), QStringLiteral("var"), QStringLiteral("void"), QStringLiteral("while"),
+        QStringLiteral("with"),
+    };
+    if (name.isEmpty() || reserved.contains(name))
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        const bool letter = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                            c == QLatin1Char('_') || c == QLatin1Char('$');
+        const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (!letter && !(digit && i > 0))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace zavoriz
