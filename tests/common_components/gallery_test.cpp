@@ -15,6 +15,7 @@
 #include "common_components/views/zavoriz_card.h"
 #include "common_components/views/zavoriz_clickable_path.h"
 #include "common_components/views/zavoriz_context_menu.h"
+#include "common_components/views/zavoriz_date_pickers.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_icon.h"
@@ -188,6 +189,12 @@ QList<Entry> entries()
             label->setFont(textFont(TextStyle::MediumBody));
             return label;
         });
+        return grabWindow(w);
+    }});
+    list.append({"date_picker", 520, [](QWidget *w, QVBoxLayout *l) {
+        l->addStretch(1);
+        settle(w);
+        ZavorizDatePickers::showDateRangePicker(w, QDate(2024, 12, 9), QDate(2024, 12, 15), QDate(2020, 1, 1), QDate(2025, 12, 31));
         return grabWindow(w);
     }});
     list.append({"dropdowns", 330, [](QWidget *w, QVBoxLayout *l) {

@@ -11,6 +11,7 @@
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_card.h"
 #include "common_components/views/zavoriz_context_menu.h"
+#include "common_components/views/zavoriz_date_pickers.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_icon.h"
@@ -22,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QEnterEvent>
 #include <QGraphicsEffect>
@@ -748,6 +750,78 @@ TEST_F(KitTest, SportIconsUseTheirGlyphsAndColours)
     EXPECT_EQ(SportTypeIcon::getDefaultColor("rowing").rgba(), 0xFF00897Bu);   // teal 600
     EXPECT_EQ(SportTypeIcon::getDefaultColor("bike").rgba(), 0xFF1E88E5u);
     EXPECT_NE(SportTypeIcon::glyphFor("bike"), SportTypeIcon::glyphFor("run"));
+}
+
+}  // namespace
+}  // namespace zavoriz
+
+namespace zavoriz {
+namespace {
+
+TEST_F(KitTest, DayMenuWithoutRecordsHoldsTitleTagAndManualInput)
+{
+    const QList<ZavorizMenuItem> items =
+        getZavorizContextMenuItemsDefault(QDate(2024, 12, 31), "dd.MM.yyyy", {}, {}, [] {}, [] {});
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0].label, "31.12.2024");
+    EXPECT_FALSE(items[0].enabled);
+    EXPECT_EQ(items[1].label, "Assign Tag");
+    EXPECT_EQ(items[2].label, "Custom Metric Manual Input");
+}
+
+TEST_F(KitTest, DayMenuOpensRecordsWithTheirTitles)
+{
+    QString opened;
+    const QDateTime day(QDate(2024, 12, 31), QTime(7, 0));
+    const QList<ZavorizMenuItem> items = getZavorizContextMenuItemsDefault(
+        QDate(2024, 12, 31), "yyyy-MM-dd", {{"garmin", day, [&](const QString &t) { opened = t; }}},
+        {{"oura", day, [&](const QString &t) { opened = t; }}}, {}, {});
+    ASSERT_EQ(items.size(), 5);
+    EXPECT_EQ(items[1].label, "Open garmin activity");
+    EXPECT_EQ(items[2].label, "Open oura sleep");
+    items[1].action();
+    EXPECT_EQ(opened, "Activity 2024-12-31");
+    items[2].action();
+    EXPECT_EQ(opened, "Sleep 2024-12-31");
+}
+
+TEST_F(KitTest, DatePickerReturnsTheSelectedDateOrNothing)
+{
+    auto w = window(1000);
+    QFuture<std::optional<QDate>> picked =
+        ZavorizDatePickers::showDatePicker(w.get(), QDate(2024, 5, 10), QDate(2024, 1, 1), QDate(2024, 12, 31));
+    ZavorizDialog *dialog = ZavorizDialog::topmost(w.get());
+    auto *calendar = dialog->findChild<QCalendarWidget *>("datePicker");
+    ASSERT_NE(calendar, nullptr);
+    calendar->setSelectedDate(QDate(2024, 5, 12));
+    QTest::mouseClick(buttonNamed(dialog, "OK"), Qt::LeftButton);
+    ASSERT_TRUE(picked.isFinished());
+    EXPECT_EQ(picked.result(), QDate(2024, 5, 12));
+    QFuture<std::optional<QDate>> cancelled = ZavorizDatePickers::showDatePicker(w.get(), QDate(2024, 5, 10), {}, {});
+    QTest::mouseClick(buttonNamed(ZavorizDialog::topmost(w.get()), "Cancel"), Qt::LeftButton);
+    EXPECT_FALSE(cancelled.result().has_value());
+}
+
+TEST_F(KitTest, TimeAndRangePickersReturnTheirChoice)
+{
+    auto w = window(700);
+    QFuture<std::optional<QTime>> time = ZavorizDatePickers::showTimePicker(w.get(), QTime(6, 30));
+    ZavorizDialog *dialog = ZavorizDialog::topmost(w.get());
+    EXPECT_EQ(dialog->form(), ZavorizDialogForm::MobileContent);
+    QTest::mouseClick(buttonNamed(dialog, "OK"), Qt::LeftButton);
+    EXPECT_EQ(time.result(), QTime(6, 30));
+
+    QFuture<std::optional<std::pair<QDate, QDate>>> range =
+        ZavorizDatePickers::showDateRangePicker(w.get(), QDate(2024, 3, 1), QDate(2024, 3, 7), {}, {});
+    dialog = ZavorizDialog::topmost(w.get());
+    auto *calendar = dialog->findChild<QCalendarWidget *>("datePicker");
+    ASSERT_NE(calendar, nullptr);
+    emit calendar->clicked(QDate(2024, 3, 20));
+    emit calendar->clicked(QDate(2024, 3, 10));   // earlier end: swapped
+    QTest::mouseClick(buttonNamed(dialog, "OK"), Qt::LeftButton);
+    ASSERT_TRUE(range.result().has_value());
+    EXPECT_EQ(range.result()->first, QDate(2024, 3, 10));
+    EXPECT_EQ(range.result()->second, QDate(2024, 3, 20));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "app/theme/theme_colors.h"
 #include "app/theme/theme_fonts.h"
 #include "app/theme/views/application_theme.h"
+#include "common_components/date_format_helper.h"
 #include "common_components/kit_rules.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/kit_paint.h"
@@ -249,6 +250,40 @@ QPointer<QMenu> &openMenu()
 }
 
 }  // namespace
+
+QList<ZavorizMenuItem> getZavorizContextMenuItemsDefault(const QDate &date, const QString &userDatePattern,
+                                                         const QList<DayMenuRecord> &activities,
+                                                         const QList<DayMenuRecord> &sleeps,
+                                                         std::function<void()> assignTag,
+                                                         std::function<void()> manualInput)
+{
+    const DateFormatter formatter = DateFormatHelper::getDateFormatter(userDatePattern);
+    QList<ZavorizMenuItem> items;
+    items.append({materialIcon(u"calendar_today"), formatter.format(date), {}, {}, QChar(), false});
+    for (const DayMenuRecord &record : activities) {
+        const QString title = QStringLiteral("Activity ") + formatter.format(record.date);
+        const auto open = record.open;
+        items.append({materialIcon(u"directions_walk"), QStringLiteral("Open %1 activity").arg(record.integration),
+                      [open, title] {
+                          if (open)
+                              open(title);
+                      },
+                      {}, QChar(), true});
+    }
+    for (const DayMenuRecord &record : sleeps) {
+        const QString title = QStringLiteral("Sleep ") + formatter.format(record.date);
+        const auto open = record.open;
+        items.append({materialIcon(u"bedtime"), QStringLiteral("Open %1 sleep").arg(record.integration),
+                      [open, title] {
+                          if (open)
+                              open(title);
+                      },
+                      {}, QChar(), true});
+    }
+    items.append({materialIcon(u"sell"), QStringLiteral("Assign Tag"), std::move(assignTag), {}, QChar(), true});
+    items.append({materialIcon(u"edit_note"), QStringLiteral("Custom Metric Manual Input"), std::move(manualInput), {}, QChar(), true});
+    return items;
+}
 
 QMenu *buildKitMenu(const QList<ZavorizMenuItem> &items, QWidget *parent)
 {

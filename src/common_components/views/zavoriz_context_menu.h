@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QChar>
+#include <QDate>
+#include <QDateTime>
 #include <QFuture>
 #include <QList>
 #include <QPoint>
@@ -36,6 +38,22 @@ QFuture<void> showMenu(QWidget *context, const QList<ZavorizMenuItem> &items, QP
 
 // The open desktop menu of the context's window, or nullptr (for keyboard access and tests).
 QMenu *openContextMenu(QWidget *context);
+
+// One record of a day that its menu can open (a daily activity or a sleep).
+struct DayMenuRecord {
+    QString integration;   // e.g. "garmin"
+    QDateTime date;        // shown in the window title
+    std::function<void(const QString &title)> open;   // opens the details view with that title
+};
+
+// The standard menu of a calendar day, from records the caller has loaded: a disabled title
+// with the date in the user's pattern, "Open <integration> activity" and "Open <integration>
+// sleep" per record, "Assign Tag" and "Custom Metric Manual Input".
+QList<ZavorizMenuItem> getZavorizContextMenuItemsDefault(const QDate &date, const QString &userDatePattern,
+                                                         const QList<DayMenuRecord> &activities,
+                                                         const QList<DayMenuRecord> &sleeps,
+                                                         std::function<void()> assignTag,
+                                                         std::function<void()> manualInput);
 
 // The menu's own widgets (the kit's menu), one action per item; exposed for views that add the
 // menu to their own widgets.

@@ -118,6 +118,15 @@ QLabel *makeLabel(const QString &text, const QFont &font, const QColor &color, Q
     return label;
 }
 
+// Scroll areas inside dialogs show the panel behind them.
+void makeTransparent(QScrollArea *scroll, QWidget *list)
+{
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
+    list->setAttribute(Qt::WA_TranslucentBackground);
+}
+
 QList<ZavorizDialog *> &openDialogs()
 {
     static QList<ZavorizDialog *> dialogs;
@@ -552,6 +561,7 @@ QFuture<ZavorizDialog::Result> ZavorizDialog::showPicker(QWidget *context, const
     }
     listLayout->addStretch(1);
     scroll->setWidget(list);
+    makeTransparent(scroll, list);
     ZavorizDialogOptions options;
     options.title = title;
     options.actions = {ZavorizDialogAction{QStringLiteral("Cancel"), std::nullopt, ZavorizDialogActionStyle::Cancel, {}}};
@@ -598,6 +608,7 @@ QFuture<ZavorizDialog::Result> ZavorizDialog::showPickerWithLabel(QWidget *conte
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(list);
+    makeTransparent(scroll, list);
     scroll->setMinimumHeight(std::min(int(items.size()) * 44, 220));
     ZavorizDialogOptions options;
     options.title = title;

@@ -1,0 +1,167 @@
+#include "common_components/views/zavoriz_date_pickers.h"
+
+#include "app/theme/theme_colors.h"
+#include "app/theme/theme_fonts.h"
+#include "common_components/material_icons.h"
+#include "common_components/views/kit_paint.h"
+#include "common_components/views/zavoriz_dialog.h"
+
+#include <QCalendarWidget>
+#include <QPointer>
+#include <QTextCharFormat>
+#include <QTimeEdit>
+#include <QToolButton>
+
+#include <memory>
+
+namespace zavoriz {
+
+namespace {
+
+QCalendarWidget *makeCalendar(const QDate &initial, const QDate &first, const QDate &last)
+{
+    const ThemeColors &t = currentTheme();
+    auto *calendar = new QCalendarWidget;
+    calendar->setObjectName(QStringLiteral("datePicker"));
+    calendar->setGridVisible(false);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setFirstDayOfWeek(Qt::Monday);
+    if (first.isValid())
+        calendar->setMinimumDate(first);
+    if (last.isValid())
+        calendar->setMaximumDate(last);
+    if (initial.isValid())
+        calendar->setSelectedDate(initial);
+    calendar->setFont(textFont(TextStyle::SmallBody, 12, 400));
+    calendar->setMinimumSize(280, 240);
+    calendar->setStyleSheet(
+        QStringLiteral("QCalendarWidget QWidget { background: %1; color: %2; alternate-background-color: %1; }"
+                       "QCalendarWidget QToolButton { background: transparent; color: %2; border: none; padding: 4px 8px; font-weight: 600; }"
+                       "QCalendarWidget QAbstractItemView:enabled { selection-background-color: %3; selection-color: %4; }"
+                       "QCalendarWidget QAbstractItemView:disabled { color: %5; }")
+            .arg(cssColor(t.datePickerBackground), cssColor(t.onSurface), cssColor(t.primary), cssColor(t.onPrimary),
+                 cssColor(withOpacity(t.onSurface, 0.3))));
+    // The kit's chevrons instead of the platform arrows; weekends in the text colour.
+    if (auto *prev = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_prevmonth")))
+        prev->setIcon(glyphIcon(materialIcon(u"chevron_left"), t.onSurface, 18));
+    if (auto *next = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_nextmonth")))
+        next->setIcon(glyphIcon(materialIcon(u"chevron_right"), t.onSurface, 18));
+    QTextCharFormat weekend;
+    weekend.setForeground(withOpacity(t.onSurface, 0.75));
+    calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
+    calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
+    return calendar;
+}
+
+ZavorizDialogAction cancelAction()
+{
+    return ZavorizDialogAction{QStringLiteral("Cancel"), std::nullopt, ZavorizDialogActionStyle::Cancel, {}};
+}
+
+}  // namespace
+
+QFuture<std::optional<QDate>> ZavorizDatePickers::showDatePicker(QWidget *context, const QDate &initial, const QDate &first,
+                                                                 const QDate &last, const QString &title)
+{
+    QCalendarWidget *calendar = makeCalendar(initial, first, last);
+    QPointer<QCalendarWidget> guard(calendar);
+    ZavorizDialogOptions options;
+    options.title = title;
+    options.maxWidth = 360;
+    options.actions = {cancelAction(),
+                       ZavorizDialogAction{QStringLiteral("OK"), std::nullopt, ZavorizDialogActionStyle::Primary,
+                                           [guard](std::optional<QVariant> &value) {
+                                               if (!guard)
+                                                   return false;
+                                               value = QVariant(guard->selectedDate());
+                                               return true;
+                                           }}};
+    return ZavorizDialog::show(calendar, context, options).then([](const ZavorizDialog::Result &r) -> std::optional<QDate> {
+        if (!r)
+            return std::nullopt;
+        return r->toDate();
+    });
+}
+
+QFuture<std::optional<QTime>> ZavorizDatePickers::showTimePicker(QWidget *context, const QTime &initial, const QString &title)
+{
+    const ThemeColors &t = currentTheme();
+    auto *edit = new QTimeEdit(initial.isValid() ? initial : QTime(12, 0));
+    edit->setObjectName(QStringLiteral("timePicker"));
+    edit->setDisplayFormat(QStringLiteral("HH:mm"));
+    edit->setFont(monoFont(20, 400));
+    edit->setMinimumHeight(48);
+    edit->setStyleSheet(QStringLiteral("QTimeEdit { border: 1px solid %1; border-radius: 8px; padding: 0 12px; color: %2; background: transparent; }")
+                            .arg(cssColor(t.outline), cssColor(t.onSurface)));
+    QPointer<QTimeEdit> guard(edit);
+    ZavorizDialogOptions options;
+    options.title = title;
+    options.maxWidth = 320;
+    options.actions = {cancelAction(),
+                       ZavorizDialogAction{QStringLiteral("OK"), std::nullopt, ZavorizDialogActionStyle::Primary,
+                                           [guard](std::optional<QVariant> &value) {
+                                               if (!guard)
+                                                   return false;
+                                               value = QVariant(guard->time());
+                                               return true;
+                                           }}};
+    return ZavorizDialog::show(edit, context, options).then([](const ZavorizDialog::Result &r) -> std::optional<QTime> {
+        if (!r)
+            return std::nullopt;
+        return r->toTime();
+    });
+}
+
+QFuture<std::optional<std::pair<QDate, QDate>>> ZavorizDatePickers::showDateRangePicker(QWidget *context, const QDate &start,
+                                                                                        const QDate &end, const QDate &first,
+                                                                                        const QDate &last, const QString &title)
+{
+    QCalendarWidget *calendar = makeCalendar(start, first, last);
+    struct Range {
+        QDate start;
+        QDate end;
+        bool pickingEnd = false;
+    };
+    auto range = std::make_shared<Range>(Range{start, end.isValid() ? end : start, false});
+    const QColor band = withOpacity(currentTheme().primary, 0.25);
+    auto paintRange = [calendar, range, band] {
+        calendar->setDateTextFormat(QDate(), QTextCharFormat());
+        QTextCharFormat format;
+        format.setBackground(band);
+        for (QDate d = range->start; d.isValid() && range->end.isValid() && d <= range->end; d = d.addDays(1))
+            calendar->setDateTextFormat(d, format);
+    };
+    paintRange();
+    QObject::connect(calendar, &QCalendarWidget::clicked, calendar, [range, paintRange](const QDate &date) {
+        if (!range->pickingEnd) {
+            range->start = date;
+            range->end = date;
+        } else {
+            range->end = date;
+            if (range->end < range->start)
+                std::swap(range->start, range->end);
+        }
+        range->pickingEnd = !range->pickingEnd;
+        paintRange();
+    });
+    ZavorizDialogOptions options;
+    options.title = title;
+    options.maxWidth = 360;
+    options.actions = {cancelAction(),
+                       ZavorizDialogAction{QStringLiteral("OK"), std::nullopt, ZavorizDialogActionStyle::Primary,
+                                           [range](std::optional<QVariant> &value) {
+                                               if (!range->start.isValid())
+                                                   return false;
+                                               value = QVariant(QList<QVariant>{range->start, range->end});
+                                               return true;
+                                           }}};
+    return ZavorizDialog::show(calendar, context, options)
+        .then([](const ZavorizDialog::Result &r) -> std::optional<std::pair<QDate, QDate>> {
+            if (!r)
+                return std::nullopt;
+            const QList<QVariant> dates = r->toList();
+            return std::make_pair(dates.value(0).toDate(), dates.value(1).toDate());
+        });
+}
+
+}  // namespace zavoriz
