@@ -17,7 +17,7 @@ using namespace zavoriz;
 
 constexpr int kSessions = 2000;
 constexpr int kLapsPerSession = 5;
-constexpr int kSamplesPerLap = 600;   // ten minutes at one sample per second
+constexpr int kSamplesPerLap = 600; // ten minutes at one sample per second
 
 QString series(int count, double start, double step)
 {
@@ -61,7 +61,8 @@ TrainingSessionEntity makeSession(int index, qint64 deviceId)
 
 qint64 addDevice(ZavorizDatabase &db)
 {
-    return insertCompanion(db, devicesTable(), DevicesCompanion::insert(DeviceEntity{0, "1", "garmin", "fr", "watch"}))
+    return insertCompanion(db, devicesTable(),
+                           DevicesCompanion::insert(DeviceEntity{0, "1", "garmin", "fr", "watch"}))
         .result();
 }
 
@@ -105,17 +106,19 @@ void BM_SelectSessionWithLaps(benchmark::State &state)
     int next = 0;
     for (auto _ : state) {
         const QString id = QStringLiteral("session-") + QString::number((next++ * 7919) % kSessions);
-        auto loaded = db.read<std::pair<std::vector<TrainingSessionEntity>, std::vector<SessionLap>>>([id](Connection &c) {
-            return std::make_pair(selectRows(c, trainingSessionsTable(), "WHERE id = ?", {id}),
-                                  selectRows(c, trainingSessionLapsTable(), "WHERE session_id = ? ORDER BY start_time", {id}));
-        });
+        auto loaded = db.read<std::pair<std::vector<TrainingSessionEntity>, std::vector<SessionLap>>>(
+            [id](Connection &c) {
+                return std::make_pair(selectRows(c, trainingSessionsTable(), "WHERE id = ?", {id}),
+                                      selectRows(c, trainingSessionLapsTable(),
+                                                 "WHERE session_id = ? ORDER BY start_time", {id}));
+            });
         benchmark::DoNotOptimize(loaded.result());
     }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SelectSessionWithLaps)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {

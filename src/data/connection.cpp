@@ -11,20 +11,22 @@
 namespace zavoriz {
 
 struct Connection::ChangeLog {
-    std::set<QString> pending;     // changed inside the open transaction
-    std::set<QString> committed;   // changed and committed, not yet taken
+    std::set<QString> pending;   // changed inside the open transaction
+    std::set<QString> committed; // changed and committed, not yet taken
 };
 
 namespace {
 
 [[noreturn]] void throwSqlite(sqlite3 *db, int code, const QString &context)
 {
-    const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
-    throw DatabaseError(context.isEmpty() ? message : message + QStringLiteral(" (") + context + QLatin1Char(')'),
+    const QString message =
+        db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
+    throw DatabaseError(context.isEmpty() ? message
+                                          : message + QStringLiteral(" (") + context + QLatin1Char(')'),
                         DatabaseError::Kind::Sql, code & 0xff);
 }
 
-}  // namespace
+} // namespace
 
 Statement::Statement(sqlite3 *db, const QString &sql) : m_db(db), m_sql(sql)
 {
@@ -181,7 +183,8 @@ void Connection::trackChanges()
             return 0;
         },
         m_changes.get());
-    sqlite3_rollback_hook(m_db, [](void *log) { static_cast<ChangeLog *>(log)->pending.clear(); }, m_changes.get());
+    sqlite3_rollback_hook(
+        m_db, [](void *log) { static_cast<ChangeLog *>(log)->pending.clear(); }, m_changes.get());
 }
 
 QStringList Connection::takeChangedTables()
@@ -205,12 +208,14 @@ void Connection::open(const QString &path)
     close();
     const QByteArray utf8 = path.toUtf8();
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(utf8.constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString message =
+            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);
-        throw DatabaseError(message + QStringLiteral(" (") + path + QLatin1Char(')'), DatabaseError::Kind::Sql, rc & 0xff);
+        throw DatabaseError(message + QStringLiteral(" (") + path + QLatin1Char(')'),
+                            DatabaseError::Kind::Sql, rc & 0xff);
     }
     m_db = db;
     m_path = path;
@@ -243,7 +248,8 @@ void Connection::executeScript(const QString &sql)
     if (rc != SQLITE_OK) {
         const QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(error);
-        throw DatabaseError(message + QStringLiteral(" (") + sql + QLatin1Char(')'), DatabaseError::Kind::Sql, rc & 0xff);
+        throw DatabaseError(message + QStringLiteral(" (") + sql + QLatin1Char(')'), DatabaseError::Kind::Sql,
+                            rc & 0xff);
     }
 }
 
@@ -319,4 +325,4 @@ void Transaction::commit()
     m_done = true;
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

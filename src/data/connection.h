@@ -41,7 +41,7 @@ public:
     Statement &operator=(const Statement &) = delete;
     Statement(Statement &&other) noexcept;
 
-    void bind(int index, const Value &value);   // 1-based
+    void bind(int index, const Value &value); // 1-based
     void bindAll(const ValueList &values);
     // Steps once; true while a row is available.
     bool step();
@@ -49,7 +49,7 @@ public:
     int columnCount() const;
     QString columnName(int index) const;
     Value columnValue(int index) const;
-    ValueMap row() const;   // the current row, keyed by column label
+    ValueMap row() const; // the current row, keyed by column label
 
 private:
     sqlite3 *m_db = nullptr;
@@ -114,4 +114,4 @@ private:
     bool m_done = false;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

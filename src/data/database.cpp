@@ -28,11 +28,11 @@ const QString kSetupStatement = QStringLiteral("PRAGMA journal_mode = WAL");
 
 QString accessMessage(const QString &path)
 {
-    return QStringLiteral("Cannot access database file at ") + path
-           + QStringLiteral(". Please check app permissions or choose a different location in settings.");
+    return QStringLiteral("Cannot access database file at ") + path +
+           QStringLiteral(". Please check app permissions or choose a different location in settings.");
 }
 
-}  // namespace
+} // namespace
 
 struct ZavorizDatabase::Impl {
     explicit Impl(DirectoryProvider provider) : directoryProvider(std::move(provider)) {}
@@ -44,7 +44,7 @@ struct ZavorizDatabase::Impl {
     State state = State::NotOpened;
     std::exception_ptr failure;
     QString path;
-    std::vector<Task> waiting;   // issued while the opening runs, in issue order
+    std::vector<Task> waiting; // issued while the opening runs, in issue order
     bool stopping = false;
 
     std::mutex listenerMutex;
@@ -120,7 +120,8 @@ struct ZavorizDatabase::Impl {
             try {
                 reader.connection.execute(kSetupStatement);
             } catch (const DatabaseError &e) {
-                databaseLog().warning(QStringLiteral("Setup statement failed on a reader connection"), e.message());
+                databaseLog().warning(QStringLiteral("Setup statement failed on a reader connection"),
+                                      e.message());
             }
         } catch (...) {
             reader.openError = std::current_exception();
@@ -175,14 +176,17 @@ struct ZavorizDatabase::Impl {
         try {
             directory = directoryProvider().result();
         } catch (const QException &e) {
-            databaseLog().error(QStringLiteral("Cannot find the application directory"), QString::fromUtf8(e.what()));
-            throw DatabaseError(QStringLiteral("Cannot find the application directory: ") + QString::fromUtf8(e.what()),
+            databaseLog().error(QStringLiteral("Cannot find the application directory"),
+                                QString::fromUtf8(e.what()));
+            throw DatabaseError(QStringLiteral("Cannot find the application directory: ") +
+                                    QString::fromUtf8(e.what()),
                                 DatabaseError::Kind::Access);
         }
         const QDir dir(directory);
         if (!dir.exists()) {
             if (!QDir().mkpath(dir.absolutePath())) {
-                const QString message = QStringLiteral("Cannot create the database directory ") + dir.absolutePath();
+                const QString message =
+                    QStringLiteral("Cannot create the database directory ") + dir.absolutePath();
                 databaseLog().error(message);
                 throw DatabaseError(message, DatabaseError::Kind::Access);
             }
@@ -200,13 +204,15 @@ struct ZavorizDatabase::Impl {
             QFile file(filePath);
             const bool existed = file.exists();
             if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-                databaseLog().error(QStringLiteral("Database file is not writable: ") + filePath, file.errorString());
+                databaseLog().error(QStringLiteral("Database file is not writable: ") + filePath,
+                                    file.errorString());
                 throw DatabaseError(accessMessage(filePath), DatabaseError::Kind::Access);
             }
             if (!existed)
                 databaseLog().info(QStringLiteral("Created database file: ") + filePath);
             if (file.write("", 0) < 0) {
-                databaseLog().error(QStringLiteral("Database file is not writable: ") + filePath, file.errorString());
+                databaseLog().error(QStringLiteral("Database file is not writable: ") + filePath,
+                                    file.errorString());
                 throw DatabaseError(accessMessage(filePath), DatabaseError::Kind::Access);
             }
             databaseLog().debug(QStringLiteral("Database file is writable: ") + filePath);
@@ -220,7 +226,8 @@ struct ZavorizDatabase::Impl {
         try {
             writer.execute(kSetupStatement);
         } catch (const DatabaseError &e) {
-            databaseLog().warning(QStringLiteral("Setup statement failed on the writer connection"), e.message());
+            databaseLog().warning(QStringLiteral("Setup statement failed on the writer connection"),
+                                  e.message());
         }
         migrate(writer, stored);
         runOpeningStatements(writer);
@@ -368,4 +375,4 @@ void ZavorizDatabase::submit(Task task)
     d.startWriter();
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

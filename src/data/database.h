@@ -65,7 +65,7 @@ public:
     ZavorizDatabase &operator=(const ZavorizDatabase &) = delete;
 
     State state() const;
-    QString filePath() const;   // empty until the opening has found it
+    QString filePath() const; // empty until the opening has found it
 
     // Opens the database if not yet done; completes when it is open.
     QFuture<void> open();
@@ -83,21 +83,18 @@ public:
     QFuture<qint64> execute(const QString &sql, const ValueList &parameters = {});
 
     // Runs work on a reader connection (selects only).
-    template <typename T>
-    QFuture<T> read(std::function<T(Connection &)> work)
+    template <typename T> QFuture<T> read(std::function<T(Connection &)> work)
     {
         return run<T>(true, false, std::move(work));
     }
     // Runs work on the writer connection, outside a transaction.
-    template <typename T>
-    QFuture<T> write(std::function<T(Connection &)> work)
+    template <typename T> QFuture<T> write(std::function<T(Connection &)> work)
     {
         return run<T>(false, false, std::move(work));
     }
     // Runs work on the writer inside one transaction: committed when work returns, rolled back
     // when it throws (the future then fails with the error).
-    template <typename T>
-    QFuture<T> transaction(std::function<T(Connection &)> work)
+    template <typename T> QFuture<T> transaction(std::function<T(Connection &)> work)
     {
         return run<T>(false, true, std::move(work));
     }
@@ -105,12 +102,11 @@ public:
 private:
     struct Task {
         bool isRead = false;
-        std::function<void(Connection &)> run;            // reports its own result
-        std::function<void(std::exception_ptr)> fail;     // when it cannot run at all
+        std::function<void(Connection &)> run;        // reports its own result
+        std::function<void(std::exception_ptr)> fail; // when it cannot run at all
     };
 
-    template <typename T>
-    QFuture<T> run(bool isRead, bool inTransaction, std::function<T(Connection &)> work)
+    template <typename T> QFuture<T> run(bool isRead, bool inTransaction, std::function<T(Connection &)> work)
     {
         auto promise = std::make_shared<QPromise<T>>();
         QFuture<T> future = promise->future();
@@ -151,4 +147,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

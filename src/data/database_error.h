@@ -14,13 +14,14 @@ public:
     enum class Kind { Sql, Access, Argument, InvalidData, Mapping };
 
     explicit DatabaseError(QString message, Kind kind = Kind::Sql, int sqliteCode = 0)
-        : m_message(std::move(message)), m_utf8(m_message.toStdString()), m_kind(kind), m_sqliteCode(sqliteCode)
+        : m_message(std::move(message)), m_utf8(m_message.toStdString()), m_kind(kind),
+          m_sqliteCode(sqliteCode)
     {
     }
 
     const QString &message() const { return m_message; }
     Kind kind() const { return m_kind; }
-    int sqliteCode() const { return m_sqliteCode; }   // primary SQLite result code, 0 if none
+    int sqliteCode() const { return m_sqliteCode; } // primary SQLite result code, 0 if none
     const char *what() const noexcept override { return m_utf8.c_str(); }
 
     void raise() const override { throw *this; }
@@ -33,4 +34,4 @@ private:
     int m_sqliteCode;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

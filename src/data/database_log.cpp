@@ -11,7 +11,7 @@ Logger logger()
     return getLogger(QStringLiteral("Database"));
 }
 
-}  // namespace
+} // namespace
 
 void DatabaseLog::debug(const QString &message, const QString &error) const
 {
@@ -33,4 +33,4 @@ void DatabaseLog::error(const QString &message, const QString &error) const
     logger().error(message, error);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

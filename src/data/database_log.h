@@ -13,6 +13,9 @@ public:
     void error(const QString &message, const QString &error = {}) const;
 };
 
-inline DatabaseLog databaseLog() { return {}; }
+inline DatabaseLog databaseLog()
+{
+    return {};
+}
 
-}  // namespace zavoriz
+} // namespace zavoriz

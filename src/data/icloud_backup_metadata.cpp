@@ -22,7 +22,7 @@ std::optional<QDateTime> parseTimestamp(const QString &text)
     return t;
 }
 
-}  // namespace
+} // namespace
 
 Value ICloudBackupMetadata::toJson() const
 {
@@ -72,10 +72,10 @@ std::optional<ICloudBackupMetadata> ICloudBackupMetadata::fromJson(const Value &
 
 bool ICloudBackupMetadata::operator==(const ICloudBackupMetadata &other) const
 {
-    return deviceId == other.deviceId && timestamp == other.timestamp
-           && (timestamp.timeSpec() == Qt::UTC) == (other.timestamp.timeSpec() == Qt::UTC)
-           && dbChecksum == other.dbChecksum && dbSizeBytes == other.dbSizeBytes
-           && schemaVersion == other.schemaVersion && deviceName == other.deviceName;
+    return deviceId == other.deviceId && timestamp == other.timestamp &&
+           (timestamp.timeSpec() == Qt::UTC) == (other.timestamp.timeSpec() == Qt::UTC) &&
+           dbChecksum == other.dbChecksum && dbSizeBytes == other.dbSizeBytes &&
+           schemaVersion == other.schemaVersion && deviceName == other.deviceName;
 }
 
 QString ICloudBackupMetadata::toString() const
@@ -83,17 +83,18 @@ QString ICloudBackupMetadata::toString() const
     QString time = timestamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     if (timestamp.timeSpec() == Qt::UTC)
         time += QLatin1Char('Z');
-    return QStringLiteral("ICloudBackupMetadata(deviceId: ") + deviceId + QStringLiteral(", timestamp: ") + time
-           + QStringLiteral(", dbChecksum: ") + dbChecksum + QStringLiteral(", dbSizeBytes: ")
-           + QString::number(dbSizeBytes) + QStringLiteral(", schemaVersion: ") + QString::number(schemaVersion)
-           + QStringLiteral(", deviceName: ") + deviceName.value_or(QStringLiteral("null")) + QLatin1Char(')');
+    return QStringLiteral("ICloudBackupMetadata(deviceId: ") + deviceId + QStringLiteral(", timestamp: ") +
+           time + QStringLiteral(", dbChecksum: ") + dbChecksum + QStringLiteral(", dbSizeBytes: ") +
+           QString::number(dbSizeBytes) + QStringLiteral(", schemaVersion: ") +
+           QString::number(schemaVersion) + QStringLiteral(", deviceName: ") +
+           deviceName.value_or(QStringLiteral("null")) + QLatin1Char(')');
 }
 
 size_t qHash(const ICloudBackupMetadata &m, size_t seed)
 {
     // An absent name hashes like null (0).
-    return seed ^ ::qHash(m.deviceId) ^ ::qHash(m.timestamp.toMSecsSinceEpoch()) ^ ::qHash(m.dbChecksum)
-           ^ ::qHash(m.dbSizeBytes) ^ ::qHash(m.schemaVersion) ^ (m.deviceName ? ::qHash(*m.deviceName) : 0);
+    return seed ^ ::qHash(m.deviceId) ^ ::qHash(m.timestamp.toMSecsSinceEpoch()) ^ ::qHash(m.dbChecksum) ^
+           ::qHash(m.dbSizeBytes) ^ ::qHash(m.schemaVersion) ^ (m.deviceName ? ::qHash(*m.deviceName) : 0);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

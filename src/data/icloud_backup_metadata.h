@@ -39,4 +39,4 @@ struct ICloudBackupMetadata {
 
 size_t qHash(const ICloudBackupMetadata &metadata, size_t seed = 0);
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -13,7 +13,7 @@ namespace {
 
 struct StepStatement {
     const char *table;
-    std::vector<const char *> addedColumns;   // empty: create the table
+    std::vector<const char *> addedColumns; // empty: create the table
 };
 
 // What each step does, by the version it reaches. Columns are added in the order listed.
@@ -22,19 +22,37 @@ std::vector<StepStatement> stepStatements(int targetVersion)
     switch (targetVersion) {
     case 5:
         return {{"training_sessions",
-                 {"polar_cardio_load", "polar_muscle_load", "polar_perceived_load", "polar_rpe",
-                  "polar_cardio_load_interpretation", "polar_muscle_load_interpretation",
-                  "polar_perceived_load_interpretation", "user_rpe", "protein_percentage", "fat_percentage",
-                  "carbs_percentage", "running_index", "hr_zone1", "hr_zone2", "hr_zone3", "hr_zone4", "hr_zone5",
-                  "hr_zone6", "hr_zone7", "hr_zone8", "start_time_utc_offset"}}};
+                 {"polar_cardio_load",
+                  "polar_muscle_load",
+                  "polar_perceived_load",
+                  "polar_rpe",
+                  "polar_cardio_load_interpretation",
+                  "polar_muscle_load_interpretation",
+                  "polar_perceived_load_interpretation",
+                  "user_rpe",
+                  "protein_percentage",
+                  "fat_percentage",
+                  "carbs_percentage",
+                  "running_index",
+                  "hr_zone1",
+                  "hr_zone2",
+                  "hr_zone3",
+                  "hr_zone4",
+                  "hr_zone5",
+                  "hr_zone6",
+                  "hr_zone7",
+                  "hr_zone8",
+                  "start_time_utc_offset"}}};
     case 6:
         return {{"garmin_sleeps", {}}};
     case 7:
         return {{"garmin_daily_activity_entities", {}}};
     case 8:
-        return {{"training_sessions", {"exercise_load", "primary_benefit", "anaerobic_training_effect", "aerobic_training_effect"}},
-                {"training_session_sessions",
-                 {"exercise_load", "primary_benefit", "anaerobic_training_effect", "aerobic_training_effect"}}};
+        return {
+            {"training_sessions",
+             {"exercise_load", "primary_benefit", "anaerobic_training_effect", "aerobic_training_effect"}},
+            {"training_session_sessions",
+             {"exercise_load", "primary_benefit", "anaerobic_training_effect", "aerobic_training_effect"}}};
     case 9:
         return {{"garmin_stress_entities", {}}};
     case 10:
@@ -46,14 +64,15 @@ std::vector<StepStatement> stepStatements(int targetVersion)
     case 13:
         return {{"generic_period_entities", {}}};
     case 14:
-        return {{"polar_activity_summary",
-                 {"inactivity_alert_count", "sedentary_time_seconds", "non_wear_time_seconds",
-                  "light_activity_time_seconds", "moderate_activity_time_seconds", "high_activity_time_seconds",
-                  "average_met_minutes", "equivalent_walking_distance_meters"}}};
+        return {
+            {"polar_activity_summary",
+             {"inactivity_alert_count", "sedentary_time_seconds", "non_wear_time_seconds",
+              "light_activity_time_seconds", "moderate_activity_time_seconds", "high_activity_time_seconds",
+              "average_met_minutes", "equivalent_walking_distance_meters"}}};
     case 15:
         return {{"polar_sleeps",
-                 {"heart_rate_min", "heart_rate_max", "beat_to_beat_min", "beat_to_beat_max", "hrv_min", "hrv_max",
-                  "breathing_rate_min", "breathing_rate_max"}}};
+                 {"heart_rate_min", "heart_rate_max", "beat_to_beat_min", "beat_to_beat_max", "hrv_min",
+                  "hrv_max", "breathing_rate_min", "breathing_rate_max"}}};
     case 16:
         return {{"polar_activity_summary", {"average_heart_rate", "max_heart_rate", "min_heart_rate"}},
                 {"oura_activity_summary", {"average_heart_rate", "max_heart_rate", "min_heart_rate"}}};
@@ -70,8 +89,8 @@ std::vector<StepStatement> stepStatements(int targetVersion)
                 {"apple_health_activities", {}}};
     case 21:
         return {{"garmin_sleeps",
-                 {"hrv_average", "hrv_min", "hrv_max", "hrv_samples", "stress_average", "stress_min", "stress_max",
-                  "stress_samples", "heart_rate_samples"}}};
+                 {"hrv_average", "hrv_min", "hrv_max", "hrv_samples", "stress_average", "stress_min",
+                  "stress_max", "stress_samples", "heart_rate_samples"}}};
     case 22:
         return {{"apple_health_activities", {"source_name"}}};
     default:
@@ -81,20 +100,22 @@ std::vector<StepStatement> stepStatements(int targetVersion)
 
 DatabaseError unknownMigration(int version)
 {
-    return DatabaseError(QStringLiteral("Unknown migration from %1").arg(version), DatabaseError::Kind::Argument);
+    return DatabaseError(QStringLiteral("Unknown migration from %1").arg(version),
+                         DatabaseError::Kind::Argument);
 }
 
-}  // namespace
+} // namespace
 
 void checkStoredVersion(int storedVersion, const QString &path)
 {
     if (storedVersion > ZavorizDatabase::schemaVersion) {
-        throw DatabaseError(QStringLiteral("The database file at %1 has schema version %2, newer than the version %3 "
-                                           "this application supports; it was left unchanged.")
-                                .arg(path)
-                                .arg(storedVersion)
-                                .arg(ZavorizDatabase::schemaVersion),
-                            DatabaseError::Kind::Argument);
+        throw DatabaseError(
+            QStringLiteral("The database file at %1 has schema version %2, newer than the version %3 "
+                           "this application supports; it was left unchanged.")
+                .arg(path)
+                .arg(storedVersion)
+                .arg(ZavorizDatabase::schemaVersion),
+            DatabaseError::Kind::Argument);
     }
     if (storedVersion != 0 && storedVersion < SchemaSnapshot::oldestVersion)
         throw unknownMigration(storedVersion);
@@ -130,7 +151,8 @@ void migrate(Connection &connection, int storedVersion)
             connection.execute(table->createStatement());
         connection.setUserVersion(ZavorizDatabase::schemaVersion);
         transaction.commit();
-        databaseLog().info(QStringLiteral("Created the database schema, version %1").arg(ZavorizDatabase::schemaVersion));
+        databaseLog().info(
+            QStringLiteral("Created the database schema, version %1").arg(ZavorizDatabase::schemaVersion));
         return;
     }
     int version = storedVersion;
@@ -139,7 +161,8 @@ void migrate(Connection &connection, int storedVersion)
         const int reached = runMigrationStep(connection, version);
         connection.setUserVersion(reached);
         transaction.commit();
-        databaseLog().info(QStringLiteral("Upgraded the database schema from version %1 to %2").arg(version).arg(reached));
+        databaseLog().info(
+            QStringLiteral("Upgraded the database schema from version %1 to %2").arg(version).arg(reached));
         version = reached;
     }
 }
@@ -151,4 +174,4 @@ void runOpeningStatements(Connection &connection)
     connection.execute(QStringLiteral("PRAGMA mmap_size = 268435456"));
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

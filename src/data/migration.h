@@ -22,4 +22,4 @@ int runMigrationStep(Connection &connection, int fromVersion);
 // "PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL", "PRAGMA mmap_size = 268435456".
 void runOpeningStatements(Connection &connection);
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -26,19 +26,20 @@ int compareValues(const Value &a, const Value &b)
     }
     if (a.isDuration() && b.isDuration())
         return a.toDuration() < b.toDuration() ? -1 : (a.toDuration() > b.toDuration() ? 1 : 0);
-    throw std::invalid_argument("Cannot compare " + a.toString().toStdString() + " with " + b.toString().toStdString());
+    throw std::invalid_argument("Cannot compare " + a.toString().toStdString() + " with " +
+                                b.toString().toStdString());
 }
 
 // True when row a (value x) goes before row b (value y).
 bool before(const Value &x, const Value &y, OrderType direction)
 {
     if (x.isNull() || y.isNull())
-        return !x.isNull() && y.isNull();   // nulls last, equal among themselves
+        return !x.isNull() && y.isNull(); // nulls last, equal among themselves
     const int c = compareValues(x, y);
     return direction == OrderType::Ascending ? c < 0 : c > 0;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<ValueMap> &orderMapsBy(const QString &key, OrderType direction, std::vector<ValueMap> &rows)
 {
@@ -50,10 +51,9 @@ std::vector<ValueMap> &orderMapsBy(const QString &key, OrderType direction, std:
 
 ValueList &orderMapsBy(const QString &key, OrderType direction, ValueList &rows)
 {
-    std::sort(rows.begin(), rows.end(), [&](const Value &a, const Value &b) {
-        return before(a[key], b[key], direction);
-    });
+    std::sort(rows.begin(), rows.end(),
+              [&](const Value &a, const Value &b) { return before(a[key], b[key], direction); });
     return rows;
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

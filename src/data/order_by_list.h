@@ -21,4 +21,4 @@ std::vector<ValueMap> &orderMapsBy(const QString &key, OrderType direction, std:
 // The same for a list of map values.
 ValueList &orderMapsBy(const QString &key, OrderType direction, ValueList &rows);
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -59,4 +59,4 @@ std::vector<const TableInfo *> allSchemaEntities()
     };
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -12,4 +12,4 @@ namespace zavoriz {
 
 std::vector<const TableInfo *> allSchemaEntities();
 
-}  // namespace zavoriz
+} // namespace zavoriz

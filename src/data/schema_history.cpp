@@ -11,13 +11,13 @@ struct HistoryColumn {
     ColumnKind kind;
     bool nullable;
     const char *constraint;
-    int since;   // 0: present from the oldest version on
+    int since; // 0: present from the oldest version on
 };
 
 struct HistoryTable {
     const char *name;
-    int since;   // first version that declares the table
-    int until;   // last version that declares it
+    int since; // first version that declares the table
+    int until; // last version that declares it
     const char *tableConstraint;
     const HistoryColumn *columns;
     size_t columnCount;
@@ -339,14 +339,10 @@ constexpr HistoryColumn kAppleHealthWorkouts[] = {
 };
 
 constexpr HistoryColumn kAppleHealthVitals[] = {
-    {"id", ColumnKind::Text, false, "", 0},
-    {"timestamp", ColumnKind::DateTime, false, "", 0},
-    {"data_type", ColumnKind::Text, false, "", 0},
-    {"value", ColumnKind::Real, false, "", 0},
-    {"unit", ColumnKind::Text, false, "", 0},
-    {"source_device_id", ColumnKind::Text, false, "", 0},
-    {"source_name", ColumnKind::Text, false, "", 0},
-    {"recording_method", ColumnKind::Text, false, "", 0},
+    {"id", ColumnKind::Text, false, "", 0},          {"timestamp", ColumnKind::DateTime, false, "", 0},
+    {"data_type", ColumnKind::Text, false, "", 0},   {"value", ColumnKind::Real, false, "", 0},
+    {"unit", ColumnKind::Text, false, "", 0},        {"source_device_id", ColumnKind::Text, false, "", 0},
+    {"source_name", ColumnKind::Text, false, "", 0}, {"recording_method", ColumnKind::Text, false, "", 0},
 };
 
 constexpr HistoryColumn kAppleHealthActivities[] = {
@@ -414,10 +410,8 @@ constexpr HistoryColumn kTags[] = {
 };
 
 constexpr HistoryColumn kAbstractTags[] = {
-    {"id", ColumnKind::Text, false, "", 0},
-    {"tag_type_code", ColumnKind::Text, false, "", 0},
-    {"custom_name", ColumnKind::Text, true, "", 0},
-    {"integration", ColumnKind::Text, false, "", 0},
+    {"id", ColumnKind::Text, false, "", 0},         {"tag_type_code", ColumnKind::Text, false, "", 0},
+    {"custom_name", ColumnKind::Text, true, "", 0}, {"integration", ColumnKind::Text, false, "", 0},
     {"color", ColumnKind::Text, false, "", 0},
 };
 
@@ -547,12 +541,9 @@ constexpr HistoryColumn kGarminStressEntities[] = {
 };
 
 constexpr HistoryColumn kCustomMetricManualInputValues[] = {
-    {"id", ColumnKind::Text, false, "", 0},
-    {"datetime", ColumnKind::DateTime, false, "", 0},
-    {"metric_name", ColumnKind::Text, false, "", 0},
-    {"type", ColumnKind::Text, false, "", 0},
-    {"value", ColumnKind::Text, false, "", 0},
-    {"training_session_id", ColumnKind::Text, true, "", 0},
+    {"id", ColumnKind::Text, false, "", 0},          {"datetime", ColumnKind::DateTime, false, "", 0},
+    {"metric_name", ColumnKind::Text, false, "", 0}, {"type", ColumnKind::Text, false, "", 0},
+    {"value", ColumnKind::Text, false, "", 0},       {"training_session_id", ColumnKind::Text, true, "", 0},
 };
 
 constexpr HistoryColumn kGenericPeriodEntities[] = {
@@ -584,26 +575,39 @@ constexpr HistoryTable kTables[] = {
     {"oura_sleeps", 4, 99, "PRIMARY KEY(id)", kOuraSleeps, std::size(kOuraSleeps)},
     {"devices", 4, 99, "", kDevices, std::size(kDevices)},
     {"training_sessions", 4, 99, "PRIMARY KEY(id)", kTrainingSessions, std::size(kTrainingSessions)},
-    {"training_session_sessions", 4, 99, "PRIMARY KEY(id)", kTrainingSessionSessions, std::size(kTrainingSessionSessions)},
-    {"training_session_laps", 4, 99, "PRIMARY KEY(id)", kTrainingSessionLaps, std::size(kTrainingSessionLaps)},
+    {"training_session_sessions", 4, 99, "PRIMARY KEY(id)", kTrainingSessionSessions,
+     std::size(kTrainingSessionSessions)},
+    {"training_session_laps", 4, 99, "PRIMARY KEY(id)", kTrainingSessionLaps,
+     std::size(kTrainingSessionLaps)},
     {"polar_sleeps", 4, 99, "PRIMARY KEY(date)", kPolarSleeps, std::size(kPolarSleeps)},
     {"garmin_sleeps", 6, 99, "PRIMARY KEY(summary_id)", kGarminSleeps, std::size(kGarminSleeps)},
     {"apple_health_sleeps", 20, 99, "PRIMARY KEY(id)", kAppleHealthSleeps, std::size(kAppleHealthSleeps)},
-    {"apple_health_workouts", 20, 99, "PRIMARY KEY(id)", kAppleHealthWorkouts, std::size(kAppleHealthWorkouts)},
+    {"apple_health_workouts", 20, 99, "PRIMARY KEY(id)", kAppleHealthWorkouts,
+     std::size(kAppleHealthWorkouts)},
     {"apple_health_vitals", 20, 99, "PRIMARY KEY(id)", kAppleHealthVitals, std::size(kAppleHealthVitals)},
-    {"apple_health_activities", 20, 99, "PRIMARY KEY(id)", kAppleHealthActivities, std::size(kAppleHealthActivities)},
-    {"oura_activity_summary", 4, 99, "PRIMARY KEY(id)", kOuraActivitySummary, std::size(kOuraActivitySummary)},
+    {"apple_health_activities", 20, 99, "PRIMARY KEY(id)", kAppleHealthActivities,
+     std::size(kAppleHealthActivities)},
+    {"oura_activity_summary", 4, 99, "PRIMARY KEY(id)", kOuraActivitySummary,
+     std::size(kOuraActivitySummary)},
     {"tags", 4, 99, "PRIMARY KEY(id)", kTags, std::size(kTags)},
     {"abstract_tags", 4, 99, "PRIMARY KEY(id)", kAbstractTags, std::size(kAbstractTags)},
     {"oura_stress_entities", 4, 99, "PRIMARY KEY(id)", kOuraStressEntities, std::size(kOuraStressEntities)},
-    {"oura_sensing_entities", 4, 99, "PRIMARY KEY(timestamp)", kOuraSensingEntities, std::size(kOuraSensingEntities)},
-    {"polar_activity_summary", 4, 99, "PRIMARY KEY(id)", kPolarActivitySummary, std::size(kPolarActivitySummary)},
-    {"polar_cardio_load_entities", 4, 99, "PRIMARY KEY(id)", kPolarCardioLoadEntities, std::size(kPolarCardioLoadEntities)},
-    {"polar_sensing_entities", 4, 99, "PRIMARY KEY(id)", kPolarSensingEntities, std::size(kPolarSensingEntities)},
-    {"garmin_daily_activity_entities", 7, 99, "PRIMARY KEY(summary_id)", kGarminDailyActivityEntities, std::size(kGarminDailyActivityEntities)},
-    {"garmin_stress_entities", 9, 99, "PRIMARY KEY(id)", kGarminStressEntities, std::size(kGarminStressEntities)},
-    {"custom_metric_manual_input_values", 11, 99, "PRIMARY KEY(id)", kCustomMetricManualInputValues, std::size(kCustomMetricManualInputValues)},
-    {"generic_period_entities", 13, 99, "PRIMARY KEY(type, integration, timestamp)", kGenericPeriodEntities, std::size(kGenericPeriodEntities)},
+    {"oura_sensing_entities", 4, 99, "PRIMARY KEY(timestamp)", kOuraSensingEntities,
+     std::size(kOuraSensingEntities)},
+    {"polar_activity_summary", 4, 99, "PRIMARY KEY(id)", kPolarActivitySummary,
+     std::size(kPolarActivitySummary)},
+    {"polar_cardio_load_entities", 4, 99, "PRIMARY KEY(id)", kPolarCardioLoadEntities,
+     std::size(kPolarCardioLoadEntities)},
+    {"polar_sensing_entities", 4, 99, "PRIMARY KEY(id)", kPolarSensingEntities,
+     std::size(kPolarSensingEntities)},
+    {"garmin_daily_activity_entities", 7, 99, "PRIMARY KEY(summary_id)", kGarminDailyActivityEntities,
+     std::size(kGarminDailyActivityEntities)},
+    {"garmin_stress_entities", 9, 99, "PRIMARY KEY(id)", kGarminStressEntities,
+     std::size(kGarminStressEntities)},
+    {"custom_metric_manual_input_values", 11, 99, "PRIMARY KEY(id)", kCustomMetricManualInputValues,
+     std::size(kCustomMetricManualInputValues)},
+    {"generic_period_entities", 13, 99, "PRIMARY KEY(type, integration, timestamp)", kGenericPeriodEntities,
+     std::size(kGenericPeriodEntities)},
     {"session_links", 18, 99, "PRIMARY KEY(id)", kSessionLinks, std::size(kSessionLinks)},
     {"template_tags", 19, 99, "PRIMARY KEY(id)", kTemplateTags, std::size(kTemplateTags)},
 };
@@ -622,7 +626,7 @@ bool declares(const HistoryTable &t, int version)
     return version >= t.since && version <= t.until;
 }
 
-}  // namespace
+} // namespace
 
 const ColumnInfo *SnapshotTable::column(const QString &columnName) const
 {
@@ -640,8 +644,8 @@ QString SnapshotTable::createStatement() const
         parts << c.definition();
     if (!tableConstraint.isEmpty())
         parts << tableConstraint;
-    return QStringLiteral("CREATE TABLE IF NOT EXISTS \"") + name + QStringLiteral("\" (")
-           + parts.join(QStringLiteral(", ")) + QStringLiteral(");");
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS \"") + name + QStringLiteral("\" (") +
+           parts.join(QStringLiteral(", ")) + QStringLiteral(");");
 }
 
 QString SnapshotTable::addColumnStatement(const QString &columnName) const
@@ -649,8 +653,8 @@ QString SnapshotTable::addColumnStatement(const QString &columnName) const
     const ColumnInfo *c = column(columnName);
     if (!c)
         return {};
-    return QStringLiteral("ALTER TABLE \"") + name + QStringLiteral("\" ADD COLUMN ") + c->definition()
-           + QLatin1Char(';');
+    return QStringLiteral("ALTER TABLE \"") + name + QStringLiteral("\" ADD COLUMN ") + c->definition() +
+           QLatin1Char(';');
 }
 
 QStringList SchemaSnapshot::tableNames() const
@@ -723,4 +727,4 @@ std::vector<SnapshotTable> SchemaSnapshot::entities() const
     return tables;
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

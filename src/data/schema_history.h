@@ -15,8 +15,8 @@ namespace zavoriz {
 
 struct SnapshotTable {
     QString name;
-    std::vector<ColumnInfo> columns;   // declared order
-    QString tableConstraint;           // "PRIMARY KEY(id)", or empty
+    std::vector<ColumnInfo> columns; // declared order
+    QString tableConstraint;         // "PRIMARY KEY(id)", or empty
 
     const ColumnInfo *column(const QString &columnName) const;
     // CREATE TABLE IF NOT EXISTS "name" ("id" TEXT NOT NULL, ..., PRIMARY KEY(id));
@@ -33,7 +33,7 @@ public:
     explicit SchemaSnapshot(int version) : m_version(version) {}
 
     int version() const { return m_version; }
-    QStringList tableNames() const;   // the version's tables in its order
+    QStringList tableNames() const; // the version's tables in its order
     bool hasTable(const QString &name) const;
     // The table as this version declares it (built on each call); empty name when absent.
     SnapshotTable table(const QString &name) const;
@@ -43,4 +43,4 @@ private:
     int m_version;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

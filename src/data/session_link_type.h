@@ -6,4 +6,4 @@ namespace zavoriz {
 // session_links.link_type by index (automatic 0, manual 1).
 enum class SessionLinkType { Automatic = 0, Manual = 1 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

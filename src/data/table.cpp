@@ -47,8 +47,8 @@ QString ColumnInfo::sqlType() const
 
 QString ColumnInfo::definition() const
 {
-    QString text = QLatin1Char('"') + name + QStringLiteral("\" ") + sqlType()
-                   + (nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL"));
+    QString text = QLatin1Char('"') + name + QStringLiteral("\" ") + sqlType() +
+                   (nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL"));
     if (!constraint.isEmpty())
         text += QLatin1Char(' ') + constraint;
     return text;
@@ -117,7 +117,7 @@ bool ColumnInfo::fieldsEqual(const Value &a, const Value &b) const
         return x == y && (x.timeSpec() == Qt::UTC) == (y.timeSpec() == Qt::UTC);
     }
     case ColumnKind::Real:
-        return a.toDouble() == b.toDouble();   // NaN never equals
+        return a.toDouble() == b.toDouble(); // NaN never equals
     case ColumnKind::Text:
         return a.toQString() == b.toQString();
     case ColumnKind::Boolean:
@@ -160,7 +160,7 @@ std::optional<Value> ColumnInfo::fromSql(const Value &stored, QString *error) co
             const double d = stored.toDouble();
             if (!std::isfinite(d))
                 return false;
-            *out = static_cast<qint64>(d);   // truncates toward zero
+            *out = static_cast<qint64>(d); // truncates toward zero
             return true;
         }
         if (stored.isBool()) {
@@ -244,8 +244,8 @@ QString TableInfo::createStatement() const
         definitions << c.definition();
         autoIncrement = autoIncrement || c.constraint.contains(QLatin1String("AUTOINCREMENT"));
     }
-    QString text = QStringLiteral("CREATE TABLE IF NOT EXISTS \"") + m_names.sqlName + QStringLiteral("\" (")
-                   + definitions.join(QStringLiteral(", "));
+    QString text = QStringLiteral("CREATE TABLE IF NOT EXISTS \"") + m_names.sqlName +
+                   QStringLiteral("\" (") + definitions.join(QStringLiteral(", "));
     if (!autoIncrement && !m_primaryKey.isEmpty()) {
         QStringList keys;
         for (const QString &k : m_primaryKey)
@@ -260,7 +260,7 @@ std::vector<IntegrityFailure> TableInfo::validateColumns(const ValueMap &columns
     std::vector<IntegrityFailure> failures;
     for (const ColumnInfo &c : m_columns) {
         if (c.kind == ColumnKind::Enumeration)
-            continue;   // enumeration columns are never examined
+            continue; // enumeration columns are never examined
         if (const Value *v = columns.find(c.name)) {
             if (v->isNull() && !c.nullable)
                 failures.push_back({c.fieldName, QString::fromLatin1(kNotNullableMessage)});
@@ -273,10 +273,11 @@ std::vector<IntegrityFailure> TableInfo::validateColumns(const ValueMap &columns
 
 QString TableInfo::invalidDataMessage(const QString &record, const std::vector<IntegrityFailure> &failures)
 {
-    QString text = QStringLiteral("Sorry, ") + record + QStringLiteral(" cannot be used for that because: \n");
+    QString text =
+        QStringLiteral("Sorry, ") + record + QStringLiteral(" cannot be used for that because: \n");
     for (const IntegrityFailure &f : failures)
         text += QStringLiteral("• ") + f.fieldName + QStringLiteral(": ") + f.message + QLatin1Char('\n');
     return text;
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

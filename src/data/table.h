@@ -44,7 +44,7 @@ enum class EnumJson { Index, Name };
 
 struct PrimaryKeyAutoIncrement {};
 struct References {
-    QString target;   // "devices (id)"
+    QString target; // "devices (id)"
 };
 
 // One failure found by validateIntegrity, under the column's field name.
@@ -67,18 +67,18 @@ QDateTime dateTimeFromSeconds(qint64 seconds);
 
 // What every column knows, independent of the row type.
 struct ColumnInfo {
-    QString name;        // SQL name
-    QString fieldName;   // lowerCamelCase
+    QString name;      // SQL name
+    QString fieldName; // lowerCamelCase
     ColumnKind kind = ColumnKind::Text;
     bool nullable = false;
     bool requiredOnInsert = true;
-    QString constraint;   // "PRIMARY KEY AUTOINCREMENT", "REFERENCES devices (id)", a CHECK
+    QString constraint; // "PRIMARY KEY AUTOINCREMENT", "REFERENCES devices (id)", a CHECK
     QStringList enumNames;
     EnumJson enumJson = EnumJson::Index;
     QString enumTypeName;
 
     QString sqlType() const;
-    QString definition() const;   // "\"id\" TEXT NOT NULL PRIMARY KEY AUTOINCREMENT"
+    QString definition() const; // "\"id\" TEXT NOT NULL PRIMARY KEY AUTOINCREMENT"
     // A field-form value (null, int, double, string, bool, date-time, enum index) converted.
     Value toSql(const Value &field) const;
     Value toJson(const Value &field) const;
@@ -93,7 +93,7 @@ struct ColumnInfo {
 struct TableNames {
     QString sqlName;
     QString rowClass;
-    QString companionClass;   // empty: the table has no companion
+    QString companionClass; // empty: the table has no companion
     bool companionHasRowid = true;
 };
 
@@ -127,61 +127,51 @@ protected:
 };
 
 // Field conversions between a C++ member type and the field-form Value.
-template <typename T>
-struct FieldTraits;
+template <typename T> struct FieldTraits;
 
-template <>
-struct FieldTraits<QString> {
+template <> struct FieldTraits<QString> {
     static constexpr ColumnKind kind = ColumnKind::Text;
     static Value toValue(const QString &v) { return Value(v); }
     static QString fromValue(const Value &v) { return v.toQString(); }
 };
-template <>
-struct FieldTraits<qint64> {
+template <> struct FieldTraits<qint64> {
     static constexpr ColumnKind kind = ColumnKind::Integer;
     static Value toValue(qint64 v) { return Value(static_cast<long long>(v)); }
     static qint64 fromValue(const Value &v) { return v.toInt(); }
 };
-template <>
-struct FieldTraits<double> {
+template <> struct FieldTraits<double> {
     static constexpr ColumnKind kind = ColumnKind::Real;
     static Value toValue(double v) { return Value(v); }
     static double fromValue(const Value &v) { return v.toDouble(); }
 };
-template <>
-struct FieldTraits<bool> {
+template <> struct FieldTraits<bool> {
     static constexpr ColumnKind kind = ColumnKind::Boolean;
     static Value toValue(bool v) { return Value(v); }
     static bool fromValue(const Value &v) { return v.toBool(); }
 };
-template <>
-struct FieldTraits<QDateTime> {
+template <> struct FieldTraits<QDateTime> {
     static constexpr ColumnKind kind = ColumnKind::DateTime;
     static Value toValue(const QDateTime &v) { return Value(v); }
     static QDateTime fromValue(const Value &v) { return v.toDateTime(); }
 };
 
-template <typename T>
-struct FieldOf {
+template <typename T> struct FieldOf {
     using Type = T;
     static constexpr bool optional = false;
 };
-template <typename T>
-struct FieldOf<std::optional<T>> {
+template <typename T> struct FieldOf<std::optional<T>> {
     using Type = T;
     static constexpr bool optional = true;
 };
 
-template <typename T>
-Value fieldToValue(const T &v)
+template <typename T> Value fieldToValue(const T &v)
 {
     if constexpr (std::is_enum_v<T>)
         return Value(static_cast<long long>(v));
     else
         return FieldTraits<T>::toValue(v);
 }
-template <typename T>
-T fieldFromValue(const Value &v)
+template <typename T> T fieldFromValue(const Value &v)
 {
     if constexpr (std::is_enum_v<T>)
         return static_cast<T>(v.toInt());
@@ -190,11 +180,10 @@ T fieldFromValue(const Value &v)
 }
 
 // One column bound to a member of Row.
-template <typename Row>
-struct Column {
+template <typename Row> struct Column {
     ColumnInfo info;
-    std::function<Value(const Row &)> get;            // field form; null for an empty optional
-    std::function<void(Row &, const Value &)> set;    // from field form; null resets an optional
+    std::function<Value(const Row &)> get;         // field form; null for an empty optional
+    std::function<void(Row &, const Value &)> set; // from field form; null resets an optional
     std::function<bool(const std::type_info &, const void *)> isMember;
 };
 
@@ -234,8 +223,7 @@ Column<Row> makeColumn(const QString &sqlName, M Row::*member, ColumnKind kind)
 
 // column("serial_number", &DeviceEntity::serialNumber): nullable exactly when the member is an
 // std::optional; a boolean gets its CHECK constraint.
-template <typename Row, typename M>
-Column<Row> column(const QString &sqlName, M Row::*member)
+template <typename Row, typename M> Column<Row> column(const QString &sqlName, M Row::*member)
 {
     Column<Row> c = makeColumn(sqlName, member, FieldTraits<typename FieldOf<M>::Type>::kind);
     if (c.info.kind == ColumnKind::Boolean)
@@ -268,12 +256,10 @@ Column<Row> enumColumn(const QString &sqlName, M Row::*member, QStringList names
     return c;
 }
 
-template <typename Row>
-class Companion;
+template <typename Row> class Companion;
 
 // The descriptor of one table. Made once per table (tableOf<Row>()); aliases by createAlias.
-template <typename Row>
-class Table : public TableInfo {
+template <typename Row> class Table : public TableInfo {
 public:
     Table(TableNames names, std::vector<Column<Row>> columns, QStringList primaryKey)
         : m_accessors(std::move(columns))
@@ -347,7 +333,8 @@ public:
 
     // A result row (column label -> stored value) as a Row; labels are "<prefix>.<column>" when
     // a prefix is given. Fails (nullopt, *error) on NULL in a NOT NULL column or a bad value.
-    std::optional<Row> tryMap(const ValueMap &result, const QString &tablePrefix = {}, QString *error = nullptr) const
+    std::optional<Row> tryMap(const ValueMap &result, const QString &tablePrefix = {},
+                              QString *error = nullptr) const
     {
         const QString prefix = tablePrefix.isEmpty() ? QString() : tablePrefix + QLatin1Char('.');
         Row row{};
@@ -371,14 +358,14 @@ public:
     {
         return validateColumns(toColumns(row), isInserting);
     }
-    std::vector<IntegrityFailure> validateIntegrity(const Companion<Row> &companion, bool isInserting = false) const
+    std::vector<IntegrityFailure> validateIntegrity(const Companion<Row> &companion,
+                                                    bool isInserting = false) const
     {
         return validateColumns(companion.toColumns(), isInserting);
     }
 
     // The index of the column bound to a member, or -1.
-    template <typename M>
-    int indexOfMember(M Row::*member) const
+    template <typename M> int indexOfMember(M Row::*member) const
     {
         for (size_t i = 0; i < m_accessors.size(); ++i) {
             if (m_accessors[i].isMember(typeid(M Row::*), &member))
@@ -392,13 +379,11 @@ private:
 };
 
 // Implemented in each row's .cpp file.
-template <typename Row>
-const Table<Row> &tableOf();
+template <typename Row> const Table<Row> &tableOf();
 
 // The values of one insert or update: one slot per column, each absent or present (a present
 // value of a nullable column may be null). Slots hold field-form values.
-template <typename Row>
-class Companion {
+template <typename Row> class Companion {
 public:
     Companion() : m_slots(tableOf<Row>().columns().size()) {}
 
@@ -424,8 +409,7 @@ public:
         return c;
     }
 
-    template <typename M, typename V>
-    Companion &set(M Row::*member, const V &value)
+    template <typename M, typename V> Companion &set(M Row::*member, const V &value)
     {
         using F = FieldOf<M>;
         const int i = tableOf<Row>().indexOfMember(member);
@@ -433,24 +417,21 @@ public:
             m_slots[i] = fieldToValue<typename F::Type>(static_cast<typename F::Type>(value));
         return *this;
     }
-    template <typename M>
-    Companion &setNull(M Row::*member)
+    template <typename M> Companion &setNull(M Row::*member)
     {
         const int i = tableOf<Row>().indexOfMember(member);
         if (i >= 0)
             m_slots[i] = Value();
         return *this;
     }
-    template <typename M>
-    Companion &clear(M Row::*member)
+    template <typename M> Companion &clear(M Row::*member)
     {
         const int i = tableOf<Row>().indexOfMember(member);
         if (i >= 0)
             m_slots[i].reset();
         return *this;
     }
-    template <typename M>
-    bool isPresent(M Row::*member) const
+    template <typename M> bool isPresent(M Row::*member) const
     {
         const int i = tableOf<Row>().indexOfMember(member);
         return i >= 0 && m_slots[i].has_value();
@@ -476,13 +457,15 @@ public:
         QStringList parts;
         const auto &columns = table.columns();
         for (size_t i = 0; i < columns.size(); ++i) {
-            parts << columns[i].info.fieldName + QStringLiteral(": ")
-                         + (m_slots[i] ? QStringLiteral("Value(%1)").arg(columns[i].info.displayText(*m_slots[i]))
-                                       : QStringLiteral("Value.absent()"));
+            parts << columns[i].info.fieldName + QStringLiteral(": ") +
+                         (m_slots[i]
+                              ? QStringLiteral("Value(%1)").arg(columns[i].info.displayText(*m_slots[i]))
+                              : QStringLiteral("Value.absent()"));
         }
         if (table.companionHasRowid())
             parts << QStringLiteral("rowid: Value.absent()");
-        return table.companionClassName() + QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+        return table.companionClassName() + QLatin1Char('(') + parts.join(QStringLiteral(", ")) +
+               QLatin1Char(')');
     }
 
     bool operator==(const Companion &other) const
@@ -501,12 +484,11 @@ private:
     std::vector<std::optional<Value>> m_slots;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz
 
 #include "data/database_error.h"
 
-template <typename Row>
-Row zavoriz::Table<Row>::map(const ValueMap &result, const QString &tablePrefix) const
+template <typename Row> Row zavoriz::Table<Row>::map(const ValueMap &result, const QString &tablePrefix) const
 {
     QString error;
     std::optional<Row> row = tryMap(result, tablePrefix, &error);

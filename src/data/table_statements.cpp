@@ -9,15 +9,18 @@ QString quoted(const QString &name)
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
-}  // namespace
+} // namespace
 
-void refuseInvalid(const TableInfo &table, const QString &recordText, const std::vector<IntegrityFailure> &failures)
+void refuseInvalid(const TableInfo &table, const QString &recordText,
+                   const std::vector<IntegrityFailure> &failures)
 {
     if (!failures.empty())
-        throw DatabaseError(TableInfo::invalidDataMessage(recordText, failures), DatabaseError::Kind::InvalidData);
+        throw DatabaseError(TableInfo::invalidDataMessage(recordText, failures),
+                            DatabaseError::Kind::InvalidData);
 }
 
-qint64 insertColumns(Connection &connection, const TableInfo &table, const ValueMap &columns, OnConflict onConflict)
+qint64 insertColumns(Connection &connection, const TableInfo &table, const ValueMap &columns,
+                     OnConflict onConflict)
 {
     QString verb = QStringLiteral("INSERT");
     if (onConflict == OnConflict::Replace)
@@ -36,8 +39,8 @@ qint64 insertColumns(Connection &connection, const TableInfo &table, const Value
             marks << QStringLiteral("?");
             values.push_back(value);
         }
-        sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-               + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+        sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+               marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
     connection.execute(sql, values);
     return connection.lastInsertRowId();
@@ -59,16 +62,18 @@ qint64 upsertColumns(Connection &connection, const TableInfo &table, const Value
     QStringList keys;
     for (const QString &k : table.primaryKey())
         keys << quoted(k);
-    QString sql = QStringLiteral("INSERT INTO ") + quoted(table.actualTableName()) + QStringLiteral(" (")
-                  + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", "))
-                  + QStringLiteral(") ON CONFLICT(") + keys.join(QStringLiteral(", ")) + QLatin1Char(')');
-    sql += updates.isEmpty() ? QStringLiteral(" DO NOTHING") : QStringLiteral(" DO UPDATE SET ") + updates.join(QStringLiteral(", "));
+    QString sql = QStringLiteral("INSERT INTO ") + quoted(table.actualTableName()) + QStringLiteral(" (") +
+                  names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                  marks.join(QStringLiteral(", ")) + QStringLiteral(") ON CONFLICT(") +
+                  keys.join(QStringLiteral(", ")) + QLatin1Char(')');
+    sql += updates.isEmpty() ? QStringLiteral(" DO NOTHING")
+                             : QStringLiteral(" DO UPDATE SET ") + updates.join(QStringLiteral(", "));
     connection.execute(sql, values);
     return connection.lastInsertRowId();
 }
 
-qint64 updateColumns(Connection &connection, const TableInfo &table, const ValueMap &columns, const QString &whereClause,
-                     const ValueList &parameters)
+qint64 updateColumns(Connection &connection, const TableInfo &table, const ValueMap &columns,
+                     const QString &whereClause, const ValueList &parameters)
 {
     if (columns.isEmpty())
         return 0;
@@ -78,15 +83,16 @@ qint64 updateColumns(Connection &connection, const TableInfo &table, const Value
         sets << quoted(name) + QStringLiteral(" = ?");
         values.push_back(value);
     }
-    QString sql = QStringLiteral("UPDATE ") + quoted(table.actualTableName()) + QStringLiteral(" SET ")
-                  + sets.join(QStringLiteral(", "));
+    QString sql = QStringLiteral("UPDATE ") + quoted(table.actualTableName()) + QStringLiteral(" SET ") +
+                  sets.join(QStringLiteral(", "));
     if (!whereClause.isEmpty())
         sql += QStringLiteral(" WHERE ") + whereClause;
     values.insert(values.end(), parameters.begin(), parameters.end());
     return connection.execute(sql, values);
 }
 
-SqlRows selectAll(Connection &connection, const TableInfo &table, const QString &clause, const ValueList &parameters)
+SqlRows selectAll(Connection &connection, const TableInfo &table, const QString &clause,
+                  const ValueList &parameters)
 {
     QString sql = QStringLiteral("SELECT * FROM ") + quoted(table.actualTableName());
     if (!clause.isEmpty())
@@ -94,4 +100,4 @@ SqlRows selectAll(Connection &connection, const TableInfo &table, const QString 
     return connection.query(sql, parameters);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

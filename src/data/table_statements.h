@@ -32,16 +32,20 @@ enum class OnConflict { Abort, Replace, Ignore };
 
 // The untyped core: SQL built from the descriptor's names, values bound. Return the row id of
 // the inserted row (insert) or the number of changed rows (update).
-qint64 insertColumns(Connection &connection, const TableInfo &table, const ValueMap &columns, OnConflict onConflict);
+qint64 insertColumns(Connection &connection, const TableInfo &table, const ValueMap &columns,
+                     OnConflict onConflict);
 qint64 upsertColumns(Connection &connection, const TableInfo &table, const ValueMap &columns);
 qint64 updateColumns(Connection &connection, const TableInfo &table, const ValueMap &columns,
                      const QString &whereClause, const ValueList &parameters);
 // "SELECT * FROM "<table>" <clause>" (the clause may hold WHERE, ORDER BY, LIMIT with ? params).
-SqlRows selectAll(Connection &connection, const TableInfo &table, const QString &clause, const ValueList &parameters);
-void refuseInvalid(const TableInfo &table, const QString &recordText, const std::vector<IntegrityFailure> &failures);
+SqlRows selectAll(Connection &connection, const TableInfo &table, const QString &clause,
+                  const ValueList &parameters);
+void refuseInvalid(const TableInfo &table, const QString &recordText,
+                   const std::vector<IntegrityFailure> &failures);
 
 template <typename Row>
-qint64 insertRow(Connection &connection, const Table<Row> &table, const Row &row, OnConflict onConflict = OnConflict::Abort)
+qint64 insertRow(Connection &connection, const Table<Row> &table, const Row &row,
+                 OnConflict onConflict = OnConflict::Abort)
 {
     const ValueMap columns = table.toColumns(row);
     refuseInvalid(table, table.toString(row), table.validateColumns(columns, true));
@@ -86,8 +90,8 @@ std::vector<Row> selectRows(Connection &connection, const Table<Row> &table, con
 }
 
 template <typename Row>
-QFuture<std::vector<Row>> selectRows(ZavorizDatabase &database, const Table<Row> &table, const QString &clause = {},
-                                     const ValueList &parameters = {})
+QFuture<std::vector<Row>> selectRows(ZavorizDatabase &database, const Table<Row> &table,
+                                     const QString &clause = {}, const ValueList &parameters = {})
 {
     return database.read<std::vector<Row>>(
         [table, clause, parameters](Connection &c) { return selectRows(c, table, clause, parameters); });
@@ -97,15 +101,17 @@ template <typename Row>
 QFuture<qint64> insertRow(ZavorizDatabase &database, const Table<Row> &table, const Row &row,
                           OnConflict onConflict = OnConflict::Abort)
 {
-    return database.write<qint64>([table, row, onConflict](Connection &c) { return insertRow(c, table, row, onConflict); });
+    return database.write<qint64>(
+        [table, row, onConflict](Connection &c) { return insertRow(c, table, row, onConflict); });
 }
 
 template <typename Row>
-QFuture<qint64> insertCompanion(ZavorizDatabase &database, const Table<Row> &table, const Companion<Row> &companion,
-                                OnConflict onConflict = OnConflict::Abort)
+QFuture<qint64> insertCompanion(ZavorizDatabase &database, const Table<Row> &table,
+                                const Companion<Row> &companion, OnConflict onConflict = OnConflict::Abort)
 {
-    return database.write<qint64>(
-        [table, companion, onConflict](Connection &c) { return insertCompanion(c, table, companion, onConflict); });
+    return database.write<qint64>([table, companion, onConflict](Connection &c) {
+        return insertCompanion(c, table, companion, onConflict);
+    });
 }
 
 template <typename Row>
@@ -114,4 +120,4 @@ QFuture<qint64> upsert(ZavorizDatabase &database, const Table<Row> &table, const
     return database.write<qint64>([table, companion](Connection &c) { return upsert(c, table, companion); });
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

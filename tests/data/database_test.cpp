@@ -56,14 +56,16 @@ TEST(Database, NewFileHasVersion22WalAndTheTablesInCreationOrder)
     EXPECT_EQ(db.select("PRAGMA user_version").result().at(0).value("user_version"), Value(22));
     EXPECT_EQ(db.filePath(), QDir(appDir).absoluteFilePath("dev-zavoriz.sqlite"));
     EXPECT_EQ(db.select("PRAGMA journal_mode").result().at(0).value("journal_mode"), Value("wal"));
-    const Value foreignKeys = db.write<Value>([](Connection &c) { return c.queryValue("PRAGMA foreign_keys"); }).result();
+    const Value foreignKeys =
+        db.write<Value>([](Connection &c) { return c.queryValue("PRAGMA foreign_keys"); }).result();
     EXPECT_EQ(foreignKeys, Value(1));
     EXPECT_EQ(db.write<Value>([](Connection &c) { return c.queryValue("PRAGMA mmap_size"); }).result(),
               Value(268435456));
 
-    const SqlRows stored = db.select("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                                     "'sqlite_%' ORDER BY rowid")
-                               .result();
+    const SqlRows stored =
+        db.select("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                  "'sqlite_%' ORDER BY rowid")
+            .result();
     const auto entities = allSchemaEntities();
     ASSERT_EQ(stored.size(), entities.size());
     for (size_t i = 0; i < entities.size(); ++i) {
@@ -123,8 +125,8 @@ TEST(Database, FileThatCannotBeWrittenFailsWithTheAccessMessage)
     QDir(tmp.path()).mkpath("dev-zavoriz.sqlite");
     ZavorizDatabase db(tmp.path());
     const QString path = QDir(tmp.path()).absoluteFilePath("dev-zavoriz.sqlite");
-    const QString expected = "Cannot access database file at " + path
-                             + ". Please check app permissions or choose a different location in settings.";
+    const QString expected = "Cannot access database file at " + path +
+                             ". Please check app permissions or choose a different location in settings.";
     EXPECT_EQ(errorOf(db.select("SELECT 1")), expected);
     EXPECT_EQ(errorOf(db.select("SELECT 1")), expected);
     EXPECT_EQ(db.state(), ZavorizDatabase::State::Failed);
@@ -181,11 +183,12 @@ TEST(Database, ForeignKeysAreEnforcedOnWrites)
     session.id = "s1";
     session.type = "running";
     session.integration = "garmin";
-    session.deviceId = 42;   // no such device
+    session.deviceId = 42; // no such device
     EXPECT_THROW(insertRow(db, trainingSessionsTable(), session).result(), DatabaseError);
 
     const qint64 deviceId =
-        insertCompanion(db, devicesTable(), DevicesCompanion::insert(DeviceEntity{0, "123", "garmin", "edge", "bike"}))
+        insertCompanion(db, devicesTable(),
+                        DevicesCompanion::insert(DeviceEntity{0, "123", "garmin", "edge", "bike"}))
             .result();
     EXPECT_EQ(deviceId, 1);
     session.deviceId = deviceId;
@@ -314,9 +317,11 @@ TEST(Database, ACallerReadsItsOwnWriteAfterAwaitingIt)
     QTemporaryDir tmp;
     ZavorizDatabase db(tmp.path());
     for (int i = 0; i < 20; ++i) {
-        db.execute("INSERT INTO abstract_tags VALUES (?, 'code', NULL, 'zavoriz', '#fff')", {QString::number(i)})
+        db.execute("INSERT INTO abstract_tags VALUES (?, 'code', NULL, 'zavoriz', '#fff')",
+                   {QString::number(i)})
             .waitForFinished();
-        EXPECT_EQ(db.select("SELECT COUNT(*) AS n FROM abstract_tags").result().at(0).value("n"), Value(i + 1));
+        EXPECT_EQ(db.select("SELECT COUNT(*) AS n FROM abstract_tags").result().at(0).value("n"),
+                  Value(i + 1));
     }
 }
 
@@ -354,7 +359,7 @@ TEST(Database, ChangeListenersHearOfCommittedRowChanges)
     });
     EXPECT_THROW(rolledBack.waitForFinished(), DatabaseError);
     db.select("SELECT 1").waitForFinished();
-    db.execute("SELECT 1").waitForFinished();   // a write task that changes nothing
+    db.execute("SELECT 1").waitForFinished(); // a write task that changes nothing
     // The last listener call happens on the writer right after its task; one more write flushes it.
     db.write<int>([](Connection &) { return 0; }).waitForFinished();
     EXPECT_EQ(heardSoFar(), (std::vector<QStringList>{{"abstract_tags"}, {"abstract_tags", "tags"}}));
@@ -369,5 +374,5 @@ TEST(DatabaseFile, NameIsTheDevelopmentOne)
     EXPECT_EQ(getDatabaseFileName(), "dev-zavoriz.sqlite");
 }
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz

@@ -20,11 +20,11 @@ TEST(DeviceStore, SameSerialAndManufacturerShareOneRow)
     const Device otherMaker = storeDevice(db, Device{std::nullopt, "3999", "polar", "v3", "watch"}).result();
     EXPECT_EQ(first.id, 1);
     EXPECT_EQ(again.id, 1);
-    EXPECT_EQ(again.product, "other");   // the caller's copy keeps its texts
+    EXPECT_EQ(again.product, "other"); // the caller's copy keeps its texts
     EXPECT_EQ(otherMaker.id, 2);
     const auto rows = selectRows(db, devicesTable()).result();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].product, "fenix 7");   // the first one's texts remain
+    EXPECT_EQ(rows[0].product, "fenix 7"); // the first one's texts remain
     // A device that already has an id is not looked up.
     EXPECT_EQ(storeDevice(db, Device{7, "x", "y", "z", "w"}).result().id, 7);
 }
@@ -42,14 +42,17 @@ TEST(DeviceStore, IdsContinueAboveTheHighestEverUsed)
 TEST(DeviceModel, MapJsonAndEquality)
 {
     const Device unsaved{std::nullopt, "123", "garmin", "edge", "bike"};
-    EXPECT_EQ(unsaved.toJson(), R"({"id":null,"serial_number":"123","manufacturer":"garmin","product":"edge","device_type":"bike"})");
+    EXPECT_EQ(
+        unsaved.toJson(),
+        R"({"id":null,"serial_number":"123","manufacturer":"garmin","product":"edge","device_type":"bike"})");
     const Device saved = unsaved.copyWith(5);
     EXPECT_FALSE(saved == unsaved);
     EXPECT_EQ(saved.copyWith(std::nullopt).id, 5);
     EXPECT_EQ(Device::fromMap(saved.toMap()), saved);
     EXPECT_EQ(qHash(Device::fromMap(saved.toMap())), qHash(saved));
-    EXPECT_EQ(unsaved.toString(), "Device(id: null, serialNumber: 123, manufacturer: garmin, product: edge, deviceType: bike)");
+    EXPECT_EQ(unsaved.toString(),
+              "Device(id: null, serialNumber: 123, manufacturer: garmin, product: edge, deviceType: bike)");
 }
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz

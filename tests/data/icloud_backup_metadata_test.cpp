@@ -7,15 +7,20 @@ namespace {
 
 ICloudBackupMetadata sample()
 {
-    return {"device-1", QDateTime(QDate(2024, 1, 31), QTime(10, 15, 30, 123)), QString(64, 'a'), 4096, 20,
+    return {"device-1",
+            QDateTime(QDate(2024, 1, 31), QTime(10, 15, 30, 123)),
+            QString(64, 'a'),
+            4096,
+            20,
             QStringLiteral("Mac")};
 }
 
 TEST(ICloudBackupMetadata, SidecarRoundTripGivesAnEqualRecord)
 {
     const ICloudBackupMetadata m = sample();
-    EXPECT_EQ(m.toJsonString(), QByteArray(R"({"deviceId":"device-1","timestamp":"2024-01-31T10:15:30.123","dbChecksum":")")
-                                    + QByteArray(64, 'a') + R"(","dbSizeBytes":4096,"schemaVersion":20,"deviceName":"Mac"})");
+    EXPECT_EQ(m.toJsonString(),
+              QByteArray(R"({"deviceId":"device-1","timestamp":"2024-01-31T10:15:30.123","dbChecksum":")") +
+                  QByteArray(64, 'a') + R"(","dbSizeBytes":4096,"schemaVersion":20,"deviceName":"Mac"})");
     const auto a = ICloudBackupMetadata::fromJson(*Value::parseJson(m.toJsonString()));
     const auto b = ICloudBackupMetadata::fromJson(*Value::parseJson(m.toJsonString()));
     ASSERT_TRUE(a && b);
@@ -39,8 +44,9 @@ TEST(ICloudBackupMetadata, DeviceNameAndTimeZoneTakePartInEquality)
 
 TEST(ICloudBackupMetadata, TextForm)
 {
-    EXPECT_EQ(sample().toString(), "ICloudBackupMetadata(deviceId: device-1, timestamp: 2024-01-31 10:15:30.123, dbChecksum: "
-                                       + QString(64, 'a') + ", dbSizeBytes: 4096, schemaVersion: 20, deviceName: Mac)");
+    EXPECT_EQ(sample().toString(),
+              "ICloudBackupMetadata(deviceId: device-1, timestamp: 2024-01-31 10:15:30.123, dbChecksum: " +
+                  QString(64, 'a') + ", dbSizeBytes: 4096, schemaVersion: 20, deviceName: Mac)");
 }
 
 TEST(ICloudBackupMetadata, MissingOrMistypedKeysAreRejected)
@@ -54,5 +60,5 @@ TEST(ICloudBackupMetadata, MissingOrMistypedKeysAreRejected)
     EXPECT_FALSE(ICloudBackupMetadata::fromJson(Value::list({})));
 }
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz

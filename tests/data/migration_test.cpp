@@ -46,7 +46,8 @@ void buildHistoricalFile(const QString &path, int version)
                 marks << "?";
                 values.push_back(sampleValue(column, seed));
             }
-            c.execute("INSERT INTO \"" + table.name + "\" (" + names.join(", ") + ") VALUES (" + marks.join(", ") + ")",
+            c.execute("INSERT INTO \"" + table.name + "\" (" + names.join(", ") + ") VALUES (" +
+                          marks.join(", ") + ")",
                       values);
         }
     }
@@ -66,7 +67,8 @@ std::vector<ColumnShape> storedColumns(Connection &c, const QString &table)
 {
     std::vector<ColumnShape> columns;
     for (const ValueMap &row : c.query("SELECT name, type, \"notnull\" FROM pragma_table_info(?)", {table}))
-        columns.push_back({row.value("name").toQString(), row.value("type").toQString(), row.value("notnull").toInt() != 0});
+        columns.push_back({row.value("name").toQString(), row.value("type").toQString(),
+                           row.value("notnull").toInt() != 0});
     std::sort(columns.begin(), columns.end());
     return columns;
 }
@@ -97,7 +99,8 @@ TEST_P(UpgradeFrom, ReachesVersion22WithEveryRowKept)
     EXPECT_EQ(c.userVersion(), 22);
     const SchemaSnapshot old(version);
     for (const TableInfo *table : allSchemaEntities()) {
-        EXPECT_EQ(storedColumns(c, table->actualTableName()), currentColumns(*table)) << table->actualTableName().toStdString();
+        EXPECT_EQ(storedColumns(c, table->actualTableName()), currentColumns(*table))
+            << table->actualTableName().toStdString();
         // Every row of the old file is still there with its values; added columns are NULL.
         const SnapshotTable before = old.table(table->actualTableName());
         const SqlRows rows = c.query("SELECT * FROM \"" + table->actualTableName() + "\" ORDER BY rowid");
@@ -110,7 +113,8 @@ TEST_P(UpgradeFrom, ReachesVersion22WithEveryRowKept)
             for (const ColumnInfo &column : table->columnInfos()) {
                 const Value stored = rows[seed - 1].value(column.name);
                 if (before.column(column.name))
-                    EXPECT_EQ(stored, sampleValue(*before.column(column.name), seed)) << column.name.toStdString();
+                    EXPECT_EQ(stored, sampleValue(*before.column(column.name), seed))
+                        << column.name.toStdString();
                 else
                     EXPECT_TRUE(stored.isNull()) << column.name.toStdString();
             }
@@ -140,17 +144,37 @@ TEST(Upgrade, AddedColumnsGoToTheEndOfStoredTables)
     for (const ValueMap &row : c.query("SELECT name FROM pragma_table_info('training_sessions')"))
         sessionColumns << row.value("name").toQString();
     // The 21 columns of the step to 5 follow the old ones in the step's order, then those of 8.
-    EXPECT_EQ(sessionColumns.mid(26),
-              QStringList({"polar_cardio_load", "polar_muscle_load", "polar_perceived_load", "polar_rpe",
-                           "polar_cardio_load_interpretation", "polar_muscle_load_interpretation",
-                           "polar_perceived_load_interpretation", "user_rpe", "protein_percentage", "fat_percentage",
-                           "carbs_percentage", "running_index", "hr_zone1", "hr_zone2", "hr_zone3", "hr_zone4",
-                           "hr_zone5", "hr_zone6", "hr_zone7", "hr_zone8", "start_time_utc_offset", "exercise_load",
-                           "primary_benefit", "anaerobic_training_effect", "aerobic_training_effect"}));
+    EXPECT_EQ(sessionColumns.mid(26), QStringList({"polar_cardio_load",
+                                                   "polar_muscle_load",
+                                                   "polar_perceived_load",
+                                                   "polar_rpe",
+                                                   "polar_cardio_load_interpretation",
+                                                   "polar_muscle_load_interpretation",
+                                                   "polar_perceived_load_interpretation",
+                                                   "user_rpe",
+                                                   "protein_percentage",
+                                                   "fat_percentage",
+                                                   "carbs_percentage",
+                                                   "running_index",
+                                                   "hr_zone1",
+                                                   "hr_zone2",
+                                                   "hr_zone3",
+                                                   "hr_zone4",
+                                                   "hr_zone5",
+                                                   "hr_zone6",
+                                                   "hr_zone7",
+                                                   "hr_zone8",
+                                                   "start_time_utc_offset",
+                                                   "exercise_load",
+                                                   "primary_benefit",
+                                                   "anaerobic_training_effect",
+                                                   "aerobic_training_effect"}));
     // garmin_daily_activity_entities keeps the column order it was created with at version 7.
-    EXPECT_EQ(c.queryValue("SELECT name FROM pragma_table_info('garmin_daily_activity_entities') WHERE cid = 12"),
-              Value("moderate_intensity_duration_in_seconds"));
-    EXPECT_EQ(c.queryValue("SELECT name FROM pragma_table_info('garmin_sleeps') WHERE cid = 26"), Value("hrv_average"));
+    EXPECT_EQ(
+        c.queryValue("SELECT name FROM pragma_table_info('garmin_daily_activity_entities') WHERE cid = 12"),
+        Value("moderate_intensity_duration_in_seconds"));
+    EXPECT_EQ(c.queryValue("SELECT name FROM pragma_table_info('garmin_sleeps') WHERE cid = 26"),
+              Value("hrv_average"));
 }
 
 TEST(Upgrade, FailedStepLeavesTheFileAtThePreviousVersion)
@@ -240,15 +264,18 @@ TEST(Snapshots, TableListsFollowTheVersions)
 TEST(Snapshots, StatementsUseTheTableConstraintText)
 {
     const SchemaSnapshot v22(22);
-    EXPECT_TRUE(v22.table("generic_period_entities").createStatement().endsWith(", PRIMARY KEY(type, integration, timestamp));"));
+    EXPECT_TRUE(v22.table("generic_period_entities")
+                    .createStatement()
+                    .endsWith(", PRIMARY KEY(type, integration, timestamp));"));
     EXPECT_TRUE(v22.table("devices").createStatement().endsWith("\"device_type\" TEXT NOT NULL);"));
     EXPECT_EQ(SchemaSnapshot(6).table("garmin_sleeps").columns.size(), 26u);
     EXPECT_EQ(v22.table("garmin_sleeps").addColumnStatement("hrv_samples"),
               "ALTER TABLE \"garmin_sleeps\" ADD COLUMN \"hrv_samples\" TEXT NULL;");
     EXPECT_EQ(SchemaSnapshot(7).table("garmin_daily_activity_entities").columns.at(12).name,
               "moderate_intensity_duration_in_seconds");
-    EXPECT_EQ(v22.table("garmin_daily_activity_entities").columns.at(22).name, "moderate_intensity_duration_in_seconds");
+    EXPECT_EQ(v22.table("garmin_daily_activity_entities").columns.at(22).name,
+              "moderate_intensity_duration_in_seconds");
 }
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz

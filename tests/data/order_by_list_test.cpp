@@ -76,5 +76,5 @@ TEST(OrderMapsByList, SortsMapValues)
     EXPECT_TRUE(list[2]["k"].isNull());
 }
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz

@@ -36,31 +36,56 @@ TEST_P(CreateStatement, IsBuiltFromTheDescriptor)
 INSTANTIATE_TEST_SUITE_P(
     Tables, CreateStatement,
     testing::Values(
-        CreateCase{"devices", &devicesTable(),
-                   R"(CREATE TABLE IF NOT EXISTS "devices" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "serial_number" TEXT NOT NULL, "manufacturer" TEXT NOT NULL, "product" TEXT NOT NULL, "device_type" TEXT NOT NULL);)"},
-        CreateCase{"tags", &tagsTable(),
-                   R"(CREATE TABLE IF NOT EXISTS "tags" ("id" TEXT NOT NULL, "abstract_tag_id" TEXT NOT NULL, "start_time" INTEGER NOT NULL, "end_time" INTEGER NOT NULL, "start_day" INTEGER NOT NULL, "end_day" INTEGER NOT NULL, "session_id" TEXT NULL, "comment" TEXT NULL, "integration" TEXT NOT NULL, PRIMARY KEY ("id"));)"},
-        CreateCase{"abstract_tags", &abstractTagsTable(),
-                   R"(CREATE TABLE IF NOT EXISTS "abstract_tags" ("id" TEXT NOT NULL, "tag_type_code" TEXT NOT NULL, "custom_name" TEXT NULL, "integration" TEXT NOT NULL, "color" TEXT NOT NULL, PRIMARY KEY ("id"));)"},
-        CreateCase{"template_tags", &templateTagsTable(),
-                   R"(CREATE TABLE IF NOT EXISTS "template_tags" ("id" TEXT NOT NULL, "template_id" TEXT NOT NULL, "abstract_tag_id" TEXT NOT NULL REFERENCES abstract_tags (id), "created_date" INTEGER NOT NULL, PRIMARY KEY ("id"));)"},
-        CreateCase{"session_links", &sessionLinksTable(),
-                   R"(CREATE TABLE IF NOT EXISTS "session_links" ("id" TEXT NOT NULL, "planned_session_id" TEXT NOT NULL, "training_session_id" TEXT NOT NULL, "link_type" INTEGER NOT NULL, "created_date" INTEGER NOT NULL, "notes" TEXT NULL, PRIMARY KEY ("id"));)"},
-        CreateCase{"custom_metric_manual_input_values", &customMetricManualInputValuesTable(),
-                   R"(CREATE TABLE IF NOT EXISTS "custom_metric_manual_input_values" ("id" TEXT NOT NULL, "datetime" INTEGER NOT NULL, "metric_name" TEXT NOT NULL, "type" TEXT NOT NULL, "value" TEXT NOT NULL, "training_session_id" TEXT NULL, PRIMARY KEY ("id"));)"},
-        CreateCase{"generic_period_entities", &genericPeriodEntitiesTable(),
-                   R"(CREATE TABLE IF NOT EXISTS "generic_period_entities" ("timestamp" INTEGER NOT NULL, "value" REAL NOT NULL, "type" INTEGER NOT NULL, "integration" INTEGER NOT NULL, PRIMARY KEY ("type", "integration", "timestamp"));)"}),
+        CreateCase{
+            "devices", &devicesTable(),
+            R"(CREATE TABLE IF NOT EXISTS "devices" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "serial_number" TEXT NOT NULL, "manufacturer" TEXT NOT NULL, "product" TEXT NOT NULL, "device_type" TEXT NOT NULL);)"},
+        CreateCase{
+            "tags", &tagsTable(),
+            R"(CREATE TABLE IF NOT EXISTS "tags" ("id" TEXT NOT NULL, "abstract_tag_id" TEXT NOT NULL, "start_time" INTEGER NOT NULL, "end_time" INTEGER NOT NULL, "start_day" INTEGER NOT NULL, "end_day" INTEGER NOT NULL, "session_id" TEXT NULL, "comment" TEXT NULL, "integration" TEXT NOT NULL, PRIMARY KEY ("id"));)"},
+        CreateCase{
+            "abstract_tags", &abstractTagsTable(),
+            R"(CREATE TABLE IF NOT EXISTS "abstract_tags" ("id" TEXT NOT NULL, "tag_type_code" TEXT NOT NULL, "custom_name" TEXT NULL, "integration" TEXT NOT NULL, "color" TEXT NOT NULL, PRIMARY KEY ("id"));)"},
+        CreateCase{
+            "template_tags", &templateTagsTable(),
+            R"(CREATE TABLE IF NOT EXISTS "template_tags" ("id" TEXT NOT NULL, "template_id" TEXT NOT NULL, "abstract_tag_id" TEXT NOT NULL REFERENCES abstract_tags (id), "created_date" INTEGER NOT NULL, PRIMARY KEY ("id"));)"},
+        CreateCase{
+            "session_links", &sessionLinksTable(),
+            R"(CREATE TABLE IF NOT EXISTS "session_links" ("id" TEXT NOT NULL, "planned_session_id" TEXT NOT NULL, "training_session_id" TEXT NOT NULL, "link_type" INTEGER NOT NULL, "created_date" INTEGER NOT NULL, "notes" TEXT NULL, PRIMARY KEY ("id"));)"},
+        CreateCase{
+            "custom_metric_manual_input_values", &customMetricManualInputValuesTable(),
+            R"(CREATE TABLE IF NOT EXISTS "custom_metric_manual_input_values" ("id" TEXT NOT NULL, "datetime" INTEGER NOT NULL, "metric_name" TEXT NOT NULL, "type" TEXT NOT NULL, "value" TEXT NOT NULL, "training_session_id" TEXT NULL, PRIMARY KEY ("id"));)"},
+        CreateCase{
+            "generic_period_entities", &genericPeriodEntitiesTable(),
+            R"(CREATE TABLE IF NOT EXISTS "generic_period_entities" ("timestamp" INTEGER NOT NULL, "value" REAL NOT NULL, "type" INTEGER NOT NULL, "integration" INTEGER NOT NULL, PRIMARY KEY ("type", "integration", "timestamp"));)"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(TableLayer, AllSchemaEntitiesListsTheTwentyFiveTablesInCreationOrder)
 {
-    const QStringList expected = {
-        "oura_sleeps", "devices", "training_sessions", "training_session_sessions", "training_session_laps",
-        "polar_sleeps", "garmin_sleeps", "apple_health_sleeps", "apple_health_workouts", "apple_health_vitals",
-        "apple_health_activities", "oura_activity_summary", "tags", "abstract_tags", "oura_stress_entities",
-        "oura_sensing_entities", "polar_activity_summary", "polar_cardio_load_entities", "polar_sensing_entities",
-        "garmin_daily_activity_entities", "garmin_stress_entities", "custom_metric_manual_input_values",
-        "generic_period_entities", "session_links", "template_tags"};
+    const QStringList expected = {"oura_sleeps",
+                                  "devices",
+                                  "training_sessions",
+                                  "training_session_sessions",
+                                  "training_session_laps",
+                                  "polar_sleeps",
+                                  "garmin_sleeps",
+                                  "apple_health_sleeps",
+                                  "apple_health_workouts",
+                                  "apple_health_vitals",
+                                  "apple_health_activities",
+                                  "oura_activity_summary",
+                                  "tags",
+                                  "abstract_tags",
+                                  "oura_stress_entities",
+                                  "oura_sensing_entities",
+                                  "polar_activity_summary",
+                                  "polar_cardio_load_entities",
+                                  "polar_sensing_entities",
+                                  "garmin_daily_activity_entities",
+                                  "garmin_stress_entities",
+                                  "custom_metric_manual_input_values",
+                                  "generic_period_entities",
+                                  "session_links",
+                                  "template_tags"};
     QStringList names;
     size_t columns = 0;
     for (const TableInfo *t : allSchemaEntities()) {
@@ -69,7 +94,7 @@ TEST(TableLayer, AllSchemaEntitiesListsTheTwentyFiveTablesInCreationOrder)
     }
     EXPECT_EQ(names, expected);
     EXPECT_EQ(columns, 470u);
-    EXPECT_EQ(allSchemaEntities().at(1), &devicesTable());   // the same descriptor every time
+    EXPECT_EQ(allSchemaEntities().at(1), &devicesTable()); // the same descriptor every time
 }
 
 TEST(TableLayer, LapAndSubSessionStatementsEndWithTheirLastColumnAndKey)
@@ -94,7 +119,7 @@ TEST(TableLayer, DateTimesAreStoredAsWholeSecondsTruncatedTowardZero)
     const TemplateTag back = templateTagsTable().map(templateTagsTable().toColumns(tag));
     EXPECT_EQ(back.createdDate.toMSecsSinceEpoch(), 1706696130000);
     EXPECT_EQ(back.createdDate.timeSpec(), Qt::LocalTime);
-    EXPECT_FALSE(back == tag);   // the sub-second part is gone
+    EXPECT_FALSE(back == tag); // the sub-second part is gone
 }
 
 TEST(TableLayer, NullFieldsAreLeftOutOfColumnsButKeptInJson)
@@ -108,15 +133,17 @@ TEST(TableLayer, NullFieldsAreLeftOutOfColumnsButKeptInJson)
     EXPECT_EQ(columns.size(), 7u);
     EXPECT_FALSE(columns.contains("session_id"));
     const Value json = tagsTable().toJson(tag);
-    EXPECT_EQ(json.asMap().keys(), (std::vector<QString>{"id", "abstractTagId", "startTime", "endTime", "startDay",
-                                                          "endDay", "sessionId", "comment", "integration"}));
+    EXPECT_EQ(json.asMap().keys(),
+              (std::vector<QString>{"id", "abstractTagId", "startTime", "endTime", "startDay", "endDay",
+                                    "sessionId", "comment", "integration"}));
     EXPECT_TRUE(json["sessionId"].isNull());
     EXPECT_EQ(json["startTime"], Value(1000000LL));
 }
 
 TEST(TableLayer, EnumerationJsonFollowsItsTable)
 {
-    SessionLinkEntity link{"l1", "p1", "s1", SessionLinkType::Manual, QDateTime::fromSecsSinceEpoch(5), std::nullopt};
+    SessionLinkEntity link{"l1",        "p1", "s1", SessionLinkType::Manual, QDateTime::fromSecsSinceEpoch(5),
+                           std::nullopt};
     EXPECT_EQ(sessionLinksTable().toJson(link)["linkType"], Value(1));
     EXPECT_EQ(sessionLinksTable().toColumns(link).value("link_type"), Value(1));
     EXPECT_TRUE(sessionLinksTable().toString(link).contains("linkType: SessionLinkType.manual"));
@@ -129,8 +156,8 @@ TEST(TableLayer, EnumerationJsonFollowsItsTable)
 
 TEST(TableLayer, MapReadsPrefixedLabelsAndRejectsNullInRequiredColumns)
 {
-    ValueMap row{{"d.id", 3}, {"d.serial_number", "123"}, {"d.manufacturer", "garmin"}, {"d.product", "edge"},
-                 {"d.device_type", "bike"}, {"id", 99}};
+    ValueMap row{{"d.id", 3},           {"d.serial_number", "123"}, {"d.manufacturer", "garmin"},
+                 {"d.product", "edge"}, {"d.device_type", "bike"},  {"id", 99}};
     const DeviceEntity device = devicesTable().map(row, "d");
     EXPECT_EQ(device.id, 3);
     EXPECT_EQ(device.serialNumber, "123");
@@ -142,7 +169,10 @@ TEST(TableLayer, MapReadsPrefixedLabelsAndRejectsNullInRequiredColumns)
     EXPECT_THROW(devicesTable().map(row, "d"), DatabaseError);
 
     // An index outside the enumeration cannot be mapped.
-    ValueMap link{{"id", "l"}, {"planned_session_id", "p"}, {"training_session_id", "t"}, {"link_type", 2},
+    ValueMap link{{"id", "l"},
+                  {"planned_session_id", "p"},
+                  {"training_session_id", "t"},
+                  {"link_type", 2},
                   {"created_date", 1}};
     EXPECT_FALSE(sessionLinksTable().tryMap(link));
 }
@@ -156,7 +186,8 @@ TEST(TableLayer, IntegrityCheckNamesEachFailingField)
     EXPECT_EQ(onInsert[0], (IntegrityFailure{"manufacturer", kRequiredMessage}));
     EXPECT_TRUE(devicesTable().validateIntegrity(missing, false).empty());
 
-    AbstractTagsCompanion nulled = AbstractTagsCompanion::insert(AbstractTag{"a", "code", std::nullopt, "zavoriz", "#fff"});
+    AbstractTagsCompanion nulled =
+        AbstractTagsCompanion::insert(AbstractTag{"a", "code", std::nullopt, "zavoriz", "#fff"});
     nulled.setNull(&AbstractTag::color);
     for (bool inserting : {true, false}) {
         const auto failures = abstractTagsTable().validateIntegrity(nulled, inserting);
@@ -166,7 +197,8 @@ TEST(TableLayer, IntegrityCheckNamesEachFailingField)
     // Enumeration columns are never examined.
     SessionLinksCompanion noType;
     noType.set(&SessionLinkEntity::id, "l").set(&SessionLinkEntity::plannedSessionId, "p");
-    noType.set(&SessionLinkEntity::trainingSessionId, "t").set(&SessionLinkEntity::createdDate, QDateTime::currentDateTime());
+    noType.set(&SessionLinkEntity::trainingSessionId, "t")
+        .set(&SessionLinkEntity::createdDate, QDateTime::currentDateTime());
     EXPECT_TRUE(sessionLinksTable().validateIntegrity(noType, true).empty());
 }
 
@@ -184,7 +216,8 @@ TEST(TableLayer, RefusedWriteCarriesTheInvalidDataMessage)
     } catch (const DatabaseError &e) {
         EXPECT_EQ(e.kind(), DatabaseError::Kind::InvalidData);
         EXPECT_EQ(e.message(),
-                  "Sorry, DevicesCompanion(id: Value.absent(), serialNumber: Value(123), manufacturer: Value(garmin), "
+                  "Sorry, DevicesCompanion(id: Value.absent(), serialNumber: Value(123), manufacturer: "
+                  "Value(garmin), "
                   "product: Value(edge), deviceType: Value.absent()) cannot be used for that because: \n"
                   "• deviceType: This value was required, but isn't present\n");
     }
@@ -193,8 +226,8 @@ TEST(TableLayer, RefusedWriteCarriesTheInvalidDataMessage)
 
 TEST(TableLayer, CompanionTextFormEndsWithRowidWhereTheTableHasOne)
 {
-    const auto value = CustomMetricManualInputValuesCompanion::insert(
-        CustomMetricManualInputValue{"v1", QDateTime::fromSecsSinceEpoch(0), "mood", "number", "7.50", std::nullopt});
+    const auto value = CustomMetricManualInputValuesCompanion::insert(CustomMetricManualInputValue{
+        "v1", QDateTime::fromSecsSinceEpoch(0), "mood", "number", "7.50", std::nullopt});
     EXPECT_TRUE(value.toString().startsWith("CustomMetricManualInputValuesCompanion(id: Value(v1), "));
     EXPECT_TRUE(value.toString().endsWith("trainingSessionId: Value.absent(), rowid: Value.absent())"));
     EXPECT_FALSE(value.isPresent(&CustomMetricManualInputValue::trainingSessionId));
@@ -215,12 +248,13 @@ TEST(TableLayer, RecordsCompareAndHashByAllFields)
     b.hrZone8 = 3;
     EXPECT_FALSE(a == b);
     TrainingSessionEntity utc = a;
-    utc.startTime = a.startTime->toUTC();   // same instant, but UTC against local
+    utc.startTime = a.startTime->toUTC(); // same instant, but UTC against local
     EXPECT_FALSE(a == utc);
     a.totalDistance = std::nan("");
     TrainingSessionEntity c = a;
-    EXPECT_FALSE(a == c);   // NaN never equals
-    EXPECT_TRUE(trainingSessionsTable().toString(b).startsWith("TrainingSessionEntity(id: s, type: running, "));
+    EXPECT_FALSE(a == c); // NaN never equals
+    EXPECT_TRUE(
+        trainingSessionsTable().toString(b).startsWith("TrainingSessionEntity(id: s, type: running, "));
     EXPECT_TRUE(trainingSessionsTable().toString(b).endsWith("hrZone7: null, hrZone8: 3)"));
 }
 
@@ -247,5 +281,5 @@ TEST(TableLayer, AliasKeepsTheTableName)
     EXPECT_EQ(tagsTable().aliasedName(), "tags");
 }
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz

@@ -20,7 +20,8 @@ int dbOpen(const QStringList &arguments)
     try {
         const SqlRows rows = database.select(QStringLiteral("PRAGMA user_version")).result();
         std::fprintf(stderr, "%s\n", qPrintable(database.filePath()));
-        std::printf("%lld\n", static_cast<long long>(rows.at(0).value(QStringLiteral("user_version")).toInt()));
+        std::printf("%lld\n",
+                    static_cast<long long>(rows.at(0).value(QStringLiteral("user_version")).toInt()));
         return 0;
     } catch (const DatabaseError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
@@ -30,4 +31,4 @@ int dbOpen(const QStringList &arguments)
     return 1;
 }
 
-}  // namespace zavoriz::tool
+} // namespace zavoriz::tool

@@ -41,7 +41,8 @@ QString Device::toJson() const
 QString Device::toString() const
 {
     return QStringLiteral("Device(id: %1, serialNumber: %2, manufacturer: %3, product: %4, deviceType: %5)")
-        .arg(id ? QString::number(*id) : QStringLiteral("null"), serialNumber, manufacturer, product, deviceType);
+        .arg(id ? QString::number(*id) : QStringLiteral("null"), serialNumber, manufacturer, product,
+             deviceType);
 }
 
 Device Device::copyWith(std::optional<qint64> newId) const
@@ -54,8 +55,8 @@ Device Device::copyWith(std::optional<qint64> newId) const
 
 size_t qHash(const Device &device, size_t seed)
 {
-    return seed ^ (device.id ? ::qHash(*device.id) : 0) ^ ::qHash(device.serialNumber) ^ ::qHash(device.manufacturer)
-           ^ ::qHash(device.product) ^ ::qHash(device.deviceType);
+    return seed ^ (device.id ? ::qHash(*device.id) : 0) ^ ::qHash(device.serialNumber) ^
+           ::qHash(device.manufacturer) ^ ::qHash(device.product) ^ ::qHash(device.deviceType);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

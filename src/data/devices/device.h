@@ -25,7 +25,7 @@ struct Device {
     static Device fromMap(const Value &map);
 
     Value toMap() const;
-    QString toJson() const;   // the JSON text of toMap()
+    QString toJson() const; // the JSON text of toMap()
     QString toString() const;
     // A copy whose id is replaced when `newId` is given, kept otherwise.
     Device copyWith(std::optional<qint64> newId) const;
@@ -35,4 +35,4 @@ struct Device {
 
 size_t qHash(const Device &device, size_t seed = 0);
 
-}  // namespace zavoriz
+} // namespace zavoriz

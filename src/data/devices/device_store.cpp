@@ -10,18 +10,19 @@ Device storeDevice(Connection &connection, const Device &device)
 {
     if (device.id)
         return device;
-    const std::vector<DeviceEntity> found = selectRows(connection, devicesTable(),
-                                                       QStringLiteral("WHERE serial_number = ? AND manufacturer = ?"),
-                                                       {device.serialNumber, device.manufacturer});
+    const std::vector<DeviceEntity> found =
+        selectRows(connection, devicesTable(), QStringLiteral("WHERE serial_number = ? AND manufacturer = ?"),
+                   {device.serialNumber, device.manufacturer});
     if (found.size() > 1) {
         throw DatabaseError(QStringLiteral("More than one device with serial number %1 from %2")
                                 .arg(device.serialNumber, device.manufacturer));
     }
     if (found.size() == 1)
         return device.copyWith(found.front().id);
-    const qint64 id = insertCompanion(
-        connection, devicesTable(),
-        DevicesCompanion::insert(DeviceEntity{0, device.serialNumber, device.manufacturer, device.product, device.deviceType}));
+    const qint64 id =
+        insertCompanion(connection, devicesTable(),
+                        DevicesCompanion::insert(DeviceEntity{0, device.serialNumber, device.manufacturer,
+                                                              device.product, device.deviceType}));
     return device.copyWith(id);
 }
 
@@ -30,4 +31,4 @@ QFuture<Device> storeDevice(ZavorizDatabase &database, const Device &device)
     return database.write<Device>([device](Connection &c) { return storeDevice(c, device); });
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

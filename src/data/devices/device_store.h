@@ -20,4 +20,4 @@ class ZavorizDatabase;
 Device storeDevice(Connection &connection, const Device &device);
 QFuture<Device> storeDevice(ZavorizDatabase &database, const Device &device);
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -2,8 +2,7 @@
 
 namespace zavoriz {
 
-template <>
-const Table<AbstractTag> &tableOf<AbstractTag>()
+template <> const Table<AbstractTag> &tableOf<AbstractTag>()
 {
     static const Table<AbstractTag> table(
         TableNames{"abstract_tags", "AbstractTag", "AbstractTagsCompanion", true},
@@ -23,4 +22,4 @@ bool AbstractTag::operator==(const AbstractTag &other) const
     return tableOf<AbstractTag>().equal(*this, other);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

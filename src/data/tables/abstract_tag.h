@@ -22,12 +22,17 @@ struct AbstractTag {
     bool operator==(const AbstractTag &other) const;
 };
 
-template <>
-const Table<AbstractTag> &tableOf<AbstractTag>();
+template <> const Table<AbstractTag> &tableOf<AbstractTag>();
 
-inline const Table<AbstractTag> &abstractTagsTable() { return tableOf<AbstractTag>(); }
+inline const Table<AbstractTag> &abstractTagsTable()
+{
+    return tableOf<AbstractTag>();
+}
 using AbstractTagsCompanion = Companion<AbstractTag>;
 
-inline size_t qHash(const AbstractTag &row, size_t seed = 0) { return tableOf<AbstractTag>().hash(row, seed); }
+inline size_t qHash(const AbstractTag &row, size_t seed = 0)
+{
+    return tableOf<AbstractTag>().hash(row, seed);
+}
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -2,8 +2,7 @@
 
 namespace zavoriz {
 
-template <>
-const Table<AppleHealthActivity> &tableOf<AppleHealthActivity>()
+template <> const Table<AppleHealthActivity> &tableOf<AppleHealthActivity>()
 {
     static const Table<AppleHealthActivity> table(
         TableNames{"apple_health_activities", "AppleHealthActivity", "AppleHealthActivitiesCompanion", true},
@@ -29,4 +28,4 @@ bool AppleHealthActivity::operator==(const AppleHealthActivity &other) const
     return tableOf<AppleHealthActivity>().equal(*this, other);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

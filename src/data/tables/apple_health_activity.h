@@ -28,12 +28,17 @@ struct AppleHealthActivity {
     bool operator==(const AppleHealthActivity &other) const;
 };
 
-template <>
-const Table<AppleHealthActivity> &tableOf<AppleHealthActivity>();
+template <> const Table<AppleHealthActivity> &tableOf<AppleHealthActivity>();
 
-inline const Table<AppleHealthActivity> &appleHealthActivitiesTable() { return tableOf<AppleHealthActivity>(); }
+inline const Table<AppleHealthActivity> &appleHealthActivitiesTable()
+{
+    return tableOf<AppleHealthActivity>();
+}
 using AppleHealthActivitiesCompanion = Companion<AppleHealthActivity>;
 
-inline size_t qHash(const AppleHealthActivity &row, size_t seed = 0) { return tableOf<AppleHealthActivity>().hash(row, seed); }
+inline size_t qHash(const AppleHealthActivity &row, size_t seed = 0)
+{
+    return tableOf<AppleHealthActivity>().hash(row, seed);
+}
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -2,8 +2,7 @@
 
 namespace zavoriz {
 
-template <>
-const Table<AppleHealthSleep> &tableOf<AppleHealthSleep>()
+template <> const Table<AppleHealthSleep> &tableOf<AppleHealthSleep>()
 {
     static const Table<AppleHealthSleep> table(
         TableNames{"apple_health_sleeps", "AppleHealthSleep", "AppleHealthSleepsCompanion", true},
@@ -34,4 +33,4 @@ bool AppleHealthSleep::operator==(const AppleHealthSleep &other) const
     return tableOf<AppleHealthSleep>().equal(*this, other);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -33,12 +33,17 @@ struct AppleHealthSleep {
     bool operator==(const AppleHealthSleep &other) const;
 };
 
-template <>
-const Table<AppleHealthSleep> &tableOf<AppleHealthSleep>();
+template <> const Table<AppleHealthSleep> &tableOf<AppleHealthSleep>();
 
-inline const Table<AppleHealthSleep> &appleHealthSleepsTable() { return tableOf<AppleHealthSleep>(); }
+inline const Table<AppleHealthSleep> &appleHealthSleepsTable()
+{
+    return tableOf<AppleHealthSleep>();
+}
 using AppleHealthSleepsCompanion = Companion<AppleHealthSleep>;
 
-inline size_t qHash(const AppleHealthSleep &row, size_t seed = 0) { return tableOf<AppleHealthSleep>().hash(row, seed); }
+inline size_t qHash(const AppleHealthSleep &row, size_t seed = 0)
+{
+    return tableOf<AppleHealthSleep>().hash(row, seed);
+}
 
-}  // namespace zavoriz
+} // namespace zavoriz

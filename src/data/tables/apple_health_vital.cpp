@@ -2,8 +2,7 @@
 
 namespace zavoriz {
 
-template <>
-const Table<AppleHealthVital> &tableOf<AppleHealthVital>()
+template <> const Table<AppleHealthVital> &tableOf<AppleHealthVital>()
 {
     static const Table<AppleHealthVital> table(
         TableNames{"apple_health_vitals", "AppleHealthVital", "AppleHealthVitalsCompanion", true},
@@ -26,4 +25,4 @@ bool AppleHealthVital::operator==(const AppleHealthVital &other) const
     return tableOf<AppleHealthVital>().equal(*this, other);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

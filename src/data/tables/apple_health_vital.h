@@ -25,12 +25,17 @@ struct AppleHealthVital {
     bool operator==(const AppleHealthVital &other) const;
 };
 
-template <>
-const Table<AppleHealthVital> &tableOf<AppleHealthVital>();
+template <> const Table<AppleHealthVital> &tableOf<AppleHealthVital>();
 
-inline const Table<AppleHealthVital> &appleHealthVitalsTable() { return tableOf<AppleHealthVital>(); }
+inline const Table<AppleHealthVital> &appleHealthVitalsTable()
+{
+    return tableOf<AppleHealthVital>();
+}
 using AppleHealthVitalsCompanion = Companion<AppleHealthVital>;
 
-inline size_t qHash(const AppleHealthVital &row, size_t seed = 0) { return tableOf<AppleHealthVital>().hash(row, seed); }
+inline size_t qHash(const AppleHealthVital &row, size_t seed = 0)
+{
+    return tableOf<AppleHealthVital>().hash(row, seed);
+}
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -2,8 +2,7 @@
 
 namespace zavoriz {
 
-template <>
-const Table<AppleHealthWorkout> &tableOf<AppleHealthWorkout>()
+template <> const Table<AppleHealthWorkout> &tableOf<AppleHealthWorkout>()
 {
     static const Table<AppleHealthWorkout> table(
         TableNames{"apple_health_workouts", "AppleHealthWorkout", "AppleHealthWorkoutsCompanion", true},
@@ -33,4 +32,4 @@ bool AppleHealthWorkout::operator==(const AppleHealthWorkout &other) const
     return tableOf<AppleHealthWorkout>().equal(*this, other);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -32,12 +32,17 @@ struct AppleHealthWorkout {
     bool operator==(const AppleHealthWorkout &other) const;
 };
 
-template <>
-const Table<AppleHealthWorkout> &tableOf<AppleHealthWorkout>();
+template <> const Table<AppleHealthWorkout> &tableOf<AppleHealthWorkout>();
 
-inline const Table<AppleHealthWorkout> &appleHealthWorkoutsTable() { return tableOf<AppleHealthWorkout>(); }
+inline const Table<AppleHealthWorkout> &appleHealthWorkoutsTable()
+{
+    return tableOf<AppleHealthWorkout>();
+}
 using AppleHealthWorkoutsCompanion = Companion<AppleHealthWorkout>;
 
-inline size_t qHash(const AppleHealthWorkout &row, size_t seed = 0) { return tableOf<AppleHealthWorkout>().hash(row, seed); }
+inline size_t qHash(const AppleHealthWorkout &row, size_t seed = 0)
+{
+    return tableOf<AppleHealthWorkout>().hash(row, seed);
+}
 
-}  // namespace zavoriz
+} // namespace zavoriz

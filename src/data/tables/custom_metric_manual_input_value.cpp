@@ -2,11 +2,11 @@
 
 namespace zavoriz {
 
-template <>
-const Table<CustomMetricManualInputValue> &tableOf<CustomMetricManualInputValue>()
+template <> const Table<CustomMetricManualInputValue> &tableOf<CustomMetricManualInputValue>()
 {
     static const Table<CustomMetricManualInputValue> table(
-        TableNames{"custom_metric_manual_input_values", "CustomMetricManualInputValue", "CustomMetricManualInputValuesCompanion", true},
+        TableNames{"custom_metric_manual_input_values", "CustomMetricManualInputValue",
+                   "CustomMetricManualInputValuesCompanion", true},
         {
             column("id", &CustomMetricManualInputValue::id),
             column("datetime", &CustomMetricManualInputValue::datetime),
@@ -24,4 +24,4 @@ bool CustomMetricManualInputValue::operator==(const CustomMetricManualInputValue
     return tableOf<CustomMetricManualInputValue>().equal(*this, other);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -2,19 +2,17 @@
 
 namespace zavoriz {
 
-template <>
-const Table<DeviceEntity> &tableOf<DeviceEntity>()
+template <> const Table<DeviceEntity> &tableOf<DeviceEntity>()
 {
-    static const Table<DeviceEntity> table(
-        TableNames{"devices", "DeviceEntity", "DevicesCompanion", false},
-        {
-            column("id", &DeviceEntity::id, PrimaryKeyAutoIncrement{}),
-            column("serial_number", &DeviceEntity::serialNumber),
-            column("manufacturer", &DeviceEntity::manufacturer),
-            column("product", &DeviceEntity::product),
-            column("device_type", &DeviceEntity::deviceType),
-        },
-        {"id"});
+    static const Table<DeviceEntity> table(TableNames{"devices", "DeviceEntity", "DevicesCompanion", false},
+                                           {
+                                               column("id", &DeviceEntity::id, PrimaryKeyAutoIncrement{}),
+                                               column("serial_number", &DeviceEntity::serialNumber),
+                                               column("manufacturer", &DeviceEntity::manufacturer),
+                                               column("product", &DeviceEntity::product),
+                                               column("device_type", &DeviceEntity::deviceType),
+                                           },
+                                           {"id"});
     return table;
 }
 
@@ -23,4 +21,4 @@ bool DeviceEntity::operator==(const DeviceEntity &other) const
     return tableOf<DeviceEntity>().equal(*this, other);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -22,12 +22,17 @@ struct DeviceEntity {
     bool operator==(const DeviceEntity &other) const;
 };
 
-template <>
-const Table<DeviceEntity> &tableOf<DeviceEntity>();
+template <> const Table<DeviceEntity> &tableOf<DeviceEntity>();
 
-inline const Table<DeviceEntity> &devicesTable() { return tableOf<DeviceEntity>(); }
+inline const Table<DeviceEntity> &devicesTable()
+{
+    return tableOf<DeviceEntity>();
+}
 using DevicesCompanion = Companion<DeviceEntity>;
 
-inline size_t qHash(const DeviceEntity &row, size_t seed = 0) { return tableOf<DeviceEntity>().hash(row, seed); }
+inline size_t qHash(const DeviceEntity &row, size_t seed = 0)
+{
+    return tableOf<DeviceEntity>().hash(row, seed);
+}
 
-}  // namespace zavoriz
+} // namespace zavoriz

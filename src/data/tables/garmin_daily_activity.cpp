@@ -2,11 +2,11 @@
 
 namespace zavoriz {
 
-template <>
-const Table<GarminDailyActivity> &tableOf<GarminDailyActivity>()
+template <> const Table<GarminDailyActivity> &tableOf<GarminDailyActivity>()
 {
     static const Table<GarminDailyActivity> table(
-        TableNames{"garmin_daily_activity_entities", "GarminDailyActivity", "GarminDailyActivityEntitiesCompanion", true},
+        TableNames{"garmin_daily_activity_entities", "GarminDailyActivity",
+                   "GarminDailyActivityEntitiesCompanion", true},
         {
             column("summary_id", &GarminDailyActivity::summaryId),
             column("day", &GarminDailyActivity::day),
@@ -24,17 +24,23 @@ const Table<GarminDailyActivity> &tableOf<GarminDailyActivity>()
             column("floors_climbed_goal", &GarminDailyActivity::floorsClimbedGoal),
             column("min_heart_rate_in_beats_per_minute", &GarminDailyActivity::minHeartRateInBeatsPerMinute),
             column("max_heart_rate_in_beats_per_minute", &GarminDailyActivity::maxHeartRateInBeatsPerMinute),
-            column("average_heart_rate_in_beats_per_minute", &GarminDailyActivity::averageHeartRateInBeatsPerMinute),
-            column("resting_heart_rate_in_beats_per_minute", &GarminDailyActivity::restingHeartRateInBeatsPerMinute),
+            column("average_heart_rate_in_beats_per_minute",
+                   &GarminDailyActivity::averageHeartRateInBeatsPerMinute),
+            column("resting_heart_rate_in_beats_per_minute",
+                   &GarminDailyActivity::restingHeartRateInBeatsPerMinute),
             column("time_offset_heart_rate_samples", &GarminDailyActivity::timeOffsetHeartRateSamples),
-            column("intensity_duration_goal_in_seconds", &GarminDailyActivity::intensityDurationGoalInSeconds),
+            column("intensity_duration_goal_in_seconds",
+                   &GarminDailyActivity::intensityDurationGoalInSeconds),
             column("average_stress_level", &GarminDailyActivity::averageStressLevel),
             column("max_stress_level", &GarminDailyActivity::maxStressLevel),
-            column("moderate_intensity_duration_in_seconds", &GarminDailyActivity::moderateIntensityDurationInSeconds),
-            column("vigorous_intensity_duration_in_seconds", &GarminDailyActivity::vigorousIntensityDurationInSeconds),
+            column("moderate_intensity_duration_in_seconds",
+                   &GarminDailyActivity::moderateIntensityDurationInSeconds),
+            column("vigorous_intensity_duration_in_seconds",
+                   &GarminDailyActivity::vigorousIntensityDurationInSeconds),
             column("stress_duration_in_seconds", &GarminDailyActivity::stressDurationInSeconds),
             column("rest_stress_duration_in_seconds", &GarminDailyActivity::restStressDurationInSeconds),
-            column("activity_stress_duration_in_seconds", &GarminDailyActivity::activityStressDurationInSeconds),
+            column("activity_stress_duration_in_seconds",
+                   &GarminDailyActivity::activityStressDurationInSeconds),
             column("low_stress_duration_in_seconds", &GarminDailyActivity::lowStressDurationInSeconds),
             column("medium_stress_duration_in_seconds", &GarminDailyActivity::mediumStressDurationInSeconds),
             column("stress_qualifier", &GarminDailyActivity::stressQualifier),
@@ -48,4 +54,4 @@ bool GarminDailyActivity::operator==(const GarminDailyActivity &other) const
     return tableOf<GarminDailyActivity>().equal(*this, other);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

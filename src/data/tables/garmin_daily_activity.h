@@ -47,12 +47,17 @@ struct GarminDailyActivity {
     bool operator==(const GarminDailyActivity &other) const;
 };
 
-template <>
-const Table<GarminDailyActivity> &tableOf<GarminDailyActivity>();
+template <> const Table<GarminDailyActivity> &tableOf<GarminDailyActivity>();
 
-inline const Table<GarminDailyActivity> &garminDailyActivityEntitiesTable() { return tableOf<GarminDailyActivity>(); }
+inline const Table<GarminDailyActivity> &garminDailyActivityEntitiesTable()
+{
+    return tableOf<GarminDailyActivity>();
+}
 using GarminDailyActivityEntitiesCompanion = Companion<GarminDailyActivity>;
 
-inline size_t qHash(const GarminDailyActivity &row, size_t seed = 0) { return tableOf<GarminDailyActivity>().hash(row, seed); }
+inline size_t qHash(const GarminDailyActivity &row, size_t seed = 0)
+{
+    return tableOf<GarminDailyActivity>().hash(row, seed);
+}
 
-}  // namespace zavoriz
+} // namespace zavoriz

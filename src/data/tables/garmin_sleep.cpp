@@ -2,8 +2,7 @@
 
 namespace zavoriz {
 
-template <>
-const Table<GarminSleep> &tableOf<GarminSleep>()
+template <> const Table<GarminSleep> &tableOf<GarminSleep>()
 {
     static const Table<GarminSleep> table(
         TableNames{"garmin_sleeps", "GarminSleep", "GarminSleepsCompanion", true},
@@ -53,4 +52,4 @@ bool GarminSleep::operator==(const GarminSleep &other) const
     return tableOf<GarminSleep>().equal(*this, other);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

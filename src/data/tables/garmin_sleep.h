@@ -52,12 +52,17 @@ struct GarminSleep {
     bool operator==(const GarminSleep &other) const;
 };
 
-template <>
-const Table<GarminSleep> &tableOf<GarminSleep>();
+template <> const Table<GarminSleep> &tableOf<GarminSleep>();
 
-inline const Table<GarminSleep> &garminSleepsTable() { return tableOf<GarminSleep>(); }
+inline const Table<GarminSleep> &garminSleepsTable()
+{
+    return tableOf<GarminSleep>();
+}
 using GarminSleepsCompanion = Companion<GarminSleep>;
 
-inline size_t qHash(const GarminSleep &row, size_t seed = 0) { return tableOf<GarminSleep>().hash(row, seed); }
+inline size_t qHash(const GarminSleep &row, size_t seed = 0)
+{
+    return tableOf<GarminSleep>().hash(row, seed);
+}
 
-}  // namespace zavoriz
+} // namespace zavoriz

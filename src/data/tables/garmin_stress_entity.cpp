@@ -2,8 +2,7 @@
 
 namespace zavoriz {
 
-template <>
-const Table<GarminStressEntity> &tableOf<GarminStressEntity>()
+template <> const Table<GarminStressEntity> &tableOf<GarminStressEntity>()
 {
     static const Table<GarminStressEntity> table(
         TableNames{"garmin_stress_entities", "GarminStressEntity", "GarminStressEntitiesCompanion", true},
@@ -24,4 +23,4 @@ bool GarminStressEntity::operator==(const GarminStressEntity &other) const
     return tableOf<GarminStressEntity>().equal(*this, other);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -23,12 +23,17 @@ struct GarminStressEntity {
     bool operator==(const GarminStressEntity &other) const;
 };
 
-template <>
-const Table<GarminStressEntity> &tableOf<GarminStressEntity>();
+template <> const Table<GarminStressEntity> &tableOf<GarminStressEntity>();
 
-inline const Table<GarminStressEntity> &garminStressEntitiesTable() { return tableOf<GarminStressEntity>(); }
+inline const Table<GarminStressEntity> &garminStressEntitiesTable()
+{
+    return tableOf<GarminStressEntity>();
+}
 using GarminStressEntitiesCompanion = Companion<GarminStressEntity>;
 
-inline size_t qHash(const GarminStressEntity &row, size_t seed = 0) { return tableOf<GarminStressEntity>().hash(row, seed); }
+inline size_t qHash(const GarminStressEntity &row, size_t seed = 0)
+{
+    return tableOf<GarminStressEntity>().hash(row, seed);
+}
 
-}  // namespace zavoriz
+} // namespace zavoriz

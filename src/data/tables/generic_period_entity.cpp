@@ -2,15 +2,15 @@
 
 namespace zavoriz {
 
-template <>
-const Table<GenericPeriodEntity> &tableOf<GenericPeriodEntity>()
+template <> const Table<GenericPeriodEntity> &tableOf<GenericPeriodEntity>()
 {
     static const Table<GenericPeriodEntity> table(
         TableNames{"generic_period_entities", "GenericPeriodEntity", "GenericPeriodEntitiesCompanion", true},
         {
             column("timestamp", &GenericPeriodEntity::timestamp),
             column("value", &GenericPeriodEntity::value),
-            enumColumn("type", &GenericPeriodEntity::type, {"heartRate", "met", "steps"}, EnumJson::Name, QStringLiteral("GenericPeriodType")),
+            enumColumn("type", &GenericPeriodEntity::type, {"heartRate", "met", "steps"}, EnumJson::Name,
+                       QStringLiteral("GenericPeriodType")),
             column("integration", &GenericPeriodEntity::integration),
         },
         {"type", "integration", "timestamp"});
@@ -22,4 +22,4 @@ bool GenericPeriodEntity::operator==(const GenericPeriodEntity &other) const
     return tableOf<GenericPeriodEntity>().equal(*this, other);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -22,12 +22,17 @@ struct GenericPeriodEntity {
     bool operator==(const GenericPeriodEntity &other) const;
 };
 
-template <>
-const Table<GenericPeriodEntity> &tableOf<GenericPeriodEntity>();
+template <> const Table<GenericPeriodEntity> &tableOf<GenericPeriodEntity>();
 
-inline const Table<GenericPeriodEntity> &genericPeriodEntitiesTable() { return tableOf<GenericPeriodEntity>(); }
+inline const Table<GenericPeriodEntity> &genericPeriodEntitiesTable()
+{
+    return tableOf<GenericPeriodEntity>();
+}
 using GenericPeriodEntitiesCompanion = Companion<GenericPeriodEntity>;
 
-inline size_t qHash(const GenericPeriodEntity &row, size_t seed = 0) { return tableOf<GenericPeriodEntity>().hash(row, seed); }
+inline size_t qHash(const GenericPeriodEntity &row, size_t seed = 0)
+{
+    return tableOf<GenericPeriodEntity>().hash(row, seed);
+}
 
-}  // namespace zavoriz
+} // namespace zavoriz

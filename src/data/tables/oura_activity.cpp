@@ -2,8 +2,7 @@
 
 namespace zavoriz {
 
-template <>
-const Table<OuraActivity> &tableOf<OuraActivity>()
+template <> const Table<OuraActivity> &tableOf<OuraActivity>()
 {
     static const Table<OuraActivity> table(
         TableNames{"oura_activity_summary", "OuraActivity", "OuraActivitySummaryCompanion", true},
@@ -53,4 +52,4 @@ bool OuraActivity::operator==(const OuraActivity &other) const
     return tableOf<OuraActivity>().equal(*this, other);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -52,12 +52,17 @@ struct OuraActivity {
     bool operator==(const OuraActivity &other) const;
 };
 
-template <>
-const Table<OuraActivity> &tableOf<OuraActivity>();
+template <> const Table<OuraActivity> &tableOf<OuraActivity>();
 
-inline const Table<OuraActivity> &ouraActivitySummaryTable() { return tableOf<OuraActivity>(); }
+inline const Table<OuraActivity> &ouraActivitySummaryTable()
+{
+    return tableOf<OuraActivity>();
+}
 using OuraActivitySummaryCompanion = Companion<OuraActivity>;
 
-inline size_t qHash(const OuraActivity &row, size_t seed = 0) { return tableOf<OuraActivity>().hash(row, seed); }
+inline size_t qHash(const OuraActivity &row, size_t seed = 0)
+{
+    return tableOf<OuraActivity>().hash(row, seed);
+}
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -2,8 +2,7 @@
 
 namespace zavoriz {
 
-template <>
-const Table<OuraSensingEntity> &tableOf<OuraSensingEntity>()
+template <> const Table<OuraSensingEntity> &tableOf<OuraSensingEntity>()
 {
     static const Table<OuraSensingEntity> table(
         TableNames{"oura_sensing_entities", "OuraSensingEntity", "OuraSensingEntitiesCompanion", true},
@@ -24,4 +23,4 @@ bool OuraSensingEntity::operator==(const OuraSensingEntity &other) const
     return tableOf<OuraSensingEntity>().equal(*this, other);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -23,12 +23,17 @@ struct OuraSensingEntity {
     bool operator==(const OuraSensingEntity &other) const;
 };
 
-template <>
-const Table<OuraSensingEntity> &tableOf<OuraSensingEntity>();
+template <> const Table<OuraSensingEntity> &tableOf<OuraSensingEntity>();
 
-inline const Table<OuraSensingEntity> &ouraSensingEntitiesTable() { return tableOf<OuraSensingEntity>(); }
+inline const Table<OuraSensingEntity> &ouraSensingEntitiesTable()
+{
+    return tableOf<OuraSensingEntity>();
+}
 using OuraSensingEntitiesCompanion = Companion<OuraSensingEntity>;
 
-inline size_t qHash(const OuraSensingEntity &row, size_t seed = 0) { return tableOf<OuraSensingEntity>().hash(row, seed); }
+inline size_t qHash(const OuraSensingEntity &row, size_t seed = 0)
+{
+    return tableOf<OuraSensingEntity>().hash(row, seed);
+}
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -2,8 +2,7 @@
 
 namespace zavoriz {
 
-template <>
-const Table<OuraSleep> &tableOf<OuraSleep>()
+template <> const Table<OuraSleep> &tableOf<OuraSleep>()
 {
     static const Table<OuraSleep> table(
         TableNames{"oura_sleeps", "OuraSleep", "OuraSleepsCompanion", true},
@@ -71,4 +70,4 @@ bool OuraSleep::operator==(const OuraSleep &other) const
     return tableOf<OuraSleep>().equal(*this, other);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -70,12 +70,17 @@ struct OuraSleep {
     bool operator==(const OuraSleep &other) const;
 };
 
-template <>
-const Table<OuraSleep> &tableOf<OuraSleep>();
+template <> const Table<OuraSleep> &tableOf<OuraSleep>();
 
-inline const Table<OuraSleep> &ouraSleepsTable() { return tableOf<OuraSleep>(); }
+inline const Table<OuraSleep> &ouraSleepsTable()
+{
+    return tableOf<OuraSleep>();
+}
 using OuraSleepsCompanion = Companion<OuraSleep>;
 
-inline size_t qHash(const OuraSleep &row, size_t seed = 0) { return tableOf<OuraSleep>().hash(row, seed); }
+inline size_t qHash(const OuraSleep &row, size_t seed = 0)
+{
+    return tableOf<OuraSleep>().hash(row, seed);
+}
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -2,8 +2,7 @@
 
 namespace zavoriz {
 
-template <>
-const Table<OuraStressEntity> &tableOf<OuraStressEntity>()
+template <> const Table<OuraStressEntity> &tableOf<OuraStressEntity>()
 {
     static const Table<OuraStressEntity> table(
         TableNames{"oura_stress_entities", "OuraStressEntity", "OuraStressEntitiesCompanion", true},
@@ -27,4 +26,4 @@ bool OuraStressEntity::operator==(const OuraStressEntity &other) const
     return tableOf<OuraStressEntity>().equal(*this, other);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

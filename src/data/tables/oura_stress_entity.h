@@ -26,12 +26,17 @@ struct OuraStressEntity {
     bool operator==(const OuraStressEntity &other) const;
 };
 
-template <>
-const Table<OuraStressEntity> &tableOf<OuraStressEntity>();
+template <> const Table<OuraStressEntity> &tableOf<OuraStressEntity>();
 
-inline const Table<OuraStressEntity> &ouraStressEntitiesTable() { return tableOf<OuraStressEntity>(); }
+inline const Table<OuraStressEntity> &ouraStressEntitiesTable()
+{
+    return tableOf<OuraStressEntity>();
+}
 using OuraStressEntitiesCompanion = Companion<OuraStressEntity>;
 
-inline size_t qHash(const OuraStressEntity &row, size_t seed = 0) { return tableOf<OuraStressEntity>().hash(row, seed); }
+inline size_t qHash(const OuraStressEntity &row, size_t seed = 0)
+{
+    return tableOf<OuraStressEntity>().hash(row, seed);
+}
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -2,8 +2,7 @@
 
 namespace zavoriz {
 
-template <>
-const Table<PolarActivity> &tableOf<PolarActivity>()
+template <> const Table<PolarActivity> &tableOf<PolarActivity>()
 {
     static const Table<PolarActivity> table(
         TableNames{"polar_activity_summary", "PolarActivity", "PolarActivitySummaryCompanion", false},
@@ -38,4 +37,4 @@ bool PolarActivity::operator==(const PolarActivity &other) const
     return tableOf<PolarActivity>().equal(*this, other);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -37,12 +37,17 @@ struct PolarActivity {
     bool operator==(const PolarActivity &other) const;
 };
 
-template <>
-const Table<PolarActivity> &tableOf<PolarActivity>();
+template <> const Table<PolarActivity> &tableOf<PolarActivity>();
 
-inline const Table<PolarActivity> &polarActivitySummaryTable() { return tableOf<PolarActivity>(); }
+inline const Table<PolarActivity> &polarActivitySummaryTable()
+{
+    return tableOf<PolarActivity>();
+}
 using PolarActivitySummaryCompanion = Companion<PolarActivity>;
 
-inline size_t qHash(const PolarActivity &row, size_t seed = 0) { return tableOf<PolarActivity>().hash(row, seed); }
+inline size_t qHash(const PolarActivity &row, size_t seed = 0)
+{
+    return tableOf<PolarActivity>().hash(row, seed);
+}
 
-}  // namespace zavoriz
+} // namespace zavoriz

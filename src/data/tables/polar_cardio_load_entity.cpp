@@ -2,11 +2,11 @@
 
 namespace zavoriz {
 
-template <>
-const Table<PolarCardioLoadEntity> &tableOf<PolarCardioLoadEntity>()
+template <> const Table<PolarCardioLoadEntity> &tableOf<PolarCardioLoadEntity>()
 {
     static const Table<PolarCardioLoadEntity> table(
-        TableNames{"polar_cardio_load_entities", "PolarCardioLoadEntity", "PolarCardioLoadEntitiesCompanion", true},
+        TableNames{"polar_cardio_load_entities", "PolarCardioLoadEntity", "PolarCardioLoadEntitiesCompanion",
+                   true},
         {
             column("id", &PolarCardioLoadEntity::id),
             column("date", &PolarCardioLoadEntity::date),
@@ -30,4 +30,4 @@ bool PolarCardioLoadEntity::operator==(const PolarCardioLoadEntity &other) const
     return tableOf<PolarCardioLoadEntity>().equal(*this, other);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

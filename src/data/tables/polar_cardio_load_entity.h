@@ -29,12 +29,17 @@ struct PolarCardioLoadEntity {
     bool operator==(const PolarCardioLoadEntity &other) const;
 };
 
-template <>
-const Table<PolarCardioLoadEntity> &tableOf<PolarCardioLoadEntity>();
+template <> const Table<PolarCardioLoadEntity> &tableOf<PolarCardioLoadEntity>();
 
-inline const Table<PolarCardioLoadEntity> &polarCardioLoadEntitiesTable() { return tableOf<PolarCardioLoadEntity>(); }
+inline const Table<PolarCardioLoadEntity> &polarCardioLoadEntitiesTable()
+{
+    return tableOf<PolarCardioLoadEntity>();
+}
 using PolarCardioLoadEntitiesCompanion = Companion<PolarCardioLoadEntity>;
 
-inline size_t qHash(const PolarCardioLoadEntity &row, size_t seed = 0) { return tableOf<PolarCardioLoadEntity>().hash(row, seed); }
+inline size_t qHash(const PolarCardioLoadEntity &row, size_t seed = 0)
+{
+    return tableOf<PolarCardioLoadEntity>().hash(row, seed);
+}
 
-}  // namespace zavoriz
+} // namespace zavoriz

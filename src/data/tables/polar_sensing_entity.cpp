@@ -2,8 +2,7 @@
 
 namespace zavoriz {
 
-template <>
-const Table<PolarSensingEntity> &tableOf<PolarSensingEntity>()
+template <> const Table<PolarSensingEntity> &tableOf<PolarSensingEntity>()
 {
     static const Table<PolarSensingEntity> table(
         TableNames{"polar_sensing_entities", "PolarSensingEntity", "PolarSensingEntitiesCompanion", true},
@@ -18,7 +17,8 @@ const Table<PolarSensingEntity> &tableOf<PolarSensingEntity>()
             column("modified_time", &PolarSensingEntity::modifiedTime),
             column("temperature_celsius", &PolarSensingEntity::temperatureCelsius),
             column("recording_time_delta_milliseconds", &PolarSensingEntity::recordingTimeDeltaMilliseconds),
-            column("sleep_time_skin_temperature_celsius", &PolarSensingEntity::sleepTimeSkinTemperatureCelsius),
+            column("sleep_time_skin_temperature_celsius",
+                   &PolarSensingEntity::sleepTimeSkinTemperatureCelsius),
             column("deviation_from_baseline_celsius", &PolarSensingEntity::deviationFromBaselineCelsius),
             column("test_status", &PolarSensingEntity::testStatus),
             column("blood_oxygen_percent", &PolarSensingEntity::bloodOxygenPercent),
@@ -39,4 +39,4 @@ bool PolarSensingEntity::operator==(const PolarSensingEntity &other) const
     return tableOf<PolarSensingEntity>().equal(*this, other);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

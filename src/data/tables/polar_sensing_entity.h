@@ -38,12 +38,17 @@ struct PolarSensingEntity {
     bool operator==(const PolarSensingEntity &other) const;
 };
 
-template <>
-const Table<PolarSensingEntity> &tableOf<PolarSensingEntity>();
+template <> const Table<PolarSensingEntity> &tableOf<PolarSensingEntity>();
 
-inline const Table<PolarSensingEntity> &polarSensingEntitiesTable() { return tableOf<PolarSensingEntity>(); }
+inline const Table<PolarSensingEntity> &polarSensingEntitiesTable()
+{
+    return tableOf<PolarSensingEntity>();
+}
 using PolarSensingEntitiesCompanion = Companion<PolarSensingEntity>;
 
-inline size_t qHash(const PolarSensingEntity &row, size_t seed = 0) { return tableOf<PolarSensingEntity>().hash(row, seed); }
+inline size_t qHash(const PolarSensingEntity &row, size_t seed = 0)
+{
+    return tableOf<PolarSensingEntity>().hash(row, seed);
+}
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -2,8 +2,7 @@
 
 namespace zavoriz {
 
-template <>
-const Table<PolarSleep> &tableOf<PolarSleep>()
+template <> const Table<PolarSleep> &tableOf<PolarSleep>()
 {
     static const Table<PolarSleep> table(
         TableNames{"polar_sleeps", "PolarSleep", "PolarSleepsCompanion", true},
@@ -58,4 +57,4 @@ bool PolarSleep::operator==(const PolarSleep &other) const
     return tableOf<PolarSleep>().equal(*this, other);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -57,12 +57,17 @@ struct PolarSleep {
     bool operator==(const PolarSleep &other) const;
 };
 
-template <>
-const Table<PolarSleep> &tableOf<PolarSleep>();
+template <> const Table<PolarSleep> &tableOf<PolarSleep>();
 
-inline const Table<PolarSleep> &polarSleepsTable() { return tableOf<PolarSleep>(); }
+inline const Table<PolarSleep> &polarSleepsTable()
+{
+    return tableOf<PolarSleep>();
+}
 using PolarSleepsCompanion = Companion<PolarSleep>;
 
-inline size_t qHash(const PolarSleep &row, size_t seed = 0) { return tableOf<PolarSleep>().hash(row, seed); }
+inline size_t qHash(const PolarSleep &row, size_t seed = 0)
+{
+    return tableOf<PolarSleep>().hash(row, seed);
+}
 
-}  // namespace zavoriz
+} // namespace zavoriz

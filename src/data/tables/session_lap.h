@@ -51,11 +51,16 @@ struct SessionLap {
     bool operator==(const SessionLap &other) const;
 };
 
-template <>
-const Table<SessionLap> &tableOf<SessionLap>();
+template <> const Table<SessionLap> &tableOf<SessionLap>();
 
-inline const Table<SessionLap> &trainingSessionLapsTable() { return tableOf<SessionLap>(); }
+inline const Table<SessionLap> &trainingSessionLapsTable()
+{
+    return tableOf<SessionLap>();
+}
 
-inline size_t qHash(const SessionLap &row, size_t seed = 0) { return tableOf<SessionLap>().hash(row, seed); }
+inline size_t qHash(const SessionLap &row, size_t seed = 0)
+{
+    return tableOf<SessionLap>().hash(row, seed);
+}
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -2,8 +2,7 @@
 
 namespace zavoriz {
 
-template <>
-const Table<SessionLinkEntity> &tableOf<SessionLinkEntity>()
+template <> const Table<SessionLinkEntity> &tableOf<SessionLinkEntity>()
 {
     static const Table<SessionLinkEntity> table(
         TableNames{"session_links", "SessionLinkEntity", "SessionLinksCompanion", true},
@@ -11,7 +10,8 @@ const Table<SessionLinkEntity> &tableOf<SessionLinkEntity>()
             column("id", &SessionLinkEntity::id),
             column("planned_session_id", &SessionLinkEntity::plannedSessionId),
             column("training_session_id", &SessionLinkEntity::trainingSessionId),
-            enumColumn("link_type", &SessionLinkEntity::linkType, {"automatic", "manual"}, EnumJson::Index, QStringLiteral("SessionLinkType")),
+            enumColumn("link_type", &SessionLinkEntity::linkType, {"automatic", "manual"}, EnumJson::Index,
+                       QStringLiteral("SessionLinkType")),
             column("created_date", &SessionLinkEntity::createdDate),
             column("notes", &SessionLinkEntity::notes),
         },
@@ -24,4 +24,4 @@ bool SessionLinkEntity::operator==(const SessionLinkEntity &other) const
     return tableOf<SessionLinkEntity>().equal(*this, other);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

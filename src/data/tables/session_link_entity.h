@@ -24,12 +24,17 @@ struct SessionLinkEntity {
     bool operator==(const SessionLinkEntity &other) const;
 };
 
-template <>
-const Table<SessionLinkEntity> &tableOf<SessionLinkEntity>();
+template <> const Table<SessionLinkEntity> &tableOf<SessionLinkEntity>();
 
-inline const Table<SessionLinkEntity> &sessionLinksTable() { return tableOf<SessionLinkEntity>(); }
+inline const Table<SessionLinkEntity> &sessionLinksTable()
+{
+    return tableOf<SessionLinkEntity>();
+}
 using SessionLinksCompanion = Companion<SessionLinkEntity>;
 
-inline size_t qHash(const SessionLinkEntity &row, size_t seed = 0) { return tableOf<SessionLinkEntity>().hash(row, seed); }
+inline size_t qHash(const SessionLinkEntity &row, size_t seed = 0)
+{
+    return tableOf<SessionLinkEntity>().hash(row, seed);
+}
 
-}  // namespace zavoriz
+} // namespace zavoriz

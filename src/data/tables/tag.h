@@ -26,12 +26,17 @@ struct Tag {
     bool operator==(const Tag &other) const;
 };
 
-template <>
-const Table<Tag> &tableOf<Tag>();
+template <> const Table<Tag> &tableOf<Tag>();
 
-inline const Table<Tag> &tagsTable() { return tableOf<Tag>(); }
+inline const Table<Tag> &tagsTable()
+{
+    return tableOf<Tag>();
+}
 using TagsCompanion = Companion<Tag>;
 
-inline size_t qHash(const Tag &row, size_t seed = 0) { return tableOf<Tag>().hash(row, seed); }
+inline size_t qHash(const Tag &row, size_t seed = 0)
+{
+    return tableOf<Tag>().hash(row, seed);
+}
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -2,8 +2,7 @@
 
 namespace zavoriz {
 
-template <>
-const Table<TemplateTag> &tableOf<TemplateTag>()
+template <> const Table<TemplateTag> &tableOf<TemplateTag>()
 {
     static const Table<TemplateTag> table(
         TableNames{"template_tags", "TemplateTag", "TemplateTagsCompanion", true},
@@ -22,4 +21,4 @@ bool TemplateTag::operator==(const TemplateTag &other) const
     return tableOf<TemplateTag>().equal(*this, other);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -21,12 +21,17 @@ struct TemplateTag {
     bool operator==(const TemplateTag &other) const;
 };
 
-template <>
-const Table<TemplateTag> &tableOf<TemplateTag>();
+template <> const Table<TemplateTag> &tableOf<TemplateTag>();
 
-inline const Table<TemplateTag> &templateTagsTable() { return tableOf<TemplateTag>(); }
+inline const Table<TemplateTag> &templateTagsTable()
+{
+    return tableOf<TemplateTag>();
+}
 using TemplateTagsCompanion = Companion<TemplateTag>;
 
-inline size_t qHash(const TemplateTag &row, size_t seed = 0) { return tableOf<TemplateTag>().hash(row, seed); }
+inline size_t qHash(const TemplateTag &row, size_t seed = 0)
+{
+    return tableOf<TemplateTag>().hash(row, seed);
+}
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -2,8 +2,7 @@
 
 namespace zavoriz {
 
-template <>
-const Table<TrainingSessionEntity> &tableOf<TrainingSessionEntity>()
+template <> const Table<TrainingSessionEntity> &tableOf<TrainingSessionEntity>()
 {
     static const Table<TrainingSessionEntity> table(
         TableNames{"training_sessions", "TrainingSessionEntity", QString(), true},
@@ -41,7 +40,8 @@ const Table<TrainingSessionEntity> &tableOf<TrainingSessionEntity>()
             column("polar_rpe", &TrainingSessionEntity::polarRpe),
             column("polar_cardio_load_interpretation", &TrainingSessionEntity::polarCardioLoadInterpretation),
             column("polar_muscle_load_interpretation", &TrainingSessionEntity::polarMuscleLoadInterpretation),
-            column("polar_perceived_load_interpretation", &TrainingSessionEntity::polarPerceivedLoadInterpretation),
+            column("polar_perceived_load_interpretation",
+                   &TrainingSessionEntity::polarPerceivedLoadInterpretation),
             column("user_rpe", &TrainingSessionEntity::userRpe),
             column("exercise_load", &TrainingSessionEntity::exerciseLoad),
             column("primary_benefit", &TrainingSessionEntity::primaryBenefit),
@@ -69,4 +69,4 @@ bool TrainingSessionEntity::operator==(const TrainingSessionEntity &other) const
     return tableOf<TrainingSessionEntity>().equal(*this, other);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -68,11 +68,16 @@ struct TrainingSessionEntity {
     bool operator==(const TrainingSessionEntity &other) const;
 };
 
-template <>
-const Table<TrainingSessionEntity> &tableOf<TrainingSessionEntity>();
+template <> const Table<TrainingSessionEntity> &tableOf<TrainingSessionEntity>();
 
-inline const Table<TrainingSessionEntity> &trainingSessionsTable() { return tableOf<TrainingSessionEntity>(); }
+inline const Table<TrainingSessionEntity> &trainingSessionsTable()
+{
+    return tableOf<TrainingSessionEntity>();
+}
 
-inline size_t qHash(const TrainingSessionEntity &row, size_t seed = 0) { return tableOf<TrainingSessionEntity>().hash(row, seed); }
+inline size_t qHash(const TrainingSessionEntity &row, size_t seed = 0)
+{
+    return tableOf<TrainingSessionEntity>().hash(row, seed);
+}
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -2,8 +2,7 @@
 
 namespace zavoriz {
 
-template <>
-const Table<TrainingSessionSessionEntity> &tableOf<TrainingSessionSessionEntity>()
+template <> const Table<TrainingSessionSessionEntity> &tableOf<TrainingSessionSessionEntity>()
 {
     static const Table<TrainingSessionSessionEntity> table(
         TableNames{"training_session_sessions", "TrainingSessionSessionEntity", QString(), true},
@@ -47,4 +46,4 @@ bool TrainingSessionSessionEntity::operator==(const TrainingSessionSessionEntity
     return tableOf<TrainingSessionSessionEntity>().equal(*this, other);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -46,11 +46,16 @@ struct TrainingSessionSessionEntity {
     bool operator==(const TrainingSessionSessionEntity &other) const;
 };
 
-template <>
-const Table<TrainingSessionSessionEntity> &tableOf<TrainingSessionSessionEntity>();
+template <> const Table<TrainingSessionSessionEntity> &tableOf<TrainingSessionSessionEntity>();
 
-inline const Table<TrainingSessionSessionEntity> &trainingSessionSessionsTable() { return tableOf<TrainingSessionSessionEntity>(); }
+inline const Table<TrainingSessionSessionEntity> &trainingSessionSessionsTable()
+{
+    return tableOf<TrainingSessionSessionEntity>();
+}
 
-inline size_t qHash(const TrainingSessionSessionEntity &row, size_t seed = 0) { return tableOf<TrainingSessionSessionEntity>().hash(row, seed); }
+inline size_t qHash(const TrainingSessionSessionEntity &row, size_t seed = 0)
+{
+    return tableOf<TrainingSessionSessionEntity>().hash(row, seed);
+}
 
-}  // namespace zavoriz
+} // namespace zavoriz
