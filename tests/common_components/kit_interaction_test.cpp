@@ -10,6 +10,7 @@
 #include "common_components/views/ordering_selector.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_card.h"
+#include "common_components/views/zavoriz_clickable_path.h"
 #include "common_components/views/zavoriz_context_menu.h"
 #include "common_components/views/zavoriz_date_pickers.h"
 #include "common_components/views/zavoriz_dialog.h"
@@ -24,6 +25,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QEnterEvent>
 #include <QGraphicsEffect>
@@ -822,6 +827,63 @@ TEST_F(KitTest, TimeAndRangePickersReturnTheirChoice)
     ASSERT_TRUE(range.result().has_value());
     EXPECT_EQ(range.result()->first, QDate(2024, 3, 10));
     EXPECT_EQ(range.result()->second, QDate(2024, 3, 20));
+}
+
+}  // namespace
+}  // namespace zavoriz
+
+namespace zavoriz {
+namespace {
+
+TEST_F(KitTest, ClickablePathCreatesAMissingFolderThenOpensIt)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString path = root.path() + "/exports/fit";
+    auto w = window(1000);
+    auto *card = new ZavorizClickablePath("FIT Export Path", path, materialIcon(u"folder_open"));
+    QStringList opened;
+    card->setFolderOpener([&](const QString &p) {
+        opened.append(p);
+        return true;
+    });
+    add(w.get(), card);
+    EXPECT_EQ(card->toolTip(), "Click to open in file explorer");
+    QTest::mouseClick(card, Qt::LeftButton);
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_EQ(opened, QStringList{path});
+}
+
+TEST_F(KitTest, ClickablePathReportsAFailedOpenAndCopiesThePath)
+{
+    QTemporaryDir root;
+    auto w = window(1000);
+    auto *card = new ZavorizClickablePath("FIT Export Path", root.path(), materialIcon(u"folder_open"));
+    card->setFolderOpener([](const QString &) { return false; });
+    add(w.get(), card);
+    card->openLocation();
+    ZavorizToaster *toaster = ZavorizToaster::of(w.get());
+    EXPECT_EQ(toaster->title(), "Error");
+    EXPECT_EQ(toaster->description(), "Could not open file location");
+    card->copyPath();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), root.path());
+    EXPECT_EQ(toaster->title(), "Copied");
+}
+
+TEST_F(KitTest, ClickablePathRightClickOffersCopyAndOpen)
+{
+    QTemporaryDir root;
+    auto w = window(1000);
+    auto *card = new ZavorizClickablePath("FIT Export Path", root.path(), materialIcon(u"folder_open"));
+    add(w.get(), card);
+    QTest::mouseClick(card, Qt::RightButton, {}, QPoint(10, 10));
+    QMenu *menu = openContextMenu(w.get());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), "Copy to clipboard");
+    EXPECT_EQ(menu->actions()[1]->text(), "Open in file explorer");
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[0]).center());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), root.path());
 }
 
 }  // namespace
