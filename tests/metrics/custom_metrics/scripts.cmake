@@ -1,0 +1,5 @@
+zavoriz_test(custom_scripts
+  SOURCES
+    custom_script_repository_test.cpp
+    script_evaluator_test.cpp
+  DEPS zavoriz_custom_scripts)
