@@ -1,4 +1,5 @@
 #include "platform/security_scoped_bookmarks.h"
+#include "settings/custom_directory_access.h"
 #include "settings/macos_bookmark_service.h"
 #include "settings/settings_provider.h"
 
@@ -249,4 +250,94 @@ TEST(PathBookmarks, StartAccessChecksTheFolderCanBeReadAndWritten)
     EXPECT_FALSE(bookmarks.startAccessing(dir.filePath(QStringLiteral("missing"))));
     EXPECT_EQ(bookmarks.resolveBookmark(bookmarks.createBookmark(dir.path())), dir.path());
     EXPECT_THROW(bookmarks.createBookmark(dir.filePath(QStringLiteral("missing"))), BookmarkError);
+}
+
+// Re-selecting the custom folder and going back to the default location.
+class CustomDirectoryAccessTest : public SettingsNotifierTest {
+protected:
+    QString broken = QStringLiteral("/proc");
+    SettingsModel stored = custom(broken, broken);
+    std::unique_ptr<SettingsNotifier> notifier;
+
+    void SetUp() override
+    {
+        f.store(stored);
+        notifier = std::make_unique<SettingsNotifier>(stored, f.environment(), bookmarks);
+        waitForDirectories(*notifier);
+    }
+    void TearDown() override
+    {
+        waitForDirectories(*notifier);
+        notifier.reset();
+    }
+    ReGrantOutcome reGrant(const std::optional<QString> &folder)
+    {
+        return waitFor(reGrantCustomDirectoryAccess(folder, notifier->settings(), notifier.get(),
+                                                    f.environment(), bookmarks))
+            .result();
+    }
+};
+
+TEST_F(CustomDirectoryAccessTest, UnusableFolderAsksOnceWithTheBookmarkText)
+{
+    EXPECT_TRUE(shouldShowPermissionDialog(notifier.get(), false));
+    EXPECT_FALSE(shouldShowPermissionDialog(notifier.get(), true));
+    EXPECT_FALSE(shouldShowPermissionDialog(nullptr, false));
+    const FolderAccessDialogText text = permissionDialogText(notifier->settings());
+    EXPECT_EQ(text.title, QStringLiteral("Folder Access Required"));
+    EXPECT_EQ(text.paragraphs[1], broken);
+    EXPECT_TRUE(text.paragraphs[2].startsWith(QStringLiteral("The security-scoped bookmark")));
+    EXPECT_TRUE(permissionDialogText(custom(broken))
+                    .paragraphs[2]
+                    .startsWith(QStringLiteral("This folder was selected")));
+}
+
+TEST_F(CustomDirectoryAccessTest, CancelledOrUnusableChoiceChangesNothing)
+{
+    QSignalSpy changed(notifier.get(), &SettingsNotifier::settingsChanged);
+    EXPECT_EQ(reGrant(std::nullopt), ReGrantOutcome::Cancelled);
+    EXPECT_EQ(reGrant(QStringLiteral("/proc/sys")), ReGrantOutcome::AccessError);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(SettingsModel::fromJson(f.stored()->toUtf8()), stored);
+    EXPECT_TRUE(reGrantMessage(ReGrantOutcome::Cancelled).isEmpty());
+}
+
+TEST_F(CustomDirectoryAccessTest, ReSelectedFolderIsSavedWithItsBookmarkAndAccessedAtOnce)
+{
+    const QString folder = f.path(QStringLiteral("new_place"));
+    EXPECT_EQ(reGrant(folder), ReGrantOutcome::RestoredWithBookmark);
+    const SettingsModel saved = SettingsModel::fromJson(f.stored()->toUtf8());
+    EXPECT_EQ(saved.customDirectoryPath, folder);
+    EXPECT_EQ(saved.customDirectoryBookmark, folder);
+    EXPECT_EQ(notifier->settings(), saved);
+    waitForDirectories(*notifier);
+    EXPECT_EQ(bookmarks.currentResource(), folder);
+    EXPECT_EQ(notifier->appDirectory(), folder);
+    EXPECT_EQ(reGrantMessage(ReGrantOutcome::RestoredWithBookmark),
+              QStringLiteral(
+                  "Folder access restored successfully. Folder access will persist across app restarts."));
+}
+
+TEST_F(CustomDirectoryAccessTest, FolderWithoutBookmarkIsSavedWithoutOne)
+{
+    platform.failCreate = true;
+    const QString folder = f.path(QStringLiteral("new_place"));
+    EXPECT_EQ(reGrant(folder), ReGrantOutcome::RestoredWithoutBookmark);
+    const SettingsModel saved = SettingsModel::fromJson(f.stored()->toUtf8());
+    EXPECT_EQ(saved.customDirectoryPath, folder);
+    EXPECT_FALSE(saved.customDirectoryBookmark.has_value());
+    EXPECT_TRUE(reGrantMessage(ReGrantOutcome::RestoredWithoutBookmark)
+                    .endsWith(QStringLiteral("Folder access may not persist after restart.")));
+}
+
+TEST_F(CustomDirectoryAccessTest, SwitchToDefaultDropsTheCustomFolder)
+{
+    EXPECT_TRUE(waitFor(switchToDefaultLocation(notifier.get(), f.environment())).result());
+    const SettingsModel saved = SettingsModel::fromJson(f.stored()->toUtf8());
+    EXPECT_EQ(saved.storageLocation, StorageLocation::DefaultLocation);
+    EXPECT_FALSE(saved.customDirectoryPath.has_value());
+    EXPECT_FALSE(saved.customDirectoryBookmark.has_value());
+    EXPECT_EQ(notifier->settings(), saved);
+    EXPECT_FALSE(waitFor(switchToDefaultLocation(nullptr, f.environment())).result());
+    EXPECT_EQ(accessErrorDialogText().title, QStringLiteral("Access Error"));
 }
