@@ -58,5 +58,47 @@ TEST(ApplicationTheme, MobileSizeFollowsTheWindow)
     EXPECT_FALSE(isMobileSize(&child));
 }
 
+class CountingControl final : public QWidget, public KitControl {
+public:
+    using QWidget::QWidget;
+    void refreshKitStyle() override { ++refreshes; }
+    int refreshes = 0;
+};
+
+TEST(ApplicationTheme, FollowsTheControllerAndRestylesKitControls)
+{
+    ThemeController controller;
+    followThemeController(controller);
+    QWidget window;
+    window.resize(1000, 400);
+    auto *control = new CountingControl(&window);
+    window.show();
+    const int before = control->refreshes;
+    controller.toggleTheme();
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_GT(control->refreshes, before);
+    controller.toggleTheme();
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window).rgba(), 0xFF09090Bu);
+}
+
+TEST(ApplicationTheme, CrossingTheMobileWidthRestylesOnlyThen)
+{
+    QWidget window;
+    window.resize(1000, 400);
+    auto *control = new CountingControl(&window);
+    window.show();
+    watchWindowSize(control);
+    const int before = control->refreshes;
+    window.resize(900, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(control->refreshes, before);
+    window.resize(849, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(control->refreshes, before + 1);
+    window.resize(850, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(control->refreshes, before + 2);
+}
+
 }  // namespace
 }  // namespace zavoriz
