@@ -1,4 +1,6 @@
 #include "app/http_client.h"
+#include "app/zavoriz_config.h"
+#include "authentication/account_setup.h"
 #include "authentication/auth_notifier.h"
 #include "authentication/user_endpoints.h"
 #include "platform/cloud_account_client.h"
@@ -403,4 +405,20 @@ TEST_F(GetMe, FailuresGiveNoRecord)
     EXPECT_TRUE(getMe(currentToken()).has_value());
     UserEndpoints unreachable(*http, QStringLiteral("http://127.0.0.1:1"));
     EXPECT_FALSE(waitFor(unreachable.getMe(currentToken())).result().has_value());
+}
+
+TEST_F(AccountFlows, ClientFromTheConfigurationReachesTheConfiguredService)
+{
+    qputenv("ZAVORIZ_AUTH_URL", service.baseUrl().toUtf8());
+    qputenv("ZAVORIZ_AUTH_KEY", "test-key");
+    const ZavorizConfig config = ZavorizConfig::fromEnvironment();
+    qunsetenv("ZAVORIZ_AUTH_URL");
+    qunsetenv("ZAVORIZ_AUTH_KEY");
+    CloudAccountClient configured(accountClientOptions(config, dir.filePath(QStringLiteral("other.json"))));
+    const AccountSession session =
+        waitFor(configured.signInWithPassword(QStringLiteral("athlete@example.com"),
+                                              QStringLiteral("correct horse")))
+            .result();
+    EXPECT_EQ(session.user.email, QStringLiteral("athlete@example.com"));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("other.json"))));
 }
