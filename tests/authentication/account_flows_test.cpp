@@ -1,5 +1,6 @@
 #include "app/http_client.h"
 #include "app/zavoriz_config.h"
+#include "http_logs/request_log_provider.h"
 #include "authentication/account_setup.h"
 #include "authentication/auth_notifier.h"
 #include "authentication/user_endpoints.h"
@@ -421,4 +422,24 @@ TEST_F(AccountFlows, ClientFromTheConfigurationReachesTheConfiguredService)
             .result();
     EXPECT_EQ(session.user.email, QStringLiteral("athlete@example.com"));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("other.json"))));
+}
+
+TEST_F(AccountFlows, RequestLogOfTheSharedClientNeverHoldsTheToken)
+{
+    signInThroughClient();
+    RequestLogProvider requestLog;
+    HttpClientOptions options;
+    options.consoleTrace = false;
+    {
+        std::shared_ptr<HttpClient> shared = createZavorizHttpClient(requestLog, options);
+        UserEndpoints endpoints(*shared, backend.baseUrl());
+        ASSERT_TRUE(waitFor(endpoints.getMe(currentToken())).result().has_value());
+        settle();
+    }
+    ASSERT_GE(requestLog.size(), 1);
+    for (const HttpRequestLog &entry : requestLog.logs()) {
+        for (const QString &value : entry.requestHeaders)
+            EXPECT_FALSE(value.contains(currentToken())) << value.toStdString();
+        EXPECT_FALSE(entry.url.contains(currentToken()));
+    }
 }
