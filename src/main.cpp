@@ -1,18 +1,96 @@
+#include "app/service_registry.h"
+#include "app/start_up.h"
+#include "app/uncaught_error_handler.h"
+#include "app/views/zavoriz_window.h"
+#include "app/zavoriz_config.h"
+#include "app/zavoriz_logger.h"
+
 #include <QApplication>
-#include <QMainWindow>
-#include <QScreen>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// The application object; it catches what an event handler lets escape, logs it and goes on.
+class ZavorizApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            zavoriz::reportUncaughtError(QStringLiteral("an event handler"), std::current_exception());
+            return false;
+        }
+    }
+};
+
+// SIGTERM, SIGINT and SIGHUP end the event loop normally, so the process closes cleanly:
+// the signal handler only writes a byte; the loop reads it and quits.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[0], &byte, 1);
+}
+
+void quitOnTerminationSignals(QCoreApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t read = ::read(signalPipe[1], &byte, 1);
+        zavoriz::getLogger(QStringLiteral("startup")).info(QStringLiteral("Termination signal received; closing"));
+        app.quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zavoriz"));
+    using namespace zavoriz;
 
-    QMainWindow window;
-    window.setWindowTitle(QString());
-    window.setMinimumSize(1000, 800);
-    window.resize(1000, 800);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        window.move(screen->availableGeometry().center() - window.rect().center());
-    window.show();
-    return app.exec();
+    // Crash reporting and the top-level error handler come first; what happens before the log
+    // file is set up goes to the console.
+    installUncaughtErrorHandler();
+    ZavorizApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zavoriz"));
+    quitOnTerminationSignals(app);
+
+    ZavorizWindow window;
+    int exitCode = 0;
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    runStartUp(registry).then(&window, [&](bool started) {
+        if (!started) {
+            // Nothing to show: the failure is logged; end instead of idling without a window.
+            exitCode = 1;
+            QCoreApplication::exit(1);
+            return;
+        }
+        initializeCrashReporting(crashReportingDsn());
+        window.setRootView(new QWidget);   // the root view of the app goes here
+        window.show();
+    });
+
+    const int loopCode = app.exec();
+    getLogger(QStringLiteral("startup")).info(QStringLiteral("Zavoriz closed"));
+    registry.clear();
+    LogManager::shutdown();
+    return exitCode != 0 ? exitCode : loopCode;
 }

@@ -46,17 +46,6 @@ QString memberName(GenericPeriodType value)
     return {};
 }
 
-QString memberName(ICloudBackupFrequency value)
-{
-    switch (value) {
-    case ICloudBackupFrequency::AfterSync: return QStringLiteral("afterSync");
-    case ICloudBackupFrequency::OnAppClose: return QStringLiteral("onAppClose");
-    case ICloudBackupFrequency::Manual: return QStringLiteral("manual");
-    case ICloudBackupFrequency::Daily: return QStringLiteral("daily");
-    }
-    return {};
-}
-
 QString toString(DomainType value)
 {
     return QStringLiteral("DomainType.") + memberName(value);
@@ -72,11 +61,6 @@ QString toString(GenericPeriodType value)
     return QStringLiteral("GenericPeriodType.") + memberName(value);
 }
 
-QString toString(ICloudBackupFrequency value)
-{
-    return QStringLiteral("ICloudBackupFrequency.") + memberName(value);
-}
-
 int toIndex(GenericPeriodType value)
 {
     return int(value);
@@ -87,11 +71,6 @@ std::optional<GenericPeriodType> genericPeriodTypeFromIndex(int index)
     if (index < 0 || index >= int(allGenericPeriodTypes.size()))
         return std::nullopt;
     return allGenericPeriodTypes[size_t(index)];
-}
-
-std::optional<ICloudBackupFrequency> iCloudBackupFrequencyFromName(const QString &name)
-{
-    return fromName(allICloudBackupFrequencies, QStringLiteral("ICloudBackupFrequency"), name);
 }
 
 std::optional<DomainType> domainTypeFromName(const QString &name)

@@ -16,36 +16,30 @@ enum class OrderType { Ascending, Descending };
 // The kind of a generic period sample; stored in the database by index (heartRate 0, met 1, steps 2).
 enum class GenericPeriodType { HeartRate = 0, Met = 1, Steps = 2 };
 
-// When the database is backed up to iCloud; stored in the settings by member name.
-enum class ICloudBackupFrequency { AfterSync, OnAppClose, Manual, Daily };
+// ICloudBackupFrequency (afterSync, onAppClose, manual, daily) lives with the settings record
+// that stores it: settings/settings_model.h, with backupFrequencyName().
 
 inline constexpr std::array allDomainTypes{DomainType::Training, DomainType::Sleep, DomainType::Activity,
                                            DomainType::Sensing, DomainType::Stress};
 inline constexpr std::array allOrderTypes{OrderType::Ascending, OrderType::Descending};
 inline constexpr std::array allGenericPeriodTypes{GenericPeriodType::HeartRate, GenericPeriodType::Met,
                                                   GenericPeriodType::Steps};
-inline constexpr std::array allICloudBackupFrequencies{ICloudBackupFrequency::AfterSync,
-                                                       ICloudBackupFrequency::OnAppClose,
-                                                       ICloudBackupFrequency::Manual, ICloudBackupFrequency::Daily};
 
-// Member names as stored and shown: "training", "heartRate", "afterSync", ...
+// Member names as stored and shown: "training", "heartRate", ...
 QString memberName(DomainType value);
 QString memberName(OrderType value);
 QString memberName(GenericPeriodType value);
-QString memberName(ICloudBackupFrequency value);
 
 // Text forms: the type name, a point and the member name ("DomainType.training").
 QString toString(DomainType value);
 QString toString(OrderType value);
 QString toString(GenericPeriodType value);
-QString toString(ICloudBackupFrequency value);
 
 // The stored index of a generic period type, and back (nullopt for an index out of range).
 int toIndex(GenericPeriodType value);
 std::optional<GenericPeriodType> genericPeriodTypeFromIndex(int index);
 
-// Reads a member name, plain ("afterSync") or qualified ("ICloudBackupFrequency.afterSync").
-std::optional<ICloudBackupFrequency> iCloudBackupFrequencyFromName(const QString &name);
+// Reads a member name, plain ("stress") or qualified ("DomainType.stress").
 std::optional<DomainType> domainTypeFromName(const QString &name);
 std::optional<OrderType> orderTypeFromName(const QString &name);
 

@@ -1,8 +1,7 @@
 #include "utils/when_done.h"
 
+#include "app/uncaught_error_handler.h"
 #include "app/zavoriz_logger.h"
-
-#include <QException>
 
 namespace zavoriz {
 
@@ -13,19 +12,7 @@ void reportFutureFailure(const QString &what, const QString &error)
 
 QString describeException(std::exception_ptr error)
 {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const QUnhandledException &wrapped) {
-        if (wrapped.exception())
-            return describeException(wrapped.exception());
-        return QStringLiteral("unknown error");
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-    return QStringLiteral("unknown error");
+    return describeError(error);
 }
 
 }  // namespace zavoriz

@@ -33,7 +33,6 @@ TEST(SharedEnums, TextFormIsTypeDotMember)
     EXPECT_EQ(toString(DomainType::Sensing), QStringLiteral("DomainType.sensing"));
     EXPECT_EQ(toString(OrderType::Descending), QStringLiteral("OrderType.descending"));
     EXPECT_EQ(toString(GenericPeriodType::HeartRate), QStringLiteral("GenericPeriodType.heartRate"));
-    EXPECT_EQ(toString(ICloudBackupFrequency::OnAppClose), QStringLiteral("ICloudBackupFrequency.onAppClose"));
 }
 
 TEST(SharedEnums, GenericPeriodTypeIndexRoundTrips)
@@ -45,12 +44,10 @@ TEST(SharedEnums, GenericPeriodTypeIndexRoundTrips)
     EXPECT_EQ(genericPeriodTypeFromIndex(-1), std::nullopt);
 }
 
-TEST(SharedEnums, BackupFrequencyReadsPlainAndQualifiedNames)
+TEST(SharedEnums, ReadsPlainAndQualifiedNames)
 {
-    EXPECT_EQ(iCloudBackupFrequencyFromName(QStringLiteral("daily")), ICloudBackupFrequency::Daily);
-    EXPECT_EQ(iCloudBackupFrequencyFromName(QStringLiteral("ICloudBackupFrequency.afterSync")),
-              ICloudBackupFrequency::AfterSync);
-    EXPECT_EQ(iCloudBackupFrequencyFromName(QStringLiteral("weekly")), std::nullopt);
+    EXPECT_EQ(domainTypeFromName(QStringLiteral("sleep")), DomainType::Sleep);
+    EXPECT_EQ(domainTypeFromName(QStringLiteral("weekly")), std::nullopt);
     EXPECT_EQ(domainTypeFromName(QStringLiteral("DomainType.stress")), DomainType::Stress);
     EXPECT_EQ(orderTypeFromName(QStringLiteral("ascending")), OrderType::Ascending);
 }

@@ -1,0 +1,72 @@
+#include "app/dependency_injection.h"
+
+#include "app/service_registry.h"
+#include "app/uuid_generator.h"
+#include "common_components/notification_controller.h"
+#include "data/database.h"
+#include "data/shared_enums.h"
+#include "metrics/custom_metrics/custom_metric_evaluator.h"
+#include "metrics/custom_metrics/file_custom_metric_repository.h"
+
+#include <QPromise>
+
+namespace zavoriz {
+
+QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnvironment &storage)
+{
+    const StorageEnvironment env = storage;
+    auto appDirectory = [env] { return getZavorizAppDirectory(env); };
+
+    // The registrations, in order. A row names what it registers (tag), the mode and what it
+    // is built from. Rows whose services are not part of the app yet keep their place here as
+    // a line naming them, so the order stays the one every later row relies on.
+
+    // 1 UuidGenerator, now.
+    registry.registerNow<UuidGenerator>(std::make_shared<UuidGenerator>());
+    // 2 NotificationController, now.
+    registry.registerNow<NotificationController>(std::make_shared<NotificationController>());
+    // 3 ZavorizDatabase, now; the file is opened at the first query, not here.
+    registry.registerNow<ZavorizDatabase>(std::make_shared<ZavorizDatabase>(ZavorizDatabase::DirectoryProvider(appDirectory)));
+    // 4 AbstractCustomMetricRepository, now: the file repository of custom metrics.
+    registry.registerNow<AbstractCustomMetricRepository>(
+        std::make_shared<FileCustomMetricRepository>(FileCustomMetricRepository::DirectoryProvider(appDirectory)));
+    // 5 AbstractZavorizFilterRepository, lazy: FileZavorizFilterRepository.
+    // 6 AbstractCustomScriptRepository, lazy: FileCustomScriptRepository with row 4.
+    // 7 AbstractSavedViewsRepository, lazy: FileSavedViewsRepository.
+    // 8 AbstractTrainingSessionTemplateRepository, lazy: FileTrainingSessionTemplateRepository with row 1.
+    // 9 AbstractPlannedTrainingSessionRepository, lazy: FilePlannedTrainingSessionRepository with row 1.
+    // 10 AbstractSessionLinkRepository, lazy: DatabaseSessionLinkRepository with rows 3 and 1.
+    // 11 CustomMetricEvaluator, now: the formula parser is built here, once.
+    registry.registerNow<CustomMetricEvaluator>(std::make_shared<CustomMetricEvaluator>());
+    // 12 TemporalCustomMetricEvaluator, lazy.
+    // 13 SessionLinkingService, lazy: rows 10, 9 and 3.
+    // 14 GlobalCommandService, lazy.
+    // 15 HomePageController, lazy.
+    // 16 SettingsController, lazy.
+    // 17 AdvancedSettingsController, lazy.
+    // 18 HttpLogsController, lazy.
+    // 19 SettingsTagsPageController, lazy.
+    // 20 SettingsCustomScriptsPageController, lazy.
+    // 21 SettingsMetricsPageController, lazy.
+    // 22 IntegrationsPageController, now: starts by asking the account for its integrations.
+    // 23 MetricsPageController, lazy.
+    // 24 SleepChartsController ("sleep_charts"), lazy.
+    // 25 SleepChartsController (no tag), lazy: a second, independent instance.
+    // 26 ChatController ("metrics_page"), lazy.
+    // 27 SyncLoadingController, now: starts loading the last-sync times.
+    // 28 RegisterViewController, lazy.
+    // 29 IntegrationTypeConverter, lazy.
+    registry.registerLazy<IntegrationTypeConverter>([] { return std::make_shared<IntegrationTypeConverter>(); });
+    // 30 ZavorizWindowManagerController, now: starts by registering its window-closing hot key.
+    // 31 OuraIntegrationInfoController, now, with a new OuraIntegration.
+    // 32 PolarIntegrationInfoController, now.
+    // 33 GarminIntegrationInfoController, now.
+    // 34 the synchronisation function ("syncFunction"), now: statefulBaseSync.
+
+    QPromise<void> done;
+    done.start();
+    done.finish();
+    return done.future();
+}
+
+}  // namespace zavoriz

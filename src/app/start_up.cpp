@@ -1,0 +1,117 @@
+#include "app/start_up.h"
+
+#include "app/dependency_injection.h"
+#include "app/service_registry.h"
+#include "app/uncaught_error_handler.h"
+#include "app/zavoriz_config.h"
+#include "app/zavoriz_logger.h"
+#include "http_logs/request_log_provider.h"
+#include "platform/cloud_account_client.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPromise>
+
+#include <stdexcept>
+
+namespace zavoriz {
+
+namespace {
+
+Logger startUpLog()
+{
+    return getLogger(QStringLiteral("startup"));
+}
+
+// Steps 6 to 12: synchronous, except initializeDependencies, whose future is returned.
+QFuture<void> registerCoreServices(ServiceRegistry &registry, const StartUpOptions &options)
+{
+    // The settings repository, registered lazily; its builder hands out this one object.
+    auto settingsRepository = std::make_shared<FileSettingsRepository>(options.storage);
+    registry.registerLazy<AbstractSettingsRepository>(
+        [settingsRepository]() -> std::shared_ptr<AbstractSettingsRepository> { return settingsRepository; });
+
+    // The request log, then the shared HTTP client built with it.
+    RequestLogProvider &requestLog = registry.registerNow<RequestLogProvider>(std::make_shared<RequestLogProvider>());
+    registry.registerNow<HttpClient>(createZavorizHttpClient(requestLog, options.http));
+
+    // The update service registers here (asynchronously) once the app has one.
+    // Hot keys: the app's shortcuts live in its own windows (QShortcut), so no system-wide
+    // registration is left over from an earlier run and nothing needs clearing.
+
+    // The account-service client; without it the app runs signed out.
+    try {
+        const ZavorizConfig &config = ZavorizConfig::development();
+        CloudAccountClient::Options account;
+        account.serviceUrl = config.accountServiceUrl;
+        account.serviceKey = config.accountServiceKey;
+        account.sessionFile =
+            options.accountSessionFile.isEmpty() ? CloudAccountClient::defaultSessionFile() : options.accountSessionFile;
+        registry.registerNow<CloudAccountClient>(std::make_shared<CloudAccountClient>(account));
+    } catch (...) {
+        startUpLog().error(QStringLiteral("The account service client could not start; running signed out"),
+                           describeError(std::current_exception()));
+    }
+
+    return initializeDependencies(registry, options.storage);
+}
+
+}  // namespace
+
+QFuture<bool> runStartUp(ServiceRegistry &registry, StartUpOptions options)
+{
+    QObject *context = QCoreApplication::instance();
+    ServiceRegistry *reg = &registry;
+    auto elapsed = std::make_shared<QElapsedTimer>();
+    elapsed->start();
+
+    return getZavorizAppDirectory(options.storage)
+        .then(context,
+              [](const QString &directory) {
+                  if (directory.isEmpty())
+                      throw std::runtime_error("the application directory is unknown");
+                  if (!LogManager::initialize(directory))
+                      getLogger(QStringLiteral("startup"))
+                          .warning(QStringLiteral("The log file in %1 cannot be written; logging to the console")
+                                       .arg(directory));
+                  startUpLog().info(QStringLiteral("Zavoriz starting; application directory ") + directory);
+              })
+        .then(context, [reg, options] { return registerCoreServices(*reg, options); })
+        .unwrap()
+        .then(context,
+              [reg] {
+                  // The settings, read once now; the local HTTP API starts from them once the
+                  // app has one.
+                  try {
+                      return reg->get<AbstractSettingsRepository>().loadSettings();
+                  } catch (...) {
+                      startUpLog().error(QStringLiteral("Loading the settings failed; the local HTTP API stays off"),
+                                         describeError(std::current_exception()));
+                      QPromise<SettingsModel> fallback;
+                      fallback.start();
+                      fallback.addResult(SettingsModel{});
+                      fallback.finish();
+                      return fallback.future();
+                  }
+              })
+        .unwrap()
+        .onFailed(context,
+                  [] {
+                      startUpLog().error(QStringLiteral("Loading the settings failed; the local HTTP API stays off"),
+                                         describeError(std::current_exception()));
+                      return SettingsModel{};
+                  })
+        .then(context,
+              [elapsed](const SettingsModel &) {
+                  // The assistant's tool dispatcher and the backup observer start here once
+                  // the app has them.
+                  startUpLog().info(QStringLiteral("Start-up finished in %1ms").arg(elapsed->elapsed()));
+                  return true;
+              })
+        .onFailed(context, [] {
+            startUpLog().error(QStringLiteral("Start-up failed"), describeError(std::current_exception()));
+            return false;
+        });
+}
+
+}  // namespace zavoriz

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/http_client.h"
+#include "settings/settings_repository.h"
+
+#include <QFuture>
+
+namespace zavoriz {
+
+class ServiceRegistry;
+
+struct StartUpOptions {
+    StorageEnvironment storage = StorageEnvironment::system();
+    HttpClientOptions http;
+    // Where the account client keeps its session; empty: CloudAccountClient::defaultSessionFile().
+    QString accountSessionFile;
+};
+
+// The start-up body: every step between the window set-up (done by main before) and showing
+// the root view (done by main after), one after another, each asynchronous step awaited:
+//   logging to the day's file in the application directory; the settings repository (lazy,
+//   as AbstractSettingsRepository); the request log; the shared HTTP client; the account
+//   client (a failure is logged and the app runs signed out); initializeDependencies; the
+//   settings (a failure is logged and the local HTTP API stays off).
+// The future is true when the root view may be shown, false when a step failed; the failure
+// is logged at ERROR (on the console when the log file is not set up yet). UI thread only.
+QFuture<bool> runStartUp(ServiceRegistry &registry, StartUpOptions options = {});
+
+}  // namespace zavoriz
