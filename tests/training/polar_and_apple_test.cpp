@@ -103,7 +103,7 @@ TEST(AppleHealthWorkouts, RowsAndDocument)
     EXPECT_EQ(rows[0].duration, 59);
     EXPECT_EQ(rows[0].type, QStringLiteral("running"));
     EXPECT_EQ(rows[0].totalEnergyBurned, std::optional<qint64>(350));
-    EXPECT_EQ(rows[0].originalWorkoutType, std::optional<QString>(QStringLiteral("RUNNING")));
+    EXPECT_EQ(rows[0].originalWorkoutType, QStringLiteral("RUNNING"));
     EXPECT_FALSE(rows[0].avgHeartRate);
     const std::optional<Value> doc = Value::parseJson(rows[0].workoutDataJson->toUtf8());
     ASSERT_TRUE(doc);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/value.h"
+#include "data/tables/apple_health_workout.h"
 
 #include <QDateTime>
 #include <QString>
@@ -29,25 +30,8 @@ struct HealthDataPoint {
     std::optional<WorkoutSummary> workoutSummary;
 };
 
-// The column values of one apple_health_workouts row.
-struct AppleHealthWorkoutRow {
-    QString id;
-    QDateTime startTime;
-    QDateTime endTime;
-    qint64 duration = 0; // whole seconds
-    QString type;
-    std::optional<qint64> totalEnergyBurned;
-    std::optional<qint64> totalDistance;
-    std::optional<qint64> avgHeartRate;
-    std::optional<qint64> maxHeartRate;
-    std::optional<qint64> minHeartRate;
-    QString sourceDeviceId;
-    QString sourceName;
-    QString recordingMethod;
-    std::optional<QString> workoutDataJson;
-    std::optional<QString> originalWorkoutType;
-    bool operator==(const AppleHealthWorkoutRow &) const = default;
-};
+// The processor fills rows of the apple_health_workouts table.
+using AppleHealthWorkoutRow = AppleHealthWorkout;
 
 // Turns the workout points of a HealthKit import into apple_health_workouts rows, each with a
 // JSON document of its source data. Stateless; any thread.
