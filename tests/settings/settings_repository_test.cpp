@@ -76,10 +76,11 @@ TEST(FileSettingsRepository, EachInstanceKeepsItsOwnCache)
 struct DirectoryCase {
     const char *name;
     StorageLocation location;
-    const char *customPath; // relative to the temporary directory; nullptr: none; "": empty
+    const char *customPath; // relative to the temporary directory or absolute; nullptr: none; "": empty
     bool iCloudAvailable;
-    const char *appDirectory; // "documents" for <Documents>/zavoriz, else relative path
+    const char *appDirectory; // "documents" for <Documents>/zavoriz, else a path as above
     const char *settingsDirectory;
+    bool usable = true; // what validateDirectory says of the application directory
 };
 
 class DirectoryRules : public ::testing::TestWithParam<DirectoryCase> {};
@@ -92,14 +93,17 @@ TEST_P(DirectoryRules, GiveTheFoldersOfTheStoredSettings)
         f.enableICloud();
     SettingsModel s;
     s.storageLocation = c.location;
+    // Relative paths lie in the temporary directory; absolute ones are taken as they are.
+    const auto expected = [&](const char *path) {
+        const QString text = QString::fromLatin1(path);
+        if (text == QLatin1String("documents"))
+            return f.documentsZavoriz();
+        return text.startsWith(QLatin1Char('/')) ? text : f.path(text);
+    };
     if (c.customPath)
-        s.customDirectoryPath = *c.customPath ? f.path(QString::fromLatin1(c.customPath)) : QString();
+        s.customDirectoryPath = *c.customPath ? expected(c.customPath) : QString();
     f.store(s);
 
-    const auto expected = [&](const char *which) {
-        return QString::fromLatin1(which) == QLatin1String("documents") ? f.documentsZavoriz()
-                                                                        : f.path(QString::fromLatin1(which));
-    };
     EXPECT_EQ(getZavorizAppDirectory(f.environment()).result(), expected(c.appDirectory));
     EXPECT_EQ(getZavorizSettingsDirectory(f.environment()).result(), expected(c.settingsDirectory));
     // Neither function creates <Documents>/zavoriz; the folders they name otherwise exist.
@@ -107,6 +111,7 @@ TEST_P(DirectoryRules, GiveTheFoldersOfTheStoredSettings)
     if (QString::fromLatin1(c.settingsDirectory) != QLatin1String("documents")) {
         EXPECT_TRUE(QFileInfo(expected(c.settingsDirectory)).isDir());
     }
+    EXPECT_EQ(FileSettingsRepository::validateDirectorySync(expected(c.appDirectory)), c.usable);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,6 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
                                     "custom", true, "documents", "documents"},
                       DirectoryCase{"custom_created_with_parents", StorageLocation::Custom, "a/b/custom",
                                     false, "a/b/custom", "a/b/custom"},
+                      // The folder is still named by the rules; the notifier and the permission check act on
+                      // its being unusable.
+                      DirectoryCase{"custom_not_writable", StorageLocation::Custom, "/proc", false, "/proc",
+                                    "/proc", false},
                       DirectoryCase{"custom_without_path", StorageLocation::Custom, nullptr, false,
                                     "documents", "documents"},
                       DirectoryCase{"custom_with_empty_path", StorageLocation::Custom, "", false, "documents",
