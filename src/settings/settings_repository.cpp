@@ -4,6 +4,7 @@
 #include "platform/preferences_store.h"
 #include "platform/standard_directories.h"
 #include "settings/background_task.h"
+#include "settings/http_api_password.h"
 #include "settings/settings_log.h"
 
 #include <QDir>
@@ -29,6 +30,15 @@ void ensureFolder(const QString &path)
         return;
     if (!QDir().mkpath(path) || !QFileInfo(path).isDir())
         throw DirectoryError(QStringLiteral("Cannot create directory %1").arg(path).toStdString());
+}
+
+bool holdsClearTextPassword(const QString &stored)
+{
+    const std::optional<Value> json = Value::parseJson(stored.toUtf8());
+    if (!json)
+        return false;
+    const Value &password = (*json)[QStringLiteral("httpServer")][QStringLiteral("password")];
+    return password.isString() && !isHttpApiPasswordHash(password.toQString());
 }
 
 } // namespace
@@ -68,6 +78,12 @@ QFuture<SettingsModel> FileSettingsRepository::loadSettings()
                 return defaults;
             }
             const SettingsModel settings = SettingsModel::fromJson(stored->toUtf8());
+            if (holdsClearTextPassword(*stored)) {
+                // An older settings text kept the local API password in clear: replace it by
+                // the record that holds only its hash.
+                save(*state, settings);
+                return settings;
+            }
             std::lock_guard lock(state->mutex);
             state->cache = settings;
             return settings;

@@ -210,3 +210,17 @@ INSTANTIATE_TEST_SUITE_P(
         ValidateCase{"exists_not_writable", [](StorageFixture &) { return QStringLiteral("/proc"); }, false},
         ValidateCase{"empty_path", [](StorageFixture &) { return QString(); }, false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(FileSettingsRepository, ClearTextApiPasswordIsReplacedByItsHashOnLoad)
+{
+    StorageFixture f;
+    f.preferences.setString(
+        QString::fromLatin1(appSettingsKey),
+        QStringLiteral(R"({"httpServer":{"enabled":true,"username":"me","password":"legacy"}})"));
+    FileSettingsRepository repository(f.environment());
+    const SettingsModel loaded = repository.loadSettings().result();
+    EXPECT_TRUE(loaded.httpServer.checkCredentials(QStringLiteral("me"), QStringLiteral("legacy")));
+    ASSERT_TRUE(f.stored().has_value());
+    EXPECT_FALSE(f.stored()->contains(QStringLiteral("legacy")));
+    EXPECT_EQ(SettingsModel::fromJson(f.stored()->toUtf8()), loaded);
+}
