@@ -2291,7 +2291,7 @@ void AssignExpr::resolve(Resolver &r)
 
 Value AssignExpr::eval(Interp &in, Env &env)
 {
-    Place place{in, env, target.get()};
+    Place place{in, env, target.get(), {}, {}};
     place.prepare();
     if (place.nullReceiver)
         return Value();
@@ -2301,7 +2301,7 @@ Value AssignExpr::eval(Interp &in, Env &env)
         place.set(v);
         return v;
     }
-    if (op == "??=") {
+    if (op == "?\?=") {
         Value old = place.get();
         if (!old.isNull())
             return old;
@@ -2332,7 +2332,7 @@ Value IncDecExpr::eval(Interp &in, Env &env)
             }
         }
     }
-    Place place{in, env, target.get()};
+    Place place{in, env, target.get(), {}, {}};
     place.prepare();
     if (place.nullReceiver)
         return Value();
@@ -2726,7 +2726,7 @@ Flow ForInStmt::exec(Interp &in, Env &env)
             frame.slots[size_t(slot)] = x;
             return;
         }
-        Place place{in, env, target.get()};
+        Place place{in, env, target.get(), {}, {}};
         place.set(x);
     };
     auto runBody = [&](const Value &x, Flow &out) -> bool {

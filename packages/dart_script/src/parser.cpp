@@ -43,7 +43,7 @@ bool isAssignOp(const Token &t)
 {
     if (t.kind != Tok::Op)
         return false;
-    static const std::unordered_set<std::string> ops = {"=", "+=", "-=", "*=", "/=", "%=", "~/=", "??=", "&=", "|=", "^=", "<<=", ">>=", ">>>="};
+    static const std::unordered_set<std::string> ops = {"=", "+=", "-=", "*=", "/=", "%=", "~/=", "?\?=", "&=", "|=", "^=", "<<=", ">>=", ">>>="};
     return ops.count(t.text) > 0;
 }
 
@@ -1707,11 +1707,11 @@ private:
             el->then.push_back(parseElement(isList));
             return el;
         }
-        ExprP first = parseNoCascadeAssignment();
+        ExprP first = parseExpression();
         if (!isList && accept(":")) {
             el->kind = Element::Pair;
             el->key = std::move(first);
-            el->value = parseNoCascadeAssignment();
+            el->value = parseExpression();
             return el;
         }
         el->kind = Element::Single;
