@@ -82,8 +82,14 @@ QFuture<bool> runStartUp(ServiceRegistry &registry, StartUpOptions options)
               [reg] {
                   // The settings, read once now; the local HTTP API starts from them once the
                   // app has one.
+                  // Its failure is this step's alone: logged, and start-up goes on.
+                  auto settingsFailed = [] {
+                      startUpLog().error(QStringLiteral("Loading the settings failed; the local HTTP API stays off"),
+                                         describeError(std::current_exception()));
+                      return SettingsModel{};
+                  };
                   try {
-                      return reg->get<AbstractSettingsRepository>().loadSettings();
+                      return reg->get<AbstractSettingsRepository>().loadSettings().onFailed(settingsFailed);
                   } catch (...) {
                       startUpLog().error(QStringLiteral("Loading the settings failed; the local HTTP API stays off"),
                                          describeError(std::current_exception()));
@@ -95,12 +101,6 @@ QFuture<bool> runStartUp(ServiceRegistry &registry, StartUpOptions options)
                   }
               })
         .unwrap()
-        .onFailed(context,
-                  [] {
-                      startUpLog().error(QStringLiteral("Loading the settings failed; the local HTTP API stays off"),
-                                         describeError(std::current_exception()));
-                      return SettingsModel{};
-                  })
         .then(context,
               [elapsed](const SettingsModel &) {
                   // The assistant's tool dispatcher and the backup observer start here once

@@ -1,0 +1,110 @@
+#include "app/start_up.h"
+
+#include "app/await_future.h"
+#include "app/http_client.h"
+#include "app/service_registry.h"
+#include "app/uuid_generator.h"
+#include "app/zavoriz_logger.h"
+#include "data/database.h"
+#include "data/shared_enums.h"
+#include "fakes/fake_http_server.h"
+#include "http_logs/request_log_provider.h"
+#include "platform/cloud_account_client.h"
+#include "platform/preferences_store.h"
+#include "platform/standard_directories.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace zavoriz {
+namespace {
+
+class TempDirectories final : public StandardDirectories {
+public:
+    explicit TempDirectories(QString root) : m_root(std::move(root)) {}
+    QString documentsDirectory() const override { return m_root + QStringLiteral("/Documents"); }
+    QString applicationSupportDirectory() const override { return m_root + QStringLiteral("/Support"); }
+
+private:
+    QString m_root;
+};
+
+class StartUp : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        m_registry.clear();
+        LogManager::shutdown();
+    }
+
+    StartUpOptions options()
+    {
+        StartUpOptions result;
+        result.storage = StorageEnvironment::system();
+        result.storage.preferences = &m_preferences;
+        result.storage.directories = &m_directories;
+        result.http.consoleTrace = false;
+        result.accountSessionFile = m_dir.filePath(QStringLiteral("session.json"));
+        return result;
+    }
+
+    QTemporaryDir m_dir;
+    QSettingsPreferencesStore m_preferences{m_dir.filePath(QStringLiteral("prefs.ini"))};
+    TempDirectories m_directories{m_dir.path()};
+    ServiceRegistry m_registry;
+};
+
+TEST_F(StartUp, LogsToTheDaysFileAndRegistersTheCoreServices)
+{
+    ASSERT_TRUE(testing::awaitFuture(runStartUp(m_registry, options())));
+
+    const QString expected = m_dir.filePath(QStringLiteral("Documents/zavoriz/logs/"))
+                           + LogManager::logFileName(QDate::currentDate());
+    EXPECT_EQ(LogManager::logFilePath(), expected);
+    QFile log(expected);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral(" INFO startup Start-up finished in ")));
+
+    EXPECT_TRUE(m_registry.isRegistered<AbstractSettingsRepository>());
+    EXPECT_TRUE(m_registry.isRegistered<RequestLogProvider>());
+    EXPECT_TRUE(m_registry.isRegistered<HttpClient>());
+    EXPECT_TRUE(m_registry.isRegistered<CloudAccountClient>());
+    EXPECT_TRUE(m_registry.isRegistered<UuidGenerator>());
+    EXPECT_TRUE(m_registry.isRegistered<ZavorizDatabase>());
+    EXPECT_EQ(m_registry.get<IntegrationTypeConverter>().toSql(QStringLiteral("garmin")), 2);
+    // The database is registered but not opened: that waits for the first query.
+    EXPECT_EQ(m_registry.get<ZavorizDatabase>().state(), ZavorizDatabase::State::NotOpened);
+    // The settings were loaded (and, the store being empty, the defaults saved).
+    EXPECT_TRUE(m_preferences.contains(QString::fromLatin1(appSettingsKey)));
+}
+
+TEST_F(StartUp, TheSharedClientRecordsIntoTheRegisteredRequestLog)
+{
+    testing::FakeHttpServer server;
+    server.on("GET", "/downloads", testing::FakeResponse::json(200, "[]"));
+    ASSERT_TRUE(testing::awaitFuture(runStartUp(m_registry, options())));
+    HttpClient &client = m_registry.get<HttpClient>();
+    EXPECT_TRUE(testing::awaitFuture(client.get(QUrl(server.url(QStringLiteral("/downloads"))))).isOk());
+    EXPECT_EQ(m_registry.get<RequestLogProvider>().size(), 1);
+    m_registry.clear();   // the client goes before the server
+}
+
+TEST_F(StartUp, FailsWithoutAnApplicationDirectoryAndRegistersNothing)
+{
+    // A custom folder below a plain file cannot be created.
+    QFile blocker(m_dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    m_preferences.setString(QString::fromLatin1(appSettingsKey),
+                            QStringLiteral(R"({"storageLocation":"custom","customDirectoryPath":"%1/data"})")
+                                .arg(blocker.fileName()));
+    EXPECT_FALSE(testing::awaitFuture(runStartUp(m_registry, options())));
+    EXPECT_FALSE(LogManager::isInitialized());
+    EXPECT_FALSE(m_registry.isRegistered<HttpClient>());
+}
+
+}  // namespace
+}  // namespace zavoriz
