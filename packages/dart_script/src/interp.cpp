@@ -1922,6 +1922,20 @@ void emitElement(Interp &in, Env &env, Element &el, Builder &b)
 
 }  // namespace
 
+namespace {
+// Inferred types stay a few levels deep: a list nested a million times must not carry a type
+// nested as deeply.
+TypeRef shallow(const TypeRef &t, int depth = 4)
+{
+    if (depth == 0 && !t.args.empty())
+        return TypeRef::dynamicType();
+    TypeRef r = t;
+    for (auto &a : r.args)
+        a = shallow(a, depth - 1);
+    return r;
+}
+}  // namespace
+
 TypeRef inferElementType(const std::vector<Value> &values)
 {
     using B = TypeRef::Base;
@@ -1943,9 +1957,9 @@ TypeRef inferElementType(const std::vector<Value> &values)
         default:
             switch (kindOf(v)) {
             case ObjKind::String: t.base = B::String; break;
-            case ObjKind::List: t.base = B::List; t.args = {as<ListObj>(v)->elementType}; break;
-            case ObjKind::Map: t.base = B::Map; t.args = {as<MapObj>(v)->keyType, as<MapObj>(v)->valueType}; break;
-            case ObjKind::Set: t.base = B::Set; t.args = {as<SetObj>(v)->elementType}; break;
+            case ObjKind::List: t.base = B::List; t.args = {shallow(as<ListObj>(v)->elementType)}; break;
+            case ObjKind::Map: t.base = B::Map; t.args = {shallow(as<MapObj>(v)->keyType), shallow(as<MapObj>(v)->valueType)}; break;
+            case ObjKind::Set: t.base = B::Set; t.args = {shallow(as<SetObj>(v)->elementType)}; break;
             case ObjKind::DateTime: t.base = B::DateTime; break;
             case ObjKind::Duration: t.base = B::Duration; break;
             case ObjKind::Instance: t.base = B::Class; t.cls = as<InstanceObj>(v)->cls; t.name = t.cls->name; break;

@@ -344,7 +344,10 @@ private:
                     advance(2);
                     StringPart p;
                     p.isExpr = true;
+                    if (interpolationDepth >= 32)
+                        fail("String interpolations are nested too deeply");
                     Lexer inner(src, keepComments);
+                    inner.interpolationDepth = interpolationDepth + 1;
                     inner.pos = pos;
                     inner.line = line;
                     inner.lineStart = lineStart;
@@ -389,6 +392,7 @@ private:
     size_t pos = 0;
     int line = 1;
     size_t lineStart = 0;
+    int interpolationDepth = 0;
 };
 
 }  // namespace

@@ -731,8 +731,20 @@ private:
         return after.is("=") || after.is(";") || after.is(",") || after.is("in");
     }
 
+    // Bounds the parser's recursion: hostile input must not exhaust the stack.
+    struct Nesting {
+        explicit Nesting(Parser &p) : parser(p)
+        {
+            if (++parser.nesting > 400)
+                parser.fail("The script is nested too deeply");
+        }
+        ~Nesting() { --parser.nesting; }
+        Parser &parser;
+    };
+
     StmtP parseStatement()
     {
+        Nesting guard(*this);
         const Token &at = peek();
         if (peek().is("{"))
             return parseBlock();
@@ -1088,6 +1100,7 @@ private:
 
     ExprP parseNoCascadeAssignment()
     {
+        Nesting guard(*this);
         const Token &at = peek();
         if (peek().is("throw")) {
             next();
@@ -1270,6 +1283,7 @@ private:
 
     ExprP parseUnary()
     {
+        Nesting guard(*this);
         const Token &at = peek();
         if (at.is("-")) {
             next();
@@ -1722,6 +1736,7 @@ private:
     std::vector<Token> t;
     size_t p = 0;
     int closures = 0;   // function expressions and local functions parsed so far
+    int nesting = 0;
 };
 
 }  // namespace

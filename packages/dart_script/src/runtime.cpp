@@ -267,6 +267,53 @@ size_t ValueHash::operator()(const Value &v) const
 
 bool ValueKeyEq::operator()(const Value &a, const Value &b) const { return valueEquals(a, b); }
 
+// ---- release without recursion
+
+namespace {
+thread_local std::vector<Value> *pendingRelease = nullptr;
+}
+
+void releaseLater(std::vector<Value> &values)
+{
+    if (values.empty())
+        return;
+    if (pendingRelease) {
+        for (Value &v : values)
+            if (v.isObject())
+                pendingRelease->push_back(std::move(v));
+        values.clear();
+        return;
+    }
+    std::vector<Value> queue;
+    pendingRelease = &queue;
+    for (Value &v : values)
+        if (v.isObject())
+            queue.push_back(std::move(v));
+    values.clear();
+    while (!queue.empty()) {
+        Value last = std::move(queue.back());
+        queue.pop_back();
+        last = Value();   // may destroy an object whose destructor appends to the queue
+    }
+    pendingRelease = nullptr;
+}
+
+static void releaseTable(OrderedTable &t)
+{
+    std::vector<Value> values;
+    values.reserve(t.entries.size() * 2);
+    for (auto &e : t.entries) {
+        values.push_back(std::move(e.first));
+        values.push_back(std::move(e.second));
+    }
+    t.index.clear();
+    t.entries.clear();
+    releaseLater(values);
+}
+
+MapObj::~MapObj() { releaseTable(table); }
+SetObj::~SetObj() { releaseTable(table); }
+
 // ---- ordered table
 
 Value *OrderedTable::find(const Value &key)
@@ -430,6 +477,13 @@ bool Value::identical(const Value &other) const
 
 std::string Value::toText() const
 {
+    thread_local int depth = 0;
+    if (depth > 200 && m_kind == Kind::Object && (m_o->kind == ObjKind::List || m_o->kind == ObjKind::Map || m_o->kind == ObjKind::Set))
+        return "...";
+    struct Guard {
+        Guard() { ++depth; }
+        ~Guard() { --depth; }
+    } guard;
     switch (m_kind) {
     case Kind::Null: return "null";
     case Kind::Bool: return m_b ? "true" : "false";

@@ -19,6 +19,11 @@ enum class ObjKind : uint8_t {
     Error, Namespace, TypeValue
 };
 
+struct Object;
+// Releases a value's references without recursing: deeply nested lists or chains of
+// scopes are freed one at a time instead of by nested destructor calls.
+void releaseLater(std::vector<Value> &values);
+
 struct Object {
     explicit Object(ObjKind k) : kind(k) {}
     virtual ~Object() = default;
@@ -34,6 +39,7 @@ struct StringObj final : Object {
 
 struct ListObj final : Object {
     ListObj() : Object(ObjKind::List) {}
+    ~ListObj() override { releaseLater(items); }
     void clearRefs() override { items.clear(); }
     std::vector<Value> items;
     TypeRef elementType;
@@ -74,6 +80,7 @@ struct OrderedTable {
 
 struct MapObj final : Object {
     MapObj() : Object(ObjKind::Map) {}
+    ~MapObj() override;
     void clearRefs() override { table.clear(); }
     OrderedTable table;
     TypeRef keyType, valueType;
@@ -81,6 +88,7 @@ struct MapObj final : Object {
 
 struct SetObj final : Object {
     SetObj() : Object(ObjKind::Set) {}
+    ~SetObj() override;
     void clearRefs() override { table.clear(); }
     OrderedTable table;
     TypeRef elementType;
@@ -119,6 +127,7 @@ struct FunctionObj final : Object {
 
 struct InstanceObj final : Object {
     explicit InstanceObj(const ClassInfo *c) : Object(ObjKind::Instance), cls(c) {}
+    ~InstanceObj() override { releaseLater(fields); }
     void clearRefs() override { fields.clear(); }
     const ClassInfo *cls;
     std::vector<Value> fields;

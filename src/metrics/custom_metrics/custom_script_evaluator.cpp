@@ -300,6 +300,14 @@ dart::Value CustomScriptEvaluator::convertMapForEval(const ValueMap &map)
 Value CustomScriptEvaluator::convertEvalResultToDart(const dart::Value &v, dart::Program *program)
 {
     auto text = [&](const dart::Value &x) { return qs(program ? program->toText(x) : x.toText()); };
+    // Results nested deeper than any real metric are cut off rather than recursed into.
+    thread_local int depth = 0;
+    if (depth > 200)
+        return QStringLiteral("...");
+    struct Guard {
+        Guard() { ++depth; }
+        ~Guard() { --depth; }
+    } guard;
     switch (v.kind()) {
     case dart::Value::Kind::Null: return Value();
     case dart::Value::Kind::Bool: return v.asBool();

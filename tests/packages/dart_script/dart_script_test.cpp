@@ -119,3 +119,27 @@ TEST(DartScript, ProgramsOfferNoHostAccess)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DartScriptSafety, DeeplyNestedSourceIsASyntaxErrorNotACrash)
+{
+    std::string src = "main() => ";
+    src += std::string(20000, '(') + "1" + std::string(20000, ')') + ";";
+    auto c = dart::Program::compile(src);
+    ASSERT_FALSE(c.program);
+    EXPECT_EQ(c.error->message, "The script is nested too deeply");
+}
+
+TEST(DartScriptSafety, DeeplyNestedValuesAreFreedAndPrintedSafely)
+{
+    auto c = dart::Program::compile("main() { var l = []; for (var i = 0; i < 300000; i++) { l = [l]; } print(l.length); return l; }");
+    ASSERT_TRUE(c.program);
+    dart::RunResult r = c.program->call("main", {});
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.output, "1\n");
+    EXPECT_FALSE(r.value->toText().empty());
+    r.value.reset();   // frees 300000 nested lists without deep recursion
+}
+
+}  // namespace
