@@ -1785,8 +1785,8 @@ bool builtinStatic(Interp &in, const TypeRef &type, const std::string &name, Arg
         }
         if (name == "filled") {
             int64_t n = intArg(in, args, 0, "filled");
-            if (n < 0 || n > 100'000'000)
-                rangeError(in, "length", n, 0, 100'000'000);
+            if (n < 0 || n > 10'000'000)
+                rangeError(in, "length", n, 0, 10'000'000);
             Value v = arg(in, args, 1, "filled");
             Value l = newList(in, type, std::vector<Value>(size_t(n), v));
             if (type.args.empty())
@@ -1800,8 +1800,8 @@ bool builtinStatic(Interp &in, const TypeRef &type, const std::string &name, Arg
         }
         if (name == "generate") {
             int64_t n = intArg(in, args, 0, "generate");
-            if (n < 0 || n > 100'000'000)
-                rangeError(in, "length", n, 0, 100'000'000);
+            if (n < 0 || n > 10'000'000)
+                rangeError(in, "length", n, 0, 10'000'000);
             const Value &fn = fnArg(in, args, 1, "generate");
             std::vector<Value> items;
             items.reserve(size_t(n));

@@ -1,0 +1,3 @@
+main() {
+  while (true) {}
+}
