@@ -1,0 +1,158 @@
+#include "training/fit_import/fit_activity_writer.h"
+
+#include "training/fit/codec/field.h"
+#include "training/fit/codec/fit_file_builder.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace fitwrite {
+namespace {
+
+void check(const fit::Status &s)
+{
+    if (!s)
+        std::abort();
+}
+
+fit::DataMessage summary(uint16_t global, int64_t startMs, double seconds)
+{
+    fit::DataMessage m = fit::DataMessage::forWriting(global);
+    check(m.setInteger(253, startMs + int64_t(seconds * 1000)));
+    check(m.setInteger(2, startMs));
+    check(m.setReal(7, seconds));
+    check(m.setReal(8, seconds));
+    return m;
+}
+
+} // namespace
+
+void set(fit::DataMessage &m, uint8_t field, int64_t value)
+{
+    check(m.setInteger(field, value));
+}
+
+void setReal(fit::DataMessage &m, uint8_t field, double value)
+{
+    check(m.setReal(field, value));
+}
+
+fit::DataMessage fileId(const FileIdSpec &spec)
+{
+    fit::DataMessage m = fit::DataMessage::forWriting(0);
+    set(m, 0, spec.type);
+    if (spec.manufacturer)
+        set(m, 1, *spec.manufacturer);
+    if (spec.product)
+        set(m, 2, *spec.product);
+    if (spec.serialNumber)
+        set(m, 3, *spec.serialNumber);
+    if (spec.timeCreated)
+        set(m, 4, *spec.timeCreated);
+    if (spec.productName)
+        check(m.setText(8, *spec.productName));
+    return m;
+}
+
+fit::DataMessage session(int64_t startMs, double seconds, std::optional<int> sport,
+                         std::optional<std::string> profileName)
+{
+    fit::DataMessage m = summary(18, startMs, seconds);
+    if (sport)
+        set(m, 5, *sport);
+    if (profileName)
+        check(m.setText(110, *profileName));
+    return m;
+}
+
+fit::DataMessage lap(int64_t startMs, double seconds)
+{
+    return summary(19, startMs, seconds);
+}
+
+fit::DataMessage length(int64_t startMs, double seconds)
+{
+    fit::DataMessage m = fit::DataMessage::forWriting(101);
+    check(m.setInteger(253, startMs + int64_t(seconds * 1000)));
+    check(m.setInteger(2, startMs));
+    check(m.setReal(3, seconds));
+    check(m.setReal(4, seconds));
+    return m;
+}
+
+fit::DataMessage record(int64_t ms, int t, bool gps)
+{
+    fit::DataMessage r = fit::DataMessage::forWriting(20);
+    set(r, 253, ms);
+    if (gps) {
+        setReal(r, 0, 47.3769 + 0.001 * std::sin(t / 300.0));
+        setReal(r, 1, 8.5417 + 0.001 * std::cos(t / 300.0));
+    }
+    setReal(r, 2, 420 + 10 * std::sin(t / 600.0));
+    set(r, 3, 120 + (t * 7) % 60);
+    set(r, 4, 80 + t % 15);
+    setReal(r, 5, t * 3.0);
+    setReal(r, 6, 3.0);
+    set(r, 7, 180 + (t * 13) % 120);
+    return r;
+}
+
+std::vector<uint8_t> encode(const std::vector<fit::DataMessage> &messages)
+{
+    fit::FitFileBuilder builder;
+    for (const fit::DataMessage &m : messages)
+        check(builder.add(m));
+    auto bytes = builder.build().toBytes();
+    if (!bytes)
+        std::abort();
+    return std::move(bytes).value();
+}
+
+std::vector<uint8_t> runActivity(int seconds, int lapSeconds, bool gps, bool developerFields)
+{
+    std::vector<fit::DataMessage> messages;
+    messages.push_back(fileId());
+    std::optional<fit::Field> devField;
+    if (developerFields) {
+        fit::DataMessage developerId = fit::DataMessage::forWriting(207);
+        set(developerId, 3, 0);
+        messages.push_back(developerId);
+        fit::DataMessage description = fit::DataMessage::forWriting(206);
+        set(description, 0, 0);
+        set(description, 1, 0);
+        set(description, 2, 0x84);
+        check(description.setText(3, "stride_power"));
+        messages.push_back(description);
+        devField = fit::Field::create(0, "stride_power", fit::BaseType::UInt16, std::nullopt, std::nullopt, "", 0, true)
+                       .value();
+    }
+    int lapStart = 0;
+    for (int t = 0; t < seconds; ++t) {
+        fit::DataMessage r = record(kStartMs + int64_t(t) * 1000, t, gps);
+        if (devField) {
+            fit::DeveloperField dev{0, *devField};
+            check(dev.field.setValue(fit::FieldValue(int64_t(200 + t % 50))));
+            r.addDeveloperField(dev);
+        }
+        messages.push_back(r);
+        if ((t + 1) % lapSeconds == 0 || t + 1 == seconds) {
+            fit::DataMessage l = lap(kStartMs + int64_t(lapStart) * 1000, t + 1 - lapStart);
+            setReal(l, 9, (t + 1 - lapStart) * 3.0);
+            set(l, 11, (t + 1 - lapStart) / 10);
+            set(l, 15, 150);
+            set(l, 25, 1);
+            messages.push_back(l);
+            lapStart = t + 1;
+        }
+    }
+    fit::DataMessage s = session(kStartMs, seconds);
+    setReal(s, 9, seconds * 3.0);
+    setReal(s, 14, 3.0);
+    setReal(s, 15, 3.5);
+    set(s, 16, 148);
+    set(s, 17, 179);
+    messages.push_back(s);
+    return encode(messages);
+}
+
+} // namespace fitwrite

@@ -1,0 +1,396 @@
+#include "training/fit/import/fit_parser.h"
+
+#include "data/database.h"
+#include "training/data/queries/get_training_sessions.h"
+#include "training/data/save_training_session.h"
+#include "training/fit_import/fit_activity_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cmath>
+
+using namespace zavoriz;
+using namespace fitwrite;
+
+namespace {
+
+TrainingSession parseOk(const std::vector<uint8_t> &bytes, const std::optional<QString> &id = {},
+                        const std::optional<QString> &integration = {})
+{
+    ActivityParseResult r = parseFit(std::span<const uint8_t>(bytes), id, integration);
+    EXPECT_FALSE(r.failed()) << r.error.toStdString();
+    EXPECT_TRUE(r.session) << r.skipReason.toStdString();
+    return r.session.value_or(TrainingSession{});
+}
+
+std::vector<Lap> allLaps(const TrainingSession &s)
+{
+    std::vector<Lap> out;
+    for (const auto &sub : s.sessions)
+        out.insert(out.end(), sub.laps.begin(), sub.laps.end());
+    return out;
+}
+
+// A Polar-style file (FIT times are whole seconds): one session of `sessionSeconds`, one lap starting `lapOffsetMs` in and
+// lasting `lapSeconds`, and a record every second of the session.
+std::vector<uint8_t> polarFile(double sessionSeconds, int64_t lapOffsetMs, double lapSeconds)
+{
+    std::vector<fit::DataMessage> m{fileId({.manufacturer = 123, .product = 1, .serialNumber = 77})};
+    for (int t = 0; t < int(sessionSeconds); ++t)
+        m.push_back(record(kStartMs + t * 1000, t));
+    m.push_back(lap(kStartMs + lapOffsetMs, lapSeconds));
+    m.push_back(session(kStartMs, sessionSeconds, 1, "Running"));
+    return encode(m);
+}
+
+} // namespace
+
+TEST(FitImport, SingleGarminRunBecomesOneSessionWithLapsSamplesAndKmh)
+{
+    const TrainingSession s = parseOk(runActivity(1800, 900));
+    EXPECT_EQ(s.id, QString::number(kStartMs));
+    EXPECT_EQ(s.type, QStringLiteral("run"));
+    EXPECT_EQ(s.integration, QStringLiteral("garmin"));
+    ASSERT_TRUE(s.device);
+    EXPECT_EQ(s.device->manufacturer, QStringLiteral("garmin"));
+    EXPECT_EQ(s.device->product, QStringLiteral("GarminProduct.fenix7"));
+    EXPECT_EQ(s.device->serialNumber, QStringLiteral("-1"));
+    EXPECT_EQ(s.device->deviceType, QStringLiteral("unknown"));
+    ASSERT_EQ(s.sessions.size(), 1u);
+    const TrainingSubSession &sub = s.sessions[0];
+    EXPECT_EQ(sub.id, QStringLiteral("run_%1").arg(kStartMs));
+    ASSERT_EQ(sub.laps.size(), 2u);
+    EXPECT_EQ(sub.laps[0].subSessionId, sub.id);
+    EXPECT_EQ(sub.laps[0].type, QStringLiteral("1"));
+    // The record on the lap boundary belongs to both laps.
+    EXPECT_EQ(sub.laps[0].hrSamples.size(), 901u);
+    EXPECT_EQ(sub.laps[1].hrSamples.size(), 900u);
+    EXPECT_DOUBLE_EQ(sub.laps[0].speedSamples.entries().front().second, 10.8);
+    EXPECT_NEAR(sub.laps[0].paceAverage, 60 / 10.8, 1e-9);
+    EXPECT_DOUBLE_EQ(s.speedAvg, 10.8);
+    EXPECT_NEAR(s.speedMax, 12.6, 1e-9);
+    EXPECT_EQ(s.hrAverage, 148);
+    EXPECT_EQ(s.duration, std::chrono::seconds(1800));
+    EXPECT_EQ(s.date, QDateTime(s.startTime.date(), QTime(0, 0), Qt::LocalTime));
+    // Calories and altitudes come from the laps when the session message has none.
+    EXPECT_EQ(s.caloriesTotal, 180);
+    EXPECT_GT(s.altitudeAverage, 409);
+    EXPECT_LT(s.altitudeMin, s.altitudeMax);
+    EXPECT_TRUE(s.hasPositionSamples());
+}
+
+TEST(FitImport, MultisportCombinesSubSessionsAndTakesMaximaFromSamples)
+{
+    std::vector<fit::DataMessage> m{fileId()};
+    for (int t = 0; t < 120; ++t) {
+        fit::DataMessage r = record(kStartMs + t * 1000, t);
+        set(r, 3, t == 100 ? 190 : 120);
+        m.push_back(r);
+    }
+    fit::DataMessage l1 = lap(kStartMs, 60);
+    set(l1, 11, 40);
+    fit::DataMessage l2 = lap(kStartMs + 60000, 60);
+    set(l2, 11, 50);
+    m.push_back(l1);
+    fit::DataMessage swim = session(kStartMs, 60, 5, "Open Water");
+    setReal(swim, 9, 1000);
+    m.push_back(swim);
+    m.push_back(l2);
+    fit::DataMessage bike = session(kStartMs + 60000, 60, 2, "Sport.Cycling");
+    setReal(bike, 9, 20000);
+    set(bike, 11, 300);
+    m.push_back(bike);
+
+    const TrainingSession s = parseOk(encode(m));
+    EXPECT_EQ(s.type, QStringLiteral("multisport"));
+    ASSERT_EQ(s.sessions.size(), 2u);
+    EXPECT_EQ(s.sessions[0].type, QStringLiteral("open water"));
+    EXPECT_EQ(s.sessions[1].type, QStringLiteral("cycling"));
+    EXPECT_EQ(s.startTime, s.sessions[0].startTime);
+    EXPECT_EQ(s.endTime, s.sessions[1].endTime);
+    EXPECT_DOUBLE_EQ(s.totalDistance, 21000);
+    EXPECT_EQ(s.hrMax, 190);
+    ASSERT_EQ(s.sessions[0].laps.size(), 1u);
+    ASSERT_EQ(s.sessions[1].laps.size(), 1u);
+    EXPECT_EQ(s.sessions[0].caloriesTotal, 40); // filled from its lap
+    EXPECT_EQ(s.sessions[1].caloriesTotal, 300);
+    EXPECT_EQ(s.caloriesTotal, 340);
+}
+
+TEST(FitImport, PoolSwimWithLengthsAndNoRecordsKeepsLapsWithoutSamples)
+{
+    std::vector<fit::DataMessage> m{fileId()};
+    for (int i = 0; i < 4; ++i) {
+        fit::DataMessage len = length(kStartMs + i * 30000, 30);
+        m.push_back(len);
+    }
+    fit::DataMessage l1 = lap(kStartMs, 60);
+    setReal(l1, 9, 50);
+    fit::DataMessage l2 = lap(kStartMs + 60000, 60);
+    setReal(l2, 9, 50);
+    m.push_back(l1);
+    m.push_back(l2);
+    fit::DataMessage s = session(kStartMs, 120, 5, "Pool Swim");
+    setReal(s, 9, 100);
+    m.push_back(s);
+    const TrainingSession session = parseOk(encode(m));
+    EXPECT_EQ(session.type, QStringLiteral("pool swim"));
+    ASSERT_EQ(allLaps(session).size(), 2u);
+    EXPECT_DOUBLE_EQ(allLaps(session)[1].totalDistance, 50);
+    EXPECT_FALSE(session.hasAnySamples());
+    EXPECT_DOUBLE_EQ(session.totalDistance, 100);
+}
+
+TEST(FitImport, IndoorActivityHasSamplesButNoPositions)
+{
+    const TrainingSession s = parseOk(runActivity(600, 300, /*gps*/ false));
+    EXPECT_FALSE(s.hasPositionSamples());
+    EXPECT_TRUE(s.hasHrSamples());
+    EXPECT_TRUE(s.hasSpeedSamples());
+    EXPECT_TRUE(s.hasPowerSamples());
+}
+
+TEST(FitImport, DeveloperFieldsDoNotDisturbTheImport)
+{
+    const TrainingSession plain = parseOk(runActivity(300, 300));
+    const TrainingSession withDev = parseOk(runActivity(300, 300, true, true));
+    EXPECT_EQ(withDev.id, plain.id);
+    ASSERT_EQ(allLaps(withDev).size(), 1u);
+    EXPECT_EQ(allLaps(withDev)[0].powerSamples, allLaps(plain)[0].powerSamples);
+    EXPECT_EQ(allLaps(withDev)[0].hrSamples.size(), 300u);
+}
+
+struct GapCase {
+    const char *name;
+    int64_t lapOffsetMs;
+    double lapSeconds;
+    std::optional<qint64> gapSeconds; // none: no gap lap
+};
+class FitImportGapLap : public testing::TestWithParam<GapCase> {};
+
+TEST_P(FitImportGapLap, PolarFileGetsATrailingLapOnlyAfterMoreThanTwoSeconds)
+{
+    const GapCase &c = GetParam();
+    const TrainingSession s = parseOk(polarFile(100, c.lapOffsetMs, c.lapSeconds));
+    const std::vector<Lap> laps = allLaps(s);
+    if (!c.gapSeconds) {
+        EXPECT_EQ(laps.size(), 1u);
+        return;
+    }
+    ASSERT_EQ(laps.size(), 2u);
+    const Lap &gap = laps[1];
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(gap.duration).count(), *c.gapSeconds);
+    EXPECT_EQ(gap.startTime, laps[0].endTime);
+    EXPECT_EQ(gap.id, QString::number(laps[0].endTime.toMSecsSinceEpoch()));
+    EXPECT_EQ(gap.endTime, s.sessions[0].endTime);
+    EXPECT_GE(qint64(gap.hrSamples.size()), *c.gapSeconds); // records of the trailing stretch
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FitImportGapLap,
+                         testing::Values(GapCase{"ten_seconds", 0, 90, 10}, GapCase{"two_seconds", 0, 98, {}},
+                                         GapCase{"three_seconds", 0, 97, 3}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(FitImport, GarminFileGetsNoGapLap)
+{
+    std::vector<fit::DataMessage> m{fileId()};
+    m.push_back(lap(kStartMs, 50));
+    m.push_back(session(kStartMs, 100));
+    EXPECT_EQ(allLaps(parseOk(encode(m))).size(), 1u);
+}
+
+TEST(FitImport, FileWithoutLapsGetsOneLapFromTheSessionHoldingEveryRecord)
+{
+    std::vector<fit::DataMessage> m{fileId()};
+    for (int t = 0; t < 60; ++t)
+        m.push_back(record(kStartMs + t * 1000, t));
+    fit::DataMessage s = session(kStartMs, 50);
+    set(s, 18, 85);
+    set(s, 11, 77);
+    m.push_back(s);
+    const TrainingSession session = parseOk(encode(m));
+    const std::vector<Lap> laps = allLaps(session);
+    ASSERT_EQ(laps.size(), 1u);
+    EXPECT_EQ(laps[0].id, session.sessions[0].id);
+    EXPECT_EQ(laps[0].type, QStringLiteral("run"));
+    EXPECT_EQ(laps[0].cadenceAverage, 0);
+    EXPECT_EQ(laps[0].caloriesTotal, 77);
+    EXPECT_EQ(laps[0].hrSamples.size(), 60u); // the records after its end are nearest to it
+}
+
+struct DeviceCase {
+    const char *name;
+    FileIdSpec fileId;
+    const char *manufacturer;
+    const char *product;
+    QString id;
+};
+class FitImportDevice : public testing::TestWithParam<DeviceCase> {};
+
+TEST_P(FitImportDevice, NamesDeviceAndIdFromTheFileId)
+{
+    const DeviceCase &c = GetParam();
+    std::vector<fit::DataMessage> m{fileId(c.fileId), lap(kStartMs, 60), session(kStartMs, 60, 1, "Running")};
+    const TrainingSession s = parseOk(encode(m));
+    ASSERT_TRUE(s.device);
+    EXPECT_EQ(s.device->manufacturer, QString::fromLatin1(c.manufacturer));
+    EXPECT_EQ(s.device->product, QString::fromLatin1(c.product));
+    EXPECT_EQ(s.device->serialNumber, QStringLiteral("-1"));
+    EXPECT_EQ(s.id, c.id);
+    EXPECT_EQ(s.integration, QString::fromLatin1(c.manufacturer));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FitImportDevice,
+    testing::Values(
+        DeviceCase{"garmin_product_number", {.product = 3843}, "garmin", "GarminProduct.edge1040", QString::number(kStartMs)},
+        DeviceCase{"garmin_product_name", {.product = 3843, .productName = "Edge 1040"}, "garmin", "Edge 1040",
+                   QString::number(kStartMs)},
+        DeviceCase{"garmin_unknown_product", {.product = 17}, "garmin", "unknown", QString::number(kStartMs)},
+        DeviceCase{"garmin_no_product", {.product = std::nullopt}, "garmin", "unknown", QString::number(kStartMs)},
+        DeviceCase{"polar", {.manufacturer = 123, .product = 5}, "polar", "unknown",
+                   QStringLiteral("running_%1").arg(kStartMs)},
+        DeviceCase{"polar_with_name", {.manufacturer = 123, .productName = "Vantage V3"}, "polar", "Vantage V3",
+                   QStringLiteral("running_%1").arg(kStartMs)},
+        DeviceCase{"other_maker", {.manufacturer = 32, .serialNumber = 1234}, "unknown", "unknown",
+                   QStringLiteral("%1_1234").arg(kStartMs)},
+        DeviceCase{"unknown_maker_number", {.manufacturer = 333, .serialNumber = std::nullopt}, "unknown", "unknown",
+                   QStringLiteral("%1_4").arg(kStartMs)},
+        DeviceCase{"no_time_created", {.manufacturer = 1, .timeCreated = std::nullopt}, "garmin",
+                   "GarminProduct.fenix7", QString::number(kStartMs)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(FitImport, GivenIdAndIntegrationWin)
+{
+    std::vector<fit::DataMessage> m{fileId({.manufacturer = 123}), lap(kStartMs, 60)};
+    fit::DataMessage s = session(kStartMs, 60);
+    setReal(s, 15, 5.0);
+    setReal(s, 125, 5.5);
+    setReal(s, 24, 3.2);
+    m.push_back(s);
+    const TrainingSession garmin = parseOk(encode(m), QStringLiteral("12345"), QStringLiteral("garmin"));
+    EXPECT_EQ(garmin.id, QStringLiteral("12345"));
+    EXPECT_EQ(garmin.device->manufacturer, QStringLiteral("polar"));
+    EXPECT_DOUBLE_EQ(garmin.sessions[0].speedMax, 19.8);
+    EXPECT_DOUBLE_EQ(garmin.aerobicTrainingEffect, 3.2);
+    const TrainingSession polar = parseOk(encode(m));
+    EXPECT_DOUBLE_EQ(polar.aerobicTrainingEffect, 0);
+    EXPECT_DOUBLE_EQ(polar.sessions[0].speedMax, 19.8); // km/h for every source
+}
+
+TEST(FitImport, SessionFieldsWithoutProfileNameOrSport)
+{
+    std::vector<fit::DataMessage> m{fileId(), lap(kStartMs, 60), session(kStartMs, 3599.9, std::nullopt, std::nullopt),
+                                    session(kStartMs + 3600000, 60, 1, std::nullopt)};
+    const TrainingSession s = parseOk(encode(m));
+    ASSERT_EQ(s.sessions.size(), 2u);
+    EXPECT_EQ(s.sessions[0].type, QStringLiteral("unknown"));
+    EXPECT_EQ(s.sessions[0].id, QStringLiteral("Unknown_%1").arg(kStartMs));
+    EXPECT_EQ(s.sessions[0].duration, std::chrono::seconds(3599));
+    EXPECT_EQ(s.sessions[1].type, QStringLiteral("running"));
+}
+
+struct SkipCase {
+    const char *name;
+    std::vector<uint8_t> bytes;
+    const char *reason;
+};
+class FitImportSkip : public testing::TestWithParam<SkipCase> {};
+
+TEST_P(FitImportSkip, GivesNoSessionAndSaysWhy)
+{
+    const ActivityParseResult r = parseFit(std::span<const uint8_t>(GetParam().bytes));
+    EXPECT_FALSE(r.failed()) << r.error.toStdString();
+    EXPECT_FALSE(r.session);
+    EXPECT_TRUE(r.skipReason.contains(QLatin1String(GetParam().reason))) << r.skipReason.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FitImportSkip,
+                         testing::Values(SkipCase{"device_file", encode({fileId({.type = 1})}), "file type 1"},
+                                         SkipCase{"settings_file", encode({fileId({.type = 2})}), "file type 2"},
+                                         SkipCase{"unknown_type", encode({fileId({.type = 8})}), "file type 8"},
+                                         SkipCase{"no_file_id", encode({session(kStartMs, 60)}), "no file_id"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(FitImport, BrokenFilesGiveAnErrorNotASession)
+{
+    std::vector<uint8_t> good = runActivity(60, 60);
+    std::vector<uint8_t> badCrc = good;
+    badCrc[good.size() / 2] ^= 0x5A;
+    std::vector<uint8_t> truncated(good.begin(), good.begin() + long(good.size() / 2));
+    for (const auto &bytes : {badCrc, truncated, std::vector<uint8_t>{1, 2, 3}, std::vector<uint8_t>{}}) {
+        const ActivityParseResult r = parseFit(std::span<const uint8_t>(bytes));
+        EXPECT_TRUE(r.failed());
+        EXPECT_FALSE(r.session);
+    }
+    const ActivityParseResult noSession = parseFit(std::span<const uint8_t>(encode({fileId(), lap(kStartMs, 60)})));
+    EXPECT_TRUE(noSession.failed());
+    fit::DataMessage noStart = fit::DataMessage::forWriting(19);
+    setReal(noStart, 7, 60);
+    const ActivityParseResult noLapStart =
+        parseFit(std::span<const uint8_t>(encode({fileId(), noStart, session(kStartMs, 60)})));
+    EXPECT_TRUE(noLapStart.error.contains(QLatin1String("start_time")));
+}
+
+TEST(FitImport, RecordsBetweenLapsGoToTheNearestLapOrBothOnATie)
+{
+    std::vector<fit::DataMessage> m{fileId()};
+    m.push_back(record(kStartMs + 70000, 70));  // 10 s after lap 1, 20 s before lap 2
+    m.push_back(record(kStartMs + 75000, 75));  // 15 s from each
+    m.push_back(record(0, 0));                  // no real time: before every lap
+    m.push_back(lap(kStartMs, 60));
+    m.push_back(lap(kStartMs + 90000, 60));
+    m.push_back(session(kStartMs, 150));
+    const std::vector<Lap> laps = allLaps(parseOk(encode(m)));
+    ASSERT_EQ(laps.size(), 2u);
+    const QDateTime at70 = QDateTime::fromMSecsSinceEpoch(kStartMs + 70000);
+    const QDateTime at75 = QDateTime::fromMSecsSinceEpoch(kStartMs + 75000);
+    EXPECT_TRUE(laps[0].hrSamples.find(at70));
+    EXPECT_FALSE(laps[1].hrSamples.find(at70));
+    EXPECT_TRUE(laps[0].hrSamples.find(at75));
+    EXPECT_TRUE(laps[1].hrSamples.find(at75));
+}
+
+TEST(FitImport, LapOutsideEverySubSessionIsKeptInTheNearest)
+{
+    std::vector<fit::DataMessage> m{fileId()};
+    m.push_back(lap(kStartMs - 1000, 60));        // starts before the first sub-session
+    m.push_back(lap(kStartMs + 600000, 60));      // inside the second
+    m.push_back(lap(kStartMs + 2000000, 60));     // after everything
+    m.push_back(session(kStartMs, 300, 1, "Run"));
+    m.push_back(session(kStartMs + 600000, 600, 2, "Ride"));
+    const TrainingSession s = parseOk(encode(m));
+    ASSERT_EQ(s.sessions.size(), 2u);
+    ASSERT_EQ(s.sessions[0].laps.size(), 1u);
+    EXPECT_EQ(s.sessions[0].laps[0].id, QString::number(kStartMs - 1000));
+    ASSERT_EQ(s.sessions[1].laps.size(), 2u);
+    EXPECT_EQ(s.sessions[1].laps[1].subSessionId, s.sessions[1].id);
+}
+
+TEST(FitImport, LapEndingUpToFiveSecondsAfterItsSubSessionBelongsToIt)
+{
+    std::vector<fit::DataMessage> m{fileId()};
+    m.push_back(lap(kStartMs, 64.9));
+    m.push_back(session(kStartMs, 60));
+    m.push_back(session(kStartMs + 70000, 60));
+    const TrainingSession s = parseOk(encode(m));
+    // 64 s lap: 4 s past the first sub-session's end.
+    EXPECT_EQ(s.sessions[0].laps.size(), 1u);
+}
+
+TEST(FitImport, ImportedSessionSavesAndReadsBackInKmh)
+{
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    const TrainingSession s = parseOk(runActivity(600, 300));
+    saveTrainingSession(db, s, true).waitForFinished();
+    saveTrainingSession(db, s, true).waitForFinished(); // importing twice keeps one session
+    const auto back = getTrainingSessionById(db, s.id, TrainingZones::defaults()).result();
+    ASSERT_TRUE(back);
+    EXPECT_NEAR(back->speedAvg, 10.8, 1e-6);
+    ASSERT_EQ(allLaps(*back).size(), 2u);
+    EXPECT_NEAR(allLaps(*back)[0].speedSamples.entries().front().second, 10.8, 1e-6);
+    EXPECT_EQ(readSessions(db, TrainingZones::defaults()).result().size(), 1u);
+}
