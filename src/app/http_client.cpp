@@ -66,6 +66,7 @@ struct Call {
     bool cancelled = false;
     bool started = false;          // responseStarted emitted
     bool streamingBody = false;    // body goes out through dataReceived
+    bool uploadDone = false;       // the request body (if any) is fully sent
 };
 
 bool isJsonContentType(const QByteArray &contentType)
@@ -206,6 +207,7 @@ void HttpClient::Impl::start(const std::shared_ptr<Call> &call)
     else
         reply = manager.sendCustomRequest(networkRequest, request.method, request.body);
     call->reply = reply;
+    call->uploadDone = request.body.isEmpty();
     call->timer = std::make_unique<QTimer>();
     call->timer->setSingleShot(true);
     calls.emplace(reply, call);
@@ -219,14 +221,14 @@ void HttpClient::Impl::start(const std::shared_ptr<Call> &call)
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [this, call](qint64 sent, qint64 total) {
         if (!call->reply)
             return;
-        if ((call->phase == Phase::Queued || call->phase == Phase::Connecting) && sent > 0)
-            call->phase = Phase::Sending;
-        if (call->phase != Phase::Sending)
+        if (call->uploadDone || sent <= 0)
             return;
         if (total > 0 && sent >= total) {   // all sent: now waiting for the answer
+            call->uploadDone = true;
             call->phase = Phase::Receiving;
             restartTimer(*call, receiveTimeout(*call));
         } else {
+            call->phase = Phase::Sending;
             restartTimer(*call, options.sendTimeout);
         }
     });
@@ -239,8 +241,14 @@ void HttpClient::Impl::start(const std::shared_ptr<Call> &call)
     QObject::connect(reply, &QNetworkReply::requestSent, reply, [this, call] {
         if (!call->reply)
             return;
-        call->phase = Phase::Receiving;
-        restartTimer(*call, receiveTimeout(*call));
+        // The request line and headers are out; a body may still be going.
+        if (call->uploadDone) {
+            call->phase = Phase::Receiving;
+            restartTimer(*call, receiveTimeout(*call));
+        } else {
+            call->phase = Phase::Sending;
+            restartTimer(*call, options.sendTimeout);
+        }
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this, call] {
         if (!call->reply)

@@ -122,6 +122,26 @@ TEST_F(HttpClientTest, ConnectTimeOutFailsTheCall)
     EXPECT_TRUE(m_log.logs().first().errorMessage->contains(QStringLiteral("timed out")));
 }
 
+TEST_F(HttpClientTest, StalledUploadFailsWithSendTimeOut)
+{
+    testing::SilentPort port;
+    HttpRequest request;
+    request.method = "POST";
+    request.url = QUrl(port.url(QStringLiteral("/upload")));
+    request.body = QByteArray(32 * 1024 * 1024, 'x');   // far more than the socket buffers hold
+    const HttpResult result = awaitFuture(m_client->send(request));
+    ASSERT_FALSE(result.isOk());
+    EXPECT_EQ(result.error().kind, HttpErrorKind::SendTimeout) << result.error().message.toStdString();
+}
+
+TEST_F(HttpClientTest, UnansweredRequestFailsWithReceiveTimeOut)
+{
+    testing::SilentPort port;
+    const HttpResult result = awaitFuture(m_client->get(QUrl(port.url(QStringLiteral("/quiet")))));
+    ASSERT_FALSE(result.isOk());
+    EXPECT_EQ(result.error().kind, HttpErrorKind::ReceiveTimeout) << result.error().message.toStdString();
+}
+
 TEST_F(HttpClientTest, PerCallReceiveTimeOutReplacesTheClients)
 {
     FakeResponse slowish = FakeResponse::json(200, R"({"ok":true})");

@@ -299,4 +299,33 @@ QString UnreachablePort::url(const QString &path) const
     return QStringLiteral("http://127.0.0.1:%1").arg(m_port) + path;
 }
 
+SilentPort::SilentPort()
+{
+    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    // A small receive buffer, inherited by the connections, so an upload stalls early.
+    const int small = 4096;
+    ::setsockopt(m_listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+        || ::listen(m_listener, 16) != 0)
+        throw std::runtime_error("SilentPort: cannot listen on 127.0.0.1");
+    socklen_t length = sizeof address;
+    ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+    m_port = ntohs(address.sin_port);
+}
+
+SilentPort::~SilentPort()
+{
+    if (m_listener >= 0)
+        ::close(m_listener);
+}
+
+QString SilentPort::url(const QString &path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port) + path;
+}
+
 }  // namespace zavoriz::testing

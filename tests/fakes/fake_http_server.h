@@ -100,4 +100,21 @@ private:
     int m_port = 0;
 };
 
+// A TCP port on 127.0.0.1 whose connections complete but are never read from or answered:
+// a client's upload stalls once the socket buffers are full. For send and receive time-outs.
+class SilentPort {
+public:
+    SilentPort();
+    ~SilentPort();
+    SilentPort(const SilentPort &) = delete;
+    SilentPort &operator=(const SilentPort &) = delete;
+
+    int port() const { return m_port; }
+    QString url(const QString &path) const;
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+};
+
 }  // namespace zavoriz::testing
