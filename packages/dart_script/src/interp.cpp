@@ -961,6 +961,11 @@ Value Interp::getMember(const Value &target, const std::string &name, int)
             Value out;
             if (builtinStaticGet(*this, t, name, out))
                 return out;
+            if (name == "parse" || name == "tryParse" || name == "fromMillisecondsSinceEpoch" ||
+                name == "fromMicrosecondsSinceEpoch" || name == "fromCharCode") {
+                TypeRef type = t;
+                return makeNative(t.name + "." + name, [type, name](Interp &in, Args &a) { return in.callStatic(type, name, a); });
+            }
             std::string text = "NoSuchMethodError: No static getter '" + name + "' declared in class '" + t.name + "'.";
             throwError("NoSuchMethodError", text, text);
         }
@@ -990,6 +995,14 @@ Value Interp::getMember(const Value &target, const std::string &name, int)
     Value out;
     if (builtinGet(*this, target, name, out))
         return out;
+    static const std::unordered_set<std::string> tearOffs = {
+        "add", "addAll", "remove", "contains", "containsKey", "toString", "compareTo", "abs", "round", "floor",
+        "ceil", "toInt", "toDouble", "toUpperCase", "toLowerCase", "trim", "startsWith", "endsWith", "indexOf",
+        "isBefore", "isAfter", "difference", "join", "split", "toStringAsFixed", "forEach", "map", "where"};
+    if (!target.isNull() && tearOffs.count(name)) {
+        Value receiver = target;
+        return makeNative(name, [receiver, name](Interp &in, Args &a) { return in.invokeMember(receiver, name, -1, a); });
+    }
     if (name == "runtimeType")
         return Value::object(std::make_shared<TypeValueObj>(runtimeType(target), typeNameOf(target)));
     if (name == "hashCode")

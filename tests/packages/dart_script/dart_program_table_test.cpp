@@ -150,6 +150,8 @@ INSTANTIATE_TEST_SUITE_P(Language, DartPrograms, testing::Values(
     P("top_level_vars", "var counter = 0;\nfinal base = 10;\nvoid bump() { counter++; }\nmain() { bump(); bump(); return base + counter; }", "12"),
     P("switch_expression", "String f(int x) => switch (x) { 1 => 'one', 2 => 'two', _ => 'many' };\nmain() => [f(1), f(5)];", "[one, many]"),
     P("generic_function_syntax", "T first<T>(List<T> xs) => xs[0];\nmain() => first<int>([4, 5]);", "4"),
+    P("tear_offs", "main() { final out = <int>[]; '1,2,3'.split(',').map(int.parse).forEach(out.add); return out; }", "[1, 2, 3]"),
+    P("late_and_const", "late final int z;\nconst limits = [1, 2];\nmain() { late String s; s = 'k'; z = 4; return [s, z, limits, const Duration(days: 1).inHours]; }", "[k, 4, [1, 2], 24]"),
     P("function_typed_params", "int apply(int Function(int) f, int x) => f(x);\nmain() => apply((v) => v + 1, 1);", "2"),
     P("condition_must_be_bool", "main() { dynamic x = 1; if (x) return 1; return 0; }", "error: type 'int' is not a subtype of type 'bool'")
 ));
