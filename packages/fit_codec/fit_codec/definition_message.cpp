@@ -1,0 +1,94 @@
+#include "fit_codec/definition_message.h"
+
+#include "fit_codec/error.h"
+
+namespace fit_codec {
+namespace {
+
+void need(std::span<const uint8_t> bytes, size_t count)
+{
+    if (bytes.size() < count)
+        throw FitError(ErrorKind::Range, "RangeError: definition record needs " + std::to_string(count) +
+                                             " bytes, " + std::to_string(bytes.size()) + " remain");
+}
+
+}  // namespace
+
+Message::Message(int globalId, Endian endian, int size) : m_endian(endian), m_size(size)
+{
+    if (globalId < 0 || globalId > 65535)
+        throw FitError(ErrorKind::Range, "RangeError (globalId): Invalid value: Not in inclusive range 0..65535: " +
+                                             std::to_string(globalId));
+    m_globalId = uint16_t(globalId);
+}
+
+std::shared_ptr<const DefinitionMessage> DefinitionMessage::fromBytes(std::span<const uint8_t> bytes,
+                                                                      bool hasDeveloperFields)
+{
+    need(bytes, 5);
+    const Endian endian = bytes[1] == 0 ? Endian::Little : Endian::Big;
+    const int globalId = endian == Endian::Little ? (bytes[2] | (bytes[3] << 8)) : ((bytes[2] << 8) | bytes[3]);
+    const size_t n = bytes[4];
+    size_t size = 5 + 3 * n;
+    need(bytes, size);
+    size_t m = 0;
+    if (hasDeveloperFields) {
+        need(bytes, size + 1);
+        m = bytes[size];
+        size += 1 + 3 * m;
+        need(bytes, size);
+    }
+    auto def = std::make_shared<DefinitionMessage>(globalId, endian, int(size));
+    def->m_fields.reserve(n);
+    def->m_genericInfos.reserve(n);
+    def->m_genericEmpty.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t *t = bytes.data() + 5 + 3 * i;
+        FieldDefinition fd{t[0], t[1], BaseTypeExtension::fromValue(t[2])};
+        def->m_fields.push_back(fd);
+        def->m_dataSize += fd.size;
+        auto info = std::make_shared<FieldInfo>();
+        info->id = fd.id;
+        info->name = "field";
+        info->type = fd.type;
+        def->m_genericEmpty.emplace_back(info, 0);
+        def->m_genericInfos.push_back(std::move(info));
+    }
+    const size_t devStart = 5 + 3 * n + 1;
+    for (size_t i = 0; i < m; ++i) {
+        const uint8_t *t = bytes.data() + devStart + 3 * i;
+        def->m_developerFields.push_back({t[0], t[1], t[2]});
+        def->m_dataSize += t[1];
+    }
+    return def;
+}
+
+const FieldDefinition *DefinitionMessage::getFieldDefinition(uint8_t number) const
+{
+    for (const FieldDefinition &fd : m_fields)
+        if (fd.id == number)
+            return &fd;
+    return nullptr;
+}
+
+std::vector<DeveloperField> DefinitionMessage::getDeveloperFields(const DeveloperFieldMap &map) const
+{
+    std::vector<DeveloperField> out;
+    for (const DeveloperFieldDefinition &d : m_developerFields) {
+        const auto byIndex = map.find(d.developerDataIndex);
+        if (byIndex == map.end())
+            continue;
+        const auto described = byIndex->second.find(d.id);
+        if (described == byIndex->second.end())
+            continue;
+        try {
+            out.emplace_back(described->second, int(d.size));
+        } catch (const FitError &) {
+            // A size that does not fit the described type: the field stays empty and reads absent.
+            out.emplace_back(described->second, 0);
+        }
+    }
+    return out;
+}
+
+}  // namespace fit_codec

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "fit_codec/base_type.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace fit_codec {
+
+class DataMessage;
+
+// One raw value as read from the bytes: integers of up to 32 bits and signed 64-bit integers as
+// int64_t, unsigned 64-bit integers as uint64_t, floats as double, texts as std::string.
+using RawValue = std::variant<std::monostate, int64_t, uint64_t, double, std::string>;
+// One decoded value: an integer, a real or a text.
+using Value = std::variant<int64_t, double, std::string>;
+
+// An alternative reading of a field, chosen by the value of another field of the same message.
+struct SubField {
+    std::string name;
+    BaseType type = BaseType::UInt8;
+    double scale = 1;
+    double offset = 0;
+    std::vector<std::pair<uint8_t, std::vector<int64_t>>> referenceMap;
+
+    bool isValid(const DataMessage &message) const;
+};
+
+// The fixed attributes of a field; shared by every field object of the same kind.
+struct FieldInfo {
+    uint8_t id = 0;
+    std::string name;
+    BaseType type = BaseType::UInt8;
+    std::optional<double> offset;
+    std::optional<double> scale;
+    std::string units;
+    std::string mainTypeName;
+    std::vector<SubField> subFields;
+};
+
+// One field of a data message: its attributes, its size in the record and its raw values.
+// Created by a message with its size from the definition and filled once by the reader.
+class Field {
+public:
+    Field(uint8_t id, std::string name, BaseType type, std::optional<double> offset, std::optional<double> scale,
+          int size, bool growable, std::string units = {}, std::string mainTypeName = {},
+          std::vector<SubField> subFields = {});
+    // A field of shared attributes. Raises the size error when size is not a multiple of the type.
+    Field(std::shared_ptr<const FieldInfo> info, int size, bool growable = false);
+
+    uint8_t id() const { return m_info->id; }
+    const std::string &name() const { return m_info->name; }
+    BaseType type() const { return m_info->type; }
+    std::optional<double> offset() const { return m_info->offset; }
+    std::optional<double> scale() const { return m_info->scale; }
+    const std::string &units() const { return m_info->units; }
+    const std::string &mainTypeName() const { return m_info->mainTypeName; }
+    const std::vector<SubField> &subFields() const { return m_info->subFields; }
+    const std::shared_ptr<const FieldInfo> &info() const { return m_info; }
+    int size() const { return m_size; }
+    bool growable() const { return m_growable; }
+    const std::vector<RawValue> &values() const { return m_values; }
+
+    // The number of values a field of that type and size holds; raises the size error
+    // "Size is not a multiple of type: size: <size>, type: <type>".
+    static int getLengthFromSize(BaseType type, int size);
+
+    void readAllFromBytes(std::span<const uint8_t> bytes, Endian endian);
+    void readStringsFromBytes(std::span<const uint8_t> bytes);
+    RawValue getEncodedValueFromBytes(std::span<const uint8_t> bytes, Endian endian) const;
+    void setEncodedValue(int index, RawValue value);
+    int calculateSize() const;
+    void clear();
+
+    // The first value decoded, or none when there is no value or it is the invalid raw value.
+    std::optional<Value> getValue(const SubField *subField = nullptr) const;
+    // Every value decoded, without the invalid-value test.
+    std::vector<std::optional<Value>> getValues() const;
+    // Every value that is not the type's invalid raw value, decoded.
+    std::vector<Value> getValidValues() const;
+    std::optional<Value> decodeValue(const RawValue &raw, const SubField *subField = nullptr) const;
+    const SubField *getValidSubField(const DataMessage &message) const;
+    bool isInvalidRaw(const RawValue &raw) const;
+
+private:
+    std::shared_ptr<const FieldInfo> m_info;
+    int m_size = 0;
+    bool m_growable = false;
+    std::vector<RawValue> m_values;
+};
+
+// A field described by a field_description message of the file.
+class DeveloperField : public Field {
+public:
+    DeveloperField(uint8_t id, std::string name, BaseType type, std::optional<double> offset,
+                   std::optional<double> scale, int size, bool growable, std::string units, uint8_t developerDataIndex);
+    DeveloperField(const DeveloperField &other, int size);  // the same field with another size
+
+    uint8_t developerDataIndex() const { return m_developerDataIndex; }
+
+private:
+    uint8_t m_developerDataIndex = 0;
+};
+
+// The type of a field component. The reader never expands components, so none is ever made.
+struct FieldComponent {};
+
+// Helpers for decoded values.
+std::optional<int64_t> valueAsInteger(const std::optional<Value> &value);
+std::optional<double> valueAsReal(const std::optional<Value> &value);
+std::optional<std::string> valueAsText(const std::optional<Value> &value);
+
+}  // namespace fit_codec

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "fit_codec/data_message.h"
+#include "fit_codec/definition_message.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace fit_codec {
+
+struct ProtocolVersion {
+    int major = 0;
+    int minor = 0;
+    static ProtocolVersion fromBytes(std::span<const uint8_t> bytes);  // one byte: high and low nibble
+    bool operator==(const ProtocolVersion &) const = default;
+};
+
+struct ProfileVersion {
+    int major = 0;
+    int minor = 0;
+    static ProfileVersion fromBytes(std::span<const uint8_t> bytes);  // two bytes, little-endian
+    std::string text() const;  // "21.60" for 2160, "21.5" for 2105
+    bool operator==(const ProfileVersion &) const = default;
+};
+
+struct FitFileHeader {
+    ProtocolVersion protocolVersion;
+    ProfileVersion profileVersion;
+    uint32_t recordsLength = 0;
+    std::optional<uint16_t> crc;  // only in a 14-byte header; never compared
+
+    // Reads exactly the header's bytes, its own length byte first.
+    static FitFileHeader fromBytes(std::span<const uint8_t> bytes);
+};
+
+struct RecordHeader {
+    int localId = 0;
+    bool isDefinition = false;
+    bool hasDeveloperFields = false;
+    bool isTimeCompressed = false;
+
+    // Raises an argument error named "localId" for a local type outside 0 to 15.
+    RecordHeader(int localId, bool isDefinition, bool hasDeveloperFields, bool isTimeCompressed);
+    static RecordHeader fromBytes(std::span<const uint8_t> bytes);
+};
+
+// Local message type -> its current definition, in first-definition order.
+class DefinitionMap {
+public:
+    void put(int localId, std::shared_ptr<const DefinitionMessage> definition);
+    std::shared_ptr<const DefinitionMessage> get(int localId) const;
+    std::shared_ptr<const DefinitionMessage> first() const;
+    bool empty() const { return m_entries.empty(); }
+
+private:
+    std::vector<std::pair<int, std::shared_ptr<const DefinitionMessage>>> m_entries;
+};
+
+struct FitRecord {
+    RecordHeader header;
+    std::shared_ptr<const DefinitionMessage> definition;  // definition records
+    std::unique_ptr<DataMessage> message;                 // data records
+    int length = 0;                                       // bytes of the record, its header included
+
+    const Message &messageObject() const;
+    // Reads one record from its header byte on.
+    static FitRecord fromBytes(DefinitionMap &definitions, std::span<const uint8_t> bytes,
+                               const DeveloperFieldMap &developerFields);
+};
+
+// A whole FIT file, decoded: its header and its records in file order. Read-only.
+class FitFile {
+public:
+    // Raises a FitError for a malformed or truncated file or a file CRC mismatch.
+    static FitFile fromBytes(std::span<const uint8_t> bytes);
+
+    const FitFileHeader &header() const { return m_header; }
+    const std::vector<FitRecord> &records() const { return m_records; }
+
+    // Every data message of the class T, in file order.
+    template <typename T>
+    std::vector<const T *> messagesOf() const
+    {
+        std::vector<const T *> out;
+        for (const FitRecord &r : m_records)
+            if (const auto *m = dynamic_cast<const T *>(r.message.get()))
+                out.push_back(m);
+        return out;
+    }
+
+    // Where the line ".FIT not in header" goes; standard output by default. For callers whose
+    // standard output carries data (the tool's JSON lines).
+    static void setNoticeSink(std::function<void(const std::string &)> sink);
+
+private:
+    FitFileHeader m_header;
+    std::vector<FitRecord> m_records;
+};
+
+}  // namespace fit_codec

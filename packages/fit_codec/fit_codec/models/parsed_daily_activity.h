@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace fit_codec {
+
+// One day from a wellness monitoring file. Daily totals are the largest value seen, not sums.
+struct ParsedDailyActivity {
+    std::string id;    // "garmin_activity_<yyyy-MM-dd>"
+    int64_t date = 0;  // local midnight of the earliest message's day
+    int64_t steps = 0;
+    double distanceMeters = 0;
+    int64_t activeTimeSeconds = 0;
+    int64_t activeCalories = 0;
+    int64_t bmrCalories = 0;
+    int64_t minHeartRate = 0;
+    int64_t maxHeartRate = 0;
+    int64_t averageHeartRate = 0;
+    int64_t moderateIntensitySeconds = 0;
+    int64_t vigorousIntensitySeconds = 0;
+    int64_t floorsClimbed = 0;
+    std::map<int64_t, int64_t> heartRateSamples;
+    std::map<int64_t, int64_t> activityLevelSamples;
+    int64_t averageStressLevel = 0;
+    int64_t maxStressLevel = 0;
+    int64_t restStressDurationSeconds = 0;
+    int64_t activityStressDurationSeconds = 0;
+
+    // "ParsedDailyActivity(<id>, <date>)"
+    std::string toString() const;
+    bool operator==(const ParsedDailyActivity &) const = default;
+};
+
+}  // namespace fit_codec

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "fit_codec/data_message.h"
+#include "fit_codec/profile/profile_spec.h"
+
+#include <optional>
+#include <string>
+
+namespace fit_codec {
+
+// The base of every profile message class: its field list is the profile's, each field sized from
+// the definition (0 when the definition lacks it). Getters are one line over integerOf/realOf/textOf.
+class ProfileMessage : public DataMessage {
+public:
+    std::vector<const Field *> fields() const override;
+    const Field *getField(uint8_t number) const override;
+    size_t fieldCount() const { return m_spec->fields.size(); }
+
+protected:
+    ProfileMessage(uint16_t globalNumber, std::shared_ptr<const DefinitionMessage> definition,
+                   std::vector<DeveloperField> developerFields);
+
+    Field *fieldFor(size_t index, const FieldDefinition &definition) override;
+
+    // The getter rule: none for an absent field or one of size 0, else its first value read with
+    // its valid sub-field.
+    std::optional<Value> read(uint8_t number) const;
+    std::optional<int64_t> integerOf(uint8_t number) const { return valueAsInteger(read(number)); }
+    std::optional<double> realOf(uint8_t number) const { return valueAsReal(read(number)); }
+    std::optional<std::string> textOf(uint8_t number) const { return valueAsText(read(number)); }
+
+private:
+    const MessageSpec *m_spec = nullptr;
+    std::vector<Field> m_fields;  // the profile fields the record gives bytes, at most one per number
+};
+
+// The class of one profile field, keyed by its message and field number; its one constructor
+// argument is the size the definition gives it.
+template <uint16_t MessageNumber, uint8_t FieldNumber>
+class ProfileField final : public Field {
+public:
+    explicit ProfileField(int size) : Field(profileFieldInfo(MessageNumber, FieldNumber), size) {}
+};
+
+}  // namespace fit_codec

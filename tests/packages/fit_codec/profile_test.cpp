@@ -1,0 +1,287 @@
+#include "fit_codec/error.h"
+#include "fit_codec/fit_file.h"
+#include "fit_codec/profile/messages/generated/field_classes.h"
+#include "fit_codec/profile/messages/generated/messages.h"
+#include "fit_codec/profile/messages/message_factory.h"
+#include "fit_codec/profile/profile_overrides.h"
+#include "fit_codec/profile/profile_spec.h"
+#include "packages/fit_codec/fit_bytes.h"
+
+#include "training/fit/profile/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Tally {
+    uint16_t number;
+    const char *name;
+    size_t fields;
+};
+
+// The field count of every message of the wellness reader's profile, both halves.
+constexpr Tally kTallies[] = {
+{0, "file_id", 7},
+{1, "capabilities", 4},
+{2, "device_settings", 24},
+{3, "user_profile", 29},
+{4, "hrm_profile", 5},
+{5, "sdm_profile", 8},
+{6, "bike_profile", 32},
+{7, "zones_target", 5},
+{8, "hr_zone", 3},
+{9, "power_zone", 3},
+{10, "met_zone", 4},
+{12, "sport", 3},
+{15, "goal", 13},
+{18, "session", 156},
+{19, "lap", 123},
+{20, "record", 84},
+{21, "event", 19},
+{23, "device_info", 19},
+{26, "workout", 9},
+{27, "workout_step", 19},
+{28, "schedule", 7},
+{30, "weight_scale", 14},
+{31, "course", 4},
+{32, "course_point", 8},
+{33, "totals", 10},
+{34, "activity", 8},
+{35, "software", 3},
+{37, "file_capabilities", 6},
+{38, "mesg_capabilities", 5},
+{39, "field_capabilities", 5},
+{49, "file_creator", 2},
+{51, "blood_pressure", 11},
+{53, "speed_zone", 3},
+{55, "monitoring", 29},
+{72, "training_file", 6},
+{78, "hrv", 1},
+{80, "ant_rx", 6},
+{81, "ant_tx", 6},
+{82, "ant_channel_id", 5},
+{101, "length", 22},
+{103, "monitoring_info", 6},
+{106, "slave_device", 2},
+{127, "connectivity", 13},
+{128, "weather_conditions", 16},
+{129, "weather_alert", 6},
+{131, "cadence_zone", 3},
+{132, "hr", 6},
+{142, "segment_lap", 95},
+{145, "memo_glob", 6},
+{148, "segment_id", 9},
+{149, "segment_leaderboard_entry", 7},
+{150, "segment_point", 7},
+{151, "segment_file", 9},
+{158, "workout_session", 7},
+{159, "watchface_settings", 3},
+{160, "gps_metadata", 9},
+{161, "camera_event", 5},
+{162, "timestamp_correlation", 7},
+{164, "gyroscope_data", 9},
+{165, "accelerometer_data", 12},
+{167, "three_d_sensor_calibration", 7},
+{169, "video_frame", 3},
+{174, "obdii_data", 9},
+{177, "nmea_sentence", 3},
+{178, "aviation_attitude", 12},
+{184, "video", 3},
+{185, "video_title", 3},
+{186, "video_description", 3},
+{187, "video_clip", 7},
+{188, "ohr_settings", 2},
+{200, "exd_screen_configuration", 4},
+{201, "exd_data_field_configuration", 6},
+{202, "exd_data_concept_configuration", 11},
+{206, "field_description", 14},
+{207, "developer_data_id", 5},
+{208, "magnetometer_data", 9},
+{209, "barometer_data", 4},
+{210, "one_d_sensor_calibration", 6},
+{211, "monitoring_hr_data", 3},
+{216, "time_in_zone", 17},
+{225, "set", 11},
+{227, "stress_level", 2},
+{229, "max_met_data", 8},
+{258, "dive_settings", 35},
+{259, "dive_gas", 5},
+{262, "dive_alarm", 13},
+{264, "exercise_title", 4},
+{268, "dive_summary", 23},
+{269, "spo2_data", 4},
+{275, "sleep_level", 2},
+{285, "jump", 10},
+{289, "aad_accel_features", 6},
+{290, "beat_intervals", 3},
+{297, "respiration_rate", 2},
+{302, "hsa_accelerometer_data", 7},
+{304, "hsa_step_data", 3},
+{305, "hsa_spo2_data", 4},
+{306, "hsa_stress_data", 3},
+{307, "hsa_respiration_data", 3},
+{308, "hsa_heart_rate_data", 4},
+{312, "split", 19},
+{313, "split_summary", 14},
+{314, "hsa_body_battery_data", 5},
+{315, "hsa_event", 2},
+{317, "climb_pro", 7},
+{319, "tank_update", 3},
+{323, "tank_summary", 5},
+{346, "sleep_assessment", 14},
+{370, "hrv_status_summary", 8},
+{371, "hrv_value", 2},
+{372, "raw_bbi", 6},
+{375, "device_aux_battery_info", 5},
+{376, "hsa_gyroscope_data", 7},
+{387, "chrono_shot_session", 8},
+{388, "chrono_shot_data", 3},
+{389, "hsa_configuration_data", 3},
+{393, "dive_apnea_alarm", 13},
+{398, "skin_temp_overnight", 5},
+{409, "hsa_wrist_temperature_data", 3},
+};
+
+std::shared_ptr<const fit_codec::DefinitionMessage> emptyDefinition(uint16_t global)
+{
+    const uint8_t bytes[] = {0, 0, uint8_t(global), uint8_t(global >> 8), 0};
+    return fit_codec::DefinitionMessage::fromBytes(bytes, false);
+}
+
+TEST(WellnessProfile, EveryMessageHasTheFieldCountOfItsTable)
+{
+    EXPECT_EQ(std::size(kTallies), 119u);
+    EXPECT_EQ(fit_codec::profileSpecs().size(), 119u);
+    for (const Tally &t : kTallies) {
+        SCOPED_TRACE(t.name);
+        const auto message = fit_codec::MessageFactory::fromDefinition(emptyDefinition(t.number), {});
+        EXPECT_EQ(message->name(), t.name);
+        EXPECT_EQ(message->globalId(), t.number);
+        EXPECT_EQ(message->fields().size(), t.fields);
+        for (const fit_codec::Field *f : message->fields())
+            EXPECT_EQ(f->size(), 0);
+    }
+}
+
+TEST(WellnessProfile, TableIsTheAppProfile)
+{
+    // One table for both codecs: every entry of the package's profile is the app's entry.
+    for (const fit_codec::MessageSpec &spec : fit_codec::profileSpecs()) {
+        const fit::profile::MessageDef *app = fit::profile::findMessage(spec.number);
+        ASSERT_NE(app, nullptr);
+        ASSERT_EQ(app->fields.size(), spec.fields.size());
+        for (size_t i = 0; i < spec.fields.size(); ++i) {
+            EXPECT_EQ(spec.fields[i]->id, app->fields[i].number);
+            EXPECT_EQ(spec.fields[i]->type, app->fields[i].type);
+            EXPECT_EQ(spec.fields[i]->scale, app->fields[i].scale);
+        }
+    }
+}
+
+TEST(WellnessProfile, OverridesNameTheirEntries)
+{
+    EXPECT_TRUE(fit_codec::hasOverride(78, 0, fit_codec::OverrideKind::InvalidValuesDropped));
+    EXPECT_TRUE(fit_codec::hasOverride(305, 1, fit_codec::OverrideKind::InvalidValuesDropped));
+    EXPECT_FALSE(fit_codec::hasOverride(269, 0, fit_codec::OverrideKind::InvalidValuesDropped));
+    EXPECT_TRUE(fit_codec::hasOverride(18, 7, fit_codec::OverrideKind::BadSizeReadsAbsent));
+    for (const fit_codec::ProfileOverride &o : fit_codec::profileOverrides())
+        EXPECT_FALSE(o.reason.empty());
+}
+
+TEST(WellnessProfile, FieldClassesCarryTheirAttributes)
+{
+    const fit_codec::FileIdTimeCreatedField timeCreated(4);
+    EXPECT_EQ(timeCreated.id(), 4);
+    EXPECT_EQ(timeCreated.mainTypeName(), "date_time");
+    EXPECT_EQ(timeCreated.values().size(), 1u);
+    const fit_codec::ExdDataConceptConfigurationConceptField conceptField(1);
+    EXPECT_EQ(conceptField.name(), "concept_field");
+    const fit_codec::WorkoutWorkoutNameField name(16);
+    EXPECT_EQ(name.name(), "wkt_name");
+    const fit_codec::ExerciseTitleWorkoutStepNameField stepName(0);
+    EXPECT_EQ(stepName.values().size(), 0u);
+    const fit_codec::CoursePointTimestampField courseTime(4);
+    EXPECT_EQ(courseTime.id(), 1);
+    const fit_codec::SessionAvgHeartRateField avgHr(1);
+    EXPECT_EQ(avgHr.units(), "bpm");
+    EXPECT_THROW({ fit_codec::MonitoringCaloriesField odd(3); }, fit_codec::FitError);
+}
+
+using namespace fitbytes;
+
+template <typename T>
+const T *decodeOne(const Builder &b)
+{
+    static fit_codec::FitFile file;  // keeps the message alive for the caller
+    file = fit_codec::FitFile::fromBytes(b.file());
+    return dynamic_cast<const T *>(file.records().back().message.get());
+}
+
+TEST(WellnessProfile, SleepLevelWithoutTimestampKeepsTwoFields)
+{
+    Builder b;
+    b.definition(0, 275, {{0, 1, 0x00}});
+    b.data(0x00, {1});
+    const auto *m = decodeOne<fit_codec::SleepLevelMessage>(b);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->fields().size(), 2u);
+    EXPECT_EQ(m->timestamp(), std::nullopt);
+}
+
+TEST(WellnessProfile, SessionWithoutMessageIndexStillListsItFirst)
+{
+    Builder b;
+    b.definition(0, 18, {{253, 4, 0x86}});
+    b.data(0x00, le32(0));
+    const auto *m = decodeOne<fit_codec::SessionMessage>(b);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->fields().front()->id(), 254);
+    EXPECT_EQ(m->fields().front()->size(), 0);
+    EXPECT_EQ(m->timestamp(), 631065600000);
+}
+
+TEST(WellnessProfile, SleepAssessmentAverageStress)
+{
+    Builder b;
+    b.definition(0, 346, {{15, 2, 0x84}, {6, 1, 0x02}});
+    b.data(0x00, cat({le16(2550), {88}}));
+    const auto *m = decodeOne<fit_codec::SleepAssessmentMessage>(b);
+    ASSERT_NE(m, nullptr);
+    EXPECT_DOUBLE_EQ(*m->averageStressDuringSleep(), 25.5);
+    EXPECT_EQ(m->overallSleepScore(), 88);
+    EXPECT_EQ(m->remSleepScore(), std::nullopt);
+}
+
+struct StepsCase {
+    uint8_t activityType;
+    std::optional<int64_t> steps;
+};
+class MonitoringSteps : public testing::TestWithParam<StepsCase> {};
+
+TEST_P(MonitoringSteps, OnlyWalkingAndRunningCount)
+{
+    Builder b;
+    b.definition(0, 55, {{5, 1, 0x00}, {3, 4, 0x86}});
+    b.data(0x00, cat({{GetParam().activityType}, le32(5200)}));
+    const auto *m = decodeOne<fit_codec::MonitoringMessage>(b);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->steps(), GetParam().steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(ActivityTypes, MonitoringSteps,
+                         testing::Values(StepsCase{6, 5200}, StepsCase{1, 5200}, StepsCase{2, std::nullopt},
+                                         StepsCase{0, std::nullopt}));
+
+TEST(WellnessProfile, LocalTimestampOfMonitoringInfoIsRawSeconds)
+{
+    Builder b;
+    b.definition(0, 103, {{0, 4, 0x86}});
+    b.data(0x00, le32(12345));
+    const auto *m = decodeOne<fit_codec::MonitoringInfoMessage>(b);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(fit_codec::valueAsInteger(m->getField(0)->getValue()), 12345);
+}
+
+}  // namespace
