@@ -3,6 +3,7 @@
 #include "dart/value.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,6 +26,9 @@ struct RunLimits {
     uint64_t maxSteps = 200'000'000;
     std::chrono::milliseconds timeLimit{10'000};
     int maxCallDepth = 400;
+    // Growth of the process heap during the run (checked now and then; a rough bound, since
+    // other threads allocate too).
+    size_t maxHeapGrowth = size_t(1) << 30;
 };
 
 struct RunResult {

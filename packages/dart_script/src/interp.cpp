@@ -7,7 +7,24 @@
 #include <cstring>
 #include <set>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace dart {
+
+namespace {
+// Bytes the allocator has handed out in this process (0 where that cannot be measured).
+size_t heapInUse()
+{
+#ifdef __GLIBC__
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#else
+    return 0;
+#endif
+}
+}  // namespace
 
 // ============================================================ resolver
 
@@ -496,10 +513,17 @@ void buildProgram(ProgramImpl &prog)
 Interp::Interp(ProgramImpl &p, const RunLimits &l) : prog(p), limits(l)
 {
     deadline = std::chrono::steady_clock::now() + limits.timeLimit;
+    heapStart = heapInUse();
 }
 
 void Interp::checkTime()
 {
+    if ((steps & ((1u << 16) - 1)) == 0 && heapStart > 0) {
+        const size_t now = heapInUse();
+        if (now > heapStart && now - heapStart > limits.maxHeapGrowth)
+            abortRun("Execution stopped: the script used more than " + std::to_string(limits.maxHeapGrowth >> 20) +
+                     " MB of memory");
+    }
     if (std::chrono::steady_clock::now() > deadline)
         abortRun("Execution stopped: the script ran longer than its time limit of " +
                  std::to_string(limits.timeLimit.count()) + " ms");

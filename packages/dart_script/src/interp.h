@@ -34,6 +34,7 @@ public:
     RunLimits limits;
     uint64_t steps = 0;
     std::chrono::steady_clock::time_point deadline;
+    size_t heapStart = 0;   // allocator use when the run started
     std::string output;
     int depth = 0;
     int line = 0;

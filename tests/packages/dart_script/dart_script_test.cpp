@@ -143,3 +143,18 @@ TEST(DartScriptSafety, DeeplyNestedValuesAreFreedAndPrintedSafely)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DartScriptSafety, RunawayAllocationStopsAtTheMemoryBound)
+{
+    auto c = dart::Program::compile("main() { final l = []; while (true) { l.add('x' * 1000); } }");
+    ASSERT_TRUE(c.program);
+    dart::RunLimits limits;
+    limits.maxHeapGrowth = size_t(64) << 20;
+    dart::RunResult r = c.program->call("main", {}, limits);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error.find("MB of memory"), std::string::npos) << r.error;
+}
+
+}  // namespace
