@@ -1,0 +1,324 @@
+#include "training/tcx/tcx_parser.h"
+
+#include "training/util/speed_units.h"
+
+#include <pugixml.hpp>
+
+#include <QTime>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace zavoriz {
+namespace {
+
+constexpr const char *kTcxNamespace = "http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2";
+constexpr const char *kExtensionNamespace = "http://www.garmin.com/xmlschemas/ActivityExtension/v2";
+
+// Raised inside the parser and turned into the result's error at its edge.
+struct TcxError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void fail(const QString &message)
+{
+    throw TcxError(message.toStdString());
+}
+
+std::string_view localName(const pugi::xml_node &node)
+{
+    const std::string_view name = node.name();
+    const size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+std::string_view prefixOf(const pugi::xml_node &node)
+{
+    const std::string_view name = node.name();
+    const size_t colon = name.find(':');
+    return colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
+}
+
+// The namespace URI of an element: the nearest declaration of its prefix (or of the default
+// namespace) on it or an ancestor; "" when none is declared.
+std::string_view namespaceOf(const pugi::xml_node &node)
+{
+    const std::string_view prefix = prefixOf(node);
+    const std::string attribute = prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix);
+    for (pugi::xml_node n = node; n && n.type() == pugi::node_element; n = n.parent())
+        if (const pugi::xml_attribute a = n.attribute(attribute.c_str()))
+            return a.value();
+    return {};
+}
+
+// The element is `local` in namespace `ns`; an element of no declared namespace also matches,
+// for files written without namespaces.
+bool isElement(const pugi::xml_node &node, std::string_view ns, std::string_view local)
+{
+    if (node.type() != pugi::node_element || localName(node) != local)
+        return false;
+    const std::string_view actual = namespaceOf(node);
+    return actual == ns || actual.empty();
+}
+
+pugi::xml_node child(const pugi::xml_node &parent, std::string_view local, std::string_view ns = kTcxNamespace)
+{
+    if (!parent)
+        return {};
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
+        if (isElement(c, ns, local))
+            return c;
+    return {};
+}
+
+pugi::xml_node path(pugi::xml_node node, std::initializer_list<std::string_view> locals)
+{
+    for (std::string_view local : locals)
+        node = child(node, local);
+    return node;
+}
+
+// Every text and CDATA node below the element, in document order; nullopt for no element.
+std::optional<QString> textOf(const pugi::xml_node &element)
+{
+    if (!element)
+        return std::nullopt;
+    std::string out;
+    struct Collector : pugi::xml_tree_walker {
+        std::string *out;
+        bool for_each(pugi::xml_node &n) override
+        {
+            if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+                *out += n.value();
+            return true;
+        }
+    } collector;
+    collector.out = &out;
+    pugi::xml_node copy = element;
+    copy.traverse(collector);
+    return QString::fromUtf8(out.data(), qsizetype(out.size()));
+}
+
+double parseReal(const QString &text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        fail(QStringLiteral("Invalid double: ") + text);
+    return v;
+}
+
+qint64 parseInteger(const QString &text)
+{
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        fail(QStringLiteral("Invalid integer: ") + text);
+    return v;
+}
+
+// An ISO 8601 instant: with "Z" or an offset it becomes a UTC date-time, without either a local one.
+QDateTime parseTime(const QString &raw)
+{
+    const QString text = raw.trimmed();
+    QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!t.isValid())
+        fail(QStringLiteral("Invalid date-time: ") + raw);
+    if (t.timeSpec() != Qt::LocalTime)
+        t = t.toUTC();
+    return t;
+}
+
+double realOr0(const pugi::xml_node &element)
+{
+    const std::optional<QString> text = textOf(element);
+    return text ? parseReal(*text) : 0;
+}
+
+qint64 integerOr0(const pugi::xml_node &element)
+{
+    const std::optional<QString> text = textOf(element);
+    return text ? parseInteger(*text) : 0;
+}
+
+// The non-empty text of the element, or nullopt when it is absent or empty.
+std::optional<QString> nonEmpty(const pugi::xml_node &element)
+{
+    std::optional<QString> text = textOf(element);
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+pugi::xml_node extension(const pugi::xml_node &trackpoint, std::string_view local)
+{
+    const pugi::xml_node tpx = child(child(trackpoint, "Extensions"), "TPX", kExtensionNamespace);
+    return child(tpx, local, kExtensionNamespace);
+}
+
+void readTrackpoint(const pugi::xml_node &tp, Lap &lap)
+{
+    const QDateTime t = parseTime(textOf(child(tp, "Time")).value_or(QString()));
+    const qint64 ms = t.toMSecsSinceEpoch();
+    const pugi::xml_node position = child(tp, "Position");
+    const std::optional<QString> lat = nonEmpty(child(position, "LatitudeDegrees"));
+    const std::optional<QString> lng = nonEmpty(child(position, "LongitudeDegrees"));
+    if (lat || lng)
+        lap.positionSamples.set(t, ms, GeoPosition{parseReal(lat.value_or(QString())), parseReal(lng.value_or(QString()))});
+    if (auto hr = nonEmpty(child(child(tp, "HeartRateBpm"), "Value")))
+        lap.hrSamples.set(t, ms, parseInteger(*hr));
+    if (auto speed = nonEmpty(extension(tp, "Speed")))
+        lap.speedSamples.set(t, ms, metresPerSecondToKmh(parseReal(*speed)));
+    std::optional<QString> cadence = nonEmpty(child(tp, "Cadence"));
+    if (!cadence)
+        cadence = nonEmpty(extension(tp, "RunCadence"));
+    if (cadence)
+        lap.cadenceSamples.set(t, ms, parseReal(*cadence));
+    if (auto watts = nonEmpty(extension(tp, "Watts")))
+        lap.powerSamples.set(t, ms, parseReal(*watts));
+    if (auto altitude = nonEmpty(child(tp, "AltitudeMeters")))
+        lap.altitudeSamples.set(t, ms, parseReal(*altitude));
+    if (auto distance = nonEmpty(child(tp, "DistanceMeters")))
+        lap.distanceSamples.set(t, ms, parseReal(*distance));
+}
+
+std::optional<Lap> readLap(const pugi::xml_node &lapNode)
+{
+    const pugi::xml_node track = child(lapNode, "Track");
+    if (!track)
+        return std::nullopt; // skipped before anything else is read
+    Lap lap;
+    lap.startTime = parseTime(QString::fromUtf8(lapNode.attribute("StartTime").value()));
+    pugi::xml_node last;
+    for (pugi::xml_node c = track.last_child(); c; c = c.previous_sibling())
+        if (c.type() == pugi::node_element) {
+            last = c;
+            break;
+        }
+    if (!last)
+        fail(QStringLiteral("A lap's track has no trackpoint"));
+    lap.endTime = parseTime(textOf(child(last, "Time")).value_or(QString()));
+    lap.duration = std::chrono::seconds(qint64(std::trunc(realOr0(child(lapNode, "TotalTimeSeconds")))));
+    lap.totalDistance = realOr0(child(lapNode, "DistanceMeters"));
+    lap.speedMax = metresPerSecondToKmh(realOr0(child(lapNode, "MaximumSpeed")));
+    lap.caloriesTotal = integerOr0(child(lapNode, "Calories"));
+    lap.triggerMethod = textOf(child(lapNode, "TriggerMethod")).value_or(QString());
+    lap.hrAverage = integerOr0(path(lapNode, {"AverageHeartRateBpm", "Value"}));
+    lap.hrMax = integerOr0(path(lapNode, {"MaximumHeartRateBpm", "Value"}));
+    for (pugi::xml_node tp = track.first_child(); tp; tp = tp.next_sibling())
+        if (isElement(tp, kTcxNamespace, "Trackpoint"))
+            readTrackpoint(tp, lap);
+    lap.id = QString::number(lap.startTime.toMSecsSinceEpoch());
+    lap.sessionId = lap.id;
+    return lap;
+}
+
+Device readDevice(const pugi::xml_node &root, const pugi::xml_node &activity)
+{
+    const pugi::xml_node creator = child(activity, "Creator");
+    Device device;
+    device.serialNumber = textOf(child(creator, "ProductId")).value_or(QString());
+    device.product = textOf(child(creator, "Name")).value_or(QString());
+    device.manufacturer = parseManufacturer(textOf(path(root, {"Author", "Name"})).value_or(QString()), device.product);
+    device.deviceType = QStringLiteral("unknown");
+    return device;
+}
+
+TrainingSession buildSession(const pugi::xml_node &root)
+{
+    const pugi::xml_node activity = child(child(root, "Activities"), "Activity");
+    if (!activity)
+        fail(QStringLiteral("Activities holds no Activity"));
+    const QString sport = QString::fromUtf8(activity.attribute("Sport").value());
+    std::vector<Lap> laps;
+    for (pugi::xml_node c = activity.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && localName(c) == "Lap")
+            if (std::optional<Lap> lap = readLap(c))
+                laps.push_back(std::move(*lap));
+    const Device device = readDevice(root, activity);
+    if (laps.empty())
+        fail(QStringLiteral("The activity has no lap with a track"));
+
+    TrainingSubSession sub;
+    sub.id = laps.front().id;
+    sub.sessionId = sub.id;
+    sub.type = sport;
+    sub.startTime = laps.front().startTime;
+    sub.endTime = laps.back().endTime;
+    sub.duration = std::chrono::milliseconds(sub.endTime.toMSecsSinceEpoch() - sub.startTime.toMSecsSinceEpoch());
+    double hrSum = 0;
+    for (const Lap &lap : laps) {
+        sub.totalDistance += lap.totalDistance;
+        sub.caloriesTotal += lap.caloriesTotal;
+        sub.speedMax = std::max(sub.speedMax, lap.speedMax);
+        sub.hrMax = std::max(sub.hrMax, lap.hrMax);
+        hrSum += double(lap.hrAverage);
+    }
+    sub.hrAverage = qint64(hrSum / double(laps.size()));
+    for (Lap &lap : laps)
+        lap.subSessionId = sub.id;
+    sub.laps = std::move(laps);
+
+    TrainingSession session;
+    session.id = sub.id;
+    session.type = sub.type;
+    session.integration = device.manufacturer;
+    session.startTime = sub.startTime;
+    session.endTime = sub.endTime;
+    session.duration = sub.duration;
+    // The start's own calendar day, whatever the local zone.
+    session.date = QDateTime(sub.startTime.date(), QTime(0, 0), Qt::LocalTime);
+    session.device = device;
+    session.speedMax = sub.speedMax;
+    session.hrAverage = sub.hrAverage;
+    session.hrMax = sub.hrMax;
+    session.caloriesTotal = sub.caloriesTotal;
+    session.totalDistance = sub.totalDistance;
+    session.sessions.push_back(std::move(sub));
+    return session;
+}
+
+} // namespace
+
+QString parseManufacturer(const QString &authorName, const QString &creatorName)
+{
+    if (authorName == QLatin1String("Polar Flow Mobile Viewer"))
+        return QStringLiteral("polar");
+    if (authorName == QLatin1String("Connect Api"))
+        return QStringLiteral("garmin");
+    if (creatorName.contains(QLatin1String("polar"), Qt::CaseInsensitive))
+        return QStringLiteral("polar");
+    return QStringLiteral("unknown");
+}
+
+ActivityParseResult parseTcx(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    pugi::xml_document document;
+    // No DOCTYPE expansion, no external loading: pugixml never fetches anything, and without
+    // parse_doctype a DTD's entity declarations are skipped.
+    const pugi::xml_parse_result parsed =
+        document.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default & ~pugi::parse_doctype,
+                             pugi::encoding_utf8);
+    if (!parsed)
+        return ActivityParseResult::failure(QStringLiteral("Malformed XML at byte %1: %2")
+                                                .arg(qint64(parsed.offset))
+                                                .arg(QString::fromUtf8(parsed.description())));
+    int roots = 0;
+    for (pugi::xml_node c = document.first_child(); c; c = c.next_sibling())
+        roots += c.type() == pugi::node_element ? 1 : 0;
+    if (roots != 1)
+        return ActivityParseResult::failure(QStringLiteral("Malformed XML: the document needs exactly one root element"));
+    const pugi::xml_node root = document.document_element();
+    if (!isElement(root, kTcxNamespace, "TrainingCenterDatabase"))
+        return ActivityParseResult::skipped(QStringLiteral("Not a TrainingCenterDatabase document"));
+    if (!child(root, "Activities"))
+        return ActivityParseResult::skipped(QStringLiteral("The document holds no activities"));
+    try {
+        return ActivityParseResult::ofSession(buildSession(root));
+    } catch (const TcxError &e) {
+        return ActivityParseResult::failure(QString::fromStdString(e.what()));
+    }
+}
+
+} // namespace zavoriz

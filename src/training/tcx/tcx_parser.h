@@ -1,0 +1,26 @@
+#pragma once
+
+#include "data/devices/device.h"
+#include "training/import/activity_parse_result.h"
+
+#include <QString>
+
+namespace zavoriz {
+
+// The TCX activity import: the text of a Training Center XML file to one TrainingSession with
+// one sub-session, its laps (those with a track) and their per-trackpoint samples. Elements are
+// matched by namespace and local name, never by prefix, so extensions under any prefix are read.
+// The XML reader expands no entities beyond the five predefined ones and loads nothing external.
+// Speeds are converted from the file's m/s to km/h, the unit of the training store; every other
+// value keeps the file's unit. Pure; any thread.
+//
+// No session (with a reason) for a document whose root is not TrainingCenterDatabase or that
+// has no Activities; an error for malformed XML, an Activities without Activity, no lap with a
+// track, or a time or number that cannot be read.
+ActivityParseResult parseTcx(const QString &text);
+
+// "polar" for the author "Polar Flow Mobile Viewer", "garmin" for "Connect Api", else "polar"
+// when the creator name holds "polar" in any case, else "unknown".
+QString parseManufacturer(const QString &authorName, const QString &creatorName);
+
+} // namespace zavoriz
