@@ -1,0 +1,90 @@
+#include "fit_codec/error.h"
+#include "fit_codec/fit_file.h"
+#include "fit_codec/utils/crc.h"
+#include "fit_codec/parsers/monitoring_parser.h"
+#include "fit_codec/parsers/sleep_parser.h"
+
+#include "packages/fit_codec/wellness_files.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using namespace wellness;
+
+Bytes sampleFile()
+{
+    const int64_t t = localMs(2024, 3, 4, 23, 0);
+    std::vector<fit::DataMessage> m;
+    for (int i = 0; i < 20; ++i) {
+        m.push_back(sleepLevel(t + i * 60000, i % 4));
+        m.push_back(monitoring(t + i * 60000, {{5, 6}, {3, double(100 * i)}, {27, double(50 + i)}, {1, 900}}));
+    }
+    m.push_back(message(346, {{6, 80}, {15, 21.0}}));
+    m.push_back(message(206, {{0, 0}, {1, 0}, {2, 0x84}}));
+    return encode(m);
+}
+
+// The reader either decodes or raises a FitError; it never crashes, and the parsers never raise.
+void decodeAnything(const Bytes &bytes)
+{
+    try {
+        fit_codec::FitFile::fromBytes(bytes);
+    } catch (const fit_codec::FitError &) {
+    }
+    (void)fit_codec::parseSleep(bytes);
+    (void)fit_codec::parseDailyActivity(bytes);
+}
+
+TEST(WellnessReaderRobustness, TruncationsNeverCrash)
+{
+    fit_codec::FitFile::setNoticeSink([](const std::string &) {});
+    const Bytes file = sampleFile();
+    ASSERT_TRUE(fit_codec::parseSleep(file));
+    for (size_t n = 0; n < file.size(); ++n)
+        decodeAnything(Bytes(file.begin(), file.begin() + std::ptrdiff_t(n)));
+}
+
+TEST(WellnessReaderRobustness, MutationsNeverCrash)
+{
+    fit_codec::FitFile::setNoticeSink([](const std::string &) {});
+    const Bytes file = sampleFile();
+    std::mt19937 rng(20240304);
+    for (int round = 0; round < 3000; ++round) {
+        Bytes bytes = file;
+        const int edits = 1 + int(rng() % 6);
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = rng() % bytes.size();
+            switch (rng() % 4) {
+            case 0:
+                bytes[at] = uint8_t(rng());
+                break;
+            case 1:
+                bytes[at] ^= uint8_t(1u << (rng() % 8));
+                break;
+            case 2:
+                bytes.erase(bytes.begin() + std::ptrdiff_t(at));
+                break;
+            default:
+                bytes.insert(bytes.begin() + std::ptrdiff_t(at), uint8_t(rng()));
+                break;
+            }
+            if (bytes.empty())
+                bytes.push_back(0);
+        }
+        // Half the rounds keep the records length and CRC consistent so decoding goes deep.
+        if (round % 2 == 0 && bytes.size() >= 16 && bytes[0] == 14) {
+            const uint32_t length = uint32_t(bytes.size() - 16);
+            for (int i = 0; i < 4; ++i)
+                bytes[size_t(4 + i)] = uint8_t(length >> (8 * i));
+            const uint16_t crc = fit_codec::crc16(std::span<const uint8_t>(bytes.data(), bytes.size() - 2));
+            bytes[bytes.size() - 2] = uint8_t(crc);
+            bytes[bytes.size() - 1] = uint8_t(crc >> 8);
+        }
+        decodeAnything(bytes);
+    }
+}
+
+}  // namespace
