@@ -2706,6 +2706,27 @@ bool loopControl(Interp &in, Flow &f, const std::string &label, bool &stop)
 
 void ForStmt::resolve(Resolver &r)
 {
+    if (freshScope) {
+        // The whole loop lives in a frame of its own that is copied for every iteration, so
+        // closures made in the body see that iteration's loop variables.
+        Resolver::FnScope scope;
+        scope.parent = r.fn;
+        r.fn = &scope;
+        r.push();
+        if (init)
+            init->resolve(r);
+        if (condition)
+            condition->resolve(r);
+        for (auto &u : update)
+            u->resolve(r);
+        r.push();
+        body->resolve(r);
+        r.pop();
+        r.pop();
+        r.fn = scope.parent;
+        scopeSlots = scope.slots;
+        return;
+    }
     r.push();
     if (init)
         init->resolve(r);
@@ -2713,13 +2734,9 @@ void ForStmt::resolve(Resolver &r)
         condition->resolve(r);
     for (auto &u : update)
         u->resolve(r);
-    if (freshScope) {
-        scopeSlots = r.freshBody(*body, nullptr, nullptr);
-    } else {
-        r.push();
-        body->resolve(r);
-        r.pop();
-    }
+    r.push();
+    body->resolve(r);
+    r.pop();
     r.pop();
 }
 
@@ -2733,13 +2750,35 @@ static std::shared_ptr<Env> childEnv(Env &env, int slots)
 }
 Flow ForStmt::exec(Interp &in, Env &env)
 {
+    if (freshScope) {
+        std::shared_ptr<Env> frame = childEnv(env, scopeSlots);
+        if (init)
+            init->exec(in, *frame);
+        while (true) {
+            in.tick();
+            if (condition && !in.truthy(condition->eval(in, *frame)))
+                break;
+            Flow f = body->exec(in, *frame);
+            bool stop;
+            if (loopControl(in, f, label, stop) && stop)
+                return f;
+            auto next = std::make_shared<Env>();
+            next->slots = frame->slots;
+            next->parent = frame->parent;
+            next->self = frame->self;
+            frame = std::move(next);
+            for (auto &u : update)
+                u->eval(in, *frame);
+        }
+        return Flow::Normal;
+    }
     if (init)
         init->exec(in, env);
     while (true) {
         in.tick();
         if (condition && !in.truthy(condition->eval(in, env)))
             break;
-        Flow f = freshScope ? body->exec(in, *childEnv(env, scopeSlots)) : body->exec(in, env);
+        Flow f = body->exec(in, env);
         bool stop;
         if (loopControl(in, f, label, stop) && stop)
             return f;

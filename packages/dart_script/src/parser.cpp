@@ -945,6 +945,7 @@ private:
         }
         p = save;
         auto s = node<ForStmt>(at);
+        int closuresBefore = closures;
         if (!accept(";")) {
             if (peek().is("var") || peek().is("final") || looksLikeTypedDeclaration()) {
                 s->init = parseVarDecl();
@@ -964,9 +965,8 @@ private:
                 break;
         }
         expect(")");
-        int before = closures;
         s->body = parseStatement();
-        s->freshScope = closures != before;
+        s->freshScope = closures != closuresBefore;
         return s;
     }
 

@@ -123,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Collections, DartPrograms, testing::Values(
 INSTANTIATE_TEST_SUITE_P(Language, DartPrograms, testing::Values(
     P("closures_counter", "Function counter() { var n = 0; return () => ++n; }\nmain() { final c = counter(); c(); c(); return c(); }", "3"),
     P("closure_captures_loop_var", "main() { final fs = <Function>[]; var total = 0; for (final x in [1, 2, 3]) { fs.add(() => x); } for (final f in fs) { total += f(); } return total; }", "6"),
+    P("closure_captures_for_var", "main() { final fs = <Function>[]; for (var i = 0; i < 3; i++) { fs.add(() => i); } return fs.map((f) => f()).toList(); }", "[0, 1, 2]"),
     P("named_optional_params", "int f(int a, {int b = 2, required int c}) => a + b + c;\nint g(int a, [int b = 10]) => a + b;\nmain() => [f(1, c: 3), f(1, b: 5, c: 1), g(1), g(1, 2)];", "[6, 7, 11, 3]"),
     P("recursion", "int fib(int n) => n < 2 ? n : fib(n - 1) + fib(n - 2);\nmain() => fib(20);", "6765"),
     P("local_function", "main() { int sq(int x) { return x * x; } return sq(7); }", "49"),
