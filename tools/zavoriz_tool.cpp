@@ -16,7 +16,9 @@ constexpr CommandEntry commands[] = {
     {"dart-run", "FILE --entry NAME [--args JSON]", zavoriz::tool::dartRun},
     {"db-open", "", zavoriz::tool::dbOpen},
     {"fit-dump", "[--summary] FILE...", zavoriz::tool::fitDump},
+    {"import", "FILE...", zavoriz::tool::importFiles},
     {"json-check", "FILE...", zavoriz::tool::jsonCheck},
+    {"wellness-dump", "FILE...", zavoriz::tool::wellnessDump},
 };
 
 int usage()

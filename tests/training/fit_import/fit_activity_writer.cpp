@@ -108,10 +108,10 @@ std::vector<uint8_t> encode(const std::vector<fit::DataMessage> &messages)
     return std::move(bytes).value();
 }
 
-std::vector<uint8_t> runActivity(int seconds, int lapSeconds, bool gps, bool developerFields)
+std::vector<uint8_t> runActivity(int seconds, int lapSeconds, bool gps, bool developerFields, const FileIdSpec &file)
 {
     std::vector<fit::DataMessage> messages;
-    messages.push_back(fileId());
+    messages.push_back(fileId(file));
     std::optional<fit::Field> devField;
     if (developerFields) {
         fit::DataMessage developerId = fit::DataMessage::forWriting(207);

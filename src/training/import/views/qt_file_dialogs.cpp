@@ -1,0 +1,26 @@
+#include "training/import/views/qt_file_dialogs.h"
+
+#include <QFileDialog>
+
+namespace zavoriz {
+
+std::optional<QStringList> QtFileDialogs::pickFiles(const QString &title, const QStringList &extensions, bool multiple)
+{
+    QStringList patterns;
+    for (const QString &extension : extensions)
+        patterns << QStringLiteral("*.") + extension;
+    const QString filter = QStringLiteral("Training files (%1)").arg(patterns.join(QLatin1Char(' ')));
+    QStringList files;
+    if (multiple) {
+        files = QFileDialog::getOpenFileNames(m_parent, title, QString(), filter);
+    } else {
+        const QString file = QFileDialog::getOpenFileName(m_parent, title, QString(), filter);
+        if (!file.isEmpty())
+            files << file;
+    }
+    if (files.isEmpty())
+        return std::nullopt;
+    return files;
+}
+
+} // namespace zavoriz

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/file_dialogs.h"
+
+class QWidget;
+
+namespace zavoriz {
+
+// FileDialogs over QFileDialog (the platform's native dialog where there is one). UI thread only.
+class QtFileDialogs final : public FileDialogs {
+public:
+    explicit QtFileDialogs(QWidget *parent = nullptr) : m_parent(parent) {}
+
+    std::optional<QStringList> pickFiles(const QString &title, const QStringList &extensions, bool multiple) override;
+
+private:
+    QWidget *m_parent = nullptr;
+};
+
+} // namespace zavoriz

@@ -1,0 +1,40 @@
+#include "commands/tool_commands.h"
+
+#include "data/database.h"
+#include "settings/settings_repository.h"
+#include "training/import/import_training_files.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+
+namespace zavoriz::tool {
+
+// Imports the given FIT and TCX files into the application directory's database as the manual
+// import does (without its dialog). One JSON line per file: {"file", "sessionId"} when stored,
+// {"file", "skipped"} when the file holds no session, {"file", "error"} when it failed.
+// Exit status 1 when any file failed.
+int importFiles(const QStringList &arguments)
+{
+    if (arguments.isEmpty()) {
+        std::fprintf(stderr, "import needs at least one file\n");
+        return 2;
+    }
+    ZavorizDatabase database{ZavorizDatabase::DirectoryProvider([] { return getZavorizAppDirectory(); })};
+    bool anyFailed = false;
+    for (const FileImportOutcome &outcome : importTrainingFilesNow(database, arguments)) {
+        nlohmann::ordered_json line;
+        line["file"] = outcome.path.toStdString();
+        if (outcome.stored())
+            line["sessionId"] = outcome.session->id.toStdString();
+        else if (outcome.failed())
+            line["error"] = outcome.error.toStdString();
+        else
+            line["skipped"] = outcome.skipReason.toStdString();
+        anyFailed = anyFailed || outcome.failed();
+        std::printf("%s\n", line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    }
+    return anyFailed ? 1 : 0;
+}
+
+} // namespace zavoriz::tool
