@@ -19,6 +19,7 @@ constexpr CommandEntry commands[] = {
     {"import", "FILE...", zavoriz::tool::importFiles},
     {"json-check", "FILE...", zavoriz::tool::jsonCheck},
     {"wellness-dump", "FILE...", zavoriz::tool::wellnessDump},
+    {"wellness-dump", "FILE...", zavoriz::tool::wellnessDump},
 };
 
 int usage()
