@@ -1,0 +1,73 @@
+#include "data/database.h"
+#include "training/data/save_training_session.h"
+#include "training/fit/import/fit_parser.h"
+#include "training/fit_import/fit_activity_writer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace zavoriz;
+
+// One-hour Garmin runs with GPS, one record per second and a lap every 15 minutes; each
+// iteration imports a file of its own (distinct ids) so every save inserts a new session.
+const std::vector<std::vector<uint8_t>> &files()
+{
+    static const std::vector<std::vector<uint8_t>> made = [] {
+        std::vector<std::vector<uint8_t>> out;
+        for (int i = 0; i < 8; ++i) {
+            fitwrite::FileIdSpec spec;
+            spec.timeCreated = fitwrite::kStartMs + int64_t(i) * 86400000;
+            out.push_back(fitwrite::runActivity(3600, 900, true, false, spec));
+        }
+        return out;
+    }();
+    return made;
+}
+
+void ImportOneHourFitFiles(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    ZavorizDatabase database{dir.path()};
+    database.open().waitForFinished();
+    size_t bytes = 0;
+    int n = 0;
+    for (auto _ : state) {
+        const std::vector<uint8_t> &file = files()[size_t(n++) % files().size()];
+        ActivityParseResult parsed = parseFit(std::span<const uint8_t>(file));
+        if (!parsed.session) {
+            state.SkipWithError("import failed");
+            break;
+        }
+        parsed.session->id += QString::number(n); // a new session each time
+        saveTrainingSession(database, *parsed.session, true).waitForFinished();
+        bytes += file.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(int64_t(bytes));
+    state.counters["files_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(ImportOneHourFitFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ParseOneHourFitFile(benchmark::State &state)
+{
+    const std::vector<uint8_t> &file = files().front();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parseFit(std::span<const uint8_t>(file)));
+    state.counters["files_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(ParseOneHourFitFile)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
