@@ -38,6 +38,8 @@ void DataMessage::readFromBytes(std::span<const uint8_t> body)
     }
     for (const DeveloperFieldDefinition &d : m_definition->developerFieldDefinitions()) {
         const std::span<const uint8_t> bytes = slice(d.size);
+        if (d.size == 0)
+            continue;  // a developer field given no bytes reads absent
         DeveloperField *field = nullptr;
         for (DeveloperField &f : m_developerFields)
             if (f.developerDataIndex() == d.developerDataIndex && f.id() == d.id) {

@@ -47,6 +47,7 @@ std::shared_ptr<const DefinitionMessage> DefinitionMessage::fromBytes(std::span<
         FieldDefinition fd{t[0], t[1], BaseTypeExtension::fromValue(t[2])};
         def->m_fields.push_back(fd);
         def->m_dataSize += fd.size;
+        def->m_sizedFields += fd.size != 0;
         auto info = std::make_shared<FieldInfo>();
         info->id = fd.id;
         info->name = "field";
@@ -75,6 +76,8 @@ std::vector<DeveloperField> DefinitionMessage::getDeveloperFields(const Develope
 {
     std::vector<DeveloperField> out;
     for (const DeveloperFieldDefinition &d : m_developerFields) {
+        if (d.size == 0)
+            continue;  // given no bytes: reads absent, and costs no copy per record
         const auto byIndex = map.find(d.developerDataIndex);
         if (byIndex == map.end())
             continue;

@@ -38,6 +38,8 @@ public:
     const std::vector<DeveloperFieldDefinition> &developerFieldDefinitions() const { return m_developerFields; }
     const FieldDefinition *getFieldDefinition(uint8_t number) const;
     int definedDataSize() const { return m_dataSize; }
+    // Field definitions with a size above 0: the most fields one record can fill.
+    size_t sizedFieldCount() const { return m_sizedFields; }
     // For each developer field definition that has a description, a copy sized as defined here.
     std::vector<DeveloperField> getDeveloperFields(const DeveloperFieldMap &map) const;
 
@@ -54,6 +56,7 @@ private:
     std::vector<std::shared_ptr<const FieldInfo>> m_genericInfos;
     std::vector<Field> m_genericEmpty;
     int m_dataSize = 0;
+    size_t m_sizedFields = 0;
 };
 
 }  // namespace fit_codec

@@ -192,6 +192,9 @@ FitFile FitFile::fromBytes(std::span<const uint8_t> bytes)
 {
     if (bytes.empty())
         rangeError("empty file");
+    // Decoded records cost memory in proportion to the file; no wellness file comes near this.
+    if (bytes.size() > maxFileSize)
+        rangeError("file of " + std::to_string(bytes.size()) + " bytes is larger than the reader accepts");
     const size_t headerSize = bytes[0];
     if (headerSize > bytes.size())
         rangeError("file of " + std::to_string(bytes.size()) + " bytes is shorter than its header");

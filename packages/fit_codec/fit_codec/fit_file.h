@@ -3,6 +3,7 @@
 #include "fit_codec/data_message.h"
 #include "fit_codec/definition_message.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -76,6 +77,8 @@ struct FitRecord {
 // A whole FIT file, decoded: its header and its records in file order. Read-only.
 class FitFile {
 public:
+    static constexpr size_t maxFileSize = size_t(32) << 20;
+
     // Raises a FitError for a malformed or truncated file or a file CRC mismatch.
     static FitFile fromBytes(std::span<const uint8_t> bytes);
 

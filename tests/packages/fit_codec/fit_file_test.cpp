@@ -324,3 +324,16 @@ TEST(FitFile, RecordPastRecordsLengthEndsLoop)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FitFile, ZeroSizedDeveloperFieldReadsAbsentWithoutDescription)
+{
+    Builder b;
+    b.definition(0, 275, {{0, 1, kEnum}}, true, {{4, 0, 7}});
+    b.data(0x00, {1});
+    const FitFile file = FitFile::fromBytes(b.file());
+    EXPECT_TRUE(file.records().back().message->developerFields().empty());
+}
+
+}  // namespace

@@ -10,7 +10,7 @@ ProfileMessage::ProfileMessage(uint16_t globalNumber, std::shared_ptr<const Defi
     : DataMessage(findSpec(globalNumber)->name, globalNumber, std::move(definition), std::move(developerFields)),
       m_spec(findSpec(globalNumber))
 {
-    m_fields.reserve(definitionMessage()->fieldDefinitions().size());
+    m_fields.reserve(definitionMessage()->sizedFieldCount());
 }
 
 std::vector<const Field *> ProfileMessage::fields() const
