@@ -35,6 +35,9 @@ std::vector<MessageSpec> buildSpecs()
             spec.emptyFields.emplace_back(info, 0);
             spec.fields.push_back(std::move(info));
         }
+        spec.byNumber.fill(-1);
+        for (size_t i = spec.fields.size(); i-- > 0;)
+            spec.byNumber[spec.fields[i]->id] = int16_t(i);
         specs.push_back(std::move(spec));
     }
     std::sort(specs.begin(), specs.end(), [](const MessageSpec &a, const MessageSpec &b) { return a.number < b.number; });
@@ -42,14 +45,6 @@ std::vector<MessageSpec> buildSpecs()
 }
 
 }  // namespace
-
-int MessageSpec::indexOf(uint8_t fieldNumber) const
-{
-    for (size_t i = 0; i < fields.size(); ++i)
-        if (fields[i]->id == fieldNumber)
-            return int(i);
-    return -1;
-}
 
 std::span<const MessageSpec> profileSpecs()
 {

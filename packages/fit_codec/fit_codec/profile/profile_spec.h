@@ -2,6 +2,7 @@
 
 #include "fit_codec/field.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -18,8 +19,9 @@ struct MessageSpec {
     std::string_view className;
     std::vector<std::shared_ptr<const FieldInfo>> fields;  // in field-list order
     std::vector<Field> emptyFields;                        // one of size 0 per entry of `fields`
+    std::array<int16_t, 256> byNumber{};                   // field number -> first index in `fields`, or -1
 
-    int indexOf(uint8_t fieldNumber) const;
+    int indexOf(uint8_t fieldNumber) const { return byNumber[fieldNumber]; }
 };
 
 // The package's profile, ordered by global number; null for a number it does not know.
