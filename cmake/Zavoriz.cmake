@@ -2,7 +2,8 @@
 #
 # The app is split into one static library per feature folder so that each builds, links and
 # tests on its own. zavoriz_core and zavoriz_ui are the aggregates of DESIGN.md: every core
-# library and every view library, linked as one group so their order never matters.
+# library and every view library. Each library names the libraries it builds on in DEPS, which
+# gives the linker its order.
 
 include(GoogleTest)
 
@@ -97,13 +98,11 @@ function(zavoriz_finish_libraries)
   list(REMOVE_ITEM core zavoriz_startup)
   add_library(zavoriz_core INTERFACE)
   if(core)
-    list(JOIN core "," joined)
-    target_link_libraries(zavoriz_core INTERFACE "$<LINK_GROUP:RESCAN,${joined}>")
+    target_link_libraries(zavoriz_core INTERFACE ${core})
   endif()
   add_library(zavoriz_ui INTERFACE)
   target_link_libraries(zavoriz_ui INTERFACE zavoriz_core)
   if(ui)
-    list(JOIN ui "," joined)
-    target_link_libraries(zavoriz_ui INTERFACE "$<LINK_GROUP:RESCAN,${joined}>")
+    target_link_libraries(zavoriz_ui INTERFACE ${ui})
   endif()
 endfunction()
