@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/value.h"
+#include "training/routes/geo_point.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace zavoriz {
+
+class Connection;
+class ZavorizDatabase;
+
+// A light session record for the multi-session map: summary columns, the route of each lap
+// that has one, and the session's tags, without the full model's sample series.
+struct TrainingSessionWithRoute {
+    QString id;
+    QString type;
+    QString integration;
+    QDateTime startTime;
+    QDateTime endTime;
+    std::optional<double> totalDistance;
+    std::optional<qint64> durationSeconds;
+    std::vector<std::pair<QString, std::vector<GeoPoint>>> routePoints; // lap id -> points, read order
+    std::vector<ValueMap> tags;
+    std::optional<QString> routeHash; // the start-point key, set after construction
+    ValueMap extraData;
+
+    // The first point of the first non-empty lap route.
+    std::optional<GeoPoint> startPosition() const;
+    Value toMap() const;
+};
+
+// The start-point key: "<lat>_<lng>" with five decimals, or the id when there is no point.
+QString generateRouteHash(const TrainingSessionWithRoute &session);
+
+// The points of a lap's position_samples text ("<time>;<lat>x<lng>" items joined by ","); items
+// that cannot be read are skipped.
+std::vector<GeoPoint> parsePositionSamplesText(const QString &text);
+
+// Sessions that start from `start` to `end` (both included), newest first, with at most `limit`
+// session rows read, each with its lap routes; sessions without a readable route are left out.
+// Never fails: an error is logged and gives an empty list.
+QFuture<std::vector<TrainingSessionWithRoute>> querySessionsWithRoutes(ZavorizDatabase &database,
+                                                                       const QDateTime &start, const QDateTime &end,
+                                                                       std::optional<int> limit = {});
+// Copies carrying their tags; on an error the input is given back (logged).
+QFuture<std::vector<TrainingSessionWithRoute>> fetchTagsForRouteSessions(ZavorizDatabase &database,
+                                                                         std::vector<TrainingSessionWithRoute> sessions);
+// Both of the above, one after the other.
+QFuture<std::vector<TrainingSessionWithRoute>> getSessionsWithRoutesForMap(ZavorizDatabase &database,
+                                                                           const QDateTime &start, const QDateTime &end,
+                                                                           std::optional<int> limit = {});
+
+// The joined rows of tags and abstract_tags of the given sessions, by session id (rows without a
+// session id dropped). Each row map holds the tag's columns plus the abstract tag's
+// tag_type_code, custom_name and color under "abstract_" names.
+std::vector<std::pair<QString, std::vector<ValueMap>>> tagsForSessions(Connection &connection, const QStringList &ids);
+
+} // namespace zavoriz

@@ -1,0 +1,274 @@
+#include "training/routes/generate_hash_for_training_session_route.h"
+#include "training/routes/get_similar_sessions_based_on_route.h"
+#include "training/routes/training_session_db_scan.h"
+#include "training/routes/training_session_with_route.h"
+
+#include "data/database.h"
+#include "training/data/save_training_session.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+using namespace zavoriz;
+
+namespace {
+
+const QDateTime kStart = QDateTime::fromSecsSinceEpoch(1714548600, Qt::LocalTime);
+
+// A session with one sub-session and one lap per list of points, one point per second.
+TrainingSession sessionWith(const QString &id, const std::vector<std::vector<GeoPoint>> &lapPoints,
+                            const QString &type = QStringLiteral("running"), int startOffsetDays = 0)
+{
+    TrainingSession s{.id = id, .type = type, .integration = QStringLiteral("garmin")};
+    TrainingSubSession sub{.id = id + QStringLiteral("_sub"), .type = type};
+    QDateTime t = kStart.addDays(startOffsetDays);
+    s.startTime = sub.startTime = t;
+    int lapNo = 0;
+    for (const auto &points : lapPoints) {
+        Lap lap{.id = id + QStringLiteral("_lap") + QString::number(lapNo++), .subSessionId = sub.id};
+        lap.startTime = t;
+        for (const GeoPoint &p : points) {
+            lap.positionSamples.set(t, GeoPosition{p.latitude, p.longitude});
+            lap.hrSamples.set(t, 120);
+            t = t.addSecs(1);
+        }
+        t = t.addSecs(1);
+        lap.endTime = t;
+        sub.laps.push_back(lap);
+    }
+    s.endTime = sub.endTime = t;
+    s.date = QDateTime(s.startTime.date(), QTime(0, 0), Qt::LocalTime);
+    s.sessions.push_back(sub);
+    return s;
+}
+
+// `n` points along a line going north-east from (47.37, 8.54), `step` degrees apart.
+std::vector<GeoPoint> line(int n, double step = 0.001, double latOffset = 0)
+{
+    std::vector<GeoPoint> points;
+    for (int i = 0; i < n; ++i)
+        points.push_back({47.37 + latOffset + i * step, 8.54 + i * step});
+    return points;
+}
+
+// A closed loop of `n` points around (47.37, 8.54).
+std::vector<GeoPoint> loop(int n, double latOffset = 0)
+{
+    std::vector<GeoPoint> points;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / (n - 1);
+        points.push_back({47.37 + latOffset + 0.01 * std::sin(a), 8.54 + 0.01 * (1 - std::cos(a))});
+    }
+    points.back() = points.front();
+    return points;
+}
+
+TrainingSessionWithTags withTags(TrainingSession s)
+{
+    return {.session = std::move(s)};
+}
+
+QStringList ids(const std::vector<TrainingSessionWithTags> &sessions)
+{
+    QStringList out;
+    for (const auto &s : sessions)
+        out << s.session.id;
+    return out;
+}
+
+} // namespace
+
+TEST(RouteHash, ExampleKeyPointsGiveTheDocumentedTextAndItsDigest)
+{
+    const std::vector<GeoPoint> keyPoints{{47.3769, 8.5417}, {47.377, 8.545}, {47.379, 8.548}, {47.3801, 8.5502}};
+    EXPECT_EQ(route::keyPointsText(keyPoints, 12337),
+              QStringLiteral("12350|47.3769,8.5417|47.3801,8.5502|47.377,8.545|47.379,8.548"));
+    EXPECT_EQ(route::hashKeyPoints(keyPoints, 12337), QStringLiteral("b7682b37e88115de"));
+    EXPECT_EQ(route::keyPointsText({}, 100), QString());
+}
+
+TEST(RouteHash, LengthIsRoundedToFiftyMetresHalvesUp)
+{
+    const std::vector<GeoPoint> two{{1, 2}, {3, 4}};
+    EXPECT_TRUE(route::keyPointsText(two, 12325).startsWith(QLatin1String("12350|")));
+    EXPECT_TRUE(route::keyPointsText(two, 12324).startsWith(QLatin1String("12300|")));
+    EXPECT_TRUE(route::keyPointsText(two, 12324).endsWith(QLatin1String("3.0000,4.0000|")));
+}
+
+TEST(RouteHash, ShortRoutesGetTheSimpleKeyAndLongerOnesAHash)
+{
+    EXPECT_EQ(generateHashForTrainingSessionRoute(sessionWith(QStringLiteral("a"), {{{47.3769, 8.5417}}})),
+              QStringLiteral("47.3769,8.5417|47.3769,8.5417|0.0"));
+    const QString nine = generateHashForTrainingSessionRoute(sessionWith(QStringLiteral("b"), {line(9)}));
+    EXPECT_TRUE(nine.startsWith(QLatin1String("47.3700,8.5400|47.3780,8.5480|"))) << nine.toStdString();
+    const QString ten = generateHashForTrainingSessionRoute(sessionWith(QStringLiteral("c"), {line(5), line(5, 0.001, 0.005)}));
+    EXPECT_EQ(ten.size(), 16);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{16}$")).match(ten).hasMatch());
+    EXPECT_EQ(generateHashForTrainingSessionRoute(TrainingSession{}), QString());
+}
+
+TEST(RouteHash, FiftyPointsStayAndMoreAreSimplified)
+{
+    EXPECT_EQ(route::reduceRouteToKeyPoints(line(50)).size(), 50u);
+    EXPECT_EQ(route::reduceRouteToKeyPoints(line(51)).size(), 2u); // a straight line
+    const std::vector<GeoPoint> closed = loop(60);
+    const std::vector<GeoPoint> reduced = route::reduceRouteToKeyPoints(closed);
+    ASSERT_EQ(reduced.size(), 2u);
+    const QString text = route::keyPointsText(reduced, route::calculateRouteLength(closed));
+    EXPECT_TRUE(text.endsWith(QLatin1String("|47.3700,8.5400|47.3700,8.5400|"))) << text.toStdString();
+}
+
+TEST(RouteHash, DouglasPeuckerKeepsTheFarthestPointOnce)
+{
+    const std::vector<GeoPoint> bent{{0, 0}, {0.5, 1}, {2, 2}, {0, 3}, {0, 4}};
+    const std::vector<GeoPoint> kept = route::douglasPeucker(bent);
+    EXPECT_EQ(kept.front(), (GeoPoint{0, 0}));
+    EXPECT_EQ(kept.back(), (GeoPoint{0, 4}));
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), GeoPoint{2, 2}), 1);
+}
+
+TEST(RouteHash, DifferentRoundedLengthOrEndPointChangesTheKey)
+{
+    const QString base = generateHashForTrainingSessionRoute(sessionWith(QStringLiteral("a"), {line(20)}));
+    EXPECT_EQ(base, generateHashForTrainingSessionRoute(sessionWith(QStringLiteral("b"), {line(20)})));
+    std::vector<GeoPoint> moved = line(20);
+    moved.back().latitude += 0.0002;
+    EXPECT_NE(base, generateHashForTrainingSessionRoute(sessionWith(QStringLiteral("c"), {moved})));
+    EXPECT_NE(base, generateHashForTrainingSessionRoute(sessionWith(QStringLiteral("d"), {line(30)})));
+}
+
+TEST(RouteGeometry, DistancesAreWholeGeodesicMetres)
+{
+    EXPECT_EQ(geodesicDistance({0, 0}, {0, 0}), 0);
+    EXPECT_EQ(geodesicDistance({0, 0}, {1, 0}), 110574); // one degree of latitude at the equator, WGS-84
+    EXPECT_EQ(route::calculateRouteLength({{1, 1}}), 0);
+    EXPECT_EQ(route::calculateRouteLength({{0, 0}, {0, 0}, {1, 0}}), 110574);
+}
+
+TEST(RouteGeometry, StartPointComesOnlyFromTheFirstLap)
+{
+    EXPECT_EQ(startOfSessionOrDefault(sessionWith(QStringLiteral("a"), {line(3)})), (GeoPoint{47.37, 8.54}));
+    EXPECT_FALSE(startOfSessionOrDefault(sessionWith(QStringLiteral("b"), {{}, line(3)})));
+    EXPECT_FALSE(startOfSessionOrDefault(TrainingSession{}));
+}
+
+TEST(SessionClustering, ByStartPointWithRadiusAndMinimum)
+{
+    std::vector<TrainingSessionWithTags> sessions{
+        withTags(sessionWith(QStringLiteral("near1"), {line(3)})),
+        withTags(sessionWith(QStringLiteral("near2"), {line(3, 0.001, 0.0005)})), // about 56 m away
+        withTags(sessionWith(QStringLiteral("far"), {line(3, 0.001, 0.1)})),
+        withTags(sessionWith(QStringLiteral("nopos"), {})),
+        withTags(sessionWith(QStringLiteral("laterlap"), {{}, line(3)})),
+    };
+    const DBScanResult two = SessionDBScanner(sessions, 100, 2).scan();
+    ASSERT_EQ(two.clusters.size(), 1u);
+    EXPECT_EQ(ids(two.clusters[0]), (QStringList{QStringLiteral("near1"), QStringLiteral("near2")}));
+    EXPECT_EQ(ids(two.noise), QStringList{QStringLiteral("far")});
+    const DBScanResult one = SessionDBScanner(sessions, 100, 1).scan();
+    EXPECT_EQ(one.clusters.size(), 2u);
+    EXPECT_TRUE(one.noise.empty());
+    const DBScanResult many = SessionDBScanner(sessions, 100, 10).scan();
+    EXPECT_TRUE(many.clusters.empty());
+    EXPECT_EQ(many.noise.size(), 3u);
+    EXPECT_TRUE(SessionDBScanner({sessions[3]}, 100, 1).scan().noise.empty());
+}
+
+TEST(SessionClustering, RouteSampleTakesTenSpreadPoints)
+{
+    std::vector<GeoPoint> points;
+    for (int i = 0; i < 13; ++i)
+        points.push_back({double(i), 0});
+    std::vector<double> taken;
+    for (const GeoPoint &p : SessionDBScanner::sampleRoutePoints(points))
+        taken.push_back(p.latitude);
+    EXPECT_EQ(taken, (std::vector<double>{0, 1, 2, 3, 5, 6, 7, 9, 10, 11}));
+    EXPECT_EQ(SessionDBScanner::sampleRoutePoints(line(4)).size(), 4u);
+}
+
+TEST(SessionClustering, SimilarityIsExpOfMeanNearestDistance)
+{
+    EXPECT_DOUBLE_EQ(SessionDBScanner::calculateRouteSimilarity(line(5), line(5)), 1.0);
+    EXPECT_EQ(SessionDBScanner::calculateRouteSimilarity({}, line(5)), 0);
+    const std::vector<GeoPoint> a{{0, 0}};
+    const std::vector<GeoPoint> b{{0.009, 0}}; // about 995 m north
+    const double d = geodesicDistance(a[0], b[0]);
+    EXPECT_NEAR(SessionDBScanner::calculateRouteSimilarity(a, b), std::exp(-d / 1000), 1e-12);
+}
+
+TEST(SessionClustering, ByRouteMembersAreComparedWithTheOpenerOnly)
+{
+    // B is 0.003 degrees (about 330 m) from A, C as far from B but about 660 m from A.
+    std::vector<TrainingSessionWithTags> sessions{
+        withTags(sessionWith(QStringLiteral("A"), {line(20)})),
+        withTags(sessionWith(QStringLiteral("B"), {line(20, 0.001, 0.003)})),
+        withTags(sessionWith(QStringLiteral("C"), {line(20, 0.001, 0.006)})),
+        withTags(sessionWith(QStringLiteral("nopos"), {})),
+    };
+    const DBScanResult r2 = SessionDBScanner(sessions, 100, 2).scanUsingRouteSimilarity();
+    ASSERT_EQ(r2.clusters.size(), 1u);
+    EXPECT_EQ(ids(r2.clusters[0]), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(ids(r2.noise), QStringList{QStringLiteral("C")});
+    const DBScanResult r1 = SessionDBScanner(sessions, 100, 1).scanUsingRouteSimilarity();
+    EXPECT_EQ(r1.clusters.size(), 2u);
+    EXPECT_TRUE(r1.noise.empty());
+}
+
+class StoredRoutes : public ::testing::Test {
+protected:
+    void save(const TrainingSession &s) { saveTrainingSession(db, s, true).waitForFinished(); }
+
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+};
+
+TEST_F(StoredRoutes, MapRecordsCarryLapRoutesAndTheStartKey)
+{
+    save(sessionWith(QStringLiteral("routed"), {{}, line(3)}));
+    save(sessionWith(QStringLiteral("indoor"), {}));
+    const auto sessions =
+        getSessionsWithRoutesForMap(db, kStart.addDays(-1), kStart.addDays(1), std::nullopt).result();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].id, QStringLiteral("routed"));
+    ASSERT_EQ(sessions[0].routePoints.size(), 1u);
+    EXPECT_EQ(sessions[0].routePoints[0].second.size(), 3u);
+    EXPECT_EQ(sessions[0].routeHash, QStringLiteral("47.37000_8.54000"));
+    EXPECT_TRUE(sessions[0].tags.empty());
+    EXPECT_TRUE(querySessionsWithRoutes(db, kStart.addDays(1), kStart.addDays(2)).result().empty());
+}
+
+TEST(RouteRecords, PositionTextSkipsItemsThatCannotBeRead)
+{
+    const std::vector<GeoPoint> points =
+        parsePositionSamplesText(QStringLiteral("2024-05-01 07:30:00.000;47.1x8.2,broken,t;axb,t;47.3x8.4"));
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[1], (GeoPoint{47.3, 8.4}));
+}
+
+TEST_F(StoredRoutes, SimilarSessionsAreTheOtherRunsOnTheSameLoopNewestFirst)
+{
+    save(sessionWith(QStringLiteral("run1"), {loop(40)}, QStringLiteral("running"), -3));
+    save(sessionWith(QStringLiteral("run2"), {loop(40, 0.0001)}, QStringLiteral("running"), -2));
+    save(sessionWith(QStringLiteral("ride"), {loop(40)}, QStringLiteral("cycling"), -1));
+    save(sessionWith(QStringLiteral("elsewhere"), {loop(40, 0.5)}, QStringLiteral("running"), -4));
+    save(sessionWith(QStringLiteral("given"), {loop(40)}, QStringLiteral("running"), 0));
+    const SimilarSessionsResult result = getSimilarSessionsBasedOnRoute(db, QStringLiteral("given")).result();
+    EXPECT_EQ(ids(result.sessions), (QStringList{QStringLiteral("run2"), QStringLiteral("run1")}));
+
+    save(sessionWith(QStringLiteral("lonely"), {loop(40, 2)}, QStringLiteral("running"), 1));
+    EXPECT_TRUE(getSimilarSessionsBasedOnRoute(db, QStringLiteral("lonely")).result().sessions.empty());
+}
+
+TEST_F(StoredRoutes, UnknownSessionIdFails)
+{
+    try {
+        getSimilarSessionsBasedOnRoute(db, QStringLiteral("nope")).waitForFinished();
+        FAIL() << "no error";
+    } catch (const SessionNotFoundError &e) {
+        EXPECT_STREQ(e.what(), "Session with ID nope not found");
+    }
+}
