@@ -48,7 +48,8 @@ void ImportOneHourFitFiles(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(int64_t(bytes));
-    state.counters["files_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["files_per_second"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(ImportOneHourFitFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -57,7 +58,8 @@ void ParseOneHourFitFile(benchmark::State &state)
     const std::vector<uint8_t> &file = files().front();
     for (auto _ : state)
         benchmark::DoNotOptimize(parseFit(std::span<const uint8_t>(file)));
-    state.counters["files_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["files_per_second"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(ParseOneHourFitFile)->Unit(benchmark::kMillisecond);
 

@@ -86,7 +86,8 @@ std::vector<FileImportOutcome> importTrainingFilesNow(ZavorizDatabase &database,
     return outcomes;
 }
 
-QFuture<std::vector<FileImportOutcome>> importTrainingFiles(ZavorizDatabase &database, const QStringList &paths)
+QFuture<std::vector<FileImportOutcome>> importTrainingFiles(ZavorizDatabase &database,
+                                                            const QStringList &paths)
 {
     return QtConcurrent::run([&database, paths] { return importTrainingFilesNow(database, paths); });
 }

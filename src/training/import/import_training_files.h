@@ -35,7 +35,8 @@ QString fileExtension(const QString &path);
 // overriding. The extension is compared exactly. A file that cannot be read or parsed, or whose
 // save fails, gets an error of its own and the import goes on with the next file, so the good
 // files of one import are stored whatever the others hold. The future never fails.
-QFuture<std::vector<FileImportOutcome>> importTrainingFiles(ZavorizDatabase &database, const QStringList &paths);
+QFuture<std::vector<FileImportOutcome>> importTrainingFiles(ZavorizDatabase &database,
+                                                            const QStringList &paths);
 
 // The same, synchronously on the calling thread (never the UI thread: it waits for the writer).
 std::vector<FileImportOutcome> importTrainingFilesNow(ZavorizDatabase &database, const QStringList &paths);

@@ -6,16 +6,17 @@
 
 namespace zavoriz {
 
-ManualImportController::ManualImportController(ZavorizDatabase &database, FileDialogs &dialogs, QObject *parent)
+ManualImportController::ManualImportController(ZavorizDatabase &database, FileDialogs &dialogs,
+                                               QObject *parent)
     : QObject(parent), m_database(database), m_dialogs(dialogs)
 {
 }
 
 QFuture<void> ManualImportController::manualImportTrainingSession()
 {
-    const std::optional<QStringList> picked =
-        m_dialogs.pickFiles(QStringLiteral("Import training file"), {QStringLiteral("tcx"), QStringLiteral("fit")},
-                            /*multiple*/ false);
+    const std::optional<QStringList> picked = m_dialogs.pickFiles(
+        QStringLiteral("Import training file"), {QStringLiteral("tcx"), QStringLiteral("fit")},
+        /*multiple*/ false);
     if (!picked || picked->isEmpty())
         return QtFuture::makeReadyFuture();
     return importFiles(*picked);
@@ -23,21 +24,27 @@ QFuture<void> ManualImportController::manualImportTrainingSession()
 
 QFuture<void> ManualImportController::importFiles(const QStringList &paths)
 {
-    addNotice({.kind = ImportNotice::Kind::Info, .title = QStringLiteral("Importing"),
+    addNotice({.kind = ImportNotice::Kind::Info,
+               .title = QStringLiteral("Importing"),
                .text = QStringLiteral("Importing your session")});
     setImporting(true);
-    return importTrainingFiles(m_database, paths).then(this, [this](const std::vector<FileImportOutcome> &outcomes) {
-        for (const FileImportOutcome &outcome : outcomes) {
-            if (outcome.stored())
-                addNotice({.kind = ImportNotice::Kind::Success, .title = QStringLiteral("Imported"),
-                           .text = QStringLiteral("Session imported successfully"),
-                           .actionLabel = QStringLiteral("View Session"), .session = outcome.session});
-            else if (outcome.failed())
-                addNotice({.kind = ImportNotice::Kind::Error, .title = QStringLiteral("Import failed"),
-                           .text = QFileInfo(outcome.path).fileName() + QStringLiteral(": ") + outcome.error});
-        }
-        setImporting(false);
-    });
+    return importTrainingFiles(m_database, paths)
+        .then(this, [this](const std::vector<FileImportOutcome> &outcomes) {
+            for (const FileImportOutcome &outcome : outcomes) {
+                if (outcome.stored())
+                    addNotice({.kind = ImportNotice::Kind::Success,
+                               .title = QStringLiteral("Imported"),
+                               .text = QStringLiteral("Session imported successfully"),
+                               .actionLabel = QStringLiteral("View Session"),
+                               .session = outcome.session});
+                else if (outcome.failed())
+                    addNotice(
+                        {.kind = ImportNotice::Kind::Error,
+                         .title = QStringLiteral("Import failed"),
+                         .text = QFileInfo(outcome.path).fileName() + QStringLiteral(": ") + outcome.error});
+            }
+            setImporting(false);
+        });
 }
 
 void ManualImportController::viewSession(int noticeIndex)

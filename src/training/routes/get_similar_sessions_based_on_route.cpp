@@ -11,7 +11,8 @@
 
 namespace zavoriz {
 
-QFuture<SimilarSessionsResult> getSimilarSessionsBasedOnRoute(ZavorizDatabase &database, const QString &sessionId)
+QFuture<SimilarSessionsResult> getSimilarSessionsBasedOnRoute(ZavorizDatabase &database,
+                                                              const QString &sessionId)
 {
     return QtConcurrent::run([&database, sessionId]() -> SimilarSessionsResult {
         const QStringList positions{QStringLiteral("positionSamples")};
@@ -19,12 +20,14 @@ QFuture<SimilarSessionsResult> getSimilarSessionsBasedOnRoute(ZavorizDatabase &d
         const std::optional<TrainingSession> given =
             getTrainingSessionByIdWithSamples(database, sessionId, positions, zones).result();
         if (!given)
-            throw SessionNotFoundError(QStringLiteral("Session with ID %1 not found").arg(sessionId).toStdString());
+            throw SessionNotFoundError(
+                QStringLiteral("Session with ID %1 not found").arg(sessionId).toStdString());
         if (!given->hasPositionSamples())
             return {};
         std::vector<TrainingSession> candidates;
         for (TrainingSession &s : readSessionsWithSamples(database, positions, zones).result())
-            if (s.id != given->id && s.hasPositionSamples() && (given->type.isEmpty() || s.type == given->type))
+            if (s.id != given->id && s.hasPositionSamples() &&
+                (given->type.isEmpty() || s.type == given->type))
                 candidates.push_back(std::move(s));
         candidates.push_back(*given);
 
@@ -52,8 +55,9 @@ QFuture<SimilarSessionsResult> getSimilarSessionsBasedOnRoute(ZavorizDatabase &d
             for (const auto &p : cluster)
                 if (p.session.id != sessionId)
                     result.sessions.push_back(p);
-            std::stable_sort(result.sessions.begin(), result.sessions.end(),
-                             [](const auto &a, const auto &b) { return a.session.startTime > b.session.startTime; });
+            std::stable_sort(
+                result.sessions.begin(), result.sessions.end(),
+                [](const auto &a, const auto &b) { return a.session.startTime > b.session.startTime; });
             return result;
         }
         return {};

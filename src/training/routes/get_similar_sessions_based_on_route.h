@@ -32,6 +32,7 @@ private:
 // type is empty), with positions, and grouped with it by the route-similarity clustering
 // (minimum group 2). Reads every session's positions; runs off the UI thread. The future fails
 // with SessionNotFoundError ("Session with ID <id> not found") or a database error.
-QFuture<SimilarSessionsResult> getSimilarSessionsBasedOnRoute(ZavorizDatabase &database, const QString &sessionId);
+QFuture<SimilarSessionsResult> getSimilarSessionsBasedOnRoute(ZavorizDatabase &database,
+                                                              const QString &sessionId);
 
 } // namespace zavoriz

@@ -17,7 +17,8 @@ SessionDBScanner::SessionDBScanner(std::vector<TrainingSessionWithTags> sessions
 {
 }
 
-std::vector<GeoPoint> SessionDBScanner::rangeQuery(const std::vector<GeoPoint> &points, const GeoPoint &centre) const
+std::vector<GeoPoint> SessionDBScanner::rangeQuery(const std::vector<GeoPoint> &points,
+                                                   const GeoPoint &centre) const
 {
     std::vector<GeoPoint> out;
     for (const GeoPoint &p : points)
@@ -94,7 +95,8 @@ std::vector<GeoPoint> SessionDBScanner::sampleRoutePoints(const std::vector<GeoP
     return out;
 }
 
-double SessionDBScanner::calculateRouteSimilarity(const std::vector<GeoPoint> &a, const std::vector<GeoPoint> &b)
+double SessionDBScanner::calculateRouteSimilarity(const std::vector<GeoPoint> &a,
+                                                  const std::vector<GeoPoint> &b)
 {
     if (a.empty() || b.empty())
         return 0;
@@ -118,7 +120,8 @@ DBScanResult SessionDBScanner::scanUsingRouteSimilarity() const
         std::vector<GeoPoint> sample = sampleRoutePoints(route::extractAllPositions(s.session));
         if (sample.empty())
             continue;
-        auto same = std::find_if(samples.begin(), samples.end(), [&](const auto &e) { return *e.first == s; });
+        auto same =
+            std::find_if(samples.begin(), samples.end(), [&](const auto &e) { return *e.first == s; });
         if (same != samples.end())
             same->second = std::move(sample);
         else

@@ -70,7 +70,8 @@ QString generateRouteHash(const TrainingSessionWithRoute &session)
     const std::optional<GeoPoint> start = session.startPosition();
     if (!start)
         return session.id;
-    return QString::number(start->latitude, 'f', 5) + QLatin1Char('_') + QString::number(start->longitude, 'f', 5);
+    return QString::number(start->latitude, 'f', 5) + QLatin1Char('_') +
+           QString::number(start->longitude, 'f', 5);
 }
 
 std::vector<GeoPoint> parsePositionSamplesText(const QString &samples)
@@ -92,7 +93,8 @@ std::vector<GeoPoint> parsePositionSamplesText(const QString &samples)
     return points;
 }
 
-std::vector<std::pair<QString, std::vector<ValueMap>>> tagsForSessions(Connection &connection, const QStringList &ids)
+std::vector<std::pair<QString, std::vector<ValueMap>>> tagsForSessions(Connection &connection,
+                                                                       const QStringList &ids)
 {
     std::vector<std::pair<QString, std::vector<ValueMap>>> bySession;
     if (ids.isEmpty())
@@ -104,17 +106,19 @@ std::vector<std::pair<QString, std::vector<ValueMap>>> tagsForSessions(Connectio
         parameters.push_back(id);
     }
     const SqlRows rows = connection.query(
-        QStringLiteral("SELECT tags.*, abstract_tags.tag_type_code AS abstract_tag_type_code, "
-                       "abstract_tags.custom_name AS abstract_custom_name, abstract_tags.color AS abstract_color "
-                       "FROM tags INNER JOIN abstract_tags ON abstract_tags.id = tags.abstract_tag_id "
-                       "WHERE tags.session_id IN (%1)")
+        QStringLiteral(
+            "SELECT tags.*, abstract_tags.tag_type_code AS abstract_tag_type_code, "
+            "abstract_tags.custom_name AS abstract_custom_name, abstract_tags.color AS abstract_color "
+            "FROM tags INNER JOIN abstract_tags ON abstract_tags.id = tags.abstract_tag_id "
+            "WHERE tags.session_id IN (%1)")
             .arg(placeholders.join(QStringLiteral(", "))),
         parameters);
     for (const ValueMap &row : rows) {
         const QString sessionId = text(row.value(QStringLiteral("session_id")));
         if (sessionId.isEmpty())
             continue;
-        auto it = std::find_if(bySession.begin(), bySession.end(), [&](const auto &e) { return e.first == sessionId; });
+        auto it = std::find_if(bySession.begin(), bySession.end(),
+                               [&](const auto &e) { return e.first == sessionId; });
         if (it == bySession.end())
             bySession.push_back({sessionId, {row}});
         else
@@ -124,17 +128,19 @@ std::vector<std::pair<QString, std::vector<ValueMap>>> tagsForSessions(Connectio
 }
 
 QFuture<std::vector<TrainingSessionWithRoute>> querySessionsWithRoutes(ZavorizDatabase &database,
-                                                                       const QDateTime &start, const QDateTime &end,
+                                                                       const QDateTime &start,
+                                                                       const QDateTime &end,
                                                                        std::optional<int> limit)
 {
     return database.read<std::vector<TrainingSessionWithRoute>>([start, end, limit](Connection &c) {
         std::vector<TrainingSessionWithRoute> out;
         try {
-            QString sql = QStringLiteral(
-                "SELECT DISTINCT ts.id, ts.start_time, ts.end_time, ts.type, ts.integration, ts.total_distance, "
-                "ts.duration_seconds\nFROM training_sessions ts\n"
-                "INNER JOIN training_session_sessions tss ON tss.session_id = ts.id\n"
-                "WHERE ts.start_time BETWEEN ? AND ?\nORDER BY ts.start_time DESC");
+            QString sql =
+                QStringLiteral("SELECT DISTINCT ts.id, ts.start_time, ts.end_time, ts.type, ts.integration, "
+                               "ts.total_distance, "
+                               "ts.duration_seconds\nFROM training_sessions ts\n"
+                               "INNER JOIN training_session_sessions tss ON tss.session_id = ts.id\n"
+                               "WHERE ts.start_time BETWEEN ? AND ?\nORDER BY ts.start_time DESC");
             ValueList parameters{start.toSecsSinceEpoch(), end.toSecsSinceEpoch()};
             if (limit) {
                 sql += QStringLiteral("\nLIMIT ?");
@@ -151,11 +157,13 @@ QFuture<std::vector<TrainingSessionWithRoute>> querySessionsWithRoutes(ZavorizDa
                     s.totalDistance = d.toDouble();
                 if (const Value &d = row.value(QStringLiteral("duration_seconds")); d.isNumber())
                     s.durationSeconds = d.toInt();
-                const SqlRows laps = c.query(QStringLiteral("SELECT id, position_samples FROM training_session_laps "
-                                                            "WHERE session_id = ? AND position_samples IS NOT NULL"),
-                                             {s.id});
+                const SqlRows laps =
+                    c.query(QStringLiteral("SELECT id, position_samples FROM training_session_laps "
+                                           "WHERE session_id = ? AND position_samples IS NOT NULL"),
+                            {s.id});
                 for (const ValueMap &lap : laps) {
-                    std::vector<GeoPoint> points = parsePositionSamplesText(text(lap.value(QStringLiteral("position_samples"))));
+                    std::vector<GeoPoint> points =
+                        parsePositionSamplesText(text(lap.value(QStringLiteral("position_samples"))));
                     if (!points.empty())
                         s.routePoints.emplace_back(text(lap.value(QStringLiteral("id"))), std::move(points));
                 }
@@ -165,15 +173,16 @@ QFuture<std::vector<TrainingSessionWithRoute>> querySessionsWithRoutes(ZavorizDa
                 out.push_back(std::move(s));
             }
         } catch (const std::exception &e) {
-            routesLog().error(QStringLiteral("Error querying sessions with routes: ") + QString::fromUtf8(e.what()));
+            routesLog().error(QStringLiteral("Error querying sessions with routes: ") +
+                              QString::fromUtf8(e.what()));
             return std::vector<TrainingSessionWithRoute>{};
         }
         return out;
     });
 }
 
-QFuture<std::vector<TrainingSessionWithRoute>> fetchTagsForRouteSessions(ZavorizDatabase &database,
-                                                                         std::vector<TrainingSessionWithRoute> sessions)
+QFuture<std::vector<TrainingSessionWithRoute>>
+fetchTagsForRouteSessions(ZavorizDatabase &database, std::vector<TrainingSessionWithRoute> sessions)
 {
     return database.read<std::vector<TrainingSessionWithRoute>>([sessions](Connection &c) {
         try {
@@ -190,14 +199,16 @@ QFuture<std::vector<TrainingSessionWithRoute>> fetchTagsForRouteSessions(Zavoriz
             }
             return out;
         } catch (const std::exception &e) {
-            routesLog().error(QStringLiteral("Error fetching tags for route sessions: ") + QString::fromUtf8(e.what()));
+            routesLog().error(QStringLiteral("Error fetching tags for route sessions: ") +
+                              QString::fromUtf8(e.what()));
             return sessions;
         }
     });
 }
 
 QFuture<std::vector<TrainingSessionWithRoute>> getSessionsWithRoutesForMap(ZavorizDatabase &database,
-                                                                           const QDateTime &start, const QDateTime &end,
+                                                                           const QDateTime &start,
+                                                                           const QDateTime &end,
                                                                            std::optional<int> limit)
 {
     // Runs on a reader thread and waits there, never on the UI thread.

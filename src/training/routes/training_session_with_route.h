@@ -47,19 +47,22 @@ std::vector<GeoPoint> parsePositionSamplesText(const QString &text);
 // session rows read, each with its lap routes; sessions without a readable route are left out.
 // Never fails: an error is logged and gives an empty list.
 QFuture<std::vector<TrainingSessionWithRoute>> querySessionsWithRoutes(ZavorizDatabase &database,
-                                                                       const QDateTime &start, const QDateTime &end,
+                                                                       const QDateTime &start,
+                                                                       const QDateTime &end,
                                                                        std::optional<int> limit = {});
 // Copies carrying their tags; on an error the input is given back (logged).
-QFuture<std::vector<TrainingSessionWithRoute>> fetchTagsForRouteSessions(ZavorizDatabase &database,
-                                                                         std::vector<TrainingSessionWithRoute> sessions);
+QFuture<std::vector<TrainingSessionWithRoute>>
+fetchTagsForRouteSessions(ZavorizDatabase &database, std::vector<TrainingSessionWithRoute> sessions);
 // Both of the above, one after the other.
 QFuture<std::vector<TrainingSessionWithRoute>> getSessionsWithRoutesForMap(ZavorizDatabase &database,
-                                                                           const QDateTime &start, const QDateTime &end,
+                                                                           const QDateTime &start,
+                                                                           const QDateTime &end,
                                                                            std::optional<int> limit = {});
 
 // The joined rows of tags and abstract_tags of the given sessions, by session id (rows without a
 // session id dropped). Each row map holds the tag's columns plus the abstract tag's
 // tag_type_code, custom_name and color under "abstract_" names.
-std::vector<std::pair<QString, std::vector<ValueMap>>> tagsForSessions(Connection &connection, const QStringList &ids);
+std::vector<std::pair<QString, std::vector<ValueMap>>> tagsForSessions(Connection &connection,
+                                                                       const QStringList &ids);
 
 } // namespace zavoriz

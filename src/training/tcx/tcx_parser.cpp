@@ -61,7 +61,8 @@ bool isElement(const pugi::xml_node &node, std::string_view ns, std::string_view
     return actual == ns || actual.empty();
 }
 
-pugi::xml_node child(const pugi::xml_node &parent, std::string_view local, std::string_view ns = kTcxNamespace)
+pugi::xml_node child(const pugi::xml_node &parent, std::string_view local,
+                     std::string_view ns = kTcxNamespace)
 {
     if (!parent)
         return {};
@@ -164,7 +165,8 @@ void readTrackpoint(const pugi::xml_node &tp, Lap &lap)
     const std::optional<QString> lat = nonEmpty(child(position, "LatitudeDegrees"));
     const std::optional<QString> lng = nonEmpty(child(position, "LongitudeDegrees"));
     if (lat || lng)
-        lap.positionSamples.set(t, ms, GeoPosition{parseReal(lat.value_or(QString())), parseReal(lng.value_or(QString()))});
+        lap.positionSamples.set(
+            t, ms, GeoPosition{parseReal(lat.value_or(QString())), parseReal(lng.value_or(QString()))});
     if (auto hr = nonEmpty(child(child(tp, "HeartRateBpm"), "Value")))
         lap.hrSamples.set(t, ms, parseInteger(*hr));
     if (auto speed = nonEmpty(extension(tp, "Speed")))
@@ -219,7 +221,8 @@ Device readDevice(const pugi::xml_node &root, const pugi::xml_node &activity)
     Device device;
     device.serialNumber = textOf(child(creator, "ProductId")).value_or(QString());
     device.product = textOf(child(creator, "Name")).value_or(QString());
-    device.manufacturer = parseManufacturer(textOf(path(root, {"Author", "Name"})).value_or(QString()), device.product);
+    device.manufacturer =
+        parseManufacturer(textOf(path(root, {"Author", "Name"})).value_or(QString()), device.product);
     device.deviceType = QStringLiteral("unknown");
     return device;
 }
@@ -245,7 +248,8 @@ TrainingSession buildSession(const pugi::xml_node &root)
     sub.type = sport;
     sub.startTime = laps.front().startTime;
     sub.endTime = laps.back().endTime;
-    sub.duration = std::chrono::milliseconds(sub.endTime.toMSecsSinceEpoch() - sub.startTime.toMSecsSinceEpoch());
+    sub.duration =
+        std::chrono::milliseconds(sub.endTime.toMSecsSinceEpoch() - sub.startTime.toMSecsSinceEpoch());
     double hrSum = 0;
     for (const Lap &lap : laps) {
         sub.totalDistance += lap.totalDistance;
@@ -298,8 +302,8 @@ ActivityParseResult parseTcx(const QString &text)
     // No DOCTYPE expansion, no external loading: pugixml never fetches anything, and without
     // parse_doctype a DTD's entity declarations are skipped.
     const pugi::xml_parse_result parsed =
-        document.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default & ~pugi::parse_doctype,
-                             pugi::encoding_utf8);
+        document.load_buffer(utf8.constData(), size_t(utf8.size()),
+                             pugi::parse_default & ~pugi::parse_doctype, pugi::encoding_utf8);
     if (!parsed)
         return ActivityParseResult::failure(QStringLiteral("Malformed XML at byte %1: %2")
                                                 .arg(qint64(parsed.offset))
@@ -308,7 +312,8 @@ ActivityParseResult parseTcx(const QString &text)
     for (pugi::xml_node c = document.first_child(); c; c = c.next_sibling())
         roots += c.type() == pugi::node_element ? 1 : 0;
     if (roots != 1)
-        return ActivityParseResult::failure(QStringLiteral("Malformed XML: the document needs exactly one root element"));
+        return ActivityParseResult::failure(
+            QStringLiteral("Malformed XML: the document needs exactly one root element"));
     const pugi::xml_node root = document.document_element();
     if (!isElement(root, kTcxNamespace, "TrainingCenterDatabase"))
         return ActivityParseResult::skipped(QStringLiteral("Not a TrainingCenterDatabase document"));

@@ -108,7 +108,8 @@ std::vector<uint8_t> encode(const std::vector<fit::DataMessage> &messages)
     return std::move(bytes).value();
 }
 
-std::vector<uint8_t> runActivity(int seconds, int lapSeconds, bool gps, bool developerFields, const FileIdSpec &file)
+std::vector<uint8_t> runActivity(int seconds, int lapSeconds, bool gps, bool developerFields,
+                                 const FileIdSpec &file)
 {
     std::vector<fit::DataMessage> messages;
     messages.push_back(fileId(file));
@@ -123,7 +124,8 @@ std::vector<uint8_t> runActivity(int seconds, int lapSeconds, bool gps, bool dev
         set(description, 2, 0x84);
         check(description.setText(3, "stride_power"));
         messages.push_back(description);
-        devField = fit::Field::create(0, "stride_power", fit::BaseType::UInt16, std::nullopt, std::nullopt, "", 0, true)
+        devField = fit::Field::create(0, "stride_power", fit::BaseType::UInt16, std::nullopt, std::nullopt,
+                                      "", 0, true)
                        .value();
     }
     int lapStart = 0;

@@ -37,7 +37,7 @@ void setReal(fit::DataMessage &m, uint8_t field, double value);
 std::vector<uint8_t> encode(const std::vector<fit::DataMessage> &messages);
 
 // A Garmin run of `seconds` one-second records with a lap every `lapSeconds`.
-std::vector<uint8_t> runActivity(int seconds, int lapSeconds = 900, bool gps = true, bool developerFields = false,
-                                 const FileIdSpec &file = {});
+std::vector<uint8_t> runActivity(int seconds, int lapSeconds = 900, bool gps = true,
+                                 bool developerFields = false, const FileIdSpec &file = {});
 
 } // namespace fitwrite

@@ -33,8 +33,8 @@ std::vector<Lap> allLaps(const TrainingSession &s)
     return out;
 }
 
-// A Polar-style file (FIT times are whole seconds): one session of `sessionSeconds`, one lap starting `lapOffsetMs` in and
-// lasting `lapSeconds`, and a record every second of the session.
+// A Polar-style file (FIT times are whole seconds): one session of `sessionSeconds`, one lap starting
+// `lapOffsetMs` in and lasting `lapSeconds`, and a record every second of the session.
 std::vector<uint8_t> polarFile(double sessionSeconds, int64_t lapOffsetMs, double lapSeconds)
 {
     std::vector<fit::DataMessage> m{fileId({.manufacturer = 123, .product = 1, .serialNumber = 77})};
@@ -245,21 +245,44 @@ TEST_P(FitImportDevice, NamesDeviceAndIdFromTheFileId)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FitImportDevice,
     testing::Values(
-        DeviceCase{"garmin_product_number", {.product = 3843}, "garmin", "GarminProduct.edge1040", QString::number(kStartMs)},
-        DeviceCase{"garmin_product_name", {.product = 3843, .productName = "Edge 1040"}, "garmin", "Edge 1040",
+        DeviceCase{"garmin_product_number",
+                   {.product = 3843},
+                   "garmin",
+                   "GarminProduct.edge1040",
+                   QString::number(kStartMs)},
+        DeviceCase{"garmin_product_name",
+                   {.product = 3843, .productName = "Edge 1040"},
+                   "garmin",
+                   "Edge 1040",
                    QString::number(kStartMs)},
         DeviceCase{"garmin_unknown_product", {.product = 17}, "garmin", "unknown", QString::number(kStartMs)},
-        DeviceCase{"garmin_no_product", {.product = std::nullopt}, "garmin", "unknown", QString::number(kStartMs)},
-        DeviceCase{"polar", {.manufacturer = 123, .product = 5}, "polar", "unknown",
+        DeviceCase{
+            "garmin_no_product", {.product = std::nullopt}, "garmin", "unknown", QString::number(kStartMs)},
+        DeviceCase{"polar",
+                   {.manufacturer = 123, .product = 5},
+                   "polar",
+                   "unknown",
                    QStringLiteral("running_%1").arg(kStartMs)},
-        DeviceCase{"polar_with_name", {.manufacturer = 123, .productName = "Vantage V3"}, "polar", "Vantage V3",
+        DeviceCase{"polar_with_name",
+                   {.manufacturer = 123, .productName = "Vantage V3"},
+                   "polar",
+                   "Vantage V3",
                    QStringLiteral("running_%1").arg(kStartMs)},
-        DeviceCase{"other_maker", {.manufacturer = 32, .serialNumber = 1234}, "unknown", "unknown",
+        DeviceCase{"other_maker",
+                   {.manufacturer = 32, .serialNumber = 1234},
+                   "unknown",
+                   "unknown",
                    QStringLiteral("%1_1234").arg(kStartMs)},
-        DeviceCase{"unknown_maker_number", {.manufacturer = 333, .serialNumber = std::nullopt}, "unknown", "unknown",
+        DeviceCase{"unknown_maker_number",
+                   {.manufacturer = 333, .serialNumber = std::nullopt},
+                   "unknown",
+                   "unknown",
                    QStringLiteral("%1_4").arg(kStartMs)},
-        DeviceCase{"no_time_created", {.manufacturer = 1, .timeCreated = std::nullopt}, "garmin",
-                   "GarminProduct.fenix7", QString::number(kStartMs)}),
+        DeviceCase{"no_time_created",
+                   {.manufacturer = 1, .timeCreated = std::nullopt},
+                   "garmin",
+                   "GarminProduct.fenix7",
+                   QString::number(kStartMs)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(FitImport, GivenIdAndIntegrationWin)
@@ -282,7 +305,8 @@ TEST(FitImport, GivenIdAndIntegrationWin)
 
 TEST(FitImport, SessionFieldsWithoutProfileNameOrSport)
 {
-    std::vector<fit::DataMessage> m{fileId(), lap(kStartMs, 60), session(kStartMs, 3599.9, std::nullopt, std::nullopt),
+    std::vector<fit::DataMessage> m{fileId(), lap(kStartMs, 60),
+                                    session(kStartMs, 3599.9, std::nullopt, std::nullopt),
                                     session(kStartMs + 3600000, 60, 1, std::nullopt)};
     const TrainingSession s = parseOk(encode(m));
     ASSERT_EQ(s.sessions.size(), 2u);
@@ -307,12 +331,13 @@ TEST_P(FitImportSkip, GivesNoSessionAndSaysWhy)
     EXPECT_TRUE(r.skipReason.contains(QLatin1String(GetParam().reason))) << r.skipReason.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FitImportSkip,
-                         testing::Values(SkipCase{"device_file", encode({fileId({.type = 1})}), "file type 1"},
-                                         SkipCase{"settings_file", encode({fileId({.type = 2})}), "file type 2"},
-                                         SkipCase{"unknown_type", encode({fileId({.type = 8})}), "file type 8"},
-                                         SkipCase{"no_file_id", encode({session(kStartMs, 60)}), "no file_id"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FitImportSkip,
+    testing::Values(SkipCase{"device_file", encode({fileId({.type = 1})}), "file type 1"},
+                    SkipCase{"settings_file", encode({fileId({.type = 2})}), "file type 2"},
+                    SkipCase{"unknown_type", encode({fileId({.type = 8})}), "file type 8"},
+                    SkipCase{"no_file_id", encode({session(kStartMs, 60)}), "no file_id"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(FitImport, BrokenFilesGiveAnErrorNotASession)
 {
@@ -325,7 +350,8 @@ TEST(FitImport, BrokenFilesGiveAnErrorNotASession)
         EXPECT_TRUE(r.failed());
         EXPECT_FALSE(r.session);
     }
-    const ActivityParseResult noSession = parseFit(std::span<const uint8_t>(encode({fileId(), lap(kStartMs, 60)})));
+    const ActivityParseResult noSession =
+        parseFit(std::span<const uint8_t>(encode({fileId(), lap(kStartMs, 60)})));
     EXPECT_TRUE(noSession.failed());
     fit::DataMessage noStart = fit::DataMessage::forWriting(19);
     setReal(noStart, 7, 60);
@@ -337,9 +363,9 @@ TEST(FitImport, BrokenFilesGiveAnErrorNotASession)
 TEST(FitImport, RecordsBetweenLapsGoToTheNearestLapOrBothOnATie)
 {
     std::vector<fit::DataMessage> m{fileId()};
-    m.push_back(record(kStartMs + 70000, 70));  // 10 s after lap 1, 20 s before lap 2
-    m.push_back(record(kStartMs + 75000, 75));  // 15 s from each
-    m.push_back(record(0, 0));                  // no real time: before every lap
+    m.push_back(record(kStartMs + 70000, 70)); // 10 s after lap 1, 20 s before lap 2
+    m.push_back(record(kStartMs + 75000, 75)); // 15 s from each
+    m.push_back(record(0, 0));                 // no real time: before every lap
     m.push_back(lap(kStartMs, 60));
     m.push_back(lap(kStartMs + 90000, 60));
     m.push_back(session(kStartMs, 150));
@@ -356,9 +382,9 @@ TEST(FitImport, RecordsBetweenLapsGoToTheNearestLapOrBothOnATie)
 TEST(FitImport, LapOutsideEverySubSessionIsKeptInTheNearest)
 {
     std::vector<fit::DataMessage> m{fileId()};
-    m.push_back(lap(kStartMs - 1000, 60));        // starts before the first sub-session
-    m.push_back(lap(kStartMs + 600000, 60));      // inside the second
-    m.push_back(lap(kStartMs + 2000000, 60));     // after everything
+    m.push_back(lap(kStartMs - 1000, 60));    // starts before the first sub-session
+    m.push_back(lap(kStartMs + 600000, 60));  // inside the second
+    m.push_back(lap(kStartMs + 2000000, 60)); // after everything
     m.push_back(session(kStartMs, 300, 1, "Run"));
     m.push_back(session(kStartMs + 600000, 600, 2, "Ride"));
     const TrainingSession s = parseOk(encode(m));

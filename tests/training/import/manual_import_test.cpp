@@ -26,7 +26,8 @@ public:
     bool askedMultiple = true;
     int calls = 0;
 
-    std::optional<QStringList> pickFiles(const QString &, const QStringList &extensions, bool multiple) override
+    std::optional<QStringList> pickFiles(const QString &, const QStringList &extensions,
+                                         bool multiple) override
     {
         ++calls;
         askedExtensions = extensions;
@@ -141,13 +142,14 @@ TEST_F(ManualImport, BrokenFilesFailAloneAndTheOthersAreStored)
     deviceFile.type = 1;
     fitwrite::FileIdSpec laterFile; // not the TCX fixture's id
     laterFile.timeCreated = fitwrite::kStartMs + 3600000;
-    const QStringList paths{writeFit(QStringLiteral("corrupt.fit"), corrupt),
-                            writeFit(QStringLiteral("good.fit"), fitwrite::runActivity(120, 60, true, false, laterFile)),
-                            writeFit(QStringLiteral("truncated.fit"), truncated),
-                            fixtureCopy(QStringLiteral("malformed.tcx")),
-                            writeFit(QStringLiteral("device.fit"), fitwrite::encode({fitwrite::fileId(deviceFile)})),
-                            fixtureCopy(QStringLiteral("two_laps_ns3.tcx")),
-                            dir.filePath(QStringLiteral("missing.fit"))};
+    const QStringList paths{
+        writeFit(QStringLiteral("corrupt.fit"), corrupt),
+        writeFit(QStringLiteral("good.fit"), fitwrite::runActivity(120, 60, true, false, laterFile)),
+        writeFit(QStringLiteral("truncated.fit"), truncated),
+        fixtureCopy(QStringLiteral("malformed.tcx")),
+        writeFit(QStringLiteral("device.fit"), fitwrite::encode({fitwrite::fileId(deviceFile)})),
+        fixtureCopy(QStringLiteral("two_laps_ns3.tcx")),
+        dir.filePath(QStringLiteral("missing.fit"))};
     waitFor(controller.importFiles(paths));
     const std::vector<TrainingSession> sessions = stored();
     EXPECT_EQ(sessions.size(), 2u);

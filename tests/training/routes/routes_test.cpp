@@ -84,7 +84,8 @@ QStringList ids(const std::vector<TrainingSessionWithTags> &sessions)
 
 TEST(RouteHash, ExampleKeyPointsGiveTheDocumentedTextAndItsDigest)
 {
-    const std::vector<GeoPoint> keyPoints{{47.3769, 8.5417}, {47.377, 8.545}, {47.379, 8.548}, {47.3801, 8.5502}};
+    const std::vector<GeoPoint> keyPoints{
+        {47.3769, 8.5417}, {47.377, 8.545}, {47.379, 8.548}, {47.3801, 8.5502}};
     EXPECT_EQ(route::keyPointsText(keyPoints, 12337),
               QStringLiteral("12350|47.3769,8.5417|47.3801,8.5502|47.377,8.545|47.379,8.548"));
     EXPECT_EQ(route::hashKeyPoints(keyPoints, 12337), QStringLiteral("b7682b37e88115de"));
@@ -105,7 +106,8 @@ TEST(RouteHash, ShortRoutesGetTheSimpleKeyAndLongerOnesAHash)
               QStringLiteral("47.3769,8.5417|47.3769,8.5417|0.0"));
     const QString nine = generateHashForTrainingSessionRoute(sessionWith(QStringLiteral("b"), {line(9)}));
     EXPECT_TRUE(nine.startsWith(QLatin1String("47.3700,8.5400|47.3780,8.5480|"))) << nine.toStdString();
-    const QString ten = generateHashForTrainingSessionRoute(sessionWith(QStringLiteral("c"), {line(5), line(5, 0.001, 0.005)}));
+    const QString ten = generateHashForTrainingSessionRoute(
+        sessionWith(QStringLiteral("c"), {line(5), line(5, 0.001, 0.005)}));
     EXPECT_EQ(ten.size(), 16);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{16}$")).match(ten).hasMatch());
     EXPECT_EQ(generateHashForTrainingSessionRoute(TrainingSession{}), QString());

@@ -9,10 +9,10 @@
 using zavoriz::ActivityParseResult;
 using zavoriz::GeoPosition;
 using zavoriz::Lap;
-using zavoriz::TrainingSession;
-using zavoriz::TrainingSubSession;
 using zavoriz::parseManufacturer;
 using zavoriz::parseTcx;
+using zavoriz::TrainingSession;
+using zavoriz::TrainingSubSession;
 
 namespace {
 
@@ -39,7 +39,8 @@ QDateTime utc(const char *iso)
 // A document with one lap whose track holds `trackpoints`.
 QString oneLap(const QString &lapExtras, const QString &trackpoints)
 {
-    return QStringLiteral(R"(<TrainingCenterDatabase xmlns="http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2"
+    return QStringLiteral(
+               R"(<TrainingCenterDatabase xmlns="http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2"
         xmlns:ns3="http://www.garmin.com/xmlschemas/ActivityExtension/v2"><Activities><Activity Sport="Running">
         <Lap StartTime="2024-05-01T07:30:00Z">%1<Track>%2</Track></Lap></Activity></Activities></TrainingCenterDatabase>)")
         .arg(lapExtras, trackpoints);
@@ -66,7 +67,8 @@ TEST(TcxImport, ReadsLapsTotalsAndTrackpointSamples)
     EXPECT_EQ(*first.hrSamples.find(utc("2024-05-01T07:30:01Z")), 142);
     EXPECT_EQ(first.positionSamples.size(), 1u + 1u);
     EXPECT_EQ(*first.positionSamples.find(utc("2024-05-01T07:30:00Z")), (GeoPosition{47.3769, 8.5417}));
-    EXPECT_DOUBLE_EQ(*first.cadenceSamples.find(utc("2024-05-01T07:30:00Z")), 82); // RunCadence when Cadence is empty
+    EXPECT_DOUBLE_EQ(*first.cadenceSamples.find(utc("2024-05-01T07:30:00Z")),
+                     82); // RunCadence when Cadence is empty
     EXPECT_DOUBLE_EQ(*first.cadenceSamples.find(utc("2024-05-01T07:30:01Z")), 84);
     EXPECT_DOUBLE_EQ(*first.speedSamples.find(utc("2024-05-01T07:30:00Z")), 10.8);
     EXPECT_DOUBLE_EQ(*first.powerSamples.find(utc("2024-05-01T07:30:00Z")), 250);
@@ -95,7 +97,8 @@ TEST(TcxImport, ExtensionsAreFoundByNamespaceUnderAnyPrefix)
     const Lap &lap = s.sessions[0].laps[0];
     ASSERT_EQ(lap.speedSamples.size(), 2u);
     EXPECT_DOUBLE_EQ(*lap.speedSamples.find(utc("2024-05-01T22:30:00Z")), 36);
-    EXPECT_DOUBLE_EQ(*lap.speedSamples.find(utc("2024-05-01T22:30:02Z")), 39.6); // default-namespace TPX, +02:00 time
+    EXPECT_DOUBLE_EQ(*lap.speedSamples.find(utc("2024-05-01T22:30:02Z")),
+                     39.6); // default-namespace TPX, +02:00 time
     EXPECT_DOUBLE_EQ(*lap.powerSamples.find(utc("2024-05-01T22:30:00Z")), 300);
     EXPECT_EQ(s.date, QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::LocalTime));
 }
@@ -134,8 +137,11 @@ TEST_P(TcxNoSession, GivesNoSessionAndNoError)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TcxNoSession,
-    ::testing::Values(NoSessionCase{"gpx", QStringLiteral(R"(<gpx xmlns="http://www.topografix.com/GPX/1/1"><trk/></gpx>)")},
-                    NoSessionCase{"courses_only", QStringLiteral(R"(<TrainingCenterDatabase><Courses/></TrainingCenterDatabase>)")}),
+    ::testing::Values(
+        NoSessionCase{"gpx",
+                      QStringLiteral(R"(<gpx xmlns="http://www.topografix.com/GPX/1/1"><trk/></gpx>)")},
+        NoSessionCase{"courses_only",
+                      QStringLiteral(R"(<TrainingCenterDatabase><Courses/></TrainingCenterDatabase>)")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct ErrorCase {
@@ -158,15 +164,26 @@ const QString kPoint = QStringLiteral("<Trackpoint><Time>2024-05-01T07:30:00Z</T
 INSTANTIATE_TEST_SUITE_P(
     Cases, TcxError,
     ::testing::Values(
-        ErrorCase{"no_activity", QStringLiteral("<TrainingCenterDatabase><Activities/></TrainingCenterDatabase>"), "no Activity"},
-        ErrorCase{"no_laps", QStringLiteral("<TrainingCenterDatabase><Activities><Activity/></Activities></TrainingCenterDatabase>"),
-                  "no lap"},
-        ErrorCase{"empty_total", oneLap(QStringLiteral("<TotalTimeSeconds></TotalTimeSeconds>"), kPoint), "Invalid double"},
-        ErrorCase{"bad_calories", oneLap(QStringLiteral("<Calories>1.5</Calories>"), kPoint), "Invalid integer"},
-        ErrorCase{"trackpoint_without_time", oneLap({}, QStringLiteral("<Trackpoint><HeartRateBpm><Value>1</Value></HeartRateBpm></Trackpoint>")),
-                  "Invalid date-time"},
+        ErrorCase{"no_activity",
+                  QStringLiteral("<TrainingCenterDatabase><Activities/></TrainingCenterDatabase>"),
+                  "no Activity"},
+        ErrorCase{
+            "no_laps",
+            QStringLiteral(
+                "<TrainingCenterDatabase><Activities><Activity/></Activities></TrainingCenterDatabase>"),
+            "no lap"},
+        ErrorCase{"empty_total", oneLap(QStringLiteral("<TotalTimeSeconds></TotalTimeSeconds>"), kPoint),
+                  "Invalid double"},
+        ErrorCase{"bad_calories", oneLap(QStringLiteral("<Calories>1.5</Calories>"), kPoint),
+                  "Invalid integer"},
+        ErrorCase{
+            "trackpoint_without_time",
+            oneLap({},
+                   QStringLiteral("<Trackpoint><HeartRateBpm><Value>1</Value></HeartRateBpm></Trackpoint>")),
+            "Invalid date-time"},
         ErrorCase{"half_position",
-                  oneLap({}, QStringLiteral("<Trackpoint><Time>2024-05-01T07:30:00Z</Time><Position><LatitudeDegrees>47</LatitudeDegrees>"
+                  oneLap({}, QStringLiteral("<Trackpoint><Time>2024-05-01T07:30:00Z</"
+                                            "Time><Position><LatitudeDegrees>47</LatitudeDegrees>"
                                             "<LongitudeDegrees></LongitudeDegrees></Position></Trackpoint>")),
                   "Invalid double"},
         ErrorCase{"empty_track", oneLap({}, {}), "no trackpoint"}),
@@ -184,8 +201,10 @@ TEST(TcxImport, ActivityWithoutSportAndTrackpointWithOnlyATime)
 
 TEST(TcxImport, ManufacturerRules)
 {
-    EXPECT_EQ(parseManufacturer(QStringLiteral("Connect Api"), QStringLiteral("Polar")), QStringLiteral("garmin"));
+    EXPECT_EQ(parseManufacturer(QStringLiteral("Connect Api"), QStringLiteral("Polar")),
+              QStringLiteral("garmin"));
     EXPECT_EQ(parseManufacturer(QStringLiteral("Polar Flow Mobile Viewer"), {}), QStringLiteral("polar"));
     EXPECT_EQ(parseManufacturer({}, QStringLiteral("my POLAR watch")), QStringLiteral("polar"));
-    EXPECT_EQ(parseManufacturer(QStringLiteral("connect api"), QStringLiteral("Edge")), QStringLiteral("unknown"));
+    EXPECT_EQ(parseManufacturer(QStringLiteral("connect api"), QStringLiteral("Edge")),
+              QStringLiteral("unknown"));
 }

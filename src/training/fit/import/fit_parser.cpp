@@ -178,7 +178,8 @@ public:
     explicit LapIndex(const std::vector<Lap> &laps)
     {
         for (size_t i = 0; i < laps.size(); ++i)
-            m_spans.push_back({laps[i].startTime.toMSecsSinceEpoch(), laps[i].endTime.toMSecsSinceEpoch(), i});
+            m_spans.push_back(
+                {laps[i].startTime.toMSecsSinceEpoch(), laps[i].endTime.toMSecsSinceEpoch(), i});
         std::stable_sort(m_spans.begin(), m_spans.end(),
                          [](const Span &a, const Span &b) { return a.start < b.start; });
         qint64 running = std::numeric_limits<qint64>::min();
@@ -206,7 +207,8 @@ public:
         }
         // Not inside any lap: the nearest ones, before or after.
         const qint64 before = upper > 0 ? t - m_maxEnd[upper - 1] : std::numeric_limits<qint64>::max();
-        const qint64 after = upper < m_spans.size() ? m_spans[upper].start - t : std::numeric_limits<qint64>::max();
+        const qint64 after =
+            upper < m_spans.size() ? m_spans[upper].start - t : std::numeric_limits<qint64>::max();
         const qint64 best = std::min(before, after);
         if (before == best)
             for (size_t j = upper; j-- > 0 && m_maxEnd[j] == m_maxEnd[upper - 1];)
@@ -271,7 +273,8 @@ bool lapWithin(const Lap &lap, const TrainingSubSession &sub)
 {
     if (lap.startTime < sub.startTime)
         return false;
-    const qint64 overshootSeconds = (lap.endTime.toMSecsSinceEpoch() - sub.endTime.toMSecsSinceEpoch()) / 1000;
+    const qint64 overshootSeconds =
+        (lap.endTime.toMSecsSinceEpoch() - sub.endTime.toMSecsSinceEpoch()) / 1000;
     return overshootSeconds < 5;
 }
 
@@ -375,8 +378,10 @@ std::optional<TrainingSubSession> fromSessionMessage(const fit::SessionMessage &
     s.id = idSport + QLatin1Char('_') + QString::number(*start);
     s.totalDistance = m.totalDistance().value_or(0);
     s.caloriesTotal = m.totalCalories().value_or(0);
-    s.speedMax = metresPerSecondToKmh(m.enhancedMaxSpeed() ? *m.enhancedMaxSpeed() : m.maxSpeed().value_or(0));
-    s.speedAvg = metresPerSecondToKmh(m.enhancedAvgSpeed() ? *m.enhancedAvgSpeed() : m.avgSpeed().value_or(0));
+    s.speedMax =
+        metresPerSecondToKmh(m.enhancedMaxSpeed() ? *m.enhancedMaxSpeed() : m.maxSpeed().value_or(0));
+    s.speedAvg =
+        metresPerSecondToKmh(m.enhancedAvgSpeed() ? *m.enhancedAvgSpeed() : m.avgSpeed().value_or(0));
     s.hrAverage = m.avgHeartRate().value_or(0);
     s.hrMax = m.maxHeartRate().value_or(0);
     s.cadenceAverage = double(m.avgCadence().value_or(0));
@@ -413,8 +418,10 @@ std::optional<Lap> fromLapMessage(const fit::LapMessage &m, QString *error)
         lap.triggerMethod = QString::number(*trigger);
     lap.totalDistance = m.totalDistance().value_or(0);
     lap.caloriesTotal = m.totalCalories().value_or(0);
-    lap.speedMax = metresPerSecondToKmh(m.enhancedMaxSpeed() ? *m.enhancedMaxSpeed() : m.maxSpeed().value_or(0));
-    lap.speedAvg = metresPerSecondToKmh(m.enhancedAvgSpeed() ? *m.enhancedAvgSpeed() : m.avgSpeed().value_or(0));
+    lap.speedMax =
+        metresPerSecondToKmh(m.enhancedMaxSpeed() ? *m.enhancedMaxSpeed() : m.maxSpeed().value_or(0));
+    lap.speedAvg =
+        metresPerSecondToKmh(m.enhancedAvgSpeed() ? *m.enhancedAvgSpeed() : m.avgSpeed().value_or(0));
     lap.hrAverage = m.avgHeartRate().value_or(0);
     lap.hrMax = m.maxHeartRate().value_or(0);
     lap.cadenceAverage = double(m.avgCadence().value_or(0));
@@ -429,8 +436,9 @@ std::optional<Lap> fromLapMessage(const fit::LapMessage &m, QString *error)
 ActivityParseResult parseFit(const QByteArray &bytes, const std::optional<QString> &idFromIntegration,
                              const std::optional<QString> &integration)
 {
-    return parseFit(std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())),
-                    idFromIntegration, integration);
+    return parseFit(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())),
+        idFromIntegration, integration);
 }
 
 ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional<QString> &idFromIntegration,
@@ -476,20 +484,23 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     if (subSessions.empty())
         return ActivityParseResult::failure(QStringLiteral("The activity file has no session message"));
 
-    const std::optional<QString> id = idFromIntegration ? idFromIntegration : createIdFromFileIdMessage(file, subSessions);
+    const std::optional<QString> id =
+        idFromIntegration ? idFromIntegration : createIdFromFileIdMessage(file, subSessions);
     if (!id)
         return ActivityParseResult::skipped(QStringLiteral("No session id can be made from the file"));
 
     // A trailing stretch after the last lap (Polar files leave it out) becomes a lap of its own.
     if (integration == kPolar && !laps.empty()) {
         const TrainingSubSession &last = subSessions.back();
-        const qint64 gapSeconds = (last.endTime.toMSecsSinceEpoch() - laps.back().endTime.toMSecsSinceEpoch()) / 1000;
+        const qint64 gapSeconds =
+            (last.endTime.toMSecsSinceEpoch() - laps.back().endTime.toMSecsSinceEpoch()) / 1000;
         if (gapSeconds > 2) {
             Lap gap;
             gap.id = QString::number(laps.back().endTime.toMSecsSinceEpoch());
             gap.startTime = laps.back().endTime;
             gap.endTime = last.endTime;
-            gap.duration = std::chrono::milliseconds(gap.endTime.toMSecsSinceEpoch() - gap.startTime.toMSecsSinceEpoch());
+            gap.duration = std::chrono::milliseconds(gap.endTime.toMSecsSinceEpoch() -
+                                                     gap.startTime.toMSecsSinceEpoch());
             laps.push_back(std::move(gap));
         }
     }
@@ -585,8 +596,8 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     session.startTime = subSessions.front().startTime;
     session.endTime = subSessions.back().endTime;
     session.date = QDateTime(session.startTime.date(), QTime(0, 0), Qt::LocalTime);
-    session.duration =
-        std::chrono::milliseconds(session.endTime.toMSecsSinceEpoch() - session.startTime.toMSecsSinceEpoch());
+    session.duration = std::chrono::milliseconds(session.endTime.toMSecsSinceEpoch() -
+                                                 session.startTime.toMSecsSinceEpoch());
     session.device = device;
 
     if (integration == kGarmin)

@@ -31,7 +31,8 @@ namespace zavoriz {
 // Outcome: a session; no session with a reason (no file_id message, a file type other than
 // activity or workout); or an error for a file that cannot be decoded or lacks what a session
 // needs (no session message, a session or lap without start time or elapsed time).
-ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional<QString> &idFromIntegration = {},
+ActivityParseResult parseFit(std::span<const uint8_t> bytes,
+                             const std::optional<QString> &idFromIntegration = {},
                              const std::optional<QString> &integration = {});
 ActivityParseResult parseFit(const QByteArray &bytes, const std::optional<QString> &idFromIntegration = {},
                              const std::optional<QString> &integration = {});
@@ -58,7 +59,8 @@ QString parseFitSport(const QString &text);
 
 // One `session` message to a sub-session, one `lap` message to a lap (no samples yet). Nullopt,
 // with *error set, when start_time or total_elapsed_time is missing.
-std::optional<TrainingSubSession> fromSessionMessage(const fit::SessionMessage &message, QString *error = nullptr);
+std::optional<TrainingSubSession> fromSessionMessage(const fit::SessionMessage &message,
+                                                     QString *error = nullptr);
 std::optional<Lap> fromLapMessage(const fit::LapMessage &message, QString *error = nullptr);
 
 } // namespace zavoriz

@@ -4,7 +4,8 @@
 
 namespace zavoriz {
 
-std::optional<QStringList> QtFileDialogs::pickFiles(const QString &title, const QStringList &extensions, bool multiple)
+std::optional<QStringList> QtFileDialogs::pickFiles(const QString &title, const QStringList &extensions,
+                                                    bool multiple)
 {
     QStringList patterns;
     for (const QString &extension : extensions)

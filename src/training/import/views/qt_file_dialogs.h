@@ -11,7 +11,8 @@ class QtFileDialogs final : public FileDialogs {
 public:
     explicit QtFileDialogs(QWidget *parent = nullptr) : m_parent(parent) {}
 
-    std::optional<QStringList> pickFiles(const QString &title, const QStringList &extensions, bool multiple) override;
+    std::optional<QStringList> pickFiles(const QString &title, const QStringList &extensions,
+                                         bool multiple) override;
 
 private:
     QWidget *m_parent = nullptr;
