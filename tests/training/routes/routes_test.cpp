@@ -265,6 +265,31 @@ TEST_F(StoredRoutes, SimilarSessionsAreTheOtherRunsOnTheSameLoopNewestFirst)
     EXPECT_TRUE(getSimilarSessionsBasedOnRoute(db, QStringLiteral("lonely")).result().sessions.empty());
 }
 
+TEST_F(StoredRoutes, RouteRecordsAndSimilarSessionsCarryTheirTags)
+{
+    save(sessionWith(QStringLiteral("run1"), {loop(40)}, QStringLiteral("running"), -1));
+    save(sessionWith(QStringLiteral("given"), {loop(40)}, QStringLiteral("running"), 0));
+    db.execute(
+          QStringLiteral("INSERT INTO abstract_tags (id, tag_type_code, custom_name, integration, color) "
+                         "VALUES ('custom_hill', 0, 'hill', 'zavoriz', '0xFF00FF00')"))
+        .waitForFinished();
+    db.execute(
+          QStringLiteral("INSERT INTO tags (id, abstract_tag_id, start_time, end_time, start_day, end_day, "
+                         "session_id, comment, integration) VALUES ('t1', 'custom_hill', 0, 0, 0, 0, 'run1', "
+                         "'', 'zavoriz')"))
+        .waitForFinished();
+    const auto records = getSessionsWithRoutesForMap(db, kStart.addDays(-2), kStart.addDays(1)).result();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_TRUE(records[0].tags.empty());
+    ASSERT_EQ(records[1].tags.size(), 1u);
+    EXPECT_EQ(records[1].tags[0].value(QStringLiteral("abstract_custom_name")).toString(),
+              QStringLiteral("hill"));
+    const SimilarSessionsResult similar =
+        getSimilarSessionsBasedOnRoute(db, QStringLiteral("given")).result();
+    ASSERT_EQ(similar.sessions.size(), 1u);
+    EXPECT_EQ(similar.sessions[0].tags.size(), 1u);
+}
+
 TEST_F(StoredRoutes, UnknownSessionIdFails)
 {
     try {

@@ -573,6 +573,12 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
         }
         if (sub.laps.empty())
             getLogger(QStringLiteral("fit_import")).debug(QStringLiteral("No laps for session: ") + sub.id);
+        else if (sub.laps.size() != laps.size())
+            getLogger(QStringLiteral("fit_import"))
+                .debug(QStringLiteral("Laps and sub-sessions do not match: %1 %2, session: %3, lap: %4")
+                           .arg(sub.laps.size())
+                           .arg(laps.size())
+                           .arg(sub.id, laps.front().id));
         if (sub.caloriesTotal == 0)
             for (const Lap &lap : sub.laps)
                 sub.caloriesTotal += lap.caloriesTotal;
