@@ -19,14 +19,12 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-template <typename T>
-Json optionalJson(const std::optional<T> &v)
+template <typename T> Json optionalJson(const std::optional<T> &v)
 {
     return v ? Json(*v) : Json(nullptr);
 }
 
-template <typename T>
-Json samples(const std::map<int64_t, T> &map)
+template <typename T> Json samples(const std::map<int64_t, T> &map)
 {
     Json out = Json::object();
     for (const auto &[time, value] : map)
@@ -38,7 +36,8 @@ Json sleepJson(const fit_codec::ParsedSleep &s)
 {
     Json phases = Json::object();
     for (const auto &[time, phase] : s.phases)
-        phases[fit_codec::local_time::dateTimeText(time)] = std::string(fit_codec::parsedSleepPhaseText(phase));
+        phases[fit_codec::local_time::dateTimeText(time)] =
+            std::string(fit_codec::parsedSleepPhaseText(phase));
     return Json{{"id", s.id},
                 {"date", fit_codec::local_time::dateText(s.date)},
                 {"startTime", fit_codec::local_time::dateTimeText(s.startTime)},
@@ -88,7 +87,7 @@ Json activityJson(const fit_codec::ParsedDailyActivity &a)
                 {"activityLevelSamples", samples(a.activityLevelSamples)}};
 }
 
-}  // namespace
+} // namespace
 
 int wellnessDump(const QStringList &arguments)
 {
@@ -97,7 +96,8 @@ int wellnessDump(const QStringList &arguments)
         return 2;
     }
     // The reader's header notice goes to stderr: stdout carries one JSON line per file.
-    fit_codec::FitFile::setNoticeSink([](const std::string &line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    fit_codec::FitFile::setNoticeSink(
+        [](const std::string &line) { std::fprintf(stderr, "%s\n", line.c_str()); });
     int status = 0;
     for (const QString &path : arguments) {
         Json line{{"file", path.toStdString()}};
@@ -125,4 +125,4 @@ int wellnessDump(const QStringList &arguments)
     return status;
 }
 
-}  // namespace zavoriz::tool
+} // namespace zavoriz::tool

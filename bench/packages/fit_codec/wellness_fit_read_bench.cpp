@@ -15,17 +15,17 @@ const wellness::Bytes &monitoringDay()
         std::vector<fit::DataMessage> messages;
         for (int minute = 0; minute < 24 * 60; ++minute) {
             const double m = minute;
-            messages.push_back(wellness::monitoring(start + int64_t(minute) * 60000,
-                                                    {{5, minute % 3 == 0 ? 1.0 : 6.0},
-                                                     {3, 8 * m},
-                                                     {1, 1500 + m / 2},
-                                                     {19, m / 3},
-                                                     {2, 5.5 * m},
-                                                     {4, 30 * m},
-                                                     {7, double(minute % 4)},
-                                                     {27, 55 + double(minute % 40)},
-                                                     {33, m / 60},
-                                                     {34, m / 120}}));
+            messages.push_back(
+                wellness::monitoring(start + int64_t(minute) * 60000, {{5, minute % 3 == 0 ? 1.0 : 6.0},
+                                                                       {3, 8 * m},
+                                                                       {1, 1500 + m / 2},
+                                                                       {19, m / 3},
+                                                                       {2, 5.5 * m},
+                                                                       {4, 30 * m},
+                                                                       {7, double(minute % 4)},
+                                                                       {27, 55 + double(minute % 40)},
+                                                                       {33, m / 60},
+                                                                       {34, m / 120}}));
         }
         return wellness::encode(messages);
     }();
@@ -52,6 +52,6 @@ void parseMonitoringDay(benchmark::State &state)
 }
 BENCHMARK(parseMonitoringDay);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

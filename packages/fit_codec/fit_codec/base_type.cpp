@@ -12,4 +12,4 @@ BaseType BaseTypeExtension::fromValue(int code)
     throw FitError(ErrorKind::Argument, "Not a valid base type");
 }
 
-}  // namespace fit_codec
+} // namespace fit_codec

@@ -23,4 +23,4 @@ struct BaseTypeExtension {
     static std::string_view text(BaseType type) { return fit::baseTypeText(type); }
 };
 
-}  // namespace fit_codec
+} // namespace fit_codec

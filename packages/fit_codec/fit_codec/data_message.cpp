@@ -5,7 +5,8 @@
 
 namespace fit_codec {
 
-DataMessage::DataMessage(std::string_view name, int globalId, std::shared_ptr<const DefinitionMessage> definition,
+DataMessage::DataMessage(std::string_view name, int globalId,
+                         std::shared_ptr<const DefinitionMessage> definition,
                          std::vector<DeveloperField> developerFields)
     : Message(globalId, definition->endian(), 0), m_name(name), m_definition(std::move(definition)),
       m_developerFields(std::move(developerFields))
@@ -39,7 +40,7 @@ void DataMessage::readFromBytes(std::span<const uint8_t> body)
     for (const DeveloperFieldDefinition &d : m_definition->developerFieldDefinitions()) {
         const std::span<const uint8_t> bytes = slice(d.size);
         if (d.size == 0)
-            continue;  // a developer field given no bytes reads absent
+            continue; // a developer field given no bytes reads absent
         DeveloperField *field = nullptr;
         for (DeveloperField &f : m_developerFields)
             if (f.developerDataIndex() == d.developerDataIndex && f.id() == d.id) {
@@ -47,8 +48,8 @@ void DataMessage::readFromBytes(std::span<const uint8_t> body)
                 break;
             }
         if (field == nullptr)
-            throw FitError(ErrorKind::State, "Developer Field id: " + std::to_string(d.developerDataIndex) + ":" +
-                                                 std::to_string(d.id) + " is not defined for message " +
+            throw FitError(ErrorKind::State, "Developer Field id: " + std::to_string(d.developerDataIndex) +
+                                                 ":" + std::to_string(d.id) + " is not defined for message " +
                                                  std::string(m_name) + ":" + std::to_string(globalId()));
         // A developer field of size 0, or of a size its type cannot hold, reads absent.
         if (field->size() != 0 && field->size() == d.size)
@@ -67,4 +68,4 @@ std::unique_ptr<DataMessage> DataMessage::fromBytes(std::shared_ptr<const Defini
     return message;
 }
 
-}  // namespace fit_codec
+} // namespace fit_codec

@@ -42,9 +42,9 @@ protected:
     virtual Field *fieldFor(size_t index, const FieldDefinition &definition) = 0;
 
 private:
-    std::string_view m_name;  // static text
+    std::string_view m_name; // static text
     std::shared_ptr<const DefinitionMessage> m_definition;
     std::vector<DeveloperField> m_developerFields;
 };
 
-}  // namespace fit_codec
+} // namespace fit_codec

@@ -12,13 +12,14 @@ void need(std::span<const uint8_t> bytes, size_t count)
                                              " bytes, " + std::to_string(bytes.size()) + " remain");
 }
 
-}  // namespace
+} // namespace
 
 Message::Message(int globalId, Endian endian, int size) : m_endian(endian), m_size(size)
 {
     if (globalId < 0 || globalId > 65535)
-        throw FitError(ErrorKind::Range, "RangeError (globalId): Invalid value: Not in inclusive range 0..65535: " +
-                                             std::to_string(globalId));
+        throw FitError(ErrorKind::Range,
+                       "RangeError (globalId): Invalid value: Not in inclusive range 0..65535: " +
+                           std::to_string(globalId));
     m_globalId = uint16_t(globalId);
 }
 
@@ -27,7 +28,8 @@ std::shared_ptr<const DefinitionMessage> DefinitionMessage::fromBytes(std::span<
 {
     need(bytes, 5);
     const Endian endian = bytes[1] == 0 ? Endian::Little : Endian::Big;
-    const int globalId = endian == Endian::Little ? (bytes[2] | (bytes[3] << 8)) : ((bytes[2] << 8) | bytes[3]);
+    const int globalId =
+        endian == Endian::Little ? (bytes[2] | (bytes[3] << 8)) : ((bytes[2] << 8) | bytes[3]);
     const size_t n = bytes[4];
     size_t size = 5 + 3 * n;
     need(bytes, size);
@@ -77,7 +79,7 @@ std::vector<DeveloperField> DefinitionMessage::getDeveloperFields(const Develope
     std::vector<DeveloperField> out;
     for (const DeveloperFieldDefinition &d : m_developerFields) {
         if (d.size == 0)
-            continue;  // given no bytes: reads absent, and costs no copy per record
+            continue; // given no bytes: reads absent, and costs no copy per record
         const auto byIndex = map.find(d.developerDataIndex);
         if (byIndex == map.end())
             continue;
@@ -94,4 +96,4 @@ std::vector<DeveloperField> DefinitionMessage::getDeveloperFields(const Develope
     return out;
 }
 
-}  // namespace fit_codec
+} // namespace fit_codec

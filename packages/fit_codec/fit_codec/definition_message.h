@@ -32,10 +32,14 @@ class DefinitionMessage final : public Message {
 public:
     // Reads the bytes right after the record header. Raises a range error when they are too few and
     // "Not a valid base type" for an unknown base type code.
-    static std::shared_ptr<const DefinitionMessage> fromBytes(std::span<const uint8_t> bytes, bool hasDeveloperFields);
+    static std::shared_ptr<const DefinitionMessage> fromBytes(std::span<const uint8_t> bytes,
+                                                              bool hasDeveloperFields);
 
     const std::vector<FieldDefinition> &fieldDefinitions() const { return m_fields; }
-    const std::vector<DeveloperFieldDefinition> &developerFieldDefinitions() const { return m_developerFields; }
+    const std::vector<DeveloperFieldDefinition> &developerFieldDefinitions() const
+    {
+        return m_developerFields;
+    }
     const FieldDefinition *getFieldDefinition(uint8_t number) const;
     int definedDataSize() const { return m_dataSize; }
     // Field definitions with a size above 0: the most fields one record can fill.
@@ -59,4 +63,4 @@ private:
     size_t m_sizedFields = 0;
 };
 
-}  // namespace fit_codec
+} // namespace fit_codec

@@ -11,8 +11,9 @@
 namespace fit_codec {
 namespace {
 
-std::shared_ptr<const FieldInfo> makeInfo(uint8_t id, std::string name, BaseType type, std::optional<double> offset,
-                                          std::optional<double> scale, std::string units, std::string mainTypeName,
+std::shared_ptr<const FieldInfo> makeInfo(uint8_t id, std::string name, BaseType type,
+                                          std::optional<double> offset, std::optional<double> scale,
+                                          std::string units, std::string mainTypeName,
                                           std::vector<SubField> subFields)
 {
     auto info = std::make_shared<FieldInfo>();
@@ -28,9 +29,12 @@ std::shared_ptr<const FieldInfo> makeInfo(uint8_t id, std::string name, BaseType
 }
 
 // Rounds halves away from zero.
-int64_t roundHalfAway(double v) { return int64_t(std::llround(v)); }
+int64_t roundHalfAway(double v)
+{
+    return int64_t(std::llround(v));
+}
 
-}  // namespace
+} // namespace
 
 bool SubField::isValid(const DataMessage &message) const
 {
@@ -48,8 +52,9 @@ bool SubField::isValid(const DataMessage &message) const
     return false;
 }
 
-Field::Field(uint8_t id, std::string name, BaseType type, std::optional<double> offset, std::optional<double> scale,
-             int size, bool growable, std::string units, std::string mainTypeName, std::vector<SubField> subFields)
+Field::Field(uint8_t id, std::string name, BaseType type, std::optional<double> offset,
+             std::optional<double> scale, int size, bool growable, std::string units,
+             std::string mainTypeName, std::vector<SubField> subFields)
     : Field(makeInfo(id, std::move(name), type, offset, scale, std::move(units), std::move(mainTypeName),
                      std::move(subFields)),
             size, growable)
@@ -303,4 +308,4 @@ std::optional<std::string> valueAsText(const std::optional<Value> &value)
     return std::nullopt;
 }
 
-}  // namespace fit_codec
+} // namespace fit_codec

@@ -48,9 +48,9 @@ struct FieldInfo {
 // Created by a message with its size from the definition and filled once by the reader.
 class Field {
 public:
-    Field(uint8_t id, std::string name, BaseType type, std::optional<double> offset, std::optional<double> scale,
-          int size, bool growable, std::string units = {}, std::string mainTypeName = {},
-          std::vector<SubField> subFields = {});
+    Field(uint8_t id, std::string name, BaseType type, std::optional<double> offset,
+          std::optional<double> scale, int size, bool growable, std::string units = {},
+          std::string mainTypeName = {}, std::vector<SubField> subFields = {});
     // A field of shared attributes. Raises the size error when size is not a multiple of the type.
     Field(std::shared_ptr<const FieldInfo> info, int size, bool growable = false);
 
@@ -99,8 +99,9 @@ private:
 class DeveloperField : public Field {
 public:
     DeveloperField(uint8_t id, std::string name, BaseType type, std::optional<double> offset,
-                   std::optional<double> scale, int size, bool growable, std::string units, uint8_t developerDataIndex);
-    DeveloperField(const DeveloperField &other, int size);  // the same field with another size
+                   std::optional<double> scale, int size, bool growable, std::string units,
+                   uint8_t developerDataIndex);
+    DeveloperField(const DeveloperField &other, int size); // the same field with another size
 
     uint8_t developerDataIndex() const { return m_developerDataIndex; }
 
@@ -116,4 +117,4 @@ std::optional<int64_t> valueAsInteger(const std::optional<Value> &value);
 std::optional<double> valueAsReal(const std::optional<Value> &value);
 std::optional<std::string> valueAsText(const std::optional<Value> &value);
 
-}  // namespace fit_codec
+} // namespace fit_codec

@@ -20,7 +20,10 @@ std::function<void(const std::string &)> &noticeSink()
     return sink;
 }
 
-[[noreturn]] void rangeError(const std::string &what) { throw FitError(ErrorKind::Range, "RangeError: " + what); }
+[[noreturn]] void rangeError(const std::string &what)
+{
+    throw FitError(ErrorKind::Range, "RangeError: " + what);
+}
 
 std::string trimmedWithoutNul(const std::string &text)
 {
@@ -28,7 +31,9 @@ std::string trimmedWithoutNul(const std::string &text)
     for (char c : text)
         if (c != '\0')
             s += c;
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    const auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
     size_t a = 0, b = s.size();
     while (a < b && space(s[a]))
         ++a;
@@ -64,11 +69,11 @@ void defineDeveloperField(const FieldDescriptionMessage &message, DeveloperField
         return;
     auto &byNumber = map[uint8_t(index)];
     byNumber.erase(uint8_t(number));
-    byNumber.emplace(uint8_t(number), DeveloperField(uint8_t(number), std::move(name), type, offset, scale, 0, true,
-                                                     std::move(units), uint8_t(index)));
+    byNumber.emplace(uint8_t(number), DeveloperField(uint8_t(number), std::move(name), type, offset, scale, 0,
+                                                     true, std::move(units), uint8_t(index)));
 }
 
-}  // namespace
+} // namespace
 
 ProtocolVersion ProtocolVersion::fromBytes(std::span<const uint8_t> bytes)
 {
@@ -85,15 +90,19 @@ ProfileVersion ProfileVersion::fromBytes(std::span<const uint8_t> bytes)
     return {v / 100, v % 100};
 }
 
-std::string ProfileVersion::text() const { return std::to_string(major) + "." + std::to_string(minor); }
+std::string ProfileVersion::text() const
+{
+    return std::to_string(major) + "." + std::to_string(minor);
+}
 
 FitFileHeader FitFileHeader::fromBytes(std::span<const uint8_t> bytes)
 {
     if (bytes.empty())
         rangeError("empty header");
     if (bytes[0] != bytes.size())
-        throw FitError(ErrorKind::Argument, "Size " + std::to_string(bytes[0]) +
-                                                " does not match bytes length: " + std::to_string(bytes.size()));
+        throw FitError(ErrorKind::Argument,
+                       "Size " + std::to_string(bytes[0]) +
+                           " does not match bytes length: " + std::to_string(bytes.size()));
     if (bytes.size() < 12)
         rangeError("header of " + std::to_string(bytes.size()) + " bytes is shorter than 12");
     FitFileHeader header;
@@ -181,7 +190,8 @@ FitRecord FitRecord::fromBytes(DefinitionMap &definitions, std::span<const uint8
                        "DefinitionMessage not defined for localId: " + std::to_string(header.localId));
     const size_t size = size_t(definition->definedDataSize());
     if (body.size() < size)
-        rangeError("data record needs " + std::to_string(size) + " bytes, " + std::to_string(body.size()) + " remain");
+        rangeError("data record needs " + std::to_string(size) + " bytes, " + std::to_string(body.size()) +
+                   " remain");
     std::vector<DeveloperField> developer = definition->getDeveloperFields(developerFields);
     record.message = DataMessage::fromBytes(std::move(definition), std::move(developer), body.first(size));
     record.length = int(1 + size);
@@ -212,7 +222,8 @@ FitFile FitFile::fromBytes(std::span<const uint8_t> bytes)
         FitRecord record = FitRecord::fromBytes(definitions, bytes.subspan(offset), developerFields);
         if (record.header.isDefinition)
             definitions.put(record.header.localId, record.definition);
-        else if (const auto *description = dynamic_cast<const FieldDescriptionMessage *>(record.message.get()))
+        else if (const auto *description =
+                     dynamic_cast<const FieldDescriptionMessage *>(record.message.get()))
             defineDeveloperField(*description, developerFields);
         const size_t length = size_t(record.length);
         crc = crc16(bytes.subspan(offset, length), crc);
@@ -224,11 +235,14 @@ FitFile FitFile::fromBytes(std::span<const uint8_t> bytes)
         rangeError("file ends before its CRC");
     const uint16_t stored = uint16_t(bytes[offset] | (bytes[offset + 1] << 8));
     if (stored != crc)
-        throw FitError(ErrorKind::State, "File CRC mismatch: stored " + std::to_string(stored) + ", computed " +
-                                             std::to_string(crc));
+        throw FitError(ErrorKind::State, "File CRC mismatch: stored " + std::to_string(stored) +
+                                             ", computed " + std::to_string(crc));
     return file;
 }
 
-void FitFile::setNoticeSink(std::function<void(const std::string &)> sink) { noticeSink() = std::move(sink); }
+void FitFile::setNoticeSink(std::function<void(const std::string &)> sink)
+{
+    noticeSink() = std::move(sink);
+}
 
-}  // namespace fit_codec
+} // namespace fit_codec

@@ -17,15 +17,15 @@ namespace fit_codec {
 struct ProtocolVersion {
     int major = 0;
     int minor = 0;
-    static ProtocolVersion fromBytes(std::span<const uint8_t> bytes);  // one byte: high and low nibble
+    static ProtocolVersion fromBytes(std::span<const uint8_t> bytes); // one byte: high and low nibble
     bool operator==(const ProtocolVersion &) const = default;
 };
 
 struct ProfileVersion {
     int major = 0;
     int minor = 0;
-    static ProfileVersion fromBytes(std::span<const uint8_t> bytes);  // two bytes, little-endian
-    std::string text() const;  // "21.60" for 2160, "21.5" for 2105
+    static ProfileVersion fromBytes(std::span<const uint8_t> bytes); // two bytes, little-endian
+    std::string text() const;                                        // "21.60" for 2160, "21.5" for 2105
     bool operator==(const ProfileVersion &) const = default;
 };
 
@@ -33,7 +33,7 @@ struct FitFileHeader {
     ProtocolVersion protocolVersion;
     ProfileVersion profileVersion;
     uint32_t recordsLength = 0;
-    std::optional<uint16_t> crc;  // only in a 14-byte header; never compared
+    std::optional<uint16_t> crc; // only in a 14-byte header; never compared
 
     // Reads exactly the header's bytes, its own length byte first.
     static FitFileHeader fromBytes(std::span<const uint8_t> bytes);
@@ -64,9 +64,9 @@ private:
 
 struct FitRecord {
     RecordHeader header;
-    std::shared_ptr<const DefinitionMessage> definition;  // definition records
-    std::unique_ptr<DataMessage> message;                 // data records
-    int length = 0;                                       // bytes of the record, its header included
+    std::shared_ptr<const DefinitionMessage> definition; // definition records
+    std::unique_ptr<DataMessage> message;                // data records
+    int length = 0;                                      // bytes of the record, its header included
 
     const Message &messageObject() const;
     // Reads one record from its header byte on.
@@ -86,8 +86,7 @@ public:
     const std::vector<FitRecord> &records() const { return m_records; }
 
     // Every data message of the class T, in file order.
-    template <typename T>
-    std::vector<const T *> messagesOf() const
+    template <typename T> std::vector<const T *> messagesOf() const
     {
         std::vector<const T *> out;
         for (const FitRecord &r : m_records)
@@ -105,4 +104,4 @@ private:
     std::vector<FitRecord> m_records;
 };
 
-}  // namespace fit_codec
+} // namespace fit_codec

@@ -49,10 +49,10 @@ Field *GenericMessage::fieldFor(size_t index, const FieldDefinition &definition)
     try {
         m_fields.emplace_back(definitionMessage()->genericInfo(index), int(definition.size));
     } catch (const FitError &) {
-        return nullptr;  // a size its type cannot hold: the field reads absent
+        return nullptr; // a size its type cannot hold: the field reads absent
     }
     m_definitionOf.push_back(uint8_t(index));
     return &m_fields.back();
 }
 
-}  // namespace fit_codec
+} // namespace fit_codec

@@ -8,7 +8,8 @@ namespace fit_codec {
 // definition, in definition order, with the definition's base type and no scale or offset.
 class GenericMessage final : public DataMessage {
 public:
-    GenericMessage(std::shared_ptr<const DefinitionMessage> definition, std::vector<DeveloperField> developerFields);
+    GenericMessage(std::shared_ptr<const DefinitionMessage> definition,
+                   std::vector<DeveloperField> developerFields);
 
     std::vector<const Field *> fields() const override;
     const Field *getField(uint8_t number) const override;
@@ -23,7 +24,7 @@ private:
     const Field *fieldAt(size_t index) const;
 
     std::vector<Field> m_fields;         // the fields the record gives bytes
-    std::vector<uint8_t> m_definitionOf;  // index of each in the definition's field list
+    std::vector<uint8_t> m_definitionOf; // index of each in the definition's field list
 };
 
-}  // namespace fit_codec
+} // namespace fit_codec

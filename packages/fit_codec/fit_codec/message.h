@@ -27,4 +27,4 @@ private:
     int m_size = 0;
 };
 
-}  // namespace fit_codec
+} // namespace fit_codec

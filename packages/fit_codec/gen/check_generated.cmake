@@ -1,9 +1,12 @@
-# Regenerates the message classes into OUT and fails when they differ from EXPECTED.
+# Regenerates the message classes into OUT, formats them, and fails when they differ from EXPECTED.
 file(MAKE_DIRECTORY ${OUT})
 execute_process(COMMAND ${PYTHON} ${GENERATOR} ${PROFILE} ${OUT} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "generator failed")
 endif()
+foreach(f messages.h field_classes.h message_factory_table.cpp)
+  execute_process(COMMAND ${CLANG_FORMAT} -i --style=file:${STYLE} ${OUT}/${f})
+endforeach()
 foreach(f messages.h field_classes.h message_factory_table.cpp)
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${f} ${EXPECTED}/${f} RESULT_VARIABLE diff)
   if(NOT diff EQUAL 0)

@@ -16,7 +16,7 @@ struct ValueCase {
     const char *name;
     BaseType type;
     std::vector<uint8_t> bytes;
-    std::optional<int64_t> expected;  // nullopt: invalid raw value
+    std::optional<int64_t> expected; // nullopt: invalid raw value
 };
 class DecodesFirstValue : public testing::TestWithParam<ValueCase> {};
 
@@ -28,17 +28,19 @@ TEST_P(DecodesFirstValue, OrGivesNoneForInvalid)
     EXPECT_EQ(fit_codec::valueAsInteger(f.getValue()), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(BaseTypes, DecodesFirstValue,
-                         testing::Values(ValueCase{"uint8_three_values", BaseType::UInt8, {7, 8, 9}, 7},
-                                         ValueCase{"uint8_invalid", BaseType::UInt8, {255}, std::nullopt},
-                                         ValueCase{"sint8_invalid", BaseType::SInt8, {127}, std::nullopt},
-                                         ValueCase{"sint8_min", BaseType::SInt8, {0x80}, -128},
-                                         ValueCase{"sint16_invalid", BaseType::SInt16, {0xFF, 0x7F}, std::nullopt},
-                                         ValueCase{"uint16z_zero", BaseType::UInt16z, {0, 0}, std::nullopt},
-                                         ValueCase{"uint32z_zero", BaseType::UInt32z, {0, 0, 0, 0}, std::nullopt},
-                                         ValueCase{"uint16_two_values", BaseType::UInt16, {1, 0, 2, 0}, 1},
-                                         ValueCase{"sint64", BaseType::SInt64, {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, -2}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    BaseTypes, DecodesFirstValue,
+    testing::Values(ValueCase{"uint8_three_values", BaseType::UInt8, {7, 8, 9}, 7},
+                    ValueCase{"uint8_invalid", BaseType::UInt8, {255}, std::nullopt},
+                    ValueCase{"sint8_invalid", BaseType::SInt8, {127}, std::nullopt},
+                    ValueCase{"sint8_min", BaseType::SInt8, {0x80}, -128},
+                    ValueCase{"sint16_invalid", BaseType::SInt16, {0xFF, 0x7F}, std::nullopt},
+                    ValueCase{"uint16z_zero", BaseType::UInt16z, {0, 0}, std::nullopt},
+                    ValueCase{"uint32z_zero", BaseType::UInt32z, {0, 0, 0, 0}, std::nullopt},
+                    ValueCase{"uint16_two_values", BaseType::UInt16, {1, 0, 2, 0}, 1},
+                    ValueCase{
+                        "sint64", BaseType::SInt64, {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, -2}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Field, SizeNotMultipleOfTypeFails)
 {
@@ -79,11 +81,12 @@ TEST(Field, Float32AllOnesIsNoneButNaNInValues)
 TEST(Field, ScaleAndDateTime)
 {
     Field distance(2, "distance", BaseType::UInt32, 0.0, 100.0, 4, false, "m", "uint32");
-    distance.readAllFromBytes(std::vector<uint8_t>{0x40, 0xE2, 0x01, 0x00}, Endian::Little);  // 123456
+    distance.readAllFromBytes(std::vector<uint8_t>{0x40, 0xE2, 0x01, 0x00}, Endian::Little); // 123456
     EXPECT_DOUBLE_EQ(std::get<double>(*distance.getValue()), 1234.56);
     for (const uint32_t raw : {0u, 1u, 1000000000u}) {
         Field t(253, "timestamp", BaseType::UInt32, -631065600000.0, 0.001, 4, false, "ms", "date_time");
-        const std::vector<uint8_t> b = {uint8_t(raw), uint8_t(raw >> 8), uint8_t(raw >> 16), uint8_t(raw >> 24)};
+        const std::vector<uint8_t> b = {uint8_t(raw), uint8_t(raw >> 8), uint8_t(raw >> 16),
+                                        uint8_t(raw >> 24)};
         t.readAllFromBytes(b, Endian::Little);
         EXPECT_EQ(std::get<int64_t>(*t.getValue()), 631065600000 + int64_t(raw) * 1000);
     }
@@ -105,4 +108,4 @@ TEST(BaseTypeExtension, UnknownCodeFails)
     EXPECT_EQ(fit_codec::BaseTypeExtension::text(BaseType::UInt16), "BaseType.UINT16");
 }
 
-}  // namespace
+} // namespace

@@ -17,8 +17,9 @@ using Triple = std::array<uint8_t, 3>;
 struct Builder {
     Bytes records;
 
-    Builder &definition(uint8_t local, uint16_t global, std::vector<Triple> fields, bool withDeveloper = false,
-                        std::vector<Triple> developer = {}, bool bigEndian = false)
+    Builder &definition(uint8_t local, uint16_t global, std::vector<Triple> fields,
+                        bool withDeveloper = false, std::vector<Triple> developer = {},
+                        bool bigEndian = false)
     {
         records.push_back(uint8_t(0x40 | (withDeveloper ? 0x20 : 0) | local));
         records.push_back(0);
@@ -67,13 +68,14 @@ struct Builder {
             out[13] = uint8_t(hc >> 8);
         }
         if (headerSize > 14)
-            out.resize(12);  // records start at byte 12 for other header sizes
+            out.resize(12); // records start at byte 12 for other header sizes
         out.insert(out.end(), records.begin(), records.end());
         // With a header longer than 14 bytes the records still start at byte 12, so the bytes from 12
         // to the header's end enter the CRC twice: once as header, once as records.
         uint16_t crc = fit_codec::crc16(out);
         if (headerSize > 14 && out.size() >= size_t(headerSize))
-            crc = fit_codec::crc16(records, fit_codec::crc16(std::span<const uint8_t>(out.data(), size_t(headerSize))));
+            crc = fit_codec::crc16(
+                records, fit_codec::crc16(std::span<const uint8_t>(out.data(), size_t(headerSize))));
         if (corruptCrc)
             crc ^= 0x5555;
         out.push_back(uint8_t(crc));
@@ -82,8 +84,14 @@ struct Builder {
     }
 };
 
-inline Bytes le16(uint16_t v) { return {uint8_t(v), uint8_t(v >> 8)}; }
-inline Bytes le32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+inline Bytes le16(uint16_t v)
+{
+    return {uint8_t(v), uint8_t(v >> 8)};
+}
+inline Bytes le32(uint32_t v)
+{
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
 inline Bytes cat(std::initializer_list<Bytes> parts)
 {
     Bytes out;
@@ -92,4 +100,4 @@ inline Bytes cat(std::initializer_list<Bytes> parts)
     return out;
 }
 
-}  // namespace fitbytes
+} // namespace fitbytes

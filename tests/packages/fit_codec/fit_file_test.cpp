@@ -45,7 +45,7 @@ struct HeaderCase {
     Bytes dataType;
     std::optional<ErrorKind> error;
     bool notice;
-    std::optional<uint16_t> headerCrc;  // expected presence only
+    std::optional<uint16_t> headerCrc; // expected presence only
 };
 
 class ReadsHeader : public testing::TestWithParam<HeaderCase> {};
@@ -71,15 +71,15 @@ TEST_P(ReadsHeader, ChecksSizeDataTypeAndCrc)
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, ReadsHeader,
-    testing::Values(HeaderCase{"twelve_bytes", 12, {'.', 'F', 'I', 'T'}, std::nullopt, false, std::nullopt},
-                    HeaderCase{"fourteen_bytes_with_crc", 14, {'.', 'F', 'I', 'T'}, std::nullopt, false, 0},
-                    HeaderCase{"sixteen_bytes_records_at_12", 16, {'.', 'F', 'I', 'T'}, std::nullopt, false,
-                               std::nullopt},
-                    HeaderCase{"nul_data_type_prints", 14, {0, 0, 0, 0}, std::nullopt, true, 0},
-                    HeaderCase{"other_text_prints", 14, {'A', 'B', 'C', 'D'}, std::nullopt, true, 0},
-                    HeaderCase{"bad_utf8_fails", 14, {0xFF, 0xFE, 'I', 'T'}, ErrorKind::Format, false, 0},
-                    HeaderCase{"dot_f_without_bytes_12_13", 12, {'.', 'F', 0, 0}, ErrorKind::Range, false,
-                               std::nullopt}),
+    testing::Values(
+        HeaderCase{"twelve_bytes", 12, {'.', 'F', 'I', 'T'}, std::nullopt, false, std::nullopt},
+        HeaderCase{"fourteen_bytes_with_crc", 14, {'.', 'F', 'I', 'T'}, std::nullopt, false, 0},
+        HeaderCase{
+            "sixteen_bytes_records_at_12", 16, {'.', 'F', 'I', 'T'}, std::nullopt, false, std::nullopt},
+        HeaderCase{"nul_data_type_prints", 14, {0, 0, 0, 0}, std::nullopt, true, 0},
+        HeaderCase{"other_text_prints", 14, {'A', 'B', 'C', 'D'}, std::nullopt, true, 0},
+        HeaderCase{"bad_utf8_fails", 14, {0xFF, 0xFE, 'I', 'T'}, ErrorKind::Format, false, 0},
+        HeaderCase{"dot_f_without_bytes_12_13", 12, {'.', 'F', 0, 0}, ErrorKind::Range, false, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct VersionCase {
@@ -90,7 +90,8 @@ class ProfileVersionText : public testing::TestWithParam<VersionCase> {};
 
 TEST_P(ProfileVersionText, MajorDotMinorWithoutPadding)
 {
-    const FitFile file = FitFile::fromBytes(sleepLevelRecords().file(14, {'.', 'F', 'I', 'T'}, GetParam().value));
+    const FitFile file =
+        FitFile::fromBytes(sleepLevelRecords().file(14, {'.', 'F', 'I', 'T'}, GetParam().value));
     EXPECT_EQ(file.header().profileVersion.text(), GetParam().text);
 }
 
@@ -112,7 +113,7 @@ TEST(FitFileHeader, LengthByteMustMatchBytes)
 TEST(FitFile, HeaderCrcIsStoredNotCompared)
 {
     Bytes bytes = sleepLevelRecords().file(14);
-    bytes[12] ^= 0xFF;  // a wrong header CRC; the file CRC is recomputed below
+    bytes[12] ^= 0xFF; // a wrong header CRC; the file CRC is recomputed below
     const uint16_t crc = fit_codec::crc16(std::span<const uint8_t>(bytes.data(), bytes.size() - 2));
     bytes[bytes.size() - 2] = uint8_t(crc);
     bytes[bytes.size() - 1] = uint8_t(crc >> 8);
@@ -162,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Bits, ReadsRecordHeader,
                          testing::Values(RecordHeaderCase{0x40, 0, true, false, false},
                                          RecordHeaderCase{0x6F, 15, true, true, false},
                                          RecordHeaderCase{0x05, 5, false, false, false},
-                                         RecordHeaderCase{0x15, 5, false, false, false},  // bit 4 ignored
+                                         RecordHeaderCase{0x15, 5, false, false, false}, // bit 4 ignored
                                          RecordHeaderCase{0xA3, 1, false, false, true},
                                          RecordHeaderCase{0xFF, 3, false, false, true}));
 
@@ -170,7 +171,7 @@ TEST(FitFile, CompressedTimestampRecordUsesItsLocalTypeAndNoDerivedTime)
 {
     Builder b;
     b.definition(1, 275, {{0, 1, kEnum}});
-    b.data(0xA3, {3});  // compressed header, local type 1, time offset 3
+    b.data(0xA3, {3}); // compressed header, local type 1, time offset 3
     const FitFile file = FitFile::fromBytes(b.file());
     ASSERT_EQ(file.records().size(), 2u);
     const auto *level = dynamic_cast<const fit_codec::SleepLevelMessage *>(file.records()[1].message.get());
@@ -186,7 +187,7 @@ TEST(FitFile, UndefinedLocalTypeUsesEarliestDefinition)
     Builder b;
     b.definition(0, 275, {{0, 1, kEnum}});
     b.definition(2, 55, {{27, 1, kUInt8}});
-    b.definition(0, 275, {{0, 1, kEnum}});  // redefined: type 0 keeps its first place
+    b.definition(0, 275, {{0, 1, kEnum}}); // redefined: type 0 keeps its first place
     b.data(0x05, {1});
     const FitFile file = FitFile::fromBytes(b.file());
     EXPECT_NE(dynamic_cast<const fit_codec::SleepLevelMessage *>(file.records()[3].message.get()), nullptr);
@@ -323,7 +324,7 @@ TEST(FitFile, RecordPastRecordsLengthEndsLoop)
     EXPECT_EQ(FitFile::fromBytes(bytes).records().size(), 2u);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -336,4 +337,4 @@ TEST(FitFile, ZeroSizedDeveloperFieldReadsAbsentWithoutDescription)
     EXPECT_TRUE(file.records().back().message->developerFields().empty());
 }
 
-}  // namespace
+} // namespace

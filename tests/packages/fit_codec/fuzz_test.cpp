@@ -4,6 +4,7 @@
 #include "fit_codec/parsers/monitoring_parser.h"
 #include "fit_codec/parsers/sleep_parser.h"
 
+#include "packages/fit_codec/fit_bytes.h"
 #include "packages/fit_codec/wellness_files.h"
 
 #include <gtest/gtest.h>
@@ -20,11 +21,33 @@ Bytes sampleFile()
     std::vector<fit::DataMessage> m;
     for (int i = 0; i < 20; ++i) {
         m.push_back(sleepLevel(t + i * 60000, i % 4));
-        m.push_back(monitoring(t + i * 60000, {{5, 6}, {3, double(100 * i)}, {27, double(50 + i)}, {1, 900}}));
+        m.push_back(
+            monitoring(t + i * 60000, {{5, 6}, {3, double(100 * i)}, {27, double(50 + i)}, {1, 900}}));
     }
     m.push_back(message(346, {{6, 80}, {15, 21.0}}));
     m.push_back(message(206, {{0, 0}, {1, 0}, {2, 0x84}}));
     return encode(m);
+}
+
+// Developer fields, a generic big-endian message, texts and value lists.
+Bytes richFile()
+{
+    using namespace fitbytes;
+    Builder b;
+    b.definition(0, 0, {{0, 1, 0x00}});
+    b.data(0x00, {49});
+    b.definition(1, 206, {{0, 1, 0x02}, {1, 1, 0x02}, {2, 1, 0x02}, {3, 6, 0x07}, {8, 4, 0x07}});
+    b.data(0x01, {0, 0, 0x84, 'p', 'o', 'w', 'e', 'r', 0, 'b', 'p', 'm', 0});
+    b.definition(2, 275, {{253, 4, 0x86}, {0, 1, 0x00}}, true, {{0, 2, 0}});
+    for (uint32_t i = 0; i < 6; ++i)
+        b.data(0x02, cat({le32(1078000000 + i * 600), {uint8_t(i % 4)}, le16(uint16_t(100 + i))}));
+    b.definition(3, 65280, {{0, 2, 0x84}, {1, 4, 0x88}}, false, {}, true);
+    b.data(0x03, {0, 7, 0x3F, 0xC0, 0, 0});
+    b.definition(4, 78, {{0, 6, 0x84}});
+    b.data(0x04, cat({le16(800), le16(65535), le16(900)}));
+    b.definition(5, 305, {{253, 4, 0x86}, {0, 2, 0x84}, {1, 3, 0x02}});
+    b.data(0x05, cat({le32(1078000010), le16(0), {96, 255, 94}}));
+    return b.file();
 }
 
 // The reader either decodes or raises a FitError; it never crashes, and the parsers never raise.
@@ -50,10 +73,11 @@ TEST(WellnessReaderRobustness, TruncationsNeverCrash)
 TEST(WellnessReaderRobustness, MutationsNeverCrash)
 {
     fit_codec::FitFile::setNoticeSink([](const std::string &) {});
-    const Bytes file = sampleFile();
+    const Bytes files[] = {sampleFile(), richFile()};
+    ASSERT_TRUE(fit_codec::parseSleep(files[1]));
     std::mt19937 rng(20240304);
-    for (int round = 0; round < 3000; ++round) {
-        Bytes bytes = file;
+    for (int round = 0; round < 4000; ++round) {
+        Bytes bytes = files[round % 2];
         const int edits = 1 + int(rng() % 6);
         for (int e = 0; e < edits; ++e) {
             const size_t at = rng() % bytes.size();
@@ -75,7 +99,7 @@ TEST(WellnessReaderRobustness, MutationsNeverCrash)
                 bytes.push_back(0);
         }
         // Half the rounds keep the records length and CRC consistent so decoding goes deep.
-        if (round % 2 == 0 && bytes.size() >= 16 && bytes[0] == 14) {
+        if (round % 4 < 2 && bytes.size() >= 16 && bytes[0] == 14) {
             const uint32_t length = uint32_t(bytes.size() - 16);
             for (int i = 0; i < 4; ++i)
                 bytes[size_t(4 + i)] = uint8_t(length >> (8 * i));
@@ -87,4 +111,4 @@ TEST(WellnessReaderRobustness, MutationsNeverCrash)
     }
 }
 
-}  // namespace
+} // namespace

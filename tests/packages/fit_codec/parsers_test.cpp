@@ -26,7 +26,7 @@ TEST(SleepParser, TwoLevelsGivePhasesAndTotals)
     EXPECT_EQ(sleep->remSeconds, std::nullopt);
     EXPECT_EQ(sleep->lightSeconds, std::nullopt);
     EXPECT_EQ(sleep->phases, (std::map<int64_t, ParsedSleepPhase>{{t2300, ParsedSleepPhase::deep},
-                                                                 {t2330, ParsedSleepPhase::rem}}));
+                                                                  {t2330, ParsedSleepPhase::rem}}));
     EXPECT_EQ(sleep->id, "garmin_sleep_2024-03-04_2300");
     EXPECT_EQ(sleep->overallSleepScore, std::nullopt);
     EXPECT_EQ(sleep->hrvAverage, 0);
@@ -44,11 +44,12 @@ TEST(SleepParser, NoFileIdOrNoSleepLevelGivesNone)
 TEST(SleepParser, AwakeLevelsAndEqualTimes)
 {
     const int64_t t0 = localMs(2024, 3, 4, 22, 0);
-    const auto sleep = fit_codec::parseSleep(
-        encode({sleepLevel(t0, 0), sleepLevel(t0 + 60000, 4), sleepLevel(t0 + 120000, 1), sleepLevel(t0 + 120000, 1)}));
+    const auto sleep =
+        fit_codec::parseSleep(encode({sleepLevel(t0, 0), sleepLevel(t0 + 60000, 4),
+                                      sleepLevel(t0 + 120000, 1), sleepLevel(t0 + 120000, 1)}));
     ASSERT_TRUE(sleep);
     EXPECT_EQ(sleep->awakeSeconds, 120);
-    EXPECT_EQ(sleep->lightSeconds, std::nullopt);  // two messages of the same time add 0 s
+    EXPECT_EQ(sleep->lightSeconds, std::nullopt); // two messages of the same time add 0 s
     EXPECT_EQ(sleep->phases.at(t0 + 60000), ParsedSleepPhase::awake);
 }
 
@@ -70,18 +71,20 @@ TEST(SleepParser, SamplesScoresAndStressOfTheWindow)
     std::vector<fit::DataMessage> m = {sleepLevel(t2300, 2), sleepLevel(t2330, 3)};
     m.push_back(monitoring(t2300, {{27, 55}}));
     m.push_back(monitoring(t2330, {{27, 58}}));
-    m.push_back(monitoring(t2330 + 1000, {{27, 70}}));  // a second outside
-    m.push_back(message(20, {{253, double(t2300 + 60000)}, {3, 99}}));  // record HR unused: monitoring has some
+    m.push_back(monitoring(t2330 + 1000, {{27, 70}})); // a second outside
+    m.push_back(
+        message(20, {{253, double(t2300 + 60000)}, {3, 99}})); // record HR unused: monitoring has some
     m.push_back(message(371, {{253, double(t2300 + 60000)}, {0, 40.9}}));
     m.push_back(message(371, {{253, double(t2300 + 120000)}, {0, 52.0}}));
     m.push_back(message(269, {{253, double(t2300 + 60000)}, {0, 95}}));
-    m.push_back(message(269, {{253, double(t2300 + 120000)}, {0, 255}}));  // no reading
+    m.push_back(message(269, {{253, double(t2300 + 120000)}, {0, 255}})); // no reading
     m.push_back(message(227, {{1, double(t2300 + 60000)}, {0, -1}}));
     m.push_back(message(227, {{1, double(t2300 + 120000)}, {0, 20}}));
     m.push_back(message(227, {{1, double(t2300 + 180000)}, {0, 30}}));
-    m.push_back(message(227, {{1, double(t2330 + 60000)}, {0, 90}}));  // outside
+    m.push_back(message(227, {{1, double(t2330 + 60000)}, {0, 90}})); // outside
     m.push_back(message(346, {{6, 70}, {15, 20.0}}));
-    m.push_back(message(346, {{6, 85}, {8, 60}, {4, 71}, {3, 72}, {5, 73}, {9, 74}, {2, 75}, {10, 76}, {15, 25.5}}));
+    m.push_back(
+        message(346, {{6, 85}, {8, 60}, {4, 71}, {3, 72}, {5, 73}, {9, 74}, {2, 75}, {10, 76}, {15, 25.5}}));
     const auto sleep = fit_codec::parseSleep(encode(m));
     ASSERT_TRUE(sleep);
     EXPECT_EQ(sleep->heartRateSamples, (std::map<int64_t, int64_t>{{t2300, 55}, {t2330, 58}}));
@@ -107,9 +110,9 @@ TEST(SleepParser, SamplesScoresAndStressOfTheWindow)
 
 TEST(SleepParser, RecordHeartRatesWhenMonitoringOnesLieOutside)
 {
-    const auto sleep = fit_codec::parseSleep(encode({sleepLevel(t2300, 2), sleepLevel(t2330, 3),
-                                                     monitoring(t2300 - 60000, {{27, 50}}),
-                                                     message(20, {{253, double(t2300 + 1000)}, {3, 62}})}));
+    const auto sleep = fit_codec::parseSleep(
+        encode({sleepLevel(t2300, 2), sleepLevel(t2330, 3), monitoring(t2300 - 60000, {{27, 50}}),
+                message(20, {{253, double(t2300 + 1000)}, {3, 62}})}));
     ASSERT_TRUE(sleep);
     EXPECT_EQ(sleep->heartRateSamples, (std::map<int64_t, int64_t>{{t2300 + 1000, 62}}));
 }
@@ -119,7 +122,7 @@ TEST(SleepParser, RecordHeartRatesWhenMonitoringOnesLieOutside)
 TEST(SleepParser, IntervalAndSeriesListsDropInvalidValues)
 {
     using namespace fitbytes;
-    const uint32_t start = 1078000000;  // FIT seconds
+    const uint32_t start = 1078000000; // FIT seconds
     Builder b;
     b.definition(0, 0, {{0, 1, 0x00}});
     b.data(0x00, {32});
@@ -147,7 +150,7 @@ TEST(MonitoringParser, DailyTotalsAreLargestValues)
         monitoring(t, {{5, 6}, {3, 2000}, {1, 1500}, {19, 300}, {27, 60}, {7, 1}}),
         monitoring(t + 60000, {{5, 6}, {3, 5200}, {1, 2300}, {19, 600}, {33, 25}, {34, 10}, {27, 61}}),
         monitoring(t + 120000, {{5, 1}, {3, 1300}, {2, 4321.5}, {4, 3600.7}, {27, 0}, {7, 3}}),
-        monitoring(t + 180000, {{5, 2}, {3, 90000}}),  // cycling: adds nothing to steps
+        monitoring(t + 180000, {{5, 2}, {3, 90000}}), // cycling: adds nothing to steps
     }));
     ASSERT_TRUE(day);
     EXPECT_EQ(day->steps, 5200);
@@ -171,7 +174,8 @@ TEST(MonitoringParser, FirstLocalDayAndNoHeartRates)
 {
     const int64_t late = localMs(2024, 3, 5, 23, 59);
     const int64_t early = localMs(2024, 3, 6, 0, 1);
-    const auto day = fit_codec::parseDailyActivity(encode({monitoring(early, {{1, 10}}), monitoring(late, {{1, 5}})}));
+    const auto day =
+        fit_codec::parseDailyActivity(encode({monitoring(early, {{1, 10}}), monitoring(late, {{1, 5}})}));
     ASSERT_TRUE(day);
     EXPECT_EQ(day->id, "garmin_activity_2024-03-05");
     EXPECT_EQ(day->averageHeartRate, 0);
@@ -182,8 +186,8 @@ TEST(MonitoringParser, FirstLocalDayAndNoHeartRates)
 TEST(MonitoringParser, UntimedMessagesAreIgnoredAndFailuresGiveNone)
 {
     const int64_t t = localMs(2024, 3, 5, 8, 0);
-    const auto day =
-        fit_codec::parseDailyActivity(encode({monitoring(t, {{1, 100}}), message(55, {{5, 6}, {3, 9000}, {1, 5000}})}));
+    const auto day = fit_codec::parseDailyActivity(
+        encode({monitoring(t, {{1, 100}}), message(55, {{5, 6}, {3, 9000}, {1, 5000}})}));
     ASSERT_TRUE(day);
     EXPECT_EQ(day->steps, 0);
     EXPECT_EQ(day->bmrCalories, 100);
@@ -192,4 +196,4 @@ TEST(MonitoringParser, UntimedMessagesAreIgnoredAndFailuresGiveNone)
     EXPECT_FALSE(fit_codec::parseDailyActivity(Bytes{14, 0, 0}));
 }
 
-}  // namespace
+} // namespace

@@ -17,7 +17,7 @@ void check(const fit::Status &s)
     }
 }
 
-}  // namespace
+} // namespace
 
 fit::DataMessage message(uint16_t global, std::initializer_list<std::pair<uint8_t, double>> values)
 {
@@ -32,9 +32,15 @@ fit::DataMessage message(uint16_t global, std::initializer_list<std::pair<uint8_
     return m;
 }
 
-fit::DataMessage fileId(int type) { return message(0, {{0, double(type)}, {1, 1}, {2, 3906}}); }
+fit::DataMessage fileId(int type)
+{
+    return message(0, {{0, double(type)}, {1, 1}, {2, 3906}});
+}
 
-fit::DataMessage sleepLevel(int64_t time, int level) { return message(275, {{253, double(time)}, {0, double(level)}}); }
+fit::DataMessage sleepLevel(int64_t time, int level)
+{
+    return message(275, {{253, double(time)}, {0, double(level)}});
+}
 
 fit::DataMessage monitoring(int64_t time, std::initializer_list<std::pair<uint8_t, double>> values)
 {
@@ -56,4 +62,4 @@ Bytes encode(const std::vector<fit::DataMessage> &messages, bool withFileId)
     return bytes.value();
 }
 
-}  // namespace wellness
+} // namespace wellness

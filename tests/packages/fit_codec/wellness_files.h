@@ -33,4 +33,4 @@ fit::DataMessage message(uint16_t global, std::initializer_list<std::pair<uint8_
 // Encodes the messages, a file_id first when `withFileId`.
 Bytes encode(const std::vector<fit::DataMessage> &messages, bool withFileId = true);
 
-}  // namespace wellness
+} // namespace wellness

@@ -8,8 +8,8 @@ namespace fit_codec {
 
 // One day from a wellness monitoring file. Daily totals are the largest value seen, not sums.
 struct ParsedDailyActivity {
-    std::string id;    // "garmin_activity_<yyyy-MM-dd>"
-    int64_t date = 0;  // local midnight of the earliest message's day
+    std::string id;   // "garmin_activity_<yyyy-MM-dd>"
+    int64_t date = 0; // local midnight of the earliest message's day
     int64_t steps = 0;
     double distanceMeters = 0;
     int64_t activeTimeSeconds = 0;
@@ -33,4 +33,4 @@ struct ParsedDailyActivity {
     bool operator==(const ParsedDailyActivity &) const = default;
 };
 
-}  // namespace fit_codec
+} // namespace fit_codec

@@ -15,11 +15,11 @@ std::string_view parsedSleepPhaseText(ParsedSleepPhase phase);
 
 // One night from a wellness sleep file. Instants are Unix milliseconds, read in local time.
 struct ParsedSleep {
-    std::string id;  // "garmin_sleep_<yyyy-MM-dd>_<HH><mm>" of the local start
-    int64_t date = 0;        // local midnight of the start's day
+    std::string id;   // "garmin_sleep_<yyyy-MM-dd>_<HH><mm>" of the local start
+    int64_t date = 0; // local midnight of the start's day
     int64_t startTime = 0;
     int64_t endTime = 0;
-    int64_t duration = 0;    // milliseconds
+    int64_t duration = 0; // milliseconds
     int64_t hrvAverage = 0;
     int64_t hrvMax = 0;
     std::optional<int64_t> hrvMin;
@@ -32,7 +32,7 @@ struct ParsedSleep {
     std::optional<int64_t> stressAverage;
     std::map<int64_t, int64_t> heartRateSamples;
     std::map<int64_t, int64_t> hrvSamples;
-    std::map<int64_t, double> respirationSamples;  // always empty
+    std::map<int64_t, double> respirationSamples; // always empty
     std::map<int64_t, int64_t> spo2Samples;
     std::map<int64_t, int64_t> stressSamples;
     std::map<int64_t, ParsedSleepPhase> phases;
@@ -51,4 +51,4 @@ struct ParsedSleep {
     bool operator==(const ParsedSleep &) const = default;
 };
 
-}  // namespace fit_codec
+} // namespace fit_codec

@@ -25,7 +25,7 @@ void keepLargest(int64_t &kept, const std::optional<int64_t> &v)
         kept = *v;
 }
 
-}  // namespace
+} // namespace
 
 std::string ParsedDailyActivity::toString() const
 {
@@ -44,7 +44,8 @@ std::optional<ParsedDailyActivity> parseMonitoring(std::span<const uint8_t> byte
             timed.emplace_back(*t, m);
     if (timed.empty())
         return std::nullopt;
-    std::stable_sort(timed.begin(), timed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(timed.begin(), timed.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
 
     ParsedDailyActivity day;
     day.date = local_time::midnightOf(timed.front().first);
@@ -94,4 +95,4 @@ std::optional<ParsedDailyActivity> parseDailyActivity(std::span<const uint8_t> b
     }
 }
 
-}  // namespace fit_codec
+} // namespace fit_codec

@@ -13,4 +13,4 @@ namespace fit_codec {
 std::optional<ParsedDailyActivity> parseMonitoring(std::span<const uint8_t> bytes);
 std::optional<ParsedDailyActivity> parseDailyActivity(std::span<const uint8_t> bytes);
 
-}  // namespace fit_codec
+} // namespace fit_codec

@@ -27,7 +27,10 @@ struct Stats {
         min = min ? std::min(*min, v) : v;
         max = max ? std::max(*max, v) : v;
     }
-    std::optional<int64_t> average() const { return count ? std::optional<int64_t>(sum / count) : std::nullopt; }
+    std::optional<int64_t> average() const
+    {
+        return count ? std::optional<int64_t>(sum / count) : std::nullopt;
+    }
 };
 
 struct Window {
@@ -51,8 +54,7 @@ std::vector<std::optional<Value>> listOf(const DataMessage &message, uint8_t num
 }
 
 // Each extraction gives what it gathered up to an error inside it.
-template <typename Fn>
-void guarded(Fn &&fn)
+template <typename Fn> void guarded(Fn &&fn)
 {
     try {
         fn();
@@ -163,7 +165,10 @@ ParsedSleepPhase phaseOf(int64_t level)
     }
 }
 
-std::optional<int64_t> positive(int64_t seconds) { return seconds >= 1 ? std::optional<int64_t>(seconds) : std::nullopt; }
+std::optional<int64_t> positive(int64_t seconds)
+{
+    return seconds >= 1 ? std::optional<int64_t>(seconds) : std::nullopt;
+}
 
 ParsedSleep parse(std::span<const uint8_t> bytes, bool &found)
 {
@@ -183,7 +188,8 @@ ParsedSleep parse(std::span<const uint8_t> bytes, bool &found)
     if (levels.empty())
         return sleep;
     found = true;
-    std::stable_sort(levels.begin(), levels.end(), [](const Level &a, const Level &b) { return a.time < b.time; });
+    std::stable_sort(levels.begin(), levels.end(),
+                     [](const Level &a, const Level &b) { return a.time < b.time; });
 
     sleep.startTime = levels.front().time;
     sleep.endTime = levels.back().time;
@@ -241,7 +247,7 @@ ParsedSleep parse(std::span<const uint8_t> bytes, bool &found)
     return sleep;
 }
 
-}  // namespace
+} // namespace
 
 std::string_view parsedSleepPhaseText(ParsedSleepPhase phase)
 {
@@ -277,4 +283,4 @@ std::optional<ParsedSleep> parseSleep(std::span<const uint8_t> bytes)
     }
 }
 
-}  // namespace fit_codec
+} // namespace fit_codec

@@ -12,4 +12,4 @@ namespace fit_codec {
 // sleep_level message or cannot be read. Never raises. Any thread; keeps no state.
 std::optional<ParsedSleep> parseSleep(std::span<const uint8_t> bytes);
 
-}  // namespace fit_codec
+} // namespace fit_codec

@@ -9,7 +9,8 @@ std::span<const ProfileOverride> profileOverrides()
          "one field of an odd or zero size must not lose a whole night or day: it reads absent"},
         {78, 0, OverrideKind::InvalidValuesDropped,
          "hrv.time: an interval of 65535 (no value) is not a 65.535 s beat"},
-        {305, 1, OverrideKind::InvalidValuesDropped, "hsa_spo2_data.reading_spo2: a reading of 255 is no reading"},
+        {305, 1, OverrideKind::InvalidValuesDropped,
+         "hsa_spo2_data.reading_spo2: a reading of 255 is no reading"},
     };
     return table;
 }
@@ -23,4 +24,4 @@ bool hasOverride(uint16_t message, uint8_t field, OverrideKind kind)
     return false;
 }
 
-}  // namespace fit_codec
+} // namespace fit_codec

@@ -18,8 +18,8 @@ enum class OverrideKind : uint8_t {
 };
 
 struct ProfileOverride {
-    uint16_t message = 0;  // anyMessage for every message
-    uint8_t field = 0;     // anyField for every field
+    uint16_t message = 0; // anyMessage for every message
+    uint8_t field = 0;    // anyField for every field
     OverrideKind kind = OverrideKind::BadSizeReadsAbsent;
     std::string_view reason;
 };
@@ -30,4 +30,4 @@ constexpr uint8_t anyField = 0xFF;
 std::span<const ProfileOverride> profileOverrides();
 bool hasOverride(uint16_t message, uint8_t field, OverrideKind kind);
 
-}  // namespace fit_codec
+} // namespace fit_codec

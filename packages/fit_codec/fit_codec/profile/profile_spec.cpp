@@ -29,7 +29,8 @@ std::vector<MessageSpec> buildSpecs()
             for (const fit::profile::SubFieldDef &s : f.subFields) {
                 SubField sub{std::string(s.name), s.type, s.scale, s.offset, {}};
                 for (const fit::profile::SubFieldRef &r : s.refs)
-                    sub.referenceMap.emplace_back(r.field, std::vector<int64_t>(r.values.begin(), r.values.end()));
+                    sub.referenceMap.emplace_back(r.field,
+                                                  std::vector<int64_t>(r.values.begin(), r.values.end()));
                 info->subFields.push_back(std::move(sub));
             }
             spec.emptyFields.emplace_back(info, 0);
@@ -40,11 +41,12 @@ std::vector<MessageSpec> buildSpecs()
             spec.byNumber[spec.fields[i]->id] = int16_t(i);
         specs.push_back(std::move(spec));
     }
-    std::sort(specs.begin(), specs.end(), [](const MessageSpec &a, const MessageSpec &b) { return a.number < b.number; });
+    std::sort(specs.begin(), specs.end(),
+              [](const MessageSpec &a, const MessageSpec &b) { return a.number < b.number; });
     return specs;
 }
 
-}  // namespace
+} // namespace
 
 std::span<const MessageSpec> profileSpecs()
 {
@@ -70,4 +72,4 @@ const std::shared_ptr<const FieldInfo> &profileFieldInfo(uint16_t message, uint8
     return spec->fields[size_t(index)];
 }
 
-}  // namespace fit_codec
+} // namespace fit_codec

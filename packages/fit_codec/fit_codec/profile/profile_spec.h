@@ -17,9 +17,9 @@ struct MessageSpec {
     uint16_t number = 0;
     std::string_view name;
     std::string_view className;
-    std::vector<std::shared_ptr<const FieldInfo>> fields;  // in field-list order
-    std::vector<Field> emptyFields;                        // one of size 0 per entry of `fields`
-    std::array<int16_t, 256> byNumber{};                   // field number -> first index in `fields`, or -1
+    std::vector<std::shared_ptr<const FieldInfo>> fields; // in field-list order
+    std::vector<Field> emptyFields;                       // one of size 0 per entry of `fields`
+    std::array<int16_t, 256> byNumber{};                  // field number -> first index in `fields`, or -1
 
     int indexOf(uint8_t fieldNumber) const { return byNumber[fieldNumber]; }
 };
@@ -30,4 +30,4 @@ const MessageSpec *findSpec(uint16_t globalNumber);
 // The attributes of one profile field; raises an argument error for an unknown pair.
 const std::shared_ptr<const FieldInfo> &profileFieldInfo(uint16_t message, uint8_t field);
 
-}  // namespace fit_codec
+} // namespace fit_codec

@@ -17,4 +17,4 @@ uint16_t crc16(std::span<const uint8_t> bytes, uint16_t crc)
     return crc;
 }
 
-}  // namespace fit_codec
+} // namespace fit_codec

@@ -6,7 +6,10 @@
 namespace fit_codec::local_time {
 namespace {
 
-int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+int64_t floorDiv(int64_t a, int64_t b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 std::tm localTm(int64_t ms)
 {
@@ -16,7 +19,7 @@ std::tm localTm(int64_t ms)
     return tm;
 }
 
-}  // namespace
+} // namespace
 
 Parts partsOf(int64_t ms)
 {
@@ -46,9 +49,9 @@ std::string dateTimeText(int64_t ms)
 {
     const Parts p = partsOf(ms);
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", p.year, p.month, p.day, p.hour, p.minute,
-                  p.second, int(ms - floorDiv(ms, 1000) * 1000));
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", p.year, p.month, p.day, p.hour,
+                  p.minute, p.second, int(ms - floorDiv(ms, 1000) * 1000));
     return buf;
 }
 
-}  // namespace fit_codec::local_time
+} // namespace fit_codec::local_time

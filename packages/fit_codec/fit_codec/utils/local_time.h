@@ -18,4 +18,4 @@ std::string dateText(int64_t unixMilliseconds);
 // "yyyy-MM-ddTHH:mm:ss.mmm", local.
 std::string dateTimeText(int64_t unixMilliseconds);
 
-}  // namespace fit_codec::local_time
+} // namespace fit_codec::local_time

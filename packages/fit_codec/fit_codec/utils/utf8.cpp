@@ -37,7 +37,7 @@ size_t sequenceLength(std::span<const uint8_t> b, size_t i)
     return n;
 }
 
-}  // namespace
+} // namespace
 
 bool isValid(std::span<const uint8_t> bytes)
 {
@@ -67,4 +67,4 @@ std::string decodeLossy(std::span<const uint8_t> bytes)
     return out;
 }
 
-}  // namespace fit_codec::utf8
+} // namespace fit_codec::utf8

@@ -16,7 +16,10 @@ public:
 // Field 254, shared by every message with a message index.
 class MessageIndexField final : public Field {
 public:
-    explicit MessageIndexField(int size) : Field(254, "message_index", BaseType::UInt16, 0.0, 1.0, size, false) {}
+    explicit MessageIndexField(int size)
+        : Field(254, "message_index", BaseType::UInt16, 0.0, 1.0, size, false)
+    {
+    }
 };
 
-}  // namespace fit_codec
+} // namespace fit_codec

@@ -6,8 +6,9 @@
 
 namespace fit_codec {
 
-std::unique_ptr<DataMessage> MessageFactory::fromDefinition(std::shared_ptr<const DefinitionMessage> definition,
-                                                            std::vector<DeveloperField> developerFields)
+std::unique_ptr<DataMessage>
+MessageFactory::fromDefinition(std::shared_ptr<const DefinitionMessage> definition,
+                               std::vector<DeveloperField> developerFields)
 {
     const std::span<const detail::FactoryEntry> entries = detail::factoryEntries();
     const uint16_t number = definition->globalId();
@@ -18,4 +19,4 @@ std::unique_ptr<DataMessage> MessageFactory::fromDefinition(std::shared_ptr<cons
     return std::make_unique<GenericMessage>(std::move(definition), std::move(developerFields));
 }
 
-}  // namespace fit_codec
+} // namespace fit_codec

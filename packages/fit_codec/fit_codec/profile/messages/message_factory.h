@@ -25,6 +25,6 @@ struct FactoryEntry {
 };
 // Ordered by global number (generated).
 std::span<const FactoryEntry> factoryEntries();
-}  // namespace detail
+} // namespace detail
 
-}  // namespace fit_codec
+} // namespace fit_codec

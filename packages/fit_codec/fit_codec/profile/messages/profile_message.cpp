@@ -7,7 +7,8 @@ namespace fit_codec {
 
 ProfileMessage::ProfileMessage(uint16_t globalNumber, std::shared_ptr<const DefinitionMessage> definition,
                                std::vector<DeveloperField> developerFields)
-    : DataMessage(findSpec(globalNumber)->name, globalNumber, std::move(definition), std::move(developerFields)),
+    : DataMessage(findSpec(globalNumber)->name, globalNumber, std::move(definition),
+                  std::move(developerFields)),
       m_spec(findSpec(globalNumber))
 {
     m_fields.reserve(definitionMessage()->sizedFieldCount());
@@ -42,7 +43,7 @@ Field *ProfileMessage::fieldFor(size_t, const FieldDefinition &definition)
 {
     const int index = m_spec->indexOf(definition.id);
     if (index < 0 || definition.size == 0)
-        return nullptr;  // not a field of this message (skipped), or given no bytes (absent)
+        return nullptr; // not a field of this message (skipped), or given no bytes (absent)
     // The field's size is the one of the first definition entry with its number.
     const FieldDefinition *first = definitionMessage()->getFieldDefinition(definition.id);
     if (first != &definition && first->size != definition.size)
@@ -56,7 +57,7 @@ Field *ProfileMessage::fieldFor(size_t, const FieldDefinition &definition)
         if (field == nullptr)
             field = &m_fields.emplace_back(std::move(sized));
     } catch (const FitError &) {
-        return nullptr;  // a size the profile type cannot hold: this field reads absent
+        return nullptr; // a size the profile type cannot hold: this field reads absent
     }
     return field;
 }
@@ -80,4 +81,4 @@ std::optional<int64_t> MonitoringMessage::steps() const
     return integerOf(3);
 }
 
-}  // namespace fit_codec
+} // namespace fit_codec

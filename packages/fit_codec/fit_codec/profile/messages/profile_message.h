@@ -31,15 +31,14 @@ protected:
 
 private:
     const MessageSpec *m_spec = nullptr;
-    std::vector<Field> m_fields;  // the profile fields the record gives bytes, at most one per number
+    std::vector<Field> m_fields; // the profile fields the record gives bytes, at most one per number
 };
 
 // The class of one profile field, keyed by its message and field number; its one constructor
 // argument is the size the definition gives it.
-template <uint16_t MessageNumber, uint8_t FieldNumber>
-class ProfileField final : public Field {
+template <uint16_t MessageNumber, uint8_t FieldNumber> class ProfileField final : public Field {
 public:
     explicit ProfileField(int size) : Field(profileFieldInfo(MessageNumber, FieldNumber), size) {}
 };
 
-}  // namespace fit_codec
+} // namespace fit_codec
