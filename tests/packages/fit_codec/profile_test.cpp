@@ -284,3 +284,75 @@ TEST(WellnessProfile, LocalTimestampOfMonitoringInfoIsRawSeconds)
 }
 
 } // namespace
+
+namespace {
+
+using namespace fitbytes;
+
+struct DecodeCase {
+    const char *name;
+    uint16_t message;
+    std::vector<Triple> fields;
+    Bytes body;
+    uint8_t field;
+    double expected;
+    const char *subField; // the sub-field chosen, or ""
+};
+class DecodesProfileField : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodesProfileField, WithScaleOffsetAndSubField)
+{
+    const DecodeCase &c = GetParam();
+    Builder b;
+    b.definition(0, c.message, c.fields);
+    b.data(0x00, c.body);
+    const fit_codec::FitFile file = fit_codec::FitFile::fromBytes(b.file());
+    const fit_codec::DataMessage &m = *file.records().back().message;
+    const fit_codec::Field *f = m.getField(c.field);
+    ASSERT_NE(f, nullptr);
+    const fit_codec::SubField *sub = f->getValidSubField(m);
+    EXPECT_EQ(sub ? sub->name : std::string(), c.subField);
+    EXPECT_DOUBLE_EQ(*fit_codec::valueAsReal(f->getValue(sub)), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, DecodesProfileField,
+    testing::Values(
+        DecodeCase{"battery_voltage", 23, {{10, 2, 0x84}}, le16(1024), 10, 4.0, ""},
+        DecodeCase{"software_version", 23, {{5, 2, 0x84}}, le16(1234), 5, 12.34, ""},
+        DecodeCase{"time_zone_offset", 2, {{5, 1, 0x01}}, {uint8_t(int8_t(-20))}, 5, -5.0, ""},
+        DecodeCase{"garmin_product",
+                   23,
+                   {{2, 2, 0x84}, {4, 2, 0x84}},
+                   cat({le16(1), le16(3906)}),
+                   4,
+                   3906,
+                   "garmin_product"},
+        DecodeCase{"favero_product",
+                   23,
+                   {{2, 2, 0x84}, {4, 2, 0x84}},
+                   cat({le16(263), le16(12)}),
+                   4,
+                   12,
+                   "favero_product"},
+        DecodeCase{"local_device_type", 23, {{25, 1, 0x00}, {1, 1, 0x02}}, {5, 9}, 1, 9, "local_device_type"},
+        DecodeCase{"no_device_sub_field", 23, {{25, 1, 0x00}, {1, 1, 0x02}}, {7, 9}, 1, 9, ""},
+        DecodeCase{
+            "cycles_strokes", 55, {{5, 1, 0x00}, {3, 4, 0x86}}, cat({{2}, le32(30)}), 3, 15, "strokes"},
+        DecodeCase{"cycles_own_scale", 55, {{5, 1, 0x00}, {3, 4, 0x86}}, cat({{0}, le32(30)}), 3, 15, ""},
+        DecodeCase{"course_point_lat", 32, {{2, 4, 0x85}}, le32(1073741824), 2, 90.0, ""},
+        DecodeCase{"course_point_time", 32, {{1, 4, 0x86}}, le32(0), 1, 631065600000.0, ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(WellnessProfile, SerialNumberZeroIsNone)
+{
+    Builder b;
+    b.definition(0, 23, {{3, 4, 0x8C}});
+    b.data(0x00, le32(0));
+    const fit_codec::FitFile file = fit_codec::FitFile::fromBytes(b.file());
+    const auto *m = dynamic_cast<const fit_codec::DeviceInfoMessage *>(file.records().back().message.get());
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->serialNumber(), std::nullopt);
+}
+
+} // namespace
