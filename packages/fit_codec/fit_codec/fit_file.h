@@ -97,6 +97,7 @@ public:
 
     // Where the line ".FIT not in header" goes; standard output by default. For callers whose
     // standard output carries data (the tool's JSON lines).
+    // Set it before decoding starts; it is not guarded against decoding on other threads.
     static void setNoticeSink(std::function<void(const std::string &)> sink);
 
 private:
