@@ -1,5 +1,7 @@
 #include "app/service_registry.h"
 #include "app/start_up.h"
+#include "app/theme/theme_controller.h"
+#include "app/theme/views/application_theme.h"
 #include "app/uncaught_error_handler.h"
 #include "app/views/zavoriz_window.h"
 #include "app/zavoriz_config.h"
@@ -84,6 +86,9 @@ int main(int argc, char **argv)
             return;
         }
         initializeCrashReporting(crashReportingDsn());
+        // The root view owns the theme; every kit control follows it.
+        auto *themeController = new ThemeController(&window);
+        followThemeController(*themeController);
         window.setRootView(new QWidget);   // the root view of the app goes here
         window.show();
     });

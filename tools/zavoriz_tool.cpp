@@ -19,7 +19,6 @@ constexpr CommandEntry commands[] = {
     {"import", "FILE...", zavoriz::tool::importFiles},
     {"json-check", "FILE...", zavoriz::tool::jsonCheck},
     {"wellness-dump", "FILE...", zavoriz::tool::wellnessDump},
-    {"wellness-dump", "FILE...", zavoriz::tool::wellnessDump},
 };
 
 int usage()

@@ -20,6 +20,5 @@ int fitDump(const QStringList &arguments);
 int importFiles(const QStringList &arguments);
 int jsonCheck(const QStringList &arguments);
 int wellnessDump(const QStringList &arguments);
-int wellnessDump(const QStringList &arguments);
 
 }  // namespace zavoriz::tool
