@@ -6,10 +6,12 @@
 #include "common_components/kit_rules.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/kit_paint.h"
+#include "common_components/views/kit_themed.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_icon.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,7 +20,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPromise>
+#include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zavoriz {
@@ -109,13 +114,30 @@ private:
     bool m_tinted;
 };
 
-QLabel *makeLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr)
+// A label coloured by one of the theme's roles; it follows live theme switches.
+QLabel *makeLabel(const QString &text, const QFont &font, QColor ThemeColors::*role, QWidget *parent = nullptr)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new KitThemed<QLabel>(
+        [role](QLabel *l) {
+            l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(currentTheme().*role)));
+        },
+        text, parent);
     label->setFont(font);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(color)));
     return label;
+}
+
+// The check mark of the selected picker row, in the primary colour of the current theme.
+class PrimaryCheck final : public ZavorizIcon {
+public:
+    explicit PrimaryCheck(QWidget *parent) : ZavorizIcon(materialIcon(u"check"), 18, currentTheme().primary, parent) {}
+    void refreshKitStyle() override { setColor(currentTheme().primary); }
+};
+
+bool takesTabFocus(const QWidget *w)
+{
+    return w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
+           && !w->focusProxy();
 }
 
 // Scroll areas inside dialogs show the panel behind them.
@@ -168,12 +190,14 @@ ZavorizDialog::ZavorizDialog(QWidget *window, QWidget *content, ZavorizDialogOpt
     setFocusPolicy(Qt::StrongFocus);
     setGeometry(window->rect());
     window->installEventFilter(this);
+    qApp->installEventFilter(this);   // keeps the keyboard focus inside the dialog
     build();
     openDialogs().append(this);
 }
 
 ZavorizDialog::~ZavorizDialog()
 {
+    qApp->removeEventFilter(this);
     openDialogs().removeAll(this);
     if (!m_finished) {
         m_finished = true;
@@ -220,7 +244,6 @@ QFuture<ZavorizDialog::Result> ZavorizDialog::show(QWidget *content, QWidget *co
 
 void ZavorizDialog::build()
 {
-    const ThemeColors &t = currentTheme();
     const bool sheet = m_form == ZavorizDialogForm::MobileBottomSheet;
     auto *panel = new DialogPanel(sheet, this);
     m_panel = panel;
@@ -234,10 +257,10 @@ void ZavorizDialog::build()
     case ZavorizDialogForm::DesktopKit: {
         layout->setContentsMargins(24, 24, 24, 24);
         if (hasTitle)
-            layout->addWidget(makeLabel(m_options.title, textFont(TextStyle::MediumTitle, 16, 600), t.onSurface));
+            layout->addWidget(makeLabel(m_options.title, textFont(TextStyle::MediumTitle, 16, 600), &ThemeColors::onSurface));
         if (hasMessage) {
             layout->addSpacing(hasTitle ? 8 : 0);
-            layout->addWidget(makeLabel(m_options.message, textFont(TextStyle::SmallBody), t.kitMutedForeground));
+            layout->addWidget(makeLabel(m_options.message, textFont(TextStyle::SmallBody), &ThemeColors::kitMutedForeground));
         }
         if (m_content) {
             layout->addSpacing(hasTitle || hasMessage ? 16 : 0);
@@ -259,7 +282,7 @@ void ZavorizDialog::build()
         layout->addWidget(new DragHandle(panel));
         layout->addSpacing(16);
         if (hasTitle) {
-            layout->addWidget(makeLabel(m_options.title, textFont(TextStyle::MediumTitle, 16, 600), t.onSurface));
+            layout->addWidget(makeLabel(m_options.title, textFont(TextStyle::MediumTitle, 16, 600), &ThemeColors::onSurface));
             layout->addSpacing(12);
         }
         if (m_content)
@@ -269,10 +292,10 @@ void ZavorizDialog::build()
     case ZavorizDialogForm::MobileAlert:
         layout->setContentsMargins(24, 24, 24, 12);
         if (hasTitle)
-            layout->addWidget(makeLabel(m_options.title, textFont(TextStyle::LargeTitle), t.onSurface));
+            layout->addWidget(makeLabel(m_options.title, textFont(TextStyle::LargeTitle), &ThemeColors::onSurface));
         if (hasMessage) {
             layout->addSpacing(12);
-            layout->addWidget(makeLabel(m_options.message, textFont(TextStyle::MediumBody), t.onSurface));
+            layout->addWidget(makeLabel(m_options.message, textFont(TextStyle::MediumBody), &ThemeColors::onSurface));
         }
         if (m_content) {
             layout->addSpacing(12);
@@ -284,15 +307,18 @@ void ZavorizDialog::build()
     case ZavorizDialogForm::MobileContent: {
         layout->setContentsMargins(20, 20, 20, 12);
         if (hasTitle) {
-            layout->addWidget(makeLabel(m_options.title, textFont(TextStyle::LargeTitle), t.onSurface));
+            layout->addWidget(makeLabel(m_options.title, textFont(TextStyle::LargeTitle), &ThemeColors::onSurface));
             layout->addSpacing(12);
         }
         if (m_content)
             layout->addWidget(m_content, 1);
         if (!m_options.actions.isEmpty()) {
-            auto *divider = new QWidget(panel);
+            auto *divider = new KitThemed<QWidget>(
+                [](QWidget *d) {
+                    d->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(currentTheme().outlineVariant)));
+                },
+                panel);
             divider->setFixedHeight(1);
-            divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(t.outlineVariant)));
             layout->addSpacing(12);
             layout->addWidget(divider);
             layout->addSpacing(8);
@@ -391,6 +417,7 @@ void ZavorizDialog::finish(const Result &result)
         return;
     m_finished = true;
     m_window->removeEventFilter(this);
+    qApp->removeEventFilter(this);
     openDialogs().removeAll(this);
     hide();
     m_state->promise.addResult(result);
@@ -429,10 +456,74 @@ void ZavorizDialog::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+void ZavorizDialog::refreshKitStyle()
+{
+    update();
+    if (m_panel)
+        m_panel->update();
+}
+
+bool ZavorizDialog::moveFocusWithin(bool forward)
+{
+    // Walks the window's focus chain and keeps only the widgets inside this dialog, so Tab and
+    // Shift+Tab cycle through the dialog's controls and never reach the page behind it.
+    QWidget *start = QApplication::focusWidget();
+    if (!start || !isAncestorOf(start))
+        start = this;
+    QWidget *w = start;
+    for (int guard = 0; guard < 10000; ++guard) {
+        w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == start)
+            break;
+        if (isAncestorOf(w) && takesTabFocus(w)) {
+            w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    if (start != this && isAncestorOf(start))
+        return true;   // the only focusable control: focus stays where it is
+    setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+bool ZavorizDialog::ownsFocusFor(QObject *watched) const
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || m_finished || !isVisible() || widget->window() != m_window)
+        return false;
+    return topmost(m_window) == this;
+}
+
 bool ZavorizDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Resize)
         layoutPanel();
+    if (event->type() == QEvent::KeyPress && ownsFocusFor(watched)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool tab = key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        const bool backtab = key->key() == Qt::Key_Backtab
+                             || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+        if (tab || backtab) {
+            // Multi-line editors that take Tab as text keep it.
+            QWidget *focused = QApplication::focusWidget();
+            bool editorTakesTab = false;
+            if (auto *plain = qobject_cast<QPlainTextEdit *>(focused))
+                editorTakesTab = !plain->tabChangesFocus();
+            else if (auto *rich = qobject_cast<QTextEdit *>(focused))
+                editorTakesTab = !rich->tabChangesFocus();
+            if (!editorTakesTab && watched == focused)
+                return moveFocusWithin(!backtab);
+        }
+    }
+    if (event->type() == QEvent::FocusIn && watched != this && ownsFocusFor(watched)
+        && !isAncestorOf(static_cast<QWidget *>(watched))) {
+        // Focus reached the page behind the modal dialog (by code or a shortcut): take it back.
+        QTimer::singleShot(0, this, [this] {
+            QWidget *focused = QApplication::focusWidget();
+            if (!m_finished && (!focused || (focused != this && !isAncestorOf(focused))))
+                moveFocusWithin(true);
+        });
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -478,25 +569,28 @@ QFuture<std::optional<bool>> ZavorizDialog::confirmDestructive(QWidget *context,
 QFuture<std::optional<int>> ZavorizDialog::showNumberPicker(QWidget *context, int initialValue, int maximum, int minimum,
                                                             const QString &unit, const QString &title)
 {
-    const ThemeColors &t = currentTheme();
     const int initial = std::clamp(initialValue, std::min(minimum, maximum), std::max(minimum, maximum));
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     layout->addWidget(makeLabel(unit.isEmpty() ? QStringLiteral("Value") : QStringLiteral("Value (%1)").arg(unit),
-                                textFont(TextStyle::MediumLabel), t.onSurface));
-    auto *field = new QLineEdit(QString::number(initial), content);
+                                textFont(TextStyle::MediumLabel), &ThemeColors::onSurface));
+    auto *field = new KitThemed<QLineEdit>(
+        [](QLineEdit *f) {
+            const ThemeColors &t = currentTheme();
+            f->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 6px; padding: 0 10px; background: transparent; color: %2; }"
+                                            "QLineEdit:focus { border: 2px solid %3; }")
+                                 .arg(cssColor(t.outline), cssColor(t.onSurface), cssColor(t.primary)));
+        },
+        QString::number(initial), content);
     field->setObjectName(QStringLiteral("numberField"));
     field->setInputMethodHints(Qt::ImhDigitsOnly);
     field->setFont(monoFont(14));
     field->setMinimumHeight(40);
-    field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 6px; padding: 0 10px; background: transparent; color: %2; }"
-                                        "QLineEdit:focus { border: 2px solid %3; }")
-                             .arg(cssColor(t.outline), cssColor(t.onSurface), cssColor(t.primary)));
     layout->addWidget(field);
     layout->addWidget(makeLabel(QStringLiteral("Range: %1 - %2").arg(minimum).arg(maximum), textFont(TextStyle::SmallBody),
-                                t.kitMutedForeground));
+                                &ThemeColors::kitMutedForeground));
     QPointer<QLineEdit> guard(field);
     ZavorizDialogOptions options;
     options.title = title;
@@ -533,7 +627,6 @@ QFuture<ZavorizDialog::Result> ZavorizDialog::showPicker(QWidget *context, const
                                                          const std::optional<QVariant> &selected,
                                                          const std::function<QWidget *(const QVariant &)> &itemBuilder)
 {
-    const ThemeColors &t = currentTheme();
     auto *scroll = new QScrollArea;
     scroll->setFixedHeight(200);
     scroll->setWidgetResizable(true);
@@ -550,7 +643,7 @@ QFuture<ZavorizDialog::Result> ZavorizDialog::showPicker(QWidget *context, const
         rowLayout->setContentsMargins(12, 4, 12, 4);
         rowLayout->setSpacing(12);
         if (isSelected)
-            rowLayout->addWidget(new ZavorizIcon(materialIcon(u"check"), 18, t.primary, row));
+            rowLayout->addWidget(new PrimaryCheck(row));
         else
             rowLayout->addSpacing(18);
         QWidget *view = itemBuilder ? itemBuilder(item) : new QLabel(item.toString());
@@ -580,7 +673,6 @@ QFuture<ZavorizDialog::Result> ZavorizDialog::showPickerWithLabel(QWidget *conte
                                                                   const QString &title, const std::optional<QVariant> &selected,
                                                                   const QList<QVariant> &items)
 {
-    const ThemeColors &t = currentTheme();
     auto *list = new QWidget;
     auto *listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(0, 0, 0, 0);
@@ -595,12 +687,12 @@ QFuture<ZavorizDialog::Result> ZavorizDialog::showPickerWithLabel(QWidget *conte
         rowLayout->setContentsMargins(12, 0, 12, 0);
         const QString text = itemLabel ? itemLabel(item) : item.toString();
         row->setText(text);
-        auto *label = makeLabel(text, textFont(TextStyle::MediumBody), t.onSurface, row);
+        auto *label = makeLabel(text, textFont(TextStyle::MediumBody), &ThemeColors::onSurface, row);
         label->setWordWrap(false);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         rowLayout->addWidget(label, 1);
         if (isSelected)
-            rowLayout->addWidget(new ZavorizIcon(materialIcon(u"check"), 18, t.primary, row));
+            rowLayout->addWidget(new PrimaryCheck(row));
         listLayout->addWidget(row);
         rows.append(row);
     }

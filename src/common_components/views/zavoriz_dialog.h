@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "app/theme/views/application_theme.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,7 +51,7 @@ enum class ZavorizDialogForm { DesktopAlert, DesktopPlain, DesktopKit, MobileBot
 // Every operation returns a future that completes when the dialog closes: with the value of
 // the action that closed it, or with nothing when it was dismissed (barrier click, Escape,
 // window closed). UI thread only.
-class ZavorizDialog final : public QWidget {
+class ZavorizDialog final : public QWidget, public KitControl {
     Q_OBJECT
 public:
     using Result = std::optional<QVariant>;
@@ -90,6 +92,9 @@ public:
     void finish(const Result &result);   // closes with a result
     void dismiss();                      // closes with nothing
 
+    // Repaints the barrier and panel in the current theme (the labels restyle themselves).
+    void refreshKitStyle() override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -103,6 +108,8 @@ private:
     void build();
     QWidget *buildActionRow(bool mobileButtons);
     void layoutPanel();
+    bool moveFocusWithin(bool forward);
+    bool ownsFocusFor(QObject *watched) const;
 
     struct State;
     std::shared_ptr<State> m_state;

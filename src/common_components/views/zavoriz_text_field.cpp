@@ -13,9 +13,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QRegion>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -36,8 +41,18 @@ public:
         if (event->type() == QEvent::MouseButtonPress) {
             QWidget *focused = QApplication::focusWidget();
             auto *target = qobject_cast<QWidget *>(watched);
-            if (focused && qobject_cast<QLineEdit *>(focused) && target && target != focused
-                && !qobject_cast<QLineEdit *>(target))
+            const auto isEditor = [](const QWidget *w) {
+                return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w);
+            };
+            const auto insideEditor = [&isEditor](const QWidget *w) {
+                // The viewport of a multi-line editor receives its presses.
+                for (; w; w = w->parentWidget())
+                    if (isEditor(w))
+                        return true;
+                return false;
+            };
+            if (focused && isEditor(focused) && target && target != focused && !focused->isAncestorOf(target)
+                && !insideEditor(target))
                 focused->clearFocus();
         }
         return false;
@@ -84,7 +99,7 @@ protected:
         const ThemeColors &t = currentTheme();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const bool focused = m_owner->m_edit->hasFocus();
+        const bool focused = m_owner->editor()->hasFocus();
         const bool error = !m_owner->m_options.error.isEmpty();
         QColor border = error ? t.error : withOpacity(t.onSurface, 0.8);
         qreal width = 1.0;
@@ -139,43 +154,121 @@ KitTextField::KitTextField(Variant variant, ZavorizTextFieldOptions options, QWi
     layout->setSpacing(2);
     m_frame = new Frame(this);
     auto *frameLayout = new QHBoxLayout(m_frame);
-    m_edit = new QLineEdit(m_options.text, m_frame);
-    m_edit->setObjectName(QStringLiteral("fieldEdit"));
-    m_edit->setFrame(false);
-    m_edit->setPlaceholderText(m_options.hint);
-    m_edit->setEnabled(m_options.enabled);
-    m_edit->installEventFilter(this);
-    if (m_options.obscureText)
-        m_edit->setEchoMode(QLineEdit::Password);
-    if (m_options.numberKeyboard)
-        m_edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    frameLayout->addWidget(m_edit);
+    const bool multiline = m_variant != Variant::Date && !m_options.obscureText
+                           && (m_options.multiline || m_options.maxLines.value_or(1) > 1 || m_options.minLines.value_or(1) > 1);
+    if (multiline) {
+        m_multi = new QPlainTextEdit(m_frame);
+        m_multi->setObjectName(QStringLiteral("fieldEdit"));
+        m_multi->setPlainText(m_options.text);
+        m_multi->setFrameShape(QFrame::NoFrame);
+        m_multi->document()->setDocumentMargin(0);
+        m_multi->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        m_multi->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_multi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        m_multi->setTabChangesFocus(true);
+        m_multi->setPlaceholderText(m_options.hint);
+        m_multi->setEnabled(m_options.enabled);
+        m_multi->installEventFilter(this);
+        if (m_options.numberKeyboard)
+            m_multi->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        frameLayout->addWidget(m_multi);
+    } else {
+        m_edit = new QLineEdit(m_options.text, m_frame);
+        m_edit->setObjectName(QStringLiteral("fieldEdit"));
+        m_edit->setFrame(false);
+        m_edit->setPlaceholderText(m_options.hint);
+        m_edit->setEnabled(m_options.enabled);
+        m_edit->installEventFilter(this);
+        if (m_options.obscureText)
+            m_edit->setEchoMode(QLineEdit::Password);
+        if (m_options.numberKeyboard)
+            m_edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        frameLayout->addWidget(m_edit);
+    }
     layout->addWidget(m_frame);
     m_error = new QLabel(m_options.error, this);
     m_error->setObjectName(QStringLiteral("fieldError"));
     m_error->setContentsMargins(12, 0, 0, 0);
     layout->addWidget(m_error);
-    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (m_options.onChanged)
-            m_options.onChanged(text);
-    });
-    connect(m_edit, &QLineEdit::returnPressed, this, [this] {
-        if (m_options.onSubmitted)
-            m_options.onSubmitted(m_edit->text());
-    });
+    if (m_multi) {
+        connect(m_multi, &QPlainTextEdit::textChanged, this, [this] {
+            updateMultilineHeight();
+            if (m_options.onChanged)
+                m_options.onChanged(m_multi->toPlainText());
+        });
+    } else {
+        connect(m_edit, &QLineEdit::textChanged, this, [this](const QString &text) {
+            if (m_options.onChanged)
+                m_options.onChanged(text);
+        });
+        connect(m_edit, &QLineEdit::returnPressed, this, [this] {
+            if (m_options.onSubmitted)
+                m_options.onSubmitted(m_edit->text());
+        });
+    }
     if (m_options.autofocus)
-        QTimer::singleShot(0, m_edit, [edit = m_edit] { edit->setFocus(); });
+        QTimer::singleShot(0, editor(), [edit = editor()] { edit->setFocus(); });
     refreshKitStyle();
+}
+
+QWidget *KitTextField::editor() const
+{
+    return m_multi ? static_cast<QWidget *>(m_multi) : static_cast<QWidget *>(m_edit);
 }
 
 QString KitTextField::text() const
 {
-    return m_edit->text();
+    return m_multi ? m_multi->toPlainText() : m_edit->text();
 }
 
 void KitTextField::setText(const QString &text)
 {
-    m_edit->setText(text);
+    if (m_multi)
+        m_multi->setPlainText(text);
+    else
+        m_edit->setText(text);
+}
+
+int KitTextField::wrappedLineCount() const
+{
+    // Lines as drawn: every paragraph wrapped at the editor's width (at least one line each).
+    const QFontMetrics fm(m_multi->font());
+    const int width = std::max(20, m_multi->viewport()->width() > 40 ? m_multi->viewport()->width()
+                                                                       : m_frame->width() - 24 - 12);
+    int lines = 0;
+    for (QTextBlock block = m_multi->document()->begin(); block.isValid(); block = block.next()) {
+        const QString paragraph = block.text();
+        if (paragraph.isEmpty()) {
+            ++lines;
+            continue;
+        }
+        const QRect box = fm.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap | Qt::TextWrapAnywhere, paragraph);
+        lines += std::max(1, (box.height() + fm.lineSpacing() / 2) / std::max(1, fm.lineSpacing()));
+    }
+    return std::max(1, lines);
+}
+
+void KitTextField::updateMultilineHeight()
+{
+    if (!m_multi)
+        return;
+    int lines = wrappedLineCount();
+    lines = std::max(lines, m_options.minLines.value_or(1));
+    if (m_options.maxLines)
+        lines = std::min(lines, std::max(1, *m_options.maxLines));
+    m_lines = lines;
+    const Sizes s = sizes();
+    const int inset = m_frame->labelInset();
+    const int line = QFontMetrics(m_multi->font()).lineSpacing();
+    const int padding = m_variant == Variant::Standard ? s.verticalPadding : 2 * std::max(4, s.verticalPadding / 2);
+    int height = inset + lines * line + padding + 8;
+    if (m_variant == Variant::Dense)
+        height = std::max(height, *s.fixedHeight + inset);
+    m_frame->setFixedHeight(height);
+    const bool hasError = !m_options.error.isEmpty();
+    if (m_variant == Variant::Dense && m_options.width)
+        setFixedSize(*m_options.width, height + (hasError ? 20 : 0));
+    updateGeometry();
 }
 
 void KitTextField::setErrorText(const QString &error)
@@ -186,6 +279,10 @@ void KitTextField::setErrorText(const QString &error)
 
 void KitTextField::setValidator(QValidator *validator)
 {
+    if (!m_edit) {
+        delete validator;   // multi-line text is not filtered
+        return;
+    }
     if (validator)
         validator->setParent(m_edit);
     m_edit->setValidator(validator);
@@ -214,21 +311,39 @@ void KitTextField::refreshKitStyle()
     m_compact = m_variant == Variant::Dense ? windowWidth < kNarrowWidth : isMobileSize(this);
     const Sizes s = sizes();
     const int inset = m_frame->labelInset();
-    m_edit->setFont(monoFont(s.textSize));
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1;"
-                                         " selection-background-color: %2; }")
-                              .arg(cssColor(t.onSurface), cssColor(t.textSelection)));
-    QPalette palette = m_edit->palette();
+    QWidget *input = editor();
+    input->setFont(monoFont(s.textSize));
+    if (m_multi) {
+        m_multi->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; color: %1;"
+                                              " selection-background-color: %2; }")
+                                   .arg(cssColor(t.onSurface), cssColor(t.textSelection)));
+        m_multi->viewport()->setAutoFillBackground(false);
+    } else {
+        m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1;"
+                                             " selection-background-color: %2; }")
+                                  .arg(cssColor(t.onSurface), cssColor(t.textSelection)));
+    }
+    QPalette palette = input->palette();
     palette.setColor(QPalette::PlaceholderText, m_variant == Variant::Standard ? QColor(Qt::gray) : withOpacity(t.onSurface, 0.7));
-    m_edit->setPalette(palette);
-    m_frame->layout()->setContentsMargins(12, inset + (m_variant == Variant::Standard ? s.verticalPadding / 2 : 0), 12,
-                                          m_variant == Variant::Standard ? s.verticalPadding / 2 : 0);
+    palette.setColor(QPalette::Text, t.onSurface);
+    input->setPalette(palette);
+    if (m_multi) {
+        const int pad = m_variant == Variant::Standard ? s.verticalPadding / 2 : std::max(4, s.verticalPadding / 2);
+        m_frame->layout()->setContentsMargins(12, inset + pad + 2, 12, pad + 2);
+    } else {
+        m_frame->layout()->setContentsMargins(12, inset + (m_variant == Variant::Standard ? s.verticalPadding / 2 : 0), 12,
+                                              m_variant == Variant::Standard ? s.verticalPadding / 2 : 0);
+    }
     const bool hasError = !m_options.error.isEmpty();
     m_error->setText(m_options.error);
     m_error->setVisible(hasError);
     m_error->setFont(textFont(TextStyle::SmallBody, 11, 400));
     m_error->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.error)));
-    if (m_variant == Variant::Standard) {
+    if (m_multi) {
+        m_error->setFixedHeight(18);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        updateMultilineHeight();
+    } else if (m_variant == Variant::Standard) {
         const int line = QFontMetrics(m_edit->font()).height();
         m_frame->setFixedHeight(inset + line + s.verticalPadding + 8);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -256,17 +371,34 @@ void KitTextField::showEvent(QShowEvent *event)
 
 bool KitTextField::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    if (watched == editor() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         m_frame->update();
+    if (m_multi && watched == m_multi) {
+        if (event->type() == QEvent::Resize)
+            updateMultilineHeight();   // wrapping depends on the width
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier)) {
+                if (m_options.onSubmitted)
+                    m_options.onSubmitted(m_multi->toPlainText());
+                return true;
+            }
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
 ZavorizDateTextField::ZavorizDateTextField(const QString &userDatePattern, const QString &label, TextCallback onChanged,
                                            TextCallback onSubmitted, QWidget *parent)
     : KitTextField(Variant::Date,
-                   ZavorizTextFieldOptions{label, DateFormatHelper::dateHint(DateFormatHelper::dateOnlyPattern(userDatePattern)),
-                                           QString(), QString(), true, false, false, false, std::nullopt, std::nullopt,
-                                           std::move(onChanged), std::move(onSubmitted)},
+                   [&] {
+                       ZavorizTextFieldOptions options;
+                       options.label = label;
+                       options.hint = DateFormatHelper::dateHint(DateFormatHelper::dateOnlyPattern(userDatePattern));
+                       options.onChanged = std::move(onChanged);
+                       options.onSubmitted = std::move(onSubmitted);
+                       return options;
+                   }(),
                    parent)
 {
     lineEdit()->setMaxLength(20);
@@ -438,11 +570,23 @@ ZavorizTextFieldWithSave::ZavorizTextFieldWithSave(const QString &initialValue, 
     m_field = new ZavorizDenseTextField(options, this);
     m_field->setObjectName(QStringLiteral("title_field"));
     layout->addWidget(m_field, 1);
-    m_saveButton = new ZavorizIconButton(materialIcon(u"save"), [this] { save(); }, 16, this);
+    // The save area: an 8-pixel gap and the button, growing and shrinking over 200 ms.
+    m_saveArea = new QWidget(this);
+    m_saveArea->setObjectName(QStringLiteral("saveArea"));
+    m_saveButton = new ZavorizIconButton(materialIcon(u"save"), [this] { save(); }, 16, m_saveArea);
     m_saveButton->setTooltipText(QStringLiteral("Save"));
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
     m_saveButton->hide();
-    layout->addWidget(m_saveButton);
+    // The button keeps its full size at 8 pixels in; the narrower area clips it.
+    m_saveButton->setGeometry(8, 0, m_saveButton->sizeHint().width(), m_saveButton->sizeHint().height());
+    m_saveArea->setFixedSize(0, m_saveButton->sizeHint().height());
+    layout->setSpacing(0);
+    layout->addWidget(m_saveArea, 0, Qt::AlignVCenter);
+    m_saveAnimation = new QVariantAnimation(this);
+    connect(m_saveAnimation, &QVariantAnimation::valueChanged, m_saveArea,
+            [area = m_saveArea](const QVariant &v) { area->setFixedWidth(v.toInt()); });
+    m_saveAnimation->setDuration(200);
+    m_saveAnimation->setEasingCurve(QEasingCurve::InOutCubic);
     connect(m_field->lineEdit(), &QLineEdit::textChanged, this, &ZavorizTextFieldWithSave::onTextChanged);
     connect(m_field->lineEdit(), &QLineEdit::returnPressed, this, [this] {
         if (m_changed)
@@ -463,7 +607,27 @@ void ZavorizTextFieldWithSave::onTextChanged(const QString &text)
     if (changed == m_changed)
         return;
     m_changed = changed;
-    m_saveButton->setVisible(changed);
+    showSaveArea(changed);
+}
+
+void ZavorizTextFieldWithSave::showSaveArea(bool shown)
+{
+    // The button follows the state at once; only the room it takes is animated.
+    m_saveButton->setVisible(shown);
+    const int target = shown ? 8 + m_saveButton->sizeHint().width() : 0;
+    m_saveAnimation->stop();
+    if (!isVisible()) {
+        m_saveArea->setFixedWidth(target);
+        return;
+    }
+    m_saveAnimation->setStartValue(m_saveArea->width());
+    m_saveAnimation->setEndValue(target);
+    m_saveAnimation->start();
+}
+
+int ZavorizTextFieldWithSave::saveAreaTargetWidth() const
+{
+    return m_changed ? 8 + m_saveButton->sizeHint().width() : 0;
 }
 
 void ZavorizTextFieldWithSave::setInitialValue(const QString &value)
@@ -473,7 +637,7 @@ void ZavorizTextFieldWithSave::setInitialValue(const QString &value)
     m_initialValue = value;
     m_field->lineEdit()->setText(value);
     m_changed = false;
-    m_saveButton->hide();
+    showSaveArea(false);
 }
 
 void ZavorizTextFieldWithSave::save()
@@ -481,7 +645,7 @@ void ZavorizTextFieldWithSave::save()
     if (m_onSave)
         m_onSave(m_field->text());
     m_changed = false;
-    m_saveButton->hide();
+    showSaveArea(false);
 }
 
 }  // namespace zavoriz

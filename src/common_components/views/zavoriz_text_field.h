@@ -10,6 +10,8 @@
 
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
+class QVariantAnimation;
 class QValidator;
 
 namespace zavoriz {
@@ -31,6 +33,13 @@ struct ZavorizTextFieldOptions {
     std::optional<int> height;
     TextCallback onChanged;
     TextCallback onSubmitted;
+    // Multi-line entry (standard and dense fields): the field grows with its lines from
+    // minLines up to maxLines (without a maximum it keeps growing), then scrolls. It is used
+    // when `multiline` is set or either bound is above one; obscured text is always one line.
+    // Enter starts a new line; Ctrl+Enter submits.
+    bool multiline = false;
+    std::optional<int> maxLines;
+    std::optional<int> minLines;
 };
 
 // The kit's outlined text input: a rounded border with the label in its top edge, the hint as
@@ -45,7 +54,14 @@ public:
 
     KitTextField(Variant variant, ZavorizTextFieldOptions options, QWidget *parent = nullptr);
 
+    // The one-line editor; nullptr for a multi-line field (see textEdit()).
     QLineEdit *lineEdit() const { return m_edit; }
+    // The multi-line editor; nullptr for a one-line field.
+    QPlainTextEdit *textEdit() const { return m_multi; }
+    // Whichever editor the field holds.
+    QWidget *editor() const;
+    bool isMultiline() const { return m_multi != nullptr; }
+    int visibleLines() const { return m_lines; }   // lines the box is sized for
     QString text() const;
     void setText(const QString &text);
     QString errorText() const { return m_options.error; }
@@ -71,12 +87,16 @@ private:
         std::optional<int> fixedHeight;
     };
     Sizes sizes() const;
+    int wrappedLineCount() const;
+    void updateMultilineHeight();
 
     class Frame;
     Variant m_variant;
     ZavorizTextFieldOptions m_options;
     Frame *m_frame = nullptr;
     QLineEdit *m_edit = nullptr;
+    QPlainTextEdit *m_multi = nullptr;
+    int m_lines = 1;
     QLabel *m_error = nullptr;
     bool m_compact = false;
 };
@@ -156,6 +176,8 @@ public:
     bool isChanged() const { return m_changed; }
     KitTextField *field() const { return m_field; }
     ZavorizIconButton *saveButton() const { return m_saveButton; }
+    QWidget *saveArea() const { return m_saveArea; }     // the gap and the button; its width animates
+    int saveAreaTargetWidth() const;                     // the width it settles at
 
     // The caller's new stored value: replaces the text and clears the changed state.
     void setInitialValue(const QString &value);
@@ -163,6 +185,7 @@ public:
 
 private:
     void onTextChanged(const QString &text);
+    void showSaveArea(bool shown);
 
     QString m_initialValue;
     TextCallback m_onSave;
@@ -170,6 +193,8 @@ private:
     bool m_changed = false;
     KitTextField *m_field = nullptr;
     ZavorizIconButton *m_saveButton = nullptr;
+    QWidget *m_saveArea = nullptr;
+    QVariantAnimation *m_saveAnimation = nullptr;
 };
 
 }  // namespace zavoriz

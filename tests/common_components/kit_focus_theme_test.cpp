@@ -1,0 +1,195 @@
+// Modal focus, live theme switches of open dialogs, multi-line fields and the save area of
+// the field with a Save button: real widgets under the offscreen platform.
+
+#include "app/theme/theme_colors.h"
+#include "app/theme/views/application_theme.h"
+#include "common_components/views/kit_paint.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_text_field.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace zavoriz {
+namespace {
+
+class KitFocusTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        applyApplicationTheme(false);
+        page = std::make_unique<QWidget>();
+        page->resize(1000, 700);
+        auto *layout = new QVBoxLayout(page.get());
+        behind = new QLineEdit(page.get());
+        behind->setObjectName("behind");
+        layout->addWidget(behind);
+        page->show();
+        QApplication::setActiveWindow(page.get());
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        while (ZavorizDialog *d = ZavorizDialog::topmost(nullptr))
+            d->dismiss();
+        QApplication::processEvents();
+        page.reset();
+        applyApplicationTheme(true);
+    }
+    std::unique_ptr<QWidget> page;
+    QLineEdit *behind = nullptr;
+};
+
+TEST_F(KitFocusTest, TabAndShiftTabCycleInsideTheDialog)
+{
+    for (int width : {1000, 600}) {   // centred dialog and mobile form
+        page->resize(width, 700);
+        QApplication::processEvents();
+        (void)ZavorizDialog::confirm(page.get(), "Delete", "Really?", "Delete");
+        ZavorizDialog *dialog = ZavorizDialog::topmost(page.get());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(dialog->actionButtons().size(), 2);
+        QApplication::processEvents();
+        for (int i = 0; i < 6; ++i) {
+            QWidget *focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            QTest::keyClick(focused, i % 2 ? Qt::Key_Backtab : Qt::Key_Tab);
+            QWidget *now = QApplication::focusWidget();
+            ASSERT_NE(now, nullptr);
+            EXPECT_TRUE(dialog->isAncestorOf(now)) << "width " << width << " step " << i;
+            EXPECT_NE(now, behind);
+        }
+        dialog->dismiss();
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(KitFocusTest, FocusGivenToThePageBehindReturnsToTheDialog)
+{
+    (void)ZavorizDialog::confirm(page.get(), "Title", "Message", "OK");
+    ZavorizDialog *dialog = ZavorizDialog::topmost(page.get());
+    ASSERT_NE(dialog, nullptr);
+    behind->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QWidget *f = QApplication::focusWidget();
+        return f && dialog->isAncestorOf(f);
+    }));
+    dialog->dismiss();
+    QApplication::processEvents();
+    behind->setFocus();   // no dialog: the page keeps its focus
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), behind);
+}
+
+TEST_F(KitFocusTest, OpenDialogFollowsALiveThemeSwitch)
+{
+    (void)ZavorizDialog::confirm(page.get(), "Theme title", "Theme message", "OK");
+    ZavorizDialog *dialog = ZavorizDialog::topmost(page.get());
+    ASSERT_NE(dialog, nullptr);
+    QLabel *title = nullptr;
+    for (QLabel *label : dialog->findChildren<QLabel *>())
+        if (label->text() == "Theme title")
+            title = label;
+    ASSERT_NE(title, nullptr);
+    const QString lightSheet = title->styleSheet();
+    EXPECT_TRUE(lightSheet.contains(cssColor(currentTheme().onSurface)));
+    applyApplicationTheme(true);
+    EXPECT_NE(title->styleSheet(), lightSheet);
+    EXPECT_TRUE(title->styleSheet().contains(cssColor(currentTheme().onSurface)));
+    // The panel is drawn in the dark card colour now.
+    const QImage image = dialog->panel()->grab().toImage();
+    EXPECT_EQ(image.pixelColor(image.width() / 2, 3).rgb(), currentTheme().card.rgb());
+}
+
+TEST_F(KitFocusTest, MultilineFieldGrowsWithItsLinesUpToTheMaximum)
+{
+    struct Case {
+        std::optional<int> minLines, maxLines;
+        int typedLines, expectedLines;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, 1, 1}, {std::nullopt, std::nullopt, 5, 5}, {std::nullopt, 3, 6, 3},
+        {2, 4, 1, 2},                       {2, 4, 3, 3},
+    };
+    for (const Case &c : cases) {
+        ZavorizTextFieldOptions options;
+        options.label = "Notes";
+        options.multiline = true;
+        options.minLines = c.minLines;
+        options.maxLines = c.maxLines;
+        QStringList changes;
+        options.onChanged = [&](const QString &t) { changes.append(t); };
+        QString submitted;
+        options.onSubmitted = [&](const QString &t) { submitted = t; };
+        auto *field = new ZavorizTextField(options, page.get());
+        page->layout()->addWidget(field);
+        field->show();
+        QApplication::processEvents();
+        ASSERT_TRUE(field->isMultiline());
+        ASSERT_EQ(field->lineEdit(), nullptr);
+        const int oneLine = field->fieldHeight();
+        QPlainTextEdit *edit = field->textEdit();
+        edit->setFocus();
+        for (int i = 0; i < c.typedLines; ++i) {
+            if (i)
+                QTest::keyClick(edit, Qt::Key_Return);   // Enter starts a new line
+            QTest::keyClicks(edit, "x");
+        }
+        EXPECT_EQ(field->text().count('\n'), c.typedLines - 1);
+        EXPECT_EQ(field->visibleLines(), c.expectedLines);
+        if (c.expectedLines > std::max(1, c.minLines.value_or(1)))
+            EXPECT_GT(field->fieldHeight(), oneLine);
+        EXPECT_EQ(changes.last(), field->text());
+        QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(submitted, field->text());
+        delete field;
+    }
+}
+
+TEST_F(KitFocusTest, ObscuredOrSingleLineFieldsStayOneLineEditors)
+{
+    ZavorizTextFieldOptions obscured;
+    obscured.obscureText = true;
+    obscured.maxLines = 5;
+    ZavorizDenseTextField dense(obscured);
+    EXPECT_FALSE(dense.isMultiline());
+    ASSERT_NE(dense.lineEdit(), nullptr);
+    ZavorizTextFieldOptions plain;
+    plain.maxLines = 1;
+    ZavorizTextField single(plain);
+    EXPECT_FALSE(single.isMultiline());
+    ZavorizTextFieldOptions many;
+    many.maxLines = 4;
+    ZavorizDenseTextField multi(many);
+    EXPECT_TRUE(multi.isMultiline());
+}
+
+TEST_F(KitFocusTest, SaveAreaGrowsThenShrinksWithTheChangedState)
+{
+    auto *field = new ZavorizTextFieldWithSave("a", {}, "Title", "", ZavorizTextFieldType::Text, page.get());
+    page->layout()->addWidget(field);
+    field->show();
+    QApplication::processEvents();
+    EXPECT_EQ(field->saveArea()->width(), 0);
+    QTest::keyClicks(field->field()->lineEdit(), "b");
+    ASSERT_TRUE(field->isChanged());
+    const int target = field->saveAreaTargetWidth();
+    EXPECT_GT(target, 8);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->saveArea()->width() == target; }));
+    QTest::keyClick(field->field()->lineEdit(), Qt::Key_Backspace);
+    EXPECT_FALSE(field->saveButton()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->saveArea()->width() == 0; }));
+}
+
+}  // namespace
+}  // namespace zavoriz
