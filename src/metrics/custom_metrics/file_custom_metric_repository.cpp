@@ -2,6 +2,7 @@
 
 #include "app/zavoriz_logger.h"
 #include "settings/settings_repository.h"
+#include "utils/serial_task_queue.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,40 +87,7 @@ void removeByName(QList<CustomMetric> &metrics, const QString &name)
 
 } // namespace
 
-// A first-in-first-out queue drained by at most one pool thread at a time.
-struct FileCustomMetricRepository::Queue {
-    QThreadPool pool;
-    QMutex mutex;
-    std::deque<std::function<void()>> tasks;
-    bool draining = false;
-
-    void post(std::function<void()> task)
-    {
-        QMutexLocker lock(&mutex);
-        tasks.push_back(std::move(task));
-        if (draining)
-            return;
-        draining = true;
-        pool.start([this] { drain(); });
-    }
-
-    void drain()
-    {
-        for (;;) {
-            std::function<void()> task;
-            {
-                QMutexLocker lock(&mutex);
-                if (tasks.empty()) {
-                    draining = false;
-                    return;
-                }
-                task = std::move(tasks.front());
-                tasks.pop_front();
-            }
-            task();
-        }
-    }
-};
+struct FileCustomMetricRepository::Queue : SerialTaskQueue {};
 
 template <typename T, typename Work> QFuture<T> FileCustomMetricRepository::enqueue(Work work)
 {
@@ -154,7 +122,7 @@ FileCustomMetricRepository::DirectoryProvider FileCustomMetricRepository::appDir
 FileCustomMetricRepository::~FileCustomMetricRepository()
 {
     // Let queued operations finish: a change once asked for is written.
-    m_queue->pool.waitForDone();
+    m_queue->waitForDone();
 }
 
 QFuture<QList<CustomMetric>> FileCustomMetricRepository::getCustomMetrics()

@@ -4,6 +4,7 @@
 #include "app/zavoriz_logger.h"
 #include "metrics/custom_metrics/abstract_custom_metric_repository.h"
 #include "settings/settings_repository.h"
+#include "utils/serial_task_queue.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,39 +73,7 @@ QString writeFile(const QString &path, const QList<CustomZavorizScript> &scripts
 
 }  // namespace
 
-// A first-in-first-out queue drained by at most one pool thread at a time.
-struct FileCustomScriptRepository::Queue {
-    QThreadPool pool;
-    QMutex mutex;
-    std::deque<std::function<void()>> tasks;
-    bool draining = false;
-
-    void post(std::function<void()> task)
-    {
-        QMutexLocker lock(&mutex);
-        tasks.push_back(std::move(task));
-        if (draining)
-            return;
-        draining = true;
-        pool.start([this] { drain(); });
-    }
-    void drain()
-    {
-        for (;;) {
-            std::function<void()> task;
-            {
-                QMutexLocker lock(&mutex);
-                if (tasks.empty()) {
-                    draining = false;
-                    return;
-                }
-                task = std::move(tasks.front());
-                tasks.pop_front();
-            }
-            task();
-        }
-    }
-};
+struct FileCustomScriptRepository::Queue : SerialTaskQueue {};
 
 template <typename T, typename Work>
 QFuture<T> FileCustomScriptRepository::enqueue(Work work)
@@ -144,7 +113,7 @@ FileCustomScriptRepository::FileCustomScriptRepository(AbstractCustomMetricRepos
 
 FileCustomScriptRepository::~FileCustomScriptRepository()
 {
-    m_queue->pool.waitForDone();
+    m_queue->waitForDone();
 }
 
 QByteArray FileCustomScriptRepository::encode(const QList<CustomZavorizScript> &scripts)
