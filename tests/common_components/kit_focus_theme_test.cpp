@@ -5,12 +5,15 @@
 #include "app/theme/views/application_theme.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_context_menu.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_text_field.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QGraphicsEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -189,6 +192,30 @@ TEST_F(KitFocusTest, SaveAreaGrowsThenShrinksWithTheChangedState)
     QTest::keyClick(field->field()->lineEdit(), Qt::Key_Backspace);
     EXPECT_FALSE(field->saveButton()->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->saveArea()->width() == 0; }));
+}
+
+TEST_F(KitFocusTest, SheetMenuRowsMoveInAndSettleUndistorted)
+{
+    page->resize(700, 700);
+    QApplication::processEvents();
+    QList<ZavorizMenuItem> items;
+    for (const char *label : {"One", "Two", "Three", "Four"})
+        items.append(ZavorizMenuItem{QChar(), label, [] {}, {}, QChar(), true});
+    (void)showZavorizContextMenu(page.get(), items, QPoint(10, 10));
+    ZavorizDialog *sheet = ZavorizDialog::topmost(page.get());
+    ASSERT_NE(sheet, nullptr);
+    QList<QWidget *> rows;
+    for (QAbstractButton *b : sheet->findChildren<QAbstractButton *>())
+        if (b->graphicsEffect())
+            rows.append(b);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_TRUE(rows[3]->graphicsEffect()->isEnabled());   // still moving in
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *row : rows)
+            if (row->graphicsEffect()->isEnabled())
+                return false;
+        return true;
+    }));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "common_components/views/zavoriz_dialog.h"
 
 #include <QAbstractButton>
-#include <QGraphicsOpacityEffect>
+#include <QGraphicsEffect>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -116,6 +116,45 @@ private:
 };
 
 // The sheet's content: header, rows, nested sections; rows enter one after another.
+// Draws a row scaled about its centre, shifted down and faded: the motion of menu rows.
+class RowMotionEffect final : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+    void setMotion(double opacity, double scale, double shift)
+    {
+        m_opacity = opacity;
+        m_scale = scale;
+        m_shift = shift;
+        update();
+    }
+    double opacity() const { return m_opacity; }
+    double scale() const { return m_scale; }
+    double shift() const { return m_shift; }
+
+protected:
+    void draw(QPainter *painter) override
+    {
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset);
+        if (pixmap.isNull())
+            return;
+        const QSizeF size = pixmap.deviceIndependentSize();
+        const QPointF centre = QPointF(offset) + QPointF(size.width() / 2, size.height() / 2);
+        painter->save();
+        painter->setOpacity(painter->opacity() * m_opacity);
+        painter->translate(centre.x(), centre.y() + m_shift);
+        painter->scale(m_scale, m_scale);
+        painter->translate(-centre);
+        painter->drawPixmap(offset, pixmap);
+        painter->restore();
+    }
+
+private:
+    double m_opacity = 1.0;
+    double m_scale = 1.0;
+    double m_shift = 0.0;
+};
+
 class SheetMenu final : public QWidget {
 public:
     SheetMenu(const QList<ZavorizMenuItem> &items, const QString &header) : QWidget(nullptr)
@@ -135,10 +174,10 @@ public:
             layout->addSpacing(16);
         }
         QList<QWidget *> topRows = buildRows(items, 0, layout);
-        // Entrance: each top-level row fades and rises in its own slice of 400 ms.
+        // Entrance: each top-level row grows, rises and fades in its own slice of 400 ms.
         for (QWidget *row : topRows) {
-            auto *effect = new QGraphicsOpacityEffect(row);
-            effect->setOpacity(0.0);
+            auto *effect = new RowMotionEffect(row);
+            effect->setMotion(0.0, 0.8, 20.0);
             row->setGraphicsEffect(effect);
             m_effects.append(effect);
         }
@@ -154,9 +193,10 @@ public:
     void applyEntrance(double t)
     {
         for (int i = 0; i < m_effects.size(); ++i) {
-            const double v = std::clamp(menuEntranceValue(i, t), 0.0, 1.0);
-            m_effects[i]->setOpacity(v);
-            m_effects[i]->setEnabled(v < 1.0);
+            // The curve overshoots 1 briefly: scale and shift follow it, the opacity is clamped.
+            const double v = menuEntranceValue(i, t);
+            m_effects[i]->setMotion(std::clamp(v, 0.0, 1.0), 0.8 + 0.2 * v, (1.0 - v) * 20.0);
+            m_effects[i]->setEnabled(t < 1.0);
         }
     }
 
@@ -219,10 +259,16 @@ private:
             animation->setStartValue(0.0);
             animation->setEndValue(1.0);
             animation->setEasingCurve(QEasingCurve::InOutCubic);
-            connect(animation, &QVariantAnimation::valueChanged, section, [children, head](const QVariant &v) {
+            auto *childMotion = new RowMotionEffect(children);
+            childMotion->setMotion(0.0, 1.0, 10.0);
+            children->setGraphicsEffect(childMotion);
+            connect(animation, &QVariantAnimation::valueChanged, section, [children, head, childMotion](const QVariant &v) {
+                // Clipped to the expanded fraction; the rows slide down 10 pixels and fade in.
                 const double e = v.toDouble();
                 children->setMaximumHeight(int(children->sizeHint().height() * e));
                 head->setChevronTurn(0.5 * e);
+                childMotion->setMotion(e, 1.0, (1.0 - e) * 10.0);
+                childMotion->setEnabled(e < 1.0);
             });
             auto expanded = std::make_shared<bool>(false);
             connect(head, &QAbstractButton::clicked, section, [animation, expanded] {
@@ -240,7 +286,7 @@ private:
 
     QString m_header;
     QWidget *m_headerWidget = nullptr;
-    QList<QGraphicsOpacityEffect *> m_effects;
+    QList<RowMotionEffect *> m_effects;
 };
 
 QPointer<QMenu> &openMenu()
