@@ -7,6 +7,7 @@
 #include "data/shared_enums.h"
 #include "metrics/custom_metrics/custom_metric_evaluator.h"
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
+#include "metrics/custom_metrics/file_custom_script_repository.h"
 
 #include <QPromise>
 
@@ -32,6 +33,10 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
         std::make_shared<FileCustomMetricRepository>(FileCustomMetricRepository::DirectoryProvider(appDirectory)));
     // 5 AbstractZavorizFilterRepository, lazy: FileZavorizFilterRepository.
     // 6 AbstractCustomScriptRepository, lazy: FileCustomScriptRepository with row 4.
+    registry.registerLazy<AbstractCustomScriptRepository>([&registry, appDirectory] {
+        return std::make_shared<FileCustomScriptRepository>(registry.get<AbstractCustomMetricRepository>(),
+                                                            FileCustomScriptRepository::DirectoryProvider(appDirectory));
+    });
     // 7 AbstractSavedViewsRepository, lazy: FileSavedViewsRepository.
     // 8 AbstractTrainingSessionTemplateRepository, lazy: FileTrainingSessionTemplateRepository with row 1.
     // 9 AbstractPlannedTrainingSessionRepository, lazy: FilePlannedTrainingSessionRepository with row 1.
