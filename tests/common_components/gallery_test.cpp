@@ -273,6 +273,12 @@ QList<Entry> entries()
         denseError.error = "Must be positive";
         l->addWidget(new ZavorizTextField(plain));
         l->addWidget(new ZavorizTextField(error));
+        ZavorizTextFieldOptions notes;
+        notes.label = "Notes";
+        notes.multiline = true;
+        notes.maxLines = 4;
+        notes.text = "Easy first hour.\nThen 3 x 10 min at threshold.";
+        l->addWidget(new ZavorizTextField(notes));
         l->addWidget(row({new ZavorizDenseTextField(dense), new ZavorizDenseTextField(denseError)}));
         auto *date = new ZavorizDateTextField("dd.MM.yyyy HH:mm", "Date");
         date->setFixedWidth(220);
