@@ -1,6 +1,7 @@
 #include "data/order_by_list.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace zavoriz {
@@ -15,6 +16,12 @@ int compareValues(const Value &a, const Value &b)
             return a.toInt() < b.toInt() ? -1 : (a.toInt() > b.toInt() ? 1 : 0);
         const double x = a.toDouble();
         const double y = b.toDouble();
+        // NaN is greater than every other number and equal to itself: without that rule the
+        // comparison is no ordering at all and the sort may run past the ends of the list.
+        const bool xNaN = std::isnan(x);
+        const bool yNaN = std::isnan(y);
+        if (xNaN || yNaN)
+            return xNaN == yNaN ? 0 : (xNaN ? 1 : -1);
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     if (a.isString() && b.isString())

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace zavoriz {
@@ -65,6 +67,39 @@ TEST(OrderMapsByFailure, TextAgainstNumberThrows)
     EXPECT_THROW(orderMapsBy("k", OrderType::Ascending, rows), std::invalid_argument);
     ValueList list{Value::map({{"k", true}}), Value::map({{"k", false}})};
     EXPECT_THROW(orderMapsBy("k", OrderType::Ascending, list), std::invalid_argument);
+}
+
+// NaN orders after every other number and equal to another NaN, so a list with NaN values
+// still sorts into one consistent order (and never upsets the sort itself).
+TEST(OrderMapsByNaN, SortsAfterEveryNumberInBothDirections)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    ValueList input;
+    for (int i = 0; i < 60; ++i)
+        input.push_back(i % 3 == 0 ? Value(nan) : (i % 3 == 1 ? Value(60 - i) : Value(i + 0.5)));
+    input.push_back(Value());
+
+    for (const OrderType direction : {OrderType::Ascending, OrderType::Descending}) {
+        std::vector<ValueMap> rows = rowsWith(input);
+        orderMapsBy("k", direction, rows);
+        const ValueList sorted = keys(rows);
+        ASSERT_EQ(sorted.size(), input.size());
+        EXPECT_TRUE(sorted.back().isNull());
+        const auto isNaN = [](const Value &v) { return v.isDouble() && std::isnan(v.toDouble()); };
+        const size_t nanBegin = direction == OrderType::Ascending ? 40 : 0;
+        for (size_t i = 0; i + 1 < sorted.size(); ++i) {
+            const bool inNaNBlock = i >= nanBegin && i < nanBegin + 20;
+            EXPECT_EQ(isNaN(sorted[i]), inNaNBlock) << "at " << i;
+        }
+        for (size_t i = 0; i + 2 < sorted.size(); ++i) {
+            if (isNaN(sorted[i]) || isNaN(sorted[i + 1]))
+                continue;
+            if (direction == OrderType::Ascending)
+                EXPECT_LE(sorted[i].toDouble(), sorted[i + 1].toDouble()) << "at " << i;
+            else
+                EXPECT_GE(sorted[i].toDouble(), sorted[i + 1].toDouble()) << "at " << i;
+        }
+    }
 }
 
 TEST(OrderMapsByList, SortsMapValues)
