@@ -1,0 +1,146 @@
+// Edge cases of individual profile messages, decoded from hand-made records: array fields, scaled
+// positions and altitudes, sub-field choice by another field, and the agreement between the fast
+// getters and the fields built from the same bytes.
+#include "training/fit/codec/fit_file.h"
+#include "training/fit/codec/messages/device_info_message.h"
+#include "training/fit/codec/messages/hrv_message.h"
+#include "training/fit/codec/messages/hsa_wrist_temperature_data_message.h"
+#include "training/fit/codec/messages/record_message.h"
+#include "training/fit/fit_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace fittest;
+
+fit::DataMessage decodeOne(uint16_t global, std::initializer_list<Def> fields, const Bytes &content)
+{
+    Bytes data{0x00};
+    data.insert(data.end(), content.begin(), content.end());
+    auto file = fit::FitFile::fromBytes(fittest::file(concat({definition(0, global, fields), data})));
+    EXPECT_TRUE(file) << file.error().message;
+    return file ? file->records.at(1).message : fit::DataMessage{};
+}
+
+std::vector<double> reals(const std::vector<fit::FieldValue> &values)
+{
+    std::vector<double> out;
+    for (const auto &v : values)
+        out.push_back(fit::toDouble(v).value_or(-1));
+    return out;
+}
+
+// Every field read through the message's getter equals the field object's own reading.
+void expectGettersAgreeWithFields(const fit::DataMessage &m)
+{
+    const std::vector<fit::Field> fields = m.fields();
+    for (const fit::Field &f : fields) {
+        const auto fromField = f.getValue(f.getValidSubField(fields));
+        const auto fromGetter = m.value(f.id());
+        ASSERT_EQ(fromField.has_value(), fromGetter.has_value()) << m.name() << "." << f.name();
+        if (fromField)
+            EXPECT_EQ(*fromField, *fromGetter) << m.name() << "." << f.name();
+        EXPECT_EQ(f.getValues(), m.getValues(f.id())) << m.name() << "." << f.name();
+    }
+}
+
+TEST(HsaWristTemperatureData, ValueListsEveryStoredNumberInDegrees)
+{
+    // 36500, 36750 and the UINT16 invalid value: all three are listed.
+    const auto m = decodeOne(409, {{1, 6, 0x84}}, {0x94, 0x8E, 0x8E, 0x8F, 0xFF, 0xFF});
+    const auto t = m.as<fit::HsaWristTemperatureDataMessage>();
+    ASSERT_TRUE(t);
+    EXPECT_EQ(reals(t->value()), (std::vector<double>{36.5, 36.75, 65.535}));
+    expectGettersAgreeWithFields(m);
+
+    const auto empty = decodeOne(409, {{0, 2, 0x84}}, {0x3C, 0x00});
+    EXPECT_TRUE(empty.as<fit::HsaWristTemperatureDataMessage>()->value().empty());
+}
+
+TEST(HrvMessage, SeveralIntervalsInOneRecord)
+{
+    const auto m = decodeOne(78, {{0, 6, 0x84}}, {0xE8, 0x03, 0xDC, 0x05, 0xFF, 0xFF});
+    EXPECT_EQ(m.getReal(0), 1.0);
+    EXPECT_EQ(reals(m.getValues(0)), (std::vector<double>{1.0, 1.5, 65.535}));
+    expectGettersAgreeWithFields(m);
+}
+
+TEST(RecordMessage, PositionsAltitudesAndSpeeds)
+{
+    // position_lat 2^30, position_long -2^31, altitude 2500, heart rate 60, speed 1000,
+    // enhanced_altitude 2500 (UINT32).
+    const auto m = decodeOne(20, {{0, 4, 0x85}, {1, 4, 0x85}, {2, 2, 0x84}, {3, 1, 0x02}, {6, 2, 0x84}, {78, 4, 0x86}},
+                             {0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x80, 0xC4, 0x09, 60, 0xE8, 0x03, 0xC4, 0x09,
+                              0x00, 0x00});
+    const auto r = m.as<fit::RecordMessage>();
+    ASSERT_TRUE(r);
+    EXPECT_DOUBLE_EQ(*r->positionLat(), 90.0);
+    EXPECT_DOUBLE_EQ(*r->positionLong(), -180.0);
+    EXPECT_DOUBLE_EQ(*r->altitude(), 0.0);
+    EXPECT_DOUBLE_EQ(*r->enhancedAltitude(), 0.0);
+    EXPECT_EQ(r->heartRate(), 60);
+    EXPECT_DOUBLE_EQ(*r->speed(), 1.0);
+    EXPECT_FALSE(r->enhancedSpeed());
+    expectGettersAgreeWithFields(m);
+
+    const auto invalid = decodeOne(20, {{0, 4, 0x85}, {2, 2, 0x84}, {3, 1, 0x02}},
+                                   {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF});
+    const auto ri = invalid.as<fit::RecordMessage>();
+    EXPECT_FALSE(ri->positionLat());
+    EXPECT_FALSE(ri->altitude());
+    EXPECT_FALSE(ri->heartRate());
+    EXPECT_DOUBLE_EQ(*decodeOne(20, {{2, 2, 0x84}}, {0, 0}).as<fit::RecordMessage>()->altitude(), -500.0);
+}
+
+struct DeviceTypeCase {
+    const char *name;
+    uint8_t sourceType;
+    const char *subField;  // nullptr: none applies
+};
+class DeviceInfoDeviceType : public testing::TestWithParam<DeviceTypeCase> {};
+
+TEST_P(DeviceInfoDeviceType, SourceTypeChoosesTheReading)
+{
+    const auto m = decodeOne(23, {{1, 1, 0x02}, {25, 1, 0x00}, {10, 2, 0x84}, {5, 2, 0x84}},
+                             {120, GetParam().sourceType, 0x80, 0x03, 0xD2, 0x04});
+    const auto fields = m.fields();
+    const fit::SubField *sub = m.getField(1)->getValidSubField(fields);
+    if (GetParam().subField) {
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(sub->name, GetParam().subField);
+    } else {
+        EXPECT_EQ(sub, nullptr);
+    }
+    EXPECT_EQ(m.getInteger(1), 120);
+    EXPECT_DOUBLE_EQ(*m.getReal(10), 3.5);   // battery_voltage
+    EXPECT_DOUBLE_EQ(*m.getReal(5), 12.34);  // software_version
+    EXPECT_EQ(m.fields().size(), 19u);
+    expectGettersAgreeWithFields(m);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, DeviceInfoDeviceType,
+                         testing::Values(DeviceTypeCase{"ble", 3, "ble_device_type"},
+                                         DeviceTypeCase{"antplus", 1, "antplus_device_type"},
+                                         DeviceTypeCase{"ant", 0, "ant_device_type"},
+                                         DeviceTypeCase{"local", 5, "local_device_type"},
+                                         DeviceTypeCase{"other", 2, nullptr}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DeviceInfo, DoubleSizedFieldReadsItsFirstValue)
+{
+    const auto m = decodeOne(23, {{10, 4, 0x84}}, {0x80, 0x03, 0x00, 0x01});
+    EXPECT_DOUBLE_EQ(*m.getReal(10), 3.5);
+    EXPECT_EQ(m.getField(10)->length(), 2);
+    expectGettersAgreeWithFields(m);
+    Bytes data{0x00, 1, 2, 3};
+    auto bad = fit::FitFile::fromBytes(file(concat({definition(0, 23, {{10, 3, 0x84}}), data})));
+    ASSERT_FALSE(bad);
+    EXPECT_NE(bad.error().message.find("Size is not a multiple of type: size: 3, type: BaseType.UINT16"),
+              std::string::npos)
+        << bad.error().message;
+}
+
+}  // namespace
