@@ -177,6 +177,26 @@ TEST_F(KitFocusTest, ObscuredOrSingleLineFieldsStayOneLineEditors)
     EXPECT_TRUE(multi.isMultiline());
 }
 
+TEST_F(KitFocusTest, DenseFieldHeightAppliesOnlyWhenBoxed)
+{
+    ZavorizTextFieldOptions unboxed;
+    unboxed.height = 80;
+    ZavorizTextFieldOptions standard;
+    ZavorizTextFieldOptions boxed = unboxed;
+    boxed.width = 200;
+    auto *a = new ZavorizDenseTextField(unboxed, page.get());
+    auto *b = new ZavorizDenseTextField(standard, page.get());
+    auto *c = new ZavorizDenseTextField(boxed, page.get());
+    for (QWidget *f : {static_cast<QWidget *>(a), static_cast<QWidget *>(b), static_cast<QWidget *>(c)}) {
+        page->layout()->addWidget(f);
+        f->show();
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(a->fieldHeight(), b->fieldHeight());   // no width: the height is ignored
+    EXPECT_GT(c->fieldHeight(), b->fieldHeight());
+    EXPECT_EQ(c->width(), 200);
+}
+
 TEST_F(KitFocusTest, SaveAreaGrowsThenShrinksWithTheChangedState)
 {
     auto *field = new ZavorizTextFieldWithSave("a", {}, "Title", "", ZavorizTextFieldType::Text, page.get());

@@ -292,8 +292,12 @@ KitTextField::Sizes KitTextField::sizes() const
 {
     switch (m_variant) {
     case Variant::Standard: return {m_compact ? 14 : 12, m_compact ? 16 : 12, m_compact ? 20 : 12, std::nullopt};
-    case Variant::Dense: return {m_compact ? 16 : 12, m_compact ? 16 : 12, m_compact ? 12 : 8,
-                                 m_options.height.value_or(m_compact ? 46 : 36)};
+    case Variant::Dense: {
+        // The given height applies only to a boxed field (one with a width).
+        const int standard = m_compact ? 46 : 36;
+        return {m_compact ? 16 : 12, m_compact ? 16 : 12, m_compact ? 12 : 8,
+                m_options.width ? m_options.height.value_or(standard) : standard};
+    }
     case Variant::Date: return {m_compact ? 16 : 13, m_compact ? 14 : 12, m_compact ? 12 : 8, m_compact ? 46 : 36};
     }
     return {12, 12, 8, std::nullopt};
