@@ -6,6 +6,7 @@
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_context_menu.h"
+#include "common_components/views/zavoriz_date_pickers.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_text_field.h"
 
@@ -13,6 +14,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QTimeEdit>
 #include <QGraphicsEffect>
 #include <QLabel>
 #include <QLineEdit>
@@ -112,6 +115,24 @@ TEST_F(KitFocusTest, OpenDialogFollowsALiveThemeSwitch)
     // The panel is drawn in the dark card colour now.
     const QImage image = dialog->panel()->grab().toImage();
     EXPECT_EQ(image.pixelColor(image.width() / 2, 3).rgb(), currentTheme().card.rgb());
+}
+
+TEST_F(KitFocusTest, OpenPickersFollowALiveThemeSwitch)
+{
+    (void)ZavorizDatePickers::showDatePicker(page.get(), QDate(2024, 12, 31), {}, {}, "Date");
+    auto *calendar = ZavorizDialog::topmost(page.get())->findChild<QCalendarWidget *>("datePicker");
+    ASSERT_NE(calendar, nullptr);
+    (void)ZavorizDatePickers::showTimePicker(page.get(), QTime(7, 30), "Time");
+    auto *time = ZavorizDialog::topmost(page.get())->findChild<QTimeEdit *>("timePicker");
+    ASSERT_NE(time, nullptr);
+    const QString lightCalendar = calendar->styleSheet();
+    const QString lightTime = time->styleSheet();
+    EXPECT_TRUE(lightCalendar.contains(cssColor(currentTheme().datePickerBackground)));
+    applyApplicationTheme(true);
+    EXPECT_NE(calendar->styleSheet(), lightCalendar);
+    EXPECT_TRUE(calendar->styleSheet().contains(cssColor(currentTheme().datePickerBackground)));
+    EXPECT_NE(time->styleSheet(), lightTime);
+    EXPECT_TRUE(time->styleSheet().contains(cssColor(currentTheme().onSurface)));
 }
 
 TEST_F(KitFocusTest, MultilineFieldGrowsWithItsLinesUpToTheMaximum)

@@ -4,6 +4,7 @@
 #include "app/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/kit_paint.h"
+#include "common_components/views/kit_themed.h"
 #include "common_components/views/zavoriz_dialog.h"
 
 #include <QCalendarWidget>
@@ -18,22 +19,11 @@ namespace zavoriz {
 
 namespace {
 
-QCalendarWidget *makeCalendar(const QDate &initial, const QDate &first, const QDate &last)
+// The calendar's colours, chevrons and weekend text in the current theme; runs again on
+// every theme switch while the picker is open.
+void styleCalendar(QCalendarWidget *calendar)
 {
     const ThemeColors &t = currentTheme();
-    auto *calendar = new QCalendarWidget;
-    calendar->setObjectName(QStringLiteral("datePicker"));
-    calendar->setGridVisible(false);
-    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    calendar->setFirstDayOfWeek(Qt::Monday);
-    if (first.isValid())
-        calendar->setMinimumDate(first);
-    if (last.isValid())
-        calendar->setMaximumDate(last);
-    if (initial.isValid())
-        calendar->setSelectedDate(initial);
-    calendar->setFont(textFont(TextStyle::SmallBody, 12, 400));
-    calendar->setMinimumSize(280, 240);
     calendar->setStyleSheet(
         QStringLiteral("QCalendarWidget QWidget { background: %1; color: %2; alternate-background-color: %1; }"
                        "QCalendarWidget QToolButton { background: transparent; color: %2; border: none; padding: 4px 8px; font-weight: 600; }"
@@ -50,6 +40,23 @@ QCalendarWidget *makeCalendar(const QDate &initial, const QDate &first, const QD
     weekend.setForeground(withOpacity(t.onSurface, 0.75));
     calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
     calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
+}
+
+QCalendarWidget *makeCalendar(const QDate &initial, const QDate &first, const QDate &last)
+{
+    auto *calendar = new KitThemed<QCalendarWidget>(styleCalendar);
+    calendar->setObjectName(QStringLiteral("datePicker"));
+    calendar->setGridVisible(false);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setFirstDayOfWeek(Qt::Monday);
+    if (first.isValid())
+        calendar->setMinimumDate(first);
+    if (last.isValid())
+        calendar->setMaximumDate(last);
+    if (initial.isValid())
+        calendar->setSelectedDate(initial);
+    calendar->setFont(textFont(TextStyle::SmallBody, 12, 400));
+    calendar->setMinimumSize(280, 240);
     return calendar;
 }
 
@@ -85,14 +92,17 @@ QFuture<std::optional<QDate>> ZavorizDatePickers::showDatePicker(QWidget *contex
 
 QFuture<std::optional<QTime>> ZavorizDatePickers::showTimePicker(QWidget *context, const QTime &initial, const QString &title)
 {
-    const ThemeColors &t = currentTheme();
-    auto *edit = new QTimeEdit(initial.isValid() ? initial : QTime(12, 0));
+    auto *edit = new KitThemed<QTimeEdit>(
+        [](QTimeEdit *e) {
+            const ThemeColors &t = currentTheme();
+            e->setStyleSheet(QStringLiteral("QTimeEdit { border: 1px solid %1; border-radius: 8px; padding: 0 12px; color: %2; background: transparent; }")
+                                 .arg(cssColor(t.outline), cssColor(t.onSurface)));
+        },
+        initial.isValid() ? initial : QTime(12, 0));
     edit->setObjectName(QStringLiteral("timePicker"));
     edit->setDisplayFormat(QStringLiteral("HH:mm"));
     edit->setFont(monoFont(20, 400));
     edit->setMinimumHeight(48);
-    edit->setStyleSheet(QStringLiteral("QTimeEdit { border: 1px solid %1; border-radius: 8px; padding: 0 12px; color: %2; background: transparent; }")
-                            .arg(cssColor(t.outline), cssColor(t.onSurface)));
     QPointer<QTimeEdit> guard(edit);
     ZavorizDialogOptions options;
     options.title = title;

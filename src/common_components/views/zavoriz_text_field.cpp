@@ -502,6 +502,8 @@ void ZavorizSaveableTextField::render()
 
 void ZavorizSaveableTextField::refreshKitStyle()
 {
+    if (m_saveButton)
+        m_saveButton->setCustomIconColor(currentTheme().primary);
     update();
 }
 
