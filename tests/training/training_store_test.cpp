@@ -86,6 +86,21 @@ TEST_F(TrainingStore, DevicesAreMatchedBySerialAndManufacturer)
     EXPECT_EQ(count("SELECT COUNT(DISTINCT device_id) FROM training_sessions WHERE id IN ('a', 'b')"), 1);
 }
 
+TEST_F(TrainingStore, TwoStoredRowsOfOneDeviceFailTheSaveAndStoreNothing)
+{
+    for (int i = 0; i < 2; ++i)
+        db.execute(QStringLiteral("INSERT INTO devices (serial_number, manufacturer, product, device_type) "
+                                  "VALUES ('SN1', 'garmin', 'Forerunner', 'watch')"))
+            .waitForFinished();
+    TrainingSession s = makeSession();
+    s.device->id.reset();
+    EXPECT_THROW(saveTrainingSession(db, s).waitForFinished(), DatabaseError);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM training_sessions"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_sessions"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_laps"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM devices"), 2);
+}
+
 TEST_F(TrainingStore, OverrideReplacesAndRemovesLapsThatAreGone)
 {
     TrainingSession s = makeSession();
