@@ -202,4 +202,64 @@ TEST(FitEncoder, MessageNotFittingItsDefinitionIsRefused)
     EXPECT_EQ(s.error().message, "Field for id: 0 is not valid.");
 }
 
+fit::DeveloperField developerField(uint8_t number)
+{
+    auto field = fit::Field::create(number, "field_description", fit::BaseType::UInt16, std::nullopt, std::nullopt, "",
+                                    0, true);
+    EXPECT_TRUE(field);
+    return fit::DeveloperField{0, std::move(field).value()};
+}
+
+TEST(FitEncoder, DeveloperFieldsAreWrittenAndReadBack)
+{
+    fit::DataMessage description = fit::DataMessage::forWriting(206);
+    ASSERT_TRUE(description.setInteger(0, 0));
+    ASSERT_TRUE(description.setInteger(1, 5));
+    ASSERT_TRUE(description.setInteger(2, 0x84));
+    fit::DataMessage record = fit::DataMessage::forWriting(20);
+    ASSERT_TRUE(record.setInteger(3, 150));
+    fit::DeveloperField extra = developerField(5);
+    ASSERT_TRUE(extra.field.setValue(fit::FieldValue(int64_t(1234))));
+    record.addDeveloperField(std::move(extra));
+
+    fit::FitFileBuilder builder;
+    ASSERT_TRUE(builder.add(description));
+    ASSERT_TRUE(builder.add(record));
+    const auto bytes = builder.build().toBytes();
+    ASSERT_TRUE(bytes) << bytes.error().message;
+    const auto back = fit::FitFile::fromBytes(bytes.value());
+    ASSERT_TRUE(back) << back.error().message;
+    ASSERT_EQ(back->records.size(), 4u);
+    const fit::DataMessage &read = back->records.at(3).message;
+    EXPECT_EQ(read.getInteger(3), 150);
+    const auto dev = read.getDeveloperField(0, 5);
+    ASSERT_TRUE(dev);
+    EXPECT_EQ(dev->field.size(), 2);
+    EXPECT_EQ(dev->field.getValue(), fit::FieldValue(int64_t(1234)));
+}
+
+TEST(FitEncoder, DeveloperFieldNotFittingTheDefinitionIsRefused)
+{
+    struct Case {
+        fit::DeveloperFieldDefinition definition;
+        const char *error;
+    };
+    for (const Case &c : {Case{{6, 2, 0}, "Developer field for id: 0:6 not found."},
+                          Case{{5, 2, 1}, "Developer field for id: 1:5 not found."},
+                          Case{{5, 0, 0}, "Developer field for id: 0:5 is not valid."}}) {
+        fit::DataMessage record = fit::DataMessage::forWriting(20);
+        ASSERT_TRUE(record.setInteger(3, 150));
+        fit::DeveloperField extra = developerField(5);
+        ASSERT_TRUE(extra.field.setValue(fit::FieldValue(int64_t(1234))));
+        record.addDeveloperField(std::move(extra));
+        record.setDefinitionMessage(std::make_shared<const fit::DefinitionMessage>(
+            20, fit::Endian::Little, std::vector<fit::FieldDefinition>{{3, 1, fit::BaseType::UInt8}},
+            std::vector<fit::DeveloperFieldDefinition>{c.definition}));
+        Bytes out;
+        const fit::Status s = record.appendBytes(out);
+        ASSERT_FALSE(s) << c.error;
+        EXPECT_EQ(s.error().message, c.error);
+    }
+}
+
 }  // namespace
