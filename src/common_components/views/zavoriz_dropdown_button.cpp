@@ -4,7 +4,7 @@
 #include "app/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/kit_paint.h"
-#include "common_components/views/when_done.h"
+#include "utils/when_done.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
 
@@ -203,7 +203,7 @@ void ZavorizDropdownButton::openSheet()
         return;
     const std::optional<QVariant> selected =
         m_options.value ? m_options.value : std::optional<QVariant>(m_options.items.first());
-    whenFinished(ZavorizDialog::showPickerWithLabel(this, [this](const QVariant &v) { return labelOf(v); }, m_options.label,
+    whenDone(ZavorizDialog::showPickerWithLabel(this, [this](const QVariant &v) { return labelOf(v); }, m_options.label,
                                                     selected, m_options.items),
                  this, [this](const ZavorizDialog::Result &result) {
                      if (result)
