@@ -143,4 +143,50 @@ TEST(DeviceInfo, DoubleSizedFieldReadsItsFirstValue)
         << bad.error().message;
 }
 
+struct CyclesCase {
+    const char *name;
+    std::optional<uint8_t> activityType;  // nullopt: the definition lacks activity_type
+    double value;
+};
+class MonitoringCycles : public testing::TestWithParam<CyclesCase> {};
+
+TEST_P(MonitoringCycles, ReadingFollowsActivityType)
+{
+    const CyclesCase &c = GetParam();
+    const auto m = c.activityType ? decodeOne(55, {{3, 4, 0x86}, {5, 1, 0x00}}, {0xD0, 0x07, 0, 0, *c.activityType})
+                                  : decodeOne(55, {{3, 4, 0x86}}, {0xD0, 0x07, 0, 0});
+    EXPECT_DOUBLE_EQ(*m.getReal(3), c.value);
+    EXPECT_EQ(m.fields().size(), 29u);
+    expectGettersAgreeWithFields(m);
+}
+
+INSTANTIATE_TEST_SUITE_P(ActivityTypes, MonitoringCycles,
+                         testing::Values(CyclesCase{"walking", 6, 2000}, CyclesCase{"running", 1, 2000},
+                                         CyclesCase{"cycling", 2, 1000}, CyclesCase{"swimming", 5, 1000},
+                                         CyclesCase{"other", 3, 1000}, CyclesCase{"invalid", 0xFF, 1000},
+                                         CyclesCase{"missing", std::nullopt, 1000}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Monitoring, ScaledAndPlainFields)
+{
+    // distance 123456, temperature -250, intensity 35, current_activity_type_intensity 0x26, distance_16 12,
+    // local_timestamp of monitoring_info kept as raw seconds.
+    const auto m = decodeOne(55, {{2, 4, 0x86}, {12, 2, 0x83}, {28, 1, 0x02}, {24, 1, 0x0D}, {8, 2, 0x84}},
+                             {0x40, 0xE2, 0x01, 0x00, 0x06, 0xFF, 35, 0x26, 12, 0});
+    EXPECT_DOUBLE_EQ(*m.getReal(2), 1234.56);
+    EXPECT_DOUBLE_EQ(*m.getReal(12), -2.5);
+    EXPECT_DOUBLE_EQ(*m.getReal(28), 3.5);
+    EXPECT_EQ(m.value(24), fit::FieldValue(int64_t(38)));
+    EXPECT_EQ(m.value(8), fit::FieldValue(int64_t(12)));
+    EXPECT_FALSE(m.getTimestamp(253));
+    expectGettersAgreeWithFields(m);
+
+    const auto info = decodeOne(103, {{0, 4, 0x86}}, {0x00, 0xCA, 0x9A, 0x3B});
+    EXPECT_EQ(info.value(0), fit::FieldValue(int64_t(1000000000)));
+
+    const auto level = decodeOne(275, {{0, 1, 0x00}}, {2});
+    EXPECT_EQ(level.value(0), fit::FieldValue(int64_t(2)));
+    EXPECT_FALSE(decodeOne(275, {{0, 1, 0x00}}, {0xFF}).value(0));
+}
+
 }  // namespace
