@@ -7,10 +7,12 @@
 #include "training/fit/codec/messages/hsa_wrist_temperature_data_message.h"
 #include "training/fit/codec/messages/record_message.h"
 #include "training/fit/fit_bytes.h"
+#include "training/fit/fit_sample_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -187,6 +189,36 @@ TEST(Monitoring, ScaledAndPlainFields)
     const auto level = decodeOne(275, {{0, 1, 0x00}}, {2});
     EXPECT_EQ(level.value(0), fit::FieldValue(int64_t(2)));
     EXPECT_FALSE(decodeOne(275, {{0, 1, 0x00}}, {0xFF}).value(0));
+}
+
+// Mutated files that still decode are read the same way by the getters and by the field objects,
+// whatever values, sub-field selectors and sizes the mutations left in them.
+TEST(ProfileGetters, AgreeWithFieldsOnMutatedFiles)
+{
+    const std::vector<uint8_t> original = fittest::makeActivityFile(120);
+    std::mt19937 random(7);
+    int decoded = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> bytes = original;
+        for (int k = 0; k < 4; ++k)
+            bytes[12 + random() % (bytes.size() - 14)] = uint8_t(random());
+        // Fix the file CRC so that the mutated records are decoded.
+        const uint16_t crc = fit::crc16(std::span<const uint8_t>(bytes.data(), bytes.size() - 2));
+        bytes[bytes.size() - 2] = uint8_t(crc);
+        bytes[bytes.size() - 1] = uint8_t(crc >> 8);
+        const auto file = fit::FitFile::fromBytes(bytes);
+        if (!file)
+            continue;
+        ++decoded;
+        for (const fit::FitRecord &record : file->records) {
+            if (record.isDefinition())
+                continue;
+            expectGettersAgreeWithFields(record.message);
+            if (testing::Test::HasFailure())
+                return;
+        }
+    }
+    EXPECT_GT(decoded, 30) << decoded;
 }
 
 }  // namespace
