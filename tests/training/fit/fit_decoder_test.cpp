@@ -256,6 +256,54 @@ TEST(FitDecoder, UndescribedDeveloperFieldFails)
     EXPECT_EQ(errorOf(fittest::file(records)), "Developer Field id: 0:6 is not defined for message record:20");
 }
 
+TEST(FitDecoder, DeveloperFieldDescriptionFailures)
+{
+    struct Case {
+        const char *name;
+        Bytes records;
+        const char *error;  // the start of the failure text
+    };
+    const Case cases[] = {
+        {"unknown_base_type",
+         concat({fieldDescription(0, 5, 0x42), definition(0, 20, {{3, 1, 0x02}}), {0x00, 140}}),
+         "Not a valid base type"},
+        {"developer_field_of_size_zero",
+         concat({fieldDescription(0, 5, 0x84), definition(0, 20, {{3, 1, 0x02}}, false, {{5, 0, 0}}), {0x00, 140}}),
+         "Developer Field field_description is empty"},
+        {"other_developer_data_index",
+         concat({fieldDescription(0, 5, 0x84), definition(0, 20, {{3, 1, 0x02}}, false, {{5, 2, 1}}),
+                 {0x00, 140, 0x2C, 0x01}}),
+         "Developer Field id: 1:5 is not defined for message record:20"},
+        {"developer_size_not_multiple_of_type",
+         concat({fieldDescription(0, 5, 0x84), definition(0, 20, {{3, 1, 0x02}}, false, {{5, 3, 0}}),
+                 {0x00, 140, 1, 2, 3}}),
+         "Size is not a multiple of type: size: 3, type: BaseType.UINT16"},
+    };
+    for (const Case &c : cases) {
+        const std::string error = errorOf(fittest::file(c.records));
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.name << ": " << error;
+    }
+}
+
+TEST(FitDecoder, DeveloperFieldScaleOffsetAndLaterDescriptionReplacesEarlier)
+{
+    // Description (0, 5): UINT16 with scale 10 and offset 5; then (0, 5) again as UINT8 without scale.
+    const Bytes scaled = concat({definition(2, 206, {{0, 1, 0x02}, {1, 1, 0x02}, {2, 1, 0x02}, {6, 1, 0x02}, {7, 1, 0x01}}),
+                                 {0x02, 0, 5, 0x84, 10, 5}});
+    const Bytes records = concat({scaled, definition(0, 20, {{3, 1, 0x02}}, false, {{5, 2, 0}}), {0x00, 140, 0x2C, 0x01},
+                                  fieldDescription(0, 5, 0x02),
+                                  definition(0, 20, {{3, 1, 0x02}}, false, {{5, 1, 0}}), {0x00, 141, 7}});
+    const fit::FitFile file = decode(fittest::file(records));
+    ASSERT_EQ(file.records.size(), 8u);
+    const auto first = file.records[3].message.getDeveloperField(0, 5);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->field.getValue(), fit::FieldValue(25.0));  // 300 / 10 - 5
+    const auto second = file.records[7].message.getDeveloperField(0, 5);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->field.type(), fit::BaseType::UInt8);
+    EXPECT_EQ(second->field.getValue(), fit::FieldValue(int64_t(7)));
+}
+
 TEST(FitDecoder, DeveloperFlagWithoutDeveloperFieldsKeepsRecordsAligned)
 {
     // The count byte is present (0) although no developer field follows.
