@@ -221,4 +221,20 @@ TEST(ProfileGetters, AgreeWithFieldsOnMutatedFiles)
     EXPECT_GT(decoded, 30) << decoded;
 }
 
+TEST(StringFields, DecodedTextsReadThroughTheGetters)
+{
+    struct Case {
+        Bytes bytes;
+        std::optional<std::string> text;
+        size_t values;
+    };
+    for (const Case &c : {Case{{'a', 'b', 'c', 0, 0, 0}, "abc", 3}, Case{{0, 'x', 0}, "", 2},
+                          Case{{'a', 'b', 'c'}, "abc", 1}, Case{{0xC3, 0x28, 0}, "\xEF\xBF\xBD(", 1}}) {
+        const auto m = decodeOne(27, {{0, uint8_t(c.bytes.size()), 0x07}}, c.bytes);
+        EXPECT_EQ(m.getText(0), c.text);
+        EXPECT_EQ(m.getValues(0).size(), c.values);
+        expectGettersAgreeWithFields(m);
+    }
+}
+
 }  // namespace
