@@ -2,6 +2,7 @@
 
 #include "app/zavoriz_logger.h"
 #include "settings/settings_repository.h"
+#include "utils/atomic_file.h"
 #include "utils/serial_task_queue.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPromise>
-#include <QSaveFile>
 #include <QThreadPool>
 
 #include <deque>
@@ -68,16 +68,7 @@ CustomMetricsLoad readFile(const QString &path)
 
 QString writeFile(const QString &path, const QList<CustomMetric> &metrics)
 {
-    const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
-        return QStringLiteral("Could not create the folder %1").arg(info.absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
-    file.write(FileCustomMetricRepository::encode(metrics));
-    if (!file.commit())
-        return QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
-    return {};
+    return writeFileAtomically(path, FileCustomMetricRepository::encode(metrics));
 }
 
 void removeByName(QList<CustomMetric> &metrics, const QString &name)

@@ -4,6 +4,7 @@
 #include "app/zavoriz_logger.h"
 #include "metrics/custom_metrics/abstract_custom_metric_repository.h"
 #include "settings/settings_repository.h"
+#include "utils/atomic_file.h"
 #include "utils/serial_task_queue.h"
 
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPromise>
-#include <QSaveFile>
 #include <QThreadPool>
 
 #include <deque>
@@ -59,16 +59,7 @@ FileCustomScriptRepository::Load readFile(const QString &path)
 
 QString writeFile(const QString &path, const QList<CustomZavorizScript> &scripts)
 {
-    const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
-        return QStringLiteral("Could not create the folder %1").arg(info.absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
-    file.write(FileCustomScriptRepository::encode(scripts));
-    if (!file.commit())
-        return QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
-    return {};
+    return writeFileAtomically(path, FileCustomScriptRepository::encode(scripts));
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "settings/athlete_settings/athlete_settings_file.h"
 
 #include "settings/background_task.h"
+#include "utils/atomic_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace zavoriz {
 
@@ -47,10 +47,9 @@ void saveNow(const AthleteSettings &settings, const StorageEnvironment &environm
 {
     const QByteArray text = settings.toMap().toJsonText(); // encoded before the file is touched
     const QString path = settingsFolder(environment) + QStringLiteral("/athlete_settings.json");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw std::runtime_error(
-            QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
+    const QString error = writeFileAtomically(path, text);
+    if (!error.isEmpty())
+        throw std::runtime_error(error.toStdString());
 }
 
 } // namespace
