@@ -27,7 +27,7 @@ function(zavoriz_add_children dir)
 endfunction()
 
 function(zavoriz_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-maybe-uninitialized)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-maybe-uninitialized -Wno-missing-field-initializers)
 endfunction()
 
 # zavoriz_library(<name> [UI] [NO_PCH] SOURCES <files...> [DEPS <targets...>])
@@ -78,6 +78,8 @@ function(zavoriz_test name)
   target_link_libraries(test_${name} PRIVATE zavoriz_test_main ${ARG_DEPS})
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   zavoriz_warnings(test_${name})
+  # EXPECT_* inside a bare if, and Dart's ??= in test sources
+  target_compile_options(test_${name} PRIVATE -Wno-dangling-else -Wno-trigraphs)
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZAVORIZ_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots")
 endfunction()

@@ -155,12 +155,6 @@ QList<ZavorizDialog *> &openDialogs()
     return dialogs;
 }
 
-bool isMobileForm(ZavorizDialogForm form)
-{
-    return form == ZavorizDialogForm::MobileAlert || form == ZavorizDialogForm::MobileBottomSheet
-           || form == ZavorizDialogForm::MobileContent;
-}
-
 }  // namespace
 
 ZavorizDialogForm ZavorizDialog::chooseForm(bool mobile, bool emptyContent, const ZavorizDialogOptions &options)
