@@ -23,6 +23,11 @@ namespace zavoriz {
 
 namespace {
 
+HttpError closedError()
+{
+    return HttpError{HttpErrorKind::Cancelled, QStringLiteral("The HTTP client closed before the answer"), std::nullopt};
+}
+
 // Completes a future exactly once. When it is dropped unfinished (the client went away),
 // the future still gets a result: a Cancelled error.
 class ResultPromise {
@@ -30,8 +35,7 @@ public:
     ResultPromise() { m_promise.start(); }
     ~ResultPromise()
     {
-        finish(HttpError{HttpErrorKind::Cancelled, QStringLiteral("The HTTP client closed before the answer"),
-                         std::nullopt});
+        finish(closedError());
     }
     QFuture<HttpResult> future() { return m_promise.future(); }
     void finish(HttpResult result)
@@ -157,6 +161,7 @@ struct HttpClient::Impl {
 
     void start(const std::shared_ptr<Call> &call);
     void onTimeout(Call &call);
+    bool closing = false;   // set when the client starts to close: no call starts after it
     void onFinished(const std::shared_ptr<Call> &call);
     void completeWithResponse(const std::shared_ptr<Call> &call, HttpResponse response, const QString &decodeError);
     void completeWithError(const std::shared_ptr<Call> &call, HttpError error);
@@ -441,7 +446,10 @@ HttpClient::HttpClient(HttpClientOptions options, QObject *parent)
 
 HttpClient::~HttpClient()
 {
-    // End running calls: no signal of a dying reply may reach the dying client.
+    // End running calls: no signal of a dying reply may reach the dying client. Their futures
+    // finish here, while the client still exists, so a continuation that answers with a new
+    // call (a retry) gets a Cancelled error at once instead of reaching a destroyed client.
+    m_impl->closing = true;
     auto calls = std::move(m_impl->calls);
     for (auto &[reply, call] : calls) {
         reply->disconnect();
@@ -449,6 +457,8 @@ HttpClient::~HttpClient()
         call->reply = nullptr;
         call->timer.reset();
         delete reply;
+        if (call->promise)
+            call->promise->finish(closedError());
         if (call->isStream && call->stream && !call->stream->m_finished) {
             call->stream->m_finished = true;
             call->stream->m_abort = nullptr;
@@ -477,6 +487,10 @@ QFuture<HttpResult> HttpClient::send(HttpRequest request)
     call->request = std::move(request);
     call->promise = std::make_shared<ResultPromise>();
     QFuture<HttpResult> future = call->promise->future();
+    if (m_impl->closing) {
+        call->promise->finish(closedError());
+        return future;
+    }
     if (QThread::currentThread() == thread()) {
         m_impl->start(call);
     } else {

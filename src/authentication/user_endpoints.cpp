@@ -45,8 +45,10 @@ QFuture<std::optional<ZavorizUserInfo>> UserEndpoints::getMe(const QString &toke
         promise->addResult(std::move(info));
         promise->finish();
     };
+    // The continuations hold a copy of these endpoints (client reference and address), never
+    // `this`: the caller may drop its endpoints while the answer is still on its way.
     m_client.get(QUrl(m_apiBaseUrl + QStringLiteral("/api/users/me")), bearer(token))
-        .then([this, token, roundsLeft, finish](const HttpResult &result) {
+        .then([self = *this, token, roundsLeft, finish](const HttpResult &result) {
             if (!result || result.response().statusCode != 404) {
                 finish(readRecord(result));
                 return;
@@ -55,8 +57,8 @@ QFuture<std::optional<ZavorizUserInfo>> UserEndpoints::getMe(const QString &toke
                 finish(std::nullopt);
                 return;
             }
-            createUser(token).then([this, token, roundsLeft, finish](const HttpResult &) {
-                getMe(token, roundsLeft - 1).then([finish](std::optional<ZavorizUserInfo> info) {
+            self.createUser(token).then([self, token, roundsLeft, finish](const HttpResult &) {
+                self.getMe(token, roundsLeft - 1).then([finish](std::optional<ZavorizUserInfo> info) {
                     finish(info);
                 });
             });

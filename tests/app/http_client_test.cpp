@@ -337,6 +337,25 @@ TEST_F(HttpClientTest, DestroyingTheClientEndsRunningCallsCancelled)
     EXPECT_EQ(call.result().error().kind, HttpErrorKind::Cancelled);
 }
 
+TEST_F(HttpClientTest, CallMadeWhileTheClientClosesEndsCancelledAtOnce)
+{
+    // A caller that answers a cancelled call with a new one (a retry) must not reach a client
+    // that is being destroyed.
+    FakeResponse slow = FakeResponse::json(200, "{}");
+    slow.delay = 5s;
+    m_server.on("GET", "/slow", slow);
+    HttpClient *client = m_client.get();
+    QFuture<HttpResult> retry;
+    QFuture<void> first = m_client->get(QUrl(m_server.url(QStringLiteral("/slow")))).then([&](const HttpResult &) {
+        retry = client->get(QUrl(m_server.url(QStringLiteral("/slow"))));
+    });
+    m_client.reset();
+    ASSERT_TRUE(first.isFinished());
+    ASSERT_TRUE(retry.isFinished());
+    ASSERT_FALSE(retry.result().isOk());
+    EXPECT_EQ(retry.result().error().kind, HttpErrorKind::Cancelled);
+}
+
 TEST(ConsoleTrace, ListsEveryResponseHeaderOnItsOwnLine)
 {
     HttpRequest request;

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -335,11 +336,15 @@ TEST_F(AccountFlows, EveryBackendCallCarriesTheBearerToken)
     waitFor(notifier->initialize());
     waitFor(notifier->signInWithEmailAndPassword(QStringLiteral("athlete@example.com"),
                                                  QStringLiteral("correct horse")));
+    // The user record arrives with the signed-in event's getMe; delete needs it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->userInfo().has_value(); }, 5000));
     settle();
     backend.setDeleteStatus(204);
     const std::string token = currentToken().toStdString();
     waitFor(notifier->deleteSelf()).waitForFinished();
-    ASSERT_GE(backend.calls().size(), 3u);
+    // The record is read once or twice (sign-in and its auth event may overlap), then deleted.
+    ASSERT_FALSE(backend.callsTo("GET", "/api/users/me").empty());
+    ASSERT_EQ(backend.callsTo("DELETE", "/api/users/me").size(), 1u);
     for (const FakeCall &call : backend.calls())
         EXPECT_EQ(call.authorization, "Bearer " + token) << call.method << " " << call.path;
     for (const FakeCall &call : service.calls())
