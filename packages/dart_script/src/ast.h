@@ -121,6 +121,9 @@ struct ClassInfo {
     const FunctionDecl *findMethod(const std::string &n) const;
     const FunctionDecl *findGetter(const std::string &n) const;
     const FunctionDecl *findSetter(const std::string &n) const;
+    // The member of that name in `table` of this class or the nearest superclass that has one.
+    using MemberTable = std::unordered_map<std::string, const FunctionDecl *> ClassInfo::*;
+    const FunctionDecl *findInherited(MemberTable table, const std::string &n) const;
     int findField(const std::string &n) const
     {
         auto it = fieldIndex.find(n);

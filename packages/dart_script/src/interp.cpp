@@ -303,32 +303,26 @@ void ProgramImpl::noteCaptured(const std::shared_ptr<Env> &env)
     }
 }
 
-const FunctionDecl *ClassInfo::findMethod(const std::string &n) const
+const FunctionDecl *ClassInfo::findInherited(MemberTable table, const std::string &n) const
 {
     for (const ClassInfo *c = this; c; c = c->super) {
-        auto it = c->methods.find(n);
-        if (it != c->methods.end())
+        auto it = (c->*table).find(n);
+        if (it != (c->*table).end())
             return it->second;
     }
     return nullptr;
+}
+const FunctionDecl *ClassInfo::findMethod(const std::string &n) const
+{
+    return findInherited(&ClassInfo::methods, n);
 }
 const FunctionDecl *ClassInfo::findGetter(const std::string &n) const
 {
-    for (const ClassInfo *c = this; c; c = c->super) {
-        auto it = c->getters.find(n);
-        if (it != c->getters.end())
-            return it->second;
-    }
-    return nullptr;
+    return findInherited(&ClassInfo::getters, n);
 }
 const FunctionDecl *ClassInfo::findSetter(const std::string &n) const
 {
-    for (const ClassInfo *c = this; c; c = c->super) {
-        auto it = c->setters.find(n);
-        if (it != c->setters.end())
-            return it->second;
-    }
-    return nullptr;
+    return findInherited(&ClassInfo::setters, n);
 }
 bool ClassInfo::isSubclassOf(const std::string &n) const
 {
