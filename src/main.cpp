@@ -5,7 +5,7 @@
 #include "app/uncaught_error_handler.h"
 #include "app/views/zavoriz_window.h"
 #include "app/zavoriz_config.h"
-#include "app/zavoriz_logger.h"
+#include "utils/logging/zavoriz_logger.h"
 
 #include <QApplication>
 #include <QSocketNotifier>

@@ -4,7 +4,7 @@
 #include "app/service_registry.h"
 #include "app/uncaught_error_handler.h"
 #include "app/zavoriz_config.h"
-#include "app/zavoriz_logger.h"
+#include "utils/logging/zavoriz_logger.h"
 #include "http_logs/request_log_provider.h"
 #include "platform/cloud_account_client.h"
 

@@ -1,25 +1,18 @@
 #pragma once
 
-#include <QString>
+#include "utils/logging/error_report.h"
 
-#include <exception>
+#include <QString>
 
 namespace zavoriz {
 
 // The top-level error handler of the process. installUncaughtErrorHandler() routes every Qt
 // message (qDebug ... qFatal) into the app log, and makes an exception that nothing caught
 // (std::terminate) log "Uncaught error: <what>" at ERROR before the process ends. Work started
-// without anyone awaiting it reports its failures through reportUncaughtError (whenDone and
-// logFailures in utils/ do), and the application object catches what escapes an event handler,
+// without anyone awaiting it reports its failures through reportUncaughtError (utils/logging/error_report.h;
+// whenDone and logFailures in utils/ do), and the application object catches what escapes an event handler,
 // so the app keeps running. Call once, first thing in main; any thread may report.
 void installUncaughtErrorHandler();
-
-// Logs an error nothing else caught, at ERROR, with `where` ("event handler", "start-up").
-void reportUncaughtError(const QString &where, std::exception_ptr error);
-void reportUncaughtError(const QString &where, const QString &error);
-
-// The text of an exception (looks inside QtConcurrent's QUnhandledException wrapper).
-QString describeError(std::exception_ptr error);
 
 // Crash reporting: on this platform uncaught errors go to the log; a configured DSN is noted
 // (without its key) so a report sender can be plugged in. Returns whether a DSN is set.

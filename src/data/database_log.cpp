@@ -1,6 +1,6 @@
 #include "data/database_log.h"
 
-#include "app/zavoriz_logger.h"
+#include "utils/logging/zavoriz_logger.h"
 
 namespace zavoriz {
 

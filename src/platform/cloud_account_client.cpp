@@ -1,6 +1,6 @@
 #include "platform/cloud_account_client.h"
 
-#include "app/zavoriz_logger.h"
+#include "utils/logging/zavoriz_logger.h"
 
 #include <nlohmann/json.hpp>
 

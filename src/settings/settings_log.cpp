@@ -1,6 +1,6 @@
 #include "settings/settings_log.h"
 
-#include "app/zavoriz_logger.h"
+#include "utils/logging/zavoriz_logger.h"
 
 namespace zavoriz::settingslog {
 

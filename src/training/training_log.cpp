@@ -1,6 +1,6 @@
 #include "training/training_log.h"
 
-#include "app/zavoriz_logger.h"
+#include "utils/logging/zavoriz_logger.h"
 
 namespace zavoriz::training_log {
 

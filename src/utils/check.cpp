@@ -1,6 +1,6 @@
 #include "utils/check.h"
 
-#include "app/zavoriz_logger.h"
+#include "utils/logging/zavoriz_logger.h"
 
 namespace zavoriz {
 

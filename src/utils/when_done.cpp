@@ -1,7 +1,7 @@
 #include "utils/when_done.h"
 
-#include "app/uncaught_error_handler.h"
-#include "app/zavoriz_logger.h"
+#include "utils/logging/error_report.h"
+#include "utils/logging/zavoriz_logger.h"
 
 namespace zavoriz {
 

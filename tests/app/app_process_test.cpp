@@ -1,4 +1,4 @@
-#include "app/zavoriz_logger.h"
+#include "utils/logging/zavoriz_logger.h"
 
 #include <gtest/gtest.h>
 

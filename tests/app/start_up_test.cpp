@@ -4,7 +4,7 @@
 #include "app/http_client.h"
 #include "app/service_registry.h"
 #include "app/uuid_generator.h"
-#include "app/zavoriz_logger.h"
+#include "utils/logging/zavoriz_logger.h"
 #include "data/database.h"
 #include "data/shared_enums.h"
 #include "fakes/fake_http_server.h"

@@ -1,6 +1,6 @@
 #include "app/uncaught_error_handler.h"
 
-#include "app/zavoriz_logger.h"
+#include "utils/logging/zavoriz_logger.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "log_capture.h"
 
-#include "app/zavoriz_logger.h"
+#include "utils/logging/zavoriz_logger.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #include "utils/when_done.h"
 
 #include "app/await_future.h"
-#include "app/zavoriz_logger.h"
+#include "utils/logging/zavoriz_logger.h"
 
 #include <gtest/gtest.h>
 

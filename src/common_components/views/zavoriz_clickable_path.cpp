@@ -2,7 +2,7 @@
 
 #include "app/theme/theme_colors.h"
 #include "app/theme/theme_fonts.h"
-#include "app/zavoriz_logger.h"
+#include "utils/logging/zavoriz_logger.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_context_menu.h"

@@ -1,6 +1,6 @@
 #include "metrics/custom_metrics/custom_metrics_notifier.h"
 
-#include "app/zavoriz_logger.h"
+#include "utils/logging/zavoriz_logger.h"
 
 #include <QFutureWatcher>
 

@@ -1,6 +1,6 @@
 #include "metrics/custom_metrics/custom_script_evaluator.h"
 
-#include "app/zavoriz_logger.h"
+#include "utils/logging/zavoriz_logger.h"
 
 #include "dart/script.h"
 

@@ -1,6 +1,6 @@
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 
-#include "app/zavoriz_logger.h"
+#include "utils/logging/zavoriz_logger.h"
 #include "settings/settings_repository.h"
 #include "utils/atomic_file.h"
 #include "utils/serial_task_queue.h"

@@ -1,7 +1,7 @@
 #include "metrics/custom_metrics/file_custom_script_repository.h"
 
 #include "app/uuid_generator.h"
-#include "app/zavoriz_logger.h"
+#include "utils/logging/zavoriz_logger.h"
 #include "metrics/custom_metrics/abstract_custom_metric_repository.h"
 #include "settings/settings_repository.h"
 #include "utils/atomic_file.h"

@@ -1,6 +1,6 @@
 #include "training/import/import_training_files.h"
 
-#include "app/zavoriz_logger.h"
+#include "utils/logging/zavoriz_logger.h"
 #include "data/database.h"
 #include "training/data/save_training_session.h"
 #include "training/fit/import/fit_parser.h"

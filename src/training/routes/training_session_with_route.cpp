@@ -1,6 +1,6 @@
 #include "training/routes/training_session_with_route.h"
 
-#include "app/zavoriz_logger.h"
+#include "utils/logging/zavoriz_logger.h"
 #include "data/connection.h"
 #include "data/database.h"
 

@@ -1,6 +1,6 @@
 #include "training/fit/import/fit_parser.h"
 
-#include "app/zavoriz_logger.h"
+#include "utils/logging/zavoriz_logger.h"
 #include "training/fit/codec/fit_file.h"
 #include "training/fit/codec/messages/file_id_message.h"
 #include "training/fit/codec/messages/lap_message.h"
