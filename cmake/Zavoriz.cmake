@@ -7,12 +7,6 @@
 
 include(GoogleTest)
 
-# Precompiled headers donated to the feature libraries. A library with other compile
-# definitions (cpp-httplib's, say) should pass NO_PCH.
-set(ZAVORIZ_CORE_PCH_HEADERS <QString> <QStringList> <QDateTime> <QObject> <QFuture> <QList> <QHash> <QVariant>
-    <memory> <optional> <string> <vector> <functional> <map> <variant>)
-set(ZAVORIZ_UI_PCH_HEADERS ${ZAVORIZ_CORE_PCH_HEADERS} <QWidget> <QLabel> <QPushButton> <QVBoxLayout> <QHBoxLayout> <QPainter>)
-
 function(zavoriz_add_children dir)
   if(NOT EXISTS ${dir})
     return()
@@ -26,31 +20,28 @@ function(zavoriz_add_children dir)
   endforeach()
 endfunction()
 
+# One set of warnings for every target.
+# -Wno-dangling-else: EXPECT_* inside a bare if; -Wno-trigraphs: Dart's ??= in sources.
 function(zavoriz_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-maybe-uninitialized -Wno-missing-field-initializers)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-maybe-uninitialized
+                         -Wno-missing-field-initializers -Wno-dangling-else -Wno-trigraphs)
 endfunction()
 
-# zavoriz_library(<name> [UI] [NO_PCH] SOURCES <files...> [DEPS <targets...>])
+# zavoriz_library(<name> [UI] SOURCES <files...> [DEPS <targets...>])
 # A core library links Qt Core/Gui/Network/Concurrent, SQLite and nlohmann-json by default;
-# a UI library adds Widgets, Charts and Svg. DEPS names the other libraries it builds on.
+# a UI library adds Widgets, Svg and QCustomPlot. DEPS names the other libraries it builds on.
 function(zavoriz_library name)
-  cmake_parse_arguments(ARG "UI;NO_PCH" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "UI" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui Qt6::Network Qt6::Concurrent
                         SQLite::SQLite3 nlohmann_json::nlohmann_json ${ARG_DEPS})
   zavoriz_warnings(${name})
   if(ARG_UI)
-    target_link_libraries(${name} PUBLIC Qt6::Widgets Qt6::Charts Qt6::Svg)
+    target_link_libraries(${name} PUBLIC Qt6::Widgets Qt6::Svg QCustomPlotQt6::QCustomPlotQt6)
     set_property(GLOBAL APPEND PROPERTY ZAVORIZ_UI_LIBRARIES ${name})
-    if(NOT ARG_NO_PCH)
-      target_precompile_headers(${name} PRIVATE ${ZAVORIZ_UI_PCH_HEADERS})
-    endif()
   else()
     set_property(GLOBAL APPEND PROPERTY ZAVORIZ_CORE_LIBRARIES ${name})
-    if(NOT ARG_NO_PCH)
-      target_precompile_headers(${name} PRIVATE ${ZAVORIZ_CORE_PCH_HEADERS})
-    endif()
   endif()
 endfunction()
 
@@ -78,10 +69,11 @@ function(zavoriz_test name)
   target_link_libraries(test_${name} PRIVATE zavoriz_test_main ${ARG_DEPS})
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   zavoriz_warnings(test_${name})
-  # EXPECT_* inside a bare if, and Dart's ??= in test sources
-  target_compile_options(test_${name} PRIVATE -Wno-dangling-else -Wno-trigraphs)
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZAVORIZ_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots")
+  # Test code itself is not optimised (the code under test is, in its library): GoogleTest's
+  # macros compile faster at -O0.
+  target_compile_options(test_${name} PRIVATE -O0)
+  # Screenshots go to build/screenshots (compiled into the test main).
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # zavoriz_bench(<name> SOURCES <files...> [DEPS <targets...>])
@@ -91,6 +83,7 @@ function(zavoriz_bench name)
   set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_link_libraries(bench_${name} PRIVATE benchmark::benchmark ${ARG_DEPS})
   target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  zavoriz_warnings(bench_${name})
 endfunction()
 
 # Called once after every library exists: builds the two aggregates.

@@ -133,13 +133,13 @@ size_t ColumnInfo::fieldHash(const Value &field) const
         return 0;
     switch (kind) {
     case ColumnKind::DateTime:
-        return qHash(field.toDateTime().toMSecsSinceEpoch());
+        return ::qHash(field.toDateTime().toMSecsSinceEpoch());
     case ColumnKind::Real:
-        return qHash(field.toDouble());
+        return ::qHash(field.toDouble());
     case ColumnKind::Text:
-        return qHash(field.toQString());
+        return ::qHash(field.toQString());
     default:
-        return qHash(field.toInt());
+        return ::qHash(field.toInt());
     }
 }
 

@@ -10,7 +10,7 @@ namespace zavoriz {
 
 namespace {
 
-constexpr char area[] = "Settings";
+constexpr char bookmarkArea[] = "Settings";
 
 } // namespace
 
@@ -65,10 +65,10 @@ std::optional<QString> MacOSBookmarkService::State::create(const QString &path)
 {
     try {
         const QString bookmark = platform->createBookmark(path);
-        settingslog::info(area, QStringLiteral("Created security-scoped bookmark for: ") + path);
+        settingslog::info(bookmarkArea, QStringLiteral("Created security-scoped bookmark for: ") + path);
         return bookmark;
     } catch (const std::exception &e) {
-        settingslog::error(area, QStringLiteral("Error creating security-scoped bookmark for %1: %2")
+        settingslog::error(bookmarkArea, QStringLiteral("Error creating security-scoped bookmark for %1: %2")
                                      .arg(path, QString::fromUtf8(e.what())));
         return std::nullopt;
     }
@@ -81,7 +81,7 @@ bool MacOSBookmarkService::State::activate(const QString &bookmark, const QStrin
     try {
         const QString resolved = platform->resolveBookmark(bookmark);
         if (resolved != expectedPath) {
-            settingslog::error(area, QStringLiteral("Resolved bookmark path (") + resolved +
+            settingslog::error(bookmarkArea, QStringLiteral("Resolved bookmark path (") + resolved +
                                          QStringLiteral(") does not match expected path (") + expectedPath +
                                          QStringLiteral(")"));
             return false;
@@ -90,7 +90,7 @@ bool MacOSBookmarkService::State::activate(const QString &bookmark, const QStrin
         current = resolved;
         return true;
     } catch (const std::exception &e) {
-        settingslog::error(area, QStringLiteral("Error activating security-scoped bookmark: ") +
+        settingslog::error(bookmarkArea, QStringLiteral("Error activating security-scoped bookmark: ") +
                                      QString::fromUtf8(e.what()));
         return false;
     }
@@ -103,11 +103,11 @@ void MacOSBookmarkService::State::stop()
         return;
     try {
         platform->stopAccessing(*current);
-        settingslog::info(area, QStringLiteral("Stopped accessing security-scoped resource: ") + *current);
+        settingslog::info(bookmarkArea, QStringLiteral("Stopped accessing security-scoped resource: ") + *current);
         current.reset();
     } catch (const std::exception &e) {
         settingslog::error(
-            area,
+            bookmarkArea,
             QStringLiteral("Error stopping access to %1: %2").arg(*current, QString::fromUtf8(e.what())));
     }
 }

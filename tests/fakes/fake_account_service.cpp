@@ -1,7 +1,6 @@
 #include "fakes/fake_account_service.h"
 
-#include <httplib.h>
-#include <nlohmann/json.hpp>
+#include "fakes/fake_json_answer.h"
 
 #include <chrono>
 #include <map>
@@ -19,12 +18,6 @@ qint64 nowSeconds()
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
-}
-
-void answer(httplib::Response &res, int status, const json &body)
-{
-    res.status = status;
-    res.set_content(body.dump(), "application/json");
 }
 
 } // namespace
@@ -95,7 +88,7 @@ struct FakeAccountService::Impl {
     {
         if (req.get_header_value("apikey") == apiKey)
             return true;
-        answer(res, 401, {{"message", "Invalid API key"}});
+        answerJson(res, 401, {{"message", "Invalid API key"}});
         return false;
     }
 };
@@ -116,21 +109,21 @@ FakeAccountService::FakeAccountService(std::string apiKey) : m_impl(std::make_un
             const std::string password = body.value("password", "");
             for (const Impl::Account &account : d.accounts) {
                 if (account.email == email && account.password == password)
-                    return answer(res, 200, d.issue(account));
+                    return answerJson(res, 200, d.issue(account));
             }
-            return answer(res, 400,
+            return answerJson(res, 400,
                           {{"error_code", "invalid_credentials"}, {"msg", "Invalid login credentials"}});
         }
         if (grant == "refresh_token") {
             const auto it = d.refreshTokens.find(body.value("refresh_token", ""));
             const Impl::Account *account = it == d.refreshTokens.end() ? nullptr : d.accountById(it->second);
             if (!account)
-                return answer(res, 400,
+                return answerJson(res, 400,
                               {{"error_code", "refresh_token_not_found"}, {"msg", "Invalid Refresh Token"}});
             d.refreshTokens.erase(it); // refresh tokens are used once
-            return answer(res, 200, d.issue(*account));
+            return answerJson(res, 200, d.issue(*account));
         }
-        answer(res, 400, {{"error_code", "unsupported_grant_type"}, {"msg", "Unsupported grant type"}});
+        answerJson(res, 400, {{"error_code", "unsupported_grant_type"}, {"msg", "Unsupported grant type"}});
     });
     d.server.Post("/auth/v1/signup", [&d](const httplib::Request &req, httplib::Response &res) {
         d.record(req);
@@ -141,12 +134,12 @@ FakeAccountService::FakeAccountService(std::string apiKey) : m_impl(std::make_un
         const std::string email = body.is_object() ? body.value("email", "") : "";
         for (const Impl::Account &account : d.accounts) {
             if (account.email == email)
-                return answer(res, 422,
+                return answerJson(res, 422,
                               {{"error_code", "user_already_exists"}, {"msg", "User already registered"}});
         }
         d.accounts.push_back(
             {"user-" + std::to_string(d.accounts.size() + 1), email, body.value("password", "")});
-        answer(res, 200, d.issue(d.accounts.back()));
+        answerJson(res, 200, d.issue(d.accounts.back()));
     });
     d.server.Post("/auth/v1/logout", [&d](const httplib::Request &req, httplib::Response &res) {
         d.record(req);

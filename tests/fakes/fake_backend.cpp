@@ -1,7 +1,6 @@
 #include "fakes/fake_backend.h"
 
-#include <httplib.h>
-#include <nlohmann/json.hpp>
+#include "fakes/fake_json_answer.h"
 
 #include <map>
 #include <mutex>
@@ -12,12 +11,6 @@ namespace zavoriz::testing {
 namespace {
 
 using json = nlohmann::ordered_json;
-
-void answer(httplib::Response &res, int status, const json &body)
-{
-    res.status = status;
-    res.set_content(body.dump(), "application/json");
-}
 
 } // namespace
 
@@ -52,7 +45,7 @@ struct FakeBackend::Impl {
         if (auth.rfind("Bearer ", 0) == 0)
             user = validator(auth.substr(7));
         if (!user)
-            answer(res, 401, {{"error", "unauthorized"}});
+            answerJson(res, 401, {{"error", "unauthorized"}});
         return user;
     }
 };
@@ -74,12 +67,12 @@ FakeBackend::FakeBackend(TokenValidator validator) : m_impl(std::make_unique<Imp
             return;
         std::lock_guard lock(d.mutex);
         if (d.meStatus)
-            return answer(res, *d.meStatus, {{"error", "scripted"}});
+            return answerJson(res, *d.meStatus, {{"error", "scripted"}});
         const auto it = d.records.find(user->id);
         if (it == d.records.end())
-            return answer(res, 404, {{"error", "user not found"}});
+            return answerJson(res, 404, {{"error", "user not found"}});
         const Impl::Record &r = it->second;
-        answer(res, 200,
+        answerJson(res, 200,
                {{"user",
                  {{"id", r.user.id},
                   {"email", r.user.email},
@@ -96,7 +89,7 @@ FakeBackend::FakeBackend(TokenValidator validator) : m_impl(std::make_unique<Imp
         std::lock_guard lock(d.mutex);
         if (d.createWorks && !d.records.count(user->id))
             d.records[user->id] = {*user, "", {}};
-        answer(res, 201, {{"id", user->id}});
+        answerJson(res, 201, {{"id", user->id}});
     });
     d.server.Delete("/api/users/me", [&d](const httplib::Request &req, httplib::Response &res) {
         const std::optional<FakeAccountUser> user = d.authorise(req, res);

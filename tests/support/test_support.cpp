@@ -10,7 +10,7 @@ QString saveScreenshot(QWidget &widget, const QString &name)
 {
     QString dir = qEnvironmentVariable("ZAVORIZ_SCREENSHOTS");
     if (dir.isEmpty())
-        dir = QDir::currentPath() + QStringLiteral("/screenshots");
+        dir = QStringLiteral(ZAVORIZ_SCREENSHOTS_DIR);
     QDir().mkpath(dir);
     const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
     return widget.grab().save(path) ? path : QString();

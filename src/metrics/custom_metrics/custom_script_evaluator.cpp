@@ -13,7 +13,7 @@
 namespace zavoriz {
 namespace {
 
-Logger logger() { return getLogger(QStringLiteral("CustomScripts")); }
+Logger evaluatorLogger() { return getLogger(QStringLiteral("CustomScripts")); }
 
 const char *const sessionHint =
     " Make sure you return a Map from the script, example : dynamic my_script(Map<String, dynamic> parameters, "
@@ -69,7 +69,7 @@ dart::Value convertListForEval(const ValueList &list)
         case Value::Type::Bool: items.push_back(dart::Value::boolean(e.toBool())); break;
         case Value::Type::Null: items.push_back(dart::Value::null()); break;
         default:
-            logger().warning(QStringLiteral("Unsupported type in list within _convertMapForEval: %1. Mapping to null.")
+            evaluatorLogger().warning(QStringLiteral("Unsupported type in list within _convertMapForEval: %1. Mapping to null.")
                                  .arg(typeNameOf(e)));
             items.push_back(dart::Value::null());
         }
@@ -331,7 +331,7 @@ Value CustomScriptEvaluator::convertEvalResultToDart(const dart::Value &v, dart:
                 key = qs(k.str());
             } else {
                 key = text(k);
-                logger().warning(QStringLiteral("Map key was not a String (type: %1), converted to String: \"%2\"")
+                evaluatorLogger().warning(QStringLiteral("Map key was not a String (type: %1), converted to String: \"%2\"")
                                      .arg(qs(k.typeName()), key));
             }
             out.insert(key, convertEvalResultToDart(e, program));
@@ -364,7 +364,7 @@ bool isStringKeyedMap(const dart::Value &v)
 CustomScriptEvaluateResult CustomScriptEvaluator::evaluateSingle(const CustomZavorizScript &script, const ValueMap &parameters,
                                                                  const ScriptRunLimits &limits)
 {
-    logger().debug(QStringLiteral("Evaluating script (simplified signature): ") + script.name);
+    evaluatorLogger().debug(QStringLiteral("Evaluating script (simplified signature): ") + script.name);
     CustomScriptEvaluateResult result;
     ValueMap output;
     const ValueMap copy = zeroFilled(parameters, script.usedMetrics);
@@ -372,19 +372,19 @@ CustomScriptEvaluateResult CustomScriptEvaluator::evaluateSingle(const CustomZav
     QStringList keys;
     for (const auto &entry : copy)
         keys.append(entry.first);
-    logger().debug(QStringLiteral("eval script %1 with params: (%2), preCalculatedValues: []").arg(script.name, keys.join(QStringLiteral(", "))));
+    evaluatorLogger().debug(QStringLiteral("eval script %1 with params: (%2), preCalculatedValues: []").arg(script.name, keys.join(QStringLiteral(", "))));
     Run run = runProgram(script, false, convertMapForEval(copy), preCalculatedForEval({}), limits);
     if (!run.error.isEmpty()) {
         const QString message = QStringLiteral("Failed to evaluate script \"%1\" for parameters: %2. Error: %3, ")
                                     .arg(script.name, describeKeys(parameters), run.error) +
                                 QLatin1Char('\n') + QString::fromLatin1(sessionHint);
-        logger().error(message);
+        evaluatorLogger().error(message);
         result.errors.append(message);
         result.logs = run.logs;
         result.originalResult = Value(output);
         return result;
     }
-    logger().debug(QStringLiteral("Captured %1 logs from single script").arg(run.logs.size()));
+    evaluatorLogger().debug(QStringLiteral("Captured %1 logs from single script").arg(run.logs.size()));
     result.logs = run.logs;
     if (isStringKeyedMap(*run.result)) {
         const Value converted = convertEvalResultToDart(*run.result, run.program.get());
@@ -393,7 +393,7 @@ CustomScriptEvaluateResult CustomScriptEvaluator::evaluateSingle(const CustomZav
     } else {
         const QString message = QStringLiteral("Script \"%1\" was expected to return a Map, but returned %2. Input parameter: %3")
                                     .arg(script.name, qs(run.result->typeName()), describeKeys(parameters));
-        logger().error(message);
+        evaluatorLogger().error(message);
         result.errors.append(message);
     }
     result.originalResult = Value(output);
@@ -404,7 +404,7 @@ CustomScriptEvaluateResult CustomScriptEvaluator::evaluate(const CustomZavorizSc
                                                            const ValueList &preCalculatedMetricValues,
                                                            const ScriptRunLimits &limits)
 {
-    logger().debug(QStringLiteral("Evaluating script %1 ").arg(script.name) + QLatin1Char('\n') +
+    evaluatorLogger().debug(QStringLiteral("Evaluating script %1 ").arg(script.name) + QLatin1Char('\n') +
                    QStringLiteral(" params length: %1,preCalculatedMetricValues length: %2")
                        .arg(parameters.size())
                        .arg(preCalculatedMetricValues.size()));
@@ -429,13 +429,13 @@ CustomScriptEvaluateResult CustomScriptEvaluator::evaluate(const CustomZavorizSc
         } else {
             const QString message = QStringLiteral("Script \"%1\" was expected to return a Map, but returned %2. Input: %3")
                                         .arg(script.name, qs(run.result->typeName()), describeKeys(parameter));
-            logger().error(message);
+            evaluatorLogger().error(message);
             result.errors.append(message);
         }
         outputs.push_back(Value(output));
     }
     if (!result.errors.isEmpty())
-        logger().error(QStringLiteral("Finished evaluating script \"%1\" for %2 items with %3 errors.")
+        evaluatorLogger().error(QStringLiteral("Finished evaluating script \"%1\" for %2 items with %3 errors.")
                            .arg(script.name)
                            .arg(parameters.size())
                            .arg(result.errors.size()));
@@ -453,7 +453,7 @@ CustomScriptEvaluateResult CustomScriptEvaluator::evaluateScriptWithHistoricalDa
         result.errors.append(QStringLiteral("Script type must be date for historical data evaluation"));
         return result;
     }
-    logger().debug(QStringLiteral("Evaluating date script with historical data: %1, data points: %2").arg(script.name).arg(rows.size()));
+    evaluatorLogger().debug(QStringLiteral("Evaluating date script with historical data: %1, data points: %2").arg(script.name).arg(rows.size()));
     QList<ValueMap> sorted = rows;
     std::stable_sort(sorted.begin(), sorted.end(), [](const ValueMap &a, const ValueMap &b) {
         const auto da = rowDate(a), db = rowDate(b);
@@ -466,7 +466,7 @@ CustomScriptEvaluateResult CustomScriptEvaluator::evaluateScriptWithHistoricalDa
         row = zeroFilled(row, script.usedMetrics);
         items.push_back(convertMapForEval(row));
     }
-    logger().debug(QStringLiteral("eval date script %1 with historical points: %2").arg(script.name).arg(sorted.size()));
+    evaluatorLogger().debug(QStringLiteral("eval date script %1 with historical points: %2").arg(script.name).arg(sorted.size()));
     Run run = runProgram(script, true, dart::Value::list(std::move(items)), preCalculatedForEval({}), limits);
     if (!run.error.isEmpty()) {
         const QString message = QStringLiteral("Failed to evaluate date script \"%1\" for data length: %2 Error: %3, ")
@@ -474,12 +474,12 @@ CustomScriptEvaluateResult CustomScriptEvaluator::evaluateScriptWithHistoricalDa
                                     .arg(rows.size())
                                     .arg(run.error) +
                                 QLatin1Char('\n') + QString::fromLatin1(dateHint);
-        logger().error(message);
+        evaluatorLogger().error(message);
         result.errors.append(message);
         result.logs = run.logs;
         return result;
     }
-    logger().debug(QStringLiteral("Captured %1 logs from date script").arg(run.logs.size()));
+    evaluatorLogger().debug(QStringLiteral("Captured %1 logs from date script").arg(run.logs.size()));
     result.logs = run.logs;
     const dart::Value &value = *run.result;
     if (value.isMap()) {
@@ -496,7 +496,7 @@ CustomScriptEvaluateResult CustomScriptEvaluator::evaluateScriptWithHistoricalDa
     } else {
         const QString message = QStringLiteral("Date script \"%1\" was expected to return a Map or List<Map>, but returned %2.")
                                     .arg(script.name, qs(value.typeName()));
-        logger().error(message);
+        evaluatorLogger().error(message);
         result.errors.append(message);
     }
     return result;

@@ -6,12 +6,12 @@ namespace zavoriz {
 
 namespace {
 
-[[noreturn]] void fail(const QString &message)
+[[noreturn]] void failAthlete(const QString &message)
 {
     throw AthleteSettingsFormatError(message.toStdString());
 }
 
-const Value *present(const Value &map, const char *key)
+const Value *presentAthleteKey(const Value &map, const char *key)
 {
     const Value *v = map.asMap().find(QString::fromLatin1(key));
     return v && !v->isNull() ? v : nullptr;
@@ -20,7 +20,7 @@ const Value *present(const Value &map, const char *key)
 const Value &requireObject(const Value &value, const QString &what)
 {
     if (!value.isMap())
-        fail(QStringLiteral("%1 must be an object, got %2").arg(what, value.toString()));
+        failAthlete(QStringLiteral("%1 must be an object, got %2").arg(what, value.toString()));
     return value;
 }
 
@@ -28,58 +28,58 @@ QString zoneName(const Value &map)
 {
     const Value &name = map[QStringLiteral("name")];
     if (!name.isString())
-        fail(QStringLiteral("a zone needs a text \"name\", got %1").arg(name.toString()));
+        failAthlete(QStringLiteral("a zone needs a text \"name\", got %1").arg(name.toString()));
     return name.toQString();
 }
 
 qint64 integerBound(const Value &map, const char *key)
 {
-    const Value *v = present(map, key);
+    const Value *v = presentAthleteKey(map, key);
     if (!v)
         return 0;
     if (!v->isInt())
-        fail(QStringLiteral("heart-rate \"%1\" must be an integer, got %2")
+        failAthlete(QStringLiteral("heart-rate \"%1\" must be an integer, got %2")
                  .arg(QLatin1String(key), v->toString()));
     return v->toInt();
 }
 
 double realBound(const Value &map, const char *key)
 {
-    const Value *v = present(map, key);
+    const Value *v = presentAthleteKey(map, key);
     if (!v)
         return 0.0;
     if (!v->isNumber())
-        fail(QStringLiteral("\"%1\" must be a number, got %2").arg(QLatin1String(key), v->toString()));
+        failAthlete(QStringLiteral("\"%1\" must be a number, got %2").arg(QLatin1String(key), v->toString()));
     return v->toDouble();
 }
 
 quint32 zoneColor(const Value &map, quint32 fallback)
 {
-    const Value *v = present(map, "color");
+    const Value *v = presentAthleteKey(map, "color");
     if (!v)
         return fallback;
     if (!v->isInt())
-        fail(QStringLiteral("\"color\" must be an integer, got %1").arg(v->toString()));
+        failAthlete(QStringLiteral("\"color\" must be an integer, got %1").arg(v->toString()));
     return quint32(v->toInt());
 }
 
 qint64 integer(const Value &map, const char *key, qint64 fallback)
 {
-    const Value *v = present(map, key);
+    const Value *v = presentAthleteKey(map, key);
     if (!v)
         return fallback;
     if (!v->isInt())
-        fail(QStringLiteral("\"%1\" must be an integer, got %2").arg(QLatin1String(key), v->toString()));
+        failAthlete(QStringLiteral("\"%1\" must be an integer, got %2").arg(QLatin1String(key), v->toString()));
     return v->toInt();
 }
 
-std::optional<QString> optionalText(const Value &map, const char *key)
+std::optional<QString> optionalAthleteText(const Value &map, const char *key)
 {
-    const Value *v = present(map, key);
+    const Value *v = presentAthleteKey(map, key);
     if (!v)
         return std::nullopt;
     if (!v->isString())
-        fail(QStringLiteral("\"%1\" must be a text, got %2").arg(QLatin1String(key), v->toString()));
+        failAthlete(QStringLiteral("\"%1\" must be a text, got %2").arg(QLatin1String(key), v->toString()));
     return v->toQString();
 }
 
@@ -88,7 +88,7 @@ template <typename Zone> std::vector<Zone> readZones(const Value &list, const QS
     if (list.isNull())
         return {};
     if (!list.isList())
-        fail(QStringLiteral("%1 must be an array, got %2").arg(what, list.toString()));
+        failAthlete(QStringLiteral("%1 must be an array, got %2").arg(what, list.toString()));
     std::vector<Zone> zones;
     for (const Value &item : list.asList())
         zones.push_back(Zone::fromMap(item));
@@ -97,7 +97,7 @@ template <typename Zone> std::vector<Zone> readZones(const Value &list, const QS
 
 template <typename Zone> ZoneSets<Zone> readZoneSets(const Value &map, const char *key)
 {
-    const Value *v = present(map, key);
+    const Value *v = presentAthleteKey(map, key);
     if (!v)
         return {};
     requireObject(*v, QString::fromLatin1(key));
@@ -258,19 +258,19 @@ AthleteSettings AthleteSettings::fromMap(const Value &map)
     s.powerZones = readZones<PowerZone>(map[QStringLiteral("powerZones")], QStringLiteral("powerZones"));
     s.maxHeartRate = integer(map, "maxHeartRate", 180);
     s.ftp = integer(map, "ftp", 250);
-    if (const Value *unit = present(map, "speedUnit")) {
+    if (const Value *unit = presentAthleteKey(map, "speedUnit")) {
         if (unit->isString() && unit->toQString() == QLatin1String("meters"))
             s.speedUnit = SpeedUnit::Meters;
         else if (unit->isString() && unit->toQString() == QLatin1String("miles"))
             s.speedUnit = SpeedUnit::Miles;
         else
-            fail(QStringLiteral("unknown \"speedUnit\" %1").arg(unit->toString()));
+            failAthlete(QStringLiteral("unknown \"speedUnit\" %1").arg(unit->toString()));
     }
     s.sessionSpecificHeartRateZones = readZoneSets<HeartRateZone>(map, "sessionSpecificHeartRateZones");
     s.sessionSpecificPaceZones = readZoneSets<PaceZone>(map, "sessionSpecificPaceZones");
     s.sessionSpecificPowerZones = readZoneSets<PowerZone>(map, "sessionSpecificPowerZones");
-    s.acuteLoadMetric = optionalText(map, "acuteLoadMetric");
-    s.chronicLoadMetric = optionalText(map, "chronicLoadMetric");
+    s.acuteLoadMetric = optionalAthleteText(map, "acuteLoadMetric");
+    s.chronicLoadMetric = optionalAthleteText(map, "chronicLoadMetric");
     return s;
 }
 

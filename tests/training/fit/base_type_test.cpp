@@ -43,18 +43,18 @@ INSTANTIATE_TEST_SUITE_P(
                     IntCase{"too_short", {0x01}, fit::BaseType::UInt16, fit::Endian::Little, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
-struct TypeCase {
+struct BaseTypeCase {
     uint8_t code;
     fit::BaseType type;
     int size;
     uint64_t invalid;
     const char *text;
 };
-class BaseTypeTable : public testing::TestWithParam<TypeCase> {};
+class BaseTypeTable : public testing::TestWithParam<BaseTypeCase> {};
 
 TEST_P(BaseTypeTable, CodeSizeInvalidValueAndText)
 {
-    const TypeCase &c = GetParam();
+    const BaseTypeCase &c = GetParam();
     ASSERT_EQ(fit::baseTypeFromCode(c.code), c.type);
     EXPECT_EQ(fit::baseTypeSize(c.type), c.size);
     EXPECT_EQ(fit::invalidRawValue(c.type), c.invalid);
@@ -63,23 +63,23 @@ TEST_P(BaseTypeTable, CodeSizeInvalidValueAndText)
 
 INSTANTIATE_TEST_SUITE_P(
     AllSeventeen, BaseTypeTable,
-    testing::Values(TypeCase{0x00, fit::BaseType::Enum, 1, 0xFF, "BaseType.ENUM"},
-                    TypeCase{0x01, fit::BaseType::SInt8, 1, 0x7F, "BaseType.SINT8"},
-                    TypeCase{0x02, fit::BaseType::UInt8, 1, 0xFF, "BaseType.UINT8"},
-                    TypeCase{0x83, fit::BaseType::SInt16, 2, 0x7FFF, "BaseType.SINT16"},
-                    TypeCase{0x84, fit::BaseType::UInt16, 2, 0xFFFF, "BaseType.UINT16"},
-                    TypeCase{0x85, fit::BaseType::SInt32, 4, 0x7FFFFFFF, "BaseType.SINT32"},
-                    TypeCase{0x86, fit::BaseType::UInt32, 4, 0xFFFFFFFF, "BaseType.UINT32"},
-                    TypeCase{0x07, fit::BaseType::String, 1, 0, "BaseType.STRING"},
-                    TypeCase{0x88, fit::BaseType::Float32, 4, 0xFFFFFFFF, "BaseType.FLOAT32"},
-                    TypeCase{0x89, fit::BaseType::Float64, 8, 0xFFFFFFFFFFFFFFFF, "BaseType.FLOAT64"},
-                    TypeCase{0x0A, fit::BaseType::UInt8z, 1, 0, "BaseType.UINT8Z"},
-                    TypeCase{0x8B, fit::BaseType::UInt16z, 2, 0, "BaseType.UINT16Z"},
-                    TypeCase{0x8C, fit::BaseType::UInt32z, 4, 0, "BaseType.UINT32Z"},
-                    TypeCase{0x0D, fit::BaseType::Byte, 1, 0xFF, "BaseType.BYTE"},
-                    TypeCase{0x8E, fit::BaseType::SInt64, 8, 0x7FFFFFFFFFFFFFFF, "BaseType.SINT64"},
-                    TypeCase{0x8F, fit::BaseType::UInt64, 8, 0xFFFFFFFFFFFFFFFF, "BaseType.UINT64"},
-                    TypeCase{0x90, fit::BaseType::UInt64z, 8, 0, "BaseType.UINT64Z"}));
+    testing::Values(BaseTypeCase{0x00, fit::BaseType::Enum, 1, 0xFF, "BaseType.ENUM"},
+                    BaseTypeCase{0x01, fit::BaseType::SInt8, 1, 0x7F, "BaseType.SINT8"},
+                    BaseTypeCase{0x02, fit::BaseType::UInt8, 1, 0xFF, "BaseType.UINT8"},
+                    BaseTypeCase{0x83, fit::BaseType::SInt16, 2, 0x7FFF, "BaseType.SINT16"},
+                    BaseTypeCase{0x84, fit::BaseType::UInt16, 2, 0xFFFF, "BaseType.UINT16"},
+                    BaseTypeCase{0x85, fit::BaseType::SInt32, 4, 0x7FFFFFFF, "BaseType.SINT32"},
+                    BaseTypeCase{0x86, fit::BaseType::UInt32, 4, 0xFFFFFFFF, "BaseType.UINT32"},
+                    BaseTypeCase{0x07, fit::BaseType::String, 1, 0, "BaseType.STRING"},
+                    BaseTypeCase{0x88, fit::BaseType::Float32, 4, 0xFFFFFFFF, "BaseType.FLOAT32"},
+                    BaseTypeCase{0x89, fit::BaseType::Float64, 8, 0xFFFFFFFFFFFFFFFF, "BaseType.FLOAT64"},
+                    BaseTypeCase{0x0A, fit::BaseType::UInt8z, 1, 0, "BaseType.UINT8Z"},
+                    BaseTypeCase{0x8B, fit::BaseType::UInt16z, 2, 0, "BaseType.UINT16Z"},
+                    BaseTypeCase{0x8C, fit::BaseType::UInt32z, 4, 0, "BaseType.UINT32Z"},
+                    BaseTypeCase{0x0D, fit::BaseType::Byte, 1, 0xFF, "BaseType.BYTE"},
+                    BaseTypeCase{0x8E, fit::BaseType::SInt64, 8, 0x7FFFFFFFFFFFFFFF, "BaseType.SINT64"},
+                    BaseTypeCase{0x8F, fit::BaseType::UInt64, 8, 0xFFFFFFFFFFFFFFFF, "BaseType.UINT64"},
+                    BaseTypeCase{0x90, fit::BaseType::UInt64z, 8, 0, "BaseType.UINT64Z"}));
 
 TEST(BaseType, RejectsCodesOutsideTheTable)
 {

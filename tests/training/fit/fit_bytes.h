@@ -3,6 +3,9 @@
 // Small builders of FIT bytes for codec tests: headers, definitions and whole files with a
 // correct CRC, so each test states only the bytes it is about.
 #include "training/fit/codec/crc.h"
+#include "training/fit/codec/fit_file.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <initializer_list>
@@ -70,6 +73,16 @@ inline Bytes concat(std::initializer_list<Bytes> parts)
     for (const Bytes &p : parts)
         out.insert(out.end(), p.begin(), p.end());
     return out;
+}
+
+// Decodes one data message of `global` whose definition is `fields` and content `content`.
+inline fit::DataMessage decodeOne(uint16_t global, std::initializer_list<Def> fields, const Bytes &content)
+{
+    Bytes data{0x00};
+    data.insert(data.end(), content.begin(), content.end());
+    auto file = fit::FitFile::fromBytes(fittest::file(concat({definition(0, global, fields), data})));
+    EXPECT_TRUE(file) << file.error().message;
+    return file ? file->records.at(1).message : fit::DataMessage{};
 }
 
 }  // namespace fittest

@@ -18,15 +18,6 @@ namespace {
 
 using namespace fittest;
 
-fit::DataMessage decodeOne(uint16_t global, std::initializer_list<Def> fields, const Bytes &content)
-{
-    Bytes data{0x00};
-    data.insert(data.end(), content.begin(), content.end());
-    auto file = fit::FitFile::fromBytes(fittest::file(concat({definition(0, global, fields), data})));
-    EXPECT_TRUE(file) << file.error().message;
-    return file ? file->records.at(1).message : fit::DataMessage{};
-}
-
 std::vector<double> reals(const std::vector<fit::FieldValue> &values)
 {
     std::vector<double> out;

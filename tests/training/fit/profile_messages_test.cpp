@@ -12,16 +12,6 @@ namespace {
 
 using namespace fittest;
 
-// Decodes one data message of `global` whose definition is `fields` and content `content`.
-fit::DataMessage decodeOne(uint16_t global, std::initializer_list<Def> fields, const Bytes &content)
-{
-    Bytes data{0x00};
-    data.insert(data.end(), content.begin(), content.end());
-    auto file = fit::FitFile::fromBytes(fittest::file(concat({definition(0, global, fields), data})));
-    EXPECT_TRUE(file) << file.error().message;
-    return file ? file->records.at(1).message : fit::DataMessage{};
-}
-
 struct CadenceCase {
     const char *name;
     std::optional<uint8_t> sport;  // nullopt: the definition lacks sport

@@ -105,16 +105,16 @@ INSTANTIATE_TEST_SUITE_P(Numbers, MessageFactoryTable,
                                          FactoryCase{13, "generic", "GenericMessage"},
                                          FactoryCase{65280, "generic", "GenericMessage"}));
 
-struct TypeCase {
+struct ProfileTypeCase {
     const char *list;
     int64_t number;
     const char *text;  // nullptr: in no value
 };
-class ProfileTypeLookup : public testing::TestWithParam<TypeCase> {};
+class ProfileTypeLookup : public testing::TestWithParam<ProfileTypeCase> {};
 
 TEST_P(ProfileTypeLookup, FindsValueOrRefuses)
 {
-    const TypeCase &c = GetParam();
+    const ProfileTypeCase &c = GetParam();
     std::optional<std::string_view> text;
     const std::string list = c.list;
     if (list == "FileType") {
@@ -134,20 +134,20 @@ TEST_P(ProfileTypeLookup, FindsValueOrRefuses)
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, ProfileTypeLookup,
-    testing::Values(TypeCase{"FileType", 4, "FileType.activity"}, TypeCase{"FileType", 5, "FileType.workout"},
-                    TypeCase{"FileType", 254, "FileType.mfgRangeMax"}, TypeCase{"FileType", 8, nullptr},
-                    TypeCase{"FileType", 0, nullptr}, TypeCase{"FileType", 255, nullptr},
-                    TypeCase{"Manufacturer", 1, "Manufacturer.garmin"},
-                    TypeCase{"Manufacturer", 123, "Manufacturer.polarElectro"},
-                    TypeCase{"Manufacturer", 5759, "Manufacturer.actigraphcorp"},
-                    TypeCase{"Manufacturer", 51, "Manufacturer.n4iiiis"},
-                    TypeCase{"Manufacturer", 74, nullptr}, TypeCase{"Manufacturer", 153, nullptr},
-                    TypeCase{"Manufacturer", 333, nullptr}, TypeCase{"Manufacturer", 0, nullptr},
-                    TypeCase{"GarminProduct", 3906, "GarminProduct.fenix7"},
-                    TypeCase{"GarminProduct", 65534, "GarminProduct.connect"},
-                    TypeCase{"GarminProduct", 255, "GarminProduct.oHR"},
-                    TypeCase{"GarminProduct", 17, nullptr}, TypeCase{"GarminProduct", 65535, nullptr},
-                    TypeCase{"GarminProduct", -1, nullptr}));
+    testing::Values(ProfileTypeCase{"FileType", 4, "FileType.activity"}, ProfileTypeCase{"FileType", 5, "FileType.workout"},
+                    ProfileTypeCase{"FileType", 254, "FileType.mfgRangeMax"}, ProfileTypeCase{"FileType", 8, nullptr},
+                    ProfileTypeCase{"FileType", 0, nullptr}, ProfileTypeCase{"FileType", 255, nullptr},
+                    ProfileTypeCase{"Manufacturer", 1, "Manufacturer.garmin"},
+                    ProfileTypeCase{"Manufacturer", 123, "Manufacturer.polarElectro"},
+                    ProfileTypeCase{"Manufacturer", 5759, "Manufacturer.actigraphcorp"},
+                    ProfileTypeCase{"Manufacturer", 51, "Manufacturer.n4iiiis"},
+                    ProfileTypeCase{"Manufacturer", 74, nullptr}, ProfileTypeCase{"Manufacturer", 153, nullptr},
+                    ProfileTypeCase{"Manufacturer", 333, nullptr}, ProfileTypeCase{"Manufacturer", 0, nullptr},
+                    ProfileTypeCase{"GarminProduct", 3906, "GarminProduct.fenix7"},
+                    ProfileTypeCase{"GarminProduct", 65534, "GarminProduct.connect"},
+                    ProfileTypeCase{"GarminProduct", 255, "GarminProduct.oHR"},
+                    ProfileTypeCase{"GarminProduct", 17, nullptr}, ProfileTypeCase{"GarminProduct", 65535, nullptr},
+                    ProfileTypeCase{"GarminProduct", -1, nullptr}));
 
 TEST(ProfileTypes, EnumValuesAreTheirNumbers)
 {

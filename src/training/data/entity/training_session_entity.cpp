@@ -8,7 +8,7 @@ namespace zavoriz {
 
 namespace {
 
-qint64 wholeSeconds(TrainingDuration d)
+qint64 durationSeconds(TrainingDuration d)
 {
     return d.count() / 1000000;
 }
@@ -31,7 +31,7 @@ TrainingSessionEntity fromModelSession(const TrainingSession &s)
     row.endTime = s.endTime;
     row.notes = s.notes;
     row.triggerMethod = s.triggerMethod;
-    row.durationSeconds = wholeSeconds(s.duration);
+    row.durationSeconds = durationSeconds(s.duration);
     row.caloriesTotal = s.caloriesTotal;
     row.totalDistance = s.totalDistance;
     row.paceAverage = s.paceAverage;
@@ -87,7 +87,7 @@ TrainingSessionSessionEntity fromModelSubSession(const TrainingSubSession &s, co
     row.endTime = s.endTime;
     row.notes = s.notes;
     row.triggerMethod = s.triggerMethod;
-    row.durationSeconds = wholeSeconds(s.duration);
+    row.durationSeconds = durationSeconds(s.duration);
     row.caloriesTotal = s.caloriesTotal;
     row.totalDistance = s.totalDistance;
     row.paceAverage = s.paceAverage;
