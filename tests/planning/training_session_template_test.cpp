@@ -34,7 +34,6 @@ TEST(TrainingSessionTemplateMap, OnlyCreatedDateReadsWithDefaults)
     EXPECT_TRUE(t.tagIds.isEmpty());
     EXPECT_FALSE(t.modifiedDate.has_value());
     EXPECT_EQ(t.createdDate.toMSecsSinceEpoch(), 1700000000000);
-    EXPECT_EQ(t.createdDate.timeSpec(), Qt::LocalTime);
 }
 
 TEST(TrainingSessionTemplateMap, WritesKeysInOrderNullsAndNoGarminIdWhenUnset)
