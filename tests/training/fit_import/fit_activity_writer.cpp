@@ -37,20 +37,20 @@ void setReal(fit::DataMessage &m, uint8_t field, double value)
     check(m.setReal(field, value));
 }
 
-fit::DataMessage fileId(const FileIdSpec &spec)
+fit::DataMessage fileId(const FileIdParams &params)
 {
     fit::DataMessage m = fit::DataMessage::forWriting(0);
-    set(m, 0, spec.type);
-    if (spec.manufacturer)
-        set(m, 1, *spec.manufacturer);
-    if (spec.product)
-        set(m, 2, *spec.product);
-    if (spec.serialNumber)
-        set(m, 3, *spec.serialNumber);
-    if (spec.timeCreated)
-        set(m, 4, *spec.timeCreated);
-    if (spec.productName)
-        check(m.setText(8, *spec.productName));
+    set(m, 0, params.type);
+    if (params.manufacturer)
+        set(m, 1, *params.manufacturer);
+    if (params.product)
+        set(m, 2, *params.product);
+    if (params.serialNumber)
+        set(m, 3, *params.serialNumber);
+    if (params.timeCreated)
+        set(m, 4, *params.timeCreated);
+    if (params.productName)
+        check(m.setText(8, *params.productName));
     return m;
 }
 
@@ -109,7 +109,7 @@ std::vector<uint8_t> encode(const std::vector<fit::DataMessage> &messages)
 }
 
 std::vector<uint8_t> runActivity(int seconds, int lapSeconds, bool gps, bool developerFields,
-                                 const FileIdSpec &file)
+                                 const FileIdParams &file)
 {
     std::vector<fit::DataMessage> messages;
     messages.push_back(fileId(file));

@@ -222,7 +222,7 @@ TEST(FitImport, FileWithoutLapsGetsOneLapFromTheSessionHoldingEveryRecord)
 
 struct DeviceCase {
     const char *name;
-    FileIdSpec fileId;
+    FileIdParams fileId;
     const char *manufacturer;
     const char *product;
     QString id;
