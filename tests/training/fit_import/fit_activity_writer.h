@@ -40,4 +40,9 @@ std::vector<uint8_t> encode(const std::vector<fit::DataMessage> &messages);
 std::vector<uint8_t> runActivity(int seconds, int lapSeconds = 900, bool gps = true,
                                  bool developerFields = false, const FileIdParams &file = {});
 
+// A ride of `seconds` records as some devices write them: the record definition gives distance
+// (uint32) one byte and speed (uint16) three, between fields of fitting sizes (timestamp, heart
+// rate, cadence, power). One lap, one cycling session.
+std::vector<uint8_t> misfitRide(int seconds);
+
 } // namespace fitwrite
