@@ -20,5 +20,6 @@ int fitDump(const QStringList &arguments);
 int importFiles(const QStringList &arguments);
 int jsonCheck(const QStringList &arguments);
 int wellnessDump(const QStringList &arguments);
+int workoutExport(const QStringList &arguments);
 
 }  // namespace zavoriz::tool
