@@ -13,7 +13,7 @@ Logger garminMapperLogger()
     return getLogger(QStringLiteral("GarminWorkoutMapper"));
 }
 
-QString intensityOf(IntensityClass c)
+QString garminIntensityOf(IntensityClass c)
 {
     switch (c) {
     case IntensityClass::WarmUp: return QStringLiteral("WARMUP");
@@ -24,7 +24,7 @@ QString intensityOf(IntensityClass c)
     return QStringLiteral("ACTIVE");
 }
 
-QString repeatTypeOf(RepeatConditionType type)
+QString garminRepeatTypeOf(RepeatConditionType type)
 {
     switch (type) {
     case RepeatConditionType::StepCount: return QStringLiteral("REPEAT_UNTIL_STEPS_CMPLT");
@@ -36,7 +36,7 @@ QString repeatTypeOf(RepeatConditionType type)
     return QStringLiteral("REPEAT_UNTIL_STEPS_CMPLT");
 }
 
-double zoneNumber(double value)
+double garminZoneNumber(double value)
 {
     if (!std::isfinite(value))
         return 1.0;
@@ -44,14 +44,14 @@ double zoneNumber(double value)
 }
 
 // Seconds per kilometre as metres per second; none for a pace that is no speed.
-std::optional<double> speedOf(double secondsPerKilometre)
+std::optional<double> garminSpeedOf(double secondsPerKilometre)
 {
     if (!std::isfinite(secondsPerKilometre) || secondsPerKilometre <= 0)
         return std::nullopt;
     return 1000.0 / secondsPerKilometre;
 }
 
-QString text(const std::optional<double> &v)
+QString garminNumberText(const std::optional<double> &v)
 {
     return v ? formatDouble(*v) : QStringLiteral("null");
 }
@@ -147,7 +147,7 @@ GarminWorkoutStep GarminWorkoutModelMapper::createRegularStep(const WorkoutStep 
     GarminWorkoutStep g;
     g.type = QStringLiteral("WorkoutStep");
     g.stepOrder = order;
-    g.intensity = intensityOf(step.intensityClass);
+    g.intensity = garminIntensityOf(step.intensityClass);
     g.description = step.name;
     const double v = step.length.value;
     switch (step.length.unit) {
@@ -172,7 +172,7 @@ GarminWorkoutStep GarminWorkoutModelMapper::createRegularStep(const WorkoutStep 
         break;
     }
     garminMapperLogger().debug(QStringLiteral("Creating regular step: %1 - durationType=%2, durationValue=%3, durationValueType=%4")
-                                   .arg(step.name, *g.durationType, text(g.durationValue),
+                                   .arg(step.name, *g.durationType, garminNumberText(g.durationValue),
                                         g.durationValueType.value_or(QStringLiteral("null"))));
     g.targetType = QStringLiteral("OPEN");
     if (step.cadenceTarget) {
@@ -181,7 +181,7 @@ GarminWorkoutStep GarminWorkoutModelMapper::createRegularStep(const WorkoutStep 
     } else if (step.intensityTarget && step.intensityTarget->unit != IntensityUnit::None) {
         mapIntensityTarget(*step.intensityTarget, g);
         garminMapperLogger().debug(QStringLiteral("Intensity target applied: targetType=%1, targetValue=%2, targetValueLow=%3, targetValueHigh=%4")
-                                       .arg(*g.targetType, text(g.targetValue), text(g.targetValueLow), text(g.targetValueHigh)));
+                                       .arg(*g.targetType, garminNumberText(g.targetValue), garminNumberText(g.targetValueLow), garminNumberText(g.targetValueHigh)));
     }
     return g;
 }
@@ -212,17 +212,17 @@ void GarminWorkoutModelMapper::mapIntensityTarget(const IntensityTarget &target,
         return;
     case IntensityUnit::HeartRateZone:
         g.targetType = QStringLiteral("HEART_RATE");
-        g.targetValue = zoneNumber(target.value);
+        g.targetValue = garminZoneNumber(target.value);
         log.debug(QStringLiteral("Heart rate zone target: zone %1").arg(formatDouble(*g.targetValue)));
         return;
     case IntensityUnit::PaceZone:
         g.targetType = QStringLiteral("PACE");
-        g.targetValue = zoneNumber(target.value);
+        g.targetValue = garminZoneNumber(target.value);
         log.debug(QStringLiteral("Pace zone target: zone %1").arg(formatDouble(*g.targetValue)));
         return;
     case IntensityUnit::Pace: {
-        const std::optional<double> a = speedOf(range ? *target.minValue : target.value);
-        const std::optional<double> b = range ? speedOf(*target.maxValue) : a;
+        const std::optional<double> a = garminSpeedOf(range ? *target.minValue : target.value);
+        const std::optional<double> b = range ? garminSpeedOf(*target.maxValue) : a;
         if (!a || !b) {
             log.warning(QStringLiteral("Pace target %1 s/km is no speed; sending an open target").arg(formatDouble(target.value)));
             return;
@@ -251,10 +251,10 @@ GarminWorkoutStep GarminWorkoutModelMapper::createRepetitionStep(const WorkoutSt
     GarminWorkoutStep g;
     g.type = QStringLiteral("WorkoutRepeatStep");
     g.stepOrder = order;
-    g.repeatType = repeatTypeOf(condition.type);
+    g.repeatType = garminRepeatTypeOf(condition.type);
     g.repeatValue = condition.value;
     g.skipLastRestStep = true;
-    g.intensity = intensityOf(step.intensityClass);
+    g.intensity = garminIntensityOf(step.intensityClass);
     g.description = step.name;
     garminMapperLogger().debug(QStringLiteral("Creating repeat step: %1 - repeatType=%2, repeatValue=%3, nestedSteps=%4")
                                    .arg(step.name, *g.repeatType, formatDouble(condition.value))
