@@ -14,6 +14,8 @@
 #include "metrics/custom_metrics/custom_metric_evaluator.h"
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 #include "metrics/custom_metrics/file_custom_script_repository.h"
+#include "planning/sessions/file_planned_training_session_repository.h"
+#include "planning/templates/file_training_session_template_repository.h"
 #include "platform/preferences_store.h"
 #include "settings/settings_provider.h"
 
@@ -88,7 +90,15 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     });
     // 7 AbstractSavedViewsRepository, lazy: FileSavedViewsRepository.
     // 8 AbstractTrainingSessionTemplateRepository, lazy: FileTrainingSessionTemplateRepository with row 1.
+    registry.registerLazy<AbstractTrainingSessionTemplateRepository>([&registry, appDirectory] {
+        return std::make_shared<FileTrainingSessionTemplateRepository>(
+            FileTrainingSessionTemplateRepository::DirectoryProvider(appDirectory), registry.get<UuidGenerator>());
+    });
     // 9 AbstractPlannedTrainingSessionRepository, lazy: FilePlannedTrainingSessionRepository with row 1.
+    registry.registerLazy<AbstractPlannedTrainingSessionRepository>([&registry, appDirectory] {
+        return std::make_shared<FilePlannedTrainingSessionRepository>(
+            FilePlannedTrainingSessionRepository::DirectoryProvider(appDirectory), registry.get<UuidGenerator>());
+    });
     // 10 AbstractSessionLinkRepository, lazy: DatabaseSessionLinkRepository with rows 3 and 1.
     // 11 CustomMetricEvaluator, now: the formula parser is built here, once.
     registry.registerNow<CustomMetricEvaluator>(std::make_shared<CustomMetricEvaluator>());
