@@ -73,7 +73,7 @@ PolarSyncSteps appPolarSyncSteps(const AppSyncServices &services)
         PolarExerciseSync polar{services.http, services.database, services.apiBaseUrl,
                                 services.idToken ? services.idToken() : std::nullopt,
                                 [database = services.database](const TrainingSession &session) {
-                                    return saveTrainingSession(*database, session);
+                                    return saveTrainingSession(*database, session).then([](SaveOutcome) {});
                                 }};
         return syncRecentPolarJson(polar).then(uiThread(), [](const std::vector<TrainingSession> &) {});
     };
@@ -117,7 +117,7 @@ GarminSyncSteps appGarminSyncSteps(const AppSyncServices &services)
         sync.apiBaseUrl = services.apiBaseUrl;
         sync.idToken = services.idToken ? services.idToken() : std::nullopt;
         sync.save = [database = services.database](const TrainingSession &session) {
-            return saveTrainingSession(*database, session);
+            return saveTrainingSession(*database, session).then([](SaveOutcome) {});
         };
         sync.storeCopy = [appDirectory = services.appDirectory](const QString &day, const QString &name,
                                                                 const QByteArray &bytes) {

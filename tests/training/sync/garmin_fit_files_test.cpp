@@ -48,7 +48,7 @@ protected:
         s.http = http.get();
         s.apiBaseUrl = backend.baseUrl();
         s.idToken = token;
-        s.save = [this](const TrainingSession &session) { return saveTrainingSession(database, session); };
+        s.save = [this](const TrainingSession &session) { return saveTrainingSession(database, session).then([](SaveOutcome) {}); };
         s.storeCopy = [this](const QString &day, const QString &name, const QByteArray &bytes) {
             const QString failure = writeFileAtomically(dir.filePath(QStringLiteral("files/%1/%2").arg(day, name)), bytes);
             if (!failure.isEmpty())

@@ -170,7 +170,7 @@ protected:
     std::vector<TrainingSession> sync(std::optional<QString> token = QString::fromLatin1(FakeProviderBackend::defaultToken))
     {
         PolarExerciseSync polar{http.get(), &database, backend.baseUrl(), token,
-                                [this](const TrainingSession &s) { return saveTrainingSession(database, s); }};
+                                [this](const TrainingSession &s) { return saveTrainingSession(database, s).then([](SaveOutcome) {}); }};
         return zavoriz::testing::finished(syncRecentPolarJson(polar)).result();
     }
 
