@@ -48,6 +48,9 @@ PhaseEditorState::PhaseEditorState(WorkoutStep step, int depth, AthleteSource at
     : QObject(parent), m_step(std::move(step)), m_depth(depth), m_athlete(std::move(athlete)),
       m_nameTimer(new QTimer(this)), m_parentTimer(new QTimer(this))
 {
+    // Precise: a coarse timer may fire up to 5 % early, and the pauses are promised as minimums.
+    m_nameTimer->setTimerType(Qt::PreciseTimer);
+    m_parentTimer->setTimerType(Qt::PreciseTimer);
     m_nameTimer->setSingleShot(true);
     m_nameTimer->setInterval(nameDelayMs);
     connect(m_nameTimer, &QTimer::timeout, this, [this] { updatePhase(false); });
@@ -198,8 +201,7 @@ void PhaseEditorState::pickDuration(int seconds)
 {
     m_durationSeconds = std::clamp(seconds, 0, kLargestPickerSeconds);
     m_durationText = QString::number(m_durationSeconds);
-    emit changed();
-    updatePhase(false);
+    updatePhase(false);   // no redraw: the picker already shows it, and may still have the focus
 }
 
 void PhaseEditorState::chooseDistanceUnit(LengthUnit unit)
@@ -246,8 +248,7 @@ void PhaseEditorState::pickPaceRange(int minSeconds, int maxSeconds)
     m_paceMaxSeconds = maxSeconds;
     m_targetMin = QString::number(minSeconds);
     m_targetMax = QString::number(maxSeconds);
-    emit changed();
-    updatePhase(false);
+    updatePhase(false);   // no redraw: the pickers already show it
 }
 
 void PhaseEditorState::chooseRepeatType(RepeatConditionType type)

@@ -65,6 +65,7 @@ TemplateEditorController::TemplateEditorController(std::optional<TrainingSession
                                                    TemplateEditorHost *host, QObject *parent)
     : QObject(parent), m_original(std::move(original)), m_host(host), m_titleTimer(new QTimer(this))
 {
+    m_titleTimer->setTimerType(Qt::PreciseTimer);
     m_titleTimer->setSingleShot(true);
     m_titleTimer->setInterval(titleValidationDelayMs);
     connect(m_titleTimer, &QTimer::timeout, this, &TemplateEditorController::validateTitle);
