@@ -138,9 +138,9 @@ TEST_F(ManualImport, BrokenFilesFailAloneAndTheOthersAreStored)
     corrupt[corrupt.size() / 2] ^= 0xFF;
     std::vector<uint8_t> truncated = fitwrite::runActivity(120, 60);
     truncated.resize(truncated.size() / 3);
-    fitwrite::FileIdSpec deviceFile;
+    fitwrite::FileIdParams deviceFile;
     deviceFile.type = 1;
-    fitwrite::FileIdSpec laterFile; // not the TCX fixture's id
+    fitwrite::FileIdParams laterFile; // not the TCX fixture's id
     laterFile.timeCreated = fitwrite::kStartMs + 3600000;
     const QStringList paths{
         writeFit(QStringLiteral("corrupt.fit"), corrupt),
