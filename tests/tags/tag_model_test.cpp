@@ -22,7 +22,7 @@ struct ColorCase {
     QRgb label;                 // TagDisplaySimple
 };
 
-class ColorReaders : public testing::TestWithParam<ColorCase> {};
+class ColorReaders : public ::testing::TestWithParam<ColorCase> {};
 
 TEST_P(ColorReaders, ReadTheFormByTheirOwnRules)
 {
@@ -40,7 +40,7 @@ TEST_P(ColorReaders, ReadTheFormByTheirOwnRules)
 
 INSTANTIATE_TEST_SUITE_P(
     SixForms, ColorReaders,
-    testing::Values(ColorCase{"oura_decimal_red", "4294198070", 0xFFF44336, 0xFFF44336, 0xFFF44336, 0xFFF44336},
+    ::testing::Values(ColorCase{"oura_decimal_red", "4294198070", 0xFFF44336, 0xFFF44336, 0xFFF44336, 0xFFF44336},
                     ColorCase{"hex_eight_digits", "0xff2196f3", 0xFF2196F3, 0xFF2196F3, 0xFF2196F3, 0xFF2196F3},
                     ColorCase{"hex_six_digits", "0x2196f3", 0x002196F3, 0x002196F3, 0x002196F3, 0xFF2196F3},
                     ColorCase{"hash_six_digits", "#808080", std::nullopt, 0xFF808080, 0xFF808080, 0xFF9E9E9E},

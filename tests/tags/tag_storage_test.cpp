@@ -40,7 +40,7 @@ QStringList idsOf(const std::vector<TagModel> &tags)
     return ids;
 }
 
-class TagStorage : public testing::Test {
+class TagStorage : public ::testing::Test {
 protected:
     qint64 count(const char *table)
     {
