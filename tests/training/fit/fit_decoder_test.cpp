@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using namespace fittest;
@@ -410,3 +412,25 @@ TEST(FitDecoder, PaddingAfterTheFileIsIgnored)
 }
 
 }  // namespace
+
+// A float field whose value no int64 holds has no integer value; its real value stays readable.
+TEST(FitDecoder, IntegerOfANonFiniteOrHugeRealIsAbsent)
+{
+    struct Case {
+        const char *name;
+        Bytes bits;  // little-endian float32
+        bool finite;
+    };
+    const Case cases[] = {{"nan", {0x00, 0x00, 0xC0, 0x7F}, false},
+                          {"infinity", {0x00, 0x00, 0x80, 0x7F}, false},
+                          {"minus_infinity", {0x00, 0x00, 0x80, 0xFF}, false},
+                          {"huge", {0xFF, 0xFF, 0x7F, 0x7F}, true}};  // 3.4e38
+    for (const Case &c : cases) {
+        // session (18) total_grit (181) is a float32.
+        const fit::DataMessage m = decodeOne(18, {{181, 4, 0x88}}, c.bits);
+        EXPECT_FALSE(m.getInteger(181)) << c.name;
+        ASSERT_TRUE(m.getReal(181)) << c.name;
+        EXPECT_EQ(std::isfinite(*m.getReal(181)), c.finite) << c.name;
+    }
+    EXPECT_EQ(decodeOne(18, {{181, 4, 0x88}}, {0x00, 0x00, 0x20, 0x41}).getInteger(181), 10);
+}

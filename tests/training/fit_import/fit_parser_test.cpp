@@ -5,6 +5,7 @@
 #include "training/data/save_training_session.h"
 #include "training/fit_import/fit_activity_writer.h"
 #include "support/test_support.h"
+#include "utils/logging/zavoriz_logger.h"
 
 #include <gtest/gtest.h>
 
@@ -468,4 +469,25 @@ TEST(FitImport, MisfitRideFixtureIsTheWritersOutput)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
     const QByteArray stored = file.readAll();
     EXPECT_EQ(std::vector<uint8_t>(stored.begin(), stored.end()), made);
+}
+
+TEST(FitImport, LapWarningsKeepTheirTexts)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(zavoriz::LogManager::initialize(dir.path()));
+    // Two sub-sessions with a lap each (each holds one of the two laps), then a sub-session of a
+    // later hour whose only lap is the nearest one of another sub-session's.
+    const int64_t bikeStart = kStartMs + 60000;
+    parseOk(encode({fileId(), lap(kStartMs, 60), session(kStartMs, 60, 5, "Swim"), lap(bikeStart, 60),
+                    session(bikeStart, 60, 2, "Bike"), session(kStartMs + 7200000, 60, 1, "Run")}));
+    const QString path = zavoriz::LogManager::logFilePath();
+    zavoriz::LogManager::shutdown();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString log = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(log.contains(QStringLiteral("warning: laps and sub sessions do not match: 1 2, session: swim_%1, lap: %1")
+                                 .arg(kStartMs)))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("warning: No laps for session: run_%1").arg(kStartMs + 7200000)))
+        << log.toStdString();
 }

@@ -274,8 +274,13 @@ std::optional<int64_t> DataMessage::getInteger(uint8_t number) const
         return *i;
     if (const auto *u = std::get_if<uint64_t>(&*v))
         return int64_t(*u);
-    if (const auto *d = std::get_if<double>(&*v))
-        return int64_t(std::round(*d));
+    if (const auto *d = std::get_if<double>(&*v)) {
+        // A real that no int64 holds (NaN, an infinity, a huge float) has no integer value.
+        const double rounded = std::round(*d);
+        if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0))
+            return std::nullopt;
+        return int64_t(rounded);
+    }
     return std::nullopt;
 }
 
