@@ -2,12 +2,17 @@
 
 #include "app/service_registry.h"
 #include "app/uuid_generator.h"
+#include "common_components/commands/global_command_service.h"
+#include "common_components/window/zavoriz_window_manager_controller.h"
 #include "common_components/notification_controller.h"
 #include "data/database.h"
 #include "data/shared_enums.h"
 #include "metrics/custom_metrics/custom_metric_evaluator.h"
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 #include "metrics/custom_metrics/file_custom_script_repository.h"
+#include "platform/file_dialogs.h"
+#include "platform/hot_key_service.h"
+#include "training/import/manual_import_controller.h"
 
 #include <QPromise>
 
@@ -46,6 +51,7 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     // 12 TemporalCustomMetricEvaluator, lazy.
     // 13 SessionLinkingService, lazy: rows 10, 9 and 3.
     // 14 GlobalCommandService, lazy.
+    registry.registerLazy<GlobalCommandService>([&registry] { return std::make_shared<GlobalCommandService>(registry); });
     // 15 HomePageController, lazy.
     // 16 SettingsController, lazy.
     // 17 AdvancedSettingsController, lazy.
@@ -63,10 +69,18 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     // 29 IntegrationTypeConverter, lazy.
     registry.registerLazy<IntegrationTypeConverter>([] { return std::make_shared<IntegrationTypeConverter>(); });
     // 30 ZavorizWindowManagerController, now: starts by registering its window-closing hot key.
+    registry.registerNow<ZavorizWindowManagerController>(
+        std::make_shared<ZavorizWindowManagerController>(registry.find<HotKeyService>()));
     // 31 OuraIntegrationInfoController, now, with a new OuraIntegration.
     // 32 PolarIntegrationInfoController, now.
     // 33 GarminIntegrationInfoController, now.
     // 34 the synchronisation function ("syncFunction"), now: statefulBaseSync.
+
+    // The manual import of training files (the palette's import command), lazy: the database
+    // and the file dialogs that the view side registers.
+    registry.registerLazy<ManualImportController>([&registry] {
+        return std::make_shared<ManualImportController>(registry.get<ZavorizDatabase>(), registry.get<FileDialogs>());
+    });
 
     QPromise<void> done;
     done.start();

@@ -7,6 +7,7 @@
 #include "utils/logging/zavoriz_logger.h"
 #include "http_logs/request_log_provider.h"
 #include "platform/cloud_account_client.h"
+#include "platform/hot_key_service.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -36,8 +37,15 @@ QFuture<void> registerCoreServices(ServiceRegistry &registry, const StartUpOptio
     registry.registerNow<HttpClient>(createZavorizHttpClient(requestLog, options.http));
 
     // The update service registers here (asynchronously) once the app has one.
-    // Hot keys: the app's shortcuts live in its own windows (QShortcut), so no system-wide
-    // registration is left over from an earlier run and nothing needs clearing.
+    // Hot keys: every registration left from an earlier run goes.
+    try {
+        HotKeyService *hotKeys = registry.find<HotKeyService>();
+        if (!hotKeys)
+            throw std::runtime_error("no hot-key service is registered");
+        hotKeys->unregisterAll();
+    } catch (...) {
+        startUpLog().warning(QStringLiteral("Hotkey manager not available: ") + describeError(std::current_exception()));
+    }
 
     // The account-service client; without it the app runs signed out.
     try {
