@@ -4,6 +4,8 @@
 #include "app/views/zavoriz_app.h"
 #include "app/views/zavoriz_window.h"
 #include "app/zavoriz_config.h"
+#include "common_components/toast_service.h"
+#include "common_components/views/zavoriz_snackbar.h"
 #include "utils/logging/zavoriz_logger.h"
 
 #include <QApplication>
@@ -90,6 +92,8 @@ int main(int argc, char **argv)
         connectCommandHooks(registry);
         // The root view registers the theme (every kit control follows it) and the navigation.
         window.setRootView(new ZavorizApp(registry));
+        if (ToastService *toasts = registry.find<ToastService>())
+            showToastsOf(*toasts, &window);
         window.show();
     });
 

@@ -13,6 +13,7 @@
 #include "authentication/user_endpoints.h"
 #include "common_components/commands/global_command_service.h"
 #include "common_components/notification_controller.h"
+#include "common_components/toast_service.h"
 #include "common_components/views/floating_notifications.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_button.h"
@@ -272,14 +273,16 @@ void connectCommandHooks(ServiceRegistry &registry)
     if (!service)
         return;
     CommandHooks hooks;
-    hooks.notify = [](CommandNoticeKind kind, const QString &title, const QString &text) {
-        QWidget *context = ZavorizPageStack::current();
-        if (!context)
+    // Toasts go through the app's toast service, which the main window shows.
+    ServiceRegistry *reg = &registry;
+    hooks.notify = [reg](CommandNoticeKind kind, const QString &title, const QString &text) {
+        ToastService *toasts = reg->find<ToastService>();
+        if (!toasts)
             return;
         const SnackbarType type = kind == CommandNoticeKind::Error     ? SnackbarType::Error
                                   : kind == CommandNoticeKind::Success ? SnackbarType::Success
                                                                         : SnackbarType::Info;
-        logFailures(showZavorizSnackbar(context, title, text, type), QStringLiteral("A toast"));
+        toasts->show(title, text, type);
     };
     hooks.openView = [](const ViewRequest &request) { openRequestedView(request); };
     hooks.chooseSyncRange = [](const QString &displayName, const QDateTime &start, const QDateTime &end) {
