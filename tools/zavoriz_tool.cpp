@@ -18,6 +18,8 @@ constexpr CommandEntry commands[] = {
     {"fit-dump", "[--summary] FILE...", zavoriz::tool::fitDump},
     {"import", "FILE...", zavoriz::tool::importFiles},
     {"json-check", "FILE...", zavoriz::tool::jsonCheck},
+    {"log-parse", "FILE", zavoriz::tool::logParse},
+    {"update-check", "--current VERSION", zavoriz::tool::updateCheck},
     {"wellness-dump", "FILE...", zavoriz::tool::wellnessDump},
 };
 

@@ -1,13 +1,10 @@
 #pragma once
 
-#include <QDateTime>
-#include <QFuture>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QString>
 
-#include <functional>
 
 namespace zavoriz {
 
@@ -39,12 +36,5 @@ signals:
     void isSyncingChanged(bool syncing);
     void progressChanged();
 };
-
-// The synchronisation function, registered in the service registry under the tag
-// "syncFunction": synchronises one integration over a range; finishes when it has ended. A
-// request for an integration that is being synchronised is ignored.
-using SyncFunction = std::function<QFuture<void>(const QString &integration, const QDateTime &start,
-                                                 const QDateTime &end)>;
-inline constexpr char kSyncFunctionTag[] = "syncFunction";
 
 } // namespace zavoriz

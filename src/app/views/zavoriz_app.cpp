@@ -168,19 +168,8 @@ void ZavorizApp::provideAccount()
     }
     show(new LoadingPlaceholder(QStringLiteral("Checking sign in state...")));
     auto users = std::make_shared<UserEndpoints>(*http, ZavorizConfig::development().apiBaseUrl);
-    ServiceRegistry *registry = &m_registry;
-    IntegrationSyncFunction sync = [registry](const QString &integration, const QDateTime &start, const QDateTime &end) {
-        SyncFunction *function = registry->find<SyncFunction>(QString::fromLatin1(kSyncFunctionTag));
-        if (!function || !*function) {
-            QPromise<void> none;
-            none.start();
-            none.finish();
-            return none.future();
-        }
-        return (*function)(integration, start, end);
-    };
     m_registry.registerNow<UserEndpoints>(users);
-    AuthNotifier &auth = m_registry.registerNow<AuthNotifier>(std::make_shared<AuthNotifier>(*client, *users, sync));
+    AuthNotifier &auth = m_registry.registerNow<AuthNotifier>(std::make_shared<AuthNotifier>(*client, *users));
     whenDone(auth.initialize(), this, [this] { showPages(); });
 }
 

@@ -6,6 +6,7 @@
 #include "common_components/date_format_helper.h"
 #include "common_components/material_icons.h"
 #include "common_components/value_formatting.h"
+#include "integrations/sync_function.h"
 #include "navigation/main_navigation_controller.h"
 #include "navigation/sync_progress_source.h"
 #include "navigation/zavoriz_destination.h"
@@ -24,12 +25,6 @@ namespace {
 bool paletteOpen = false;
 
 constexpr qint64 kPaletteTwentyEightDays = 28LL * 24 * 3600;
-
-// The integrations the synchronisation knows.
-bool isSyncedIntegration(const QString &name)
-{
-    return name == QStringLiteral("garmin") || name == QStringLiteral("polar") || name == QStringLiteral("oura");
-}
 
 std::optional<int> pageOfRequired(RequiredPage page)
 {
@@ -136,15 +131,15 @@ Command CommandPaletteController::refreshIntegrationsCommand(ServiceRegistry &re
         if (!auth)
             return;
         auth->getActiveIntegrations().then(auth, [reg](const QList<IntegrationWithMethod> &links) {
-            SyncFunction *sync = reg->find<SyncFunction>(QString::fromLatin1(kSyncFunctionTag));
+            SyncFunction *sync = reg->find<SyncFunction>(QString::fromLatin1(syncFunctionTag));
             if (!sync || !*sync)
                 return;
             // From today 00:00 less 28 days up to now, so today is synchronised too.
             const QDateTime end = QDateTime::currentDateTime();
             const QDateTime start = QDate::currentDate().startOfDay().addSecs(-kPaletteTwentyEightDays);
             for (const IntegrationWithMethod &link : links)
-                if (isSyncedIntegration(link.name))
-                    logFailures((*sync)(link.name, start, end), QStringLiteral("Synchronising ") + link.name);
+                if (const std::optional<AvailableIntegration> entry = availableIntegrationByName(link.name))
+                    logFailures((*sync)(*entry, SyncDateRange{start, end}), QStringLiteral("Synchronising ") + link.name);
         });
     };
     return command;

@@ -2,6 +2,7 @@
 
 #include "app/service_registry.h"
 #include "common_components/material_icons.h"
+#include "integrations/sync_function.h"
 #include "navigation/dashboard_state.h"
 #include "navigation/sync_progress_source.h"
 #include "training/import/manual_import_controller.h"
@@ -170,8 +171,9 @@ QFuture<void> GlobalCommandService::performSync(const QString &integration, cons
 {
     notify(CommandNoticeKind::Info, QStringLiteral("Syncing ") + displayName, startText);
     const QString failedPrefix = QStringLiteral("Failed to sync ") + displayName + QStringLiteral(" data: ");
-    SyncFunction *sync = m_registry.find<SyncFunction>(QString::fromLatin1(kSyncFunctionTag));
-    if (!sync || !*sync) {
+    SyncFunction *sync = m_registry.find<SyncFunction>(QString::fromLatin1(syncFunctionTag));
+    const std::optional<AvailableIntegration> entry = availableIntegrationByName(integration);
+    if (!sync || !*sync || !entry) {
         notify(CommandNoticeKind::Error, QStringLiteral("Sync Failed"),
                failedPrefix + QStringLiteral("synchronisation is not available"));
         return finishedVoid();
@@ -185,7 +187,7 @@ QFuture<void> GlobalCommandService::performSync(const QString &integration, cons
     done->start();
     QFuture<void> running;
     try {
-        running = (*sync)(integration, start, end);
+        running = (*sync)(*entry, SyncDateRange{start, end});
     } catch (...) {
         notify(CommandNoticeKind::Error, QStringLiteral("Sync Failed"),
                failedPrefix + describeException(std::current_exception()));

@@ -1,5 +1,6 @@
 #include "navigation/views/page_table.h"
 
+#include "application_logs/views/application_logs_page.h"
 #include "navigation/views/placeholder_page.h"
 #include "navigation/zavoriz_destination.h"
 
@@ -43,7 +44,7 @@ QWidget *makePage(int index)
     // Page 10, the HTTP request log:
     case HttpLogsPageIndex: return placeholder("HttpLogsSettingsPage", "The HTTP request log.");
     // Page 11, the application logs:
-    case ApplicationLogsPageIndex: return placeholder("ApplicationLogsPage", "The application log viewer.");
+    case ApplicationLogsPageIndex: return ApplicationLogsPage::create();
     // Page 12, the assistant:
     case AgentChatPageIndex: return placeholder("AgentChatApp", "The assistant chat.");
     }

@@ -4,6 +4,7 @@
 #include "navigation/dashboard_state.h"
 #include "navigation/main_navigation_controller.h"
 #include "navigation/sync_progress_source.h"
+#include "integrations/sync_function.h"
 
 #include "app/await_future.h"
 
@@ -91,11 +92,11 @@ protected:
     void registerSync(std::function<QFuture<void>()> result = doneFuture)
     {
         registry.registerNow<SyncFunction>(std::make_shared<SyncFunction>(
-                                               [this, result](const QString &integration, const QDateTime &start, const QDateTime &end) {
-                                                   syncCalls.append({integration, start, end});
+                                               [this, result](const AvailableIntegration &integration, const SyncDateRange &range) {
+                                                   syncCalls.append({integration.name, range.start, range.end});
                                                    return result();
                                                }),
-                                           QString::fromLatin1(kSyncFunctionTag));
+                                           QString::fromLatin1(syncFunctionTag));
     }
 
     QStringList names(const QList<Command> &commands) const
