@@ -19,6 +19,7 @@ constexpr CommandEntry commands[] = {
     {"import", "FILE...", zavoriz::tool::importFiles},
     {"json-check", "FILE...", zavoriz::tool::jsonCheck},
     {"log-parse", "FILE", zavoriz::tool::logParse},
+    {"sync", "NAME [--from yyyy-MM-dd] [--to yyyy-MM-dd] [--token-file FILE]", zavoriz::tool::syncIntegration},
     {"update-check", "--current VERSION", zavoriz::tool::updateCheck},
     {"wellness-dump", "FILE...", zavoriz::tool::wellnessDump},
 };
