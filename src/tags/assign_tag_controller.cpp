@@ -112,7 +112,7 @@ void AssignTagController::setSelectedDate(const QDate &day)
 {
     if (!day.isValid())
         return;
-    m_state.date = QDateTime(day, m_state.date.time(), m_state.date.timeSpec());
+    m_state.date = QDateTime(day, m_state.date.time());
     emit dateChanged();
 }
 
