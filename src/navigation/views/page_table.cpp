@@ -2,6 +2,9 @@
 
 #include "application_logs/views/application_logs_page.h"
 #include "navigation/views/placeholder_page.h"
+#include "app/service_registry.h"
+#include "data/database.h"
+#include "training/details_view/views/training_session_details_view.h"
 #include "navigation/zavoriz_destination.h"
 
 namespace zavoriz {
@@ -74,7 +77,10 @@ QWidget *makeView(const ViewRequest &request)
     // The assistant chat with a first message:
     case ViewSlot::AssistantChat: return new PlaceholderPage(QStringLiteral("AgentChatApp"), request.text.isEmpty() ? QStringLiteral("The assistant chat.") : QStringLiteral("Ask: ") + request.text);
     // The details of a training session by id:
-    case ViewSlot::TrainingSessionDetails: return placeholder("TrainingSessionDetailsView", "The details of one training session.");
+    case ViewSlot::TrainingSessionDetails:
+        if (auto *database = ServiceRegistry::instance().find<ZavorizDatabase>())
+            return new TrainingSessionDetailsWithQuery(request.text, *database);
+        return placeholder("TrainingSessionDetailsView", "The details of one training session.");
     // The details of a sleep by id and source:
     case ViewSlot::SleepDetails: return placeholder("SleepDetailsViewWithQuery", "The details of one sleep.");
     // The activity of a day:
