@@ -5,6 +5,8 @@
 #include "app/uncaught_error_handler.h"
 #include "app/views/zavoriz_window.h"
 #include "app/zavoriz_config.h"
+#include "common_components/toast_service.h"
+#include "common_components/views/zavoriz_snackbar.h"
 #include "utils/logging/zavoriz_logger.h"
 
 #include <QApplication>
@@ -90,6 +92,8 @@ int main(int argc, char **argv)
         auto *themeController = new ThemeController(&window);
         followThemeController(*themeController);
         window.setRootView(new QWidget);   // the root view of the app goes here
+        if (ToastService *toasts = registry.find<ToastService>())
+            showToastsOf(*toasts, &window);
         window.show();
     });
 

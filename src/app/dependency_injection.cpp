@@ -3,11 +3,16 @@
 #include "app/service_registry.h"
 #include "app/uuid_generator.h"
 #include "common_components/notification_controller.h"
+#include "common_components/toast_service.h"
 #include "data/database.h"
 #include "data/shared_enums.h"
+#include "integrations/sync_loading_controller.h"
 #include "metrics/custom_metrics/custom_metric_evaluator.h"
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 #include "metrics/custom_metrics/file_custom_script_repository.h"
+#include "planning/sessions/file_planned_training_session_repository.h"
+#include "planning/templates/file_training_session_template_repository.h"
+#include "platform/preferences_store.h"
 
 #include <QPromise>
 
@@ -26,6 +31,8 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     registry.registerNow<UuidGenerator>(std::make_shared<UuidGenerator>());
     // 2 NotificationController, now.
     registry.registerNow<NotificationController>(std::make_shared<NotificationController>());
+    // 2a ToastService, now: toasts of code that has no view (the main window shows them).
+    registry.registerNow<ToastService>(std::make_shared<ToastService>());
     // 3 ZavorizDatabase, now; the file is opened at the first query, not here.
     registry.registerNow<ZavorizDatabase>(std::make_shared<ZavorizDatabase>(ZavorizDatabase::DirectoryProvider(appDirectory)));
     // 4 AbstractCustomMetricRepository, now: the file repository of custom metrics.
@@ -39,7 +46,15 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     });
     // 7 AbstractSavedViewsRepository, lazy: FileSavedViewsRepository.
     // 8 AbstractTrainingSessionTemplateRepository, lazy: FileTrainingSessionTemplateRepository with row 1.
+    registry.registerLazy<AbstractTrainingSessionTemplateRepository>([&registry, appDirectory] {
+        return std::make_shared<FileTrainingSessionTemplateRepository>(
+            FileTrainingSessionTemplateRepository::DirectoryProvider(appDirectory), registry.get<UuidGenerator>());
+    });
     // 9 AbstractPlannedTrainingSessionRepository, lazy: FilePlannedTrainingSessionRepository with row 1.
+    registry.registerLazy<AbstractPlannedTrainingSessionRepository>([&registry, appDirectory] {
+        return std::make_shared<FilePlannedTrainingSessionRepository>(
+            FilePlannedTrainingSessionRepository::DirectoryProvider(appDirectory), registry.get<UuidGenerator>());
+    });
     // 10 AbstractSessionLinkRepository, lazy: DatabaseSessionLinkRepository with rows 3 and 1.
     // 11 CustomMetricEvaluator, now: the formula parser is built here, once.
     registry.registerNow<CustomMetricEvaluator>(std::make_shared<CustomMetricEvaluator>());
@@ -59,6 +74,8 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     // 25 SleepChartsController (no tag), lazy: a second, independent instance.
     // 26 ChatController ("metrics_page"), lazy.
     // 27 SyncLoadingController, now: starts loading the last-sync times.
+    PreferencesStore *preferences = env.preferences ? env.preferences : &defaultPreferencesStore();
+    registry.registerNow<SyncLoadingController>(std::make_shared<SyncLoadingController>(*preferences));
     // 28 RegisterViewController, lazy.
     // 29 IntegrationTypeConverter, lazy.
     registry.registerLazy<IntegrationTypeConverter>([] { return std::make_shared<IntegrationTypeConverter>(); });

@@ -49,13 +49,7 @@ QString describe(std::exception_ptr error)
 
 } // namespace
 
-bool isAvailableIntegration(const QString &name)
-{
-    return name == QLatin1String("polar") || name == QLatin1String("oura") ||
-           name == QLatin1String("garmin") || name == QLatin1String("zavoriz");
-}
-
-AuthNotifier::AuthNotifier(CloudAccountClient &client, UserEndpoints &users, IntegrationSyncFunction sync,
+AuthNotifier::AuthNotifier(CloudAccountClient &client, UserEndpoints &users, SyncFunction sync,
                            QObject *parent)
     : QObject(parent), m_client(client), m_users(users), m_sync(std::move(sync))
 {
@@ -227,7 +221,7 @@ QFuture<void> AuthNotifier::syncAllIntegrations()
 void AuthNotifier::syncFrom(QList<IntegrationWithMethod> links, qsizetype index,
                             std::shared_ptr<QPromise<void>> promise)
 {
-    while (index < links.size() && (!m_sync || !isAvailableIntegration(links[index].name)))
+    while (index < links.size() && (!m_sync || !availableIntegrationByName(links[index].name)))
         ++index; // names the app cannot synchronise are skipped
     if (index >= links.size()) {
         promise->finish();
@@ -235,7 +229,7 @@ void AuthNotifier::syncFrom(QList<IntegrationWithMethod> links, qsizetype index,
     }
     const QDateTime end = QDateTime::currentDateTime();
     const QDateTime start = end.addSecs(-syncWindowSeconds);
-    m_sync(links[index].name, start, end).then(this, [this, links, index, promise](QFuture<void> done) {
+    m_sync(*availableIntegrationByName(links[index].name), SyncDateRange{start, end}).then(this, [this, links, index, promise](QFuture<void> done) {
         try {
             done.waitForFinished();
         } catch (...) {

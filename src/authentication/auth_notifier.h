@@ -1,6 +1,7 @@
 #pragma once
 
 #include "authentication/zavoriz_user.h"
+#include "integrations/sync_function.h"
 #include "platform/cloud_account_client.h"
 
 #include <QDateTime>
@@ -25,13 +26,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Synchronises one integration over a date range; finishes when that synchronisation ended.
-using IntegrationSyncFunction =
-    std::function<QFuture<void>(const QString &integration, const QDateTime &start, const QDateTime &end)>;
-
-// True for the integrations the app can synchronise: "polar", "oura", "garmin", "zavoriz".
-bool isAvailableIntegration(const QString &name);
-
 // The signed-in state of the user's account for the whole app: the session user, the user
 // record of the backend, the token for backend calls, sign-in, sign-out and deletion. Follows
 // the account client's auth-state events one after another, in order; a sign-out drops every
@@ -40,7 +34,9 @@ bool isAvailableIntegration(const QString &name);
 class AuthNotifier final : public QObject {
     Q_OBJECT
 public:
-    AuthNotifier(CloudAccountClient &client, UserEndpoints &users, IntegrationSyncFunction sync,
+    // `sync` synchronises the linked integrations when a session begins: by default the app's
+    // registered synchronisation function.
+    AuthNotifier(CloudAccountClient &client, UserEndpoints &users, SyncFunction sync = registeredSyncFunction(),
                  QObject *parent = nullptr);
 
     const std::optional<ZavorizUserInfo> &userInfo() const { return m_userInfo; }
@@ -59,8 +55,9 @@ public:
     QFuture<void> reload();
     // reload(), then the record's integration links (empty without a record).
     QFuture<QList<IntegrationWithMethod>> getActiveIntegrations();
-    // Synchronises each linked integration over the last 28 days, one after another; an error
-    // of the sync function ends the loop and fails the future.
+    // Synchronises each linked integration of the catalogue (availableIntegrationsMap) over the
+    // last 28 days, one after another; other names are skipped; an error of the sync function
+    // ends the loop and fails the future.
     QFuture<void> syncAllIntegrations();
     // Errors of the account client (AccountError) reach the caller unchanged.
     QFuture<AccountSession> signInWithEmailAndPassword(const QString &email, const QString &password);
@@ -85,7 +82,7 @@ private:
 
     CloudAccountClient &m_client;
     UserEndpoints &m_users;
-    IntegrationSyncFunction m_sync;
+    SyncFunction m_sync;
     std::optional<QDateTime> m_lastReload;
     std::optional<ZavorizUserInfo> m_userInfo;
     std::optional<AccountUser> m_sessionUser;

@@ -36,11 +36,6 @@ QDateTime requiredTime(const Value &map, const char *key)
 
 } // namespace
 
-Value IntegrationWithMethod::toMap() const
-{
-    return Value::map({{QStringLiteral("name"), name}, {QStringLiteral("method"), QStringLiteral("oauth")}});
-}
-
 ZavorizUser ZavorizUser::fromMap(const Value &map)
 {
     if (!map.isMap())
@@ -81,7 +76,7 @@ QString ZavorizUser::toString() const
 size_t ZavorizUser::hash() const
 {
     return qHash(id) ^ (qHash(email) << 1) ^ (qHash(displayName) << 2) ^
-           qHash(createdAt.toMSecsSinceEpoch()) ^ (qHash(updatedAt.toMSecsSinceEpoch()) << 1);
+           ::qHash(createdAt.toMSecsSinceEpoch()) ^ (::qHash(updatedAt.toMSecsSinceEpoch()) << 1);
 }
 
 bool ZavorizUser::operator==(const ZavorizUser &other) const

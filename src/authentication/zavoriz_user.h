@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/value.h"
+#include "integrations/integration_with_method.h"
 
 #include <QDateTime>
 #include <QList>
@@ -15,17 +16,6 @@ namespace zavoriz {
 class UserRecordFormatError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-};
-
-enum class IntegrationMethod { OAuth };
-
-// One integration linked to the account. Equal when the names are equal.
-struct IntegrationWithMethod {
-    QString name;
-    IntegrationMethod method = IntegrationMethod::OAuth;
-
-    Value toMap() const; // {"name": <name>, "method": "oauth"}
-    bool operator==(const IntegrationWithMethod &other) const { return name == other.name; }
 };
 
 // The account's user at the makers' backend. polarUserId takes no part in equality, hash or

@@ -13,6 +13,8 @@
 #include "platform/cloud_account_client.h"
 #include "platform/preferences_store.h"
 #include "platform/standard_directories.h"
+#include "planning/sessions/abstract_planned_training_session_repository.h"
+#include "planning/templates/abstract_training_session_template_repository.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +154,18 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedSettingsCase{"wrong_type", R"({"httpServer":{"enabled":true,"port":"8080"}})", "\"port\" must be an integer, got a text"},
         DamagedSettingsCase{"nested_too_deeply", deeplyNested(), "settings are not valid JSON: JSON nested too deeply"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(StartUp, RegistersThePlannerStoresOverTheApplicationDirectory)
+{
+    ASSERT_TRUE(testing::awaitFuture(runStartUp(m_registry, options())));
+    TrainingSessionTemplate t;
+    t.title = QStringLiteral("Tempo");
+    t.createdDate = QDateTime::currentDateTime();
+    auto &templates = m_registry.get<AbstractTrainingSessionTemplateRepository>();
+    EXPECT_TRUE(templates.saveTemplate(t).result().ok());
+    EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("Documents/zavoriz/training_session_templates.json"))));
+    EXPECT_TRUE(m_registry.get<AbstractPlannedTrainingSessionRepository>().getPlannedSessions().result().isEmpty());
+}
 
 }  // namespace
 }  // namespace zavoriz

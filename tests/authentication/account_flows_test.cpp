@@ -105,8 +105,8 @@ protected:
         client = std::make_unique<CloudAccountClient>(
             CloudAccountClient::Options{service.baseUrl(), QStringLiteral("test-key"), sessionFile(), 20000});
         notifier = std::make_unique<AuthNotifier>(
-            *client, *users, [this](const QString &name, const QDateTime &start, const QDateTime &end) {
-                syncs.push_back({name, start, end});
+            *client, *users, [this](const AvailableIntegration &entry, const SyncDateRange &range) {
+                syncs.push_back({entry.name, range.start, range.end});
                 QPromise<void> done;
                 done.start();
                 done.finish();

@@ -244,8 +244,8 @@ QList<Entry> entries()
         l->addWidget(caption("Material icons"));
         l->addWidget(row(glyphs));
         QList<QWidget *> sports;
-        for (const char *type : {"swim", "bike", "run", "xTrain", "mtb", "strength", "xcSki", "rowing", "walk", "other"})
-            sports.append(new SportTypeIcon(QString::fromLatin1(type), 20));
+        for (WorkoutType type : allWorkoutTypes)
+            sports.append(new SportTypeIcon(type, 20));
         l->addWidget(caption("Sports"));
         l->addWidget(row(sports));
         auto *bike = new ZavorizIconSvg(ZavorizSvgVariant::Bike);

@@ -751,10 +751,11 @@ TEST_F(KitTest, SvgIconsFollowTheTheme)
 
 TEST_F(KitTest, SportIconsUseTheirGlyphsAndColours)
 {
-    EXPECT_EQ(SportTypeIcon::glyphFor("rowing"), SportTypeIcon::glyphFor("swim"));
-    EXPECT_EQ(SportTypeIcon::getDefaultColor("rowing").rgba(), 0xFF00897Bu);   // teal 600
-    EXPECT_EQ(SportTypeIcon::getDefaultColor("bike").rgba(), 0xFF1E88E5u);
-    EXPECT_NE(SportTypeIcon::glyphFor("bike"), SportTypeIcon::glyphFor("run"));
+    EXPECT_EQ(SportTypeIcon::glyphFor(WorkoutType::Rowing), SportTypeIcon::glyphFor(WorkoutType::Swim));
+    EXPECT_EQ(SportTypeIcon::getDefaultColor(WorkoutType::Rowing).rgba(), 0xFF00897Bu);   // teal 600
+    EXPECT_EQ(SportTypeIcon::getDefaultColor(WorkoutType::Bike).rgba(), 0xFF1E88E5u);
+    EXPECT_EQ(SportTypeIcon::getDefaultColor(WorkoutType::Other).rgba(), 0xFF757575u);
+    EXPECT_NE(SportTypeIcon::glyphFor(WorkoutType::Bike), SportTypeIcon::glyphFor(WorkoutType::Run));
 }
 
 }  // namespace

@@ -81,20 +81,20 @@ TEST(PolarTrainingCatalogue, EntriesAndFlags)
 TEST(AppleHealthWorkouts, RowsAndDocument)
 {
     HealthDataPoint workout{.uuid = QStringLiteral("U"),
+                            .value = HealthWorkoutValue{QStringLiteral("RUNNING")},
                             .dataType = AppleHealthWorkoutProcessor::workoutDataType,
-                            .workoutActivityType = QStringLiteral("RUNNING"),
                             .dateFrom = QDateTime(QDate(2024, 5, 1), QTime(7, 0), Qt::UTC),
                             .dateTo = QDateTime(QDate(2024, 5, 1), QTime(7, 0, 59, 900), Qt::UTC),
                             .sourceDeviceId = QStringLiteral("dev"),
                             .sourceId = QStringLiteral("a.b.c"),
                             .sourceName = QStringLiteral("Watch"),
                             .recordingMethod = QStringLiteral("automatic"),
-                            .workoutSummary = HealthDataPoint::WorkoutSummary{350.9, 5000.4}};
+                            .workoutSummary = HealthWorkoutSummary{350.9, 5000.4}};
     HealthDataPoint steps = workout;
     steps.dataType = QStringLiteral("STEPS");
     HealthDataPoint noSummary = workout;
     noSummary.uuid = QStringLiteral("V");
-    noSummary.workoutActivityType = QStringLiteral("UNDERWATER_DIVING");
+    noSummary.value = HealthWorkoutValue{QStringLiteral("UNDERWATER_DIVING")};
     noSummary.workoutSummary.reset();
 
     const auto rows = AppleHealthWorkoutProcessor::processWorkoutData({workout, steps, noSummary});
@@ -122,12 +122,9 @@ TEST(AppleHealthWorkouts, RowsAndDocument)
     EXPECT_TRUE(AppleHealthWorkoutProcessor::processWorkoutData({steps}).empty());
 }
 
-TEST(AppleHealthWorkouts, OversizedDocumentIsReplaced)
+TEST(AppleHealthWorkouts, AWorkoutPointWithANumberFailsTheProcessing)
 {
-    const Value big = Value::map({{"blob", QString(200000, QLatin1Char('x'))}});
-    const std::optional<Value> replaced =
-        Value::parseJson(AppleHealthWorkoutProcessor::encodeJsonSafely(big).toUtf8());
-    ASSERT_TRUE(replaced);
-    EXPECT_EQ((*replaced)["error"], Value("data_too_large"));
-    EXPECT_EQ((*replaced)["max_allowed_size"], Value(102400));
+    HealthDataPoint broken{.uuid = QStringLiteral("U"), .value = 3.0,
+                           .dataType = AppleHealthWorkoutProcessor::workoutDataType};
+    EXPECT_THROW(AppleHealthWorkoutProcessor::processWorkoutData({broken}), std::invalid_argument);
 }

@@ -19,9 +19,9 @@ const std::vector<std::vector<uint8_t>> &files()
     static const std::vector<std::vector<uint8_t>> made = [] {
         std::vector<std::vector<uint8_t>> out;
         for (int i = 0; i < 8; ++i) {
-            fitwrite::FileIdSpec spec;
-            spec.timeCreated = fitwrite::kStartMs + int64_t(i) * 86400000;
-            out.push_back(fitwrite::runActivity(3600, 900, true, false, spec));
+            fitwrite::FileIdParams params;
+            params.timeCreated = fitwrite::kStartMs + int64_t(i) * 86400000;
+            out.push_back(fitwrite::runActivity(3600, 900, true, false, params));
         }
         return out;
     }();

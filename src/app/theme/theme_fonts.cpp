@@ -111,25 +111,25 @@ QFont iconFont(int pixelSize)
 
 QFont textFont(TextStyle style, int pixelSize, int weight)
 {
-    struct Spec {
+    struct FontStyle {
         int size;
         int weight;
         double letterSpacing;
     };
-    Spec spec{12, 300, 0};
+    FontStyle fontStyle{12, 300, 0};
     switch (style) {
-    case TextStyle::LargeTitle: spec = {20, 300, 0}; break;
-    case TextStyle::MediumTitle: spec = {16, 400, 0}; break;
-    case TextStyle::SmallTitle: spec = {13, 300, 0}; break;
-    case TextStyle::MediumBody: spec = {14, 300, 0}; break;
-    case TextStyle::SmallBody: spec = {12, 300, 0}; break;
-    case TextStyle::LargeLabel: spec = {13, 300, 0}; break;
-    case TextStyle::MediumLabel: spec = {11, 400, 0}; break;
-    case TextStyle::SmallLabel: spec = {9, 400, 1.2}; break;
+    case TextStyle::LargeTitle: fontStyle = {20, 300, 0}; break;
+    case TextStyle::MediumTitle: fontStyle = {16, 400, 0}; break;
+    case TextStyle::SmallTitle: fontStyle = {13, 300, 0}; break;
+    case TextStyle::MediumBody: fontStyle = {14, 300, 0}; break;
+    case TextStyle::SmallBody: fontStyle = {12, 300, 0}; break;
+    case TextStyle::LargeLabel: fontStyle = {13, 300, 0}; break;
+    case TextStyle::MediumLabel: fontStyle = {11, 400, 0}; break;
+    case TextStyle::SmallLabel: fontStyle = {9, 400, 1.2}; break;
     }
-    QFont font = monoFont(pixelSize > 0 ? pixelSize : spec.size, weight > 0 ? weight : spec.weight);
-    if (spec.letterSpacing > 0)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, spec.letterSpacing);
+    QFont font = monoFont(pixelSize > 0 ? pixelSize : fontStyle.size, weight > 0 ? weight : fontStyle.weight);
+    if (fontStyle.letterSpacing > 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, fontStyle.letterSpacing);
     return font;
 }
 

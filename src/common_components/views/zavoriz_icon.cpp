@@ -50,46 +50,43 @@ void ZavorizIcon::paintEvent(QPaintEvent *)
 namespace {
 
 struct Sport {
-    const char *type;
     const char *icon;
     quint32 colour;   // shade 600
 };
 
+// By WorkoutType, in its declared order.
 constexpr Sport kSports[] = {
-    {"swim", "pool", 0xFF00ACC1},                 // cyan
-    {"bike", "directions_bike", 0xFF1E88E5},      // blue
-    {"run", "directions_run", 0xFFE53935},        // red
-    {"xTrain", "sports_gymnastics", 0xFF8E24AA},  // purple
-    {"mtb", "terrain", 0xFF6D4C41},               // brown
-    {"strength", "fitness_center", 0xFFFB8C00},   // orange
-    {"xcSki", "downhill_skiing", 0xFF039BE5},     // light blue
-    {"rowing", "pool", 0xFF00897B},               // teal, the swim glyph
-    {"walk", "directions_walk", 0xFF43A047},      // green
-    {"other", "sports", 0xFF757575},              // grey
+    {"pool", 0xFF00ACC1},                 // swim: cyan
+    {"directions_bike", 0xFF1E88E5},      // bike: blue
+    {"directions_run", 0xFFE53935},       // run: red
+    {"sports_gymnastics", 0xFF8E24AA},    // xTrain: purple
+    {"terrain", 0xFF6D4C41},              // mtb: brown
+    {"fitness_center", 0xFFFB8C00},       // strength: orange
+    {"downhill_skiing", 0xFF039BE5},      // xcSki: light blue
+    {"pool", 0xFF00897B},                 // rowing: teal, the swim glyph
+    {"directions_walk", 0xFF43A047},      // walk: green
+    {"sports", 0xFF757575},               // other: grey
 };
+static_assert(std::size(kSports) == allWorkoutTypes.size());
 
-const Sport &sportFor(const QString &type)
+const Sport &sportFor(WorkoutType type)
 {
-    for (const Sport &s : kSports) {
-        if (type == QLatin1String(s.type))
-            return s;
-    }
-    return kSports[std::size(kSports) - 1];
+    return kSports[size_t(type)];
 }
 
 }  // namespace
 
-SportTypeIcon::SportTypeIcon(const QString &workoutType, int size, QWidget *parent)
+SportTypeIcon::SportTypeIcon(WorkoutType workoutType, int size, QWidget *parent)
     : ZavorizIcon(glyphFor(workoutType), size, getDefaultColor(workoutType), parent)
 {
 }
 
-QColor SportTypeIcon::getDefaultColor(const QString &workoutType)
+QColor SportTypeIcon::getDefaultColor(WorkoutType workoutType)
 {
     return QColor::fromRgba(sportFor(workoutType).colour);
 }
 
-QChar SportTypeIcon::glyphFor(const QString &workoutType)
+QChar SportTypeIcon::glyphFor(WorkoutType workoutType)
 {
     return materialIcon(QString::fromLatin1(sportFor(workoutType).icon));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/theme/views/application_theme.h"
+#include "core/workout_type.h"
 
 #include <QColor>
 #include <QWidget>
@@ -35,15 +36,14 @@ private:
     std::optional<QColor> m_color;
 };
 
-// The sport of a workout, by the workout type's member name ("swim", "bike", "run", "xTrain",
-// "mtb", "strength", "xcSki", "rowing", "walk", "other"), as a glyph in the sport's colour.
+// The sport of a workout type as a glyph in the sport's colour.
 class SportTypeIcon final : public ZavorizIcon {
     Q_OBJECT
 public:
-    explicit SportTypeIcon(const QString &workoutType, int size = 16, QWidget *parent = nullptr);
+    explicit SportTypeIcon(WorkoutType workoutType, int size = 16, QWidget *parent = nullptr);
 
-    static QColor getDefaultColor(const QString &workoutType);
-    static QChar glyphFor(const QString &workoutType);
+    static QColor getDefaultColor(WorkoutType workoutType);
+    static QChar glyphFor(WorkoutType workoutType);
 };
 
 // A help icon: a tooltip on desktop; on a mobile-size window a tap opens a "Help" alert.

@@ -3,6 +3,7 @@
 #include "app/theme/color_rules.h"
 #include "app/theme/theme_colors.h"
 #include "app/theme/theme_fonts.h"
+#include "common_components/toast_service.h"
 #include "common_components/views/kit_paint.h"
 
 #include <QEvent>
@@ -41,7 +42,8 @@ ZavorizToaster *ZavorizToaster::of(QWidget *context)
     return new ZavorizToaster(window);
 }
 
-void ZavorizToaster::showToast(const QString &title, const QString &description, const QColor &border, QWidget *action)
+void ZavorizToaster::showToast(const QString &title, const QString &description, const QColor &border, QWidget *action,
+                               int durationMs)
 {
     delete m_action;
     m_title = title;
@@ -52,7 +54,7 @@ void ZavorizToaster::showToast(const QString &title, const QString &description,
         action->setParent(this);
         action->show();
     }
-    m_timer->start(kToastMs);
+    m_timer->start(durationMs > 0 ? durationMs : kToastMs);
     place();
     QWidget::show();
     raise();
@@ -135,6 +137,14 @@ QFuture<void> showZavorizSuccessSnackbar(QWidget *context, const QString &title,
 QFuture<void> showZavorizErrorSnackbar(QWidget *context, const QString &title, const QString &description)
 {
     return showZavorizSnackbar(context, title, description, SnackbarType::Error);
+}
+
+void showToastsOf(ToastService &toasts, QWidget *window)
+{
+    QObject::connect(&toasts, &ToastService::toastRequested, window, [window](const Toast &toast) {
+        ZavorizToaster::of(window)->showToast(toast.title, toast.message, snackbarColor(toast.type), nullptr,
+                                              toast.durationMs);
+    });
 }
 
 }  // namespace zavoriz

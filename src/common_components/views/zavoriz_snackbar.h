@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common_components/snackbar_type.h"
+
 #include <QColor>
 #include <QFuture>
 #include <QPointer>
@@ -10,7 +12,7 @@ class QTimer;
 
 namespace zavoriz {
 
-enum class SnackbarType { Error, Info, Success };
+class ToastService;
 
 // The toaster of a window: shows one toast at a time at the bottom centre; a new toast replaces
 // the shown one at once, and a toast hides itself 5 seconds after it appeared. Created on first
@@ -21,7 +23,8 @@ public:
     static ZavorizToaster *of(QWidget *context);
 
     // action: an optional widget shown at the toast's end (the toaster takes it).
-    void showToast(const QString &title, const QString &description, const QColor &border, QWidget *action = nullptr);
+    void showToast(const QString &title, const QString &description, const QColor &border, QWidget *action = nullptr,
+                   int durationMs = 5000);
 
     bool isShowingToast() const;
     QString title() const { return m_title; }
@@ -53,5 +56,8 @@ QFuture<void> showZavorizSnackbar(QWidget *context, const QString &title, const 
                                   QWidget *action = nullptr);
 QFuture<void> showZavorizSuccessSnackbar(QWidget *context, const QString &title, const QString &description);
 QFuture<void> showZavorizErrorSnackbar(QWidget *context, const QString &title, const QString &description);
+
+// Shows every toast the service announces in the toaster of `window`, while the window lives.
+void showToastsOf(ToastService &toasts, QWidget *window);
 
 }  // namespace zavoriz

@@ -1,5 +1,6 @@
 #include "training/apple_health/apple_health_workout_processor.h"
 
+#include "integrations/apple_health/apple_health_data_processor.h"
 #include "training/training_log.h"
 
 #include <QHash>
@@ -91,37 +92,12 @@ Value AppleHealthWorkoutProcessor::buildWorkoutDataJson(const HealthDataPoint &p
     return Value::map(
         {{"source", "apple_health"},
          {"uuid", p.uuid},
-         {"workout_type", p.workoutActivityType},
+         {"workout_type", p.workoutValue().activityType},
          {"date_range", Value::map({{"start", isoText(p.dateFrom)}, {"end", isoText(p.dateTo)}})},
          {"source_info", Value::map({{"device_id", p.sourceDeviceId},
                                      {"source_name", p.sourceName},
                                      {"recording_method", p.recordingMethod}})},
          {"workout_summary", summary}});
-}
-
-QString AppleHealthWorkoutProcessor::encodeJsonSafely(const Value &value)
-{
-    try {
-        const QString text = QString::fromUtf8(value.toJsonText());
-        if (text.size() > maxJsonLength) {
-            training_log::warning(
-                QStringLiteral("AppleHealthDataProcessor: JSON payload too large (%1 chars), truncating")
-                    .arg(text.size()));
-            return QString::fromUtf8(Value::map({{"error", "data_too_large"},
-                                                 {"original_size", qint64(text.size())},
-                                                 {"max_allowed_size", qint64(maxJsonLength)},
-                                                 {"truncated_at", isoText(QDateTime::currentDateTime())}})
-                                         .toJsonText());
-        }
-        return text;
-    } catch (const std::exception &e) {
-        training_log::error(QStringLiteral("AppleHealthDataProcessor: Failed to encode JSON: %1")
-                                .arg(QString::fromUtf8(e.what())));
-        return QString::fromUtf8(Value::map({{"error", "encoding_failed"},
-                                             {"message", QString::fromUtf8(e.what())},
-                                             {"timestamp", isoText(QDateTime::currentDateTime())}})
-                                     .toJsonText());
-    }
 }
 
 std::vector<AppleHealthWorkoutRow>
@@ -133,12 +109,13 @@ AppleHealthWorkoutProcessor::processWorkoutData(const std::vector<HealthDataPoin
     for (const HealthDataPoint &p : points) {
         if (p.dataType != workoutDataType)
             continue;
+        const QString activityType = p.workoutValue().activityType;
         AppleHealthWorkoutRow row;
-        row.id = QString(p.sourceId).replace(QLatin1Char('.'), QLatin1Char('_')) + QLatin1Char('_') + p.uuid;
+        row.id = AppleHealthDataProcessor::sanitizeSourceId(p.sourceId) + QLatin1Char('_') + p.uuid;
         row.startTime = p.dateFrom;
         row.endTime = p.dateTo;
         row.duration = p.dateFrom.msecsTo(p.dateTo) / 1000;
-        row.type = mapWorkoutTypeToTrainingType(p.workoutActivityType);
+        row.type = mapWorkoutTypeToTrainingType(activityType);
         if (p.workoutSummary) {
             auto truncated = [](double v) -> std::optional<qint64> {
                 return std::isfinite(v) ? std::optional<qint64>(qint64(std::trunc(v))) : std::nullopt;
@@ -149,8 +126,8 @@ AppleHealthWorkoutProcessor::processWorkoutData(const std::vector<HealthDataPoin
         row.sourceDeviceId = p.sourceDeviceId;
         row.sourceName = p.sourceName;
         row.recordingMethod = p.recordingMethod;
-        row.workoutDataJson = encodeJsonSafely(buildWorkoutDataJson(p));
-        row.originalWorkoutType = p.workoutActivityType;
+        row.workoutDataJson = AppleHealthDataProcessor::encodeJsonSafely(buildWorkoutDataJson(p));
+        row.originalWorkoutType = activityType;
         rows.push_back(std::move(row));
     }
     return rows;

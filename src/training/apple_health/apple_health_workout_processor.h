@@ -2,6 +2,7 @@
 
 #include "core/value.h"
 #include "data/tables/apple_health_workout.h"
+#include "platform/health_kit_bridge.h"
 
 #include <QDateTime>
 #include <QString>
@@ -11,25 +12,6 @@
 
 namespace zavoriz {
 
-// One health data point as the HealthKit bridge hands it over; only workout points are used.
-struct HealthDataPoint {
-    struct WorkoutSummary {
-        double totalEnergyBurned = 0;
-        double totalDistance = 0;
-    };
-
-    QString uuid;
-    QString dataType;            // "WORKOUT" for workouts
-    QString workoutActivityType; // the activity type's name, e.g. "RUNNING"
-    QDateTime dateFrom;
-    QDateTime dateTo;
-    QString sourceDeviceId;
-    QString sourceId;
-    QString sourceName;
-    QString recordingMethod; // the recording method's name
-    std::optional<WorkoutSummary> workoutSummary;
-};
-
 // The processor fills rows of the apple_health_workouts table.
 using AppleHealthWorkoutRow = AppleHealthWorkout;
 
@@ -38,14 +20,13 @@ using AppleHealthWorkoutRow = AppleHealthWorkout;
 class AppleHealthWorkoutProcessor final {
 public:
     static inline const QString workoutDataType = QStringLiteral("WORKOUT");
-    static constexpr qsizetype maxJsonLength = 102400;
 
+    // One row per point of the type "WORKOUT" (others are skipped). Throws std::invalid_argument
+    // when a workout point's value is not a workout value.
     static std::vector<AppleHealthWorkoutRow> processWorkoutData(const std::vector<HealthDataPoint> &points);
     static Value buildWorkoutDataJson(const HealthDataPoint &point);
     // The session type for an activity type name (lower-cased first); "other" when unknown.
     static QString mapWorkoutTypeToTrainingType(const QString &activityType);
-    // JSON text of a value; too long a text or a failed encoding gives an error object instead.
-    static QString encodeJsonSafely(const Value &value);
 };
 
 } // namespace zavoriz

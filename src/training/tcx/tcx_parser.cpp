@@ -7,6 +7,7 @@
 #include <QTime>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace zavoriz {
@@ -100,22 +101,101 @@ std::optional<QString> textOf(const pugi::xml_node &element)
     return QString::fromUtf8(out.data(), qsizetype(out.size()));
 }
 
-double parseReal(const QString &text)
+// Whether `text` is written as a decimal number: optional sign, digits with an optional fraction,
+// optional exponent (`allowReal`), or one of the words NaN and Infinity.
+bool isNumberSyntax(QStringView text, bool allowReal)
 {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        fail(QStringLiteral("Invalid double: ") + text);
-    return v;
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    if (allowReal && (text.mid(i) == u"Infinity" || text.mid(i) == u"NaN"))
+        return true;
+    auto digits = [&] {
+        const qsizetype start = i;
+        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
+            ++i;
+        return i - start;
+    };
+    qsizetype count = digits();
+    if (allowReal && i < text.size() && text[i] == u'.') {
+        ++i;
+        count += digits();
+    }
+    if (count == 0)
+        return false;
+    if (allowReal && i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == text.size();
 }
 
-qint64 parseInteger(const QString &text)
+// A real of the file. Text that is no number fails the import; a number that is not finite or
+// out of the range of a double (Infinity, 1e400) gives nullopt: that value is absent.
+std::optional<double> parseReal(const QString &text)
 {
+    const QString trimmed = text.trimmed();
     bool ok = false;
-    const qint64 v = text.trimmed().toLongLong(&ok);
-    if (!ok)
+    const double v = trimmed.toDouble(&ok);
+    if (ok && std::isfinite(v))
+        return v;
+    if (!isNumberSyntax(trimmed, true))
+        fail(QStringLiteral("Invalid double: ") + text);
+    return std::nullopt;
+}
+
+// An integer of the file; a whole number outside the 64-bit range gives nullopt (absent).
+std::optional<qint64> parseInteger(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    bool ok = false;
+    const qint64 v = trimmed.toLongLong(&ok);
+    if (ok)
+        return v;
+    if (!isNumberSyntax(trimmed, false))
         fail(QStringLiteral("Invalid integer: ") + text);
-    return v;
+    return std::nullopt;
+}
+
+// A speed in km/h from metres per second; absent when the product is no longer finite.
+std::optional<double> kmhFrom(std::optional<double> metresPerSecond)
+{
+    if (!metresPerSecond)
+        return std::nullopt;
+    const double kmh = metresPerSecondToKmh(*metresPerSecond);
+    return std::isfinite(kmh) ? std::optional<double>(kmh) : std::nullopt;
+}
+
+// Whole seconds as a duration; a count the duration type cannot hold is absent.
+std::optional<TrainingDuration> wholeSecondsOf(std::optional<double> seconds)
+{
+    constexpr double kMaxSeconds = double(std::numeric_limits<TrainingDuration::rep>::max() / 1000000);
+    if (!seconds || !(std::fabs(*seconds) < kMaxSeconds))
+        return std::nullopt;
+    return std::chrono::seconds(qint64(std::trunc(*seconds)));
+}
+
+// Sums that cannot overflow: a total beyond the 64-bit range stays at its bound.
+qint64 saturatingAdd(qint64 a, qint64 b)
+{
+    qint64 out = 0;
+    if (__builtin_add_overflow(a, b, &out))
+        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return out;
+}
+
+qint64 saturatingInteger(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= 9223372036854775807.0)
+        return std::numeric_limits<qint64>::max();
+    if (v <= -9223372036854775808.0)
+        return std::numeric_limits<qint64>::min();
+    return qint64(v);
 }
 
 // An ISO 8601 instant: with "Z" or an offset it becomes a UTC date-time, without either a local one.
@@ -130,16 +210,22 @@ QDateTime parseTime(const QString &raw)
     return t;
 }
 
-double realOr0(const pugi::xml_node &element)
+// A lap total: 0 when the element is absent or its number is out of range.
+std::optional<double> realOf(const pugi::xml_node &element)
 {
     const std::optional<QString> text = textOf(element);
-    return text ? parseReal(*text) : 0;
+    return text ? parseReal(*text) : std::nullopt;
+}
+
+double realOr0(const pugi::xml_node &element)
+{
+    return realOf(element).value_or(0);
 }
 
 qint64 integerOr0(const pugi::xml_node &element)
 {
     const std::optional<QString> text = textOf(element);
-    return text ? parseInteger(*text) : 0;
+    return text ? parseInteger(*text).value_or(0) : 0;
 }
 
 // The non-empty text of the element, or nullopt when it is absent or empty.
@@ -164,24 +250,31 @@ void readTrackpoint(const pugi::xml_node &tp, Lap &lap)
     const pugi::xml_node position = child(tp, "Position");
     const std::optional<QString> lat = nonEmpty(child(position, "LatitudeDegrees"));
     const std::optional<QString> lng = nonEmpty(child(position, "LongitudeDegrees"));
-    if (lat || lng)
-        lap.positionSamples.set(
-            t, ms, GeoPosition{parseReal(lat.value_or(QString())), parseReal(lng.value_or(QString()))});
-    if (auto hr = nonEmpty(child(child(tp, "HeartRateBpm"), "Value")))
-        lap.hrSamples.set(t, ms, parseInteger(*hr));
-    if (auto speed = nonEmpty(extension(tp, "Speed")))
-        lap.speedSamples.set(t, ms, metresPerSecondToKmh(parseReal(*speed)));
+    // A sample whose number is out of range or not finite is left out, as an empty one is.
+    if (lat || lng) {
+        const std::optional<double> latitude = parseReal(lat.value_or(QString()));
+        const std::optional<double> longitude = parseReal(lng.value_or(QString()));
+        if (latitude && longitude)
+            lap.positionSamples.set(t, ms, GeoPosition{*latitude, *longitude});
+    }
+    if (auto text = nonEmpty(child(child(tp, "HeartRateBpm"), "Value")))
+        if (const std::optional<qint64> hr = parseInteger(*text))
+            lap.hrSamples.set(t, ms, *hr);
+    if (auto text = nonEmpty(extension(tp, "Speed")))
+        if (const std::optional<double> speed = kmhFrom(parseReal(*text)))
+            lap.speedSamples.set(t, ms, *speed);
     std::optional<QString> cadence = nonEmpty(child(tp, "Cadence"));
     if (!cadence)
         cadence = nonEmpty(extension(tp, "RunCadence"));
-    if (cadence)
-        lap.cadenceSamples.set(t, ms, parseReal(*cadence));
-    if (auto watts = nonEmpty(extension(tp, "Watts")))
-        lap.powerSamples.set(t, ms, parseReal(*watts));
-    if (auto altitude = nonEmpty(child(tp, "AltitudeMeters")))
-        lap.altitudeSamples.set(t, ms, parseReal(*altitude));
-    if (auto distance = nonEmpty(child(tp, "DistanceMeters")))
-        lap.distanceSamples.set(t, ms, parseReal(*distance));
+    auto addReal = [&](SampleSeries<double> &series, const std::optional<QString> &text) {
+        if (text)
+            if (const std::optional<double> v = parseReal(*text))
+                series.set(t, ms, *v);
+    };
+    addReal(lap.cadenceSamples, cadence);
+    addReal(lap.powerSamples, nonEmpty(extension(tp, "Watts")));
+    addReal(lap.altitudeSamples, nonEmpty(child(tp, "AltitudeMeters")));
+    addReal(lap.distanceSamples, nonEmpty(child(tp, "DistanceMeters")));
 }
 
 std::optional<Lap> readLap(const pugi::xml_node &lapNode)
@@ -200,9 +293,9 @@ std::optional<Lap> readLap(const pugi::xml_node &lapNode)
     if (!last)
         fail(QStringLiteral("A lap's track has no trackpoint"));
     lap.endTime = parseTime(textOf(child(last, "Time")).value_or(QString()));
-    lap.duration = std::chrono::seconds(qint64(std::trunc(realOr0(child(lapNode, "TotalTimeSeconds")))));
+    lap.duration = wholeSecondsOf(realOf(child(lapNode, "TotalTimeSeconds"))).value_or(TrainingDuration{0});
     lap.totalDistance = realOr0(child(lapNode, "DistanceMeters"));
-    lap.speedMax = metresPerSecondToKmh(realOr0(child(lapNode, "MaximumSpeed")));
+    lap.speedMax = kmhFrom(realOf(child(lapNode, "MaximumSpeed"))).value_or(0);
     lap.caloriesTotal = integerOr0(child(lapNode, "Calories"));
     lap.triggerMethod = textOf(child(lapNode, "TriggerMethod")).value_or(QString());
     lap.hrAverage = integerOr0(path(lapNode, {"AverageHeartRateBpm", "Value"}));
@@ -253,12 +346,14 @@ TrainingSession buildSession(const pugi::xml_node &root)
     double hrSum = 0;
     for (const Lap &lap : laps) {
         sub.totalDistance += lap.totalDistance;
-        sub.caloriesTotal += lap.caloriesTotal;
+        sub.caloriesTotal = saturatingAdd(sub.caloriesTotal, lap.caloriesTotal);
         sub.speedMax = std::max(sub.speedMax, lap.speedMax);
         sub.hrMax = std::max(sub.hrMax, lap.hrMax);
         hrSum += double(lap.hrAverage);
     }
-    sub.hrAverage = qint64(hrSum / double(laps.size()));
+    if (!std::isfinite(sub.totalDistance))
+        sub.totalDistance = 0; // finite lap distances whose sum is not
+    sub.hrAverage = saturatingInteger(hrSum / double(laps.size()));
     for (Lap &lap : laps)
         lap.subSessionId = sub.id;
     sub.laps = std::move(laps);

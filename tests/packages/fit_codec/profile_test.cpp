@@ -4,7 +4,7 @@
 #include "fit_codec/profile/messages/generated/messages.h"
 #include "fit_codec/profile/messages/message_factory.h"
 #include "fit_codec/profile/profile_overrides.h"
-#include "fit_codec/profile/profile_spec.h"
+#include "fit_codec/profile/message_descriptor.h"
 #include "packages/fit_codec/fit_bytes.h"
 
 #include "training/fit/profile/profile.h"
@@ -153,7 +153,7 @@ std::shared_ptr<const fit_codec::DefinitionMessage> emptyDefinition(uint16_t glo
 TEST(WellnessProfile, EveryMessageHasTheFieldCountOfItsTable)
 {
     EXPECT_EQ(std::size(kTallies), 119u);
-    EXPECT_EQ(fit_codec::profileSpecs().size(), 119u);
+    EXPECT_EQ(fit_codec::profileDescriptors().size(), 119u);
     for (const Tally &t : kTallies) {
         SCOPED_TRACE(t.name);
         const auto message = fit_codec::MessageFactory::fromDefinition(emptyDefinition(t.number), {});
@@ -168,14 +168,14 @@ TEST(WellnessProfile, EveryMessageHasTheFieldCountOfItsTable)
 TEST(WellnessProfile, TableIsTheAppProfile)
 {
     // One table for both codecs: every entry of the package's profile is the app's entry.
-    for (const fit_codec::MessageSpec &spec : fit_codec::profileSpecs()) {
-        const fit::profile::MessageDef *app = fit::profile::findMessage(spec.number);
+    for (const fit_codec::MessageDescriptor &descriptor : fit_codec::profileDescriptors()) {
+        const fit::profile::MessageDef *app = fit::profile::findMessage(descriptor.number);
         ASSERT_NE(app, nullptr);
-        ASSERT_EQ(app->fields.size(), spec.fields.size());
-        for (size_t i = 0; i < spec.fields.size(); ++i) {
-            EXPECT_EQ(spec.fields[i]->id, app->fields[i].number);
-            EXPECT_EQ(spec.fields[i]->type, app->fields[i].type);
-            EXPECT_EQ(spec.fields[i]->scale, app->fields[i].scale);
+        ASSERT_EQ(app->fields.size(), descriptor.fields.size());
+        for (size_t i = 0; i < descriptor.fields.size(); ++i) {
+            EXPECT_EQ(descriptor.fields[i]->id, app->fields[i].number);
+            EXPECT_EQ(descriptor.fields[i]->type, app->fields[i].type);
+            EXPECT_EQ(descriptor.fields[i]->scale, app->fields[i].scale);
         }
     }
 }

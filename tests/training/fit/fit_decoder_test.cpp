@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using namespace fittest;
@@ -211,11 +213,55 @@ TEST(FitDecoder, FieldUnknownToProfileIsSkipped)
     EXPECT_EQ(lap.getInteger(32), 16);
 }
 
-TEST(FitDecoder, SizeNotMultipleOfProfileTypeFails)
+struct MisfitCase {
+    const char *name;
+    uint16_t global;
+    Bytes records;          // one definition and one data record under local id 0
+    uint8_t misfit;         // the field that reads absent
+    uint8_t next;           // a field after it that still reads
+    int64_t nextValue;
+};
+class MisfitFieldSize : public testing::TestWithParam<MisfitCase> {};
+
+// A field whose size holds no whole number of values of its type reads absent; the fields after
+// it, the next records and the file CRC still decode.
+TEST_P(MisfitFieldSize, ReadsAbsentAndTheRestDecodes)
 {
-    const Bytes records = concat({definition(0, 19, {{13, 3, 0x84}}), {0x00, 1, 2, 3}});
-    EXPECT_EQ(errorOf(fittest::file(records)), "Size is not a multiple of type: size: 3, type: BaseType.UINT16");
+    const MisfitCase &c = GetParam();
+    const Bytes records = concat({c.records, fileIdRecords(4, 263)});
+    const fit::FitFile file = decode(fittest::file(records));
+    ASSERT_EQ(file.dataMessages().size(), 2u);
+    const fit::DataMessage &m = *file.dataMessages()[0];
+    EXPECT_EQ(m.globalId(), c.global);
+    EXPECT_FALSE(m.value(c.misfit));
+    EXPECT_FALSE(m.getInteger(c.misfit));
+    if (const auto field = m.getField(c.misfit))
+        EXPECT_EQ(field->size(), 0);
+    EXPECT_EQ(m.getInteger(c.next), c.nextValue);
+    for (const fit::Field &f : m.fields())
+        EXPECT_NE(f.id() == c.misfit && f.size() != 0, true) << "field " << int(f.id());
+    EXPECT_EQ(file.dataMessages()[1]->getInteger(1), 263);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, MisfitFieldSize,
+    testing::Values(
+        // lap num_lengths (uint16) given 3 bytes, then first_length_index (uint16).
+        MisfitCase{"uint16_of_three_bytes", 19,
+                   concat({definition(0, 19, {{32, 3, 0x84}, {35, 2, 0x84}}), {0x00, 1, 2, 3, 0x10, 0x00}}), 32, 35,
+                   16},
+        // record distance (uint32) given one byte, then heart_rate.
+        MisfitCase{"uint32_of_one_byte", 20,
+                   concat({definition(0, 20, {{5, 1, 0x86}, {3, 1, 0x02}}), {0x00, 7, 140}}), 5, 3, 140},
+        // A big-endian record: speed (uint16) given 5 bytes between two fields that read.
+        MisfitCase{"misaligned_big_endian", 20,
+                   concat({definition(0, 20, {{3, 1, 0x02}, {6, 5, 0x84}, {7, 2, 0x84}}, true),
+                           {0x00, 150, 1, 2, 3, 4, 5, 0x01, 0x2C}}),
+                   6, 7, 300},
+        // A message the profile lacks: the definition's own type counts.
+        MisfitCase{"generic_message", 0xFF00,
+                   concat({definition(0, 0xFF00, {{1, 3, 0x84}, {2, 1, 0x02}}), {0x00, 1, 2, 3, 42}}), 1, 2, 42}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(FitDecoder, FieldOfSizeZeroFails)
 {
@@ -366,3 +412,25 @@ TEST(FitDecoder, PaddingAfterTheFileIsIgnored)
 }
 
 }  // namespace
+
+// A float field whose value no int64 holds has no integer value; its real value stays readable.
+TEST(FitDecoder, IntegerOfANonFiniteOrHugeRealIsAbsent)
+{
+    struct Case {
+        const char *name;
+        Bytes bits;  // little-endian float32
+        bool finite;
+    };
+    const Case cases[] = {{"nan", {0x00, 0x00, 0xC0, 0x7F}, false},
+                          {"infinity", {0x00, 0x00, 0x80, 0x7F}, false},
+                          {"minus_infinity", {0x00, 0x00, 0x80, 0xFF}, false},
+                          {"huge", {0xFF, 0xFF, 0x7F, 0x7F}, true}};  // 3.4e38
+    for (const Case &c : cases) {
+        // session (18) total_grit (181) is a float32.
+        const fit::DataMessage m = decodeOne(18, {{181, 4, 0x88}}, c.bits);
+        EXPECT_FALSE(m.getInteger(181)) << c.name;
+        ASSERT_TRUE(m.getReal(181)) << c.name;
+        EXPECT_EQ(std::isfinite(*m.getReal(181)), c.finite) << c.name;
+    }
+    EXPECT_EQ(decodeOne(18, {{181, 4, 0x88}}, {0x00, 0x00, 0x20, 0x41}).getInteger(181), 10);
+}

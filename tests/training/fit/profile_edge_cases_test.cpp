@@ -128,12 +128,11 @@ TEST(DeviceInfo, DoubleSizedFieldReadsItsFirstValue)
     EXPECT_DOUBLE_EQ(*m.getReal(10), 3.5);
     EXPECT_EQ(m.getField(10)->length(), 2);
     expectGettersAgreeWithFields(m);
-    Bytes data{0x00, 1, 2, 3};
-    auto bad = fit::FitFile::fromBytes(file(concat({definition(0, 23, {{10, 3, 0x84}}), data})));
-    ASSERT_FALSE(bad);
-    EXPECT_NE(bad.error().message.find("Size is not a multiple of type: size: 3, type: BaseType.UINT16"),
-              std::string::npos)
-        << bad.error().message;
+    // Three bytes hold no whole number of uint16 values: the field reads absent.
+    const auto misfit = decodeOne(23, {{10, 3, 0x84}, {2, 2, 0x84}}, {1, 2, 3, 0x2A, 0x00});
+    EXPECT_FALSE(misfit.getReal(10));
+    EXPECT_EQ(misfit.getInteger(2), 42);
+    expectGettersAgreeWithFields(misfit);
 }
 
 struct CyclesCase {

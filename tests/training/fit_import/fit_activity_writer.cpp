@@ -37,20 +37,20 @@ void setReal(fit::DataMessage &m, uint8_t field, double value)
     check(m.setReal(field, value));
 }
 
-fit::DataMessage fileId(const FileIdSpec &spec)
+fit::DataMessage fileId(const FileIdParams &params)
 {
     fit::DataMessage m = fit::DataMessage::forWriting(0);
-    set(m, 0, spec.type);
-    if (spec.manufacturer)
-        set(m, 1, *spec.manufacturer);
-    if (spec.product)
-        set(m, 2, *spec.product);
-    if (spec.serialNumber)
-        set(m, 3, *spec.serialNumber);
-    if (spec.timeCreated)
-        set(m, 4, *spec.timeCreated);
-    if (spec.productName)
-        check(m.setText(8, *spec.productName));
+    set(m, 0, params.type);
+    if (params.manufacturer)
+        set(m, 1, *params.manufacturer);
+    if (params.product)
+        set(m, 2, *params.product);
+    if (params.serialNumber)
+        set(m, 3, *params.serialNumber);
+    if (params.timeCreated)
+        set(m, 4, *params.timeCreated);
+    if (params.productName)
+        check(m.setText(8, *params.productName));
     return m;
 }
 
@@ -109,7 +109,7 @@ std::vector<uint8_t> encode(const std::vector<fit::DataMessage> &messages)
 }
 
 std::vector<uint8_t> runActivity(int seconds, int lapSeconds, bool gps, bool developerFields,
-                                 const FileIdSpec &file)
+                                 const FileIdParams &file)
 {
     std::vector<fit::DataMessage> messages;
     messages.push_back(fileId(file));
@@ -155,6 +155,56 @@ std::vector<uint8_t> runActivity(int seconds, int lapSeconds, bool gps, bool dev
     set(s, 17, 179);
     messages.push_back(s);
     return encode(messages);
+}
+
+std::vector<uint8_t> misfitRide(int seconds)
+{
+    fit::DataMessage s = session(kStartMs, seconds, 2, std::string("Ride"));
+    setReal(s, 9, seconds * 5.0);
+    fit::DataMessage l = lap(kStartMs, seconds);
+    fit::FitFileBuilder builder;
+    check(builder.add(fileId()));
+    check(builder.add(l));
+    check(builder.add(s));
+    fit::FitFile file = builder.build();
+    file.crc = 0;
+    file.parts.front().crc = 0;
+
+    // Under local id 1, so the builder's definitions under local id 0 stay in force.
+    const auto definition = std::make_shared<const fit::DefinitionMessage>(
+        20, fit::Endian::Little,
+        std::vector<fit::FieldDefinition>{{253, 4, fit::BaseType::UInt32},
+                                          {3, 1, fit::BaseType::UInt8},
+                                          {5, 1, fit::BaseType::UInt32},
+                                          {6, 3, fit::BaseType::UInt16},
+                                          {4, 1, fit::BaseType::UInt8},
+                                          {7, 2, fit::BaseType::UInt16}});
+    std::vector<fit::FitRecord> records;
+    fit::FitRecord head;
+    head.header.localId = 1;
+    head.header.isDefinition = true;
+    head.definition = definition;
+    records.push_back(head);
+    const auto layout = fit::MessageFactory::layoutFor(definition, {}).value();
+    for (int t = 0; t < seconds; ++t) {
+        const uint32_t fitSeconds = uint32_t((kStartMs + int64_t(t) * 1000) / 1000 - 631065600);
+        const uint16_t power = uint16_t(200 + t % 40);
+        auto bytes = std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{
+            uint8_t(fitSeconds), uint8_t(fitSeconds >> 8), uint8_t(fitSeconds >> 16), uint8_t(fitSeconds >> 24),
+            uint8_t(130 + t % 20), uint8_t(t), 0x10, 0x27, 0x00, uint8_t(85 + t % 10), uint8_t(power),
+            uint8_t(power >> 8)});
+        fit::FitRecord r;
+        r.header.localId = 1;
+        r.message = fit::DataMessage::decoded(layout, std::move(bytes), 0);
+        records.push_back(std::move(r));
+    }
+    // file_id (definition and data) first, then the records, then the lap and the session.
+    file.records.insert(file.records.begin() + 2, records.begin(), records.end());
+    file.parts.front().recordCount = file.records.size();
+    auto bytes = file.toBytes();
+    if (!bytes)
+        std::abort();
+    return std::move(bytes).value();
 }
 
 } // namespace fitwrite

@@ -12,7 +12,7 @@ namespace fitwrite {
 
 constexpr int64_t kStartMs = 1714548600000; // 2024-05-01T07:30:00Z
 
-struct FileIdSpec {
+struct FileIdParams {
     int type = 4;
     std::optional<int> manufacturer = 1;
     std::optional<int> product = 3906;
@@ -21,7 +21,7 @@ struct FileIdSpec {
     std::optional<int64_t> timeCreated = kStartMs;
 };
 
-fit::DataMessage fileId(const FileIdSpec &spec = {});
+fit::DataMessage fileId(const FileIdParams &params = {});
 // A session or lap message with start_time, total_elapsed_time and timestamp set.
 fit::DataMessage session(int64_t startMs, double seconds, std::optional<int> sport = 1,
                          std::optional<std::string> profileName = std::string("Run"));
@@ -38,6 +38,11 @@ std::vector<uint8_t> encode(const std::vector<fit::DataMessage> &messages);
 
 // A Garmin run of `seconds` one-second records with a lap every `lapSeconds`.
 std::vector<uint8_t> runActivity(int seconds, int lapSeconds = 900, bool gps = true,
-                                 bool developerFields = false, const FileIdSpec &file = {});
+                                 bool developerFields = false, const FileIdParams &file = {});
+
+// A ride of `seconds` records as some devices write them: the record definition gives distance
+// (uint32) one byte and speed (uint16) three, between fields of fitting sizes (timestamp, heart
+// rate, cadence, power). One lap, one cycling session.
+std::vector<uint8_t> misfitRide(int seconds);
 
 } // namespace fitwrite

@@ -4,9 +4,12 @@
 #include "training/data/queries/get_training_sessions.h"
 #include "training/data/save_training_session.h"
 #include "training/fit_import/fit_activity_writer.h"
+#include "support/test_support.h"
+#include "utils/logging/zavoriz_logger.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -168,7 +171,7 @@ struct GapCase {
     double lapSeconds;
     std::optional<qint64> gapSeconds; // none: no gap lap
 };
-class FitImportGapLap : public testing::TestWithParam<GapCase> {};
+class FitImportGapLap : public ::testing::TestWithParam<GapCase> {};
 
 TEST_P(FitImportGapLap, PolarFileGetsATrailingLapOnlyAfterMoreThanTwoSeconds)
 {
@@ -189,7 +192,7 @@ TEST_P(FitImportGapLap, PolarFileGetsATrailingLapOnlyAfterMoreThanTwoSeconds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FitImportGapLap,
-                         testing::Values(GapCase{"ten_seconds", 0, 90, 10}, GapCase{"two_seconds", 0, 98, {}},
+                         ::testing::Values(GapCase{"ten_seconds", 0, 90, 10}, GapCase{"two_seconds", 0, 98, {}},
                                          GapCase{"three_seconds", 0, 97, 3}),
                          [](const auto &info) { return std::string(info.param.name); });
 
@@ -222,12 +225,12 @@ TEST(FitImport, FileWithoutLapsGetsOneLapFromTheSessionHoldingEveryRecord)
 
 struct DeviceCase {
     const char *name;
-    FileIdSpec fileId;
+    FileIdParams fileId;
     const char *manufacturer;
     const char *product;
     QString id;
 };
-class FitImportDevice : public testing::TestWithParam<DeviceCase> {};
+class FitImportDevice : public ::testing::TestWithParam<DeviceCase> {};
 
 TEST_P(FitImportDevice, NamesDeviceAndIdFromTheFileId)
 {
@@ -244,7 +247,7 @@ TEST_P(FitImportDevice, NamesDeviceAndIdFromTheFileId)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FitImportDevice,
-    testing::Values(
+    ::testing::Values(
         DeviceCase{"garmin_product_number",
                    {.product = 3843},
                    "garmin",
@@ -321,7 +324,7 @@ struct SkipCase {
     std::vector<uint8_t> bytes;
     const char *reason;
 };
-class FitImportSkip : public testing::TestWithParam<SkipCase> {};
+class FitImportSkip : public ::testing::TestWithParam<SkipCase> {};
 
 TEST_P(FitImportSkip, GivesNoSessionAndSaysWhy)
 {
@@ -333,7 +336,7 @@ TEST_P(FitImportSkip, GivesNoSessionAndSaysWhy)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FitImportSkip,
-    testing::Values(SkipCase{"device_file", encode({fileId({.type = 1})}), "file type 1"},
+    ::testing::Values(SkipCase{"device_file", encode({fileId({.type = 1})}), "file type 1"},
                     SkipCase{"settings_file", encode({fileId({.type = 2})}), "file type 2"},
                     SkipCase{"unknown_type", encode({fileId({.type = 8})}), "file type 8"},
                     SkipCase{"no_file_id", encode({session(kStartMs, 60)}), "no file_id"}),
@@ -419,4 +422,72 @@ TEST(FitImport, ImportedSessionSavesAndReadsBackInKmh)
     ASSERT_EQ(allLaps(*back).size(), 2u);
     EXPECT_NEAR(allLaps(*back)[0].speedSamples.entries().front().second, 10.8, 1e-6);
     EXPECT_EQ(readSessions(db, TrainingZones::defaults()).result().size(), 1u);
+}
+
+TEST(FitImport, FieldsOfMisfitSizeReadAbsentAndTheRideImports)
+{
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    const TrainingSession s = parseOk(misfitRide(120));
+    ASSERT_EQ(s.sessions.size(), 1u);
+    const std::vector<Lap> laps = allLaps(s);
+    ASSERT_EQ(laps.size(), 1u);
+    const Lap &lap = laps[0];
+    // Distance (uint32 in one byte) and speed (uint16 in three bytes) read absent ...
+    EXPECT_TRUE(lap.distanceSamples.isEmpty());
+    EXPECT_TRUE(lap.speedSamples.isEmpty());
+    // ... and every field around them reads as written.
+    ASSERT_EQ(lap.hrSamples.size(), 120u);
+    ASSERT_EQ(lap.powerSamples.size(), 120u);
+    ASSERT_EQ(lap.cadenceSamples.size(), 120u);
+    for (size_t i = 0; i < 120; ++i) {
+        EXPECT_EQ(lap.hrSamples.msecsAt(i), kStartMs + int64_t(i) * 1000);
+        EXPECT_EQ(lap.hrSamples.entries()[i].second, 130 + int(i) % 20);
+        EXPECT_DOUBLE_EQ(lap.powerSamples.entries()[i].second, 200 + int(i) % 40);
+        EXPECT_DOUBLE_EQ(lap.cadenceSamples.entries()[i].second, 85 + int(i) % 10);
+    }
+    saveTrainingSession(db, s, true).waitForFinished();
+    const auto back = getTrainingSessionById(db, s.id, TrainingZones::defaults()).result();
+    ASSERT_TRUE(back);
+    ASSERT_EQ(allLaps(*back).size(), 1u);
+    EXPECT_EQ(allLaps(*back)[0].hrSamples, lap.hrSamples);
+    EXPECT_EQ(allLaps(*back)[0].powerSamples, lap.powerSamples);
+}
+
+// tests/fixtures/fit/misfit_ride.fit, which the tool tests decode and import, is this encoder's
+// output; regenerate it with ZAVORIZ_WRITE_FIXTURES=1 when the writer changes.
+TEST(FitImport, MisfitRideFixtureIsTheWritersOutput)
+{
+    const std::vector<uint8_t> made = misfitRide(60);
+    const QString path = zavoriz::testing::fixturePath(QStringLiteral("fit/misfit_ride.fit"));
+    if (qEnvironmentVariableIsSet("ZAVORIZ_WRITE_FIXTURES")) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(reinterpret_cast<const char *>(made.data()), qint64(made.size()));
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QByteArray stored = file.readAll();
+    EXPECT_EQ(std::vector<uint8_t>(stored.begin(), stored.end()), made);
+}
+
+TEST(FitImport, LapWarningsKeepTheirTexts)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(zavoriz::LogManager::initialize(dir.path()));
+    // Two sub-sessions with a lap each (each holds one of the two laps), then a sub-session of a
+    // later hour whose only lap is the nearest one of another sub-session's.
+    const int64_t bikeStart = kStartMs + 60000;
+    parseOk(encode({fileId(), lap(kStartMs, 60), session(kStartMs, 60, 5, "Swim"), lap(bikeStart, 60),
+                    session(bikeStart, 60, 2, "Bike"), session(kStartMs + 7200000, 60, 1, "Run")}));
+    const QString path = zavoriz::LogManager::logFilePath();
+    zavoriz::LogManager::shutdown();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString log = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(log.contains(QStringLiteral("warning: laps and sub sessions do not match: 1 2, session: swim_%1, lap: %1")
+                                 .arg(kStartMs)))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("warning: No laps for session: run_%1").arg(kStartMs + 7200000)))
+        << log.toStdString();
 }

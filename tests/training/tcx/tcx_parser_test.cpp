@@ -208,3 +208,69 @@ TEST(TcxImport, ManufacturerRules)
     EXPECT_EQ(parseManufacturer(QStringLiteral("connect api"), QStringLiteral("Edge")),
               QStringLiteral("unknown"));
 }
+
+struct OutOfRangeCase {
+    const char *name;
+    QString lapExtras;
+    QString trackpointExtras; // inside the one trackpoint, after its Time
+};
+class TcxOutOfRange : public ::testing::TestWithParam<OutOfRangeCase> {};
+
+// A number that is out of range or not finite reads as absent: the lap total takes its default,
+// the sample is left out, and the rest of the file imports.
+TEST_P(TcxOutOfRange, ReadsAsAbsent)
+{
+    const OutOfRangeCase &c = GetParam();
+    const QString point = QStringLiteral("<Trackpoint><Time>2024-05-01T07:30:00Z</Time>%1"
+                                         "<Cadence>80</Cadence></Trackpoint>")
+                              .arg(c.trackpointExtras);
+    const TrainingSession s = parseOk(oneLap(c.lapExtras + QStringLiteral("<DistanceMeters>1000</DistanceMeters>"), point));
+    ASSERT_EQ(s.sessions.size(), 1u);
+    ASSERT_EQ(s.sessions[0].laps.size(), 1u);
+    const Lap &lap = s.sessions[0].laps[0];
+    EXPECT_EQ(lap.duration, std::chrono::seconds(0));
+    EXPECT_EQ(lap.speedMax, 0);
+    EXPECT_EQ(lap.caloriesTotal, 0);
+    EXPECT_EQ(lap.hrAverage, 0);
+    EXPECT_EQ(lap.totalDistance, 1000);
+    EXPECT_TRUE(lap.hrSamples.isEmpty());
+    EXPECT_TRUE(lap.speedSamples.isEmpty());
+    EXPECT_TRUE(lap.positionSamples.isEmpty());
+    EXPECT_TRUE(lap.altitudeSamples.isEmpty());
+    EXPECT_EQ(lap.cadenceSamples.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, TcxOutOfRange,
+    ::testing::Values(
+        OutOfRangeCase{"huge_total_time", QStringLiteral("<TotalTimeSeconds>99999999999999999999999999</TotalTimeSeconds>"), {}},
+        OutOfRangeCase{"infinite_total_time", QStringLiteral("<TotalTimeSeconds>Infinity</TotalTimeSeconds>"), {}},
+        OutOfRangeCase{"negative_infinite_total_time", QStringLiteral("<TotalTimeSeconds>-Infinity</TotalTimeSeconds>"), {}},
+        OutOfRangeCase{"nan_total_time", QStringLiteral("<TotalTimeSeconds>NaN</TotalTimeSeconds>"), {}},
+        OutOfRangeCase{"overflowing_real", QStringLiteral("<TotalTimeSeconds>1e400</TotalTimeSeconds>"), {}},
+        OutOfRangeCase{"speed_overflowing_in_kmh", QStringLiteral("<MaximumSpeed>1.7e308</MaximumSpeed>"),
+                       QStringLiteral("<Extensions><ns3:TPX><ns3:Speed>1.7e308</ns3:Speed></ns3:TPX></Extensions>")},
+        OutOfRangeCase{"huge_integers", QStringLiteral("<Calories>99999999999999999999</Calories>"
+                                                       "<AverageHeartRateBpm><Value>-99999999999999999999</Value></AverageHeartRateBpm>"),
+                       QStringLiteral("<HeartRateBpm><Value>99999999999999999999</Value></HeartRateBpm>")},
+        OutOfRangeCase{"non_finite_samples", {},
+                       QStringLiteral("<Position><LatitudeDegrees>NaN</LatitudeDegrees><LongitudeDegrees>8</LongitudeDegrees>"
+                                      "</Position><AltitudeMeters>-Infinity</AltitudeMeters>")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TcxImport, HugeLapTotalsAddUpWithoutOverflow)
+{
+    const QString point = QStringLiteral("<Trackpoint><Time>2024-05-01T07:30:00Z</Time></Trackpoint>");
+    const QString lap = QStringLiteral("<Lap StartTime=\"%1\"><Calories>9223372036854775807</Calories>"
+                                       "<AverageHeartRateBpm><Value>9223372036854775807</Value></AverageHeartRateBpm>"
+                                       "<DistanceMeters>1.7e308</DistanceMeters><Track>%2</Track></Lap>");
+    const QString text = QStringLiteral(
+        R"(<TrainingCenterDatabase xmlns="http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2"><Activities>
+        <Activity Sport="Running">%1%2</Activity></Activities></TrainingCenterDatabase>)")
+                             .arg(lap.arg(QStringLiteral("2024-05-01T07:30:00Z"), point),
+                                  lap.arg(QStringLiteral("2024-05-01T07:40:00Z"), point));
+    const TrainingSession s = parseOk(text);
+    EXPECT_EQ(s.caloriesTotal, std::numeric_limits<qint64>::max());
+    EXPECT_EQ(s.hrAverage, std::numeric_limits<qint64>::max());
+    EXPECT_EQ(s.totalDistance, 0);
+}

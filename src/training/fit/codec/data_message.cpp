@@ -274,8 +274,13 @@ std::optional<int64_t> DataMessage::getInteger(uint8_t number) const
         return *i;
     if (const auto *u = std::get_if<uint64_t>(&*v))
         return int64_t(*u);
-    if (const auto *d = std::get_if<double>(&*v))
-        return int64_t(std::round(*d));
+    if (const auto *d = std::get_if<double>(&*v)) {
+        // A real that no int64 holds (NaN, an infinity, a huge float) has no integer value.
+        const double rounded = std::round(*d);
+        if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0))
+            return std::nullopt;
+        return int64_t(rounded);
+    }
     return std::nullopt;
 }
 
@@ -454,6 +459,13 @@ Status DataMessage::appendBytes(std::vector<uint8_t> &out) const
     return {};
 }
 
+namespace {
+
+// Whether `size` bytes hold a whole number of values of `type`.
+bool fitsType(BaseType type, int size) { return bool(Field::getLengthFromSize(type, size)); }
+
+}  // namespace
+
 Result<std::shared_ptr<const detail::MessageLayout>> MessageFactory::layoutFor(
     std::shared_ptr<const DefinitionMessage> definition, std::span<const DeveloperField> developerFields)
 {
@@ -474,21 +486,26 @@ Result<std::shared_ptr<const detail::MessageLayout>> MessageFactory::layoutFor(
             if (index >= 0 && !seen[size_t(index)]) {
                 const profile::FieldDef &def = layout->profile->fields[size_t(index)];
                 seen[size_t(index)] = true;
-                if (auto length = Field::getLengthFromSize(def.type, fd.size); !length)
-                    return length.error();
                 if (fd.size == 0)
                     return stateError("Field " + std::string(def.name) + " is empty");
-                layout->fieldSlots[size_t(index)] = {offset, fd.size};
-                layout->fieldsSize += fd.size;
+                // Devices write fields whose size does not fit the profile's type (a uint32 given
+                // one byte); such a field reads absent and its bytes are skipped, so the rest of
+                // the message and of the file still decode.
+                if (fitsType(def.type, fd.size)) {
+                    layout->fieldSlots[size_t(index)] = {offset, fd.size};
+                    layout->fieldsSize += fd.size;
+                }
             }
             offset += fd.size;
         }
     } else {
         for (const FieldDefinition &fd : definition->fieldDefinitions()) {
-            if (auto length = Field::getLengthFromSize(fd.type, fd.size); !length)
-                return length.error();
             if (fd.size == 0)
                 return stateError("Field field is empty");
+            if (!fitsType(fd.type, fd.size)) {  // absent, as for profile fields
+                offset += fd.size;
+                continue;
+            }
             if (layout->indexByNumber[fd.number] == detail::MessageLayout::kNone)
                 layout->indexByNumber[fd.number] = uint8_t(layout->genericFields.size());
             layout->genericFields.push_back({fd, offset});

@@ -69,6 +69,17 @@ template <typename T> std::vector<double> valuesOf(const SampleSeries<T> &series
     return out;
 }
 
+// A decoded number as the import takes it: a real that is not finite reads as absent, as an
+// unreadable value would (a device's float field may hold NaN or an infinity).
+template <typename T> std::optional<T> readable(std::optional<T> value)
+{
+    if constexpr (std::is_floating_point_v<T>) {
+        if (value && !std::isfinite(*value))
+            return std::nullopt;
+    }
+    return value;
+}
+
 QDateTime localTime(int64_t unixMs)
 {
     return QDateTime::fromMSecsSinceEpoch(unixMs, Qt::LocalTime);
@@ -149,23 +160,23 @@ struct RecordValues {
 RecordValues readRecord(const fit::RecordMessage &r)
 {
     RecordValues v;
-    v.ms = r.timestamp().value_or(0);
-    v.hr = r.heartRate();
-    if (auto p = r.power())
+    v.ms = readable(r.timestamp()).value_or(0);
+    v.hr = readable(r.heartRate());
+    if (auto p = readable(r.power()))
         v.power = double(*p);
-    v.altitude = r.altitude();
-    const auto lat = r.positionLat();
-    const auto lng = r.positionLong();
+    v.altitude = readable(r.altitude());
+    const auto lat = readable(r.positionLat());
+    const auto lng = readable(r.positionLong());
     if (lat && lng)
         v.position = GeoPosition{*lat, *lng};
-    v.distance = r.distance();
-    if (auto s = r.speed())
+    v.distance = readable(r.distance());
+    if (auto s = readable(r.speed()))
         v.speed = metresPerSecondToKmh(*s);
-    if (auto s = r.enhancedSpeed())
+    if (auto s = readable(r.enhancedSpeed()))
         v.speed = metresPerSecondToKmh(*s);
-    if (auto a = r.enhancedAltitude())
+    if (auto a = readable(r.enhancedAltitude()))
         v.altitude = *a;
-    if (auto c = r.cadence())
+    if (auto c = readable(r.cadence()))
         v.cadence = double(*c);
     return v;
 }
@@ -355,8 +366,8 @@ std::optional<QString> createIdFromFileIdMessage(const fit::FitFile &file,
 
 std::optional<TrainingSubSession> fromSessionMessage(const fit::SessionMessage &m, QString *error)
 {
-    const std::optional<int64_t> start = m.startTime();
-    const std::optional<double> elapsed = m.totalElapsedTime();
+    const std::optional<int64_t> start = readable(m.startTime());
+    const std::optional<double> elapsed = readable(m.totalElapsedTime());
     if (!start || !elapsed) {
         if (error)
             *error = QStringLiteral("A session message has no %1")
@@ -368,40 +379,40 @@ std::optional<TrainingSubSession> fromSessionMessage(const fit::SessionMessage &
     s.duration = wholeSeconds(*elapsed);
     s.endTime = s.startTime.addSecs(secondsOf(s.duration));
     QString idSport = QStringLiteral("Unknown");
-    if (auto sport = m.sport()) {
-        const std::optional<std::string> profile = m.sportProfileName();
+    if (auto sport = readable(m.sport())) {
+        const std::optional<std::string> profile = readable(m.sportProfileName());
         s.type = profile ? parseFitSport(QString::fromStdString(*profile)) : sportName(*sport);
         idSport = s.type;
     } else {
         s.type = kUnknown;
     }
     s.id = idSport + QLatin1Char('_') + QString::number(*start);
-    s.totalDistance = m.totalDistance().value_or(0);
-    s.caloriesTotal = m.totalCalories().value_or(0);
+    s.totalDistance = readable(m.totalDistance()).value_or(0);
+    s.caloriesTotal = readable(m.totalCalories()).value_or(0);
     s.speedMax =
-        metresPerSecondToKmh(m.enhancedMaxSpeed() ? *m.enhancedMaxSpeed() : m.maxSpeed().value_or(0));
+        metresPerSecondToKmh(readable(m.enhancedMaxSpeed()) ? *readable(m.enhancedMaxSpeed()) : readable(m.maxSpeed()).value_or(0));
     s.speedAvg =
-        metresPerSecondToKmh(m.enhancedAvgSpeed() ? *m.enhancedAvgSpeed() : m.avgSpeed().value_or(0));
-    s.hrAverage = m.avgHeartRate().value_or(0);
-    s.hrMax = m.maxHeartRate().value_or(0);
-    s.cadenceAverage = double(m.avgCadence().value_or(0));
-    s.cadenceMax = double(m.maxCadence().value_or(0));
-    s.powerAverage = double(m.avgPower().value_or(0));
-    s.powerMax = double(m.maxPower().value_or(0));
-    s.ascentTotal = double(m.totalAscent().value_or(0));
-    s.descentTotal = double(m.totalDescent().value_or(0));
-    if (auto trigger = m.trigger())
+        metresPerSecondToKmh(readable(m.enhancedAvgSpeed()) ? *readable(m.enhancedAvgSpeed()) : readable(m.avgSpeed()).value_or(0));
+    s.hrAverage = readable(m.avgHeartRate()).value_or(0);
+    s.hrMax = readable(m.maxHeartRate()).value_or(0);
+    s.cadenceAverage = double(readable(m.avgCadence()).value_or(0));
+    s.cadenceMax = double(readable(m.maxCadence()).value_or(0));
+    s.powerAverage = double(readable(m.avgPower()).value_or(0));
+    s.powerMax = double(readable(m.maxPower()).value_or(0));
+    s.ascentTotal = double(readable(m.totalAscent()).value_or(0));
+    s.descentTotal = double(readable(m.totalDescent()).value_or(0));
+    if (auto trigger = readable(m.trigger()))
         s.triggerMethod = QString::number(*trigger);
-    s.aerobicTrainingEffect = m.totalTrainingEffect().value_or(0);
-    s.anaerobicTrainingEffect = m.totalAnaerobicTrainingEffect().value_or(0);
-    s.exerciseLoad = m.trainingLoadPeak().value_or(0);
+    s.aerobicTrainingEffect = readable(m.totalTrainingEffect()).value_or(0);
+    s.anaerobicTrainingEffect = readable(m.totalAnaerobicTrainingEffect()).value_or(0);
+    s.exerciseLoad = readable(m.trainingLoadPeak()).value_or(0);
     return s;
 }
 
 std::optional<Lap> fromLapMessage(const fit::LapMessage &m, QString *error)
 {
-    const std::optional<int64_t> start = m.startTime();
-    const std::optional<double> elapsed = m.totalElapsedTime();
+    const std::optional<int64_t> start = readable(m.startTime());
+    const std::optional<double> elapsed = readable(m.totalElapsedTime());
     if (!start || !elapsed) {
         if (error)
             *error = QStringLiteral("A lap message has no %1")
@@ -413,23 +424,23 @@ std::optional<Lap> fromLapMessage(const fit::LapMessage &m, QString *error)
     lap.duration = wholeSeconds(*elapsed);
     lap.endTime = lap.startTime.addSecs(secondsOf(lap.duration));
     lap.id = QString::number(*start);
-    lap.type = m.sport() ? QString::number(*m.sport()) : QStringLiteral("Unknown");
-    if (auto trigger = m.lapTrigger())
+    lap.type = readable(m.sport()) ? QString::number(*readable(m.sport())) : QStringLiteral("Unknown");
+    if (auto trigger = readable(m.lapTrigger()))
         lap.triggerMethod = QString::number(*trigger);
-    lap.totalDistance = m.totalDistance().value_or(0);
-    lap.caloriesTotal = m.totalCalories().value_or(0);
+    lap.totalDistance = readable(m.totalDistance()).value_or(0);
+    lap.caloriesTotal = readable(m.totalCalories()).value_or(0);
     lap.speedMax =
-        metresPerSecondToKmh(m.enhancedMaxSpeed() ? *m.enhancedMaxSpeed() : m.maxSpeed().value_or(0));
+        metresPerSecondToKmh(readable(m.enhancedMaxSpeed()) ? *readable(m.enhancedMaxSpeed()) : readable(m.maxSpeed()).value_or(0));
     lap.speedAvg =
-        metresPerSecondToKmh(m.enhancedAvgSpeed() ? *m.enhancedAvgSpeed() : m.avgSpeed().value_or(0));
-    lap.hrAverage = m.avgHeartRate().value_or(0);
-    lap.hrMax = m.maxHeartRate().value_or(0);
-    lap.cadenceAverage = double(m.avgCadence().value_or(0));
-    lap.cadenceMax = double(m.maxCadence().value_or(0));
-    lap.powerAverage = double(m.avgPower().value_or(0));
-    lap.powerMax = double(m.maxPower().value_or(0));
-    lap.ascentTotal = double(m.totalAscent().value_or(0));
-    lap.descentTotal = double(m.totalDescent().value_or(0));
+        metresPerSecondToKmh(readable(m.enhancedAvgSpeed()) ? *readable(m.enhancedAvgSpeed()) : readable(m.avgSpeed()).value_or(0));
+    lap.hrAverage = readable(m.avgHeartRate()).value_or(0);
+    lap.hrMax = readable(m.maxHeartRate()).value_or(0);
+    lap.cadenceAverage = double(readable(m.avgCadence()).value_or(0));
+    lap.cadenceMax = double(readable(m.maxCadence()).value_or(0));
+    lap.powerAverage = double(readable(m.avgPower()).value_or(0));
+    lap.powerMax = double(readable(m.maxPower()).value_or(0));
+    lap.ascentTotal = double(readable(m.totalAscent()).value_or(0));
+    lap.descentTotal = double(readable(m.totalDescent()).value_or(0));
     return lap;
 }
 
@@ -571,14 +582,17 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
             lap.subSessionId = sub.id;
             sub.laps.push_back(std::move(lap));
         }
+        // These two texts are what users and support search the log for: keep them as they are.
+        // They go to the log (which also prints to the console), not to standard output, where
+        // the tool writes its JSON lines.
         if (sub.laps.empty())
-            getLogger(QStringLiteral("fit_import")).debug(QStringLiteral("No laps for session: ") + sub.id);
+            getLogger(QStringLiteral("fit_import")).warning(QStringLiteral("warning: No laps for session: ") + sub.id);
         else if (sub.laps.size() != laps.size())
             getLogger(QStringLiteral("fit_import"))
-                .debug(QStringLiteral("Laps and sub-sessions do not match: %1 %2, session: %3, lap: %4")
-                           .arg(sub.laps.size())
-                           .arg(laps.size())
-                           .arg(sub.id, laps.front().id));
+                .warning(QStringLiteral("warning: laps and sub sessions do not match: %1 %2, session: %3, lap: %4")
+                             .arg(sub.laps.size())
+                             .arg(laps.size())
+                             .arg(sub.id, laps.front().id));
         if (sub.caloriesTotal == 0)
             for (const Lap &lap : sub.laps)
                 sub.caloriesTotal += lap.caloriesTotal;

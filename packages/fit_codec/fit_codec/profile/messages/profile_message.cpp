@@ -7,9 +7,9 @@ namespace fit_codec {
 
 ProfileMessage::ProfileMessage(uint16_t globalNumber, std::shared_ptr<const DefinitionMessage> definition,
                                std::vector<DeveloperField> developerFields)
-    : DataMessage(findSpec(globalNumber)->name, globalNumber, std::move(definition),
+    : DataMessage(findDescriptor(globalNumber)->name, globalNumber, std::move(definition),
                   std::move(developerFields)),
-      m_spec(findSpec(globalNumber))
+      m_descriptor(findDescriptor(globalNumber))
 {
     m_fields.reserve(definitionMessage()->sizedFieldCount());
 }
@@ -17,11 +17,11 @@ ProfileMessage::ProfileMessage(uint16_t globalNumber, std::shared_ptr<const Defi
 std::vector<const Field *> ProfileMessage::fields() const
 {
     std::vector<const Field *> out;
-    out.reserve(m_spec->fields.size());
-    for (size_t i = 0; i < m_spec->fields.size(); ++i) {
-        const Field *found = &m_spec->emptyFields[i];
+    out.reserve(m_descriptor->fields.size());
+    for (size_t i = 0; i < m_descriptor->fields.size(); ++i) {
+        const Field *found = &m_descriptor->emptyFields[i];
         for (const Field &f : m_fields)
-            if (f.id() == m_spec->fields[i]->id) {
+            if (f.id() == m_descriptor->fields[i]->id) {
                 found = &f;
                 break;
             }
@@ -35,13 +35,13 @@ const Field *ProfileMessage::getField(uint8_t number) const
     for (const Field &f : m_fields)
         if (f.id() == number)
             return &f;
-    const int index = m_spec->indexOf(number);
-    return index < 0 ? nullptr : &m_spec->emptyFields[size_t(index)];
+    const int index = m_descriptor->indexOf(number);
+    return index < 0 ? nullptr : &m_descriptor->emptyFields[size_t(index)];
 }
 
 Field *ProfileMessage::fieldFor(size_t, const FieldDefinition &definition)
 {
-    const int index = m_spec->indexOf(definition.id);
+    const int index = m_descriptor->indexOf(definition.id);
     if (index < 0 || definition.size == 0)
         return nullptr; // not a field of this message (skipped), or given no bytes (absent)
     // The field's size is the one of the first definition entry with its number.
@@ -50,7 +50,7 @@ Field *ProfileMessage::fieldFor(size_t, const FieldDefinition &definition)
         return nullptr;
     Field *field = nullptr;
     try {
-        Field sized(m_spec->fields[size_t(index)], int(definition.size));
+        Field sized(m_descriptor->fields[size_t(index)], int(definition.size));
         for (Field &f : m_fields)
             if (f.id() == definition.id)
                 field = &(f = std::move(sized));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fit_codec/data_message.h"
-#include "fit_codec/profile/profile_spec.h"
+#include "fit_codec/profile/message_descriptor.h"
 
 #include <optional>
 #include <string>
@@ -14,7 +14,7 @@ class ProfileMessage : public DataMessage {
 public:
     std::vector<const Field *> fields() const override;
     const Field *getField(uint8_t number) const override;
-    size_t fieldCount() const { return m_spec->fields.size(); }
+    size_t fieldCount() const { return m_descriptor->fields.size(); }
 
 protected:
     ProfileMessage(uint16_t globalNumber, std::shared_ptr<const DefinitionMessage> definition,
@@ -30,7 +30,7 @@ protected:
     std::optional<std::string> textOf(uint8_t number) const { return valueAsText(read(number)); }
 
 private:
-    const MessageSpec *m_spec = nullptr;
+    const MessageDescriptor *m_descriptor = nullptr;
     std::vector<Field> m_fields; // the profile fields the record gives bytes, at most one per number
 };
 

@@ -13,7 +13,7 @@ namespace fit_codec {
 
 // One profile message as this package reads it: the app profile's entry (fit::profile) with the
 // package's overrides applied. Built once, on first use, and only read afterwards.
-struct MessageSpec {
+struct MessageDescriptor {
     uint16_t number = 0;
     std::string_view name;
     std::string_view className;
@@ -25,8 +25,8 @@ struct MessageSpec {
 };
 
 // The package's profile, ordered by global number; null for a number it does not know.
-std::span<const MessageSpec> profileSpecs();
-const MessageSpec *findSpec(uint16_t globalNumber);
+std::span<const MessageDescriptor> profileDescriptors();
+const MessageDescriptor *findDescriptor(uint16_t globalNumber);
 // The attributes of one profile field; raises an argument error for an unknown pair.
 const std::shared_ptr<const FieldInfo> &profileFieldInfo(uint16_t message, uint8_t field);
 

@@ -1,0 +1,1279 @@
+#include "common_components/graph/chart/views/chart_view.h"
+
+#include "app/theme/theme_colors.h"
+#include "app/theme/theme_fonts.h"
+#include "common_components/date_format_helper.h"
+#include "common_components/graph/chart/chart_math.h"
+
+#include <qcustomplot.h>
+
+#include <QEnterEvent>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainterPath>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace zavoriz {
+
+// Internal to the chart view; named so that ChartView::Impl may hold these types.
+namespace chart_view_internal {
+
+constexpr double kDayMs = 86'400'000.0;
+constexpr int kMaxDataLabels = 400;
+constexpr double kTapRadius = 10.0;
+
+QColor dividerColor() { return currentTheme().onSurface; }
+
+QColor withAlpha(QColor color, double opacity)
+{
+    if (!color.isValid())
+        return color;
+    color.setAlphaF(std::clamp(color.alphaF() * opacity, 0.0, 1.0));
+    return color;
+}
+
+QPen linePen(const QColor &color, double width, const QVector<qreal> &dashes)
+{
+    if (width <= 0 || !color.isValid())
+        return Qt::NoPen;
+    QPen pen(color, width);
+    pen.setCapStyle(Qt::FlatCap);
+    if (!dashes.isEmpty()) {
+        // Qt measures dashes in pen widths.
+        QVector<qreal> pattern;
+        for (qreal d : dashes)
+            pattern.push_back(std::max<qreal>(d / width, 0.1));
+        if (pattern.size() % 2)
+            pattern.push_back(pattern.back());
+        pen.setDashPattern(pattern);
+    }
+    return pen;
+}
+
+QPen gridPen(const ChartLineStyle &style)
+{
+    const QColor color = style.color.isValid() ? style.color : withOpacity(dividerColor(), 0.2);
+    return linePen(color, style.width, style.dashes);
+}
+
+QCPScatterStyle::ScatterShape scatterShape(MarkerShape shape)
+{
+    switch (shape) {
+    case MarkerShape::Circle: return QCPScatterStyle::ssDisc;
+    case MarkerShape::Diamond: return QCPScatterStyle::ssDiamond;
+    case MarkerShape::Square: return QCPScatterStyle::ssSquare;
+    case MarkerShape::None: break;
+    }
+    return QCPScatterStyle::ssNone;
+}
+
+// How many labels of this axis fit along its length.
+int fittingTickCount(const QCPAxis *axis, const QString &sampleLabel)
+{
+    const QFontMetricsF metrics(axis->tickLabelFont());
+    const bool horizontal = axis->orientation() == Qt::Horizontal;
+    const double length = horizontal ? axis->axisRect()->width() : axis->axisRect()->height();
+    double extent = horizontal ? metrics.horizontalAdvance(sampleLabel) + 12 : metrics.height() * 2.2;
+    if (horizontal && std::abs(axis->tickLabelRotation()) > 1)
+        extent = std::max(metrics.height() * 1.6,
+                          extent * std::abs(std::cos(axis->tickLabelRotation() * M_PI / 180.0)));
+    return std::max(2, int(length / std::max(extent, 8.0)));
+}
+
+// Ticks on local calendar boundaries, labelled with a date pattern or a formatter.
+class KitDateTicker final : public QCPAxisTicker {
+public:
+    KitDateTicker(QCPAxis *axis, ChartAxis config) : m_axis(axis), m_config(std::move(config))
+    {
+        m_formatter.pattern = m_config.labelFormat.isEmpty() ? QStringLiteral("MMM dd") : m_config.labelFormat;
+        m_formatter.locale = m_config.labelLocaleName.isEmpty() ? QLocale() : QLocale(m_config.labelLocaleName);
+    }
+
+    void generate(const QCPRange &range, const QLocale &, QChar, int, QVector<double> &ticks,
+                  QVector<double> *subTicks, QVector<QString> *tickLabels) override
+    {
+        const QString sample = label(range.center());
+        const std::vector<double> found = dateTicks(range.lower, range.upper, m_config.intervalType,
+                                                    m_config.interval, fittingTickCount(m_axis, sample));
+        ticks = QVector<double>(found.begin(), found.end());
+        if (subTicks)
+            subTicks->clear();
+        if (tickLabels) {
+            tickLabels->clear();
+            for (double t : ticks)
+                tickLabels->push_back(label(t));
+        }
+    }
+
+private:
+    QString label(double ms) const
+    {
+        if (m_config.labelFormatter)
+            return m_config.labelFormatter(ms);
+        return m_formatter.format(QDateTime::fromMSecsSinceEpoch(qint64(ms)));
+    }
+
+    QCPAxis *m_axis;
+    ChartAxis m_config;
+    DateFormatter m_formatter;
+};
+
+// Nice numeric steps, labelled by the axis' formatter.
+class KitNumberTicker final : public QCPAxisTicker {
+public:
+    KitNumberTicker(QCPAxis *axis, std::function<QString(double)> formatter)
+        : m_axis(axis), m_formatter(std::move(formatter))
+    {
+    }
+
+    void generate(const QCPRange &range, const QLocale &locale, QChar formatChar, int precision,
+                  QVector<double> &ticks, QVector<double> *subTicks, QVector<QString> *tickLabels) override
+    {
+        setTickCount(std::clamp(fittingTickCount(m_axis, getTickLabel(range.upper, locale, formatChar, precision)), 2, 8));
+        QCPAxisTicker::generate(range, locale, formatChar, precision, ticks, subTicks, tickLabels);
+    }
+
+protected:
+    int getSubTickCount(double) override { return 0; }
+    QString getTickLabel(double tick, const QLocale &locale, QChar formatChar, int precision) override
+    {
+        if (std::abs(tick) < 1e-12)
+            tick = 0;
+        if (m_formatter)
+            return m_formatter(tick);
+        return QCPAxisTicker::getTickLabel(tick, locale, formatChar, precision);
+    }
+
+private:
+    QCPAxis *m_axis;
+    std::function<QString(double)> m_formatter;
+};
+
+// One tick per category index, labelled with the category's text.
+class KitCategoryTicker final : public QCPAxisTicker {
+public:
+    KitCategoryTicker(QCPAxis *axis, QStringList categories) : m_axis(axis), m_categories(std::move(categories)) {}
+
+    void generate(const QCPRange &range, const QLocale &, QChar, int, QVector<double> &ticks,
+                  QVector<double> *subTicks, QVector<QString> *tickLabels) override
+    {
+        ticks.clear();
+        if (subTicks)
+            subTicks->clear();
+        if (tickLabels)
+            tickLabels->clear();
+        const int first = std::max(0, int(std::ceil(range.lower)));
+        const int last = std::min(int(m_categories.size()) - 1, int(std::floor(range.upper)));
+        if (last < first)
+            return;
+        QString longest;
+        for (int i = first; i <= last; ++i)
+            if (m_categories[i].size() > longest.size())
+                longest = m_categories[i];
+        const int fit = fittingTickCount(m_axis, longest);
+        const int step = std::max(1, int(std::ceil(double(last - first + 1) / fit)));
+        for (int i = first; i <= last; i += step) {
+            ticks.push_back(i);
+            if (tickLabels)
+                tickLabels->push_back(m_categories[i]);
+        }
+    }
+
+private:
+    QCPAxis *m_axis;
+    QStringList m_categories;
+};
+
+// Columns with explicit bases (for stacks) and rounded corners; QCPBars' own stacking and
+// square ends are not used.
+class KitBars final : public QCPBars {
+public:
+    KitBars(QCPAxis *keyAxis, QCPAxis *valueAxis) : QCPBars(keyAxis, valueAxis) {}
+
+    void setBases(std::vector<double> bases) { m_bases = std::move(bases); }
+    void setCornerRadius(double radius) { m_radius = radius; }
+
+protected:
+    void draw(QCPPainter *painter) override
+    {
+        QCPAxis *keyAxis = mKeyAxis.data();
+        QCPAxis *valueAxis = mValueAxis.data();
+        if (!keyAxis || !valueAxis || mDataContainer->isEmpty())
+            return;
+        applyDefaultAntialiasingHint(painter);
+        painter->setPen(mPen);
+        painter->setBrush(mBrush);
+        int index = 0;
+        for (auto it = mDataContainer->constBegin(); it != mDataContainer->constEnd(); ++it, ++index) {
+            const double base = index < int(m_bases.size()) ? m_bases[index] : 0.0;
+            if (!std::isfinite(it->value) || !std::isfinite(base))
+                continue;
+            const double left = keyAxis->coordToPixel(it->key - mWidth / 2);
+            const double right = keyAxis->coordToPixel(it->key + mWidth / 2);
+            const double bottom = valueAxis->coordToPixel(base);
+            const double top = valueAxis->coordToPixel(base + it->value);
+            QRectF rect = keyAxis->orientation() == Qt::Horizontal ? QRectF(QPointF(left, top), QPointF(right, bottom))
+                                                                   : QRectF(QPointF(bottom, left), QPointF(top, right));
+            rect = rect.normalized();
+            if (rect.width() < 0.5 && rect.height() < 0.5)
+                continue;
+            const double radius = std::min({m_radius, rect.width() / 2, rect.height() / 2});
+            if (radius > 0.5) {
+                QPainterPath path;
+                path.addRoundedRect(rect, radius, radius);
+                painter->drawPath(path);
+            } else {
+                painter->drawRect(rect);
+            }
+        }
+    }
+
+private:
+    std::vector<double> m_bases;
+    double m_radius = 0;
+};
+
+// The trackball label: a box with a header and one row per series, painted beside the
+// trackball line. QCustomPlot has no item for mixed icons and colours.
+class TrackballLabelItem final : public QCPLayerable {
+public:
+    explicit TrackballLabelItem(QCustomPlot *plot, const QString &layer) : QCPLayerable(plot, layer) {}
+
+    void setContent(TrackballLabel label, QPointF anchor, QColor background)
+    {
+        m_label = std::move(label);
+        m_anchor = anchor;
+        m_background = background;
+    }
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter *painter) const override { painter->setAntialiasing(true); }
+
+    void draw(QCPPainter *painter) override
+    {
+        if (m_label.isEmpty())
+            return;
+        const ThemeColors &theme = currentTheme();
+        const QColor textColor = theme.dark ? Qt::white : Qt::black;
+        const QFont headerFont = textFont(TextStyle::MediumLabel);
+        const QFont nameFont = textFont(TextStyle::SmallLabel);
+        const QFont valueFont = textFont(TextStyle::MediumLabel, 0, 600);
+        const QFont glyphFont = iconFont(12);
+        const QFontMetricsF header(headerFont), name(nameFont), value(valueFont);
+        constexpr double padding = 8, gap = 8, iconSize = 12;
+
+        // Measure.
+        double width = header.horizontalAdvance(m_label.header);
+        double height = m_label.header.isEmpty() ? 0 : header.height();
+        const double rowHeight = std::max({name.height(), value.height(), iconSize});
+        for (const TrackballLabelRow &row : m_label.rows) {
+            double w = iconSize + 6 + name.horizontalAdvance(row.name) + gap + value.horizontalAdvance(row.value);
+            if (!row.secondValue.isEmpty())
+                w += gap + value.horizontalAdvance(row.secondValue);
+            width = std::max(width, w);
+            height += (height > 0 ? 4 : 0) + rowHeight;
+        }
+        width = std::min(width, 300.0 - 2 * padding);
+        const QRectF plotArea = mParentPlot->axisRect()->rect();
+        QRectF box(0, 0, width + 2 * padding, height + 2 * padding);
+        double left = m_anchor.x() + 10;
+        if (left + box.width() > plotArea.right())
+            left = m_anchor.x() - 10 - box.width();
+        left = std::max(left, double(plotArea.left()));
+        box.moveTopLeft(QPointF(left, plotArea.top() + 4));
+
+        // Shadow, box, border.
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0, 0, 0, 26));
+        painter->drawRoundedRect(box.translated(0, 2), 4, 4);
+        painter->setBrush(m_background);
+        painter->setPen(QPen(withOpacity(dividerColor(), 0.2), 0.6));
+        painter->drawRoundedRect(box, 4, 4);
+
+        double y = box.top() + padding;
+        const double x = box.left() + padding;
+        painter->setPen(textColor);
+        if (!m_label.header.isEmpty()) {
+            painter->setFont(headerFont);
+            painter->drawText(QRectF(x, y, width, header.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                              header.elidedText(m_label.header, Qt::ElideRight, width));
+            y += header.height() + 4;
+        }
+        for (const TrackballLabelRow &row : m_label.rows) {
+            const QRectF iconRect(x, y + (rowHeight - iconSize) / 2, iconSize, iconSize);
+            if (row.icon.isNull()) {
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(row.iconColor);
+                painter->drawEllipse(iconRect.adjusted(1, 1, -1, -1));
+            } else {
+                painter->setFont(glyphFont);
+                painter->setPen(row.iconColor);
+                painter->drawText(iconRect, Qt::AlignCenter, QString(row.icon));
+            }
+            double cx = iconRect.right() + 6;
+            painter->setPen(textColor);
+            painter->setFont(nameFont);
+            painter->drawText(QRectF(cx, y, name.horizontalAdvance(row.name) + 1, rowHeight),
+                              Qt::AlignLeft | Qt::AlignVCenter, row.name);
+            cx += name.horizontalAdvance(row.name) + gap;
+            painter->setFont(valueFont);
+            painter->drawText(QRectF(cx, y, value.horizontalAdvance(row.value) + 1, rowHeight),
+                              Qt::AlignLeft | Qt::AlignVCenter, row.value);
+            if (!row.secondValue.isEmpty()) {
+                cx += value.horizontalAdvance(row.value) + gap;
+                painter->drawText(QRectF(cx, y, value.horizontalAdvance(row.secondValue) + 1, rowHeight),
+                                  Qt::AlignLeft | Qt::AlignVCenter, row.secondValue);
+            }
+            y += rowHeight + 4;
+        }
+    }
+
+private:
+    TrackballLabel m_label;
+    QPointF m_anchor;
+    QColor m_background;
+};
+
+// What the view keeps of one series after drawing it.
+struct DrawnSeries {
+    QCPAxis *xAxis = nullptr;
+    QCPAxis *yAxis = nullptr;
+    std::vector<int> trackOrder;    // points with a value, by x
+    std::vector<double> trackX;     // their x, ascending
+    std::vector<double> drawnY;     // per point: the y drawn (stack top, range high)
+    std::vector<double> drawnBottom;
+    double columnHalfWidth = 0;     // columns: half the drawn width, in x units
+    double columnOffset = 0;        // side-by-side columns: the shift of this series
+};
+
+}  // namespace chart_view_internal
+
+using namespace chart_view_internal;
+
+struct ChartView::Impl {
+    ChartView *view = nullptr;
+    QCustomPlot *plot = nullptr;
+    ChartSpec spec;
+    std::map<QString, QCPAxis *> axes;
+    std::vector<DrawnSeries> drawn;
+    QCPAxis *trackAxis = nullptr;
+
+    QCPLayer *trackLayer = nullptr;
+    QCPItemLine *trackLine = nullptr;
+    std::vector<QCPItemTracer *> tracers;
+    TrackballLabelItem *labelItem = nullptr;
+    TrackballInfo trackInfo;
+    TrackballLabel trackLabel;
+    bool trackVisible = false;
+    QTimer hideTimer;
+
+    void rebuild();
+    void setUpAxes();
+    QCPAxis *axisFor(const QString &name, bool horizontal) const;
+    void drawSeries();
+    void drawHeatmap();
+    void fitRanges();
+    void setUpTrackball();
+    void showTrackball(const TrackballInfo &info);
+    void setTrackballHidden();
+    std::optional<std::pair<int, int>> hitPoint(QPointF pixel, bool forTooltip) const;
+};
+
+ChartView::ChartView(QWidget *parent) : QWidget(parent), m(std::make_unique<Impl>())
+{
+    m->view = this;
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m->plot = new QCustomPlot(this);
+    // QCustomPlot paints opaquely by default; the kit's charts let their parent show through.
+    m->plot->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    m->plot->setMouseTracking(true);
+    m->plot->installEventFilter(this);
+    m->plot->setNoAntialiasingOnDrag(true);
+    m->plot->setPlottingHint(QCP::phCacheLabels, true);
+    layout->addWidget(m->plot);
+    m->hideTimer.setSingleShot(true);
+    connect(&m->hideTimer, &QTimer::timeout, this, [this] { hideTrackball(); });
+    setMinimumSize(40, 40);
+    m->rebuild();
+}
+
+ChartView::~ChartView() = default;
+
+const ChartSpec &ChartView::spec() const { return m->spec; }
+
+QWidget *ChartView::plotWidget() const { return m->plot; }
+
+int ChartView::plottableCount() const { return m->plot->plottableCount(); }
+
+std::optional<std::pair<double, double>> ChartView::axisRange(const QString &axisName) const
+{
+    const auto it = m->axes.find(axisName);
+    if (it == m->axes.end())
+        return std::nullopt;
+    return std::make_pair(it->second->range().lower, it->second->range().upper);
+}
+
+bool ChartView::isAxisVisible(const QString &axisName) const
+{
+    const auto it = m->axes.find(axisName);
+    return it != m->axes.end() && it->second->visible();
+}
+
+QStringList ChartView::tickLabels(const QString &axisName) const
+{
+    const auto it = m->axes.find(axisName);
+    if (it == m->axes.end())
+        return {};
+    QVector<double> ticks;
+    QVector<QString> labels;
+    QCPAxis *axis = it->second;
+    axis->ticker()->generate(axis->range(), QLocale(), QLatin1Char('g'), axis->numberPrecision(), ticks, nullptr,
+                             &labels);
+    return QStringList(labels.begin(), labels.end());
+}
+
+void ChartView::setSpec(ChartSpec spec)
+{
+    m->spec = std::move(spec);
+    m->rebuild();
+}
+
+void ChartView::refreshKitStyle()
+{
+    m->rebuild();
+}
+
+void ChartView::Impl::rebuild()
+{
+    hideTimer.stop();
+    trackVisible = false;
+    trackInfo = {};
+    trackLabel = {};
+    plot->clearItems();
+    plot->clearPlottables();
+    tracers.clear();
+    trackLine = nullptr;
+    if (labelItem) {
+        delete labelItem;
+        labelItem = nullptr;
+    }
+    drawn.clear();
+
+    const ThemeColors &theme = currentTheme();
+    plot->setBackground(spec.background.isValid() ? QBrush(spec.background) : QBrush(Qt::transparent));
+    plot->axisRect()->setBackground(Qt::NoBrush);
+    view->layout()->setContentsMargins(int(spec.margin), int(spec.margin), int(spec.margin), int(spec.margin));
+    QPalette palette = plot->palette();
+    palette.setColor(QPalette::Window, Qt::transparent);
+    plot->setPalette(palette);
+    Q_UNUSED(theme);
+
+    setUpAxes();
+    if (spec.heatmap)
+        drawHeatmap();
+    else
+        drawSeries();
+    fitRanges();
+    setUpTrackball();
+    plot->replot();
+}
+
+QCPAxis *ChartView::Impl::axisFor(const QString &name, bool horizontal) const
+{
+    const auto it = axes.find(name);
+    if (it != axes.end() && (it->second->orientation() == Qt::Horizontal) == horizontal)
+        return it->second;
+    // Unknown name: the first axis of the orientation.
+    for (const ChartAxis &axis : spec.axes)
+        if (axis.isHorizontal() == horizontal)
+            if (auto found = axes.find(axis.name); found != axes.end())
+                return found->second;
+    return horizontal ? plot->xAxis : plot->yAxis;
+}
+
+void ChartView::Impl::setUpAxes()
+{
+    QCPAxisRect *rect = plot->axisRect();
+    // Drop the extra axes of the previous spec; keep the four default ones.
+    for (QCPAxis *axis : rect->axes()) {
+        if (axis != plot->xAxis && axis != plot->yAxis && axis != plot->xAxis2 && axis != plot->yAxis2)
+            rect->removeAxis(axis);
+    }
+    axes.clear();
+    for (QCPAxis *axis : {plot->xAxis, plot->yAxis, plot->xAxis2, plot->yAxis2}) {
+        axis->setVisible(false);
+        axis->grid()->setVisible(false);
+        axis->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
+        axis->setRangeReversed(false);
+        axis->setLabel({});
+    }
+
+    std::vector<ChartAxis> wanted = spec.axes;
+    const bool hasHorizontal = std::any_of(wanted.begin(), wanted.end(), [](const ChartAxis &a) { return a.isHorizontal(); });
+    const bool hasVertical = std::any_of(wanted.begin(), wanted.end(), [](const ChartAxis &a) { return !a.isHorizontal(); });
+    if (!hasHorizontal)
+        wanted.push_back(ChartAxis::numeric(QString::fromLatin1(kPrimaryXAxis), ChartAxisSide::Bottom));
+    if (!hasVertical)
+        wanted.push_back(ChartAxis::numeric(QString::fromLatin1(kPrimaryYAxis), ChartAxisSide::Left));
+
+    const ThemeColors &theme = currentTheme();
+    const QColor labelColor = withOpacity(theme.onSurface, 0.7);
+    std::map<ChartAxisSide, int> used;
+    for (const ChartAxis &config : wanted) {
+        QCPAxis *axis = nullptr;
+        const int count = used[config.side]++;
+        QCPAxis *defaults[] = {plot->xAxis, plot->xAxis2, plot->yAxis, plot->yAxis2};
+        const QCPAxis::AxisType type = config.side == ChartAxisSide::Bottom ? QCPAxis::atBottom
+                                       : config.side == ChartAxisSide::Top  ? QCPAxis::atTop
+                                       : config.side == ChartAxisSide::Left ? QCPAxis::atLeft
+                                                                            : QCPAxis::atRight;
+        axis = count == 0 ? defaults[int(config.side)] : rect->addAxis(type);
+        axes[config.name] = axis;
+
+        axis->setVisible(config.visible);
+        axis->setTickLabels(config.visible);
+        axis->setBasePen(config.lineWidth > 0 ? QPen(withOpacity(theme.onSurface, 0.3), config.lineWidth) : Qt::NoPen);
+        const QPen tickPen = config.tickLength > 0 ? QPen(withOpacity(theme.onSurface, 0.3), 1) : Qt::NoPen;
+        axis->setTickPen(tickPen);
+        axis->setTickLength(0, int(config.tickLength));
+        axis->setSubTicks(false);
+        axis->setTickLabelFont(textFont(TextStyle::SmallLabel));
+        axis->setTickLabelColor(labelColor);
+        axis->setLabelFont(textFont(TextStyle::MediumLabel));
+        axis->setLabelColor(labelColor);
+        axis->setLabel(config.title);
+        axis->setTickLabelRotation(config.labelRotation);
+        axis->grid()->setVisible(config.majorGrid.width > 0);
+        axis->grid()->setPen(gridPen(config.majorGrid));
+        axis->grid()->setZeroLinePen(gridPen(config.majorGrid));
+        axis->grid()->setSubGridVisible(false);
+        switch (config.kind) {
+        case ChartAxisKind::DateTime:
+            axis->setTicker(QSharedPointer<QCPAxisTicker>(new KitDateTicker(axis, config)));
+            break;
+        case ChartAxisKind::Category:
+            axis->setTicker(QSharedPointer<QCPAxisTicker>(new KitCategoryTicker(axis, config.categories)));
+            break;
+        case ChartAxisKind::Numeric:
+            axis->setTicker(QSharedPointer<QCPAxisTicker>(new KitNumberTicker(axis, config.labelFormatter)));
+            break;
+        }
+    }
+    // Axes the spec lacked are part of the layout but not shown.
+    for (const ChartAxis &config : wanted)
+        if (std::none_of(spec.axes.begin(), spec.axes.end(), [&](const ChartAxis &a) { return a.name == config.name; }))
+            axes[config.name]->setVisible(false);
+    trackAxis = axisFor(QString::fromLatin1(kPrimaryXAxis), true);
+}
+
+namespace {
+
+QColor pointColor(const ChartSeries &series, const ChartPoint &point)
+{
+    return point.color.isValid() ? point.color : series.color;
+}
+
+// Points of a series by x; only those with a finite x.
+std::vector<int> orderByX(const std::vector<ChartPoint> &points)
+{
+    std::vector<int> order;
+    order.reserve(points.size());
+    for (int i = 0; i < int(points.size()); ++i)
+        if (hasValue(points[i].x))
+            order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return points[a].x < points[b].x; });
+    return order;
+}
+
+// Adds (x, y) to a line, breaking it at missing values (Gap) or leaving them out (Drop).
+void appendLinePoint(QVector<QCPGraphData> &data, double x, double y, EmptyPointMode mode)
+{
+    if (!hasValue(y)) {
+        if (mode == EmptyPointMode::Gap && (data.isEmpty() || !std::isnan(data.back().value)))
+            data.push_back(QCPGraphData(x, kNoValue));
+        return;
+    }
+    data.push_back(QCPGraphData(x, y));
+}
+
+QCPGraph *addGraph(QCustomPlot *plot, QCPAxis *x, QCPAxis *y, const QVector<QCPGraphData> &data)
+{
+    QCPGraph *graph = plot->addGraph(x, y);
+    graph->data()->set(data, true);
+    graph->setAdaptiveSampling(true);
+    return graph;
+}
+
+}  // namespace
+
+void ChartView::Impl::drawSeries()
+{
+    const ThemeColors &theme = currentTheme();
+    drawn.resize(spec.series.size());
+
+    // Stacks: series of one kind family, group and axes pile up together.
+    std::map<std::tuple<bool, int, QString, QString>, std::vector<int>> stacks;
+    // Plain columns on one x axis stand side by side.
+    std::map<QString, std::vector<int>> columnGroups;
+    for (int s = 0; s < int(spec.series.size()); ++s) {
+        const ChartSeries &series = spec.series[s];
+        if (!series.visible)
+            continue;
+        if (isStackedKind(series.kind))
+            stacks[{isColumnKind(series.kind), series.stackGroup, series.xAxis, series.yAxis}].push_back(s);
+        else if (series.kind == ChartSeriesKind::Column)
+            columnGroups[series.xAxis].push_back(s);
+    }
+    std::vector<StackedSegments> stackResults;
+    std::map<int, std::pair<size_t, size_t>> stackSlot;   // series -> (stack, position)
+    for (auto &[key, members] : stacks) {
+        std::vector<const std::vector<ChartPoint> *> lists;
+        bool percent = false;
+        for (int s : members) {
+            lists.push_back(&spec.series[s].points);
+            percent = percent || isPercentStackedKind(spec.series[s].kind);
+        }
+        stackResults.push_back(stackSeries(lists, percent));
+        for (size_t i = 0; i < members.size(); ++i)
+            stackSlot[members[i]] = {stackResults.size() - 1, i};
+    }
+
+    for (int s = 0; s < int(spec.series.size()); ++s) {
+        const ChartSeries &series = spec.series[s];
+        DrawnSeries &d = drawn[s];
+        d.xAxis = axisFor(series.xAxis, true);
+        d.yAxis = axisFor(series.yAxis, false);
+        const std::vector<ChartPoint> &points = series.points;
+        d.drawnY.assign(points.size(), kNoValue);
+        d.drawnBottom.assign(points.size(), kNoValue);
+        if (!series.visible)
+            continue;
+        const std::vector<int> order = orderByX(points);
+        const QColor color = withAlpha(series.color, series.opacity);
+        const QColor fill = withAlpha(series.fill.isValid() ? series.fill : series.color, series.opacity);
+        const QPen border = linePen(series.border, series.borderWidth, {});
+
+        for (int i = 0; i < int(points.size()); ++i) {
+            d.drawnY[i] = series.kind == ChartSeriesKind::RangeArea ? points[i].high : points[i].y;
+            d.drawnBottom[i] = series.kind == ChartSeriesKind::RangeArea ? points[i].low : 0.0;
+        }
+        if (auto slot = stackSlot.find(s); slot != stackSlot.end()) {
+            const StackedSegments &segments = stackResults[slot->second.first];
+            d.drawnY = segments.top[slot->second.second];
+            d.drawnBottom = segments.bottom[slot->second.second];
+        }
+
+        switch (series.kind) {
+        case ChartSeriesKind::Line:
+        case ChartSeriesKind::StepLine:
+        case ChartSeriesKind::Area: {
+            QVector<QCPGraphData> data;
+            data.reserve(int(order.size()));
+            for (int i : order)
+                appendLinePoint(data, points[i].x, points[i].y, series.emptyPoints);
+            QCPGraph *graph = addGraph(plot, d.xAxis, d.yAxis, data);
+            graph->setPen(linePen(color, series.lineWidth, series.dashes));
+            graph->setLineStyle(series.kind == ChartSeriesKind::StepLine ? QCPGraph::lsStepLeft : QCPGraph::lsLine);
+            if (series.kind == ChartSeriesKind::Area) {
+                graph->setBrush(fill);
+                if (series.borderWidth > 0)
+                    graph->setPen(border);
+            }
+            break;
+        }
+        case ChartSeriesKind::Spline: {
+            std::vector<QPointF> raw;
+            raw.reserve(order.size());
+            for (int i : order) {
+                if (!hasValue(points[i].y) && series.emptyPoints == EmptyPointMode::Drop)
+                    continue;
+                raw.emplace_back(points[i].x, points[i].y);
+            }
+            QVector<QCPGraphData> data;
+            for (const QPointF &p : splinePolyline(raw))
+                data.push_back(QCPGraphData(p.x(), p.y()));
+            QCPGraph *graph = addGraph(plot, d.xAxis, d.yAxis, data);
+            graph->setPen(linePen(color, series.lineWidth, series.dashes));
+            break;
+        }
+        case ChartSeriesKind::RangeArea: {
+            QVector<QCPGraphData> upper, lower;
+            for (int i : order) {
+                const bool ok = hasValue(points[i].high) && hasValue(points[i].low);
+                appendLinePoint(upper, points[i].x, ok ? points[i].high : kNoValue, EmptyPointMode::Gap);
+                appendLinePoint(lower, points[i].x, ok ? points[i].low : kNoValue, EmptyPointMode::Gap);
+            }
+            QCPGraph *low = addGraph(plot, d.xAxis, d.yAxis, lower);
+            QCPGraph *high = addGraph(plot, d.xAxis, d.yAxis, upper);
+            low->setPen(border);
+            high->setPen(border);
+            high->setBrush(fill);
+            high->setChannelFillGraph(low);
+            break;
+        }
+        case ChartSeriesKind::StackedArea:
+        case ChartSeriesKind::StackedArea100: {
+            QVector<QCPGraphData> upper, lower;
+            for (int i : order) {
+                appendLinePoint(upper, points[i].x, d.drawnY[i], EmptyPointMode::Gap);
+                appendLinePoint(lower, points[i].x, d.drawnBottom[i], EmptyPointMode::Gap);
+            }
+            QCPGraph *low = addGraph(plot, d.xAxis, d.yAxis, lower);
+            QCPGraph *high = addGraph(plot, d.xAxis, d.yAxis, upper);
+            low->setPen(Qt::NoPen);
+            high->setPen(series.borderWidth > 0 ? border : QPen(Qt::NoPen));
+            high->setBrush(fill);
+            high->setChannelFillGraph(low);
+            break;
+        }
+        case ChartSeriesKind::Column:
+        case ChartSeriesKind::StackedColumn:
+        case ChartSeriesKind::StackedColumn100: {
+            const bool category = [&] {
+                for (const ChartAxis &a : spec.axes)
+                    if (a.name == series.xAxis)
+                        return a.kind == ChartAxisKind::Category;
+                return false;
+            }();
+            const double fallback = category ? 1.0 : kDayMs;
+            double slot = smallestXStep(points, fallback);
+            int groupSize = 1, position = 0;
+            if (series.kind == ChartSeriesKind::Column) {
+                const std::vector<int> &group = columnGroups[series.xAxis];
+                for (int member : group)
+                    slot = std::min(slot, smallestXStep(spec.series[member].points, fallback));
+                groupSize = int(group.size());
+                position = int(std::find(group.begin(), group.end(), s) - group.begin());
+            } else {
+                for (const auto &[key, members] : stacks)
+                    if (std::find(members.begin(), members.end(), s) != members.end())
+                        for (int member : members)
+                            slot = std::min(slot, smallestXStep(spec.series[member].points, fallback));
+            }
+            const double width = slot * std::clamp(series.columnWidth, 0.05, 1.0);
+            const double each = width / groupSize;
+            d.columnOffset = (position - (groupSize - 1) / 2.0) * each;
+            d.columnHalfWidth = std::max(0.0, each * (1 - series.columnSpacing) / 2);
+            // One column object per colour, so limits can colour single columns.
+            std::map<QRgb, std::pair<QVector<QCPBarsData>, std::vector<double>>> byColour;
+            for (int i : order) {
+                const double top = d.drawnY[i];
+                const double bottom = d.drawnBottom[i];
+                if (!hasValue(top))
+                    continue;
+                auto &[data, bases] = byColour[withAlpha(pointColor(series, points[i]), series.opacity).rgba()];
+                data.push_back(QCPBarsData(points[i].x + d.columnOffset, top - (hasValue(bottom) ? bottom : 0.0)));
+                bases.push_back(hasValue(bottom) ? bottom : 0.0);
+            }
+            for (auto &[rgba, content] : byColour) {
+                auto *bars = new KitBars(d.xAxis, d.yAxis);
+                bars->setWidthType(QCPBars::wtPlotCoords);
+                bars->setWidth(d.columnHalfWidth * 2);
+                bars->data()->set(content.first, true);
+                bars->setBases(content.second);
+                bars->setCornerRadius(series.cornerRadius);
+                bars->setBrush(QColor::fromRgba(rgba));
+                bars->setPen(series.borderWidth > 0 && series.border.alpha() > 0 ? border : QPen(Qt::NoPen));
+            }
+            break;
+        }
+        case ChartSeriesKind::Scatter:
+            break;
+        }
+
+        // Markers: one graph per colour so points can differ (limits, tags).
+        ChartMarker marker = series.marker;
+        if (series.kind == ChartSeriesKind::Scatter && marker.shape == MarkerShape::None)
+            marker = {MarkerShape::Circle, 6, 1, {}, {}};
+        if (marker.shape != MarkerShape::None && !isColumnKind(series.kind)) {
+            std::map<QRgb, QVector<QCPGraphData>> byColour;
+            for (int i : order)
+                if (hasValue(d.drawnY[i]))
+                    byColour[pointColor(series, points[i]).rgba()].push_back(QCPGraphData(points[i].x, d.drawnY[i]));
+            for (auto &[rgba, data] : byColour) {
+                const QColor c = withAlpha(QColor::fromRgba(rgba), series.opacity);
+                QCPGraph *graph = addGraph(plot, d.xAxis, d.yAxis, data);
+                graph->setAdaptiveSampling(false);
+                graph->setLineStyle(QCPGraph::lsNone);
+                const QColor markerBorder = marker.border.isValid() ? marker.border : c;
+                const QColor markerFill = marker.fill.isValid() ? marker.fill : c;
+                graph->setScatterStyle(QCPScatterStyle(scatterShape(marker.shape),
+                                                       linePen(markerBorder, marker.borderWidth, {}),
+                                                       QBrush(markerFill), marker.size));
+            }
+        }
+
+        // Trend lines over the series' own points.
+        std::vector<QPointF> trendInput;
+        if (!series.trendLines.empty())
+            for (int i : order)
+                trendInput.emplace_back(points[i].x, points[i].y);
+        for (const ChartTrendLine &trend : series.trendLines) {
+            QVector<QCPGraphData> data;
+            if (trend.kind == ChartTrendLine::Kind::Linear) {
+                if (auto line = linearTrend(trendInput)) {
+                    data.push_back(QCPGraphData(line->first.x(), line->first.y()));
+                    data.push_back(QCPGraphData(line->second.x(), line->second.y()));
+                }
+            } else {
+                for (const QPointF &p : movingAverage(trendInput, trend.period))
+                    data.push_back(QCPGraphData(p.x(), p.y()));
+            }
+            if (data.isEmpty())
+                continue;
+            QCPGraph *graph = addGraph(plot, d.xAxis, d.yAxis, data);
+            graph->setPen(linePen(trend.color.isValid() ? trend.color : color, trend.width, trend.dashes));
+        }
+
+        // Data labels.
+        if (series.dataLabel) {
+            int placed = 0;
+            for (int i : order) {
+                if (!hasValue(d.drawnY[i]) || placed >= kMaxDataLabels)
+                    continue;
+                const QString text = series.dataLabel(i);
+                if (text.isEmpty())
+                    continue;
+                auto *label = new QCPItemText(plot);
+                label->position->setAxes(d.xAxis, d.yAxis);
+                const double y = isStackedKind(series.kind) && hasValue(d.drawnBottom[i])
+                                     ? (d.drawnY[i] + d.drawnBottom[i]) / 2
+                                     : d.drawnY[i];
+                label->position->setCoords(points[i].x + d.columnOffset, y);
+                label->setPositionAlignment(isStackedKind(series.kind) ? Qt::AlignCenter : Qt::AlignHCenter | Qt::AlignBottom);
+                label->setPadding(QMargins(2, 2, 2, 4));
+                label->setFont(textFont(TextStyle::SmallLabel));
+                label->setColor(theme.onSurface);
+                label->setText(text);
+                label->setClipToAxisRect(true);
+                ++placed;
+            }
+        }
+
+        // What the trackball and taps look at.
+        for (int i : order)
+            if (hasValue(d.drawnY[i]))
+                d.trackOrder.push_back(i);
+        d.trackX.reserve(d.trackOrder.size());
+        for (int i : d.trackOrder)
+            d.trackX.push_back(points[i].x);
+    }
+}
+
+void ChartView::Impl::drawHeatmap()
+{
+    const ChartHeatmap &heat = *spec.heatmap;
+    const int rows = int(heat.rowNames.size());
+    const int columns = int(heat.columnNames.size());
+    QCPAxis *x = plot->xAxis2;
+    QCPAxis *y = plot->yAxis;
+    x->setVisible(true);
+    y->setVisible(true);
+    for (QCPAxis *axis : {x, y}) {
+        axis->setBasePen(Qt::NoPen);
+        axis->setTickPen(Qt::NoPen);
+        axis->grid()->setVisible(false);
+        axis->setTickLabelFont(textFont(TextStyle::SmallLabel));
+        axis->setTickLabelColor(currentTheme().onSurface);
+    }
+    x->setTicker(QSharedPointer<QCPAxisTicker>(new KitCategoryTicker(x, heat.columnNames)));
+    y->setTicker(QSharedPointer<QCPAxisTicker>(new KitCategoryTicker(y, heat.rowNames)));
+    x->setRange(-0.5, columns - 0.5);
+    y->setRange(-0.5, rows - 0.5);
+    y->setRangeReversed(true);
+    axes[QString::fromLatin1(kPrimaryXAxis)] = x;
+    axes[QString::fromLatin1(kPrimaryYAxis)] = y;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            auto *cell = new QCPItemRect(plot);
+            cell->topLeft->setAxes(x, y);
+            cell->bottomRight->setAxes(x, y);
+            cell->topLeft->setCoords(c - 0.46, r - 0.42);
+            cell->bottomRight->setCoords(c + 0.46, r + 0.42);
+            const QColor color = r < int(heat.colors.size()) && c < int(heat.colors[r].size()) ? heat.colors[r][c] : QColor();
+            cell->setPen(Qt::NoPen);
+            cell->setBrush(color.isValid() ? QBrush(color) : Qt::NoBrush);
+            auto *text = new QCPItemText(plot);
+            text->position->setAxes(x, y);
+            text->position->setCoords(c, r);
+            text->setPositionAlignment(Qt::AlignCenter);
+            const bool bold = r < int(heat.bold.size()) && c < int(heat.bold[r].size()) && heat.bold[r][c];
+            text->setFont(textFont(TextStyle::SmallLabel, 0, bold ? 700 : 400));
+            text->setColor(currentTheme().onSurface);
+            text->setText(r < int(heat.texts.size()) && c < int(heat.texts[r].size()) ? heat.texts[r][c] : QString());
+        }
+    }
+}
+
+void ChartView::Impl::fitRanges()
+{
+    if (spec.heatmap)
+        return;
+    struct Extent {
+        double low = std::numeric_limits<double>::infinity();
+        double high = -std::numeric_limits<double>::infinity();
+        void add(double v)
+        {
+            if (hasValue(v)) {
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+        }
+        bool valid() const { return low <= high; }
+    };
+    std::map<QCPAxis *, Extent> extents;
+    for (int s = 0; s < int(spec.series.size()); ++s) {
+        const ChartSeries &series = spec.series[s];
+        const DrawnSeries &d = drawn[s];
+        if (!series.visible || !d.xAxis)
+            continue;
+        Extent &xs = extents[d.xAxis];
+        Extent &ys = extents[d.yAxis];
+        for (size_t i = 0; i < series.points.size(); ++i) {
+            const ChartPoint &p = series.points[i];
+            if (!hasValue(p.x))
+                continue;
+            if (isColumnKind(series.kind)) {
+                xs.add(p.x + d.columnOffset - d.columnHalfWidth);
+                xs.add(p.x + d.columnOffset + d.columnHalfWidth);
+            } else {
+                xs.add(p.x);
+            }
+            ys.add(d.drawnY[i]);
+            if (isStackedKind(series.kind) || isColumnKind(series.kind) || series.kind == ChartSeriesKind::Area ||
+                series.kind == ChartSeriesKind::RangeArea)
+                ys.add(d.drawnBottom[i]);
+        }
+    }
+    for (const auto &[name, axis] : axes) {
+        const ChartAxis *config = spec.axis(name);
+        Extent e = extents.count(axis) ? extents[axis] : Extent{};
+        const bool category = config && config->kind == ChartAxisKind::Category;
+        const bool date = config && config->kind == ChartAxisKind::DateTime;
+        if (category && config) {
+            e.add(0);
+            e.add(std::max<double>(0, config->categories.size() - 1));
+        }
+        if (!e.valid()) {
+            if (date) {
+                const double now = double(QDateTime::currentMSecsSinceEpoch());
+                e.add(now - 7 * kDayMs);
+                e.add(now);
+            } else {
+                e.add(0);
+                e.add(1);
+            }
+        }
+        double low = config && config->minimum ? *config->minimum : e.low;
+        double high = config && config->maximum ? *config->maximum : e.high;
+        if (high < low)
+            std::swap(low, high);
+        if (high == low) {
+            const double pad = date ? kDayMs / 2 : category ? 0.5 : std::max(std::abs(low) * 0.1, 1.0);
+            if (!(config && config->minimum))
+                low -= pad;
+            if (!(config && config->maximum))
+                high += pad;
+            if (high == low)
+                high = low + 1;
+        } else if (!config || config->rangePadding) {
+            const double pad = category ? 0.5 : (high - low) * 0.05;
+            if (!(config && config->minimum))
+                low -= pad;
+            if (!(config && config->maximum))
+                high += pad;
+        }
+        axis->setRange(low, high);
+    }
+}
+
+void ChartView::Impl::setUpTrackball()
+{
+    if (!plot->layer(QStringLiteral("trackball"))) {
+        plot->addLayer(QStringLiteral("trackball"), plot->layer(QStringLiteral("overlay")), QCustomPlot::limAbove);
+        plot->layer(QStringLiteral("trackball"))->setMode(QCPLayer::lmBuffered);
+    }
+    trackLayer = plot->layer(QStringLiteral("trackball"));
+    if (!spec.trackball.enabled || spec.heatmap)
+        return;
+    trackLine = new QCPItemLine(plot);
+    trackLine->setLayer(trackLayer);
+    trackLine->setPen(QPen(withOpacity(dividerColor(), 0.5), 1));
+    trackLine->setClipToAxisRect(true);
+    trackLine->start->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    trackLine->end->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    trackLine->setVisible(false);
+    labelItem = new TrackballLabelItem(plot, QStringLiteral("trackball"));
+    labelItem->setVisible(false);
+}
+
+void ChartView::Impl::setTrackballHidden()
+{
+    trackVisible = false;
+    if (trackLine)
+        trackLine->setVisible(false);
+    for (QCPItemTracer *tracer : tracers)
+        tracer->setVisible(false);
+    if (labelItem)
+        labelItem->setVisible(false);
+}
+
+TrackballInfo ChartView::trackballInfoAt(double x) const
+{
+    TrackballInfo info;
+    if (!hasValue(x))
+        return info;
+    double best = kNoValue;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    auto nearestIndex = [](const std::vector<double> &xs, double target) -> int {
+        if (xs.empty())
+            return -1;
+        auto it = std::lower_bound(xs.begin(), xs.end(), target);
+        if (it == xs.end())
+            return int(xs.size()) - 1;
+        if (it != xs.begin() && std::abs(*(it - 1) - target) <= std::abs(*it - target))
+            --it;
+        return int(it - xs.begin());
+    };
+    for (size_t s = 0; s < m->drawn.size(); ++s) {
+        const ChartSeries &series = m->spec.series[s];
+        if (!series.visible || !series.inTrackball)
+            continue;
+        const DrawnSeries &d = m->drawn[s];
+        const int index = nearestIndex(d.trackX, x);
+        if (index < 0)
+            continue;
+        const double distance = std::abs(d.trackX[index] - x);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = d.trackX[index];
+        }
+    }
+    if (!hasValue(best))
+        return info;
+    info.x = best;
+    const double tolerance = 1e-9 * std::max(1.0, std::abs(best));
+    for (size_t s = 0; s < m->drawn.size(); ++s) {
+        const ChartSeries &series = m->spec.series[s];
+        if (!series.visible || !series.inTrackball)
+            continue;
+        const DrawnSeries &d = m->drawn[s];
+        const int index = nearestIndex(d.trackX, best);
+        if (index < 0 || std::abs(d.trackX[index] - best) > tolerance)
+            continue;
+        const int pointIndex = d.trackOrder[index];
+        const ChartPoint &p = series.points[pointIndex];
+        info.points.push_back({int(s), pointIndex, p.x, p.y, p.high, p.low});
+    }
+    return info;
+}
+
+std::optional<QPointF> ChartView::drawnPointPixel(int series, int point) const
+{
+    if (series < 0 || series >= int(m->drawn.size()))
+        return std::nullopt;
+    const DrawnSeries &d = m->drawn[series];
+    const ChartSeries &s = m->spec.series[series];
+    if (point < 0 || point >= int(s.points.size()) || !d.xAxis || !hasValue(d.drawnY[point]))
+        return std::nullopt;
+    return QPointF(d.xAxis->coordToPixel(s.points[point].x + d.columnOffset), d.yAxis->coordToPixel(d.drawnY[point]));
+}
+
+void ChartView::Impl::showTrackball(const TrackballInfo &info)
+{
+    if (!trackLine || info.points.empty()) {
+        setTrackballHidden();
+        trackLayer->replot();
+        return;
+    }
+    trackInfo = info;
+    trackLabel = spec.trackball.labelBuilder ? spec.trackball.labelBuilder(info) : TrackballLabel{};
+    const double px = trackAxis->coordToPixel(info.x);
+    trackLine->start->setTypeX(QCPItemPosition::ptAbsolute);
+    trackLine->end->setTypeX(QCPItemPosition::ptAbsolute);
+    trackLine->start->setCoords(px, 0);
+    trackLine->end->setCoords(px, 1);
+    trackLine->setVisible(spec.trackball.showLine);
+
+    const ChartMarker &marker = spec.trackball.marker;
+    size_t used = 0;
+    if (marker.shape != MarkerShape::None) {
+        for (const TrackballPoint &point : info.points) {
+            const auto pixel = view->drawnPointPixel(point.series, point.point);
+            if (!pixel)
+                continue;
+            if (used == tracers.size()) {
+                auto *tracer = new QCPItemTracer(plot);
+                tracer->setLayer(trackLayer);
+                tracer->position->setType(QCPItemPosition::ptAbsolute);
+                tracers.push_back(tracer);
+            }
+            QCPItemTracer *tracer = tracers[used++];
+            const ChartSeries &series = spec.series[point.series];
+            const QColor color = pointColor(series, series.points[point.point]);
+            tracer->setStyle(marker.shape == MarkerShape::Square ? QCPItemTracer::tsSquare : QCPItemTracer::tsCircle);
+            tracer->setSize(marker.size);
+            tracer->setPen(linePen(marker.border.isValid() ? marker.border : color, std::max(marker.borderWidth, 1.0), {}));
+            tracer->setBrush(marker.fill.isValid() ? marker.fill : currentTheme().surface);
+            tracer->position->setCoords(*pixel);
+            tracer->setVisible(true);
+        }
+    }
+    for (size_t i = used; i < tracers.size(); ++i)
+        tracers[i]->setVisible(false);
+
+    const QColor background = spec.trackball.labelBackground.isValid() ? spec.trackball.labelBackground
+                                                                       : withOpacity(currentTheme().card, 0.95);
+    labelItem->setContent(trackLabel, QPointF(px, plot->axisRect()->top()), background);
+    labelItem->setVisible(!trackLabel.isEmpty());
+    trackVisible = true;
+    trackLayer->replot();
+}
+
+void ChartView::showTrackballAt(QPointF pixel)
+{
+    if (!m->spec.trackball.enabled || !m->trackAxis)
+        return;
+    m->hideTimer.stop();
+    m->showTrackball(trackballInfoAt(m->trackAxis->pixelToCoord(pixel.x())));
+}
+
+void ChartView::hideTrackball()
+{
+    if (!m->trackVisible)
+        return;
+    m->setTrackballHidden();
+    if (m->trackLayer)
+        m->trackLayer->replot();
+}
+
+bool ChartView::isTrackballVisible() const { return m->trackVisible; }
+const TrackballInfo &ChartView::trackballInfo() const { return m->trackInfo; }
+const TrackballLabel &ChartView::trackballLabel() const { return m->trackLabel; }
+
+std::optional<QPointF> ChartView::pointToPixel(double x, double y, const QString &xAxis, const QString &yAxis) const
+{
+    const auto xi = m->axes.find(xAxis);
+    const auto yi = m->axes.find(yAxis);
+    if (xi == m->axes.end() || yi == m->axes.end() || !hasValue(x) || !hasValue(y))
+        return std::nullopt;
+    if (m->plot->axisRect()->width() <= 0)
+        return std::nullopt;
+    return QPointF(xi->second->coordToPixel(x), yi->second->coordToPixel(y));
+}
+
+std::optional<QPointF> ChartView::pixelToPoint(QPointF pixel, const QString &xAxis, const QString &yAxis) const
+{
+    const auto xi = m->axes.find(xAxis);
+    const auto yi = m->axes.find(yAxis);
+    if (xi == m->axes.end() || yi == m->axes.end())
+        return std::nullopt;
+    return QPointF(xi->second->pixelToCoord(pixel.x()), yi->second->pixelToCoord(pixel.y()));
+}
+
+std::optional<QPointF> ChartView::nearestPointPixel(double x) const
+{
+    const TrackballInfo info = trackballInfoAt(x);
+    if (info.points.empty())
+        return std::nullopt;
+    return drawnPointPixel(info.points.front().series, info.points.front().point);
+}
+
+std::optional<std::pair<int, int>> ChartView::Impl::hitPoint(QPointF pixel, bool forTooltip) const
+{
+    std::optional<std::pair<int, int>> best;
+    double bestDistance = kTapRadius;
+    for (int s = int(spec.series.size()) - 1; s >= 0; --s) {
+        const ChartSeries &series = spec.series[s];
+        const DrawnSeries &d = drawn[s];
+        if (!series.visible || !d.xAxis || (forTooltip ? !series.tooltip : !series.tappable))
+            continue;
+        for (int i : d.trackOrder) {
+            const ChartPoint &p = series.points[i];
+            const double px = d.xAxis->coordToPixel(p.x + d.columnOffset);
+            if (isColumnKind(series.kind)) {
+                const double halfPixels = std::abs(d.xAxis->coordToPixel(p.x + d.columnOffset + d.columnHalfWidth) - px);
+                const double top = d.yAxis->coordToPixel(d.drawnY[i]);
+                const double bottom = d.yAxis->coordToPixel(hasValue(d.drawnBottom[i]) ? d.drawnBottom[i] : 0.0);
+                if (std::abs(pixel.x() - px) <= halfPixels && pixel.y() >= std::min(top, bottom) - 2 &&
+                    pixel.y() <= std::max(top, bottom) + 2)
+                    return std::make_pair(s, i);
+                continue;
+            }
+            const double py = d.yAxis->coordToPixel(d.drawnY[i]);
+            const double distance = std::hypot(px - pixel.x(), py - pixel.y());
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = std::make_pair(s, i);
+            }
+        }
+    }
+    return best;
+}
+
+bool ChartView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m->plot)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Enter:
+        m->hideTimer.stop();
+        emit pointerEntered();
+        break;
+    case QEvent::Leave:
+        if (m->trackVisible)
+            m->hideTimer.start(std::max(0, m->spec.trackball.hideDelayMs));
+        QToolTip::hideText();
+        emit pointerLeft();
+        break;
+    case QEvent::MouseMove: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPointF pos = mouse->position();
+        if (m->spec.trackball.enabled && m->trackAxis && m->plot->axisRect()->rect().contains(pos.toPoint())) {
+            m->hideTimer.stop();
+            const TrackballInfo info = trackballInfoAt(m->trackAxis->pixelToCoord(pos.x()));
+            m->showTrackball(info);
+            ChartTrackballMove move;
+            move.info = info;
+            if (!info.points.empty()) {
+                const TrackballPoint &first = info.points.front();
+                move.hasPoint = true;
+                move.x = first.x;
+                move.y = first.y;
+                move.pixel = drawnPointPixel(first.series, first.point).value_or(pos);
+            }
+            emit trackballMoved(move);
+        }
+        if (m->spec.tooltipBuilder) {
+            const auto hit = m->hitPoint(pos, true);
+            const QString text = hit ? m->spec.tooltipBuilder(hit->first, hit->second) : QString();
+            if (text.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(mouse->globalPosition().toPoint(), text, m->plot);
+        }
+        break;
+    }
+    case QEvent::MouseButtonPress: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPointF pos = mouse->position();
+        const QPoint global = mouse->globalPosition().toPoint();
+        if (const auto hit = m->hitPoint(pos, false))
+            emit pointTapped(hit->first, hit->second, global);
+        emit chartTapped(pos, global, mouse->button());
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace zavoriz

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "app/theme/views/application_theme.h"
+#include "common_components/graph/chart/chart_controller.h"
+#include "common_components/graph/chart/chart_spec.h"
+
+#include <QPoint>
+#include <QPointF>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace zavoriz {
+
+// Draws a ChartSpec with QCustomPlot in the theme's colours and fonts (both themes; it redraws
+// on a theme switch): axes with date, duration and text tickers, every series kind of
+// ChartSeriesKind (stacks and 100% stacks formed per x, range and stacked areas as channel
+// fills, columns on date axes with rounded corners), data labels, trend lines, a heatmap, and
+// a trackball that follows the pointer: a vertical line, tracers on the points at the nearest
+// x position and a label painted from the spec's label builder. The trackball can also be
+// shown and hidden from code (ChartTrackball), and chart points turned into pixels
+// (ChartSeriesController), which is what GraphTrackballSync uses.
+//
+// A chart never keeps series between two specs: setSpec replaces everything. UI thread.
+//
+//   auto *chart = new ChartView(parent);
+//   chart->setSpec(spec);
+//   connect(chart, &ChartView::pointTapped, this, [](int series, int point, QPoint global) { ... });
+class ChartView final : public QWidget, public KitControl, public ChartSeriesController, public ChartTrackball {
+    Q_OBJECT
+public:
+    explicit ChartView(QWidget *parent = nullptr);
+    ~ChartView() override;
+
+    const ChartSpec &spec() const;
+    // The range an axis shows now (in its coordinates); nullopt for an unknown axis.
+    std::optional<std::pair<double, double>> axisRange(const QString &axisName) const;
+    bool isAxisVisible(const QString &axisName) const;
+    // The tick labels an axis shows now (after the last draw).
+    QStringList tickLabels(const QString &axisName) const;
+    // The QCustomPlot widget inside (pointer events are delivered to it).
+    QWidget *plotWidget() const;
+    // The number of QCustomPlot plottables drawn (several per series for markers, fills...).
+    int plottableCount() const;
+
+    void setSpec(ChartSpec spec);
+    void refreshKitStyle() override;
+
+    // ChartSeriesController
+    std::optional<QPointF> pointToPixel(double x, double y,
+                                        const QString &xAxis = QString::fromLatin1(kPrimaryXAxis),
+                                        const QString &yAxis = QString::fromLatin1(kPrimaryYAxis)) const override;
+    std::optional<QPointF> pixelToPoint(QPointF pixel,
+                                        const QString &xAxis = QString::fromLatin1(kPrimaryXAxis),
+                                        const QString &yAxis = QString::fromLatin1(kPrimaryYAxis)) const override;
+    std::optional<QPointF> nearestPointPixel(double x) const override;
+
+    // The points the trackball groups at the x position nearest to `x` (empty without points).
+    TrackballInfo trackballInfoAt(double x) const;
+    // The pixel of one point as drawn (the top of a stacked segment, the high of a range).
+    std::optional<QPointF> drawnPointPixel(int series, int point) const;
+
+    // ChartTrackball
+    void showTrackballAt(QPointF pixel) override;
+    void hideTrackball() override;
+    bool isTrackballVisible() const;
+    const TrackballInfo &trackballInfo() const;
+    const TrackballLabel &trackballLabel() const;
+
+signals:
+    // A press near a plotted point (within 10 pixels, or inside a column).
+    void pointTapped(int series, int point, QPoint globalPosition);
+    // Every press on the chart, left or right button.
+    void chartTapped(QPointF pixel, QPoint globalPosition, Qt::MouseButton button);
+    // The pointer moved the trackball (not sent for showTrackballAt).
+    void trackballMoved(const ChartTrackballMove &move);
+    void pointerEntered();
+    void pointerLeft();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+}  // namespace zavoriz

@@ -1,0 +1,249 @@
+#include "platform/health_kit_bridge.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <memory>
+#include <stdexcept>
+
+namespace zavoriz {
+
+namespace {
+
+using Json = nlohmann::json;
+
+[[noreturn]] void failExport(const QString &file, const QString &what)
+{
+    throw std::runtime_error(QStringLiteral("Malformed Apple Health export %1: %2").arg(file, what).toStdString());
+}
+
+QString textField(const Json &object, const char *key, const QString &fallback, const QString &file, size_t index)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return fallback;
+    if (!it->is_string())
+        failExport(file, QStringLiteral("point %1: \"%2\" must be a text").arg(index).arg(QLatin1String(key)));
+    return QString::fromStdString(it->get_ref<const std::string &>());
+}
+
+qint64 timeField(const Json &object, const char *key, const QString &file, size_t index)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_number_integer())
+        failExport(file, QStringLiteral("point %1: \"%2\" must be epoch milliseconds").arg(index).arg(QLatin1String(key)));
+    return it->get<qint64>();
+}
+
+double numberField(const Json &object, const char *key, const QString &file, size_t index)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return 0;
+    if (!it->is_number())
+        failExport(file, QStringLiteral("point %1: \"%2\" must be a number").arg(index).arg(QLatin1String(key)));
+    return it->get<double>();
+}
+
+QString recordingMethodName(const Json &object)
+{
+    const auto it = object.find("recordingMethod");
+    if (it == object.end() || !it->is_number_integer())
+        return QStringLiteral("unknown");
+    switch (it->get<qint64>()) {
+    case 1:
+        return QStringLiteral("active");
+    case 2:
+        return QStringLiteral("automatic");
+    case 3:
+        return QStringLiteral("manual");
+    default:
+        return QStringLiteral("unknown");
+    }
+}
+
+QStringList exportFiles(const QString &exportPath)
+{
+    const QFileInfo info(exportPath);
+    if (!info.exists())
+        return {};
+    if (info.isFile())
+        return {info.absoluteFilePath()};
+    QStringList files;
+    const QDir dir(exportPath);
+    for (const QFileInfo &entry :
+         dir.entryInfoList({QStringLiteral("*.json")}, QDir::Files | QDir::Readable, QDir::Name))
+        files << entry.absoluteFilePath();
+    return files;
+}
+
+void readFile(const QString &path, const QSet<QString> &types, qint64 startMs, qint64 endMs,
+              std::vector<HealthDataPoint> &points)
+{
+    const QString name = QFileInfo(path).fileName();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        failExport(name, file.errorString());
+    const QByteArray bytes = file.readAll();
+    Json document;
+    try {
+        document = Json::parse(bytes.constBegin(), bytes.constEnd());
+    } catch (const Json::exception &e) {
+        failExport(name, QString::fromUtf8(e.what()));
+    }
+    if (!document.is_array())
+        failExport(name, QStringLiteral("the file must hold an array of points"));
+    for (size_t i = 0; i < document.size(); ++i) {
+        const Json &object = document[i];
+        if (!object.is_object())
+            failExport(name, QStringLiteral("point %1 is not an object").arg(i));
+        const QString type = textField(object, "type", {}, name, i);
+        if (type.isEmpty())
+            failExport(name, QStringLiteral("point %1 has no \"type\"").arg(i));
+        const qint64 fromMs = timeField(object, "dateFrom", name, i);
+        const qint64 toMs = timeField(object, "dateTo", name, i);
+        const auto value = object.find("value");
+        if (value == object.end())
+            failExport(name, QStringLiteral("point %1 has no \"value\"").arg(i));
+        if (!types.contains(type) || fromMs < startMs || fromMs > endMs)
+            continue;
+
+        HealthDataPoint point;
+        point.uuid = textField(object, "uuid", {}, name, i);
+        point.dataType = type;
+        if (value->is_number()) {
+            point.value = value->get<double>();
+        } else if (value->is_object() && value->contains("activityType") && (*value)["activityType"].is_string()) {
+            point.value = HealthWorkoutValue{QString::fromStdString((*value)["activityType"].get<std::string>())};
+        } else {
+            failExport(name, QStringLiteral("point %1: \"value\" must be a number or {\"activityType\"}").arg(i));
+        }
+        point.unit = textField(object, "unit", {}, name, i);
+        point.dateFrom = QDateTime::fromMSecsSinceEpoch(fromMs);
+        point.dateTo = QDateTime::fromMSecsSinceEpoch(toMs);
+        point.sourceDeviceId = textField(object, "sourceDeviceId", QStringLiteral("unknown"), name, i);
+        point.sourceId = textField(object, "sourceId", {}, name, i);
+        point.sourceName = textField(object, "sourceName", {}, name, i);
+        point.recordingMethod = recordingMethodName(object);
+        const auto summary = object.find("workoutSummary");
+        if (summary != object.end() && !summary->is_null()) {
+            if (!summary->is_object())
+                failExport(name, QStringLiteral("point %1: \"workoutSummary\" must be an object").arg(i));
+            point.workoutSummary = HealthWorkoutSummary{numberField(*summary, "totalEnergyBurned", name, i),
+                                                        numberField(*summary, "totalDistance", name, i)};
+        }
+        points.push_back(std::move(point));
+    }
+}
+
+}  // namespace
+
+double HealthDataPoint::numericValue() const
+{
+    if (const double *number = std::get_if<double>(&value))
+        return *number;
+    throw std::invalid_argument(
+        QStringLiteral("The value of %1 point %2 is not a number").arg(dataType, uuid).toStdString());
+}
+
+const HealthWorkoutValue &HealthDataPoint::workoutValue() const
+{
+    if (const HealthWorkoutValue *workout = std::get_if<HealthWorkoutValue>(&value))
+        return *workout;
+    throw std::invalid_argument(
+        QStringLiteral("The value of %1 point %2 is not a workout value").arg(dataType, uuid).toStdString());
+}
+
+const QStringList &HealthKitBridge::dataTypeNames()
+{
+    static const QStringList names = {
+        QStringLiteral("ACTIVE_ENERGY_BURNED"),
+        QStringLiteral("BASAL_ENERGY_BURNED"),
+        QStringLiteral("BLOOD_GLUCOSE"),
+        QStringLiteral("BLOOD_OXYGEN"),
+        QStringLiteral("BLOOD_PRESSURE_DIASTOLIC"),
+        QStringLiteral("BLOOD_PRESSURE_SYSTOLIC"),
+        QStringLiteral("BODY_FAT_PERCENTAGE"),
+        QStringLiteral("BODY_MASS_INDEX"),
+        QStringLiteral("BODY_TEMPERATURE"),
+        QStringLiteral("DIETARY_ENERGY_CONSUMED"),
+        QStringLiteral("DISTANCE_CYCLING"),
+        QStringLiteral("DISTANCE_SWIMMING"),
+        QStringLiteral("DISTANCE_WALKING_RUNNING"),
+        QStringLiteral("ELECTRODERMAL_ACTIVITY"),
+        QStringLiteral("EXERCISE_TIME"),
+        QStringLiteral("FLIGHTS_CLIMBED"),
+        QStringLiteral("HEART_RATE"),
+        QStringLiteral("HEART_RATE_VARIABILITY_SDNN"),
+        QStringLiteral("HEIGHT"),
+        QStringLiteral("HIGH_HEART_RATE_EVENT"),
+        QStringLiteral("IRREGULAR_HEART_RATE_EVENT"),
+        QStringLiteral("LOW_HEART_RATE_EVENT"),
+        QStringLiteral("MINDFULNESS"),
+        QStringLiteral("RESPIRATORY_RATE"),
+        QStringLiteral("RESTING_HEART_RATE"),
+        QStringLiteral("SLEEP_ASLEEP"),
+        QStringLiteral("SLEEP_AWAKE"),
+        QStringLiteral("SLEEP_DEEP"),
+        QStringLiteral("SLEEP_IN_BED"),
+        QStringLiteral("SLEEP_LIGHT"),
+        QStringLiteral("SLEEP_REM"),
+        QStringLiteral("STEPS"),
+        QStringLiteral("WALKING_HEART_RATE"),
+        QStringLiteral("WATER"),
+        QStringLiteral("WEIGHT"),
+        QStringLiteral("WORKOUT"),
+    };
+    return names;
+}
+
+ExportFileHealthKitBridge::ExportFileHealthKitBridge(QString exportPath) : m_exportPath(std::move(exportPath)) {}
+
+QString ExportFileHealthKitBridge::exportPathFor(const QString &appDirectory)
+{
+    const QString fromEnvironment = qEnvironmentVariable("ZAVORIZ_HEALTHKIT_EXPORT");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    return QDir(appDirectory).filePath(QStringLiteral("apple_health_export"));
+}
+
+QFuture<std::vector<HealthDataPoint>> ExportFileHealthKitBridge::getHealthDataFromTypes(const QStringList &types,
+                                                                                        const QDateTime &start,
+                                                                                        const QDateTime &end)
+{
+    // A promise of our own rather than QtConcurrent::run, so the caller sees the reader's own
+    // exception instead of a wrapper.
+    auto promise = std::make_shared<QPromise<std::vector<HealthDataPoint>>>();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, path = m_exportPath, types, start, end] {
+        try {
+            promise->addResult(readExport(path, types, start, end));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return promise->future();
+}
+
+std::vector<HealthDataPoint> ExportFileHealthKitBridge::readExport(const QString &exportPath, const QStringList &types,
+                                                                   const QDateTime &start, const QDateTime &end)
+{
+    std::vector<HealthDataPoint> points;
+    if (types.isEmpty())
+        return points;
+    const QSet<QString> wanted(types.begin(), types.end());
+    const qint64 startMs = start.toMSecsSinceEpoch();
+    const qint64 endMs = end.toMSecsSinceEpoch();
+    for (const QString &file : exportFiles(exportPath))
+        readFile(file, wanted, startMs, endMs, points);
+    return points;
+}
+
+}  // namespace zavoriz

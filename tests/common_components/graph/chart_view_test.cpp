@@ -1,0 +1,286 @@
+#include "common_components/graph/chart/graph_trackball_sync.h"
+#include "common_components/graph/chart/views/chart_view.h"
+
+#include "app/theme/theme_colors.h"
+#include "app/theme/views/application_theme.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QMouseEvent>
+#include <QSignalSpy>
+
+#include <cmath>
+#include <memory>
+
+namespace zavoriz {
+namespace {
+
+constexpr double kDay = 86'400'000.0;
+
+double day(int d) { return double(QDateTime(QDate(2024, 3, d), QTime(0, 0)).toMSecsSinceEpoch()); }
+
+ChartSpec dateSpec()
+{
+    ChartSpec spec;
+    ChartAxis x = ChartAxis::dateTime(QString::fromLatin1(kPrimaryXAxis), QStringLiteral("MMM dd"));
+    x.labelRotation = -45;
+    x.majorGrid.dashes = {5, 5};
+    ChartAxis y = ChartAxis::numeric(QString::fromLatin1(kPrimaryYAxis));
+    y.majorGrid.dashes = {5, 5};
+    spec.axes = {x, y};
+    spec.trackball.enabled = true;
+    spec.trackball.marker = {MarkerShape::Circle, 12, 2, {}, {}};
+    spec.trackball.labelBuilder = [](const TrackballInfo &info) {
+        TrackballLabel label;
+        label.header = QDateTime::fromMSecsSinceEpoch(qint64(info.x)).toString(QStringLiteral("yyyy-MM-dd"));
+        for (const TrackballPoint &p : info.points)
+            label.rows.push_back({QChar(0xE2A5), Qt::red, QStringLiteral("s%1").arg(p.series), QString::number(p.y)});
+        return label;
+    };
+    return spec;
+}
+
+ChartSeries series(ChartSeriesKind kind, const QString &name, QColor color, std::vector<double> ys, int firstDay = 1)
+{
+    ChartSeries s = ChartSeries::ofKind(kind, name, color);
+    for (size_t i = 0; i < ys.size(); ++i)
+        s.points.push_back({day(firstDay + int(i)), ys[i]});
+    return s;
+}
+
+struct Themed {
+    explicit Themed(bool dark)
+    {
+        setDarkTheme(dark);
+        applyApplicationTheme(dark);
+    }
+    ~Themed()
+    {
+        setDarkTheme(true);
+        applyApplicationTheme(true);
+    }
+};
+
+std::unique_ptr<ChartView> shownChart(const ChartSpec &spec, QSize size = {640, 320})
+{
+    auto chart = std::make_unique<ChartView>();
+    chart->setAttribute(Qt::WA_DontShowOnScreen);
+    chart->resize(size);
+    chart->show();
+    chart->setSpec(spec);
+    QApplication::processEvents();
+    return chart;
+}
+
+void shoot(const ChartSpec &spec, const QString &name)
+{
+    for (bool dark : {true, false}) {
+        Themed theme(dark);
+        QWidget host;
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        host.setAutoFillBackground(true);
+        host.resize(640, 320);
+        auto *chart = new ChartView(&host);
+        chart->resize(640, 320);
+        host.show();
+        chart->setSpec(spec);
+        QApplication::processEvents();
+        EXPECT_FALSE(testing::saveScreenshot(host, QStringLiteral("chart_kit_%1_%2").arg(name, dark ? "dark" : "light")).isEmpty());
+    }
+}
+
+TEST(ChartView, DrawsEveryKindInBothThemes)
+{
+    ChartSpec lines = dateSpec();
+    ChartSeries line = series(ChartSeriesKind::Line, "line", QColor(0xFF5B8FF9), {3, 5, kNoValue, 4, 6, 2, 7});
+    line.marker = {MarkerShape::Circle, 4, 2, {}, {}};
+    line.points[4].color = QColor(0xFF9C27B0);
+    ChartSeries spline = series(ChartSeriesKind::Spline, "spline", QColor(0xFF5AD8A6), {1, 2, 4, 3, 5, 4, 6});
+    spline.lineWidth = 2.4;
+    spline.trendLines = {{ChartTrendLine::Kind::Linear, 2, QColor(0xCC5AD8A6), 2, {8, 8}}};
+    ChartSeries step = series(ChartSeriesKind::StepLine, "step", QColor(0xFFF6BD16), {2, 2, 3, 1, 1, 2, 3});
+    lines.series = {line, spline, step};
+    shoot(lines, "lines");
+
+    ChartSpec columns = dateSpec();
+    ChartSeries a = series(ChartSeriesKind::Column, "a", QColor(0xFF5B8FF9), {3, 5, 2, 4, 6, 2, 7});
+    a.cornerRadius = 4;
+    a.dataLabel = [&a](int i) { return QString::number(a.points[i].y); };
+    ChartSeries b = series(ChartSeriesKind::Column, "b", QColor(0xFFFF9845), {1, 2, 4, 3, 5, 4, 6});
+    b.cornerRadius = 4;
+    columns.series = {a, b};
+    shoot(columns, "columns");
+
+    ChartSpec stacked = dateSpec();
+    ChartSeries s1 = series(ChartSeriesKind::StackedColumn, "s1", QColor(0xFFF44336), {3, 5, 2, 4, 6, 2, 7});
+    ChartSeries s2 = series(ChartSeriesKind::StackedColumn, "s2", QColor(0xFF2196F3), {1, 2, 4, 3, 5, 4, 6});
+    s1.cornerRadius = s2.cornerRadius = 8;
+    s1.columnWidth = s2.columnWidth = 0.7;
+    stacked.series = {s1, s2};
+    shoot(stacked, "stacked_columns");
+
+    ChartSpec areas = dateSpec();
+    ChartSeries ar1 = series(ChartSeriesKind::StackedArea100, "a1", QColor(0xFFF44336), {3, 5, 2, 4, 6, 2, 7});
+    ChartSeries ar2 = series(ChartSeriesKind::StackedArea100, "a2", QColor(0xFF2196F3), {1, 2, 4, 3, 5, 4, 6});
+    areas.series = {ar1, ar2};
+    shoot(areas, "stacked_areas_100");
+
+    ChartSpec range = dateSpec();
+    ChartSeries band = ChartSeries::ofKind(ChartSeriesKind::RangeArea, "band", QColor(0xFF6F5EF9));
+    band.fill = withOpacity(band.color, 0.3);
+    band.border = band.color;
+    band.borderWidth = 1;
+    for (int d = 1; d <= 7; ++d)
+        band.points.push_back({day(d), kNoValue, 50.0 + d * 2, 40.0 + (d % 3)});
+    ChartSeries scatter = series(ChartSeriesKind::Scatter, "points", QColor(0xFF1E9493), {44, 47, 45, 50, 52, 49, 55});
+    scatter.marker = {MarkerShape::Circle, 8, 2, {}, {}};
+    range.series = {band, scatter};
+    shoot(range, "range_scatter");
+
+    ChartSpec heat;
+    heat.heatmap = ChartHeatmap{{"hr", "sleep"}, {"hr", "sleep"}, {{"1.000", "-0.420"}, {"-0.420", "1.000"}},
+                                {{withOpacity(QColor(0xFF388E3C), 0.2), withOpacity(QColor(0xFFE57373), 0.2)},
+                                 {withOpacity(QColor(0xFFE57373), 0.2), withOpacity(QColor(0xFF388E3C), 0.2)}},
+                                {{true, false}, {false, true}}};
+    shoot(heat, "heatmap");
+}
+
+TEST(ChartView, FitsRangesToTheDataAndFixedEnds)
+{
+    ChartSpec spec = dateSpec();
+    spec.axes[1].minimum = 0;
+    spec.axes[1].rangePadding = false;
+    spec.series = {series(ChartSeriesKind::Line, "l", Qt::blue, {10, 20}, 3)};
+    auto chart = shownChart(spec);
+    const auto x = chart->axisRange(QString::fromLatin1(kPrimaryXAxis));
+    const auto y = chart->axisRange(QString::fromLatin1(kPrimaryYAxis));
+    ASSERT_TRUE(x && y);
+    EXPECT_LT(x->first, day(3));
+    EXPECT_GT(x->second, day(4));
+    EXPECT_EQ(y->first, 0);
+    EXPECT_EQ(y->second, 20);
+    EXPECT_FALSE(chart->axisRange(QStringLiteral("nope")));
+}
+
+TEST(ChartView, PercentStacksScaleToAHundred)
+{
+    ChartSpec spec = dateSpec();
+    spec.series = {series(ChartSeriesKind::StackedColumn100, "a", Qt::red, {2, 0}),
+                   series(ChartSeriesKind::StackedColumn100, "b", Qt::blue, {6, 0})};
+    auto chart = shownChart(spec);
+    const auto top = chart->drawnPointPixel(1, 0);
+    const auto hundred = chart->pointToPixel(day(1), 100);
+    ASSERT_TRUE(top && hundred);
+    EXPECT_NEAR(top->y(), hundred->y(), 0.5);
+    const auto quarter = chart->drawnPointPixel(0, 0);
+    EXPECT_NEAR(quarter->y(), chart->pointToPixel(day(1), 25)->y(), 0.5);
+    // The day where both are 0 has empty segments at the base line.
+    EXPECT_NEAR(chart->drawnPointPixel(1, 1)->y(), chart->pointToPixel(day(2), 0)->y(), 0.5);
+}
+
+TEST(ChartView, TrackballGroupsPointsAtTheNearestX)
+{
+    ChartSpec spec = dateSpec();
+    spec.series = {series(ChartSeriesKind::Line, "a", Qt::red, {1, 2, 3}),
+                   series(ChartSeriesKind::Line, "b", Qt::blue, {4, kNoValue, 6})};
+    auto chart = shownChart(spec);
+    const TrackballInfo info = chart->trackballInfoAt(day(2) + 0.3 * kDay);
+    EXPECT_EQ(info.x, day(2));
+    ASSERT_EQ(info.points.size(), 1u);   // b has no value on day 2
+    EXPECT_EQ(info.points[0].series, 0);
+    EXPECT_EQ(info.points[0].y, 2);
+
+    QSignalSpy moves(chart.get(), &ChartView::trackballMoved);
+    const QPointF pixel = *chart->pointToPixel(day(3), 3);
+    QMouseEvent move(QEvent::MouseMove, pixel, chart->plotWidget()->mapToGlobal(pixel), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(chart->plotWidget(), &move);
+    ASSERT_EQ(moves.count(), 1);
+    const auto reported = moves.at(0).at(0).value<ChartTrackballMove>();
+    EXPECT_TRUE(reported.hasPoint);
+    EXPECT_EQ(reported.x, day(3));
+    EXPECT_TRUE(chart->isTrackballVisible());
+    EXPECT_EQ(chart->trackballLabel().rows.size(), 2u);
+    EXPECT_EQ(chart->trackballLabel().header, QStringLiteral("2024-03-03"));
+    chart->hideTrackball();
+    EXPECT_FALSE(chart->isTrackballVisible());
+}
+
+TEST(ChartView, TapsFindPointsAndColumns)
+{
+    ChartSpec spec = dateSpec();
+    spec.series = {series(ChartSeriesKind::Column, "c", Qt::red, {4, 8, 2})};
+    auto chart = shownChart(spec);
+    QSignalSpy taps(chart.get(), &ChartView::pointTapped);
+    QSignalSpy chartTaps(chart.get(), &ChartView::chartTapped);
+    const QPointF inside = *chart->pointToPixel(day(2), 4);   // half way up the second column
+    QMouseEvent press(QEvent::MouseButtonPress, inside, chart->plotWidget()->mapToGlobal(inside), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(chart->plotWidget(), &press);
+    ASSERT_EQ(taps.count(), 1);
+    EXPECT_EQ(taps.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(taps.at(0).at(1).toInt(), 1);
+    ASSERT_EQ(chartTaps.count(), 1);
+    EXPECT_EQ(chartTaps.at(0).at(2).value<Qt::MouseButton>(), Qt::RightButton);
+}
+
+TEST(GraphTrackballSync, LeaderMovesTheOtherGraphToTheSamePoint)
+{
+    GraphTrackballSync sync;
+    ChartSpec one = dateSpec();
+    one.series = {series(ChartSeriesKind::Line, "a", Qt::red, {1, 2, 3})};
+    ChartSpec two = dateSpec();
+    two.series = {series(ChartSeriesKind::Column, "b", Qt::blue, {30, 10, 20})};
+    auto first = shownChart(one);
+    auto second = shownChart(two, {400, 200});
+    sync.addTrackball(QStringLiteral("g1"), first.get(), first.get());
+    sync.addChartController(QStringLiteral("g1"), first.get(), first.get());
+    sync.addTrackball(QStringLiteral("g2"), second.get(), second.get());
+    sync.addChartController(QStringLiteral("g2"), second.get(), second.get());
+
+    sync.handleChartTouchDown(QStringLiteral("g1"));
+    EXPECT_TRUE(sync.isLeader(QStringLiteral("g1")));
+    EXPECT_FALSE(sync.isLeader(QStringLiteral("g2")));
+
+    ChartTrackballMove move;
+    move.hasPoint = true;
+    move.x = day(2);
+    move.y = 2;
+    // A follower's moves are ignored.
+    sync.handleTrackballPositionChanging(QStringLiteral("g2"), move);
+    QSignalSpy mirrored(&sync, &GraphTrackballSync::trackballsMirrored);
+    sync.handleTrackballPositionChanging(QStringLiteral("g1"), move);
+    EXPECT_FALSE(second->isTrackballVisible());   // queued, not yet
+    ASSERT_TRUE(mirrored.wait(1000));
+    EXPECT_EQ(mirrored.count(), 1);
+    EXPECT_TRUE(second->isTrackballVisible());
+    EXPECT_EQ(second->trackballInfo().x, day(2));
+    EXPECT_FALSE(first->isTrackballVisible());
+
+    first->showTrackballAt(*first->pointToPixel(day(2), 2));
+    sync.handleChartTouchUp(QStringLiteral("g1"));
+    EXPECT_FALSE(sync.isLeader(QStringLiteral("g1")));
+    EXPECT_FALSE(first->isTrackballVisible());
+    EXPECT_FALSE(second->isTrackballVisible());
+}
+
+TEST(GraphTrackballSync, RegistrationsDropWithTheirChart)
+{
+    GraphTrackballSync sync;
+    auto chart = std::make_unique<ChartView>();
+    sync.addTrackball(QStringLiteral("g"), chart.get(), chart.get());
+    sync.addChartController(QStringLiteral("g"), chart.get(), chart.get());
+    EXPECT_TRUE(sync.hasGraph(QStringLiteral("g")));
+    chart.reset();
+    EXPECT_FALSE(sync.hasGraph(QStringLiteral("g")));
+    EXPECT_EQ(sync.trackball(QStringLiteral("g")), nullptr);
+    // Touching a dropped graph is harmless.
+    sync.handleChartTouchDown(QStringLiteral("g"));
+    sync.handleChartTouchUp(QStringLiteral("g"));
+}
+
+}  // namespace
+}  // namespace zavoriz

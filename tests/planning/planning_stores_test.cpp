@@ -1,0 +1,246 @@
+// The template and planned-session stores on real files: both behave alike (one typed suite),
+// including the refusal to overwrite a file they could not read and serialised changes across
+// instances; then the date-range query of planned sessions.
+#include "planning/sessions/file_planned_training_session_repository.h"
+#include "planning/templates/file_training_session_template_repository.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <vector>
+
+namespace zavoriz {
+namespace {
+
+struct TemplateStore {
+    using Repository = FileTrainingSessionTemplateRepository;
+    using Record = TrainingSessionTemplate;
+    static constexpr const char *file = "training_session_templates.json";
+
+    static Record make(const QString &id, const QString &title)
+    {
+        Record t;
+        t.id = id;
+        t.title = title;
+        t.workoutType = WorkoutType::Run;
+        t.createdDate = QDateTime::fromMSecsSinceEpoch(1000);
+        return t;
+    }
+    static QString label(const Record &r) { return r.title; }
+    static QList<Record> all(Repository &r) { return r.getTemplates().result(); }
+    static PlanningStoreResult<Record> save(Repository &r, const Record &x) { return r.saveTemplate(x).result(); }
+    static QFuture<PlanningStoreResult<Record>> saveLater(Repository &r, const Record &x) { return r.saveTemplate(x); }
+    static PlanningStoreResult<Record> update(Repository &r, const Record &x) { return r.updateTemplate(x).result(); }
+    static PlanningStoreResult<Record> remove(Repository &r, const QString &id) { return r.deleteTemplate(id).result(); }
+    static auto changedSignal() { return &Repository::templatesChanged; }
+};
+
+struct SessionStore {
+    using Repository = FilePlannedTrainingSessionRepository;
+    using Record = PlannedTrainingSession;
+    static constexpr const char *file = "planned_training_sessions.json";
+
+    static Record make(const QString &id, const QString &label)
+    {
+        Record s;
+        s.id = id;
+        s.templateId = label;
+        s.scheduledDate = QDateTime::fromMSecsSinceEpoch(5000);
+        s.createdDate = QDateTime::fromMSecsSinceEpoch(1000);
+        return s;
+    }
+    static QString label(const Record &r) { return r.templateId; }
+    static QList<Record> all(Repository &r) { return r.getPlannedSessions().result(); }
+    static PlanningStoreResult<Record> save(Repository &r, const Record &x) { return r.savePlannedSession(x).result(); }
+    static QFuture<PlanningStoreResult<Record>> saveLater(Repository &r, const Record &x) { return r.savePlannedSession(x); }
+    static PlanningStoreResult<Record> update(Repository &r, const Record &x) { return r.updatePlannedSession(x).result(); }
+    static PlanningStoreResult<Record> remove(Repository &r, const QString &id) { return r.deletePlannedSession(id).result(); }
+    static auto changedSignal() { return &Repository::plannedSessionsChanged; }
+};
+
+template <typename Store>
+class PlanningStore : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    typename Store::Repository repository{dir.path()};
+
+    QString path() const { return QDir(dir.path()).filePath(QLatin1String(Store::file)); }
+    void writeFile(const QByteArray &text)
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QByteArray readFile() const
+    {
+        QFile f(path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QStringList labels() const
+    {
+        QStringList out;
+        for (const auto &r : Store::all(const_cast<typename Store::Repository &>(repository)))
+            out.append(Store::label(r));
+        return out;
+    }
+};
+
+using Stores = ::testing::Types<TemplateStore, SessionStore>;
+TYPED_TEST_SUITE(PlanningStore, Stores);
+
+TYPED_TEST(PlanningStore, WithoutFileReadsEmptyAndDeleteCreatesNothing)
+{
+    EXPECT_TRUE(TypeParam::all(this->repository).isEmpty());
+    EXPECT_TRUE(TypeParam::remove(this->repository, "x").ok());
+    EXPECT_FALSE(QFile::exists(this->path()));
+}
+
+TYPED_TEST(PlanningStore, SaveCreatesAOneElementArrayInTheMapForm)
+{
+    const auto record = TypeParam::make("a", "first");
+    ASSERT_TRUE(TypeParam::save(this->repository, record).ok());
+    EXPECT_EQ(this->readFile(), "[" + record.toJson() + "]");
+}
+
+TYPED_TEST(PlanningStore, EmptyIdGetsAFreshUuidAndCreationTimeOfNow)
+{
+    const QDateTime before = QDateTime::currentDateTime();
+    const auto result = TypeParam::save(this->repository, TypeParam::make("", "new"));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.record->id.size(), 36);
+    EXPECT_GE(result.record->createdDate, before.addMSecs(-1));
+    const auto stored = TypeParam::all(this->repository);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].id, result.record->id);
+}
+
+TYPED_TEST(PlanningStore, SameIdTwiceIsStoredTwiceAndOneUpdateLeavesOneAtTheEnd)
+{
+    TypeParam::save(this->repository, TypeParam::make("a", "one"));
+    TypeParam::save(this->repository, TypeParam::make("b", "two"));
+    TypeParam::save(this->repository, TypeParam::make("a", "one again"));
+    EXPECT_EQ(this->labels(), (QStringList{"one", "two", "one again"}));
+    const auto updated = TypeParam::update(this->repository, TypeParam::make("a", "edited"));
+    ASSERT_TRUE(updated.ok());
+    EXPECT_TRUE(updated.record->modifiedDate.has_value());
+    EXPECT_EQ(this->labels(), (QStringList{"two", "edited"}));
+    EXPECT_TRUE(TypeParam::all(this->repository).last().modifiedDate.has_value());
+}
+
+TYPED_TEST(PlanningStore, UpdateWithoutFileSavesWithoutModificationTime)
+{
+    const auto result = TypeParam::update(this->repository, TypeParam::make("a", "x"));
+    ASSERT_TRUE(result.ok());
+    EXPECT_FALSE(TypeParam::all(this->repository)[0].modifiedDate.has_value());
+}
+
+TYPED_TEST(PlanningStore, DeleteRemovesEveryRecordOfThatId)
+{
+    TypeParam::save(this->repository, TypeParam::make("a", "1"));
+    TypeParam::save(this->repository, TypeParam::make("b", "2"));
+    TypeParam::save(this->repository, TypeParam::make("a", "3"));
+    ASSERT_TRUE(TypeParam::remove(this->repository, "a").ok());
+    EXPECT_EQ(this->labels(), QStringList{"2"});
+    ASSERT_TRUE(TypeParam::remove(this->repository, "a").ok());
+    EXPECT_EQ(this->labels(), QStringList{"2"});
+}
+
+TYPED_TEST(PlanningStore, UnreadableFileReadsEmptyAndIsNeverOverwritten)
+{
+    for (const QByteArray &content : {QByteArray("{\"not\": \"an array\"}"), QByteArray("[{\"id\": \"x\"}]"),
+                                      QByteArray("[1, 2"), QByteArray("[]garbage")}) {
+        this->writeFile(content);
+        EXPECT_TRUE(TypeParam::all(this->repository).isEmpty()) << content.constData();
+        const auto saved = TypeParam::save(this->repository, TypeParam::make("a", "x"));
+        EXPECT_FALSE(saved.ok());
+        EXPECT_TRUE(saved.error.contains(QLatin1String(TypeParam::file))) << saved.error.toStdString();
+        EXPECT_FALSE(TypeParam::update(this->repository, TypeParam::make("a", "x")).ok());
+        EXPECT_FALSE(TypeParam::remove(this->repository, "x").ok());
+        EXPECT_EQ(this->readFile(), content);
+    }
+}
+
+TYPED_TEST(PlanningStore, EmptyFileIsAnEmptyList)
+{
+    this->writeFile("  \n");
+    EXPECT_TRUE(TypeParam::all(this->repository).isEmpty());
+    EXPECT_TRUE(TypeParam::save(this->repository, TypeParam::make("a", "x")).ok());
+    EXPECT_EQ(this->labels(), QStringList{"x"});
+}
+
+TYPED_TEST(PlanningStore, ChangesPublishTheWholeList)
+{
+    QSignalSpy spy(&this->repository, TypeParam::changedSignal());
+    ASSERT_TRUE(spy.wait(5000));   // the first read of a new store
+    TypeParam::save(this->repository, TypeParam::make("a", "x"));
+    ASSERT_TRUE(spy.count() >= 2 || spy.wait(5000));
+    const auto list = spy.last().at(0).template value<QList<typename TypeParam::Record>>();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(TypeParam::label(list[0]), "x");
+}
+
+TYPED_TEST(PlanningStore, OverlappingSavesOfTwoInstancesAreAllKept)
+{
+    typename TypeParam::Repository other{this->dir.path()};
+    std::vector<QFuture<PlanningStoreResult<typename TypeParam::Record>>> pending;
+    for (int i = 0; i < 25; ++i) {
+        pending.push_back(TypeParam::saveLater(this->repository, TypeParam::make(QString::number(i), "a")));
+        pending.push_back(TypeParam::saveLater(other, TypeParam::make(QString::number(i), "b")));
+    }
+    for (auto &f : pending)
+        ASSERT_TRUE(f.result().ok());
+    EXPECT_EQ(TypeParam::all(this->repository).size(), 50);
+}
+
+class PlannedSessionRange : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    FilePlannedTrainingSessionRepository repository{dir.path()};
+
+    void schedule(const QString &id, const QDateTime &at)
+    {
+        PlannedTrainingSession s;
+        s.id = id;
+        s.templateId = QStringLiteral("t");
+        s.scheduledDate = at;
+        s.createdDate = at;
+        ASSERT_TRUE(repository.savePlannedSession(s).result().ok());
+    }
+    QStringList idsBetween(const QDateTime &start, const QDateTime &end)
+    {
+        QStringList ids;
+        for (const PlannedTrainingSession &s : repository.getPlannedSessionsForDateRange(start, end).result())
+            ids.append(s.id);
+        return ids;
+    }
+};
+
+TEST_F(PlannedSessionRange, KeepsWholeLocalDaysFromStartToEnd)
+{
+    const QDate day(2025, 3, 7);
+    schedule("before", QDateTime(day.addDays(-1), QTime(23, 59)));
+    schedule("first", QDateTime(day, QTime(0, 0)));
+    schedule("late", QDateTime(day.addDays(2), QTime(23, 30)));
+    schedule("after", QDateTime(day.addDays(3), QTime(0, 0)));
+    EXPECT_EQ(idsBetween(QDateTime(day, QTime(18, 0)), QDateTime(day.addDays(2), QTime(6, 0))),
+              (QStringList{"first", "late"}));
+}
+
+TEST_F(PlannedSessionRange, DaysAcrossADaylightSavingChangeCountWhole)
+{
+    // 2025-03-30 has 23 hours in Europe/Berlin; in UTC it is an ordinary day.
+    const QDate change(2025, 3, 30);
+    schedule("change", QDateTime(change, QTime(23, 30)));
+    schedule("next", QDateTime(change.addDays(1), QTime(0, 10)));
+    EXPECT_EQ(idsBetween(QDateTime(change, QTime(12, 0)), QDateTime(change, QTime(12, 0))), QStringList{"change"});
+    EXPECT_EQ(idsBetween(QDateTime(change.addDays(1), QTime(0, 0)), QDateTime(change.addDays(1), QTime(0, 0))),
+              QStringList{"next"});
+}
+
+}  // namespace
+}  // namespace zavoriz
