@@ -120,6 +120,10 @@ public:
     // place (line and column) but never quotes the input, which may hold a secret.
     static std::optional<Value> parseJson(const QByteArray &text, QString *error = nullptr);
     static std::optional<Value> parseJson(std::string_view text, QString *error = nullptr);
+    static std::optional<Value> parseJson(const char *text, QString *error = nullptr)
+    {
+        return parseJson(std::string_view(text), error);
+    }
 
     bool operator==(const Value &other) const;
     bool operator!=(const Value &other) const { return !(*this == other); }
