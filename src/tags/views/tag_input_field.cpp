@@ -201,12 +201,15 @@ void TagInputField::showSuggestions()
 {
     hideSuggestions();
     QWidget *host = window();
-    const ThemeColors &t = currentTheme();
-    auto *card = new QWidget(host);
+    // The card follows theme switches while it is open, like the kit's own controls.
+    auto *card = new KitThemed<QWidget>([](QWidget *w) {
+        const ThemeColors &t = currentTheme();
+        w->setStyleSheet(QStringLiteral("#tagSuggestions { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                             .arg(cssColor(t.surface), cssColor(withOpacity(t.outline, 0.3))));
+    });
+    card->setParent(host);
     card->setObjectName(QStringLiteral("tagSuggestions"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#tagSuggestions { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                            .arg(cssColor(t.surface), cssColor(withOpacity(t.outline, 0.3))));
     auto *outer = new QVBoxLayout(card);
     outer->setContentsMargins(1, 1, 1, 1);
     auto *scroll = new QScrollArea(card);

@@ -98,6 +98,26 @@ TEST_F(TagDialogs, CreatingRaceStoresTheCustomKindInTheDefaultBlue)
                                       QStringLiteral("zavoriz"), QStringLiteral("#ff2196f3")}));
 }
 
+TEST_F(TagDialogs, CreatingAnExistingNameOverwritesThatKindWithThePickedColour)
+{
+    insertAbstractTag(db, kind(QStringLiteral("custom_Race"), QStringLiteral("Race"), QStringLiteral("4294198070"),
+                               QStringLiteral("oura")))
+        .waitForFinished();
+    ViewHost host(700, 640);
+    auto *view = new AddTagView(db, [] {});
+    host.layout->addWidget(view);
+    view->nameField()->setText(QStringLiteral("Race"));
+    view->picker()->setColor(QColor(255, 0, 0));
+    EXPECT_EQ(view->picker()->rgbText(), QStringLiteral("RGB 255, 0, 0"));
+    EXPECT_EQ(view->picker()->hsvText(), QStringLiteral("HSV 0°, 100%, 100%"));
+    emit view->picker()->colorChanged(view->picker()->color());
+    ASSERT_TRUE(finishes(view->save()));
+    const std::vector<AbstractTag> stored = kinds();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0], (AbstractTag{QStringLiteral("custom_Race"), QStringLiteral("Race"), QStringLiteral("Race"),
+                                      QStringLiteral("zavoriz"), QStringLiteral("#ffff0000")}));
+}
+
 TEST_F(TagDialogs, EditorRefusesABlankNameAndStoresNothing)
 {
     AbstractTagEditor editor(db, std::nullopt);

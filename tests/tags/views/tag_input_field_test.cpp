@@ -2,6 +2,8 @@
 #include "tags/views/tag_provider.h"
 #include "tags/views/tag_views_test_support.h"
 
+#include "app/theme/theme_colors.h"
+#include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_button.h"
 #include "data/database.h"
 #include "tags/abstract_tag.h"
@@ -90,6 +92,8 @@ TEST_F(TagInput, TypingOffersKindsContainingTheTextInAnyCase)
     EXPECT_EQ(names, (QStringList{QStringLiteral("Race"), QStringLiteral("Trail race"), QStringLiteral("tag_generic_rac")}));
     EXPECT_EQ(field->suggestionList()->findChildren<TagChipSquared *>().size(), 3);
     testing::screenshotBothThemes(*host.window, QStringLiteral("tags_input"));
+    // The open list follows the theme switch (the screenshot helper ends dark).
+    EXPECT_TRUE(field->suggestionList()->styleSheet().contains(cssColor(currentTheme().surface)));
     applyApplicationTheme(false);
     field->lineEdit()->clear();
     EXPECT_FALSE(field->isShowingSuggestions());
