@@ -86,7 +86,7 @@ ZavorizApp::ZavorizApp(ServiceRegistry &registry, Options options, QWidget *pare
     followThemeController(theme);
     // The main navigation is registered before its first view is built.
     registry.registerNow<MainNavigationController>(std::make_shared<MainNavigationController>(registry.find<HotKeyService>()));
-    show(new LoadingPlaceholder(QStringLiteral("Loading settings...")));
+    showView(new LoadingPlaceholder(QStringLiteral("Loading settings...")));
     QTimer::singleShot(0, this, &ZavorizApp::initializeApp);
 }
 
@@ -97,7 +97,7 @@ QWidget *ZavorizApp::currentView() const
     return m_current;
 }
 
-void ZavorizApp::show(QWidget *view)
+void ZavorizApp::showView(QWidget *view)
 {
     if (m_current) {
         m_layout->removeWidget(m_current);
@@ -117,7 +117,7 @@ void ZavorizApp::initializeApp()
         m_options.loadSettings ? m_options.loadSettings() : loadSettingsNotifier();
     auto *watcher = whenDone(loading, this, [this](std::shared_ptr<SettingsNotifier> notifier) {
         if (!notifier) {
-            show(new LoadingPlaceholder(QStringLiteral("The settings could not be loaded."), true));
+            showView(new LoadingPlaceholder(QStringLiteral("The settings could not be loaded."), true));
             return;
         }
         provideSettings(std::move(notifier));
@@ -127,7 +127,7 @@ void ZavorizApp::initializeApp()
         try {
             QFuture<std::shared_ptr<SettingsNotifier>>(loading).waitForFinished();
         } catch (...) {
-            show(new LoadingPlaceholder(QStringLiteral("The settings could not be loaded: ") +
+            showView(new LoadingPlaceholder(QStringLiteral("The settings could not be loaded: ") +
                                             describeException(std::current_exception()),
                                         true));
         }
@@ -166,7 +166,7 @@ void ZavorizApp::provideAccount()
         showPages();
         return;
     }
-    show(new LoadingPlaceholder(QStringLiteral("Checking sign in state...")));
+    showView(new LoadingPlaceholder(QStringLiteral("Checking sign in state...")));
     auto users = std::make_shared<UserEndpoints>(*http, ZavorizConfig::development().apiBaseUrl);
     m_registry.registerNow<UserEndpoints>(users);
     AuthNotifier &auth = m_registry.registerNow<AuthNotifier>(std::make_shared<AuthNotifier>(*client, *users));
@@ -192,7 +192,7 @@ void ZavorizApp::showPages()
     QWidget *root = stack;
     if (auto *notifications = m_registry.find<NotificationController>())
         root = new FloatingNotifications(*notifications, stack);
-    show(root);
+    showView(root);
     emit ready();
     QTimer::singleShot(0, this, &ZavorizApp::checkCustomDirectoryPermission);
 }
