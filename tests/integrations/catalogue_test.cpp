@@ -1,4 +1,5 @@
 #include "integrations/apple_health/apple_health_querable_metrics.h"
+#include "integrations/garmin/garmin_querable_metrics.h"
 #include "integrations/oura/oura_querable_metrics.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,36 @@ TEST(OuraCatalogue, FiftyFiveEntriesUnderTheirDomains)
         }
     }
     EXPECT_EQ(unique.size(), 55);
+}
+
+TEST(GarminCatalogue, HundredAndFourEntriesSleepTrainingActivityStress)
+{
+    const QList<ZavorizQuerableMetric> &all = querableGarminMetrics();
+    ASSERT_EQ(all.size(), 104);
+    EXPECT_EQ(querableGarminTrainingColumns().size(), 41);
+    EXPECT_EQ(querableGarminTrainingColumns().first().variable, "garmin.training.distance");
+    EXPECT_EQ(querableGarminTrainingColumns().last().variable, "garmin.training.aerobic_training_effect");
+    const QStringList variables = variablesOf(all);
+    EXPECT_EQ(variables[0], "garmin.sleep.hr_average");
+    EXPECT_EQ(variables[28], "garmin.training.distance");
+    EXPECT_EQ(variables[69], "garmin.activity.steps");
+    EXPECT_EQ(variables[98], "garmin.stress.stress_high");
+    QStringList intraDay;
+    for (const ZavorizQuerableMetric &metric : all) {
+        if (metric.isIntraDay)
+            intraDay << metric.variable;
+        EXPECT_FALSE(metric.variable.contains(QLatin1String("oura"))) << metric.variable.toStdString();
+    }
+    EXPECT_EQ(intraDay, (QStringList{"garmin.sleep.spo2_samples", "garmin.sleep.respiration_samples",
+                                     "garmin.training.position_samples", "garmin.training.hr_samples",
+                                     "garmin.activity.hr_samples", "garmin.stress.stress_level_samples",
+                                     "garmin.stress.body_battery_samples"}));
+    EXPECT_EQ(countWhere(querableGarminSleepColumns(), &ZavorizQuerableMetric::isCategorizable), 9);
+    EXPECT_EQ(countWhere(querableGarminTrainingColumns(), &ZavorizQuerableMetric::isCategorizable), 2);
+    EXPECT_EQ(countWhere(querableGarminActivityColumns(), &ZavorizQuerableMetric::isCategorizable), 2);
+    EXPECT_EQ(QSet<QString>(variables.begin(), variables.end()).size(), 104);
+    EXPECT_TRUE(variables.contains("garmin.training.hr_zone_8"));
+    EXPECT_TRUE(variables.contains("garmin.training.pace_zone_5"));
 }
 
 TEST(AppleHealthCatalogue, TheSourceKeyInTheVariableAndTheNameInTheDescription)
