@@ -23,6 +23,7 @@
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_icon_svg.h"
 #include "common_components/views/zavoriz_snackbar.h"
+#include "data/database.h"
 #include "common_components/window/views/zavoriz_resizable_window.h"
 #include "common_components/window/zavoriz_window_manager_controller.h"
 #include "navigation/main_navigation_controller.h"
@@ -36,6 +37,7 @@
 #include "settings/custom_directory_access.h"
 #include "settings/macos_bookmark_service.h"
 #include "settings/settings_provider.h"
+#include "tags/views/tag_provider.h"
 #include "training/import/views/qt_file_dialogs.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/when_done.h"
@@ -155,7 +157,7 @@ void ZavorizApp::provideAthleteSettings()
     const StorageEnvironment storage = m_options.storage;
     whenDone(loadAthleteSettingsOrDefaults(storage), this, [this, storage](const AthleteSettings &settings) {
         m_registry.registerNow<AthleteSettingsNotifier>(std::make_shared<AthleteSettingsNotifier>(settings, storage));
-        // 7 the tags: provided here once their feature exists.
+        // 7 the tags: a TagProvider around the page stack (showPages).
         provideAccount();
     });
 }
@@ -196,8 +198,11 @@ void ZavorizApp::showPages()
         connect(import, &ManualImportController::openSessionRequested, this,
                 [](const TrainingSession &session, const QString &) { openTrainingSessionDetails(session); });
     QWidget *root = stack;
+    // The tag controller of every page: views below find it with TagProvider::maybeOf.
+    if (auto *database = m_registry.find<ZavorizDatabase>())
+        root = new TagProvider(root, nullptr, database);
     if (auto *notifications = m_registry.find<NotificationController>())
-        root = new FloatingNotifications(*notifications, stack);
+        root = new FloatingNotifications(*notifications, root);
     showView(root);
     emit ready();
     QTimer::singleShot(0, this, &ZavorizApp::checkCustomDirectoryPermission);
