@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         TickCase{"two_hours", localMs(2024, 3, 1, 0, 30), localMs(2024, 3, 1, 7), DateIntervalType::Hours, 2, 10,
                  {"2024-03-01 01:00", "2024-03-01 03:00", "2024-03-01 05:00", "2024-03-01 07:00"}},
         TickCase{"auto_days_thinned", localMs(2024, 3, 1), localMs(2024, 3, 31), DateIntervalType::Auto, 0, 5,
-                 {"2024-03-01 00:00", "2024-03-15 00:00", "2024-03-29 00:00"}},
+                 {"2024-03-04 00:00", "2024-03-18 00:00"}},
         TickCase{"reversed_range", localMs(2024, 3, 2), localMs(2024, 3, 1), DateIntervalType::Days, 1, 5, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 

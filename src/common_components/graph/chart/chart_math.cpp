@@ -146,7 +146,13 @@ std::vector<double> dateTicks(double fromMs, double toMs, DateIntervalType type,
         while (span / (step * unitMs(type)) + 1 > maxTicks && step < 1'000'000)
             step *= 2;
     }
-    const QDateTime anchor = alignUp(QDateTime::fromMSecsSinceEpoch(qint64(std::ceil(fromMs))), type);
+    QDateTime anchor = alignUp(QDateTime::fromMSecsSinceEpoch(qint64(std::ceil(fromMs))), type);
+    // Weekly steps stand on Mondays.
+    if (type == DateIntervalType::Days && step % 7 == 0 && anchor.isValid()) {
+        const int weekday = anchor.date().dayOfWeek();
+        if (weekday != 1)
+            anchor = QDateTime(anchor.date().addDays(8 - weekday), QTime(0, 0));
+    }
     for (int i = 0; ticks.size() < size_t(kTickCap); ++i) {
         // Each tick is counted from the anchor, so calendar steps never drift.
         const QDateTime tick = stepFrom(anchor, type, i * step);
