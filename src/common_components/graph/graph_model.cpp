@@ -5,6 +5,7 @@
 #include "common_components/graph/data_processors/stacked_data_processor.h"
 #include "common_components/graph/graph_rows.h"
 #include "common_components/graph/tags/tag_positioning.h"
+#include "common_components/material_icons.h"
 #include "common_components/value_formatting.h"
 #include "core/zavoriz_widget_time_range_dates.h"
 #include "utils/data_utils.h"
@@ -568,16 +569,18 @@ QString formatTrackballValue(double value, bool isInteger)
 
 QChar seriesIcon(ChartSeriesKind kind)
 {
+    // Code points of the outline icon set, drawn with their Material equivalents.
+    char16_t code = 0xE2A5;
     switch (kind) {
     case ChartSeriesKind::RangeArea:
-    case ChartSeriesKind::StackedArea100: return QChar(0xE4D8);
-    case ChartSeriesKind::Spline: return QChar(0xE2A5);
-    case ChartSeriesKind::Column: return QChar(0xE2A3);
+    case ChartSeriesKind::StackedArea100: code = 0xE4D8; break;
+    case ChartSeriesKind::Column: code = 0xE2A3; break;
     case ChartSeriesKind::StackedColumn:
-    case ChartSeriesKind::StackedColumn100: return QChar(0xE60F);
-    case ChartSeriesKind::Scatter: return QChar(0xE48F);
-    default: return QChar(0xE2A5);
+    case ChartSeriesKind::StackedColumn100: code = 0xE60F; break;
+    case ChartSeriesKind::Scatter: code = 0xE48F; break;
+    default: break;
     }
+    return outlineIcon(code);
 }
 
 // --- Correlation display ----------------------------------------------------------------------
@@ -1153,7 +1156,7 @@ GraphBuild buildScatterGraph(const GraphInputs &in)
     for (Value &row : processed)
         row["variable"] = secondName;
     legend.emplace_back(second, processed);
-    fillLegend(build, in, legend, false, false);
+    fillLegend(build, in, legend, false, true);
     return build;
 }
 
@@ -1368,7 +1371,7 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
             all.emplace_back(v, rows);
         legend = all;
     }
-    fillLegend(build, in, legend, split, false);
+    fillLegend(build, in, legend, split, true);
     if (correlations && config.showCorrelations)
         build.correlation = buildCorrelationDisplay(legend, config.correlationMode, config.selectedCorrelationMetrics);
     return build;

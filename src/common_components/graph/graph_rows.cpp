@@ -1,6 +1,7 @@
 #include "common_components/graph/graph_rows.h"
 
 #include "utils/data_utils.h"
+#include "utils/time_utils.h"
 #include "utils/util.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 #include "core/zavoriz_widget_time_range_dates.h"
 #include "utils/data_utils.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/time_utils.h"
 #include "utils/util.h"
 
 #include <algorithm>
