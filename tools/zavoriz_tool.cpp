@@ -16,6 +16,7 @@ constexpr CommandEntry commands[] = {
     {"dart-run", "FILE --entry NAME [--args JSON]", zavoriz::tool::dartRun},
     {"db-open", "", zavoriz::tool::dbOpen},
     {"fit-dump", "[--summary] FILE...", zavoriz::tool::fitDump},
+    {"graph-series", "--config FILE --rows FILE [--start ISO --end ISO]", zavoriz::tool::graphSeries},
     {"import", "FILE...", zavoriz::tool::importFiles},
     {"json-check", "FILE...", zavoriz::tool::jsonCheck},
     {"wellness-dump", "FILE...", zavoriz::tool::wellnessDump},

@@ -870,7 +870,14 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
         const double span = top - base;
         std::map<qint64, int> perDay;
         const bool left = !leftVariables.empty();
-        for (const auto &[tagId, color] : getUniqueTags(tagRows)) {
+        // Most graphs carry no tag: look for a tag key before reading every row's fields.
+        const bool anyTag = std::any_of(tagRows.begin(), tagRows.end(), [](const Value &row) {
+            for (const auto &[key, value] : row.asMap())
+                if (key.contains(QLatin1String("tag.")))
+                    return true;
+            return false;
+        });
+        for (const auto &[tagId, color] : anyTag ? getUniqueTags(tagRows) : std::vector<std::pair<QString, QColor>>{}) {
             ChartSeries markers = ChartSeries::ofKind(ChartSeriesKind::Scatter, QStringLiteral("Tag: ") + tagId, color);
             markers.marker = {MarkerShape::Circle, 10, 2, color, color};
             markers.yAxis = QString::fromLatin1(left ? kPrimaryYAxis : kSecondaryYAxis);

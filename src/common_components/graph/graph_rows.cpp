@@ -5,6 +5,7 @@
 #include "utils/util.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace zavoriz {
@@ -24,6 +25,48 @@ QString variableDisplayName(const ZavorizVariable &variable)
     return variable.name.isEmpty() ? variable.variable : variable.name;
 }
 
+LocalZone &LocalZone::forThread()
+{
+    thread_local LocalZone zone;
+    return zone;
+}
+
+int LocalZone::offsetSeconds(qint64 ms)
+{
+    if (ms >= m_from && ms < m_to)
+        return m_offset;
+    const QDateTime utc = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+    m_offset = m_zone.offsetFromUtc(utc);
+    m_from = ms;
+    m_to = ms + 1;
+    if (m_zone.hasTransitions()) {
+        const QTimeZone::OffsetData previous = m_zone.previousTransition(utc);
+        const QTimeZone::OffsetData next = m_zone.nextTransition(utc);
+        if (previous.atUtc.isValid() && previous.offsetFromUtc == m_offset)
+            m_from = previous.atUtc.toMSecsSinceEpoch();
+        m_to = next.atUtc.isValid() ? next.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+    } else {
+        m_from = std::numeric_limits<qint64>::min();
+        m_to = std::numeric_limits<qint64>::max();
+    }
+    return m_offset;
+}
+
+qint64 LocalZone::toMs(const QDate &day, int msOfDay)
+{
+    const qint64 wall = (day.toJulianDay() - kEpochJulianDay) * 86'400'000 + msOfDay;
+    // Two tries find the offset in force at the wall time; a wall time a clock change skips
+    // (or repeats) is left to QDateTime.
+    qint64 guess = wall - offsetSeconds(wall) * 1000LL;
+    guess = wall - offsetSeconds(guess) * 1000LL;
+    if (guess + offsetSeconds(guess) * 1000LL == wall)
+        return guess;
+    QDateTime exact(day, QTime::fromMSecsSinceStartOfDay(msOfDay), m_zone);
+    if (!exact.isValid())
+        exact = QDateTime(day, QTime::fromMSecsSinceStartOfDay(msOfDay + 3'600'000), m_zone);
+    return exact.toMSecsSinceEpoch();
+}
+
 std::optional<QDate> rowDay(const Value &row)
 {
     if (!row.isMap())
@@ -31,8 +74,9 @@ std::optional<QDate> rowDay(const Value &row)
     const std::optional<RowInstant> instant = getSuitableInstantFromDataPoint(row.asMap());
     if (!instant)
         return std::nullopt;
-    thread_local LocalTimeCache cache;
-    return cache.fields(instant->ms, instant->fixedOffsetSeconds).date();
+    if (instant->fixedOffsetSeconds)
+        return QDateTime::fromMSecsSinceEpoch(instant->ms + *instant->fixedOffsetSeconds * 1000LL, Qt::UTC).date();
+    return LocalZone::forThread().date(instant->ms);
 }
 
 std::optional<qint64> rowMs(const Value &row)
@@ -45,13 +89,9 @@ std::optional<qint64> rowMs(const Value &row)
     return instant->ms;
 }
 
-QDateTime localMidnight(const QDate &day)
-{
-    QDateTime midnight(day, QTime(0, 0));
-    if (!midnight.isValid())
-        midnight = QDateTime(day, QTime(1, 0));
-    return midnight;
-}
+qint64 localMidnightMs(const QDate &day) { return LocalZone::forThread().toMs(day, 0); }
+
+QDateTime localMidnight(const QDate &day) { return LocalZone::forThread().dateTime(localMidnightMs(day)); }
 
 QDate mondayOf(const QDate &day) { return day.addDays(1 - day.dayOfWeek()); }
 

@@ -89,29 +89,36 @@ std::optional<QDate> dayOfX(const Value &row, const QString &xKey)
     return x.toDateTime().date();
 }
 
-// Date-time of a row with the date's fields; ms-based so a large minute series stays fast.
+// Date-time of a row: a date-time value as it is, milliseconds in the local zone.
 QDateTime rowTime(const Value &row)
 {
     const std::optional<qint64> ms = rowMs(row);
     if (!ms)
         return {};
-    const Value &exact = [&]() -> const Value & {
-        for (const char *key : {"time", "week", "month"})
-            if (row.contains(QString::fromLatin1(key)))
-                return row[QString::fromLatin1(key)];
-        static const Value none;
-        return none;
-    }();
-    if (exact.isDateTime())
-        return exact.toDateTime();
-    return QDateTime::fromMSecsSinceEpoch(*ms);
+    for (const char *key : {"time", "week", "month"}) {
+        const Value &exact = row[QString::fromLatin1(key)];
+        if (exact.isDateTime())
+            return exact.toDateTime();
+        if (!exact.isNull())
+            break;
+    }
+    return LocalZone::forThread().dateTime(*ms);
 }
 
-// Rows with a date inside the optional bounds; rows without a date are dropped.
-bool withinBounds(const QDateTime &t, const std::optional<QDateTime> &start, const std::optional<QDateTime> &end)
-{
-    return (!start || t >= *start) && (!end || t <= *end);
-}
+// The bounds as instants, read once (a local QDateTime converts on every comparison).
+struct Bounds {
+    std::optional<qint64> start;
+    std::optional<qint64> end;
+    Bounds(const std::optional<QDateTime> &s, const std::optional<QDateTime> &e)
+    {
+        if (s)
+            start = s->toMSecsSinceEpoch();
+        if (e)
+            end = e->toMSecsSinceEpoch();
+    }
+    bool any() const { return start || end; }
+    bool contains(qint64 ms) const { return (!start || ms >= *start) && (!end || ms <= *end); }
+};
 
 ValueList fillPeriods(const ValueList &chartRows, const ZavorizVariable &variable,
                       const std::optional<QDateTime> &start, const std::optional<QDateTime> &end, Period period,
@@ -146,17 +153,15 @@ ValueList periodSeries(const ValueList &rows, bool periodOverPeriod, const Zavor
     const bool isRange = variable.type == GraphType::Range;
     std::map<qint64, ValueList> buckets;   // keyed by the julian day of the bucket start
     const int referenceYear = now.date().year();
+    const Bounds bounds(start, end);
     for (const Value &row : rows) {
         std::optional<QDate> day = rowDay(row);
         if (!day)
             continue;
         QDate bucket;
         if (periodOverPeriod) {
-            if (start || end) {
-                const QDateTime t = rowTime(row);
-                if (!withinBounds(t, start, end))
-                    continue;
-            }
+            if (bounds.any() && !bounds.contains(*rowMs(row)))
+                continue;
             switch (period) {
             case Period::Day: bucket = inYear(*day, referenceYear); break;
             case Period::Week:
@@ -175,16 +180,18 @@ ValueList periodSeries(const ValueList &rows, bool periodOverPeriod, const Zavor
     chart.reserve(buckets.size());
     for (const auto &[julian, bucketRows] : buckets) {
         const QDate day = QDate::fromJulianDay(julian);
-        if (!periodOverPeriod && (start || end)) {
-            const QDateTime first = localMidnight(day);
+        if (!periodOverPeriod && bounds.any()) {
+            const qint64 first = localMidnightMs(day);
             bool keep = true;
             switch (period) {
-            case Period::Day: keep = withinBounds(first, start, end); break;
+            case Period::Day: keep = bounds.contains(first); break;
             case Period::Week:
-                keep = (!start || localMidnight(day.addDays(6)) > *start) && (!end || first < *end);
+                keep = (!bounds.start || localMidnightMs(day.addDays(6)) > *bounds.start) &&
+                       (!bounds.end || first < *bounds.end);
                 break;
             case Period::Month:
-                keep = (!start || localMidnight(day.addMonths(1).addDays(-1)) >= *start) && (!end || first <= *end);
+                keep = (!bounds.start || localMidnightMs(day.addMonths(1).addDays(-1)) >= *bounds.start) &&
+                       (!bounds.end || first <= *bounds.end);
                 break;
             }
             if (!keep)
@@ -259,24 +266,26 @@ ValueList categorySeries(const ValueList &rows, const ZavorizVariable &variable,
 ValueList sortAndBound(ValueList chart, const std::optional<QDateTime> &start, const std::optional<QDateTime> &end)
 {
     const QString key = QStringLiteral("time");
-    std::stable_sort(chart.begin(), chart.end(),
-                     [&](const Value &a, const Value &b) { return a[key].toDateTime() < b[key].toDateTime(); });
-    if (start || end) {
-        ValueList kept;
-        kept.reserve(chart.size());
-        for (Value &row : chart)
-            if (withinBounds(row[key].toDateTime(), start, end))
-                kept.push_back(std::move(row));
-        chart = std::move(kept);
-    }
-    return chart;
+    std::vector<std::pair<qint64, size_t>> order;
+    order.reserve(chart.size());
+    for (size_t i = 0; i < chart.size(); ++i)
+        order.emplace_back(chart[i][key].toDateTime().toMSecsSinceEpoch(), i);
+    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    const Bounds bounds(start, end);
+    ValueList kept;
+    kept.reserve(chart.size());
+    for (const auto &[ms, i] : order)
+        if (bounds.contains(ms))
+            kept.push_back(std::move(chart[i]));
+    return kept;
 }
 
 ValueList hourSeries(const ValueList &rows, const ZavorizVariable &variable, const std::optional<QDateTime> &start,
                      const std::optional<QDateTime> &end)
 {
-    std::map<std::tuple<int, int, int, int>, ValueList> buckets;
-    thread_local LocalTimeCache cache;
+    // Keyed by the local wall clock in whole hours since the epoch.
+    std::map<qint64, ValueList> buckets;
+    LocalZone &zone = LocalZone::forThread();
     for (const Value &row : rows) {
         const Value &value = row[variable.variable];
         if (!value.isNumber())
@@ -284,13 +293,17 @@ ValueList hourSeries(const ValueList &rows, const ZavorizVariable &variable, con
         const std::optional<RowInstant> instant = getSuitableInstantFromDataPoint(row.asMap());
         if (!instant)
             continue;
-        const LocalTimeCache::Fields f = cache.fields(instant->ms, instant->fixedOffsetSeconds);
-        buckets[{f.year, f.month, f.day, f.hour}].push_back(value);
+        const qint64 offset = instant->fixedOffsetSeconds ? *instant->fixedOffsetSeconds : zone.offsetSeconds(instant->ms);
+        const qint64 wall = instant->ms + offset * 1000;
+        buckets[wall >= 0 ? wall / 3'600'000 : -((-wall + 3'599'999) / 3'600'000)].push_back(value);
     }
     ValueList chart;
     for (const auto &[hour, values] : buckets) {
-        const auto [y, m, d, h] = hour;
-        chart.push_back(makeChartRow(QStringLiteral("time"), QDateTime(QDate(y, m, d), QTime(h, 0)),
+        const qint64 wall = hour * 3'600'000;
+        const qint64 dayNumber = wall >= 0 ? wall / 86'400'000 : -((-wall + 86'399'999) / 86'400'000);
+        const QDate day = QDate(1970, 1, 1).addDays(dayNumber);
+        const int msOfDay = int(wall - dayNumber * 86'400'000);
+        chart.push_back(makeChartRow(QStringLiteral("time"), zone.dateTime(zone.toMs(day, msOfDay)),
                                      aggregateNumbers(variable.calculationType, values), variable));
     }
     return sortAndBound(std::move(chart), start, end);
@@ -302,7 +315,7 @@ QDateTime sampleTime(const QString &key)
     bool ok = false;
     const qint64 ms = key.toLongLong(&ok);
     if (ok)
-        return QDateTime::fromMSecsSinceEpoch(ms);
+        return LocalZone::forThread().dateTime(ms);
     return readDateTimeValue(Value(key)).value_or(QDateTime());
 }
 
@@ -329,7 +342,8 @@ ValueList intraDaySeries(const ValueList &rows, const ZavorizVariable &variable,
     }
     ValueList chart;
     for (const auto &[hour, values] : buckets)
-        chart.push_back(makeChartRow(QStringLiteral("time"), QDateTime(*firstDay, QTime(hour, 0)),
+        chart.push_back(makeChartRow(QStringLiteral("time"),
+                                     LocalZone::forThread().dateTime(LocalZone::forThread().toMs(*firstDay, hour * 3'600'000)),
                                      aggregateNumbers(variable.calculationType, values), variable));
     return sortAndBound(std::move(chart), start, end);
 }
