@@ -8,7 +8,7 @@ namespace zavoriz {
 // graph variables, value widgets, progress bars and the metrics explorer. Stored by name.
 enum class CalculationType { Average, Min, Max, Sum, Cumulative };
 template <> struct EnumNames<CalculationType> {
-    static constexpr const char *type = "CalculationType";
+    static constexpr const char *typeName = "CalculationType";
     static constexpr std::array<const char *, 5> names{"average", "min", "max", "sum", "cumulative"};
 };
 

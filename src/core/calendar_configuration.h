@@ -11,7 +11,7 @@ namespace zavoriz {
 // Whether the progress calendar shows one month or one year. Stored by name.
 enum class CalendarType { Monthly, Yearly };
 template <> struct EnumNames<CalendarType> {
-    static constexpr const char *type = "CalendarType";
+    static constexpr const char *typeName = "CalendarType";
     static constexpr std::array<const char *, 2> names{"monthly", "yearly"};
 };
 

@@ -13,7 +13,7 @@ namespace zavoriz {
 // The dial of the clock graph: 12 or 24 hours a turn. Stored by name.
 enum class ClockFormat { Hour12, Hour24 };
 template <> struct EnumNames<ClockFormat> {
-    static constexpr const char *type = "ClockFormat";
+    static constexpr const char *typeName = "ClockFormat";
     static constexpr std::array<const char *, 2> names{"hour12", "hour24"};
 };
 

@@ -17,7 +17,7 @@ namespace zavoriz {
 
 enum class BaseGraphType { Basic, StackedBar, StackedBar100, StackedArea, StackedArea100, Scatter, Range };
 template <> struct EnumNames<BaseGraphType> {
-    static constexpr const char *type = "BaseGraphType";
+    static constexpr const char *typeName = "BaseGraphType";
     static constexpr std::array<const char *, 7> names{"basic",          "stackedBar", "stackedBar100", "stackedArea",
                                                        "stackedArea100", "scatter",    "range"};
 };
@@ -25,38 +25,38 @@ template <> struct EnumNames<BaseGraphType> {
 // The unit of a graph's x-axis.
 enum class GraphXAxisType { IntraDay, Minute, Hour, Date, Month, Week, Category };
 template <> struct EnumNames<GraphXAxisType> {
-    static constexpr const char *type = "GraphXAxisType";
+    static constexpr const char *typeName = "GraphXAxisType";
     static constexpr std::array<const char *, 7> names{"intraDay", "minute", "hour", "date", "month", "week", "category"};
 };
 
 enum class GraphCoordinatesType { Box, Polar };
 template <> struct EnumNames<GraphCoordinatesType> {
-    static constexpr const char *type = "GraphCoordinatesType";
+    static constexpr const char *typeName = "GraphCoordinatesType";
     static constexpr std::array<const char *, 2> names{"box", "polar"};
 };
 
 enum class CorrelationMode { None, TwoMetric, Heatmap };
 template <> struct EnumNames<CorrelationMode> {
-    static constexpr const char *type = "CorrelationMode";
+    static constexpr const char *typeName = "CorrelationMode";
     static constexpr std::array<const char *, 3> names{"none", "twoMetric", "heatmap"};
 };
 
 enum class TagDisplayMode { None, UnderXAxis, AboveDataPoints, SidebarOverlay, InlineWithData };
 template <> struct EnumNames<TagDisplayMode> {
-    static constexpr const char *type = "TagDisplayMode";
+    static constexpr const char *typeName = "TagDisplayMode";
     static constexpr std::array<const char *, 5> names{"none", "underXAxis", "aboveDataPoints", "sidebarOverlay",
                                                        "inlineWithData"};
 };
 
 enum class TagDisplaySize { Small, Medium, Large };
 template <> struct EnumNames<TagDisplaySize> {
-    static constexpr const char *type = "TagDisplaySize";
+    static constexpr const char *typeName = "TagDisplaySize";
     static constexpr std::array<const char *, 3> names{"small", "medium", "large"};
 };
 
 enum class TagOverflowMode { Hide, Stack, ShowCount };
 template <> struct EnumNames<TagOverflowMode> {
-    static constexpr const char *type = "TagOverflowMode";
+    static constexpr const char *typeName = "TagOverflowMode";
     static constexpr std::array<const char *, 3> names{"hide", "stack", "showCount"};
 };
 

@@ -11,7 +11,7 @@ namespace zavoriz {
 // The direction of a limit or target: beyond when greater (moreThan) or smaller (lessThan).
 enum class LimitType { MoreThan, LessThan };
 template <> struct EnumNames<LimitType> {
-    static constexpr const char *type = "LimitType";
+    static constexpr const char *typeName = "LimitType";
     static constexpr std::array<const char *, 2> names{"moreThan", "lessThan"};
 };
 

@@ -16,7 +16,7 @@ namespace zavoriz {
 // The period of a progress target. Stored by name.
 enum class ProgressTargetGranularity { Daily, Weekly, Monthly, Yearly };
 template <> struct EnumNames<ProgressTargetGranularity> {
-    static constexpr const char *type = "ProgressTargetGranularity";
+    static constexpr const char *typeName = "ProgressTargetGranularity";
     static constexpr std::array<const char *, 4> names{"daily", "weekly", "monthly", "yearly"};
 };
 

@@ -12,7 +12,7 @@ namespace zavoriz {
 // The period over which the value widget aggregates. Stored by name.
 enum class CalculationTimeType { Daily, Weekly, Monthly };
 template <> struct EnumNames<CalculationTimeType> {
-    static constexpr const char *type = "CalculationTimeType";
+    static constexpr const char *typeName = "CalculationTimeType";
     static constexpr std::array<const char *, 3> names{"daily", "weekly", "monthly"};
 };
 

@@ -15,7 +15,7 @@ namespace zavoriz {
 // How a row value is compared with a filter's values; all comparisons are strict.
 enum class QuerableItemFilterComparison { LessThan, MoreThan, Equal, NotEqual };
 template <> struct EnumNames<QuerableItemFilterComparison> {
-    static constexpr const char *type = "QuerableItemFilterComparison";
+    static constexpr const char *typeName = "QuerableItemFilterComparison";
     static constexpr std::array<const char *, 4> names{"lessThan", "moreThan", "equal", "notEqual"};
 };
 

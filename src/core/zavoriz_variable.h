@@ -19,13 +19,13 @@ namespace zavoriz {
 // The series type of a graph variable. Stored by name.
 enum class GraphType { Line, SmoothLine, Bar, Point, Range };
 template <> struct EnumNames<GraphType> {
-    static constexpr const char *type = "GraphType";
+    static constexpr const char *typeName = "GraphType";
     static constexpr std::array<const char *, 5> names{"line", "smoothLine", "bar", "point", "range"};
 };
 
 enum class MetricTargetGranularity { Daily, Weekly, Monthly, Yearly };
 template <> struct EnumNames<MetricTargetGranularity> {
-    static constexpr const char *type = "MetricTargetGranularity";
+    static constexpr const char *typeName = "MetricTargetGranularity";
     static constexpr std::array<const char *, 4> names{"daily", "weekly", "monthly", "yearly"};
 };
 

@@ -20,7 +20,7 @@ QString rollupTimeframeText(RollupTimeframe timeframe)
 
 std::optional<RollupTimeframe> rollupTimeframeFromText(const QString &text)
 {
-    for (RollupTimeframe t : enumValues<RollupTimeframe>())
+    for (RollupTimeframe t : allValues<RollupTimeframe>())
         if (rollupTimeframeText(t) == text)
             return t;
     return std::nullopt;

@@ -12,14 +12,14 @@ namespace zavoriz {
 // How values are combined inside a time bucket; written by name in a variable string.
 enum class RollupType { Avg, Min, Max, Count, Sum };
 template <> struct EnumNames<RollupType> {
-    static constexpr const char *type = "RollupType";
+    static constexpr const char *typeName = "RollupType";
     static constexpr std::array<const char *, 5> names{"avg", "min", "max", "count", "sum"};
 };
 
 // The width of a time bucket, in increasing order (the roll-up tests a value by its position).
 enum class RollupTimeframe { Second, FiveSecond, Min, FiveMin, Hour, Day, Week, Month, Year };
 template <> struct EnumNames<RollupTimeframe> {
-    static constexpr const char *type = "RollupTimeframe";
+    static constexpr const char *typeName = "RollupTimeframe";
     static constexpr std::array<const char *, 9> names{"second", "fiveSecond", "min",   "fiveMin", "hour",
                                                        "day",    "week",       "month", "year"};
 };

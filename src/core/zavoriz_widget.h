@@ -20,7 +20,7 @@
 namespace zavoriz {
 
 template <> struct EnumNames<OrderType> {
-    static constexpr const char *type = "OrderType";
+    static constexpr const char *typeName = "OrderType";
     static constexpr std::array<const char *, 2> names{"ascending", "descending"};
 };
 
@@ -42,7 +42,7 @@ enum class ZavorizWidgetType {
     ClockGraph,
 };
 template <> struct EnumNames<ZavorizWidgetType> {
-    static constexpr const char *type = "ZavorizWidgetType";
+    static constexpr const char *typeName = "ZavorizWidgetType";
     static constexpr std::array<const char *, 14> names{
         "graph",       "progressBar",  "circularProgressBar", "progressCalendar", "queryValue",
         "recentSleep", "recentTraining", "dragTarget",        "sleepList",        "trainingList",

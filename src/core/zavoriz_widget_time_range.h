@@ -29,7 +29,7 @@ enum class ZavorizWidgetTimeRangeQuickSelection {
     Custom,
 };
 template <> struct EnumNames<ZavorizWidgetTimeRangeQuickSelection> {
-    static constexpr const char *type = "ZavorizWidgetTimeRangeQuickSelection";
+    static constexpr const char *typeName = "ZavorizWidgetTimeRangeQuickSelection";
     static constexpr std::array<const char *, 14> names{
         "currentCalendarWeek",  "previousCalendarWeek", "previous7days",       "previousYearCurrentCalendarWeek",
         "currentCalendarMonth", "previousCalendarMonth", "pastRolling28Days",  "previousYearCurrentCalendarMonth",

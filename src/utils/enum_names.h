@@ -13,7 +13,7 @@ namespace zavoriz {
 //
 //     enum class GraphType { Line, SmoothLine, Bar, Point, Range };
 //     template <> struct EnumNames<GraphType> {
-//         static constexpr const char *type = "GraphType";
+//         static constexpr const char *typeName = "GraphType";
 //         static constexpr std::array<const char *, 5> names{"line", "smoothLine", "bar", "point", "range"};
 //     };
 //
@@ -27,11 +27,11 @@ template <typename E> QString enumName(E value)
 
 template <typename E> QString enumText(E value)
 {
-    return QLatin1String(EnumNames<E>::type) + QLatin1Char('.') + enumName(value);
+    return QLatin1String(EnumNames<E>::typeName) + QLatin1Char('.') + enumName(value);
 }
 
 // Every value of the enumeration, in declaration order.
-template <typename E> constexpr auto enumValues()
+template <typename E> constexpr auto allValues()
 {
     constexpr size_t n = EnumNames<E>::names.size();
     std::array<E, n> values{};

@@ -126,18 +126,49 @@ TEST_F(TrainingStore, WithoutOverrideAStoredSessionIsKept)
     EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_laps"), 3);
 }
 
-TEST_F(TrainingStore, LapIdOfAnotherSessionIsIgnoredOrTakenOver)
+// Two devices' files of one ride give the same lap and sub-session ids: the second save stores
+// its clashing rows as "<session id>:<id>" and takes nothing of the first session.
+TEST_F(TrainingStore, RowIdsOfAnotherSessionAreNeverTakenOver)
 {
     const TrainingSession first = makeSession(QStringLiteral("a"));
-    saveTrainingSession(db, first).waitForFinished();
+    ASSERT_EQ(saveTrainingSession(db, first).result(), SaveOutcome::Saved);
     TrainingSession second = makeSession(QStringLiteral("b"));
-    second.sessions[0].laps[0].id = first.sessions[0].laps[0].id; // clashes with a's lap
-    saveTrainingSession(db, second).waitForFinished();
+    const QString sharedSub = first.sessions[0].id;
+    const QString sharedLap = first.sessions[0].laps[0].id;
+    second.sessions[0].id = sharedSub;
+    for (Lap &lap : second.sessions[0].laps)
+        lap.subSessionId = sharedSub;
+    second.sessions[0].laps[0].id = sharedLap;
+    for (bool override : {false, true}) {
+        saveTrainingSession(db, second, override).waitForFinished();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_laps WHERE session_id = 'a'"), 3);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_laps WHERE session_id = 'b'"), 3);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_sessions WHERE session_id = 'a'"), 2);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_sessions WHERE session_id = 'b'"), 2);
+    }
+    const auto a = byId(QStringLiteral("a"));
+    const auto b = byId(QStringLiteral("b"));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->sessions[0].id, sharedSub);
+    EXPECT_EQ(a->sessions[0].laps.size(), first.sessions[0].laps.size());
+    EXPECT_EQ(a->sessions[0].laps[0].id, sharedLap);
+    EXPECT_EQ(b->sessions[0].id, QStringLiteral("b:") + sharedSub);
+    ASSERT_EQ(b->sessions[0].laps.size(), second.sessions[0].laps.size());
+    EXPECT_EQ(b->sessions[0].laps[0].id, QStringLiteral("b:") + sharedLap);
+    EXPECT_EQ(b->sessions[0].laps[0].subSessionId, QStringLiteral("b:") + sharedSub);
+    EXPECT_EQ(b->sessions[0].laps[0].hrSamples, second.sessions[0].laps[0].hrSamples);
+    // Saving the read-back session again keeps its own ids.
+    ASSERT_EQ(saveTrainingSession(db, *b, true).result(), SaveOutcome::Replaced);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_laps WHERE id = ?", {QStringLiteral("b:") + sharedLap}), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_laps WHERE session_id = 'a'"), 3);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_laps WHERE session_id = 'b'"), 2);
-    saveTrainingSession(db, second, true).waitForFinished();
-    EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_laps WHERE session_id = 'a'"), 2);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_laps WHERE session_id = 'b'"), 3);
+}
+
+TEST_F(TrainingStore, SaveSaysWhatItDid)
+{
+    const TrainingSession s = makeSession();
+    EXPECT_EQ(saveTrainingSession(db, s).result(), SaveOutcome::Saved);
+    EXPECT_EQ(saveTrainingSession(db, s).result(), SaveOutcome::AlreadyStored);
+    EXPECT_EQ(saveTrainingSession(db, s, true).result(), SaveOutcome::Replaced);
 }
 
 class InjectedFailure : public testing::TestWithParam<SaveStep> {};

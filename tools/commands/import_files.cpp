@@ -11,9 +11,10 @@
 namespace zavoriz::tool {
 
 // Imports the given FIT and TCX files into the application directory's database as the manual
-// import does (without its dialog). One JSON line per file: {"file", "sessionId"} when stored,
-// {"file", "skipped"} when the file holds no session, {"file", "error"} when it failed.
-// Exit status 1 when any file failed.
+// import does (without its dialog). One JSON line per file: {"file", "sessionId", "result"} with
+// the result "saved" or "replaced" when stored, and "already stored" (with "skipped", the
+// reason) when a stored version was kept; {"file", "skipped"} when the file holds no session;
+// {"file", "error"} when it failed. Exit status 1 when any file failed.
 int importFiles(const QStringList &arguments)
 {
     if (arguments.isEmpty()) {
@@ -25,11 +26,13 @@ int importFiles(const QStringList &arguments)
     for (const FileImportOutcome &outcome : importTrainingFilesNow(database, arguments)) {
         nlohmann::ordered_json line;
         line["file"] = outcome.path.toStdString();
-        if (outcome.stored())
+        if (outcome.session) {
             line["sessionId"] = outcome.session->id.toStdString();
-        else if (outcome.failed())
+            line["result"] = outcome.resultText().toStdString();
+        }
+        if (outcome.failed())
             line["error"] = outcome.error.toStdString();
-        else
+        else if (!outcome.stored())
             line["skipped"] = outcome.skipReason.toStdString();
         anyFailed = anyFailed || outcome.failed();
         std::printf("%s\n", line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());

@@ -6,6 +6,8 @@
 #include "training/data/entity/training_session_entity.h"
 #include "training/data/entity/training_session_lap_entity.h"
 
+#include <QHash>
+
 namespace zavoriz {
 
 namespace {
@@ -36,19 +38,17 @@ void deleteSessionRows(Connection &c, const QString &id)
 
 } // namespace
 
-void saveTrainingSessionRows(Connection &c, const TrainingSession &session, bool shouldOverride,
-                             const std::function<void(SaveStep)> &afterStep)
+SaveOutcome saveTrainingSessionRows(Connection &c, const TrainingSession &session, bool shouldOverride,
+                                    const std::function<void(SaveStep)> &afterStep)
 {
     auto step = [&](SaveStep s) {
         if (afterStep)
             afterStep(s);
     };
-    if (!shouldOverride) {
-        const Value stored =
-            c.queryValue(QStringLiteral("SELECT COUNT(*) FROM training_sessions WHERE id = ?"), {session.id});
-        if (stored.toInt() > 0)
-            return; // keep the stored version
-    }
+    const bool stored =
+        c.queryValue(QStringLiteral("SELECT COUNT(*) FROM training_sessions WHERE id = ?"), {session.id}).toInt() > 0;
+    if (stored && !shouldOverride)
+        return SaveOutcome::AlreadyStored; // keep the stored version
 
     TrainingSession toStore = session;
     // A device id that names no stored row (a stale copy) is matched again like a new device.
@@ -67,23 +67,50 @@ void saveTrainingSessionRows(Connection &c, const TrainingSession &session, bool
     deleteSessionRows(c, session.id);
     step(SaveStep::OldRowsDeleted);
 
-    const OnConflict mode = shouldOverride ? OnConflict::Replace : OnConflict::Ignore;
-    insertRow(c, trainingSessionsTable(), sessionRow, mode);
+    // Rows of this session left after the delete are the ones this save wrote (a lap that lies in
+    // two sub-sessions is written twice); any other row of an id belongs to another session.
+    const auto rowIdFor = [&](const QString &table, const QString &id) {
+        const auto ownerOf = [&](const QString &candidate) {
+            return c.queryValue(QStringLiteral("SELECT session_id FROM %1 WHERE id = ?").arg(table), {candidate});
+        };
+        const Value owner = ownerOf(id);
+        if (owner.isNull() || owner.toString() == session.id)
+            return id;
+        const QString own = session.id + QLatin1Char(':') + id;
+        const Value ownOwner = ownerOf(own);
+        if (!ownOwner.isNull() && ownOwner.toString() != session.id)
+            throw DatabaseError(QStringLiteral("The row id '%1' of %2 belongs to another session").arg(own, table));
+        return own;
+    };
+    const QString subSessionsTable = QStringLiteral("training_session_sessions");
+    const QString lapsTable = QStringLiteral("training_session_laps");
+
+    insertRow(c, trainingSessionsTable(), sessionRow, OnConflict::Replace);
     step(SaveStep::SessionInserted);
-    for (const TrainingSubSession &sub : toStore.sessions)
-        insertRow(c, trainingSessionSessionsTable(), fromModelSubSession(sub, session.id), mode);
+    QHash<QString, QString> subSessionIds; // model id -> stored id
+    for (const TrainingSubSession &sub : toStore.sessions) {
+        TrainingSessionSessionEntity row = fromModelSubSession(sub, session.id);
+        row.id = rowIdFor(subSessionsTable, sub.id);
+        subSessionIds.insert(sub.id, row.id);
+        insertRow(c, trainingSessionSessionsTable(), row, OnConflict::Replace);
+    }
     step(SaveStep::SubSessionsInserted);
     for (const TrainingSubSession &sub : toStore.sessions)
-        for (const Lap &lap : sub.laps)
-            insertRow(c, trainingSessionLapsTable(), fromModelLap(session.id, lap), mode);
+        for (const Lap &lap : sub.laps) {
+            SessionLap row = fromModelLap(session.id, lap);
+            row.id = rowIdFor(lapsTable, lap.id);
+            row.subSessionId = subSessionIds.value(lap.subSessionId, lap.subSessionId);
+            insertRow(c, trainingSessionLapsTable(), row, OnConflict::Replace);
+        }
     step(SaveStep::LapsInserted);
+    return stored ? SaveOutcome::Replaced : SaveOutcome::Saved;
 }
 
-QFuture<void> saveTrainingSession(ZavorizDatabase &database, const TrainingSession &session,
-                                  bool shouldOverride)
+QFuture<SaveOutcome> saveTrainingSession(ZavorizDatabase &database, const TrainingSession &session,
+                                         bool shouldOverride)
 {
-    return database.transaction<void>(
-        [session, shouldOverride](Connection &c) { saveTrainingSessionRows(c, session, shouldOverride); });
+    return database.transaction<SaveOutcome>(
+        [session, shouldOverride](Connection &c) { return saveTrainingSessionRows(c, session, shouldOverride); });
 }
 
 QFuture<void> deleteTrainingSession(ZavorizDatabase &database, const QString &sessionId)

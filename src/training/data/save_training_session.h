@@ -16,13 +16,21 @@ class ZavorizDatabase;
 // Saving runs on the database's writer in one transaction: the session's device is matched by
 // (serial number, manufacturer) or inserted (a session without a device refers to the "no
 // device" row, so it still saves), then the session's rows replace any stored version. With
-// `shouldOverride` false a session that is already stored is kept as it is; sub-session and lap
-// rows whose ids belong to another session are then left to that session (OR IGNORE). With
-// `shouldOverride` true the stored version is replaced and such rows are taken over (OR REPLACE).
-// Any failure rolls everything back, the device row included. The future fails with the
-// database's error.
-QFuture<void> saveTrainingSession(ZavorizDatabase &database, const TrainingSession &session,
-                                  bool shouldOverride = false);
+// `shouldOverride` false a session that is already stored is kept as it is.
+//
+// A save never takes over rows of another session. Lap ids are their start times and
+// sub-session ids the sport and start, so two devices' files of one ride give the same ids:
+// where an id is already stored for another session, the new row is stored as
+// "<session id>:<id>" (a lap then names its sub-session by that form too), and both sessions
+// keep all their rows. Any failure rolls everything back, the device row included. The future
+// gives what the save did and fails with the database's error.
+enum class SaveOutcome {
+    Saved,         // the session was not stored before
+    Replaced,      // a stored version was replaced
+    AlreadyStored, // a stored version was kept (not overriding); nothing was written
+};
+QFuture<SaveOutcome> saveTrainingSession(ZavorizDatabase &database, const TrainingSession &session,
+                                         bool shouldOverride = false);
 
 // Deletes the session's rows of the three session tables in one transaction; an id that is not
 // stored is no error. Tags, links and the device row are left alone.
@@ -31,7 +39,7 @@ QFuture<void> deleteTrainingSession(ZavorizDatabase &database, const QString &se
 // The steps of a save, for callers that already hold the writer connection inside a
 // transaction. `afterStep` (tests) runs after each named step; what it throws aborts the save.
 enum class SaveStep { DeviceMatched, OldRowsDeleted, SessionInserted, SubSessionsInserted, LapsInserted };
-void saveTrainingSessionRows(Connection &connection, const TrainingSession &session, bool shouldOverride,
-                             const std::function<void(SaveStep)> &afterStep = {});
+SaveOutcome saveTrainingSessionRows(Connection &connection, const TrainingSession &session, bool shouldOverride,
+                                    const std::function<void(SaveStep)> &afterStep = {});
 
 } // namespace zavoriz

@@ -23,42 +23,72 @@ Logger importLog()
 FileImportOutcome importOne(ZavorizDatabase &database, const QString &path)
 {
     FileImportOutcome outcome{.path = path};
+    auto fail = [&outcome](QString error) {
+        outcome.result = FileImportOutcome::Result::Failed;
+        outcome.error = std::move(error);
+        return outcome;
+    };
     const QString extension = fileExtension(path);
-    const bool isFit = extension == QLatin1String(".fit");
-    const bool isTcx = extension == QLatin1String(".tcx");
+    const bool isFit = extension.compare(QLatin1String(".fit"), Qt::CaseInsensitive) == 0;
+    const bool isTcx = extension.compare(QLatin1String(".tcx"), Qt::CaseInsensitive) == 0;
     if (!isFit && !isTcx) {
         outcome.skipReason = QStringLiteral("Not a .fit or .tcx file");
         return outcome;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        outcome.error = QStringLiteral("Cannot read the file: ") + file.errorString();
-        return outcome;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("Cannot read the file: ") + file.errorString());
     const QByteArray bytes = file.readAll();
     const ActivityParseResult parsed = isFit ? parseFit(bytes) : parseTcx(QString::fromUtf8(bytes));
-    if (parsed.failed()) {
-        outcome.error = parsed.error;
-        return outcome;
-    }
+    if (parsed.failed())
+        return fail(parsed.error);
     if (!parsed.session) {
         outcome.skipReason = parsed.skipReason;
         return outcome;
     }
+    SaveOutcome saved = SaveOutcome::Saved;
     try {
-        saveTrainingSession(database, *parsed.session, /*shouldOverride*/ isFit).waitForFinished();
+        saved = saveTrainingSession(database, *parsed.session, /*shouldOverride*/ isFit).result();
     } catch (const std::exception &e) {
-        outcome.error = QStringLiteral("Saving the session failed: ") + QString::fromUtf8(e.what());
-        return outcome;
+        return fail(QStringLiteral("Saving the session failed: ") + QString::fromUtf8(e.what()));
     } catch (...) {
-        outcome.error = QStringLiteral("Saving the session failed");
-        return outcome;
+        return fail(QStringLiteral("Saving the session failed"));
     }
     outcome.session = parsed.session;
+    switch (saved) {
+    case SaveOutcome::Saved:
+        outcome.result = FileImportOutcome::Result::Saved;
+        break;
+    case SaveOutcome::Replaced:
+        outcome.result = FileImportOutcome::Result::Replaced;
+        break;
+    case SaveOutcome::AlreadyStored:
+        outcome.result = FileImportOutcome::Result::AlreadyStored;
+        outcome.skipReason = QStringLiteral("Session %1 is already stored; the stored version is kept")
+                                 .arg(parsed.session->id);
+        break;
+    }
     return outcome;
 }
 
 } // namespace
+
+QString FileImportOutcome::resultText() const
+{
+    switch (result) {
+    case Result::Saved:
+        return QStringLiteral("saved");
+    case Result::Replaced:
+        return QStringLiteral("replaced");
+    case Result::AlreadyStored:
+        return QStringLiteral("already stored");
+    case Result::Skipped:
+        return QStringLiteral("skipped");
+    case Result::Failed:
+        break;
+    }
+    return QStringLiteral("failed");
+}
 
 QString fileExtension(const QString &path)
 {
@@ -80,7 +110,8 @@ std::vector<FileImportOutcome> importTrainingFilesNow(ZavorizDatabase &database,
         else if (!outcome.stored())
             importLog().info(QStringLiteral("Skipped %1: %2").arg(path, outcome.skipReason));
         else
-            importLog().info(QStringLiteral("Imported %1 as session %2").arg(path, outcome.session->id));
+            importLog().info(QStringLiteral("Imported %1 as session %2 (%3)")
+                                 .arg(path, outcome.session->id, outcome.resultText()));
         outcomes.push_back(std::move(outcome));
     }
     return outcomes;

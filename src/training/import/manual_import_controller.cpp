@@ -34,9 +34,17 @@ QFuture<void> ManualImportController::importFiles(const QStringList &paths)
                 if (outcome.stored())
                     addNotice({.kind = ImportNotice::Kind::Success,
                                .title = QStringLiteral("Imported"),
-                               .text = QStringLiteral("Session imported successfully"),
+                               .text = outcome.result == FileImportOutcome::Result::Replaced
+                                           ? QStringLiteral("Session imported successfully; it replaced the "
+                                                            "stored version")
+                                           : QStringLiteral("Session imported successfully"),
                                .actionLabel = QStringLiteral("View Session"),
                                .session = outcome.session});
+                else if (outcome.result == FileImportOutcome::Result::AlreadyStored)
+                    addNotice({.kind = ImportNotice::Kind::Info,
+                               .title = QStringLiteral("Already stored"),
+                               .text = QFileInfo(outcome.path).fileName() +
+                                       QStringLiteral(": this session is already stored; nothing was changed")});
                 else if (outcome.failed())
                     addNotice(
                         {.kind = ImportNotice::Kind::Error,

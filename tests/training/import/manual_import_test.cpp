@@ -113,15 +113,47 @@ TEST_F(ManualImport, PickedFitFileIsStoredAndItsNoticeOpensTheParsedSession)
     EXPECT_EQ(open[0][0].value<TrainingSession>().id, stored()[0].id);
 }
 
-TEST_F(ManualImport, CapitalExtensionIsSkippedWithoutMessage)
+// Devices write ".FIT" and files are copied as ".TCX": extensions match without case.
+TEST_F(ManualImport, CapitalExtensionsAreImported)
 {
-    const std::vector<FileImportOutcome> outcomes =
-        importTrainingFilesNow(db, {writeFit(QStringLiteral("ride.FIT"), fitwrite::runActivity(60, 60))});
-    ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_FALSE(outcomes[0].stored());
-    EXPECT_FALSE(outcomes[0].failed());
-    EXPECT_FALSE(outcomes[0].skipReason.isEmpty());
-    EXPECT_TRUE(stored().empty());
+    fitwrite::FileIdParams laterFile; // not the TCX fixture's id
+    laterFile.timeCreated = fitwrite::kStartMs + 3600000;
+    QFile tcx(zavoriz::testing::fixturePath(QStringLiteral("tcx/two_laps_ns3.tcx")));
+    ASSERT_TRUE(tcx.open(QIODevice::ReadOnly));
+    const std::vector<FileImportOutcome> outcomes = importTrainingFilesNow(
+        db, {writeFit(QStringLiteral("RIDE.FIT"), fitwrite::runActivity(60, 60, true, false, laterFile)),
+             write(QStringLiteral("RIDE.TCX"), tcx.readAll())});
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].result, FileImportOutcome::Result::Saved);
+    EXPECT_EQ(outcomes[1].result, FileImportOutcome::Result::Saved);
+    EXPECT_EQ(stored().size(), 2u);
+}
+
+TEST_F(ManualImport, OutcomesSaySavedReplacedOrAlreadyStored)
+{
+    fitwrite::FileIdParams laterFile; // not the TCX fixture's id
+    laterFile.timeCreated = fitwrite::kStartMs + 3600000;
+    const QString fit = writeFit(QStringLiteral("run.fit"), fitwrite::runActivity(120, 60, true, false, laterFile));
+    const QString tcx = fixtureCopy(QStringLiteral("two_laps_ns3.tcx"));
+    const std::vector<FileImportOutcome> first = importTrainingFilesNow(db, {fit, tcx});
+    const std::vector<FileImportOutcome> second = importTrainingFilesNow(db, {fit, tcx});
+    ASSERT_EQ(first.size(), 2u);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(first[0].resultText(), QStringLiteral("saved"));
+    EXPECT_EQ(first[1].resultText(), QStringLiteral("saved"));
+    EXPECT_EQ(second[0].resultText(), QStringLiteral("replaced"));
+    EXPECT_TRUE(second[0].stored());
+    // A TCX import keeps the stored version: nothing is written, and it says so.
+    EXPECT_EQ(second[1].result, FileImportOutcome::Result::AlreadyStored);
+    EXPECT_FALSE(second[1].stored());
+    EXPECT_FALSE(second[1].failed());
+    EXPECT_TRUE(second[1].skipReason.contains(QLatin1String("already stored"))) << second[1].skipReason.toStdString();
+
+    waitFor(controller.importFiles({fit, tcx}));
+    ASSERT_EQ(titles(), (QStringList{QStringLiteral("Importing"), QStringLiteral("Imported"),
+                                     QStringLiteral("Already stored")}));
+    EXPECT_TRUE(controller.notices()[1].text.contains(QLatin1String("replaced")));
+    EXPECT_FALSE(controller.notices()[2].session);
 }
 
 TEST_F(ManualImport, SameFitFileTwiceKeepsOneSession)
@@ -165,7 +197,8 @@ TEST_F(ManualImport, BrokenFilesFailAloneAndTheOthersAreStored)
     EXPECT_FALSE(outcomes[4].failed());
     EXPECT_FALSE(outcomes[4].stored());
     EXPECT_TRUE(outcomes[4].skipReason.contains(QLatin1String("file type 1")));
-    EXPECT_TRUE(outcomes[5].stored());
+    EXPECT_EQ(outcomes[1].result, FileImportOutcome::Result::Replaced);
+    EXPECT_EQ(outcomes[5].result, FileImportOutcome::Result::AlreadyStored);
     EXPECT_TRUE(outcomes[6].error.startsWith(QLatin1String("Cannot read")));
 }
 
@@ -175,4 +208,31 @@ TEST(FileExtension, FromTheLastDotOfTheName)
     EXPECT_EQ(fileExtension(QStringLiteral("/a.b/ride")), QString());
     EXPECT_EQ(fileExtension(QStringLiteral("/x/.fit")), QString());
     EXPECT_EQ(fileExtension(QStringLiteral("x.tar.TCX")), QStringLiteral(".TCX"));
+}
+
+// A watch and a bike computer record one ride: same start, same lap and sub-session ids, two
+// sessions (the files' creation times differ). Both keep all their sub-sessions and laps.
+TEST_F(ManualImport, SameRideFromTwoDevicesGivesTwoCompleteSessions)
+{
+    fitwrite::FileIdParams watch;
+    fitwrite::FileIdParams bikeComputer;
+    bikeComputer.timeCreated = fitwrite::kStartMs + 4000;
+    bikeComputer.serialNumber = 99;
+    const QStringList paths{
+        writeFit(QStringLiteral("watch.fit"), fitwrite::runActivity(900, 300, true, false, watch)),
+        writeFit(QStringLiteral("edge.fit"), fitwrite::runActivity(900, 300, true, false, bikeComputer))};
+    const std::vector<FileImportOutcome> outcomes = importTrainingFilesNow(db, paths);
+    ASSERT_EQ(outcomes.size(), 2u);
+    ASSERT_TRUE(outcomes[0].stored() && outcomes[1].stored());
+    ASSERT_NE(outcomes[0].session->id, outcomes[1].session->id);
+    EXPECT_EQ(outcomes[0].session->sessions[0].laps[0].id, outcomes[1].session->sessions[0].laps[0].id);
+    importTrainingFilesNow(db, paths); // importing both again changes nothing
+    for (const FileImportOutcome &outcome : outcomes) {
+        const auto back = getTrainingSessionById(db, outcome.session->id, TrainingZones::defaults()).result();
+        ASSERT_TRUE(back) << outcome.path.toStdString();
+        ASSERT_EQ(back->sessions.size(), 1u);
+        ASSERT_EQ(back->sessions[0].laps.size(), 3u) << outcome.path.toStdString();
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(back->sessions[0].laps[i].hrSamples, outcome.session->sessions[0].laps[i].hrSamples);
+    }
 }
