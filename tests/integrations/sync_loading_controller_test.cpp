@@ -1,7 +1,7 @@
 #include "integrations/sync_loading_controller.h"
 
 #include "integrations/integration_test_support.h"
-#include "utils/iso_date_time.h"
+#include "settings/iso_date_time.h"
 
 #include <gtest/gtest.h>
 

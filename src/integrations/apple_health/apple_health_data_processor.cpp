@@ -1,6 +1,6 @@
 #include "integrations/apple_health/apple_health_data_processor.h"
 
-#include "utils/iso_date_time.h"
+#include "settings/iso_date_time.h"
 #include "utils/logging/zavoriz_logger.h"
 
 #include <QDateTime>

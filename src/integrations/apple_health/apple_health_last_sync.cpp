@@ -1,7 +1,7 @@
 #include "integrations/apple_health/apple_health_last_sync.h"
 
 #include "platform/preferences_store.h"
-#include "utils/iso_date_time.h"
+#include "settings/iso_date_time.h"
 #include "utils/logging/zavoriz_logger.h"
 
 #include <exception>
