@@ -1,7 +1,10 @@
 #include "app/dependency_injection.h"
 
 #include "app/service_registry.h"
+#include "app/sync_progress_adapter.h"
 #include "app/uuid_generator.h"
+#include "common_components/commands/global_command_service.h"
+#include "common_components/window/zavoriz_window_manager_controller.h"
 #include "app/http_client.h"
 #include "app/zavoriz_config.h"
 #include "authentication/auth_notifier.h"
@@ -16,7 +19,10 @@
 #include "metrics/custom_metrics/file_custom_script_repository.h"
 #include "planning/sessions/file_planned_training_session_repository.h"
 #include "planning/templates/file_training_session_template_repository.h"
+#include "platform/file_dialogs.h"
+#include "platform/hot_key_service.h"
 #include "platform/preferences_store.h"
+#include "training/import/manual_import_controller.h"
 #include "settings/settings_provider.h"
 
 #include <QPromise>
@@ -105,6 +111,7 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     // 12 TemporalCustomMetricEvaluator, lazy.
     // 13 SessionLinkingService, lazy: rows 10, 9 and 3.
     // 14 GlobalCommandService, lazy.
+    registry.registerLazy<GlobalCommandService>([&registry] { return std::make_shared<GlobalCommandService>(registry); });
     // 15 HomePageController, lazy.
     // 16 SettingsController, lazy.
     // 17 AdvancedSettingsController, lazy.
@@ -120,10 +127,15 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     // 27 SyncLoadingController, now: starts loading the last-sync times.
     PreferencesStore *preferences = env.preferences ? env.preferences : &defaultPreferencesStore();
     registry.registerNow<SyncLoadingController>(std::make_shared<SyncLoadingController>(*preferences));
+    // ... and as the shell reads it (the top bar's indicator, the palette's sync reports).
+    registry.registerNow<SyncProgressSource>(
+        std::make_shared<SyncLoadingProgressSource>(registry.get<SyncLoadingController>()));
     // 28 RegisterViewController, lazy.
     // 29 IntegrationTypeConverter, lazy.
     registry.registerLazy<IntegrationTypeConverter>([] { return std::make_shared<IntegrationTypeConverter>(); });
     // 30 ZavorizWindowManagerController, now: starts by registering its window-closing hot key.
+    registry.registerNow<ZavorizWindowManagerController>(
+        std::make_shared<ZavorizWindowManagerController>(registry.find<HotKeyService>()));
     // 31 OuraIntegrationInfoController, now, with a new OuraIntegration.
     // 32 PolarIntegrationInfoController, now.
     // 33 GarminIntegrationInfoController, now.
@@ -138,6 +150,12 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
                 return (**appSync)(entry, range);
             }),
         QString::fromLatin1(syncFunctionTag));
+
+    // The manual import of training files (the palette's import command), lazy: the database
+    // and the file dialogs that the view side registers.
+    registry.registerLazy<ManualImportController>([&registry] {
+        return std::make_shared<ManualImportController>(registry.get<ZavorizDatabase>(), registry.get<FileDialogs>());
+    });
 
     QPromise<void> done;
     done.start();

@@ -20,7 +20,10 @@ int fitDump(const QStringList &arguments);
 int graphSeries(const QStringList &arguments);
 int importFiles(const QStringList &arguments);
 int jsonCheck(const QStringList &arguments);
+int logParse(const QStringList &arguments);
 int syncIntegration(const QStringList &arguments);
+int tags(const QStringList &arguments);
+int updateCheck(const QStringList &arguments);
 int wellnessDump(const QStringList &arguments);
 
 }  // namespace zavoriz::tool
