@@ -24,6 +24,7 @@ constexpr CommandEntry commands[] = {
     {"tags", "[--from yyyy-MM-dd --to yyyy-MM-dd | --session ID]", zavoriz::tool::tags},
     {"update-check", "--current VERSION", zavoriz::tool::updateCheck},
     {"wellness-dump", "FILE...", zavoriz::tool::wellnessDump},
+    {"workout-export", "TEMPLATE_JSON OUT.fit [--scheduled ISO8601]", zavoriz::tool::workoutExport},
 };
 
 int usage()

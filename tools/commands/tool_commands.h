@@ -25,5 +25,6 @@ int syncIntegration(const QStringList &arguments);
 int tags(const QStringList &arguments);
 int updateCheck(const QStringList &arguments);
 int wellnessDump(const QStringList &arguments);
+int workoutExport(const QStringList &arguments);
 
 }  // namespace zavoriz::tool
