@@ -499,7 +499,8 @@ ChartAxis getXAxis(GraphXAxisType type, const std::optional<QDateTime> &querySta
             rangeFromQuery(axis, queryStartDate, queryEndDate);
         break;
     case GraphXAxisType::Week:
-        axis = timeAxis(name, QStringLiteral("w yyyy"), DateIntervalType::Days, 7);
+        // Weeks stand on Mondays, like the week buckets; the step follows the axis' length.
+        axis = timeAxis(name, QStringLiteral("w yyyy"), DateIntervalType::Weeks, 0);
         axis.majorGrid = noGrid();
         axis.labelFormatter = [normalizeYearsToSameYear](double ms) { return weekAxisLabel(ms, normalizeYearsToSameYear); };
         if (!compressTimeline)
@@ -525,8 +526,13 @@ ChartAxis getSecondaryXAxis(GraphXAxisType type, bool compressTimeline, bool nor
         axis.labelFormat = getDateOnlyFormat(userDateFormat);
     if (type == GraphXAxisType::Month && normalizeYearsToSameYear)
         axis.labelFormat = QStringLiteral("M");
-    if (type == GraphXAxisType::Week)
-        axis.interval = calculateWeekInterval(queryStartDate, queryEndDate);
+    if (type == GraphXAxisType::Week) {
+        // Over more than a year even 28 days overlap into a band: the axis then picks its
+        // own step of weeks, as the primary one does.
+        const bool overAYear = queryStartDate && queryEndDate && queryStartDate->daysTo(*queryEndDate) > 366;
+        axis.intervalType = overAYear ? DateIntervalType::Weeks : DateIntervalType::Days;
+        axis.interval = overAYear ? 0 : calculateWeekInterval(queryStartDate, queryEndDate);
+    }
     return axis;
 }
 

@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 
 #include <cmath>
+#include <tuple>
 #include <memory>
 
 namespace zavoriz {
@@ -53,7 +54,8 @@ ValueList dailyRows(const QStringList &metrics, int days = 21)
     return rows;
 }
 
-std::vector<ZavorizVariableWithData> process(const GraphConfiguration &config, const ValueList &rows)
+std::vector<ZavorizVariableWithData> process(const GraphConfiguration &config, const ValueList &rows,
+                                             const QDateTime &start = kStart, const QDateTime &end = kEnd)
 {
     std::vector<ZavorizVariableWithData> out;
     for (const ZavorizVariable &v : config.variables) {
@@ -61,20 +63,21 @@ std::vector<ZavorizVariableWithData> process(const GraphConfiguration &config, c
         for (const Value &row : rows)
             if (!row[v.variable].isNull() || v.type == GraphType::Range)
                 own.push_back(row);
-        out.push_back(SeriesDataProcessor::processVariableData({kStart, kEnd}, config.showMissingPoints, config, own, v));
+        out.push_back(SeriesDataProcessor::processVariableData({start, end}, config.showMissingPoints, config, own, v));
     }
     return out;
 }
 
-GraphInputs inputsFor(const GraphConfiguration &config, const ValueList &rows)
+GraphInputs inputsFor(const GraphConfiguration &config, const ValueList &rows, const QDateTime &start = kStart,
+                      const QDateTime &end = kEnd)
 {
     GraphInputs in;
     in.configuration = config;
-    in.variablesWithData = process(config, rows);
-    in.queryStartDate = kStart;
-    in.queryEndDate = kEnd;
+    in.variablesWithData = process(config, rows, start, end);
+    in.queryStartDate = start;
+    in.queryEndDate = end;
     in.userDateFormat = QStringLiteral("dd.MM.yyyy HH:mm");
-    in.now = QDateTime(QDate(2024, 3, 22), QTime(12, 0));
+    in.now = end.addSecs(13 * 3600);
     return in;
 }
 
@@ -187,6 +190,54 @@ TEST(GraphViews, StackedGraphs)
     split.stackedColumn = QStringLiteral("garmin.training.sport");
     split.id = QStringLiteral("stacked_bar_split");
     shoot(inputsFor(split, rows), "stacked_bar_split");
+}
+
+// Ten years of daily values: a yearly wave, a slow rise and a weekly pattern, with a gap of
+// two months in 2019 (an injury).
+ValueList tenYearsOfRows(const QDate &first, int days)
+{
+    ValueList rows;
+    for (int d = 0; d < days; ++d) {
+        const QDate day = first.addDays(d);
+        if (day >= QDate(2019, 5, 1) && day < QDate(2019, 7, 1))
+            continue;
+        ValueMap row;
+        row.insert("date", QDateTime(day, QTime(7, 30)).toMSecsSinceEpoch());
+        const double wave = 40 + 15 * std::sin(d * 2 * M_PI / 365.25) + d / 200.0 + (d % 7 == 6 ? 25 : 0);
+        row.insert("garmin.training.distance", std::round(wave * 10) / 10);
+        row.insert("garmin.training.calories", std::round(wave * 9 + (d % 5) * 40));
+        rows.push_back(Value(std::move(row)));
+    }
+    return rows;
+}
+
+TEST(GraphViews, TenYearsOnEveryDateAxis)
+{
+    const QDate first(2015, 1, 1);
+    const int days = int(first.daysTo(QDate(2024, 12, 31))) + 1;
+    const ValueList rows = tenYearsOfRows(first, days);
+    const QDateTime start(first, QTime(0, 0));
+    const QDateTime end(QDate(2024, 12, 31), QTime(23, 59, 59));
+    for (auto [axis, type, name] : {std::tuple{GraphXAxisType::Date, GraphType::Line, "ten_years_day_line"},
+                                    std::tuple{GraphXAxisType::Week, GraphType::Bar, "ten_years_week_bar"},
+                                    std::tuple{GraphXAxisType::Month, GraphType::Bar, "ten_years_month_bar"},
+                                    std::tuple{GraphXAxisType::Month, GraphType::SmoothLine, "ten_years_month_spline"}}) {
+        GraphConfiguration config = basicConfig(type);
+        config.id = QString::fromLatin1(name);
+        config.xAxisType = axis;
+        config.startYAxisFromZero = type == GraphType::Bar;
+        const GraphInputs inputs = inputsFor(config, rows, start, end);
+        ASSERT_EQ(inputs.variablesWithData.size(), 2u);
+        EXPECT_GT(inputs.variablesWithData[0].seriesData.size(), axis == GraphXAxisType::Date ? 3500u : 100u) << name;
+        shoot(inputs, QString::fromLatin1(name), {1200, 420});
+    }
+    GraphConfiguration stacked;
+    stacked.id = QStringLiteral("ten_years_stacked_area");
+    stacked.baseGraphType = BaseGraphType::StackedArea;
+    stacked.xAxisType = GraphXAxisType::Month;
+    stacked.variables = {variable("a", "garmin.training.distance", 0xFF5B8FF9),
+                         variable("b", "garmin.training.calories", 0xFF5AD8A6)};
+    shoot(inputsFor(stacked, rows, start, end), QStringLiteral("ten_years_stacked_area"), {1200, 420});
 }
 
 ValueList taggedRows()

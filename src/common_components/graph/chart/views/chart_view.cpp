@@ -1002,6 +1002,10 @@ void ChartView::Impl::fitRanges()
                 low -= pad;
             if (!(config && config->maximum))
                 high += pad;
+        } else if (!date && !category && !(config && config->maximum)) {
+            // Without padding the highest point still keeps room for its marker: 8 pixels.
+            const int length = axis->orientation() == Qt::Vertical ? axis->axisRect()->height() : axis->axisRect()->width();
+            high += (high - low) * 8.0 / std::max(length > 16 ? length - 8 : 200, 1);
         }
         axis->setRange(low, high);
     }
