@@ -177,7 +177,9 @@ TYPED_TEST(PlanningStore, EmptyFileIsAnEmptyList)
 
 TYPED_TEST(PlanningStore, ChangesPublishTheWholeList)
 {
-    // The directory is held back until the spy listens, so the first read cannot be missed.
+    // The directory is held back until the spy listens, so the first read cannot be missed. The
+    // signal comes from the store's worker before it takes the next operation, so a read that
+    // ended proves it was sent (a QSignalSpy::wait started after a cross-thread emit would miss it).
     ASSERT_TRUE(TypeParam::save(this->repository, TypeParam::make("a", "stored")).ok());
     auto gate = std::make_shared<QPromise<QString>>();
     gate->start();
@@ -185,7 +187,7 @@ TYPED_TEST(PlanningStore, ChangesPublishTheWholeList)
     QSignalSpy spy(&store, TypeParam::changedSignal());
     gate->addResult(this->dir.path());
     gate->finish();
-    ASSERT_TRUE(spy.wait(5000));   // the first read of a new store
+    EXPECT_EQ(TypeParam::all(store).size(), 1);   // queued behind the first read
     ASSERT_EQ(spy.count(), 1);
     auto list = spy.last().at(0).template value<QList<typename TypeParam::Record>>();
     ASSERT_EQ(list.size(), 1);
