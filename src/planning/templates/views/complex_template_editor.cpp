@@ -18,6 +18,7 @@
 #include "settings/settings_provider.h"
 #include "tags/abstract_tag.h"
 #include "tags/tag_color.h"
+#include "tags/views/tag_input_field.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/when_done.h"
 
@@ -386,20 +387,9 @@ void ComplexTemplateEditor::renderTags()
         row->addWidget(chip);
     }
     // The entry field: tags change the database at once, so a template takes them once saved.
-    ZavorizTextFieldOptions entry;
-    entry.label = QStringLiteral("Add tag");
-    entry.width = 140;
-    entry.enabled = m_controller->canEditTags() && m_services.database;
-    auto *field = new ZavorizDenseTextField(entry);
+    auto *field = new TagInputField([this](const QString &name) { addTagInline(name); }, 140);
     field->setObjectName(QStringLiteral("tagInput"));
-    if (QLineEdit *edit = field->lineEdit())
-        connect(edit, &QLineEdit::returnPressed, this, [this, field] {
-            const QString name = field->text().trimmed();
-            if (name.isEmpty())
-                return;
-            field->setText(QString());
-            addTagInline(name);
-        });
+    field->setEnabled(m_controller->canEditTags() && m_services.database);
     m_tagInputSlot = field;
     row->addWidget(field);
     row->addStretch(1);
@@ -577,9 +567,11 @@ void ComplexTemplateEditor::renderPhases()
         auto *bike = new ZavorizIconSvg(ZavorizSvgVariant::Bike);
         bike->setFixedSize(64, 64);
         column->addWidget(bike, 0, Qt::AlignHCenter);
-        column->addWidget(editorText(QStringLiteral("No Phases Yet"), TextStyle::MediumTitle), 0, Qt::AlignHCenter);
-        column->addWidget(editorText(QStringLiteral("Add phases to structure your workout"), TextStyle::SmallBody, 0.6), 0,
-                          Qt::AlignHCenter);
+        for (QLabel *line : {editorText(QStringLiteral("No Phases Yet"), TextStyle::MediumTitle),
+                             editorText(QStringLiteral("Add phases to structure your workout"), TextStyle::SmallBody, 0.6)}) {
+            line->setWordWrap(false);
+            column->addWidget(line, 0, Qt::AlignHCenter);
+        }
         auto *first = new ZavorizOutlinedIconButton(materialIcon("add"), QStringLiteral("Add First Phase"),
                                                     [this] { m_controller->addPhase(); });
         first->setObjectName(QStringLiteral("addFirstPhase"));
