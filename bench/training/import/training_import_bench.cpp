@@ -14,6 +14,9 @@ using namespace zavoriz;
 
 // One-hour Garmin runs with GPS, one record per second and a lap every 15 minutes; each
 // iteration imports a file of its own (distinct ids) so every save inserts a new session.
+// Figures: files_per_second of the parse alone (target 500/s) and of the whole import (decode,
+// convert, save; target 100/s per core). Run pinned to one core as well:
+//   taskset -c 2 build/bench/bench_training_import
 const std::vector<std::vector<uint8_t>> &files()
 {
     static const std::vector<std::vector<uint8_t>> made = [] {
@@ -30,6 +33,7 @@ const std::vector<std::vector<uint8_t>> &files()
 
 void ImportOneHourFitFiles(benchmark::State &state)
 {
+    files(); // made before the clock runs
     QTemporaryDir dir;
     ZavorizDatabase database{dir.path()};
     database.open().waitForFinished();
@@ -51,7 +55,7 @@ void ImportOneHourFitFiles(benchmark::State &state)
     state.counters["files_per_second"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(ImportOneHourFitFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ImportOneHourFitFiles)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void ParseOneHourFitFile(benchmark::State &state)
 {
@@ -61,7 +65,7 @@ void ParseOneHourFitFile(benchmark::State &state)
     state.counters["files_per_second"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(ParseOneHourFitFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseOneHourFitFile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 

@@ -4,22 +4,32 @@
 #include <QHash>
 #include <QString>
 
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 #include <vector>
 
 namespace zavoriz {
 
-// A series of samples keyed by their instant, in the order in which instants first occur.
-// Setting an instant that is already present replaces its value and keeps its place.
-// Instants are told apart by their milliseconds since the epoch, so a local and a UTC time of
-// the same moment are one key. A value type; any thread may use its own copies.
+// A series of samples keyed by their instant in milliseconds since the epoch, in the order in
+// which instants first occur. Setting an instant that is already present replaces its value and
+// keeps its place. Instants are plain numbers so that reading and writing thousands of samples
+// asks no clock or time zone anything; a caller that shows or compares calendar times makes a
+// QDateTime of the few it needs. A value type; any thread may use its own copies.
+//
+// Series are almost always filled in ascending time: while they are, a lookup is a binary
+// search and nothing else is kept; the first instant out of order builds a hash index.
 template <typename T> class SampleSeries {
 public:
-    using Entry = std::pair<QDateTime, T>;
+    using Entry = std::pair<qint64, T>; // (milliseconds since the epoch, value)
 
     SampleSeries() = default;
     SampleSeries(std::initializer_list<Entry> entries)
+    {
+        for (const auto &e : entries)
+            set(e.first, e.second);
+    }
+    SampleSeries(std::initializer_list<std::pair<QDateTime, T>> entries)
     {
         for (const auto &e : entries)
             set(e.first, e.second);
@@ -31,35 +41,57 @@ public:
     auto begin() const { return m_entries.begin(); }
     auto end() const { return m_entries.end(); }
 
-    // Milliseconds since the epoch of the i-th entry, kept so hot loops need no clock conversion.
-    qint64 msecsAt(size_t i) const { return m_msecs[i]; }
+    qint64 msecsAt(size_t i) const { return m_entries[i].first; }
+    // The i-th instant as a local date-time, for callers that show it.
+    QDateTime timeAt(size_t i) const { return QDateTime::fromMSecsSinceEpoch(m_entries[i].first); }
 
-    const T *find(const QDateTime &time) const { return findMsecs(time.toMSecsSinceEpoch()); }
-    const T *findMsecs(qint64 msecs) const
+    const T *find(const QDateTime &time) const { return find(time.toMSecsSinceEpoch()); }
+    const T *find(qint64 msecs) const
     {
-        const auto it = m_index.constFind(msecs);
-        return it == m_index.constEnd() ? nullptr : &m_entries[*it].second;
+        const int i = indexOf(msecs);
+        return i < 0 ? nullptr : &m_entries[size_t(i)].second;
     }
+    const T *findMsecs(qint64 msecs) const { return find(msecs); }
 
-    void set(const QDateTime &time, T value) { set(time, time.toMSecsSinceEpoch(), std::move(value)); }
-    // As set(time, value), with the instant's milliseconds already known.
-    void set(const QDateTime &time, qint64 msecs, T value)
+    void set(const QDateTime &time, T value) { set(time.toMSecsSinceEpoch(), std::move(value)); }
+    void set(qint64 msecs, T value)
     {
-        const auto it = m_index.constFind(msecs);
-        if (it != m_index.constEnd()) {
-            m_entries[*it].second = std::move(value);
+        if (m_ascending && (m_entries.empty() || m_entries.back().first < msecs)) {
+            m_entries.emplace_back(msecs, std::move(value));
             return;
         }
+        const int i = indexOf(msecs);
+        if (i >= 0) {
+            m_entries[size_t(i)].second = std::move(value);
+            return;
+        }
+        if (m_ascending) {
+            m_ascending = false;
+            m_index.reserve(qsizetype(m_entries.capacity()));
+            for (size_t k = 0; k < m_entries.size(); ++k)
+                m_index.insert(m_entries[k].first, int(k));
+        }
         m_index.insert(msecs, int(m_entries.size()));
-        m_entries.emplace_back(time, std::move(value));
-        m_msecs.push_back(msecs);
+        m_entries.emplace_back(msecs, std::move(value));
     }
 
-    void reserve(size_t n)
+    void reserve(size_t n) { m_entries.reserve(n); }
+
+    // Sets every entry of `other` in its order. Series that follow each other in time (the laps
+    // of a session) are appended in one go.
+    void setAll(const SampleSeries &other)
     {
-        m_entries.reserve(n);
-        m_msecs.reserve(n);
-        m_index.reserve(qsizetype(n));
+        if (other.isEmpty())
+            return;
+        if (m_ascending && other.m_ascending &&
+            (m_entries.empty() || m_entries.back().first < other.m_entries.front().first)) {
+            if (m_entries.capacity() < m_entries.size() + other.m_entries.size())
+                m_entries.reserve(std::max(m_entries.size() + other.m_entries.size(), 2 * m_entries.size()));
+            m_entries.insert(m_entries.end(), other.m_entries.begin(), other.m_entries.end());
+            return;
+        }
+        for (const auto &[msecs, value] : other.m_entries)
+            set(msecs, value);
     }
 
     // Equal when both hold the same instants with equal values, whatever the order.
@@ -67,18 +99,29 @@ public:
     {
         if (m_entries.size() != other.m_entries.size())
             return false;
-        for (size_t i = 0; i < m_entries.size(); ++i) {
-            const T *theirs = other.findMsecs(m_msecs[i]);
-            if (!theirs || !(*theirs == m_entries[i].second))
+        for (const auto &[msecs, value] : m_entries) {
+            const T *theirs = other.find(msecs);
+            if (!theirs || !(*theirs == value))
                 return false;
         }
         return true;
     }
 
 private:
+    int indexOf(qint64 msecs) const
+    {
+        if (m_ascending) {
+            const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), msecs,
+                                             [](const Entry &e, qint64 v) { return e.first < v; });
+            return it != m_entries.end() && it->first == msecs ? int(it - m_entries.begin()) : -1;
+        }
+        const auto it = m_index.constFind(msecs);
+        return it == m_index.constEnd() ? -1 : *it;
+    }
+
     std::vector<Entry> m_entries;
-    std::vector<qint64> m_msecs;
-    QHash<qint64, int> m_index;
+    bool m_ascending = true;   // every instant later than the one before
+    QHash<qint64, int> m_index; // instant -> entry, once the series is out of order
 };
 
 // A position sample: latitude and longitude in degrees.

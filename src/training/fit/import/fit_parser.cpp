@@ -241,30 +241,29 @@ private:
     std::vector<qint64> m_maxEnd; // largest end among spans [0, i]
 };
 
-void addSamples(Lap &lap, const RecordValues &r, const QDateTime &t)
+void addSamples(Lap &lap, const RecordValues &r)
 {
     if (r.hr)
-        lap.hrSamples.set(t, r.ms, *r.hr);
+        lap.hrSamples.set(r.ms, *r.hr);
     if (r.power)
-        lap.powerSamples.set(t, r.ms, *r.power);
+        lap.powerSamples.set(r.ms, *r.power);
     if (r.altitude)
-        lap.altitudeSamples.set(t, r.ms, *r.altitude);
+        lap.altitudeSamples.set(r.ms, *r.altitude);
     if (r.position)
-        lap.positionSamples.set(t, r.ms, *r.position);
+        lap.positionSamples.set(r.ms, *r.position);
     if (r.distance)
-        lap.distanceSamples.set(t, r.ms, *r.distance);
+        lap.distanceSamples.set(r.ms, *r.distance);
     if (r.speed)
-        lap.speedSamples.set(t, r.ms, *r.speed);
+        lap.speedSamples.set(r.ms, *r.speed);
     if (r.cadence)
-        lap.cadenceSamples.set(t, r.ms, *r.cadence);
+        lap.cadenceSamples.set(r.ms, *r.cadence);
 }
 
 void fillLapFigures(Lap &lap)
 {
     for (size_t i = 0; i < lap.speedSamples.size(); ++i) {
         const auto &[time, speed] = lap.speedSamples.entries()[i];
-        lap.paceSamples.set(time, lap.speedSamples.msecsAt(i),
-                            speed == 0 ? std::numeric_limits<double>::infinity() : 60.0 / speed);
+        lap.paceSamples.set(time, speed == 0 ? std::numeric_limits<double>::infinity() : 60.0 / speed);
     }
     if (lap.altitudeAverage == 0 && !lap.altitudeSamples.isEmpty()) {
         const std::vector<double> altitudes = valuesOf(lap.altitudeSamples);
@@ -548,9 +547,8 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
             index.lapsFor(r.ms, targets);
             if (targets.empty())
                 continue;
-            const QDateTime t = localTime(r.ms);
             for (size_t lapIndex : targets)
-                addSamples(laps[lapIndex], r, t);
+                addSamples(laps[lapIndex], r);
         }
         for (Lap &lap : laps)
             fillLapFigures(lap);
