@@ -18,6 +18,9 @@ constexpr CommandEntry commands[] = {
     {"fit-dump", "[--summary] FILE...", zavoriz::tool::fitDump},
     {"import", "FILE...", zavoriz::tool::importFiles},
     {"json-check", "FILE...", zavoriz::tool::jsonCheck},
+    {"log-parse", "FILE", zavoriz::tool::logParse},
+    {"sync", "NAME [--from yyyy-MM-dd] [--to yyyy-MM-dd] [--token-file FILE]", zavoriz::tool::syncIntegration},
+    {"update-check", "--current VERSION", zavoriz::tool::updateCheck},
     {"wellness-dump", "FILE...", zavoriz::tool::wellnessDump},
 };
 

@@ -1,6 +1,6 @@
 #include "authentication/zavoriz_user.h"
 
-#include "settings/iso_date_time.h"
+#include "utils/iso_date_time.h"
 
 #include <QHash>
 

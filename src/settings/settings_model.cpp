@@ -1,7 +1,7 @@
 #include "settings/settings_model.h"
 
 #include "settings/http_api_password.h"
-#include "settings/iso_date_time.h"
+#include "utils/iso_date_time.h"
 
 #include <QHash>
 #include <QStringList>

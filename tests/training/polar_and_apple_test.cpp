@@ -64,9 +64,9 @@ TEST(PolarTrainingCatalogue, EntriesAndFlags)
     int intraDay = 0;
     for (const auto &c : columns) {
         distinct.insert(c.variable);
-        if (c.categorisable)
+        if (c.isCategorizable)
             categorisable << c.variable.mid(15);
-        intraDay += c.intraDay;
+        intraDay += c.isIntraDay;
     }
     EXPECT_EQ(distinct.size(), 52);
     EXPECT_EQ(intraDay, 10);

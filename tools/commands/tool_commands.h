@@ -19,6 +19,9 @@ int dbOpen(const QStringList &arguments);
 int fitDump(const QStringList &arguments);
 int importFiles(const QStringList &arguments);
 int jsonCheck(const QStringList &arguments);
+int logParse(const QStringList &arguments);
+int syncIntegration(const QStringList &arguments);
+int updateCheck(const QStringList &arguments);
 int wellnessDump(const QStringList &arguments);
 
 }  // namespace zavoriz::tool

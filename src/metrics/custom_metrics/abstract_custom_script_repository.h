@@ -27,7 +27,7 @@ public:
     // Creates or replaces the script of that name, and its custom metrics.
     virtual QFuture<CustomScriptStoreResult> saveScript(const QString &name, const QString &script, ScriptType scriptType,
                                                         const QStringList &usedMetrics,
-                                                        const QList<ScriptResultVariable> &resultQuerableVariables) = 0;
+                                                        const QList<ZavorizQuerableMetric> &resultQuerableVariables) = 0;
     // Removes the script of that id and its custom metrics.
     virtual QFuture<CustomScriptStoreResult> deleteScript(const QString &id) = 0;
 

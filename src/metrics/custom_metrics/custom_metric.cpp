@@ -1,21 +1,12 @@
 #include "metrics/custom_metrics/custom_metric.h"
 
-#include <uuid/uuid.h>
+#include "core/record_reading.h"
 
 namespace zavoriz {
 
 namespace {
 
 constexpr const char *kTypePrefix = "CustomMetricType.";
-
-QString newTimeBasedUuid()
-{
-    uuid_t id;
-    uuid_generate_time(id);
-    char text[37];
-    uuid_unparse_lower(id, text);
-    return QString::fromLatin1(text);
-}
 
 bool fail(QString *error, const QString &message)
 {
@@ -24,30 +15,12 @@ bool fail(QString *error, const QString &message)
     return false;
 }
 
-// A filter in its map form. "dataField" and "comparison" are required; a missing "values" is
-// empty and a missing "id" gets a new one.
-bool readFilter(const Value &item, Value *filter, QString *error)
+QString filtersText(const ZavorizFilters &filters)
 {
-    if (!item.isMap())
-        return fail(error, QStringLiteral("a filter is not an object"));
-    const Value &dataField = item["dataField"];
-    const Value &comparison = item["comparison"];
-    if (!dataField.isString())
-        return fail(error, QStringLiteral("a filter has no text \"dataField\""));
-    static const QStringList comparisons{"<", ">", "=", "!="};
-    if (!comparison.isString() || !comparisons.contains(comparison.toQString()))
-        return fail(error, QStringLiteral("a filter has no valid \"comparison\""));
-    const Value &values = item["values"];
-    if (!values.isNull() && !values.isList())
-        return fail(error, QStringLiteral("the \"values\" of a filter are not a list"));
-    const Value &id = item["id"];
-    *filter = Value::map({
-        {"dataField", dataField},
-        {"comparison", comparison},
-        {"values", values.isNull() ? Value::list() : values},
-        {"id", id.isString() ? id : Value(newTimeBasedUuid())},
-    });
-    return true;
+    QStringList texts;
+    for (const ZavorizFilter &f : filters)
+        texts << f.toString();
+    return QLatin1Char('[') + texts.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
 bool readOptionalText(const Value &map, const char *key, std::optional<QString> *out, QString *error)
@@ -101,7 +74,7 @@ Value CustomMetric::toMap() const
     return Value::map({
         {"name", name},
         {"expression", expression},
-        {"filters", filters},
+        {"filters", filtersToList(filters)},
         {"variables", std::move(variableList)},
         {"type", customMetricTypeText(type)},
         {"valueType", Value(valueType)},
@@ -117,7 +90,7 @@ QByteArray CustomMetric::toJson() const
 QString CustomMetric::toString() const
 {
     return QStringLiteral("CustomMetric(name: %1, expression: %2, filters: %3, scriptId: %4)")
-        .arg(name, expression, Value(filters).toString(), scriptId.value_or(QStringLiteral("null")));
+        .arg(name, expression, filtersText(filters), scriptId.value_or(QStringLiteral("null")));
 }
 
 std::optional<CustomMetric> CustomMetric::fromMap(const Value &map, QString *error)
@@ -146,12 +119,11 @@ std::optional<CustomMetric> CustomMetric::fromMap(const Value &map, QString *err
             fail(error, QStringLiteral("the \"filters\" of %1 are not a list").arg(metric.name));
             return std::nullopt;
         }
-        for (const Value &item : filters.asList()) {
-            Value filter;
-            if (!readFilter(item, &filter, error))
-                return std::nullopt;
-            metric.filters.push_back(std::move(filter));
-        }
+        std::optional<ZavorizFilters> read =
+            readRecord([&filters] { return filtersFromList(filters.asList()); }, error);
+        if (!read)
+            return std::nullopt;
+        metric.filters = std::move(*read);
     }
 
     const Value &variables = map["variables"];

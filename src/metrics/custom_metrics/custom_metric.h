@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/value.h"
+#include "core/zavoriz_filter.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,9 +27,8 @@ CustomMetricType customMetricTypeFromText(const QString &text);
 struct CustomMetric {
     QString name;
     QString expression;
-    // Row filters kept with a formula metric, each in its map form
-    // {"dataField", "comparison", "values", "id"}.
-    ValueList filters;
+    // Row filters kept with a formula metric.
+    ZavorizFilters filters;
     // The script's used metrics for script metrics; written back unchanged, absent when the
     // stored record had none.
     std::optional<QStringList> variables;

@@ -1,6 +1,7 @@
 #include "metrics/custom_metrics/custom_script_evaluator.h"
 
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/util.h"
 
 #include "dart/script.h"
 
@@ -75,32 +76,6 @@ dart::Value convertListForEval(const ValueList &list)
         }
     }
     return dart::Value::list(std::move(items));
-}
-
-// The date of a daily row: the first of its date keys holding a date-time or ISO text.
-std::optional<QDateTime> rowDate(const ValueMap &row)
-{
-    static const char *const keys[] = {"date", "targetDate", "parameter_date", "day", "startTime", "start_time", "timestamp"};
-    for (const char *key : keys) {
-        const Value *v = row.find(QString::fromLatin1(key));
-        if (!v)
-            continue;
-        if (v->isDateTime())
-            return v->toDateTime();
-        if (v->isString()) {
-            QDateTime t = QDateTime::fromString(v->toQString(), Qt::ISODateWithMs);
-            if (!t.isValid())
-                t = QDateTime::fromString(v->toQString(), Qt::ISODate);
-            if (!t.isValid()) {
-                const QDate d = QDate::fromString(v->toQString(), Qt::ISODate);
-                if (d.isValid())
-                    t = d.startOfDay();
-            }
-            if (t.isValid())
-                return t;
-        }
-    }
-    return std::nullopt;
 }
 
 ValueMap zeroFilled(const ValueMap &parameters, const QStringList &usedMetrics)
@@ -456,7 +431,7 @@ CustomScriptEvaluateResult CustomScriptEvaluator::evaluateScriptWithHistoricalDa
     evaluatorLogger().debug(QStringLiteral("Evaluating date script with historical data: %1, data points: %2").arg(script.name).arg(rows.size()));
     QList<ValueMap> sorted = rows;
     std::stable_sort(sorted.begin(), sorted.end(), [](const ValueMap &a, const ValueMap &b) {
-        const auto da = rowDate(a), db = rowDate(b);
+        const auto da = getSuitableDateTimeFromDataPoint(a), db = getSuitableDateTimeFromDataPoint(b);
         if (!da || !db)
             return false;
         return *da < *db;

@@ -1,5 +1,7 @@
 #include "metrics/custom_metrics/custom_zavoriz_script.h"
 
+#include "core/record_reading.h"
+
 #include <QSet>
 
 namespace zavoriz {
@@ -14,50 +16,13 @@ ScriptType scriptTypeFromName(const QString &name)
     return name == QLatin1String("date") ? ScriptType::Date : ScriptType::Session;
 }
 
-Value ScriptResultVariable::toMap() const
-{
-    return Value::map({{QStringLiteral("variable"), variable},
-                       {QStringLiteral("description"), description},
-                       {QStringLiteral("isIntraDay"), isIntraDay},
-                       {QStringLiteral("isCategorizable"), isCategorizable}});
-}
-
-std::optional<ScriptResultVariable> ScriptResultVariable::fromMap(const Value &map, QString *error)
-{
-    auto fail = [&](const QString &message) -> std::optional<ScriptResultVariable> {
-        if (error)
-            *error = message;
-        return std::nullopt;
-    };
-    if (!map.isMap())
-        return fail(QStringLiteral("a result variable is not an object"));
-    ScriptResultVariable v;
-    const Value &variable = map["variable"];
-    const Value &description = map["description"];
-    const Value &intraDay = map["isIntraDay"];
-    const Value &categorizable = map["isCategorizable"];
-    if (!variable.isString())
-        return fail(QStringLiteral("result variable without a text \"variable\""));
-    if (!description.isString())
-        return fail(QStringLiteral("result variable without a text \"description\""));
-    if (!intraDay.isBool())
-        return fail(QStringLiteral("result variable without a boolean \"isIntraDay\""));
-    if (!categorizable.isBool())
-        return fail(QStringLiteral("result variable without a boolean \"isCategorizable\""));
-    v.variable = variable.toQString();
-    v.description = description.toQString();
-    v.isIntraDay = intraDay.toBool();
-    v.isCategorizable = categorizable.toBool();
-    return v;
-}
-
 Value CustomZavorizScript::toMap() const
 {
     ValueList used;
     for (const QString &m : usedMetrics)
         used.push_back(m);
     ValueList results;
-    for (const ScriptResultVariable &r : resultQuerableVariables)
+    for (const ZavorizQuerableMetric &r : resultQuerableVariables)
         results.push_back(r.toMap());
     return Value::map({{QStringLiteral("id"), id},
                        {QStringLiteral("name"), name},
@@ -100,7 +65,7 @@ std::optional<CustomZavorizScript> CustomZavorizScript::fromMap(const Value &map
         if (!results.isList())
             return fail(QStringLiteral("\"resultQuerableVariables\" of script %1 is not a list").arg(s.id));
         for (const Value &r : results.asList()) {
-            auto v = ScriptResultVariable::fromMap(r, error);
+            auto v = readRecord([&r] { return ZavorizQuerableMetric::fromMap(r); }, error);
             if (!v)
                 return std::nullopt;
             s.resultQuerableVariables.append(*v);

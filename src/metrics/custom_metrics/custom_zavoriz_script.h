@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/value.h"
+#include "core/zavoriz_querable_metric.h"
 
 #include <QList>
 #include <QString>
@@ -17,21 +18,6 @@ enum class ScriptType { Session, Date };
 QString scriptTypeName(ScriptType type);               // "session", "date"
 ScriptType scriptTypeFromName(const QString &name);    // anything else reads as Session
 
-// A result variable that a script produces, queryable like any metric.
-struct ScriptResultVariable {
-    QString variable;   // the full variable string, custom.<name>
-    QString description;
-    bool isIntraDay = false;
-    bool isCategorizable = false;
-
-    // {"variable", "description", "isIntraDay", "isCategorizable"}, in this order.
-    Value toMap() const;
-    // All four keys are required; nullopt with *error set otherwise.
-    static std::optional<ScriptResultVariable> fromMap(const Value &map, QString *error = nullptr);
-
-    bool operator==(const ScriptResultVariable &) const = default;
-};
-
 // A stored user script: its Dart source, the metrics it reads and the variables it produces.
 // `name` is also the name of the top-level function that is called.
 struct CustomZavorizScript {
@@ -39,7 +25,7 @@ struct CustomZavorizScript {
     QString name;
     QString script;
     QStringList usedMetrics;
-    QList<ScriptResultVariable> resultQuerableVariables;
+    QList<ZavorizQuerableMetric> resultQuerableVariables;   // the metrics it produces
     ScriptType scriptType = ScriptType::Session;
 
     // The stored object, keys in this order: "id", "name", "script", "scriptType",

@@ -172,7 +172,7 @@ void FileCustomScriptRepository::removeScriptMetrics(const QString &scriptId)
 
 void FileCustomScriptRepository::createScriptMetrics(const CustomZavorizScript &script)
 {
-    for (const ScriptResultVariable &variable : script.resultQuerableVariables) {
+    for (const ZavorizQuerableMetric &variable : script.resultQuerableVariables) {
         CustomMetric metric;
         metric.name = variable.variable;
         metric.expression = variable.variable;
@@ -188,7 +188,7 @@ void FileCustomScriptRepository::createScriptMetrics(const CustomZavorizScript &
 
 QFuture<CustomScriptStoreResult> FileCustomScriptRepository::saveScript(const QString &name, const QString &script,
                                                                          ScriptType scriptType, const QStringList &usedMetrics,
-                                                                         const QList<ScriptResultVariable> &resultQuerableVariables)
+                                                                         const QList<ZavorizQuerableMetric> &resultQuerableVariables)
 {
     return enqueue<CustomScriptStoreResult>([this, name, script, scriptType, usedMetrics, resultQuerableVariables] {
         const Located where = locate(m_directory);

@@ -33,7 +33,7 @@ public:
     QFuture<QList<CustomZavorizScript>> getScripts() override;
     QFuture<CustomScriptStoreResult> saveScript(const QString &name, const QString &script, ScriptType scriptType,
                                                 const QStringList &usedMetrics,
-                                                const QList<ScriptResultVariable> &resultQuerableVariables) override;
+                                                const QList<ZavorizQuerableMetric> &resultQuerableVariables) override;
     QFuture<CustomScriptStoreResult> deleteScript(const QString &id) override;
 
     // The file format, for tools and tests.

@@ -2,6 +2,7 @@
 
 #include "core/value.h"
 #include "core/workout_type.h"
+#include "utils/enum_names.h"
 
 #include <QLatin1String>
 #include <QString>
@@ -21,10 +22,6 @@ enum class StepType { Step, Repetition };
 enum class RepeatConditionType { StepCount, Time, Distance, Calories, HeartRateBelow };
 // The phase editor's choice between a time length and a distance length.
 enum class DurationType { Time, Distance };
-
-// The names of each enumeration, in declared order.
-template <typename E>
-struct EnumNames;
 
 template <>
 struct EnumNames<WorkoutType> {
@@ -62,41 +59,6 @@ struct EnumNames<DurationType> {
     static constexpr const char *typeName = "DurationType";
     static constexpr std::array<const char *, 2> names{"time", "distance"};
 };
-
-// Every value of an enumeration, in declared order.
-template <typename E>
-constexpr auto allValues()
-{
-    std::array<E, EnumNames<E>::names.size()> values{};
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = E(i);
-    return values;
-}
-
-// The bare value name ("warmUp").
-template <typename E>
-QString enumName(E value)
-{
-    return QString::fromLatin1(EnumNames<E>::names[size_t(value)]);
-}
-
-// The text form ("IntensityClass.warmUp").
-template <typename E>
-QString enumText(E value)
-{
-    return QLatin1String(EnumNames<E>::typeName) + QLatin1Char('.') + enumName(value);
-}
-
-// Exact, case-sensitive match of a value name; nullopt when none matches.
-template <typename E>
-std::optional<E> enumFromExactName(const QString &name)
-{
-    for (size_t i = 0; i < EnumNames<E>::names.size(); ++i) {
-        if (name == QLatin1String(EnumNames<E>::names[i]))
-            return E(i);
-    }
-    return std::nullopt;
-}
 
 // The stored-value rule of the step enumerations: a text compared with each value name without
 // regard to case, in declared order; any other value (a number, a boolean, null) matches none.

@@ -13,7 +13,7 @@ struct Entry {
 
 } // namespace
 
-const std::vector<QuerableTrainingMetric> &polarQuerableTrainingColumns()
+const std::vector<ZavorizQuerableMetric> &polarQuerableTrainingColumns()
 {
     // clang-format off
     static constexpr Entry entries[] = {
@@ -72,8 +72,8 @@ const std::vector<QuerableTrainingMetric> &polarQuerableTrainingColumns()
         {"position_samples", "The gps route of the training session", true, false},
     };
     // clang-format on
-    static const std::vector<QuerableTrainingMetric> columns = [] {
-        std::vector<QuerableTrainingMetric> list;
+    static const std::vector<ZavorizQuerableMetric> columns = [] {
+        std::vector<ZavorizQuerableMetric> list;
         for (const Entry &e : entries)
             list.push_back({QStringLiteral("polar.training.") + QLatin1String(e.metric),
                             QString::fromUtf8(e.description), e.intraDay, e.categorisable});

@@ -13,9 +13,9 @@
 namespace zavoriz {
 namespace {
 
-ScriptResultVariable variable(const QString &name)
+ZavorizQuerableMetric variable(const QString &name)
 {
-    return ScriptResultVariable{name, QStringLiteral("desc of ") + name, false, true};
+    return ZavorizQuerableMetric{name, QStringLiteral("desc of ") + name, false, true};
 }
 
 class CustomScriptRepository : public testing::Test {
@@ -143,7 +143,7 @@ TEST_F(CustomScriptRepository, UnreadableFileReadsAsEmptyAndIsNeverOverwritten)
 
 TEST(CustomZavorizScriptRecord, MapRoundTrip)
 {
-    CustomZavorizScript s{"id1", "n", "src", {"a", "b"}, {ScriptResultVariable{"custom.x", "d", true, false}}, ScriptType::Date};
+    CustomZavorizScript s{"id1", "n", "src", {"a", "b"}, {ZavorizQuerableMetric{"custom.x", "d", true, false}}, ScriptType::Date};
     EXPECT_EQ(CustomZavorizScript::fromMap(s.toMap()), s);
 }
 

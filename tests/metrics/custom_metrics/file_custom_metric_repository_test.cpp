@@ -43,8 +43,7 @@ protected:
 TEST_F(FileCustomMetricRepositoryTest, WritesCompactArrayInKeyOrderAndReadsItBack)
 {
     CustomMetric load = formula("custom.load", "garmin.training.distance / 1000");
-    load.filters.push_back(Value::map(
-        {{"dataField", "type"}, {"comparison", "="}, {"values", Value::list({"running"})}, {"id", "f1"}}));
+    load.filters.push_back(ZavorizFilter("type", QuerableItemFilterComparison::Equal, {Value("running")}, "f1"));
     CustomMetric weight = formula("custom.weight", "");
     weight.type = CustomMetricType::ManualInput;
     weight.valueType = "number";
@@ -71,7 +70,12 @@ TEST_F(FileCustomMetricRepositoryTest, WritesCompactArrayInKeyOrderAndReadsItBac
     // A metric stored without variables reads back with an empty list.
     load.variables = QStringList();
     weight.variables = QStringList();
-    EXPECT_EQ(repository.getCustomMetrics().result(), QList<CustomMetric>({load, weight, script}));
+    // Filters compare by identity, so the read metrics compare by their stored form.
+    const QList<CustomMetric> read = repository.getCustomMetrics().result();
+    ASSERT_EQ(read.size(), 3);
+    EXPECT_EQ(read[0].toJson(), load.toJson());
+    EXPECT_EQ(read[1].toJson(), weight.toJson());
+    EXPECT_EQ(read[2].toJson(), script.toJson());
 }
 
 TEST(CustomMetric, ToStringAndTypeTexts)

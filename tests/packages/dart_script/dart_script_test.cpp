@@ -152,6 +152,7 @@ TEST(DartScriptSafety, RunawayAllocationStopsAtTheMemoryBound)
     ASSERT_TRUE(c.program);
     dart::RunLimits limits;
     limits.maxHeapGrowth = size_t(64) << 20;
+    limits.timeLimit = std::chrono::minutes(5);   // only the memory bound may stop it, even on a loaded machine
     dart::RunResult r = c.program->call("main", {}, limits);
     ASSERT_FALSE(r.ok());
     EXPECT_NE(r.error.find("MB of memory"), std::string::npos) << r.error;

@@ -1,4 +1,4 @@
-#include "settings/iso_date_time.h"
+#include "utils/iso_date_time.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>

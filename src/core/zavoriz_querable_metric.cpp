@@ -1,0 +1,51 @@
+#include "core/zavoriz_querable_metric.h"
+
+#include "core/record_reading.h"
+
+#include <QHash>
+
+namespace zavoriz {
+
+Value ZavorizQuerableMetric::toMap() const
+{
+    return Value::map({{"variable", variable},
+                       {"description", description},
+                       {"isIntraDay", isIntraDay},
+                       {"isCategorizable", isCategorizable}});
+}
+
+QByteArray ZavorizQuerableMetric::toJson() const
+{
+    return toMap().toJsonText();
+}
+
+ZavorizQuerableMetric ZavorizQuerableMetric::fromMap(const Value &map)
+{
+    record::requireMap(map, "metric");
+    ZavorizQuerableMetric m;
+    m.variable = record::requiredText(map, "variable");
+    m.description = record::requiredText(map, "description");
+    const Value &intraDay = map["isIntraDay"];
+    const Value &categorizable = map["isCategorizable"];
+    if (!intraDay.isBool())
+        record::wrongType("isIntraDay", "a boolean", intraDay);
+    if (!categorizable.isBool())
+        record::wrongType("isCategorizable", "a boolean", categorizable);
+    m.isIntraDay = intraDay.toBool();
+    m.isCategorizable = categorizable.toBool();
+    return m;
+}
+
+QString ZavorizQuerableMetric::toString() const
+{
+    return QStringLiteral("ZavorizQuerableData(variable: %1, description: %2, isIntraDay: %3, isCategorizable: %4)")
+        .arg(variable, description, isIntraDay ? QStringLiteral("true") : QStringLiteral("false"),
+             isCategorizable ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+size_t qHash(const ZavorizQuerableMetric &m, size_t seed)
+{
+    return qHashMulti(seed, m.variable, m.description, m.isIntraDay, m.isCategorizable);
+}
+
+} // namespace zavoriz

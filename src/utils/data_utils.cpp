@@ -1,0 +1,205 @@
+#include "utils/data_utils.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+
+namespace zavoriz {
+
+namespace {
+
+constexpr qint64 kDayMsData = 86'400'000;
+
+bool isFiniteNumber(const Value &v)
+{
+    const std::optional<double> d = v.number();
+    return d && std::isfinite(*d);
+}
+
+// Running minimum, maximum, sum and count over numbers, keeping ints as ints. Among equal values
+// the last one counted wins (a later 2.0 replaces an earlier 2).
+struct Accumulator {
+    Value min, max;
+    double minValue = std::numeric_limits<double>::infinity();
+    double maxValue = -std::numeric_limits<double>::infinity();
+    bool sumIsInt = true;
+    qint64 intSum = 0;
+    double realSum = 0;
+    qint64 count = 0;
+
+    void add(const Value &v)
+    {
+        const double d = *v.number();
+        if (!(minValue < d)) {
+            minValue = d;
+            min = v;
+        }
+        if (!(maxValue > d)) {
+            maxValue = d;
+            max = v;
+        }
+        if (v.isInt() && sumIsInt) {
+            intSum += v.toInt();
+        } else {
+            if (sumIsInt) {
+                realSum = double(intSum);
+                sumIsInt = false;
+            }
+            realSum += d;
+        }
+        ++count;
+    }
+    Value sum() const { return sumIsInt ? Value(intSum) : Value(realSum); }
+    Value average() const { return count == 0 ? Value(0) : Value((sumIsInt ? double(intSum) : realSum) / double(count)); }
+    Value minimum() const { return count == 0 ? Value(0) : min; }
+    Value maximum() const { return count == 0 ? Value(0) : max; }
+};
+
+Accumulator overList(const ValueList &numbers, bool skipZero = false)
+{
+    Accumulator a;
+    for (const Value &v : numbers) {
+        if (!isFiniteNumber(v))
+            continue;
+        if (skipZero && *v.number() == 0)
+            continue;
+        a.add(v);
+    }
+    return a;
+}
+
+Accumulator overRows(const QString &variable, const ValueList &rows)
+{
+    Accumulator a;
+    for (const Value &row : rows)
+        forEachCountedValue(row.asMap().value(variable), [&a](const Value &v) { a.add(v); });
+    return a;
+}
+
+Value roundedToThousandths(double d)
+{
+    return QString::number(d, 'f', 3).toDouble();
+}
+
+} // namespace
+
+int weekOfYear(const QDateTime &t)
+{
+    const QDate day = t.date();
+    const QDate first(day.year(), 1, 1);
+    const QDateTime firstMidnight(first, QTime(0, 0), Qt::LocalTime);
+    const QDateTime dayMidnight(day, QTime(0, 0), Qt::LocalTime);
+    const qint64 wholeDays = firstMidnight.msecsTo(dayMidnight) / kDayMsData;
+    return int(std::ceil(double(wholeDays + first.dayOfWeek()) / 7.0));
+}
+
+QDateTime normalizeWeekToReferenceYear(const QDateTime &t, int referenceYear)
+{
+    const QDate first(referenceYear, 1, 1);
+    const QDate monday = first.addDays(-(first.dayOfWeek() - 1));
+    return QDateTime(monday.addDays(qint64(weekOfYear(t) - 1) * 7), QTime(0, 0), Qt::LocalTime);
+}
+
+QString getDateOnlyFormat(const QString &pattern)
+{
+    static const QRegularExpression hours(QStringLiteral("\\s*[Hh]+:?\\s*"));
+    static const QRegularExpression minutes(QStringLiteral(":?[m]+\\s*"));
+    static const QRegularExpression seconds(QStringLiteral(":?[s]+\\s*"));
+    static const QRegularExpression marker(QStringLiteral("\\s*[aA]+\\s*"));
+    static const QRegularExpression colons(QStringLiteral(":+"));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    QString p = pattern;
+    p.replace(hours, QString());
+    p.replace(minutes, QString());
+    p.replace(seconds, QString());
+    p.replace(marker, QString());
+    p.replace(colons, QString());
+    p.replace(blanks, QStringLiteral(" "));
+    p = p.trimmed();
+    if (p.isEmpty() || !(p.contains(QLatin1Char('y')) || p.contains(QLatin1Char('M')) || p.contains(QLatin1Char('d'))))
+        return QStringLiteral("yyyy-MM-dd");
+    return p;
+}
+
+Value getAverageForNumberList(const ValueList &numbers)
+{
+    return numbers.empty() ? Value(0) : overList(numbers).average();
+}
+
+Value getMinForNumberList(const ValueList &numbers)
+{
+    return numbers.empty() ? Value(0) : overList(numbers).minimum();
+}
+
+Value getMaxForNumberList(const ValueList &numbers)
+{
+    return numbers.empty() ? Value(0) : overList(numbers).maximum();
+}
+
+Value getMinNonZeroForNumberList(const ValueList &numbers)
+{
+    return numbers.empty() ? Value(0) : overList(numbers, true).minimum();
+}
+
+Value getSumForNumberList(const ValueList &numbers)
+{
+    return numbers.empty() ? Value(0) : overList(numbers).sum();
+}
+
+Value getMinForVariable(const QString &variable, const ValueList &rows)
+{
+    return rows.empty() ? Value(0) : overRows(variable, rows).minimum();
+}
+
+Value getMaxForVariable(const QString &variable, const ValueList &rows)
+{
+    return rows.empty() ? Value(0) : overRows(variable, rows).maximum();
+}
+
+Value getAverageForVariable(const QString &variable, const ValueList &rows)
+{
+    return rows.empty() ? Value(0) : overRows(variable, rows).average();
+}
+
+Value getSumForVariable(const QString &variable, const ValueList &rows)
+{
+    return rows.empty() ? Value(0) : overRows(variable, rows).sum();
+}
+
+Value getCumulativeForVariable(const QString &variable, const ValueList &rows)
+{
+    if (rows.empty())
+        return 0;
+    if (rows.size() == 1) {
+        const Value &v = rows.front().asMap().value(variable);
+        return isFiniteNumber(v) ? v : Value(0);
+    }
+    return overRows(variable, rows).sum();
+}
+
+Value getMinForVariables(const QStringList &variables, const ValueList &rows)
+{
+    if (rows.empty() || variables.isEmpty())
+        return 0;
+    Accumulator a;
+    for (const Value &row : rows)
+        for (const QString &variable : variables)
+            if (const Value *v = row.asMap().find(variable))
+                forEachCountedValue(*v, [&a](const Value &x) { a.add(x); });
+    return a.count == 0 ? Value(0) : roundedToThousandths(a.minValue);
+}
+
+Value getMaxForVariables(const QStringList &variables, const ValueList &rows)
+{
+    if (rows.empty())
+        return 0;
+    Accumulator a;
+    for (const Value &row : rows)
+        for (const QString &variable : variables)
+            if (const Value *v = row.asMap().find(variable))
+                forEachCountedValue(*v, [&a](const Value &x) { a.add(x); });
+    return a.count == 0 ? Value(0) : roundedToThousandths(a.maxValue);
+}
+
+} // namespace zavoriz

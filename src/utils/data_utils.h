@@ -1,0 +1,63 @@
+#pragma once
+
+// Week numbers, the date-only display pattern and the statistics over query values. Pure
+// functions; any thread. Only finite numbers count in the statistics: missing values, texts,
+// booleans, NaN and infinities are skipped, and where nothing counts the result is the integer 0.
+
+#include "core/value.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <cmath>
+
+namespace zavoriz {
+
+// The week number: whole days from local midnight of 1 January to local midnight of the day,
+// plus the weekday of 1 January, divided by 7 and rounded up.
+int weekOfYear(const QDateTime &t);
+// The Monday on or before 1 January of `referenceYear`, plus (week number - 1) weeks, at local
+// midnight: puts weeks of different years on one timeline.
+QDateTime normalizeWeekToReferenceYear(const QDateTime &t, int referenceYear);
+// The date part of a date-time display pattern ("dd.MM.yyyy HH:mm" gives "dd.MM.yyyy"); a
+// pattern without a date part gives "yyyy-MM-dd".
+QString getDateOnlyFormat(const QString &dateTimePattern);
+
+// Number lists (their callers pass numbers only).
+Value getAverageForNumberList(const ValueList &numbers);
+Value getMinForNumberList(const ValueList &numbers);
+Value getMaxForNumberList(const ValueList &numbers);
+Value getMinNonZeroForNumberList(const ValueList &numbers);
+Value getSumForNumberList(const ValueList &numbers);
+
+// One variable over query rows; a row's value may be a map of numbers (an intra-day series),
+// whose values then all count.
+Value getMinForVariable(const QString &variable, const ValueList &rows);
+Value getMaxForVariable(const QString &variable, const ValueList &rows);
+Value getAverageForVariable(const QString &variable, const ValueList &rows);
+Value getSumForVariable(const QString &variable, const ValueList &rows);
+// As the sum, except that a single row gives its own value (0 when it is not a finite number).
+Value getCumulativeForVariable(const QString &variable, const ValueList &rows);
+// The extreme over several variables, rounded to three decimals (a real); 0 when none counts.
+Value getMinForVariables(const QStringList &variables, const ValueList &rows);
+Value getMaxForVariables(const QStringList &variables, const ValueList &rows);
+
+// Internal to the statistics: the counted values of a row value (a map's finite numbers, or the
+// value itself when it is a finite number).
+template <typename F> void forEachCountedValue(const Value &value, F visit)
+{
+    auto counts = [](const Value &v) {
+        const std::optional<double> d = v.number();
+        return d && std::isfinite(*d);
+    };
+    if (value.isMap()) {
+        for (const auto &entry : value.asMap())
+            if (counts(entry.second))
+                visit(entry.second);
+    } else if (counts(value)) {
+        visit(value);
+    }
+}
+
+} // namespace zavoriz

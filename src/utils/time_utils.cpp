@@ -1,0 +1,152 @@
+#include "utils/time_utils.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace zavoriz {
+
+namespace {
+
+constexpr qint64 kDayMs = 86'400'000;
+
+QDateTime localMidnight(const QDate &date)
+{
+    return QDateTime(date, QTime(0, 0), Qt::LocalTime);
+}
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    qint64 q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+} // namespace
+
+QDateTime dateOnly(const QDateTime &t)
+{
+    return localMidnight(t.date());
+}
+
+bool isSameDate(const QDateTime &a, const QDateTime &b)
+{
+    return a.date() == b.date();
+}
+
+QDateTime weekOnly(const QDateTime &t)
+{
+    const QDate d = t.date();
+    return localMidnight(d.addDays(-(d.dayOfWeek() - 1)));
+}
+
+QDateTime firstDayOfMonth(const QDateTime &t)
+{
+    return localMidnight(QDate(t.date().year(), t.date().month(), 1));
+}
+
+QDateTime lastDayOfMonth(const QDateTime &t)
+{
+    const QDate d = t.date();
+    return localMidnight(QDate(d.year(), d.month(), d.daysInMonth()));
+}
+
+QDateTime firstDayOfYear(const QDateTime &t)
+{
+    return localMidnight(QDate(t.date().year(), 1, 1));
+}
+
+QDateTime lastDayOfYear(const QDateTime &t)
+{
+    return localMidnight(QDate(t.date().year(), 12, 31));
+}
+
+QDateTime startOfWeek(const QDateTime &t)
+{
+    return t.addMSecs(-qint64(t.date().dayOfWeek() - 1) * kDayMs);
+}
+
+qint64 countOfDaysInRange(const DateTimeRange &range)
+{
+    return range.start.msecsTo(range.end) / kDayMs + 1;
+}
+
+std::vector<QDateTime> daysInRange(const DateTimeRange &range)
+{
+    std::vector<QDateTime> days;
+    const qint64 count = countOfDaysInRange(range);
+    for (qint64 i = 0; i < count; ++i)
+        days.push_back(range.start.addMSecs(i * kDayMs));
+    return days;
+}
+
+QString getWeekDayString(const QDateTime &t)
+{
+    return QLocale().toString(t.date(), QStringLiteral("dddd"));
+}
+
+std::optional<std::chrono::milliseconds> parseDuration(const QString &input)
+{
+    if (input.isEmpty())
+        return std::chrono::milliseconds(0);
+    QString text = input;
+    bool negative = false;
+    if (text.startsWith(QLatin1Char('-'))) {
+        negative = true;
+        text.remove(0, 1);
+    }
+    const qsizetype pt = text.indexOf(QLatin1String("PT"));
+    if (pt >= 0)
+        text.remove(pt, 2);
+    static const QRegularExpression hoursPattern(QStringLiteral("(\\d+)H"));
+    static const QRegularExpression minutesPattern(QStringLiteral("(\\d+)M"));
+    static const QRegularExpression secondsPattern(QStringLiteral("(\\d+\\.?\\d*)S"));
+    qint64 hours = 0, minutes = 0;
+    double seconds = 0;
+    bool ok = true;
+    if (const auto m = hoursPattern.match(text); m.hasMatch())
+        hours = m.captured(1).toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    if (const auto m = minutesPattern.match(text); m.hasMatch())
+        minutes = m.captured(1).toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    if (const auto m = secondsPattern.match(text); m.hasMatch())
+        seconds = m.captured(1).toDouble();
+    const qint64 ms = hours * 3'600'000 + minutes * 60'000 + qint64(std::round(seconds * 1000.0));
+    return std::chrono::milliseconds(negative ? -ms : ms);
+}
+
+int LocalTimeCache::offsetSeconds(qint64 ms)
+{
+    constexpr qint64 window = 15 * 60 * 1000;
+    const qint64 start = floorDiv(ms, window) * window;
+    if (start != m_windowStart) {
+        m_windowStart = start;
+        m_offset = QDateTime::fromMSecsSinceEpoch(start, Qt::LocalTime).offsetFromUtc();
+    }
+    return m_offset;
+}
+
+LocalTimeCache::Fields LocalTimeCache::fields(qint64 ms, std::optional<int> fixedOffsetSeconds)
+{
+    const qint64 local = ms + qint64(fixedOffsetSeconds ? *fixedOffsetSeconds : offsetSeconds(ms)) * 1000;
+    const qint64 days = floorDiv(local, kDayMs);
+    const qint64 inDay = local - days * kDayMs;
+    const QDate date = QDate(1970, 1, 1).addDays(days);
+    Fields f;
+    f.year = date.year();
+    f.month = date.month();
+    f.day = date.day();
+    f.weekday = date.dayOfWeek();
+    f.hour = int(inDay / 3'600'000);
+    f.minute = int(inDay / 60'000 % 60);
+    f.second = int(inDay / 1000 % 60);
+    f.millisecond = int(inDay % 1000);
+    return f;
+}
+
+} // namespace zavoriz

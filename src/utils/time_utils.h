@@ -1,0 +1,64 @@
+#pragma once
+
+// Calendar functions shared by the whole app. Date-times are local unless they say otherwise;
+// a calendar day is identified by its local midnight; weeks begin on Monday (weekdays 1 to 7).
+// "N days" of elapsed time are N x 24 hours, which across a daylight-saving change differ from
+// N calendar days. Pure functions; any thread.
+
+#include <QDateTime>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+#include <vector>
+
+namespace zavoriz {
+
+struct DateTimeRange {
+    QDateTime start;
+    QDateTime end;
+    bool operator==(const DateTimeRange &) const = default;
+};
+
+// Local midnight of the date-time's calendar day (its year, month and day as it holds them).
+QDateTime dateOnly(const QDateTime &t);
+// Year, month and day equal, each as the date-time holds them.
+bool isSameDate(const QDateTime &a, const QDateTime &b);
+// Local midnight of the Monday of the date-time's week.
+QDateTime weekOnly(const QDateTime &t);
+QDateTime firstDayOfMonth(const QDateTime &t);
+QDateTime lastDayOfMonth(const QDateTime &t);   // local midnight of the last day
+QDateTime firstDayOfYear(const QDateTime &t);
+QDateTime lastDayOfYear(const QDateTime &t);    // local midnight of 31 December
+// The date-time minus (weekday - 1) x 24 hours; the time of day stays.
+QDateTime startOfWeek(const QDateTime &t);
+// Whole 24-hour periods from start to end, plus one.
+qint64 countOfDaysInRange(const DateTimeRange &range);
+// countOfDaysInRange date-times: the start plus i x 24 hours.
+std::vector<QDateTime> daysInRange(const DateTimeRange &range);
+// The full weekday name in the current locale.
+QString getWeekDayString(const QDateTime &t);
+// An ISO-8601 duration text ("PT1H30M", "-PT5.5S"); hours, minutes and seconds are read, days
+// are not; seconds rounded to whole milliseconds. None when an hour or minute count overflows.
+std::optional<std::chrono::milliseconds> parseDuration(const QString &text);
+
+// Calendar fields of an instant without a QDateTime per call: the UTC offset found for one
+// quarter hour is reused for every instant in it (offsets change only on quarter hours).
+// One instance per thread; not shared.
+class LocalTimeCache {
+public:
+    struct Fields {
+        int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0, millisecond = 0;
+        int weekday = 4;   // 1 Monday .. 7 Sunday
+        QDate date() const { return QDate(year, month, day); }
+    };
+    // Fields in local time, or with a fixed offset from UTC in seconds.
+    Fields fields(qint64 ms, std::optional<int> fixedOffsetSeconds = std::nullopt);
+
+private:
+    int offsetSeconds(qint64 ms);
+    qint64 m_windowStart = 1;   // 1: nothing cached (windows start on multiples of 15 min)
+    int m_offset = 0;
+};
+
+} // namespace zavoriz

@@ -1,0 +1,281 @@
+#include "utils/util.h"
+
+#include "utils/iso_date_time.h"
+#include "utils/logging/zavoriz_logger.h"
+
+#include <QHash>
+
+#include <cmath>
+
+namespace zavoriz {
+
+namespace {
+
+Logger &utilLogger()
+{
+    static Logger logger(QStringLiteral("util"));
+    return logger;
+}
+
+// Milliseconds that a QDateTime can represent (about ±292 million years is far beyond it; the
+// bound of the date type is what matters).
+constexpr qint64 kMaxEpochMs = 8'640'000'000'000'000LL;
+
+std::optional<QDateTime> fromEpochMs(qint64 ms)
+{
+    if (ms > kMaxEpochMs || ms < -kMaxEpochMs)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+}
+
+bool isDateValue(const Value &v)
+{
+    return v.isString() || v.isInt() || v.isDateTime();
+}
+
+bool keyNamesTime(const QString &key)
+{
+    return key.contains(QLatin1String("date"), Qt::CaseInsensitive) ||
+           key.contains(QLatin1String("start_time"), Qt::CaseInsensitive) ||
+           key.contains(QLatin1String("start_day"), Qt::CaseInsensitive) ||
+           key.contains(QLatin1String("time"), Qt::CaseInsensitive);
+}
+
+// The value that decides a row's date, by the fixed key order; `fallbackKey` is set when the
+// value came from the last rule (where a non-text is read as milliseconds).
+const Value *deciding(const ValueMap &row, bool *lastRule)
+{
+    *lastRule = false;
+    for (const char *key : {"time", "week", "month"}) {
+        const Value *v = row.find(QLatin1String(key));
+        if (v && isDateValue(*v))
+            return v;
+    }
+    for (const auto &[key, value] : row) {
+        if (!keyNamesTime(key))
+            continue;
+        if (isDateValue(value))
+            return &value;
+        break;
+    }
+    for (const char *key : {"sleep.start_time", "training.start_time", "tag.start_time", "tag.start_day"}) {
+        const Value *v = row.find(QLatin1String(key));
+        if (v && !v->isNull()) {
+            *lastRule = true;
+            return v;
+        }
+    }
+    return nullptr;
+}
+
+QString rowText(const ValueMap &row)
+{
+    ValueMap copy = row;
+    return Value(std::move(copy)).toString();
+}
+
+} // namespace
+
+std::optional<QDateTime> readDateTimeValue(const Value &value)
+{
+    switch (value.type()) {
+    case Value::Type::String:
+        return parseIsoDateTime(value.toQString());
+    case Value::Type::Int:
+        return fromEpochMs(value.toInt());
+    case Value::Type::DateTime:
+        if (value.toDateTime().isValid())
+            return value.toDateTime();
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<QDateTime> getSuitableDateTimeFromDataPoint(const ValueMap &row)
+{
+    bool lastRule = false;
+    const Value *v = deciding(row, &lastRule);
+    if (!v) {
+        utilLogger().debug(QStringLiteral("Could not find suitable date time for data point ") + rowText(row));
+        return std::nullopt;
+    }
+    std::optional<QDateTime> t;
+    if (lastRule && !v->isString() && !v->isInt())
+        t = std::nullopt;   // neither text nor milliseconds
+    else
+        t = readDateTimeValue(*v);
+    if (!t)
+        utilLogger().debug(QStringLiteral("Unreadable date time %1 in data point %2").arg(v->toString(), rowText(row)));
+    return t;
+}
+
+std::optional<QDateTime> getSuitableDateTimeFromDataPoint(const Value &row)
+{
+    return getSuitableDateTimeFromDataPoint(row.asMap());
+}
+
+std::optional<RowInstant> getSuitableInstantFromDataPoint(const ValueMap &row)
+{
+    bool lastRule = false;
+    const Value *v = deciding(row, &lastRule);
+    if (v && v->isInt()) {
+        const qint64 ms = v->toInt();
+        if (ms <= kMaxEpochMs && ms >= -kMaxEpochMs)
+            return RowInstant{ms, std::nullopt};
+    }
+    if (v && v->isDateTime() && v->toDateTime().isValid()) {
+        const QDateTime &t = v->toDateTime();
+        if (t.timeSpec() == Qt::LocalTime)
+            return RowInstant{t.toMSecsSinceEpoch(), std::nullopt};
+        return RowInstant{t.toMSecsSinceEpoch(), t.offsetFromUtc()};
+    }
+    const std::optional<QDateTime> t = getSuitableDateTimeFromDataPoint(row);
+    if (!t)
+        return std::nullopt;
+    if (t->timeSpec() == Qt::LocalTime)
+        return RowInstant{t->toMSecsSinceEpoch(), std::nullopt};
+    return RowInstant{t->toMSecsSinceEpoch(), t->offsetFromUtc()};
+}
+
+std::optional<QString> findDateKey(const ValueMap &row)
+{
+    for (const auto &entry : row) {
+        if (entry.first.contains(QLatin1String("date"), Qt::CaseInsensitive) ||
+            entry.first.contains(QLatin1String("start_time"), Qt::CaseInsensitive))
+            return entry.first;
+    }
+    return std::nullopt;
+}
+
+std::optional<QDateTime> attemptToParseDateValue(const Value &value)
+{
+    if (value.isString()) {
+        bool isInteger = false;
+        const qint64 ms = value.toQString().toLongLong(&isInteger);
+        if (isInteger)
+            return fromEpochMs(ms);
+        return parseIsoDateTime(value.toQString());
+    }
+    if (value.isInt())
+        return fromEpochMs(value.toInt());
+    if (value.isDateTime())
+        return value.toDateTime();
+    return QDateTime::currentDateTime();
+}
+
+std::optional<QString> getIdFromDataPoint(const ValueMap &row)
+{
+    for (const auto &[key, value] : row) {
+        if (!key.contains(QLatin1String("id"), Qt::CaseInsensitive))
+            continue;
+        if (value.isString())
+            return value.toQString();
+        if (!value.isNull())
+            utilLogger().debug(QStringLiteral("The id %1 under %2 is not a text").arg(value.toString(), key));
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QString getIdKey(const ValueMap &row)
+{
+    auto firstContaining = [&row](const char *fragment) -> std::optional<QString> {
+        for (const auto &entry : row)
+            if (entry.first.contains(QLatin1String(fragment), Qt::CaseInsensitive))
+                return entry.first;
+        return std::nullopt;
+    };
+    if (row.value(QStringLiteral("domainType")) == Value("training")) {
+        if (auto key = firstContaining("training.id"))
+            return *key;
+    }
+    return firstContaining("id").value_or(QStringLiteral("id"));
+}
+
+QString getVariableFieldName(const QString &variable)
+{
+    const QStringList parts = variable.split(QLatin1Char('.'));
+    if (parts.size() == 2)
+        return parts[1];
+    if (parts.size() >= 3)
+        return parts[2];
+    return variable;
+}
+
+QString getDomainTypeStringFromVariable(const QString &variable)
+{
+    const QStringList parts = variable.split(QLatin1Char('.'));
+    if (parts.size() >= 3)
+        return parts[1];
+    return parts[0];
+}
+
+std::optional<Value> findValueFromMap(const ValueMap &map, const QString &fragment, Value::Type requested)
+{
+    for (const auto &[key, value] : map) {
+        if (!key.contains(fragment, Qt::CaseInsensitive))
+            continue;
+        if (value.type() == requested)
+            return value;
+        if (requested == Value::Type::String)
+            return Value(value.toString());
+        if (value.isNull())
+            return std::nullopt;
+        utilLogger().debug(QStringLiteral("The value %1 under %2 has an unexpected type").arg(value.toString(), key));
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QString prettyFormat(std::chrono::microseconds duration)
+{
+    const qint64 us = duration.count();
+    const bool negative = us < 0;
+    const qint64 magnitude = negative ? -us : us;
+    const qint64 totalSeconds = magnitude / 1'000'000;
+    const qint64 hours = totalSeconds / 3600;
+    const qint64 minutes = (totalSeconds / 60) % 60;
+    const qint64 seconds = totalSeconds % 60;
+    const QString text = QStringLiteral("%1%2:%3:%4")
+                             .arg(negative ? QStringLiteral("-") : QString())
+                             .arg(hours)
+                             .arg(minutes, 2, 10, QLatin1Char('0'))
+                             .arg(seconds, 2, 10, QLatin1Char('0'));
+    return text.rightJustified(8, QLatin1Char('0'));
+}
+
+QString cap(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    return text.left(1).toUpper() + text.mid(1).toLower();
+}
+
+std::vector<std::pair<Value, ValueList>> groupBy(const ValueList &maps, const std::function<Value(const Value &)> &key)
+{
+    std::vector<std::pair<Value, ValueList>> groups;
+    QHash<QString, size_t> indexByKey;   // the key's type and text form; equal values share it
+    for (const Value &map : maps) {
+        Value k = key(map);
+        const QString text = QString::number(int(k.type())) + QLatin1Char(':') + k.toString();
+        auto it = indexByKey.constFind(text);
+        size_t index = 0;
+        if (it == indexByKey.constEnd()) {
+            index = groups.size();
+            indexByKey.insert(text, index);
+            groups.emplace_back(std::move(k), ValueList{});
+        } else {
+            index = it.value();
+        }
+        groups[index].second.push_back(map);
+    }
+    return groups;
+}
+
+bool isTestEnvironment()
+{
+    return qEnvironmentVariableIsSet("ZAVORIZ_TEST_RUNNER");
+}
+
+} // namespace zavoriz

@@ -1,0 +1,121 @@
+#include "core/calendar_configuration.h"
+#include "core/clock_graph_configuration.h"
+#include "core/progress_target.h"
+#include "core/record_reading.h"
+#include "core/text_query_variable.h"
+#include "core/zavoriz_widget_time_range.h"
+
+#include "core/record_json.h"
+
+#include <gtest/gtest.h>
+
+using namespace zavoriz;
+
+namespace {
+
+TEST(CalendarConfiguration, RequiresItsTypeAndRoundTrips)
+{
+    CalendarConfiguration yearly;
+    yearly.calendarType = CalendarType::Yearly;
+    EXPECT_EQ(CalendarConfiguration::fromMap(yearly.toMap()), yearly);
+    EXPECT_EQ(CalendarConfiguration::fromMap(recordJson(R"({"calendarType": "CalendarType.yearly"})")), yearly);
+    EXPECT_FALSE(readRecord([] { return CalendarConfiguration::fromMap(Value(ValueMap())); }));
+    // A whole number where a real is expected reads as that real.
+    EXPECT_EQ(CalendarConfiguration::fromMap(recordJson(R"({"calendarType": "monthly", "maxWidthFactor": 1})")).maxWidthFactor, 1.0);
+    EXPECT_EQ(yearly.toMap().size(), 14u);
+}
+
+TEST(ClockGraphConfiguration, EmptyMapGivesDefaults)
+{
+    const ClockGraphConfiguration c = ClockGraphConfiguration::fromMap(Value(ValueMap()));
+    EXPECT_EQ(c, ClockGraphConfiguration{});
+    EXPECT_EQ(c.toMap()["clockColor"], Value(qint64(4278190080)));
+    EXPECT_EQ(c.toMap()["dotColor"], Value(qint64(4280391411)));
+    EXPECT_EQ(ClockGraphConfiguration::fromMap(recordJson(R"({"dotSize": 5})")).dotSize, 5.0);
+    EXPECT_EQ(ClockGraphConfiguration::fromMap(recordJson(R"({"clockFormat": "ClockFormat.hour24"})")).clockFormat,
+              ClockFormat::Hour24);
+    EXPECT_EQ(c.toMap().size(), 12u);
+}
+
+TEST(TextQueryVariable, RequiresAllThree)
+{
+    EXPECT_FALSE(readRecord([] { return TextQueryVariable::fromMap(recordJson(R"({"variable": "oura.sleep.score"})")); }));
+    const TextQueryVariable q =
+        TextQueryVariable::fromMap(recordJson(R"({"variable": "oura.sleep.score", "type": "average", "timeType": "weekly"})"));
+    EXPECT_EQ(q.type, CalculationType::Average);
+    EXPECT_EQ(q.timeType, CalculationTimeType::Weekly);
+    EXPECT_EQ(TextQueryVariable::fromMap(q.toMap()), q);
+}
+
+TEST(ProgressTarget, DefaultsAndLimitDirection)
+{
+    const ProgressTarget empty = ProgressTarget::fromMap(Value(ValueMap()));
+    EXPECT_EQ(empty, ProgressTarget{});
+    EXPECT_FALSE(empty.limitType);
+    EXPECT_EQ(ProgressTarget::fromMap(recordJson(R"({"limitType": "below"})")).limitType, LimitType::LessThan);
+    ProgressTarget t{CalculationType::Average, ProgressTargetGranularity::Weekly, 10000, "v", LimitType::MoreThan};
+    EXPECT_EQ(ProgressTarget::fromMap(t.toMap()), t);
+}
+
+TEST(ProgressTarget, WeeklyRangeOnASunday)
+{
+    const QDateTime sunday(QDate(2024, 3, 10), QTime(15, 0), Qt::LocalTime);
+    const DateTimeRange week = getDateRangeForGranularity(ProgressTargetGranularity::Weekly, sunday);
+    EXPECT_EQ(week.start, QDateTime(QDate(2024, 3, 4), QTime(0, 0), Qt::LocalTime));
+    EXPECT_EQ(week.end, QDateTime(QDate(2024, 3, 10), QTime(23, 59, 59, 999), Qt::LocalTime));
+    const DateTimeRange february =
+        getDateRangeForGranularity(ProgressTargetGranularity::Monthly, QDateTime(QDate(2024, 2, 3), QTime(1, 0)));
+    EXPECT_EQ(february.end.date(), QDate(2024, 2, 29));
+}
+
+struct TimeRangeDateCase {
+    const char *name;
+    const char *start;   // JSON value of "start"
+    QDate expected;      // invalid: the fallback (about 30 days ago)
+};
+class TimeRangeStart : public testing::TestWithParam<TimeRangeDateCase> {};
+
+TEST_P(TimeRangeStart, ReadsTheStart)
+{
+    const Value map = recordJson((std::string(R"({"type": "custom", "start": )") + GetParam().start + "}").c_str());
+    const ZavorizWidgetTimeRange range = ZavorizWidgetTimeRange::fromMap(map);
+    ASSERT_TRUE(range.start);
+    if (GetParam().expected.isValid()) {
+        EXPECT_EQ(*range.start, QDateTime(GetParam().expected, QTime(0, 0), Qt::LocalTime));
+    } else {
+        const qint64 ago = range.start->msecsTo(QDateTime::currentDateTime());
+        EXPECT_NEAR(double(ago), 30.0 * 86'400'000, 60'000.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, TimeRangeStart,
+                         testing::Values(TimeRangeDateCase{"iso", R"("2024-03-05")", QDate(2024, 3, 5)},
+                                         TimeRangeDateCase{"day_first", R"("05.03.2024")", QDate(2024, 3, 5)},
+                                         TimeRangeDateCase{"short_day_first", R"("5-3-2024")", QDate(2024, 3, 5)},
+                                         TimeRangeDateCase{"rolls_over", R"("31.02.2024")", QDate(2024, 3, 2)},
+                                         TimeRangeDateCase{"slashes", R"("2024/03/05")", QDate()},
+                                         TimeRangeDateCase{"real", "1700000000000.5", QDate()}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ZavorizWidgetTimeRange, MapFormAndEquality)
+{
+    const ZavorizWidgetTimeRange def = ZavorizWidgetTimeRange::defaultTimeRange();
+    const Value map = def.toMap();
+    EXPECT_TRUE(map["end"].isNull());
+    EXPECT_EQ(map["type"], Value("customDynamicFromCurrentDate"));
+    const ZavorizWidgetTimeRange back = ZavorizWidgetTimeRange::fromMap(map);
+    EXPECT_EQ(back.start, def.start);
+    EXPECT_TRUE(back.end);   // a dynamic range ends when it is read
+    const ZavorizWidgetTimeRange unknown = ZavorizWidgetTimeRange::fromMap(recordJson(R"({"type": "Custom"})"));
+    EXPECT_FALSE(unknown.quickSelection);
+    EXPECT_EQ(ZavorizWidgetTimeRange::fromMap(recordJson(R"({"type": "anything.allTime"})")).quickSelection,
+              ZavorizWidgetTimeRangeQuickSelection::AllTime);
+    EXPECT_FALSE(readRecord([] { return ZavorizWidgetTimeRange::fromMap(recordJson(R"({"type": 3})")); }));
+    ZavorizWidgetTimeRange a{QDateTime::fromMSecsSinceEpoch(0), std::nullopt, ZavorizWidgetTimeRangeQuickSelection::Custom};
+    ZavorizWidgetTimeRange b = a;
+    b.quickSelection = ZavorizWidgetTimeRangeQuickSelection::AllTime;
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(qHash(a), qHash(b));
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+#include "core/zavoriz_widget.h"
+
+#include "core/record_json.h"
+
+#include <gtest/gtest.h>
+
+using namespace zavoriz;
+
+namespace {
+
+QStringList keysOf(const Value &map)
+{
+    QStringList keys;
+    for (const auto &entry : map.asMap())
+        keys << entry.first;
+    return keys;
+}
+
+TEST(ZavorizWidget, WritesTheTwentyFourKeysInOrder)
+{
+    const ZavorizWidget widget = ZavorizWidget::fromMap(recordJson(R"({"type": "graph", "id": "w1", "name": "Load"})"));
+    EXPECT_EQ(keysOf(widget.toMap()),
+              (QStringList{"type", "graphConfiguration", "maxItems", "orderBy", "orderType", "hideHeader", "x", "y",
+                           "smallScreenX", "smallScreenY", "smallScreenWidth", "smallScreenHeight", "id", "name",
+                           "progressTarget", "queryVariable", "filters", "columns", "width", "height", "timeRange",
+                           "calendarConfiguration", "clockGraphConfiguration", "sessionMapOptions"}));
+    EXPECT_TRUE(widget.toMap()["graphConfiguration"].isNull());
+}
+
+struct ReadCase {
+    const char *name;
+    const char *json;
+    std::function<void(const ZavorizWidget &)> check;
+};
+
+class WidgetReader : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(WidgetReader, ReadsLenientlyOrFallsBack)
+{
+    GetParam().check(ZavorizWidget::fromMap(recordJson(GetParam().json)));
+}
+
+void expectFallback(const ZavorizWidget &w)
+{
+    EXPECT_TRUE(w.isFallback());
+    EXPECT_EQ(w.name, "failed to parse widget");
+    EXPECT_EQ(w.type, ZavorizWidgetType::Graph);
+    EXPECT_EQ(w.id, "");
+    EXPECT_EQ(w.width, 1);
+    EXPECT_EQ(w.height, 1);
+    EXPECT_FALSE(w.graphConfiguration);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Maps, WidgetReader,
+    testing::Values(
+        ReadCase{"x_text", R"({"x": "3"})", [](const ZavorizWidget &w) { EXPECT_EQ(w.x, 3); }},
+        ReadCase{"x_real", R"({"x": 2.0})", [](const ZavorizWidget &w) { EXPECT_EQ(w.x, 0); }},
+        ReadCase{"width_text", R"({"width": "abc"})", [](const ZavorizWidget &w) { EXPECT_EQ(w.width, 1); }},
+        ReadCase{"width_missing", R"({})", [](const ZavorizWidget &w) { EXPECT_EQ(w.width, 1); }},
+        ReadCase{"small_screen_absent", R"({})", [](const ZavorizWidget &w) { EXPECT_FALSE(w.smallScreenX); }},
+        ReadCase{"small_screen_text", R"({"smallScreenX": "a"})",
+                 [](const ZavorizWidget &w) { EXPECT_EQ(w.smallScreenX, 0); }},
+        ReadCase{"small_screen_bool", R"({"smallScreenWidth": true})",
+                 [](const ZavorizWidget &w) { EXPECT_EQ(w.smallScreenWidth, 1); }},
+        ReadCase{"max_items_real", R"({"maxItems": 7.9})", [](const ZavorizWidget &w) { EXPECT_EQ(w.maxItems, 7); }},
+        ReadCase{"max_items_text", R"({"maxItems": "7"})", expectFallback},
+        ReadCase{"hide_header_text", R"({"hideHeader": "true"})", expectFallback},
+        ReadCase{"columns_not_list", R"({"columns": "a"})", expectFallback},
+        ReadCase{"filter_not_map", R"({"filters": [1]})", expectFallback},
+        ReadCase{"no_type", R"({"name": "n"})",
+                 [](const ZavorizWidget &w) {
+                     EXPECT_EQ(w.type, ZavorizWidgetType::Graph);
+                     EXPECT_EQ(w.name, "n");
+                 }},
+        ReadCase{"qualified_type", R"({"type": "ZavorizWidgetType.clockGraph", "id": "c1"})",
+                 [](const ZavorizWidget &w) {
+                     EXPECT_EQ(w.type, ZavorizWidgetType::ClockGraph);
+                     ASSERT_TRUE(w.clockGraphConfiguration);
+                     EXPECT_EQ(w.clockGraphConfiguration->id, "c1");
+                 }},
+        ReadCase{"session_map_defaults", R"({"type": "sessionMap"})",
+                 [](const ZavorizWidget &w) { EXPECT_EQ(w.sessionMapOptions, SessionMapOptions{}); }},
+        // A whole number where a real is expected reads as that real.
+        ReadCase{"session_map_whole_radius", R"({"type": "sessionMap", "sessionMapOptions": {"dbscanEpsilonInMeters": 100}})",
+                 [](const ZavorizWidget &w) {
+                     EXPECT_FALSE(w.isFallback());
+                     EXPECT_EQ(w.sessionMapOptions->dbscanEpsilonInMeters, 100.0);
+                 }},
+        ReadCase{"basic_calendar_default", R"({"type": "basicCalendar"})",
+                 [](const ZavorizWidget &w) { EXPECT_EQ(w.calendarConfiguration, CalendarConfiguration{}); }},
+        ReadCase{"graph_without_calendar", R"({"type": "graph"})",
+                 [](const ZavorizWidget &w) { EXPECT_FALSE(w.calendarConfiguration); }},
+        ReadCase{"graph_variable_without_colour",
+                 R"({"type": "graph", "graphConfiguration": {"variables": [{"variable": "a.b.c"}]}})", expectFallback}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ZavorizWidget, FallbackWritesItsInputBack)
+{
+    const Value input = recordJson(R"({"type": "trainingList", "maxItems": "7", "id": "keep", "custom": [1, 2]})");
+    const ZavorizWidget widget = ZavorizWidget::fromMap(input);
+    ASSERT_TRUE(widget.isFallback());
+    EXPECT_EQ(widget.toJson(), input.toJsonText());
+}
+
+TEST(ZavorizWidget, RoundTripsItsMapForm)
+{
+    const Value input = recordJson(R"({"type": "progressCalendar", "id": "p", "name": "Sleep", "x": 1, "y": 2,
+        "width": 4, "height": 3, "smallScreenX": 0, "maxItems": 5, "orderBy": "date", "orderType": "descending",
+        "columns": ["a"], "filters": [{"dataField": "type", "comparison": "=", "values": ["run"], "id": "f"}],
+        "queryVariable": {"variable": "oura.sleep.score", "type": "average", "timeType": "weekly"},
+        "progressTarget": {"type": "average", "granularity": "weekly", "target": 10000, "variable": "v", "limitType": "moreThan"},
+        "timeRange": {"start": 1700000000000, "end": 1700500000000, "type": "custom"}})");
+    const ZavorizWidget widget = ZavorizWidget::fromMap(input);
+    ASSERT_FALSE(widget.isFallback()) << widget.readError().toStdString();
+    const ZavorizWidget again = ZavorizWidget::fromMap(widget.toMap());
+    EXPECT_EQ(again.toJson(), widget.toJson());
+    EXPECT_EQ(widget.toMap()["progressTarget"]["target"], Value(10000.0));
+    EXPECT_EQ(widget.toMap()["timeRange"]["end"], Value(qint64(1700500000000)));
+}
+
+TEST(ZavorizWidget, CopyWithNullsClearsTheSevenAndKeepsTheRest)
+{
+    ZavorizWidget widget = ZavorizWidget::fromMap(recordJson(R"({"type": "clockGraph", "id": "c", "name": "n",
+        "maxItems": 3, "orderBy": "x", "orderType": "ascending", "graphConfiguration": {},
+        "progressTarget": {}, "columns": ["a"]})"));
+    const SessionMapOptions options{.useTagsColors = true};
+    const ZavorizWidget copy = widget.copyWithNulls({.sessionMapOptions = options});
+    EXPECT_FALSE(copy.graphConfiguration);
+    EXPECT_FALSE(copy.progressTarget);
+    EXPECT_FALSE(copy.maxItems);
+    EXPECT_FALSE(copy.orderBy);
+    EXPECT_FALSE(copy.orderType);
+    EXPECT_EQ(copy.sessionMapOptions, options);
+    EXPECT_EQ(copy.clockGraphConfiguration, widget.clockGraphConfiguration);
+    EXPECT_EQ(copy.columns, widget.columns);
+    EXPECT_EQ(copy.name, "n");
+}
+
+TEST(ZavorizWidget, GraphVariablesNeedAGraphConfiguration)
+{
+    const ZavorizWidget plain = ZavorizWidget::fromMap(recordJson(R"({"type": "queryValue"})"));
+    const ZavorizVariable v = ZavorizVariable::fromMap(recordJson(R"({"color": 1})"));
+    EXPECT_FALSE(plain.copyWith({.graphVariables = std::vector{v}}).graphConfiguration);
+    const ZavorizWidget graph = ZavorizWidget::fromMap(recordJson(R"({"type": "graph", "graphConfiguration": {}})"));
+    const ZavorizWidget changed = graph.copyWith({.graphVariables = std::vector{v}});
+    ASSERT_TRUE(changed.graphConfiguration);
+    EXPECT_EQ(changed.graphConfiguration->variables.size(), 1u);
+    EXPECT_NE(changed, graph);   // a new graph configuration is another object
+    EXPECT_EQ(graph.copyWith({.name = graph.name}), graph);
+}
+
+TEST(ZavorizWidget, DefaultDimensions)
+{
+    EXPECT_EQ(ZavorizWidget::getDefaultDimensions(ZavorizWidgetType::BasicCalendar), (ZavorizWidgetDimensions{4, 2, 2, 2}));
+    EXPECT_EQ(ZavorizWidget::getDefaultDimensions(ZavorizWidgetType::RecentSleep), (ZavorizWidgetDimensions{2, 3, 2, 2}));
+}
+
+} // namespace

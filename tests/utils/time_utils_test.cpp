@@ -1,0 +1,101 @@
+#include "utils/data_utils.h"
+#include "utils/time_utils.h"
+
+#include <gtest/gtest.h>
+
+using namespace zavoriz;
+
+namespace {
+
+QDateTime midnightOf(int y, int m, int d)
+{
+    return QDateTime(QDate(y, m, d), QTime(0, 0), Qt::LocalTime);
+}
+
+TEST(Calendar, WeeksMonthsAndYears)
+{
+    EXPECT_EQ(weekOnly(QDateTime(QDate(2024, 3, 10), QTime(18, 0))), midnightOf(2024, 3, 4));
+    EXPECT_EQ(weekOnly(QDateTime(QDate(2024, 3, 4), QTime(18, 0))), midnightOf(2024, 3, 4));
+    EXPECT_EQ(weekOnly(midnightOf(2023, 1, 1)), midnightOf(2022, 12, 26));
+    EXPECT_EQ(lastDayOfMonth(midnightOf(2024, 2, 10)), midnightOf(2024, 2, 29));
+    EXPECT_EQ(lastDayOfYear(midnightOf(2024, 2, 10)), midnightOf(2024, 12, 31));
+    EXPECT_EQ(weekOfYear(midnightOf(2023, 1, 1)), 1);
+    EXPECT_EQ(weekOfYear(midnightOf(2021, 1, 1)), 1);
+    EXPECT_EQ(weekOfYear(midnightOf(2023, 12, 31)), 53);   // 1 January 2023 is a Sunday
+    EXPECT_EQ(normalizeWeekToReferenceYear(midnightOf(2021, 1, 2), 2024), midnightOf(2024, 1, 1));
+}
+
+TEST(Calendar, StartOfWeekCountsElapsedHours)
+{
+    const QDateTime wednesday(QDate(2024, 3, 6), QTime(9, 30), Qt::LocalTime);
+    EXPECT_EQ(startOfWeek(wednesday), wednesday.addMSecs(-2LL * 86'400'000));
+    EXPECT_EQ(startOfWeek(wednesday).time(), QTime(9, 30));
+}
+
+TEST(Calendar, DaysOfARange)
+{
+    const DateTimeRange one{midnightOf(2024, 3, 1), midnightOf(2024, 3, 1)};
+    EXPECT_EQ(countOfDaysInRange(one), 1);
+    EXPECT_EQ(daysInRange(one), std::vector<QDateTime>{midnightOf(2024, 3, 1)});
+    EXPECT_EQ(countOfDaysInRange({midnightOf(2024, 3, 1), midnightOf(2024, 3, 8)}), 8);
+}
+
+TEST(Calendar, DateOnlyFormat)
+{
+    EXPECT_EQ(getDateOnlyFormat("dd.MM.yyyy HH:mm"), "dd.MM.yyyy");
+    EXPECT_EQ(getDateOnlyFormat("dd/MM/yyyy HH:mm"), "dd/MM/yyyy");
+    EXPECT_EQ(getDateOnlyFormat("yyyy-MM-dd HH:mm"), "yyyy-MM-dd");
+    EXPECT_EQ(getDateOnlyFormat("HH:mm"), "yyyy-MM-dd");
+    EXPECT_EQ(getDateOnlyFormat("MM/dd/yyyy h:mm a"), "MM/dd/yyyy");
+}
+
+TEST(Calendar, ParseDuration)
+{
+    using std::chrono::milliseconds;
+    EXPECT_EQ(parseDuration("PT1H30M"), milliseconds(90 * 60 * 1000));
+    EXPECT_EQ(parseDuration("-PT5.5S"), milliseconds(-5500));
+    EXPECT_EQ(parseDuration("PT0.0005S"), milliseconds(1));
+    EXPECT_EQ(parseDuration(""), milliseconds(0));
+    EXPECT_EQ(parseDuration("PT99999999999999999999H"), std::nullopt);
+}
+
+TEST(LocalTimeCache, AgreesWithQDateTimeAcrossAYear)
+{
+    LocalTimeCache cache;
+    const qint64 start = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch();
+    for (qint64 ms = start; ms < start + 366LL * 86'400'000; ms += 3'600'000 + 7'777) {
+        const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+        const LocalTimeCache::Fields f = cache.fields(ms);
+        ASSERT_EQ(f.date(), t.date()) << ms;
+        ASSERT_EQ(f.hour, t.time().hour()) << ms;
+        ASSERT_EQ(f.minute, t.time().minute()) << ms;
+        ASSERT_EQ(f.second, t.time().second()) << ms;
+        ASSERT_EQ(f.weekday, t.date().dayOfWeek()) << ms;
+    }
+}
+
+TEST(Statistics, NumberLists)
+{
+    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(getAverageForNumberList({1, 2, nan, inf}), Value(1.5));
+    EXPECT_EQ(getAverageForNumberList({nan}), Value(0));
+    EXPECT_EQ(getAverageForNumberList({}), Value(0));
+    EXPECT_EQ(getMinNonZeroForNumberList({0, 0.0, 5, 3}), Value(3));
+    EXPECT_EQ(getMinNonZeroForNumberList({0, 0}), Value(0));
+    EXPECT_EQ(getMinForNumberList({5, 2, 2.0}), Value(2.0));
+    EXPECT_EQ(getSumForNumberList({1, 2}), Value(3));
+}
+
+TEST(Statistics, VariablesOverRows)
+{
+    const ValueList rows{Value::map({{"v", Value::map({{"a", 1}, {"b", 2}})}}), Value::map({{"v", 3}}),
+                         Value::map({{"v", "text"}}), Value::map({{"w", 1}})};
+    EXPECT_EQ(getSumForVariable("v", rows), Value(6));
+    const ValueList one{Value::map({{"v", Value::map({{"a", 1}})}})};
+    EXPECT_EQ(getCumulativeForVariable("v", one), Value(0));
+    EXPECT_EQ(getCumulativeForVariable("v", {one[0], one[0]}), Value(2));
+    EXPECT_EQ(getMaxForVariables({"v", "w"}, {Value::map({{"v", 1.23456}, {"w", 0.5}})}), Value(1.235));
+    EXPECT_EQ(getMaxForVariables({"x"}, {Value::map({{"v", 1}})}), Value(0));
+}
+
+} // namespace
