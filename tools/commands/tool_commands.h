@@ -21,7 +21,9 @@ int importFiles(const QStringList &arguments);
 int jsonCheck(const QStringList &arguments);
 int logParse(const QStringList &arguments);
 int syncIntegration(const QStringList &arguments);
+int tags(const QStringList &arguments);
 int updateCheck(const QStringList &arguments);
 int wellnessDump(const QStringList &arguments);
+int workoutExport(const QStringList &arguments);
 
 }  // namespace zavoriz::tool
