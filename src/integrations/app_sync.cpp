@@ -5,6 +5,7 @@
 #include "integrations/garmin/garmin_data_files.h"
 #include "integrations/sync_loading_controller.h"
 #include "platform/health_kit_bridge.h"
+#include "sleep/apple_health/apple_health_sleep_processor.h"
 #include "training/data/save_training_session.h"
 #include "training/garmin/sync_garmin_fit_files.h"
 #include "training/polar/sync_recent_polar_json.h"
@@ -134,7 +135,10 @@ GarminSyncSteps appGarminSyncSteps(const AppSyncServices &services)
 AppleHealthProcessors appAppleHealthProcessors()
 {
     AppleHealthProcessors processors = AppleHealthProcessors::withWorkouts();
-    // Vitals, daily activity and sleep rows come with those features' processors.
+    processors.sleep = [](const std::vector<HealthDataPoint> &points) {
+        return AppleHealthSleepProcessor::processSleepData(points);
+    };
+    // Vitals and daily activity rows come with those features' processors.
     return processors;
 }
 

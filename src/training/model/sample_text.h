@@ -1,6 +1,6 @@
 #pragma once
 
-#include "training/model/sample_series.h"
+#include "core/sample_series.h"
 #include "training/util/zone_calculator.h"
 
 #include <QString>
