@@ -19,6 +19,7 @@ constexpr CommandEntry commands[] = {
     {"import", "FILE...", zavoriz::tool::importFiles},
     {"json-check", "FILE...", zavoriz::tool::jsonCheck},
     {"log-parse", "FILE", zavoriz::tool::logParse},
+    {"oura-tag-sync", "--from yyyy-MM-dd --to yyyy-MM-dd --token-file FILE", zavoriz::tool::ouraTagSync},
     {"sync", "NAME [--from yyyy-MM-dd] [--to yyyy-MM-dd] [--token-file FILE]", zavoriz::tool::syncIntegration},
     {"tags", "[--from yyyy-MM-dd --to yyyy-MM-dd | --session ID]", zavoriz::tool::tags},
     {"update-check", "--current VERSION", zavoriz::tool::updateCheck},

@@ -20,6 +20,7 @@ int fitDump(const QStringList &arguments);
 int importFiles(const QStringList &arguments);
 int jsonCheck(const QStringList &arguments);
 int logParse(const QStringList &arguments);
+int ouraTagSync(const QStringList &arguments);
 int syncIntegration(const QStringList &arguments);
 int tags(const QStringList &arguments);
 int updateCheck(const QStringList &arguments);
