@@ -229,6 +229,21 @@ QString sleepSeriesText(const Value &map)
 
 } // namespace
 
+Value sleepSamplesValue(const SampleSeries<qint64> &series)
+{
+    return sleepIntSeries(series);
+}
+
+Value sleepSamplesValue(const SampleSeries<double> &series)
+{
+    return sleepSeriesValue(series, [](double v) { return Value(v); });
+}
+
+Value sleepSamplesValue(const SampleSeries<SleepPhase> &series)
+{
+    return sleepHypnogramValue(series);
+}
+
 QString sleepPhaseName(SleepPhase phase)
 {
     return QString::fromLatin1(kSleepPhaseNames[int(phase)]);

@@ -99,4 +99,10 @@ struct Sleep {
 
 size_t qHash(const Sleep &sleep, size_t seed = 0);
 
+// The map forms of the sample series: milliseconds since the epoch as text -> the value (the
+// hypnogram's phases by name).
+Value sleepSamplesValue(const SampleSeries<qint64> &series);
+Value sleepSamplesValue(const SampleSeries<double> &series);
+Value sleepSamplesValue(const SampleSeries<SleepPhase> &series);
+
 } // namespace zavoriz

@@ -24,6 +24,14 @@ FakeProviderBackend::FakeProviderBackend(std::string token) : m_token(std::move(
         std::lock_guard lock(m_mutex);
         return FakeResponse::json(200, m_polarExercises);
     });
+    route("GET", "/api/oura/proxy/v2/usercollection/sleep", [this](const RecordedRequest &) {
+        std::lock_guard lock(m_mutex);
+        return FakeResponse::json(200, "{\"data\":" + m_ouraSleep + "}");
+    });
+    route("GET", "/api/oura/proxy/v2/usercollection/daily_sleep", [this](const RecordedRequest &) {
+        std::lock_guard lock(m_mutex);
+        return FakeResponse::json(200, "{\"data\":" + m_ouraDailySleep + "}");
+    });
     route("GET", "/api/garmin/data", [this](const RecordedRequest &) {
         std::lock_guard lock(m_mutex);
         providerJson list = providerJson::array();
@@ -79,6 +87,13 @@ void FakeProviderBackend::setPolarExercises(std::string jsonArray)
 {
     std::lock_guard lock(m_mutex);
     m_polarExercises = std::move(jsonArray);
+}
+
+void FakeProviderBackend::setOuraSleep(std::string sleepData, std::string dailySleepData)
+{
+    std::lock_guard lock(m_mutex);
+    m_ouraSleep = std::move(sleepData);
+    m_ouraDailySleep = std::move(dailySleepData);
 }
 
 void FakeProviderBackend::addGarminFile(const std::string &name, std::string bytes)
