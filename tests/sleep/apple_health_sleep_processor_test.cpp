@@ -94,9 +94,9 @@ TEST(AppleHealthSleepProcessor, StagesWinOverInBed)
     EXPECT_FALSE(row.lightSleepDuration.has_value());
     EXPECT_EQ(row.awakeDuration, 10);
     EXPECT_EQ(row.totalSleepDuration, 139);
-    // The span from the first start to the end of the sample that starts last.
-    EXPECT_EQ(row.timeInBed, 400);
-    EXPECT_EQ(row.bedtimeEnd, appleSleepAt(10, 7, 10));
+    // The span from the first start to the latest end (the in-bed sample's 07:30).
+    EXPECT_EQ(row.timeInBed, 420);
+    EXPECT_EQ(row.bedtimeEnd, appleSleepAt(10, 7, 30));
     const std::optional<Value> hypnogram = Value::parseJson(row.hypnogramJson.value_or(QString()).toUtf8());
     ASSERT_TRUE(hypnogram);
     EXPECT_FALSE(hypnogram->asMap().contains(QStringLiteral("2024-02-10T00:30:00.000")));

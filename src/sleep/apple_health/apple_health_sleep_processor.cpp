@@ -74,9 +74,14 @@ ValueMap AppleHealthSleepProcessor::buildHealthDataJson(const std::vector<Health
     out.insert(QStringLiteral("source"), QStringLiteral("apple_health"));
     out.insert(QStringLiteral("data_points_count"), qint64(sorted.size()));
     if (!sorted.empty()) {
+        QDateTime end = sorted.front().dateTo;
+        for (const HealthDataPoint &p : sorted) {
+            if (p.dateTo.toMSecsSinceEpoch() > end.toMSecsSinceEpoch())
+                end = p.dateTo;
+        }
         out.insert(QStringLiteral("date_range"),
                    Value::map({{QStringLiteral("start"), formatIsoDateTime(sorted.front().dateFrom)},
-                               {QStringLiteral("end"), formatIsoDateTime(sorted.back().dateTo)}}));
+                               {QStringLiteral("end"), formatIsoDateTime(end)}}));
     }
     ValueList sources;
     QSet<QString> seen;
@@ -189,9 +194,13 @@ AppleHealthSleepProcessor::processSleepData(const std::vector<HealthDataPoint> &
         }
 
         const HealthDataPoint &first = samples.front();
-        const HealthDataPoint &last = samples.back();
         const QDateTime bedtimeStart = first.dateFrom;
-        const QDateTime bedtimeEnd = last.dateTo;
+        // The latest end of any sample: an early sample may end after the one that starts last.
+        QDateTime bedtimeEnd = samples.front().dateTo;
+        for (const HealthDataPoint &p : samples) {
+            if (p.dateTo.toMSecsSinceEpoch() > bedtimeEnd.toMSecsSinceEpoch())
+                bedtimeEnd = p.dateTo;
+        }
         const qint64 span = appleSleepMinutes(bedtimeStart, bedtimeEnd);
         qint64 timeInBed = span;
         if (!hasStageData && !inBedEntries.empty()) {

@@ -11,7 +11,7 @@ namespace zavoriz {
 
 // Turns the HealthKit sleep samples of one import into sleep sessions, one per source and
 // calendar day of the sample's start, each a row of "apple_health_sleeps" (durations in whole
-// minutes). Stores nothing: the Apple Health import saves the rows. Stateless; any thread.
+// minutes); a session ends at the latest end of its samples. Stores nothing: the Apple Health import saves the rows. Stateless; any thread.
 class AppleHealthSleepProcessor final {
 public:
     // One row per session, in the order the sessions' keys first occur. Every row carries the
