@@ -11,12 +11,15 @@
 #include "sleep/garmin/garmin_sleep_sync.h"
 #include "sleep/oura/oura_sleep_entity.h"
 #include "sleep/oura/oura_sleep_sync.h"
+#include "sleep/polar/polar_sleep_sync.h"
 #include "tags/oura/oura_tag_sync.h"
 #include "training/data/save_training_session.h"
 #include "training/garmin/sync_garmin_fit_files.h"
 #include "training/polar/sync_recent_polar_json.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
+
+#include <QThread>
 
 namespace zavoriz {
 
@@ -74,7 +77,13 @@ private:
 PolarSyncSteps appPolarSyncSteps(const AppSyncServices &services)
 {
     PolarSyncSteps steps;
-    steps.sleep = notInThisBuild("Polar sleep");
+    steps.sleep = [services](const QDateTime &start, const QDateTime &end, const QString &token) {
+        PolarSleepFetchServices fetch;
+        fetch.http = services.http;
+        fetch.proxyBaseUrl = services.apiBaseUrl + QStringLiteral("/api/polar/proxy");
+        fetch.pause = [](std::chrono::milliseconds pause) { QThread::msleep(static_cast<unsigned long>(pause.count())); };
+        return syncPolarSleepForRange(*services.database, start, end, token, std::move(fetch));
+    };
     steps.cardioLoad = notInThisBuild("Polar cardio load");
     steps.training = [services] {
         PolarExerciseSync polar{services.http, services.database, services.apiBaseUrl,

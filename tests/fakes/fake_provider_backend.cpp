@@ -32,6 +32,14 @@ FakeProviderBackend::FakeProviderBackend(std::string token) : m_token(std::move(
         std::lock_guard lock(m_mutex);
         return FakeResponse::json(200, "{\"data\":" + m_ouraDailySleep + "}");
     });
+    route("GET", "/api/polar/proxy/v3/users/sleep", [this](const RecordedRequest &) {
+        std::lock_guard lock(m_mutex);
+        return FakeResponse::json(200, "{\"nights\":" + m_polarNights + "}");
+    });
+    route("GET", "/api/polar/proxy/v3/users/nightly-recharge", [this](const RecordedRequest &) {
+        std::lock_guard lock(m_mutex);
+        return FakeResponse::json(200, "{\"recharges\":" + m_polarRecharges + "}");
+    });
     route("GET", "/api/garmin/data", [this](const RecordedRequest &) {
         std::lock_guard lock(m_mutex);
         providerJson list = providerJson::array();
@@ -94,6 +102,13 @@ void FakeProviderBackend::setOuraSleep(std::string sleepData, std::string dailyS
     std::lock_guard lock(m_mutex);
     m_ouraSleep = std::move(sleepData);
     m_ouraDailySleep = std::move(dailySleepData);
+}
+
+void FakeProviderBackend::setPolarSleep(std::string nights, std::string recharges)
+{
+    std::lock_guard lock(m_mutex);
+    m_polarNights = std::move(nights);
+    m_polarRecharges = std::move(recharges);
 }
 
 void FakeProviderBackend::addGarminFile(const std::string &name, std::string bytes)

@@ -19,6 +19,7 @@ namespace zavoriz::testing {
 // without it. Built in:
 //   GET    /api/polar/proxy/v3/exercises   the exercise list (setPolarExercises; [] at first)
 //   GET    /api/oura/proxy/v2/usercollection/sleep, .../daily_sleep   {"data": ...} (setOuraSleep)
+//   GET    /api/polar/proxy/v3/users/sleep, .../nightly-recharge   {"nights"|"recharges": ...}
 //   GET    /api/garmin/data                {"data":[{"filename": ...}, ...]} of the stored files
 //   GET    /api/garmin/data/<name>         a stored file's bytes (404 once deleted)
 //   DELETE /api/garmin/data/<name>         deletes it (200; setGarminDeleteStatus scripts another)
@@ -49,6 +50,9 @@ public:
     // Oura: the "data" arrays of GET /api/oura/proxy/v2/usercollection/sleep and .../daily_sleep
     // (both [] until set).
     void setOuraSleep(std::string sleepData, std::string dailySleepData);
+    // Polar: the "nights" and "recharges" arrays of GET /api/polar/proxy/v3/users/sleep and
+    // .../nightly-recharge (both [] until set).
+    void setPolarSleep(std::string nights, std::string recharges);
 
     // Garmin: a stored data file (listed, downloadable, deletable).
     void addGarminFile(const std::string &name, std::string bytes);
@@ -71,6 +75,8 @@ private:
     std::map<std::pair<std::string, std::string>, FakeResponse> m_statuses;
     std::string m_polarExercises = "[]";
     std::string m_ouraSleep = "[]";
+    std::string m_polarNights = "[]";
+    std::string m_polarRecharges = "[]";
     std::string m_ouraDailySleep = "[]";
     std::vector<std::pair<std::string, std::string>> m_garminFiles;   // name, bytes
     int m_garminDeleteStatus = 200;
