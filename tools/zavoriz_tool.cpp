@@ -14,6 +14,7 @@ using zavoriz::tool::CommandEntry;
 // One line per subcommand, in alphabetical order.
 constexpr CommandEntry commands[] = {
     {"dart-run", "FILE --entry NAME [--args JSON]", zavoriz::tool::dartRun},
+    {"data-integrations", "", zavoriz::tool::dataIntegrations},
     {"db-open", "", zavoriz::tool::dbOpen},
     {"fit-dump", "[--summary] FILE...", zavoriz::tool::fitDump},
     {"icloud", "backup|list|restore-if-newer", zavoriz::tool::iCloud},

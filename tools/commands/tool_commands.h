@@ -15,6 +15,7 @@ struct CommandEntry {
 };
 
 int dartRun(const QStringList &arguments);
+int dataIntegrations(const QStringList &arguments);
 int dbOpen(const QStringList &arguments);
 int fitDump(const QStringList &arguments);
 int iCloud(const QStringList &arguments);
