@@ -13,6 +13,8 @@ using zavoriz::tool::CommandEntry;
 
 // One line per subcommand, in alphabetical order.
 constexpr CommandEntry commands[] = {
+    {"daily-query", "records|activity|stress|sensing --from yyyy-MM-dd --to yyyy-MM-dd [--db FILE] "
+                    "[--integrations I,...] [--variables V,...] [--samples]", zavoriz::tool::dailyQuery},
     {"dart-run", "FILE --entry NAME [--args JSON]", zavoriz::tool::dartRun},
     {"data-integrations", "", zavoriz::tool::dataIntegrations},
     {"db-open", "", zavoriz::tool::dbOpen},

@@ -14,6 +14,7 @@ struct CommandEntry {
     Command run;
 };
 
+int dailyQuery(const QStringList &arguments);
 int dartRun(const QStringList &arguments);
 int dataIntegrations(const QStringList &arguments);
 int dbOpen(const QStringList &arguments);
