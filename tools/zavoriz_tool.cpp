@@ -1,6 +1,8 @@
 // zavoriz-tool: a developer tool that calls what the app already does, headless.
 #include "commands/tool_commands.h"
 
+#include "utils/time_utils.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -18,7 +20,10 @@ constexpr CommandEntry commands[] = {
     {"fit-dump", "[--summary] FILE...", zavoriz::tool::fitDump},
     {"import", "FILE...", zavoriz::tool::importFiles},
     {"json-check", "FILE...", zavoriz::tool::jsonCheck},
+    {"metrics", "[--db FILE]", zavoriz::tool::listMetrics},
+    {"query", "[--db FILE] --from DATE --to DATE [--no-combine] [--rollup TYPE TIMEFRAME] [--limit N] [--filter JSON]... [--history] VARIABLE...", zavoriz::tool::queryRows},
     {"wellness-dump", "FILE...", zavoriz::tool::wellnessDump},
+    {"widget", "FILE", zavoriz::tool::readWidgets},
 };
 
 int usage()
@@ -33,6 +38,7 @@ int usage()
 
 int main(int argc, char **argv)
 {
+    zavoriz::pinLocalTimeZone();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Zavoriz"));
     QStringList arguments = QCoreApplication::arguments();

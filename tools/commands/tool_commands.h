@@ -19,6 +19,9 @@ int dbOpen(const QStringList &arguments);
 int fitDump(const QStringList &arguments);
 int importFiles(const QStringList &arguments);
 int jsonCheck(const QStringList &arguments);
+int listMetrics(const QStringList &arguments);
+int queryRows(const QStringList &arguments);
+int readWidgets(const QStringList &arguments);
 int wellnessDump(const QStringList &arguments);
 
 }  // namespace zavoriz::tool
