@@ -1,8 +1,7 @@
 #include "app/service_registry.h"
 #include "app/start_up.h"
-#include "app/theme/theme_controller.h"
-#include "app/theme/views/application_theme.h"
 #include "app/uncaught_error_handler.h"
+#include "app/views/zavoriz_app.h"
 #include "app/views/zavoriz_window.h"
 #include "app/zavoriz_config.h"
 #include "common_components/toast_service.h"
@@ -82,6 +81,8 @@ int main(int argc, char **argv)
     ZavorizWindow window;
     int exitCode = 0;
     ServiceRegistry &registry = ServiceRegistry::instance();
+    // The hot keys (held by the window) and the file dialogs, before the registry's rows.
+    registerViewServices(registry, &window);
     runStartUp(registry).then(&window, [&](bool started) {
         if (!started) {
             // Nothing to show: the failure is logged; end instead of idling without a window.
@@ -90,10 +91,9 @@ int main(int argc, char **argv)
             return;
         }
         initializeCrashReporting(crashReportingDsn());
-        // The root view owns the theme; every kit control follows it.
-        auto *themeController = new ThemeController(&window);
-        followThemeController(*themeController);
-        window.setRootView(new QWidget);   // the root view of the app goes here
+        connectCommandHooks(registry);
+        // The root view registers the theme (every kit control follows it) and the navigation.
+        window.setRootView(new ZavorizApp(registry));
         if (ToastService *toasts = registry.find<ToastService>())
             showToastsOf(*toasts, &window);
         window.show();

@@ -20,8 +20,11 @@ constexpr CommandEntry commands[] = {
     {"fit-dump", "[--summary] FILE...", zavoriz::tool::fitDump},
     {"import", "FILE...", zavoriz::tool::importFiles},
     {"json-check", "FILE...", zavoriz::tool::jsonCheck},
+    {"log-parse", "FILE", zavoriz::tool::logParse},
     {"metrics", "[--db FILE]", zavoriz::tool::listMetrics},
     {"query", "[--db FILE] --from DATE --to DATE [--no-combine] [--rollup TYPE TIMEFRAME] [--limit N] [--filter JSON]... [--history] VARIABLE...", zavoriz::tool::queryRows},
+    {"sync", "NAME [--from yyyy-MM-dd] [--to yyyy-MM-dd] [--token-file FILE]", zavoriz::tool::syncIntegration},
+    {"update-check", "--current VERSION", zavoriz::tool::updateCheck},
     {"wellness-dump", "FILE...", zavoriz::tool::wellnessDump},
     {"widget", "FILE", zavoriz::tool::readWidgets},
 };

@@ -1,22 +1,72 @@
 #include "app/dependency_injection.h"
 
 #include "app/service_registry.h"
+#include "app/sync_progress_adapter.h"
 #include "app/uuid_generator.h"
+#include "common_components/commands/global_command_service.h"
+#include "common_components/window/zavoriz_window_manager_controller.h"
+#include "app/http_client.h"
+#include "app/zavoriz_config.h"
+#include "authentication/auth_notifier.h"
 #include "common_components/notification_controller.h"
 #include "common_components/toast_service.h"
 #include "data/database.h"
 #include "data/shared_enums.h"
+#include "integrations/app_sync.h"
 #include "integrations/sync_loading_controller.h"
 #include "metrics/custom_metrics/custom_metric_evaluator.h"
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 #include "metrics/custom_metrics/file_custom_script_repository.h"
 #include "planning/sessions/file_planned_training_session_repository.h"
 #include "planning/templates/file_training_session_template_repository.h"
+#include "platform/file_dialogs.h"
+#include "platform/hot_key_service.h"
 #include "platform/preferences_store.h"
+#include "training/import/manual_import_controller.h"
+#include "settings/settings_provider.h"
 
 #include <QPromise>
 
 namespace zavoriz {
+
+namespace {
+
+// The services the synchronisation runs on, looked up in the registry. The account's token comes
+// from the AuthNotifier the root view registers; the backup after a sync from the settings
+// notifier and the iCloud backup service, once registered.
+AppSyncServices appSyncServicesFrom(ServiceRegistry &registry, PreferencesStore &preferences,
+                                    std::function<QFuture<QString>()> appDirectory)
+{
+    AppSyncServices services;
+    services.database = &registry.get<ZavorizDatabase>();
+    services.http = &registry.get<HttpClient>();
+    services.progress = &registry.get<SyncLoadingController>();
+    services.toasts = registry.find<ToastService>();
+    services.preferences = &preferences;
+    services.apiBaseUrl = ZavorizConfig::development().apiBaseUrl;
+    services.idToken = [&registry]() -> std::optional<QString> {
+        AuthNotifier *account = registry.find<AuthNotifier>();
+        return account ? account->idToken() : std::nullopt;
+    };
+    services.appDirectory = std::move(appDirectory);
+    services.backup = [&registry] {
+        BackupAfterSync backup;
+        backup.currentSettings = [&registry]() -> std::optional<SettingsModel> {
+            SettingsNotifier *notifier = registry.find<SettingsNotifier>();
+            return notifier ? std::optional<SettingsModel>(notifier->settings()) : std::nullopt;
+        };
+        backup.updateSettings = [&registry](const SettingsModel &settings) {
+            if (AbstractSettingsRepository *repository = registry.find<AbstractSettingsRepository>())
+                repository->saveSettings(settings);
+            if (SettingsNotifier *notifier = registry.find<SettingsNotifier>())
+                notifier->updateSettings(settings);
+        };
+        return triggerBackupIfNeeded(backup);
+    };
+    return services;
+}
+
+}  // namespace
 
 QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnvironment &storage)
 {
@@ -61,6 +111,7 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     // 12 TemporalCustomMetricEvaluator, lazy.
     // 13 SessionLinkingService, lazy: rows 10, 9 and 3.
     // 14 GlobalCommandService, lazy.
+    registry.registerLazy<GlobalCommandService>([&registry] { return std::make_shared<GlobalCommandService>(registry); });
     // 15 HomePageController, lazy.
     // 16 SettingsController, lazy.
     // 17 AdvancedSettingsController, lazy.
@@ -76,14 +127,35 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     // 27 SyncLoadingController, now: starts loading the last-sync times.
     PreferencesStore *preferences = env.preferences ? env.preferences : &defaultPreferencesStore();
     registry.registerNow<SyncLoadingController>(std::make_shared<SyncLoadingController>(*preferences));
+    // ... and as the shell reads it (the top bar's indicator, the palette's sync reports).
+    registry.registerNow<SyncProgressSource>(
+        std::make_shared<SyncLoadingProgressSource>(registry.get<SyncLoadingController>()));
     // 28 RegisterViewController, lazy.
     // 29 IntegrationTypeConverter, lazy.
     registry.registerLazy<IntegrationTypeConverter>([] { return std::make_shared<IntegrationTypeConverter>(); });
     // 30 ZavorizWindowManagerController, now: starts by registering its window-closing hot key.
+    registry.registerNow<ZavorizWindowManagerController>(
+        std::make_shared<ZavorizWindowManagerController>(registry.find<HotKeyService>()));
     // 31 OuraIntegrationInfoController, now, with a new OuraIntegration.
     // 32 PolarIntegrationInfoController, now.
     // 33 GarminIntegrationInfoController, now.
-    // 34 the synchronisation function ("syncFunction"), now: statefulBaseSync.
+    // 34 the synchronisation function ("syncFunction"), now: statefulBaseSync over the app's runs,
+    // built at its first call (so it finds the services of later registrations).
+    auto appSync = std::make_shared<std::optional<SyncFunction>>();
+    registry.registerNow<SyncFunction>(
+        std::make_shared<SyncFunction>(
+            [&registry, appSync, preferences, appDirectory](const AvailableIntegration &entry, const SyncDateRange &range) {
+                if (!*appSync)
+                    *appSync = appSyncFunction(appSyncServicesFrom(registry, *preferences, appDirectory));
+                return (**appSync)(entry, range);
+            }),
+        QString::fromLatin1(syncFunctionTag));
+
+    // The manual import of training files (the palette's import command), lazy: the database
+    // and the file dialogs that the view side registers.
+    registry.registerLazy<ManualImportController>([&registry] {
+        return std::make_shared<ManualImportController>(registry.get<ZavorizDatabase>(), registry.get<FileDialogs>());
+    });
 
     QPromise<void> done;
     done.start();

@@ -1,14 +1,20 @@
 #include "app/start_up.h"
 
 #include "app/dependency_injection.h"
+#include "app_update/app_update_service.h"
+#include "common_components/notification_controller.h"
+#include "platform/app_version.h"
 #include "app/service_registry.h"
 #include "app/uncaught_error_handler.h"
 #include "app/zavoriz_config.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "http_logs/request_log_provider.h"
 #include "platform/cloud_account_client.h"
+#include "platform/hot_key_service.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QElapsedTimer>
 #include <QPromise>
 
@@ -33,11 +39,33 @@ QFuture<void> registerCoreServices(ServiceRegistry &registry, const StartUpOptio
 
     // The request log, then the shared HTTP client built with it.
     RequestLogProvider &requestLog = registry.registerNow<RequestLogProvider>(std::make_shared<RequestLogProvider>());
-    registry.registerNow<HttpClient>(createZavorizHttpClient(requestLog, options.http));
+    HttpClient &http = registry.registerNow<HttpClient>(createZavorizHttpClient(requestLog, options.http));
+
+    // The update service: its first check runs 5 s from now, then every hour.
+    ServiceRegistry *reg = &registry;
+    registry.registerAsync<AppUpdateService>([&http, reg, &options]() -> QFuture<std::shared_ptr<AppUpdateService>> {
+        AppUpdateService::Options update;
+        update.apiBaseUrl = ZavorizConfig::development().apiBaseUrl;
+        update.downloadsPageUrl = downloadsPageUrl();
+        update.currentVersion = applicationVersion();
+        update.openUrl = [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); };
+        if (options.updateCheckDelayMs)
+            update.firstCheckDelayMs = *options.updateCheckDelayMs;
+        auto service = std::make_shared<AppUpdateService>(
+            http, [reg] { return reg->find<NotificationController>(); }, update);
+        return service->init().then([service](AppUpdateService *) { return service; });
+    });
 
     // The update service registers here (asynchronously) once the app has one.
-    // Hot keys: the app's shortcuts live in its own windows (QShortcut), so no system-wide
-    // registration is left over from an earlier run and nothing needs clearing.
+    // Hot keys: every registration left from an earlier run goes.
+    try {
+        HotKeyService *hotKeys = registry.find<HotKeyService>();
+        if (!hotKeys)
+            throw std::runtime_error("no hot-key service is registered");
+        hotKeys->unregisterAll();
+    } catch (...) {
+        startUpLog().warning(QStringLiteral("Hotkey manager not available: ") + describeError(std::current_exception()));
+    }
 
     // The account-service client; without it the app runs signed out.
     try {

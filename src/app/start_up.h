@@ -5,6 +5,8 @@
 
 #include <QFuture>
 
+#include <optional>
+
 namespace zavoriz {
 
 class ServiceRegistry;
@@ -14,6 +16,8 @@ struct StartUpOptions {
     HttpClientOptions http;
     // Where the account client keeps its session; empty: CloudAccountClient::defaultSessionFile().
     QString accountSessionFile;
+    // Delay of the first update check (5 s when absent).
+    std::optional<int> updateCheckDelayMs;
 };
 
 // The start-up body: every step between the window set-up (done by main before) and showing

@@ -7,7 +7,8 @@
 
 namespace zavoriz {
 
-// The platform's open-file dialog, behind an interface so tests can answer it. UI thread only.
+// The platform's open-file and choose-folder dialogs, behind an interface so tests can answer
+// them. UI thread only.
 class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
@@ -16,6 +17,10 @@ public:
     // one file unless `multiple`. Nullopt when the dialog was cancelled.
     virtual std::optional<QStringList> pickFiles(const QString &title, const QStringList &extensions,
                                                  bool multiple) = 0;
+
+    // Lets the user choose an existing folder; its path, or nullopt when cancelled. A stand-in
+    // without folder choice answers as if the user cancelled.
+    virtual std::optional<QString> chooseDirectory(const QString &title) { return std::nullopt; }
 };
 
 } // namespace zavoriz

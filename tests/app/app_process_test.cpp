@@ -34,6 +34,7 @@ TEST(ZavorizProcess, StartsLogsAndClosesCleanlyOnSigterm)
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("ZAVORIZ_AUTH_URL"), QStringLiteral("http://127.0.0.1:9"));
+    environment.insert(QStringLiteral("ZAVORIZ_API_BASE_URL"), QStringLiteral("http://127.0.0.1:9"));
 
     QProcess app;
     app.setProcessEnvironment(environment);

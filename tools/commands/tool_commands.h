@@ -20,8 +20,11 @@ int fitDump(const QStringList &arguments);
 int importFiles(const QStringList &arguments);
 int jsonCheck(const QStringList &arguments);
 int listMetrics(const QStringList &arguments);
+int logParse(const QStringList &arguments);
 int queryRows(const QStringList &arguments);
 int readWidgets(const QStringList &arguments);
+int syncIntegration(const QStringList &arguments);
+int updateCheck(const QStringList &arguments);
 int wellnessDump(const QStringList &arguments);
 
 }  // namespace zavoriz::tool

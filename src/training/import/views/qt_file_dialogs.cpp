@@ -24,4 +24,12 @@ std::optional<QStringList> QtFileDialogs::pickFiles(const QString &title, const 
     return files;
 }
 
+std::optional<QString> QtFileDialogs::chooseDirectory(const QString &title)
+{
+    const QString folder = QFileDialog::getExistingDirectory(m_parent, title, QString(), QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty())
+        return std::nullopt;
+    return folder;
+}
+
 } // namespace zavoriz

@@ -13,6 +13,7 @@ public:
 
     std::optional<QStringList> pickFiles(const QString &title, const QStringList &extensions,
                                          bool multiple) override;
+    std::optional<QString> chooseDirectory(const QString &title) override;
 
 private:
     QWidget *m_parent = nullptr;

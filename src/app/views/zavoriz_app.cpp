@@ -1,0 +1,337 @@
+#include "app/views/zavoriz_app.h"
+
+#include "app/http_client.h"
+#include "app/service_registry.h"
+#include "app/theme/theme_colors.h"
+#include "app/theme/theme_controller.h"
+#include "app/theme/theme_fonts.h"
+#include "app/theme/views/application_theme.h"
+#include "app/views/qt_hot_key_service.h"
+#include "app/zavoriz_config.h"
+#include "application_logs/application_log_provider.h"
+#include "authentication/auth_notifier.h"
+#include "authentication/user_endpoints.h"
+#include "common_components/commands/global_command_service.h"
+#include "common_components/notification_controller.h"
+#include "common_components/toast_service.h"
+#include "common_components/views/floating_notifications.h"
+#include "common_components/views/kit_paint.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_date_pickers.h"
+#include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_icon_svg.h"
+#include "common_components/views/zavoriz_snackbar.h"
+#include "common_components/window/views/zavoriz_resizable_window.h"
+#include "common_components/window/zavoriz_window_manager_controller.h"
+#include "navigation/main_navigation_controller.h"
+#include "navigation/sync_progress_source.h"
+#include "navigation/views/base_navigation.h"
+#include "navigation/views/view_opener.h"
+#include "navigation/views/zavoriz_page_stack.h"
+#include "platform/cloud_account_client.h"
+#include "platform/file_dialogs.h"
+#include "settings/athlete_settings/athlete_settings_file.h"
+#include "settings/custom_directory_access.h"
+#include "settings/macos_bookmark_service.h"
+#include "settings/settings_provider.h"
+#include "training/import/views/qt_file_dialogs.h"
+#include "utils/logging/zavoriz_logger.h"
+#include "utils/when_done.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPromise>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zavoriz {
+
+namespace {
+
+Logger appViewLog()
+{
+    return getLogger(QStringLiteral("app"));
+}
+
+} // namespace
+
+LoadingPlaceholder::LoadingPlaceholder(const QString &text, bool error, QWidget *parent) : QWidget(parent), m_text(text)
+{
+    setObjectName(QStringLiteral("loadingPlaceholder"));
+    auto *column = new QVBoxLayout(this);
+    column->addStretch(1);
+    if (!error) {
+        auto *bike = new ZavorizIconSvgBouncySpinAnimated(ZavorizSvgVariant::Bike);
+        bike->setFixedSize(64, 64);
+        column->addWidget(bike, 0, Qt::AlignHCenter);
+        column->addSpacing(16);
+    }
+    auto *label = new QLabel(text);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setFont(textFont(TextStyle::MediumBody));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(error ? currentTheme().error : currentTheme().onSurface)));
+    column->addWidget(label);
+    column->addStretch(1);
+}
+
+ZavorizApp::ZavorizApp(ServiceRegistry &registry, Options options, QWidget *parent)
+    : QWidget(parent), m_registry(registry), m_options(std::move(options))
+{
+    m_layout = new QStackedLayout(this);
+    // The theme controller lives in the registry; a later build keeps the first instance.
+    ThemeController &theme = registry.registerNow<ThemeController>(std::make_shared<ThemeController>());
+    followThemeController(theme);
+    // The main navigation is registered before its first view is built.
+    registry.registerNow<MainNavigationController>(std::make_shared<MainNavigationController>(registry.find<HotKeyService>()));
+    show(new LoadingPlaceholder(QStringLiteral("Loading settings...")));
+    QTimer::singleShot(0, this, &ZavorizApp::initializeApp);
+}
+
+ZavorizApp::~ZavorizApp() = default;
+
+QWidget *ZavorizApp::currentView() const
+{
+    return m_current;
+}
+
+void ZavorizApp::show(QWidget *view)
+{
+    if (m_current) {
+        m_layout->removeWidget(m_current);
+        m_current->deleteLater();
+    }
+    m_current = view;
+    m_layout->addWidget(view);
+    m_layout->setCurrentWidget(view);
+}
+
+void ZavorizApp::initializeApp()
+{
+    // The restore of a newer iCloud backup runs here, before anything reads the database, once
+    // the data services provide it (restoreFromiCloudIfNewer; a failure is logged and the app
+    // starts with the local database).
+    QFuture<std::shared_ptr<SettingsNotifier>> loading =
+        m_options.loadSettings ? m_options.loadSettings() : loadSettingsNotifier();
+    auto *watcher = whenDone(loading, this, [this](std::shared_ptr<SettingsNotifier> notifier) {
+        if (!notifier) {
+            show(new LoadingPlaceholder(QStringLiteral("The settings could not be loaded."), true));
+            return;
+        }
+        provideSettings(std::move(notifier));
+    });
+    // A failure even with the default settings: the error instead of the placeholder.
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, loading] {
+        try {
+            QFuture<std::shared_ptr<SettingsNotifier>>(loading).waitForFinished();
+        } catch (...) {
+            show(new LoadingPlaceholder(QStringLiteral("The settings could not be loaded: ") +
+                                            describeException(std::current_exception()),
+                                        true));
+        }
+    });
+}
+
+void ZavorizApp::provideSettings(std::shared_ptr<SettingsNotifier> notifier)
+{
+    // 1 the settings; 2 the request log (registered at start-up).
+    m_registry.registerNow<SettingsNotifier>(std::move(notifier));
+    // 3 the application log.
+    const StorageEnvironment storage = m_options.storage;
+    m_registry.registerNow<ApplicationLogProvider>(
+        std::make_shared<ApplicationLogProvider>([storage] { return getZavorizAppDirectory(storage); }));
+    // 4 the queryable metrics (initialised without waiting), 5 the custom metrics: provided here
+    // once their features exist.
+    // 6 the athlete settings.
+    provideAthleteSettings();
+}
+
+void ZavorizApp::provideAthleteSettings()
+{
+    const StorageEnvironment storage = m_options.storage;
+    whenDone(loadAthleteSettingsOrDefaults(storage), this, [this, storage](const AthleteSettings &settings) {
+        m_registry.registerNow<AthleteSettingsNotifier>(std::make_shared<AthleteSettingsNotifier>(settings, storage));
+        // 7 the tags: provided here once their feature exists.
+        provideAccount();
+    });
+}
+
+void ZavorizApp::provideAccount()
+{
+    CloudAccountClient *client = m_registry.find<CloudAccountClient>();
+    HttpClient *http = m_registry.find<HttpClient>();
+    if (!client || !http || m_registry.isRegistered<AuthNotifier>()) {
+        showPages();
+        return;
+    }
+    show(new LoadingPlaceholder(QStringLiteral("Checking sign in state...")));
+    auto users = std::make_shared<UserEndpoints>(*http, ZavorizConfig::development().apiBaseUrl);
+    m_registry.registerNow<UserEndpoints>(users);
+    AuthNotifier &auth = m_registry.registerNow<AuthNotifier>(std::make_shared<AuthNotifier>(*client, *users));
+    whenDone(auth.initialize(), this, [this] { showPages(); });
+}
+
+void ZavorizApp::showPages()
+{
+    auto *stack = new ZavorizPageStack;
+    stack->setRootPage(new BaseNavigation);
+    m_stack = stack;
+    if (auto *windows = m_registry.find<ZavorizWindowManagerController>()) {
+        // On a mobile-size window a detail view is a page with the window's title bar.
+        windows->setPagePusher([stack = QPointer<ZavorizPageStack>(stack)](QObject *view, const QString &title) {
+            auto *widget = qobject_cast<QWidget *>(view);
+            if (!stack) {
+                delete view;
+                return;
+            }
+            stack->push(new ZavorizResizableWindow(title, widget, false, false, {}), title);
+        });
+    }
+    QWidget *root = stack;
+    if (auto *notifications = m_registry.find<NotificationController>())
+        root = new FloatingNotifications(*notifications, stack);
+    show(root);
+    emit ready();
+    QTimer::singleShot(0, this, &ZavorizApp::checkCustomDirectoryPermission);
+}
+
+void ZavorizApp::checkCustomDirectoryPermission()
+{
+    SettingsNotifier *notifier = m_registry.find<SettingsNotifier>();
+    if (!shouldShowPermissionDialog(notifier, m_permissionChecked))
+        return;
+    m_permissionChecked = true;
+    const FolderAccessDialogText text = permissionDialogText(notifier->settings());
+    ZavorizDialogOptions options;
+    options.title = text.title;
+    options.message = text.paragraphs.join(QStringLiteral("\n\n"));
+    options.barrierDismissible = false;
+    options.actions = {ZavorizDialogAction{QStringLiteral("Use Default Location"), QVariant(0), ZavorizDialogActionStyle::Cancel, {}},
+                       ZavorizDialogAction{QStringLiteral("Re-Select Folder"), QVariant(1), ZavorizDialogActionStyle::Primary, {}}};
+    QPointer<SettingsNotifier> guard(notifier);
+    const StorageEnvironment storage = m_options.storage;
+    std::function<void()> useDefault = [this, guard, storage] {
+        whenDone(switchToDefaultLocation(guard, storage), this, [this](bool switched) {
+            if (switched)
+                showZavorizSuccessSnackbar(this, QStringLiteral("Storage"), QString::fromLatin1(switchedToDefaultMessage));
+        });
+    };
+    whenDone(ZavorizDialog::show(nullptr, this, options), this, [this, guard, storage, useDefault](const ZavorizDialog::Result &choice) {
+        if (!guard || !choice)
+            return;
+        if (choice->toInt() == 0) {
+            useDefault();
+            return;
+        }
+        FileDialogs *dialogs = m_registry.find<FileDialogs>();
+        const std::optional<QString> folder = dialogs ? dialogs->chooseDirectory(QStringLiteral("Choose the data folder")) : std::nullopt;
+        whenDone(reGrantCustomDirectoryAccess(folder, guard->settings(), guard, storage, MacOSBookmarkService::instance()), this,
+                 [this, useDefault](ReGrantOutcome outcome) {
+                     if (outcome == ReGrantOutcome::Cancelled)
+                         return;
+                     if (outcome != ReGrantOutcome::AccessError) {
+                         showZavorizSuccessSnackbar(this, QStringLiteral("Folder Access"), reGrantMessage(outcome));
+                         return;
+                     }
+                     const FolderAccessDialogText error = accessErrorDialogText();
+                     ZavorizDialogOptions errorOptions;
+                     errorOptions.title = error.title;
+                     errorOptions.message = error.paragraphs.join(QStringLiteral("\n\n"));
+                     errorOptions.barrierDismissible = false;
+                     errorOptions.actions = {ZavorizDialogAction{QStringLiteral("Cancel"), QVariant(0), ZavorizDialogActionStyle::Cancel, {}},
+                                             ZavorizDialogAction{QStringLiteral("Use Default Location"), QVariant(1), ZavorizDialogActionStyle::Primary, {}}};
+                     whenDone(ZavorizDialog::show(nullptr, this, errorOptions), this, [useDefault](const ZavorizDialog::Result &again) {
+                         if (again && again->toInt() == 1)
+                             useDefault();
+                     });
+                 });
+    });
+}
+
+void registerViewServices(ServiceRegistry &registry, QWidget *host)
+{
+    registry.registerNow<HotKeyService>(std::make_shared<QtHotKeyService>(host));
+    registry.registerNow<FileDialogs>(std::make_shared<QtFileDialogs>(host));
+}
+
+void connectCommandHooks(ServiceRegistry &registry)
+{
+    GlobalCommandService *service = registry.find<GlobalCommandService>();
+    if (!service)
+        return;
+    CommandHooks hooks;
+    // Toasts go through the app's toast service, which the main window shows.
+    ServiceRegistry *reg = &registry;
+    hooks.notify = [reg](CommandNoticeKind kind, const QString &title, const QString &text) {
+        ToastService *toasts = reg->find<ToastService>();
+        if (!toasts)
+            return;
+        const SnackbarType type = kind == CommandNoticeKind::Error     ? SnackbarType::Error
+                                  : kind == CommandNoticeKind::Success ? SnackbarType::Success
+                                                                        : SnackbarType::Info;
+        toasts->show(title, text, type);
+    };
+    hooks.openView = [](const ViewRequest &request) { openRequestedView(request); };
+    hooks.chooseSyncRange = [](const QString &displayName, const QDateTime &start, const QDateTime &end) {
+        auto promise = std::make_shared<QPromise<std::optional<std::pair<QDateTime, QDateTime>>>>();
+        promise->start();
+        QWidget *context = ZavorizPageStack::current();
+        if (!context) {
+            promise->addResult(std::nullopt);
+            promise->finish();
+            return promise->future();
+        }
+        // "Manual Sync Range - <name>": "Cancel" starts nothing, "Start Sync" the chosen range
+        // (the last 28 days unless changed).
+        auto range = std::make_shared<std::pair<QDateTime, QDateTime>>(start, end);
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        auto *text = new QLabel(QStringLiteral("Select the date range to manually sync from ") + displayName + QStringLiteral("."));
+        text->setWordWrap(true);
+        column->addWidget(text);
+        column->addSpacing(16);
+        auto *rangeText = new QLabel;
+        auto showRange = [rangeText, range] {
+            rangeText->setText(range->first.date().toString(Qt::ISODate) + QStringLiteral(" – ") + range->second.date().toString(Qt::ISODate));
+        };
+        showRange();
+        auto *pick = new ZavorizOutlinedButton(QStringLiteral("Change range"));
+        QPointer<QWidget> guard(content);
+        pick->setPressHandler([guard, range, showRange] {
+            if (!guard)
+                return;
+            whenDone(ZavorizDatePickers::showDateRangePicker(guard, range->first.date(), range->second.date(),
+                                                             QDate(2000, 1, 1), QDate::currentDate()),
+                     guard, [range, showRange](const std::optional<std::pair<QDate, QDate>> &picked) {
+                         if (!picked)
+                             return;
+                         range->first = picked->first.startOfDay();
+                         range->second = picked->second == QDate::currentDate() ? QDateTime::currentDateTime()
+                                                                                 : picked->second.endOfDay();
+                         showRange();
+                     });
+        });
+        auto *row = new QHBoxLayout;
+        row->addWidget(rangeText, 1);
+        row->addWidget(pick);
+        column->addLayout(row);
+        ZavorizDialogOptions options;
+        options.title = QStringLiteral("Manual Sync Range - ") + displayName;
+        options.maxWidth = 500;
+        options.actions = {ZavorizDialogAction{QStringLiteral("Cancel"), QVariant(false), ZavorizDialogActionStyle::Cancel, {}},
+                           ZavorizDialogAction{QStringLiteral("Start Sync"), QVariant(true), ZavorizDialogActionStyle::Primary, {}}};
+        ZavorizDialog::show(content, context, options).then(QCoreApplication::instance(), [promise, range](const ZavorizDialog::Result &choice) {
+            if (choice && choice->toBool())
+                promise->addResult(std::optional<std::pair<QDateTime, QDateTime>>(*range));
+            else
+                promise->addResult(std::nullopt);
+            promise->finish();
+        });
+        return promise->future();
+    };
+    service->setHooks(std::move(hooks));
+}
+
+} // namespace zavoriz

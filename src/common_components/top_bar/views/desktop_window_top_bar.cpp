@@ -1,0 +1,314 @@
+#include "common_components/top_bar/views/desktop_window_top_bar.h"
+
+#include "app/service_registry.h"
+#include "app/theme/theme_colors.h"
+#include "app/theme/theme_controller.h"
+#include "app/theme/theme_fonts.h"
+#include "common_components/material_icons.h"
+#include "common_components/tabs/views/window_tab_bar_widget.h"
+#include "common_components/top_bar/views/on_hover_context_menu.h"
+#include "common_components/views/kit_paint.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_dropdown_button.h"
+#include "common_components/window/zavoriz_window_manager_controller.h"
+#include "navigation/dashboard_state.h"
+#include "navigation/main_navigation_controller.h"
+#include "navigation/sync_progress_source.h"
+#include "utils/when_done.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace zavoriz {
+
+namespace {
+
+// The read-only field that opens the command palette.
+class CommandField final : public QWidget {
+public:
+    explicit CommandField(std::function<void()> onTap) : m_onTap(std::move(onTap))
+    {
+        setFixedSize(320, 26);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(QStringLiteral("Open command dialog (⌘+ shift +p)"));
+        setObjectName(QStringLiteral("commandField"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const ThemeColors &t = currentTheme();
+        paintRoundedBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, withOpacity(t.onSurface, 0.05),
+                        withOpacity(t.outline, 0.6), 1);
+        drawIconGlyph(p, QRectF(8, 5, 16, 16), outlineIcon(0xE09E), withOpacity(t.onSurface, 0.7), 16);
+        p.setFont(textFont(TextStyle::SmallLabel, 12));
+        p.setPen(withOpacity(t.onSurface, 0.6));
+        p.drawText(QRect(32, 0, width() - 40, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   QStringLiteral("Search, ask or type a command"));
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (m_onTap && rect().contains(event->position().toPoint()))
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+KitButton *topBarButton(QChar glyph, const QString &tooltip, std::function<void()> onPressed)
+{
+    auto *button = new ZavorizIconButton(glyph, std::move(onPressed), 16);
+    button->setBorderless(true);
+    if (!tooltip.isEmpty())
+        button->setTooltipText(tooltip);
+    return button;
+}
+
+} // namespace
+
+DesktopWindowTopBar::DesktopWindowTopBar(std::function<void()> commandAction, QWidget *parent)
+    : QWidget(parent), m_commandAction(std::move(commandAction))
+{
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    m_navigation = registry.find<MainNavigationController>();
+    m_dashboards = registry.find<DashboardState>();
+    m_theme = registry.find<ThemeController>();
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_strip = new QWidget(this);
+    m_strip->setFixedHeight(kStripHeight);
+    m_strip->installEventFilter(this);
+    column->addWidget(m_strip);
+    if (auto *windows = registry.find<ZavorizWindowManagerController>()) {
+        m_tabBar = new WindowTabBarWidget(*windows, this);
+        column->addWidget(m_tabBar);
+    }
+
+    auto open = [this] {
+        if (m_commandAction)
+            m_commandAction();
+    };
+    m_commandField = new CommandField(open);
+    m_commandField->setParent(m_strip);
+    m_searchButton = topBarButton(outlineIcon(0xE09E), QStringLiteral("Open command palette"), open);
+    m_searchButton->setParent(m_strip);
+    m_themeButton = topBarButton(outlineIcon(0xE17C), QString(), [this] {
+        if (m_theme)
+            m_theme->toggleTheme();
+    });
+    m_themeButton->setObjectName(QStringLiteral("themeButton"));
+    m_themeButton->setParent(m_strip);
+    m_sync = new OnHoverContextMenu(registry.find<SyncProgressSource>(), m_strip);
+    m_dashboardControls = new QWidget(m_strip);
+    new QHBoxLayout(m_dashboardControls);
+    m_dashboardControls->layout()->setContentsMargins(0, 0, 0, 0);
+
+    if (m_navigation)
+        connect(m_navigation, &MainNavigationController::selectedIndexChanged, this,
+                &DesktopWindowTopBar::renderDashboardControls);
+    if (m_dashboards)
+        connect(m_dashboards, &DashboardState::dashboardStateChanged, this,
+                &DesktopWindowTopBar::renderDashboardControls);
+    if (m_theme)
+        connect(m_theme, &ThemeController::isDarkModeChanged, this, &DesktopWindowTopBar::refreshKitStyle);
+    renderDashboardControls();
+    refreshKitStyle();
+}
+
+void DesktopWindowTopBar::refreshKitStyle()
+{
+    const bool dark = m_theme ? m_theme->isDarkMode() : isDarkTheme();
+    m_themeButton->setGlyph(dark ? outlineIcon(0xE17C) : outlineIcon(0xE122));
+    update();
+}
+
+void DesktopWindowTopBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const ThemeColors &t = currentTheme();
+    p.fillRect(rect(), t.surfaceContainerHighest.isValid() ? t.surfaceContainerHighest : t.surface);
+}
+
+void DesktopWindowTopBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void DesktopWindowTopBar::mousePressEvent(QMouseEvent *event)
+{
+    QWidget::mousePressEvent(event);
+}
+
+bool DesktopWindowTopBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_strip && event->type() == QEvent::MouseButtonPress) {
+        // The empty parts of the strip are the window's drag area.
+        if (QWindow *handle = window()->windowHandle())
+            handle->startSystemMove();
+        return true;
+    }
+    if (watched == m_strip && event->type() == QEvent::Resize)
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DesktopWindowTopBar::renderDashboardControls()
+{
+    QLayout *layout = m_dashboardControls->layout();
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const bool shown = m_dashboards && m_navigation && m_navigation->selectedIndex() == 0;
+    m_dashboardControls->setVisible(shown);
+    if (!shown) {
+        place();
+        return;
+    }
+    DashboardState *state = m_dashboards;
+    ZavorizDropdownButton::Options options;
+    for (const QString &name : state->dashboardNames())
+        options.items.append(name);
+    if (!state->currentDashboardName().isEmpty())
+        options.value = state->currentDashboardName();
+    options.placeholder = QStringLiteral("Select dashboard");
+    options.width = 240;
+    options.enabled = !state->isLoading();
+    QPointer<DashboardState> guard(state);
+    options.onChanged = [guard](const QVariant &value) {
+        if (guard)
+            logFailures(guard->switchToDashboard(value.toString()), QStringLiteral("Switching dashboards"));
+    };
+    auto *dropdown = new ZavorizDropdownButton(options);
+    dropdown->setObjectName(QStringLiteral("dashboardDropdown"));
+    layout->addWidget(dropdown);
+    static_cast<QHBoxLayout *>(layout)->addSpacing(8);
+    auto *refresh = topBarButton(outlineIcon(0xE148), QStringLiteral("Refresh dashboards and current dashboard data"),
+                                 [guard] {
+                                     if (guard)
+                                         logFailures(guard->loadDashboards(), QStringLiteral("Loading dashboards"));
+                                 });
+    layout->addWidget(refresh);
+    static_cast<QHBoxLayout *>(layout)->addSpacing(8);
+    const bool editing = state->isEditing();
+    auto *edit = topBarButton(editing ? outlineIcon(0xE151) : outlineIcon(0xE1F9),
+                              editing ? QStringLiteral("Save changes") : QStringLiteral("Edit dashboard"), [guard] {
+                                  if (!guard)
+                                      return;
+                                  if (!guard->isEditing()) {
+                                      guard->setEditing(true);
+                                      return;
+                                  }
+                                  // Editing ends only once the dashboard is saved.
+                                  guard->saveDashboard().then(guard.data(), [guard] {
+                                      if (!guard)
+                                          return;
+                                      guard->setAddWidgetPanelShown(false);
+                                      guard->clearSelectedWidget();
+                                      guard->setEditing(false);
+                                  });
+                              });
+    edit->setObjectName(QStringLiteral("editDashboardButton"));
+    layout->addWidget(edit);
+    m_dashboardControls->adjustSize();
+    place();
+}
+
+void DesktopWindowTopBar::place()
+{
+    const int w = m_strip->width();
+    const int h = m_strip->height();
+    const int inner = h - 8;
+    const bool wide = window() && window()->width() > kCommandFieldWidth;
+    if (m_dashboardControls->isVisible()) {
+        const QSize s = m_dashboardControls->sizeHint();
+        m_dashboardControls->setGeometry(80, (h - s.height()) / 2, s.width(), s.height());
+    }
+    m_commandField->setVisible(wide);
+    m_searchButton->setVisible(!wide);
+    if (wide)
+        m_commandField->move((w - m_commandField->width()) / 2, (h - m_commandField->height()) / 2);
+    int right = w - 8;
+    const QSize theme = m_themeButton->sizeHint();
+    right -= theme.width();
+    m_themeButton->setGeometry(right, (h - theme.height()) / 2, theme.width(), theme.height());
+    right -= 8;
+    if (!wide) {
+        const QSize search = m_searchButton->sizeHint();
+        right -= search.width();
+        m_searchButton->setGeometry(right, (h - search.height()) / 2, search.width(), search.height());
+        right -= 8;
+    }
+    const QSize sync = m_sync->size();
+    m_sync->move(right - sync.width(), (h - sync.height()) / 2);
+    Q_UNUSED(inner);
+}
+
+ZavorizExplorerTab::ZavorizExplorerTab(QWidget *icon, const QString &label, std::function<void()> onRemove,
+                                       std::optional<QColor> tabColor, std::function<void(bool)> onHover,
+                                       QWidget *parent)
+    : QWidget(parent), m_color(tabColor), m_onHover(std::move(onHover))
+{
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(2 + 6, 2, 2 + 2, 2);
+    row->setSpacing(0);
+    if (icon)
+        row->addWidget(icon);
+    row->addSpacing(4);
+    auto *text = new QLabel(label);
+    text->setFont(textFont(TextStyle::SmallLabel, 12, 400));
+    text->setStyleSheet(QStringLiteral("background: transparent;"));
+    row->addWidget(text);
+    row->addSpacing(8);
+    auto *close = new ZavorizIconButton(outlineIcon(0xE1B2), std::move(onRemove), 12);
+    close->setBorderless(true);
+    row->addWidget(close);
+}
+
+QColor ZavorizExplorerTab::tabColor() const
+{
+    const ThemeColors &t = currentTheme();
+    if (m_color)
+        return withOpacity(*m_color, m_hovered ? 0.7 : 0.3);
+    return m_hovered ? withOpacity(t.secondaryContainer.isValid() ? t.secondaryContainer : t.primary, 0.7)
+                     : QColor(Qt::transparent);
+}
+
+void ZavorizExplorerTab::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintRoundedBox(p, QRectF(rect()).adjusted(2, 0, -2, 0), 8, tabColor(), Qt::transparent, 0);
+}
+
+void ZavorizExplorerTab::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    if (m_onHover)
+        m_onHover(true);
+    QWidget::enterEvent(event);
+}
+
+void ZavorizExplorerTab::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    if (m_onHover)
+        m_onHover(false);
+    QWidget::leaveEvent(event);
+}
+
+} // namespace zavoriz

@@ -1,0 +1,160 @@
+#include "integrations/app_sync.h"
+
+#include "app/http_client.h"
+#include "data/database.h"
+#include "integrations/garmin/garmin_data_files.h"
+#include "integrations/sync_loading_controller.h"
+#include "platform/health_kit_bridge.h"
+#include "training/data/save_training_session.h"
+#include "training/garmin/sync_garmin_fit_files.h"
+#include "training/polar/sync_recent_polar_json.h"
+#include "utils/future_chain.h"
+#include "utils/logging/zavoriz_logger.h"
+
+namespace zavoriz {
+
+namespace {
+
+Logger appSyncLog()
+{
+    return getLogger(QStringLiteral("sync"));
+}
+
+// A provider step whose feature this build does not have yet: logged, nothing done.
+ProviderRangeStep notInThisBuild(const char *step)
+{
+    return [step](const QDateTime &, const QDateTime &, const QString &) {
+        appSyncLog().debug(QStringLiteral("%1: not part of this build; skipped").arg(QLatin1String(step)));
+        return QtFuture::makeReadyFuture();
+    };
+}
+
+template <typename... Args>
+std::function<QFuture<void>(const Args &...)> notInThisBuildWith(const char *step)
+{
+    return [step](const Args &...) {
+        appSyncLog().debug(QStringLiteral("%1: not part of this build; skipped").arg(QLatin1String(step)));
+        return QtFuture::makeReadyFuture();
+    };
+}
+
+// The HealthKit export, found under the application directory when the read starts.
+class AppDirectoryHealthKitBridge final : public HealthKitBridge {
+public:
+    explicit AppDirectoryHealthKitBridge(std::function<QFuture<QString>()> appDirectory)
+        : m_appDirectory(std::move(appDirectory))
+    {
+    }
+
+    QFuture<std::vector<HealthDataPoint>> getHealthDataFromTypes(const QStringList &types, const QDateTime &start,
+                                                                 const QDateTime &end) override
+    {
+        return m_appDirectory()
+            .then(uiThread(),
+                  [types, start, end](const QString &directory) {
+                      return ExportFileHealthKitBridge(ExportFileHealthKitBridge::exportPathFor(directory))
+                          .getHealthDataFromTypes(types, start, end);
+                  })
+            .unwrap();
+    }
+
+private:
+    std::function<QFuture<QString>()> m_appDirectory;
+};
+
+}  // namespace
+
+PolarSyncSteps appPolarSyncSteps(const AppSyncServices &services)
+{
+    PolarSyncSteps steps;
+    steps.sleep = notInThisBuild("Polar sleep");
+    steps.cardioLoad = notInThisBuild("Polar cardio load");
+    steps.training = [services] {
+        PolarExerciseSync polar{services.http, services.database, services.apiBaseUrl,
+                                services.idToken ? services.idToken() : std::nullopt,
+                                [database = services.database](const TrainingSession &session) {
+                                    return saveTrainingSession(*database, session).then([](SaveOutcome) {});
+                                }};
+        return syncRecentPolarJson(polar).then(uiThread(), [](const std::vector<TrainingSession> &) {});
+    };
+    steps.sensing = notInThisBuild("Polar sensing");
+    steps.activity = notInThisBuildWith<QString>("Polar daily activity");
+    steps.hr247 = notInThisBuild("Polar 24/7 heart rate");
+    return steps;
+}
+
+OuraSyncSteps appOuraSyncSteps(const AppSyncServices &services)
+{
+    OuraSyncSteps steps;
+    steps.fetchSleep = [](const QDateTime &, const QDateTime &, const QString &) {
+        appSyncLog().debug(QStringLiteral("Oura sleep: not part of this build; skipped"));
+        return readyFuture(Result<ValueList>::success({}));
+    };
+    steps.saveSleep = notInThisBuildWith<Value>("Oura sleep save");
+    steps.continuousHr = notInThisBuild("Oura continuous heart rate");
+    steps.activity = notInThisBuild("Oura daily activity");
+    steps.tags = notInThisBuild("Oura tags");
+    steps.sensing = notInThisBuild("Oura sensing");
+    steps.stress = notInThisBuild("Oura stress");
+    return steps;
+}
+
+GarminSyncSteps appGarminSyncSteps(const AppSyncServices &services)
+{
+    using Files = GarminSyncSteps::Files;
+    const auto files = [services] {
+        return GarminDataFiles{services.http, services.apiBaseUrl,
+                               services.idToken ? services.idToken() : std::nullopt, services.toasts};
+    };
+    GarminSyncSteps steps;
+    steps.listFiles = [files] { return files().listGarminFiles(); };
+    steps.sleep = notInThisBuildWith<Files, Files>("Garmin sleep");
+    steps.stress = notInThisBuildWith<Files>("Garmin stress");
+    steps.dailies = notInThisBuildWith<Files>("Garmin daily summaries");
+    steps.activities = [services](const Files &activityFiles) {
+        GarminFitFileSync sync;
+        sync.http = services.http;
+        sync.apiBaseUrl = services.apiBaseUrl;
+        sync.idToken = services.idToken ? services.idToken() : std::nullopt;
+        sync.save = [database = services.database](const TrainingSession &session) {
+            return saveTrainingSession(*database, session).then([](SaveOutcome) {});
+        };
+        sync.storeCopy = [appDirectory = services.appDirectory](const QString &day, const QString &name,
+                                                                const QByteArray &bytes) {
+            return appDirectory().then(uiThread(), [day, name, bytes](const QString &directory) {
+                saveZavorizFile(directory, day, name, bytes);
+            });
+        };
+        return syncGarminFitFiles(activityFiles, sync);
+    };
+    steps.deleteFile = [files](const QString &filename) { return files().deleteGarminFile(filename); };
+    return steps;
+}
+
+AppleHealthProcessors appAppleHealthProcessors()
+{
+    AppleHealthProcessors processors = AppleHealthProcessors::withWorkouts();
+    // Vitals, daily activity and sleep rows come with those features' processors.
+    return processors;
+}
+
+SyncRuns appSyncRuns(const AppSyncServices &services)
+{
+    const ProviderSyncContext context{services.progress, services.toasts, services.idToken};
+    const AppleHealthSyncServiceFactory factory = [services] {
+        return std::make_unique<AppleHealthSyncService>(
+            *services.database, std::make_unique<AppDirectoryHealthKitBridge>(services.appDirectory),
+            *services.preferences, appAppleHealthProcessors());
+    };
+    return SyncRuns{polarBaseSync(appPolarSyncSteps(services), context),
+                    ouraBaseSync(appOuraSyncSteps(services), context),
+                    garminBaseSync(appGarminSyncSteps(services), context),
+                    appleHealthBaseSync(factory, *services.preferences, *services.progress)};
+}
+
+SyncFunction appSyncFunction(const AppSyncServices &services)
+{
+    return statefulBaseSync(appSyncRuns(services), services.backup, services.toasts);
+}
+
+}  // namespace zavoriz

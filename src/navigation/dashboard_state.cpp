@@ -1,0 +1,1 @@
+#include "navigation/dashboard_state.h"

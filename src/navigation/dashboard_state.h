@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace zavoriz {
+
+// What the shell reads and changes of the dashboards: the top bar's picker and edit toggle, the
+// compact app bar and the palette's dashboard commands. The dashboards' controller derives from
+// it and registers itself under this type as well; while nothing is registered the controls
+// that need it are absent. UI thread only; the implementer lives in the service registry.
+//
+//   class HomePageController final : public DashboardState { ... emit dashboardStateChanged(); };
+//   registry.registerLazy<HomePageController>(...);
+//   registry.registerLazy<DashboardState>([&registry] {
+//       return std::shared_ptr<DashboardState>(std::shared_ptr<void>(), &registry.get<HomePageController>());
+//   });
+class DashboardState : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual bool isEditing() const = 0;
+    virtual bool isLoading() const = 0;
+    virtual QStringList dashboardNames() const = 0;
+    virtual QString currentDashboardName() const = 0;
+
+    virtual void setEditing(bool editing) = 0;
+    // The add-widget side panel; hiding it also ends the editing of a widget.
+    virtual void setAddWidgetPanelShown(bool shown) = 0;
+    virtual void clearSelectedWidget() = 0;
+
+    virtual QFuture<void> switchToDashboard(const QString &name) = 0;
+    virtual QFuture<void> loadDashboards() = 0;
+    virtual QFuture<void> saveDashboard() = 0;
+
+signals:
+    // Any of the values above changed.
+    void dashboardStateChanged();
+};
+
+} // namespace zavoriz

@@ -1,0 +1,1 @@
+#include "navigation/sync_progress_source.h"

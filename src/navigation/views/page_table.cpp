@@ -1,0 +1,111 @@
+#include "navigation/views/page_table.h"
+
+#include "application_logs/views/application_logs_page.h"
+#include "navigation/views/placeholder_page.h"
+#include "navigation/zavoriz_destination.h"
+
+namespace zavoriz {
+
+namespace {
+
+QWidget *placeholder(const char *name, const char *shows)
+{
+    return new PlaceholderPage(QString::fromLatin1(name), QString::fromLatin1(shows));
+}
+
+} // namespace
+
+// One line per page. A feature replaces the placeholder of its page with its own view, e.g.
+//     case HomePageIndex: return new HomePage;
+// (and includes its header above).
+QWidget *makePage(int index)
+{
+    switch (index) {
+    // Page 0, "Home":
+    case HomePageIndex: return placeholder("HomePage", "Dashboards of widgets.");
+    // Page 1, "Explore" / "Sessions":
+    case SessionExplorerPageIndex: return placeholder("SessionExplorerPageWithDrawer", "The training-session explorer.");
+    // Page 2, "Explore" / "Sleep":
+    case SleepExplorerPageIndex: return placeholder("SleepExplorerPageWithDrawer", "The sleep explorer.");
+    // Page 3, "Explore" / "Metrics":
+    case MetricsExplorerPageIndex: return placeholder("MetricsExplorerPage", "The metrics explorer.");
+    // Page 4, "Planning":
+    case PlanningPageIndex: return placeholder("PlanningPage", "Templates and the planning calendars.");
+    // Page 5, "Integrations":
+    case IntegrationsPageIndex: return placeholder("IntegrationsPage", "The integration catalogue.");
+    // Page 6, "Settings" / "General":
+    case SettingsPageIndex: return placeholder("SettingsPage", "The general settings.");
+    // Page 7, "Settings" / "Custom Metrics":
+    case SettingsMetricsPageIndex: return placeholder("SettingsMetricsPage", "Custom metrics.");
+    // Page 8, "Settings" / "Tags":
+    case SettingsTagsPageIndex: return placeholder("SettingsTagsPage", "Tags.");
+    // Page 9, "Settings" / "Custom Scripts":
+    case SettingsCustomScriptsPageIndex: return placeholder("SettingsCustomScriptsPage", "Custom scripts.");
+    // Page 10, the HTTP request log:
+    case HttpLogsPageIndex: return placeholder("HttpLogsSettingsPage", "The HTTP request log.");
+    // Page 11, the application logs:
+    case ApplicationLogsPageIndex: return ApplicationLogsPage::create();
+    // Page 12, the assistant:
+    case AgentChatPageIndex: return placeholder("AgentChatApp", "The assistant chat.");
+    }
+    return placeholder("Page", "No page of this index.");
+}
+
+// One line per view. `request.text` carries the view's argument (see ViewSlot).
+QWidget *makeView(const ViewRequest &request)
+{
+    switch (request.slot) {
+    // The new-dashboard form:
+    case ViewSlot::CreateDashboard: return placeholder("AddDashboardDialogContent", "The new-dashboard form.");
+    // The rename dialog of the current dashboard:
+    case ViewSlot::RenameDashboard: return placeholder("DashboardRenameDialog", "Renames the current dashboard.");
+    // The delete confirmation of the current dashboard:
+    case ViewSlot::DeleteDashboard: return placeholder("DashboardDeleteDialog", "Deletes the current dashboard.");
+    // The dashboard import:
+    case ViewSlot::ImportDashboard: return placeholder("ImportDashboardDialog", "Imports dashboards.");
+    // The dashboard export:
+    case ViewSlot::ExportDashboard: return placeholder("ExportDashboardDialog", "Exports the current dashboard.");
+    // The add-widget panel as a page:
+    case ViewSlot::AddWidget: return placeholder("AddWidgetPanel", "Adds a widget to the current dashboard.");
+    // The custom-metric list:
+    case ViewSlot::CustomMetricList: return placeholder("CustommetricListDialog", "The custom metrics.");
+    // The tag list:
+    case ViewSlot::TagList: return placeholder("TagListDialog", "The tag definitions.");
+    // The assistant chat with a first message:
+    case ViewSlot::AssistantChat: return new PlaceholderPage(QStringLiteral("AgentChatApp"), request.text.isEmpty() ? QStringLiteral("The assistant chat.") : QStringLiteral("Ask: ") + request.text);
+    // The details of a training session by id:
+    case ViewSlot::TrainingSessionDetails: return placeholder("TrainingSessionDetailsView", "The details of one training session.");
+    // The details of a sleep by id and source:
+    case ViewSlot::SleepDetails: return placeholder("SleepDetailsViewWithQuery", "The details of one sleep.");
+    // The activity of a day:
+    case ViewSlot::ActivityDetails: return placeholder("ActivityDetailsWithQuery", "The activity of one day.");
+    // The sign-in form:
+    case ViewSlot::Login: return placeholder("LoginView", "The sign-in form.");
+    }
+    return placeholder("View", "No view of this kind.");
+}
+
+ViewPresentation presentationOf(ViewSlot slot)
+{
+    switch (slot) {
+    case ViewSlot::AssistantChat:
+    case ViewSlot::TrainingSessionDetails:
+    case ViewSlot::SleepDetails:
+    case ViewSlot::ActivityDetails:
+        return ViewPresentation::Window;
+    case ViewSlot::AddWidget:
+        return ViewPresentation::Page;
+    default:
+        return ViewPresentation::Dialog;
+    }
+}
+
+QString viewSlotName(ViewSlot slot)
+{
+    QWidget *view = makeView(ViewRequest{slot, {}, {}, {}, {}});
+    const QString name = view->objectName();
+    delete view;
+    return name;
+}
+
+} // namespace zavoriz

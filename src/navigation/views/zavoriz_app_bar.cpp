@@ -1,0 +1,113 @@
+#include "navigation/views/zavoriz_app_bar.h"
+
+#include "app/theme/theme_colors.h"
+#include "app/theme/theme_fonts.h"
+#include "common_components/views/kit_paint.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+namespace zavoriz {
+
+ZavorizAppBar::ZavorizAppBar(const QString &title, QWidget *parent) : QWidget(parent)
+{
+    setFixedHeight(kHeight);
+    m_title = new QLabel(title, this);
+    m_title->setAlignment(Qt::AlignCenter);
+    m_actionsBox = new QWidget(this);
+    m_actionsLayout = new QHBoxLayout(m_actionsBox);
+    m_actionsLayout->setContentsMargins(0, 0, 0, 0);
+    m_actionsLayout->setSpacing(4);
+    refreshKitStyle();
+}
+
+QString ZavorizAppBar::title() const
+{
+    return m_title->text();
+}
+
+void ZavorizAppBar::setTitle(const QString &title)
+{
+    m_title->setText(title);
+    place();
+}
+
+void ZavorizAppBar::setTitleView(QWidget *view)
+{
+    if (m_titleView && m_titleView != view)
+        m_titleView->deleteLater();
+    m_titleView = view;
+    if (view)
+        view->setParent(this);
+    m_title->setVisible(!view);
+    if (view)
+        view->show();
+    place();
+}
+
+void ZavorizAppBar::setLeading(QWidget *view)
+{
+    if (m_leading && m_leading != view)
+        m_leading->deleteLater();
+    m_leading = view;
+    if (view) {
+        view->setParent(this);
+        view->show();
+    }
+    place();
+}
+
+void ZavorizAppBar::setActions(const QList<QWidget *> &actions)
+{
+    for (QWidget *old : std::as_const(m_actions))
+        if (!actions.contains(old))
+            old->deleteLater();
+    m_actions = actions;
+    for (QWidget *action : actions)
+        m_actionsLayout->addWidget(action);
+    place();
+}
+
+void ZavorizAppBar::refreshKitStyle()
+{
+    m_title->setFont(textFont(TextStyle::MediumTitle, 17, 600));
+    m_title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(currentTheme().onSurface)));
+    update();
+}
+
+void ZavorizAppBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), currentTheme().surface);
+}
+
+void ZavorizAppBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void ZavorizAppBar::place()
+{
+    const int h = height();
+    int left = 8;
+    if (m_leading) {
+        const QSize s = m_leading->sizeHint();
+        m_leading->setGeometry(left, (h - s.height()) / 2, s.width(), s.height());
+        left += s.width() + 8;
+    }
+    const QSize actions = m_actionsBox->sizeHint();
+    m_actionsBox->setGeometry(width() - 8 - actions.width(), (h - actions.height()) / 2, actions.width(), actions.height());
+    const int side = std::max(left, actions.width() + 16);
+    const QRect middle(side, 0, std::max(0, width() - 2 * side), h);
+    if (m_titleView) {
+        const QSize s = m_titleView->sizeHint();
+        const int w = std::min(s.width(), middle.width());
+        m_titleView->setGeometry(middle.center().x() - w / 2, (h - s.height()) / 2, w, s.height());
+    } else {
+        m_title->setGeometry(middle);
+    }
+}
+
+} // namespace zavoriz

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/theme/views/application_theme.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+
+namespace zavoriz {
+
+// A page's app bar: leading view (a back button or the account button), centred title (text or
+// a view) and action views at the right, on the page background without elevation. UI thread.
+class ZavorizAppBar final : public QWidget, public KitControl {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 48;
+
+    explicit ZavorizAppBar(const QString &title = {}, QWidget *parent = nullptr);
+
+    QString title() const;
+    QWidget *leading() const { return m_leading; }
+    QWidget *titleView() const { return m_titleView; }
+    const QList<QWidget *> &actions() const { return m_actions; }
+
+    void setTitle(const QString &title);
+    // Replaces the title text by a view (taken over); nullptr goes back to the text.
+    void setTitleView(QWidget *view);
+    void setLeading(QWidget *view);
+    void setActions(const QList<QWidget *> &actions);
+    void refreshKitStyle() override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void place();
+
+    QLabel *m_title = nullptr;
+    QWidget *m_titleView = nullptr;
+    QWidget *m_leading = nullptr;
+    QWidget *m_actionsBox = nullptr;
+    QHBoxLayout *m_actionsLayout = nullptr;
+    QList<QWidget *> m_actions;
+};
+
+} // namespace zavoriz

@@ -1,0 +1,182 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QList>
+#include <QPromise>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <type_traits>
+
+namespace zavoriz {
+
+// Small pieces for asynchronous work written as chains of futures on the UI thread.
+//
+//   return fetch().then(uiThread(), [](HttpResult r) { return save(r); }).unwrap();
+//
+// uiThread() is the application object: it outlives every chain, so a continuation given it
+// always runs, on the UI thread.
+inline QObject *uiThread()
+{
+    return QCoreApplication::instance();
+}
+
+// A future that already holds the value. (QtFuture::makeReadyFuture takes a QList as a list
+// of results, not as one value; this never does.)
+template <typename T>
+QFuture<T> readyFuture(T value)
+{
+    QPromise<T> promise;
+    promise.start();
+    promise.addResult(std::move(value));
+    promise.finish();
+    return promise.future();
+}
+
+// A future that already failed with the exception.
+template <typename T = void>
+QFuture<T> failedFuture(std::exception_ptr error)
+{
+    return QtFuture::makeExceptionalFuture<T>(std::move(error));
+}
+
+// Runs work on a worker of the global pool. Unlike QtConcurrent::run, the future fails with
+// work's own exception (not a wrapper), so callers can tell errors apart by type.
+template <typename T>
+QFuture<T> runInBackground(std::function<T()> work)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
+        try {
+            if constexpr (std::is_void_v<T>)
+                work();
+            else
+                promise->addResult(work());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return promise->future();
+}
+
+// A future that finishes on the UI thread after the pause (at once for none).
+inline QFuture<void> pauseFor(std::chrono::milliseconds pause)
+{
+    if (pause.count() <= 0)
+        return QtFuture::makeReadyFuture();
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QTimer::singleShot(pause, uiThread(), [promise] { promise->finish(); });
+    return promise->future();
+}
+
+// Runs step(0), step(1), ... step(count - 1) one after another on the UI thread, each started
+// when the one before it finished; the first failure ends the loop and fails the future. Steps
+// that finish at once are run in a plain loop and the whole run has one promise, so neither the
+// stack nor a chain of futures grows with the count.
+inline QFuture<void> forEachInTurn(int count, std::function<QFuture<void>(int index)> step)
+{
+    struct Loop {
+        int count = 0;
+        std::function<QFuture<void>(int)> step;
+        QPromise<void> promise;
+
+        // The exception a finished step holds, or none.
+        static std::exception_ptr failureOf(QFuture<void> &done)
+        {
+            try {
+                done.waitForFinished();
+            } catch (...) {
+                return std::current_exception();
+            }
+            if (done.isCanceled())
+                return std::make_exception_ptr(std::runtime_error("a step was cancelled"));
+            return {};
+        }
+
+        void fail(std::exception_ptr error)
+        {
+            promise.setException(error);
+            promise.finish();
+        }
+
+        static void next(std::shared_ptr<Loop> loop, int index)
+        {
+            while (index < loop->count) {
+                QFuture<void> current;
+                try {
+                    current = loop->step(index);
+                } catch (...) {
+                    loop->fail(std::current_exception());
+                    return;
+                }
+                if (!current.isFinished()) {
+                    current.then(uiThread(), [loop, index](QFuture<void> done) {
+                        if (std::exception_ptr error = failureOf(done))
+                            loop->fail(error);
+                        else
+                            next(loop, index + 1);
+                    });
+                    return;
+                }
+                if (std::exception_ptr error = failureOf(current)) {
+                    loop->fail(error);
+                    return;
+                }
+                ++index;
+            }
+            loop->promise.finish();
+        }
+    };
+    auto loop = std::make_shared<Loop>();
+    loop->count = count;
+    loop->step = std::move(step);
+    loop->promise.start();
+    QFuture<void> done = loop->promise.future();
+    Loop::next(loop, 0);
+    return done;
+}
+
+// Waits for all the futures: finishes once every one has finished, failing with the first
+// failure in list order (after all have ended).
+inline QFuture<void> whenAllFinished(QList<QFuture<void>> futures)
+{
+    struct Join {
+        QList<QFuture<void>> futures;
+        int remaining = 0;
+        QPromise<void> promise;
+    };
+    auto join = std::make_shared<Join>();
+    join->futures = futures;
+    join->remaining = int(futures.size());
+    join->promise.start();
+    QFuture<void> done = join->promise.future();
+    const auto finishOne = [join] {
+        if (--join->remaining > 0)
+            return;
+        for (QFuture<void> &future : join->futures) {
+            try {
+                future.waitForFinished();
+            } catch (...) {
+                join->promise.setException(std::current_exception());
+                break;
+            }
+        }
+        join->promise.finish();
+    };
+    if (futures.isEmpty())
+        join->promise.finish();
+    for (QFuture<void> &future : futures)
+        future.then(uiThread(), [finishOne](QFuture<void>) { finishOne(); });
+    return done;
+}
+
+}  // namespace zavoriz

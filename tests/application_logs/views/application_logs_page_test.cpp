@@ -1,0 +1,96 @@
+#include "app/theme/theme_fonts.h"
+#include "app/theme/views/application_theme.h"
+#include "application_logs/application_log_provider.h"
+#include "application_logs/views/application_logs_page.h"
+#include "common_components/views/zavoriz_dropdown_button.h"
+#include "common_components/views/zavoriz_snackbar.h"
+#include "common_components/views/zavoriz_text_field.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListView>
+#include <QPromise>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace zavoriz {
+namespace {
+
+class LogsPage : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        loadApplicationFonts();
+        applyApplicationTheme(GetParam());
+        QDir(dir.path()).mkpath(QStringLiteral("logs"));
+        QFile file(QDir(dir.path()).filePath(QStringLiteral("logs/") + LogManager::logFileName(QDate::currentDate())));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("2024-05-01T07:00:00.000 INFO startup Zavoriz starting; application directory /home/a/Documents/zavoriz\n"
+                   "2024-05-01T07:00:00.050 DEBUG database Opened dev-zavoriz.sqlite at schema version 22\n"
+                   "2024-05-01T07:00:05.120 WARNING sync Garmin answered 429; retrying in 30 s\n"
+                   "2024-05-01T07:00:05.300 ERROR update The update check failed; the next one runs as scheduled: "
+                   "GET https://api.example/downloads failed: Host not found\n"
+                   "a line from a library\n");
+    }
+    QTemporaryDir dir;
+    ApplicationLogProvider provider{[this] {
+        QPromise<QString> promise;
+        promise.start();
+        promise.addResult(dir.path());
+        promise.finish();
+        return promise.future();
+    }};
+};
+
+TEST_P(LogsPage, ShowsTheDayNewestFirstWithCountsAndFilters)
+{
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(1000, 800);
+    auto *page = new ApplicationLogsPage(provider, &host);
+    page->resize(host.size());
+    QStringList opened;
+    page->setFolderOpener([&](const QString &path) {
+        opened << path;
+        return true;
+    });
+    host.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !provider.isLoading() && provider.logs().size() == 5; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->listView()->model()->rowCount(), 5);
+    EXPECT_EQ(page->statisticsText(), QStringLiteral("Total 5 · Errors 1 · Warnings 1 · Info 2"));
+    testing::saveScreenshot(host, QStringLiteral("shell_logs_") + (GetParam() ? QStringLiteral("dark") : QStringLiteral("light")));
+
+    QTest::keyClicks(page->messageField()->lineEdit(), QStringLiteral("nothing like it"));
+    EXPECT_EQ(provider.messageFilter(), QStringLiteral("nothing like it"));
+    EXPECT_EQ(page->emptyText(), QStringLiteral("No logs match the current filters"));
+
+    page->openLogsFolder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 5000));
+    EXPECT_EQ(opened.first(), QDir(dir.path()).filePath(QStringLiteral("logs")));
+}
+
+TEST_P(LogsPage, AFolderThatCannotBeShownGivesAnErrorToast)
+{
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(1000, 800);
+    auto *page = new ApplicationLogsPage(provider, &host);
+    page->setFolderOpener([](const QString &) { return false; });
+    host.show();
+    page->openLogsFolder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ZavorizToaster::of(page)->isShowingToast(); }, 5000));
+    EXPECT_EQ(ZavorizToaster::of(page)->title(), QStringLiteral("Error"));
+    EXPECT_TRUE(ZavorizToaster::of(page)->description().startsWith(QStringLiteral("Could not open logs folder: ")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, LogsPage, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? std::string("dark") : std::string("light"); });
+
+} // namespace
+} // namespace zavoriz

@@ -1,0 +1,170 @@
+// The runs against the fake backend: the real exercise, Garmin file and FIT steps, recording
+// steps where a feature is not part of this test.
+#include "integrations/app_sync.h"
+
+#include "app/http_client.h"
+#include "data/database.h"
+#include "fakes/fake_provider_backend.h"
+#include "integrations/garmin/garmin_data_files.h"
+#include "integrations/sync/run_test_support.h"
+#include "settings/log_capture.h"
+#include "training/data/save_training_session.h"
+#include "training/fit_import/fit_activity_writer.h"
+#include "training/garmin/sync_garmin_fit_files.h"
+#include "training/polar/sync_recent_polar_json.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace zavoriz;
+using namespace zavoriz::testing;
+
+namespace {
+
+std::string garminActivity(int64_t createdMs)
+{
+    fitwrite::FileIdParams file;
+    file.timeCreated = createdMs;
+    const std::vector<uint8_t> bytes = fitwrite::runActivity(60, 60, true, false, file);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class SyncAgainstBackend : public ::testing::Test {
+protected:
+    FakeProviderBackend backend;
+    QTemporaryDir dir;
+    ZavorizDatabase database{dir.filePath(QStringLiteral("app"))};
+    MemoryPreferencesStore preferences;
+    SyncLoadingController progress{preferences};
+    std::unique_ptr<HttpClient> http = std::make_unique<HttpClient>(HttpClientOptions{.consoleTrace = false});
+    StepRecorder steps;
+    const QString token = QString::fromLatin1(FakeProviderBackend::defaultToken);
+
+    void TearDown() override { http.reset(); }
+
+    AppSyncServices services()
+    {
+        AppSyncServices s;
+        s.database = &database;
+        s.http = http.get();
+        s.progress = &progress;
+        s.preferences = &preferences;
+        s.apiBaseUrl = backend.baseUrl();
+        s.idToken = [this] { return std::optional<QString>(token); };
+        const QString appDirectory = dir.filePath(QStringLiteral("app"));
+        s.appDirectory = [appDirectory] { return readyFuture(appDirectory); };
+        return s;
+    }
+};
+
+TEST_F(SyncAgainstBackend, AYearOfPolarIsFourteenChunksWithOneExerciseFetch)
+{
+    backend.setPolarExercises(
+        R"([{"id":"P1","start_time":"2024-03-01T07:00:00","start_time_utc_offset":60,"duration":"PT30M","samples":[]}])");
+    PolarSyncSteps polar = appPolarSyncSteps(services());
+    polar.sleep = steps.range("sleep");
+    polar.cardioLoad = steps.range("cardio");
+    polar.sensing = steps.range("sensing");
+    polar.activity = steps.withToken("activity");
+    polar.hr247 = steps.range("hr247");
+    const SyncRun run = polarBaseSync(polar, ProviderSyncContext{&progress, nullptr, services().idToken});
+    ASSERT_EQ(failureOf(run({at(2023, 3, 6), at(2024, 3, 5)})), "");
+
+    const QStringList sleeps = steps.callsOf(QStringLiteral("sleep"));
+    ASSERT_EQ(sleeps.size(), 14);
+    EXPECT_EQ(sleeps.first(), QStringLiteral("sleep 2024-02-06..2024-03-05 provider-token"));
+    EXPECT_EQ(sleeps.last(), QStringLiteral("sleep 2023-03-06..2023-03-07 provider-token"));
+    EXPECT_EQ(backend.requestsTo("GET", "/api/polar/proxy/v3/exercises").size(), 1u);
+    EXPECT_EQ(database.select(QStringLiteral("SELECT id FROM training_sessions")).result().size(), 1u);
+}
+
+TEST_F(SyncAgainstBackend, GarminDeletesJustTheImportedFitFilesAndKeepsTheirCopies)
+{
+    backend.addGarminFile("u-1-file.fit", garminActivity(fitwrite::kStartMs));
+    backend.addGarminFile("u_sleep.json", "{}");
+    backend.addGarminFile("u-2-file.fit", "this is not a FIT file");
+    backend.addGarminFile("u-3-file.fit", garminActivity(fitwrite::kStartMs + 86400000));
+    GarminSyncSteps garmin = appGarminSyncSteps(services());
+    ASSERT_EQ(failureOf(garminBaseSync(garmin, ProviderSyncContext{&progress, nullptr, services().idToken})(
+                  SyncDateRange::lastDays(28))),
+              "");
+    EXPECT_EQ(backend.garminFileNames(), (std::vector<std::string>{"u_sleep.json", "u-2-file.fit"}));
+    EXPECT_EQ(backend.requestsTo("DELETE", "/api/garmin/data/u-1-file.fit").size(), 1u);
+    EXPECT_TRUE(backend.requestsTo("DELETE", "/api/garmin/data/u-2-file.fit").empty());
+    // Both activities start at kStartMs (only their file ids differ): one date folder.
+    const QString day = QDateTime::fromMSecsSinceEpoch(fitwrite::kStartMs).date().toString(QStringLiteral("yyyy-MM-dd"));
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("app/files/") + day)).entryList(QDir::Files),
+              (QStringList{"u-1-file.fit", "u-3-file.fit"}));
+    EXPECT_EQ(progress.progress(QStringLiteral("garmin"), DomainType::Training),
+              (SyncDataTypeProgress{DomainType::Training, 2, 3, SyncDataTypeStatus::Completed, std::nullopt}));
+}
+
+TEST_F(SyncAgainstBackend, GarminListingSkipsEntriesWithoutAName)
+{
+    LogCapture log;
+    backend.route("GET", "/api/garmin/data",
+                  FakeResponse::json(200, R"({"data":[{"filename":"a-file.fit"},{"size":3},{"filename":7}]})"));
+    const QList<GarminZavorizFileInfo> files =
+        finished(GarminDataFiles{http.get(), backend.baseUrl(), token, nullptr}.listGarminFiles()).result();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0].type, GarminFileType::ActivityFit);
+    EXPECT_TRUE(log.contains(QStringLiteral("Skipping Garmin file entry 1")));
+}
+
+TEST_F(SyncAgainstBackend, GarminDeleteOnlyAcceptsTwoHundred)
+{
+    backend.addGarminFile("a-file.fit", "x");
+    backend.setGarminDeleteStatus(204);
+    const GarminDataFiles files{http.get(), backend.baseUrl(), token, nullptr};
+    EXPECT_EQ(failureOf(files.deleteGarminFile(QStringLiteral("a-file.fit"))),
+              "Failed to delete file, status code: 204, message: No Content");
+    EXPECT_NE(failureOf(files.deleteGarminFile(QStringLiteral("../a-file.fit"))), "");
+    EXPECT_EQ(backend.requestsTo("DELETE", "/api/garmin/data/a-file.fit").size(), 1u);
+}
+
+TEST_F(SyncAgainstBackend, TheToolPrintsProgressNoticesAndTheOutcome)
+{
+    backend.addGarminFile("u-1-file.fit", garminActivity(fitwrite::kStartMs));
+    const QString tokenFile = dir.filePath(QStringLiteral("token"));
+    QFile file(tokenFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(FakeProviderBackend::defaultToken) + "\n");
+    file.close();
+
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), dir.filePath(QStringLiteral("home/Documents")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("home/.config")));
+    environment.insert(QStringLiteral("ZAVORIZ_API_BASE_URL"), backend.baseUrl());
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral(ZAVORIZ_TOOL_PATH), {QStringLiteral("sync"), QStringLiteral("garmin"),
+                                                    QStringLiteral("--token-file"), tokenFile});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+    const QStringList expected = {
+        QString::fromUtf8(R"({"integration":"garmin","domain":"training","status":"inProgress","count":0,"total":1,)"
+                          R"x("message":null,"text":"Syncing training sessions (0/1)"})x"),
+        QString::fromUtf8(R"({"integration":"garmin","domain":"training","status":"completed","count":1,"total":1,)"
+                          R"("message":null,"text":"1/1 training sessions synced"})"),
+        QString::fromUtf8(R"({"integration":"garmin","result":"ok"})")};
+    EXPECT_EQ(lines, expected);
+    EXPECT_TRUE(backend.garminFileNames().empty());
+
+    // Signed out (no token file): the run fails with the sign-in message.
+    QProcess signedOut;
+    signedOut.setProcessEnvironment(environment);
+    signedOut.start(QStringLiteral(ZAVORIZ_TOOL_PATH), {QStringLiteral("sync"), QStringLiteral("oura")});
+    ASSERT_TRUE(signedOut.waitForFinished(60000));
+    EXPECT_EQ(signedOut.exitCode(), 1);
+    const QString signedOutLast = QString::fromUtf8(R"({"integration":"oura","error":"No Bearer token found. Please sign in."})");
+    EXPECT_TRUE(QString::fromUtf8(signedOut.readAllStandardOutput()).trimmed().endsWith(signedOutLast));
+}
+
+}  // namespace
