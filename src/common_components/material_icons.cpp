@@ -27,6 +27,7 @@ constexpr MaterialIconEntry kMaterialIcons[] = {
     {"bug_report", 0xe868},
     {"calendar_today", 0xe935},
     {"cancel", 0xe5c9},
+    {"chat", 0xe0b7},
     {"check", 0xe5ca},
     {"check_box", 0xe834},
     {"check_box_outline_blank", 0xe835},

@@ -20,6 +20,14 @@ namespace zavoriz::testing {
 
 namespace {
 
+// A route path ending in "*" takes every path that begins with the part before it.
+bool fakeRouteMatches(const std::string &route, const std::string &path)
+{
+    if (!route.empty() && route.back() == '*')
+        return path.compare(0, route.size() - 1, route, 0, route.size() - 1) == 0;
+    return route == path;
+}
+
 bool equalsIgnoringCase(const std::string &a, const std::string &b)
 {
     return a.size() == b.size()
@@ -114,7 +122,7 @@ struct FakeHttpServer::Impl {
             std::lock_guard lock(mutex);
             recorded.push_back(recordedRequest);
             for (auto it = routes.rbegin(); it != routes.rend(); ++it) {
-                if (it->method == request.method && it->path == request.path) {
+                if (it->method == request.method && fakeRouteMatches(it->path, request.path)) {
                     handler = it->handler;
                     break;
                 }

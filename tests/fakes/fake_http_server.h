@@ -61,7 +61,8 @@ public:
     QString baseUrl() const;                   // "http://127.0.0.1:<port>"
     QString url(const QString &path) const;    // baseUrl() + path
 
-    // The same answer to every request of that method and path (path without query).
+    // The same answer to every request of that method and path (path without query). A path
+    // ending in "*" takes every path that begins with what comes before it ("/workout/*").
     void on(const std::string &method, const std::string &path, FakeResponse response);
     // Answers computed per request.
     void on(const std::string &method, const std::string &path, Handler handler);

@@ -24,7 +24,9 @@ int logParse(const QStringList &arguments);
 int queryRows(const QStringList &arguments);
 int readWidgets(const QStringList &arguments);
 int syncIntegration(const QStringList &arguments);
+int tags(const QStringList &arguments);
 int updateCheck(const QStringList &arguments);
 int wellnessDump(const QStringList &arguments);
+int workoutExport(const QStringList &arguments);
 
 }  // namespace zavoriz::tool

@@ -1,9 +1,8 @@
 #include "training/routes/get_similar_sessions_based_on_route.h"
 
-#include "data/connection.h"
 #include "data/database.h"
+#include "tags/tag_queries.h"
 #include "training/data/queries/get_training_sessions.h"
-#include "training/routes/training_session_with_route.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -34,30 +33,27 @@ QFuture<SimilarSessionsResult> getSimilarSessionsBasedOnRoute(ZavorizDatabase &d
         QStringList ids;
         for (const auto &c : candidates)
             ids << c.id;
-        const auto tags = database
-                              .read<std::vector<std::pair<QString, std::vector<ValueMap>>>>(
-                                  [ids](Connection &c) { return tagsForSessions(c, ids); })
-                              .result();
+        const std::vector<TagModel> tags = getTagsForSessions(database, ids).result();
         std::vector<TrainingSessionWithTags> pairs;
         for (TrainingSession &c : candidates) {
-            TrainingSessionWithTags pair{.session = std::move(c)};
-            for (const auto &[id, rows] : tags)
-                if (id == pair.session.id)
-                    pair.tags = rows;
+            TrainingSessionWithTags pair{.trainingSession = std::move(c)};
+            for (const TagModel &tag : tags)
+                if (tag.sessionId == pair.trainingSession.id)
+                    pair.tags.push_back(tag);
             pairs.push_back(std::move(pair));
         }
         const DBScanResult scan = SessionDBScanner(std::move(pairs), 100, 2).scanUsingRouteSimilarity();
         for (const auto &cluster : scan.clusters) {
             if (std::none_of(cluster.begin(), cluster.end(),
-                             [&](const TrainingSessionWithTags &p) { return p.session.id == sessionId; }))
+                             [&](const TrainingSessionWithTags &p) { return p.trainingSession.id == sessionId; }))
                 continue;
             SimilarSessionsResult result;
             for (const auto &p : cluster)
-                if (p.session.id != sessionId)
+                if (p.trainingSession.id != sessionId)
                     result.sessions.push_back(p);
             std::stable_sort(
                 result.sessions.begin(), result.sessions.end(),
-                [](const auto &a, const auto &b) { return a.session.startTime > b.session.startTime; });
+                [](const auto &a, const auto &b) { return a.trainingSession.startTime > b.trainingSession.startTime; });
             return result;
         }
         return {};

@@ -31,13 +31,13 @@ DBScanResult SessionDBScanner::scan() const
 {
     std::vector<const TrainingSessionWithTags *> candidates;
     for (const auto &s : m_sessions)
-        if (s.session.hasPositionSamples())
+        if (s.trainingSession.hasPositionSamples())
             candidates.push_back(&s);
     DBScanResult result;
     std::vector<GeoPoint> points;
     QHash<GeoPoint, const TrainingSessionWithTags *> sessionOf; // a later equal point replaces
     for (const TrainingSessionWithTags *c : candidates)
-        if (const auto start = startOfSessionOrDefault(c->session)) {
+        if (const auto start = startOfSessionOrDefault(c->trainingSession)) {
             points.push_back(*start);
             sessionOf.insert(*start, c);
         }
@@ -79,7 +79,7 @@ DBScanResult SessionDBScanner::scan() const
         result.clusters.push_back(std::move(sessions));
     }
     for (const TrainingSessionWithTags *c : candidates)
-        if (const auto start = startOfSessionOrDefault(c->session); start && !clustered.contains(*start))
+        if (const auto start = startOfSessionOrDefault(c->trainingSession); start && !clustered.contains(*start))
             result.noise.push_back(*c);
     return result;
 }
@@ -115,9 +115,9 @@ DBScanResult SessionDBScanner::scanUsingRouteSimilarity() const
     // Insertion-ordered map from session to its sample; an equal session replaces the sample.
     std::vector<std::pair<const TrainingSessionWithTags *, std::vector<GeoPoint>>> samples;
     for (const auto &s : m_sessions) {
-        if (!s.session.hasPositionSamples())
+        if (!s.trainingSession.hasPositionSamples())
             continue;
-        std::vector<GeoPoint> sample = sampleRoutePoints(route::extractAllPositions(s.session));
+        std::vector<GeoPoint> sample = sampleRoutePoints(route::extractAllPositions(s.trainingSession));
         if (sample.empty())
             continue;
         auto same =

@@ -1,21 +1,11 @@
 #pragma once
 
-#include "core/value.h"
-#include "training/model/training_session_model.h"
+#include "training/model/training_session_with_tags.h"
 #include "training/routes/geo_point.h"
 
 #include <vector>
 
 namespace zavoriz {
-
-// A session with its tags, the unit that clustering, the similar-session search and the
-// multi-session maps pass around. Tags are the joined rows of tags and abstract_tags as maps
-// (snake_case column names, the abstract tag's under "abstract_"), in row order.
-struct TrainingSessionWithTags {
-    TrainingSession session;
-    std::vector<ValueMap> tags;
-    bool operator==(const TrainingSessionWithTags &) const = default;
-};
 
 struct DBScanResult {
     std::vector<std::vector<TrainingSessionWithTags>> clusters; // in the order found

@@ -4,6 +4,7 @@
 #include "data/connection.h"
 #include "data/database.h"
 #include "training/data/training_session_column_mapping.h"
+#include "tags/tag_queries.h"
 
 #include <QSet>
 #include <QStringList>
@@ -59,8 +60,8 @@ Value TrainingSessionWithRoute::toMap() const
     }
     map.insert(QStringLiteral("routePoints"), Value(std::move(routes)));
     ValueList tagList;
-    for (const ValueMap &t : tags)
-        tagList.push_back(Value(t));
+    for (const TagModel &t : tags)
+        tagList.push_back(t.toMap());
     map.insert(QStringLiteral("tags"), Value(std::move(tagList)));
     map.insert(QStringLiteral("routeHash"), Value(routeHash));
     map.insert(QStringLiteral("extraData"), Value(extraData));
@@ -114,40 +115,6 @@ std::vector<GeoPoint> parsePositionSamplesText(const QString &samples)
             points.push_back({lat, lng});
     }
     return points;
-}
-
-std::vector<std::pair<QString, std::vector<ValueMap>>> tagsForSessions(Connection &connection,
-                                                                       const QStringList &ids)
-{
-    std::vector<std::pair<QString, std::vector<ValueMap>>> bySession;
-    if (ids.isEmpty())
-        return bySession;
-    QStringList placeholders;
-    ValueList parameters;
-    for (const QString &id : ids) {
-        placeholders << QStringLiteral("?");
-        parameters.push_back(id);
-    }
-    const SqlRows rows = connection.query(
-        QStringLiteral(
-            "SELECT tags.*, abstract_tags.tag_type_code AS abstract_tag_type_code, "
-            "abstract_tags.custom_name AS abstract_custom_name, abstract_tags.color AS abstract_color "
-            "FROM tags INNER JOIN abstract_tags ON abstract_tags.id = tags.abstract_tag_id "
-            "WHERE tags.session_id IN (%1)")
-            .arg(placeholders.join(QStringLiteral(", "))),
-        parameters);
-    for (const ValueMap &row : rows) {
-        const QString sessionId = text(row.value(QStringLiteral("session_id")));
-        if (sessionId.isEmpty())
-            continue;
-        auto it = std::find_if(bySession.begin(), bySession.end(),
-                               [&](const auto &e) { return e.first == sessionId; });
-        if (it == bySession.end())
-            bySession.push_back({sessionId, {row}});
-        else
-            it->second.push_back(row);
-    }
-    return bySession;
 }
 
 QFuture<std::vector<TrainingSessionWithRoute>> querySessionsWithRoutes(ZavorizDatabase &database,
@@ -260,26 +227,25 @@ QFuture<std::vector<TrainingSessionWithRoute>> querySessionsWithRoutes(ZavorizDa
 QFuture<std::vector<TrainingSessionWithRoute>>
 fetchTagsForRouteSessions(ZavorizDatabase &database, std::vector<TrainingSessionWithRoute> sessions)
 {
-    return database.read<std::vector<TrainingSessionWithRoute>>([sessions](Connection &c) {
-        try {
-            QStringList ids;
-            for (const auto &s : sessions)
-                ids << s.id;
-            const auto tags = tagsForSessions(c, ids);
+    QStringList ids;
+    for (const auto &s : sessions)
+        ids << s.id;
+    return getTagsForSessions(database, ids)
+        .then([sessions](const std::vector<TagModel> &tags) {
             std::vector<TrainingSessionWithRoute> out = sessions;
             for (auto &s : out) {
                 s.tags.clear();
-                for (const auto &[id, rows] : tags)
-                    if (id == s.id)
-                        s.tags = rows;
+                for (const TagModel &tag : tags)
+                    if (tag.sessionId == s.id)
+                        s.tags.push_back(tag);
             }
             return out;
-        } catch (const std::exception &e) {
+        })
+        .onFailed([sessions](const std::exception &e) {
             routesLog().error(QStringLiteral("Error fetching tags for route sessions: ") +
                               QString::fromUtf8(e.what()));
             return sessions;
-        }
-    });
+        });
 }
 
 QFuture<std::vector<TrainingSessionWithRoute>> getSessionsWithRoutesForMap(ZavorizDatabase &database,

@@ -2,6 +2,7 @@
 
 #include "core/value.h"
 #include "core/zavoriz_filter.h"
+#include "tags/tag_model.h"
 #include "training/routes/geo_point.h"
 
 #include <QDateTime>
@@ -28,7 +29,7 @@ struct TrainingSessionWithRoute {
     std::optional<double> totalDistance;
     std::optional<qint64> durationSeconds;
     std::vector<std::pair<QString, std::vector<GeoPoint>>> routePoints; // lap id -> points, read order
-    std::vector<ValueMap> tags;
+    std::vector<TagModel> tags;
     std::optional<QString> routeHash; // the start-point key, set after construction
     ValueMap extraData;
 
@@ -68,11 +69,5 @@ QFuture<std::vector<TrainingSessionWithRoute>> getSessionsWithRoutesForMap(Zavor
                                                                            const ZavorizFilters &filters = {},
                                                                            std::optional<int> limit = {},
                                                                            RowFilter rowFilter = defaultRowFilter());
-
-// The joined rows of tags and abstract_tags of the given sessions, by session id (rows without a
-// session id dropped). Each row map holds the tag's columns plus the abstract tag's
-// tag_type_code, custom_name and color under "abstract_" names.
-std::vector<std::pair<QString, std::vector<ValueMap>>> tagsForSessions(Connection &connection,
-                                                                       const QStringList &ids);
 
 } // namespace zavoriz

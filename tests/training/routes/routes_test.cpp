@@ -69,14 +69,14 @@ std::vector<GeoPoint> loop(int n, double latOffset = 0)
 
 TrainingSessionWithTags withTags(TrainingSession s)
 {
-    return {.session = std::move(s)};
+    return {.trainingSession = std::move(s)};
 }
 
 QStringList ids(const std::vector<TrainingSessionWithTags> &sessions)
 {
     QStringList out;
     for (const auto &s : sessions)
-        out << s.session.id;
+        out << s.trainingSession.id;
     return out;
 }
 
@@ -319,8 +319,8 @@ TEST_F(StoredRoutes, RouteRecordsAndSimilarSessionsCarryTheirTags)
     ASSERT_EQ(records.size(), 2u);
     EXPECT_TRUE(records[0].tags.empty());
     ASSERT_EQ(records[1].tags.size(), 1u);
-    EXPECT_EQ(records[1].tags[0].value(QStringLiteral("abstract_custom_name")).toString(),
-              QStringLiteral("hill"));
+    EXPECT_EQ(records[1].tags[0].customName, QStringLiteral("hill"));
+    EXPECT_EQ(records[1].tags[0].abstractTagId, QStringLiteral("custom_hill"));
     const SimilarSessionsResult similar =
         getSimilarSessionsBasedOnRoute(db, QStringLiteral("given")).result();
     ASSERT_EQ(similar.sessions.size(), 1u);

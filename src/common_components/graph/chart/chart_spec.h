@@ -67,6 +67,8 @@ struct ChartAxis {
     // Fixed ends of the range; open ends follow the data.
     std::optional<double> minimum;
     std::optional<double> maximum;
+    // Larger values drawn nearer the start (a vertical axis grows downwards).
+    bool inverted = false;
     // Extra room at the open ends (5% of the span; a category axis gets half a slot).
     bool rangePadding = true;
 
@@ -225,6 +227,30 @@ struct ChartTrackballSpec {
     std::function<TrackballLabel(const TrackballInfo &)> labelBuilder;
 };
 
+// A filled band across the plot between two values of one axis (a zone of a vertical axis, a
+// span of a horizontal one), drawn under the series, with an optional small label at its start.
+struct ChartBand {
+    QString axis = QString::fromLatin1(kPrimaryYAxis);
+    double from = kNoValue;
+    double to = kNoValue;
+    QColor color;
+    QString label;
+    QColor labelColor;            // invalid: the theme's text colour
+};
+
+// A text in a filled box at a chart point, drawn over the series.
+struct ChartLabel {
+    double x = kNoValue;
+    double y = kNoValue;
+    QString text;
+    QColor textColor;             // invalid: the theme's text colour
+    QColor background;            // invalid: no box
+    bool bold = false;
+    double pointSize = 9;
+    QString xAxis = QString::fromLatin1(kPrimaryXAxis);
+    QString yAxis = QString::fromLatin1(kPrimaryYAxis);
+};
+
 struct ChartSpec {
     std::vector<ChartAxis> axes;
     std::vector<ChartSeries> series;
@@ -234,6 +260,8 @@ struct ChartSpec {
     std::function<QString(int series, int point)> tooltipBuilder;
     double margin = 10;
     QColor background;            // invalid: transparent
+    std::vector<ChartBand> bands;
+    std::vector<ChartLabel> labels;
 
     const ChartAxis *axis(const QString &name) const;
 };

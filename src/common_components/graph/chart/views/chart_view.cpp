@@ -379,6 +379,7 @@ struct ChartView::Impl {
     void drawSeries();
     void drawHeatmap();
     void fitRanges();
+    void drawBandsAndLabels();
     void setUpTrackball();
     void showTrackball(const TrackballInfo &info);
     void setTrackballHidden();
@@ -481,6 +482,7 @@ void ChartView::Impl::rebuild()
     else
         drawSeries();
     fitRanges();
+    drawBandsAndLabels();
     setUpTrackball();
     plot->replot();
 }
@@ -565,6 +567,7 @@ void ChartView::Impl::setUpAxes()
             axis->setTicker(QSharedPointer<QCPAxisTicker>(new KitNumberTicker(axis, config.labelFormatter)));
             break;
         }
+        axis->setRangeReversed(config.inverted);
     }
     // Axes the spec lacked are part of the layout but not shown.
     for (const ChartAxis &config : wanted)
@@ -991,6 +994,82 @@ void ChartView::Impl::fitRanges()
                 high += pad;
         }
         axis->setRange(low, high);
+    }
+}
+
+void ChartView::Impl::drawBandsAndLabels()
+{
+    const ThemeColors &theme = currentTheme();
+    for (const ChartBand &band : spec.bands) {
+        if (!hasValue(band.from) || !hasValue(band.to))
+            continue;
+        const ChartAxis *config = spec.axis(band.axis);
+        const bool horizontal = config ? config->isHorizontal() : false;
+        QCPAxis *axis = axisFor(band.axis, horizontal);
+        QCPAxis *other = horizontal ? axisFor(QString::fromLatin1(kPrimaryYAxis), false)
+                                    : axisFor(QString::fromLatin1(kPrimaryXAxis), true);
+        auto *rect = new QCPItemRect(plot);
+        rect->setLayer(QStringLiteral("grid"));   // under the series
+        rect->setClipToAxisRect(true);
+        rect->setPen(Qt::NoPen);
+        rect->setBrush(band.color);
+        for (QCPItemPosition *corner : {rect->topLeft, rect->bottomRight}) {
+            corner->setAxes(horizontal ? axis : other, horizontal ? other : axis);
+            corner->setAxisRect(plot->axisRect());
+            if (horizontal)
+                corner->setTypeY(QCPItemPosition::ptAxisRectRatio);
+            else
+                corner->setTypeX(QCPItemPosition::ptAxisRectRatio);
+        }
+        const double low = std::min(band.from, band.to);
+        const double high = std::max(band.from, band.to);
+        if (horizontal) {
+            rect->topLeft->setCoords(low, 0);
+            rect->bottomRight->setCoords(high, 1);
+        } else {
+            rect->topLeft->setCoords(0, axis->rangeReversed() ? low : high);
+            rect->bottomRight->setCoords(1, axis->rangeReversed() ? high : low);
+        }
+        if (band.label.isEmpty())
+            continue;
+        auto *label = new QCPItemText(plot);
+        label->setLayer(QStringLiteral("grid"));
+        label->setClipToAxisRect(true);
+        label->position->setAxes(horizontal ? axis : other, horizontal ? other : axis);
+        label->position->setAxisRect(plot->axisRect());
+        if (horizontal) {
+            label->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
+            label->position->setCoords(low, 0);
+            label->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+        } else {
+            label->position->setTypeX(QCPItemPosition::ptAxisRectRatio);
+            label->position->setCoords(0, (low + high) / 2);
+            label->setPositionAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        }
+        label->setPadding(QMargins(4, 1, 4, 1));
+        label->setFont(textFont(TextStyle::SmallLabel));
+        label->setColor(band.labelColor.isValid() ? band.labelColor : withOpacity(theme.onSurface, 0.7));
+        label->setText(band.label);
+    }
+    for (const ChartLabel &item : spec.labels) {
+        if (!hasValue(item.x) || !hasValue(item.y) || item.text.isEmpty())
+            continue;
+        auto *label = new QCPItemText(plot);
+        label->setClipToAxisRect(true);
+        label->position->setAxes(axisFor(item.xAxis, true), axisFor(item.yAxis, false));
+        label->position->setCoords(item.x, item.y);
+        label->setPositionAlignment(Qt::AlignCenter);
+        QFont font = textFont(TextStyle::SmallLabel);
+        font.setPointSizeF(item.pointSize);
+        font.setBold(item.bold);
+        label->setFont(font);
+        label->setColor(item.textColor.isValid() ? item.textColor : theme.onSurface);
+        if (item.background.isValid()) {
+            label->setBrush(item.background);
+            label->setPen(Qt::NoPen);
+        }
+        label->setPadding(QMargins(4, 2, 4, 2));
+        label->setText(item.text);
     }
 }
 

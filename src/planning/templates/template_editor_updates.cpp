@@ -1,0 +1,11 @@
+#include "planning/templates/template_editor_updates.h"
+
+namespace zavoriz {
+
+TemplateEditorUpdateController &TemplateEditorUpdateController::instance()
+{
+    static TemplateEditorUpdateController *controller = new TemplateEditorUpdateController;   // lives as long as the process
+    return *controller;
+}
+
+}  // namespace zavoriz
