@@ -22,6 +22,7 @@ constexpr CommandEntry commands[] = {
     {"json-check", "FILE...", zavoriz::tool::jsonCheck},
     {"log-parse", "FILE", zavoriz::tool::logParse},
     {"metrics", "[--db FILE]", zavoriz::tool::listMetrics},
+    {"oura-tag-sync", "--from yyyy-MM-dd --to yyyy-MM-dd --token-file FILE", zavoriz::tool::ouraTagSync},
     {"query", "[--db FILE] --from DATE --to DATE [--no-combine] [--rollup TYPE TIMEFRAME] [--limit N] [--filter JSON]... [--history] VARIABLE...", zavoriz::tool::queryRows},
     {"sync", "NAME [--from yyyy-MM-dd] [--to yyyy-MM-dd] [--token-file FILE]", zavoriz::tool::syncIntegration},
     {"tags", "[--from yyyy-MM-dd --to yyyy-MM-dd | --session ID]", zavoriz::tool::tags},

@@ -140,6 +140,7 @@ LogLevel parseLogLevel(QStringView word)
 QList<ApplicationLog> parseLogText(QStringView text, qint64 fallbackWallClockMs)
 {
     QList<ApplicationLog> logs;
+    logs.reserve(text.count(QLatin1Char('\n')) + 1);
     qsizetype start = 0;
     while (start <= text.size()) {
         qsizetype end = text.indexOf(QLatin1Char('\n'), start);

@@ -1,10 +1,13 @@
 #include "integrations/app_sync.h"
 
 #include "app/http_client.h"
+#include "common_components/toast_service.h"
 #include "data/database.h"
+#include "integrations/api_error_handler.h"
 #include "integrations/garmin/garmin_data_files.h"
 #include "integrations/sync_loading_controller.h"
 #include "platform/health_kit_bridge.h"
+#include "tags/oura/oura_tag_sync.h"
 #include "training/data/save_training_session.h"
 #include "training/garmin/sync_garmin_fit_files.h"
 #include "training/polar/sync_recent_polar_json.h"
@@ -93,7 +96,16 @@ OuraSyncSteps appOuraSyncSteps(const AppSyncServices &services)
     steps.saveSleep = notInThisBuildWith<Value>("Oura sleep save");
     steps.continuousHr = notInThisBuild("Oura continuous heart rate");
     steps.activity = notInThisBuild("Oura daily activity");
-    steps.tags = notInThisBuild("Oura tags");
+    steps.tags = [services](const QDateTime &start, const QDateTime &end, const QString &token) {
+        OuraTagSyncServices tags{services.database, services.http, services.apiBaseUrl + QStringLiteral("/api/oura/proxy"),
+                                 [toasts = services.toasts](const ApiError &error) {
+                                     if (toasts && needsUserAction(error))
+                                         toasts->show(QStringLiteral("Oura Sync Error"),
+                                                      getUserFriendlyMessage(error.errorCode, QStringLiteral("Oura")),
+                                                      SnackbarType::Error, 4000);
+                                 }};
+        return syncOuraTagsForRange(start, end, token, tags);
+    };
     steps.sensing = notInThisBuild("Oura sensing");
     steps.stress = notInThisBuild("Oura stress");
     return steps;

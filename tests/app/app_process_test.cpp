@@ -22,7 +22,8 @@ QString readAll(const QString &path)
 }
 
 // The real program in a fresh home: it starts, logs to the day's file under
-// <home>/Documents/zavoriz/logs, keeps running, and closes cleanly on SIGTERM.
+// <home>/Documents/zavoriz/logs, shows the root view, keeps running, and closes cleanly on
+// SIGTERM.
 TEST(ZavorizProcess, StartsLogsAndClosesCleanlyOnSigterm)
 {
     QTemporaryDir home;
@@ -48,6 +49,10 @@ TEST(ZavorizProcess, StartsLogsAndClosesCleanlyOnSigterm)
         QTest::qWaitFor([&] { return readAll(logFile).contains(QStringLiteral("Start-up finished")); }, 20000);
     ASSERT_TRUE(started) << readAll(logFile).toStdString() << app.readAllStandardError().toStdString();
     EXPECT_EQ(app.state(), QProcess::Running);
+    // The window holds the root view: its settings provider loads the settings.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return readAll(logFile).contains(QStringLiteral("Time taken to load settings")); }, 20000))
+        << readAll(logFile).toStdString();
 
     ::kill(pid_t(app.processId()), SIGTERM);
     ASSERT_TRUE(app.waitForFinished(20000));

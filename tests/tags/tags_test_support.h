@@ -20,3 +20,31 @@ bool finishes(const QFuture<T> &future, int timeoutMs = 5000)
 }
 
 } // namespace zavoriz::testing
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <functional>
+
+namespace zavoriz::testing {
+
+// Runs the event loop until the condition holds (checked at every event and every 5 ms), or the
+// time is up. True when it holds. Nothing sleeps: the loop waits for events.
+inline bool eventually(const std::function<bool()> &condition, int timeoutMs = 5000)
+{
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    poll.start();
+    loop.exec();
+    return condition();
+}
+
+} // namespace zavoriz::testing

@@ -23,6 +23,7 @@ int listMetrics(const QStringList &arguments);
 int logParse(const QStringList &arguments);
 int queryRows(const QStringList &arguments);
 int readWidgets(const QStringList &arguments);
+int ouraTagSync(const QStringList &arguments);
 int syncIntegration(const QStringList &arguments);
 int tags(const QStringList &arguments);
 int updateCheck(const QStringList &arguments);

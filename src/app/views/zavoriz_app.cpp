@@ -21,6 +21,7 @@
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_icon_svg.h"
 #include "common_components/views/zavoriz_snackbar.h"
+#include "data/database.h"
 #include "common_components/window/views/zavoriz_resizable_window.h"
 #include "common_components/window/zavoriz_window_manager_controller.h"
 #include "navigation/main_navigation_controller.h"
@@ -34,6 +35,7 @@
 #include "settings/custom_directory_access.h"
 #include "settings/macos_bookmark_service.h"
 #include "settings/settings_provider.h"
+#include "tags/views/tag_provider.h"
 #include "training/import/views/qt_file_dialogs.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/when_done.h"
@@ -86,7 +88,7 @@ ZavorizApp::ZavorizApp(ServiceRegistry &registry, Options options, QWidget *pare
     followThemeController(theme);
     // The main navigation is registered before its first view is built.
     registry.registerNow<MainNavigationController>(std::make_shared<MainNavigationController>(registry.find<HotKeyService>()));
-    show(new LoadingPlaceholder(QStringLiteral("Loading settings...")));
+    showView(new LoadingPlaceholder(QStringLiteral("Loading settings...")));
     QTimer::singleShot(0, this, &ZavorizApp::initializeApp);
 }
 
@@ -97,7 +99,7 @@ QWidget *ZavorizApp::currentView() const
     return m_current;
 }
 
-void ZavorizApp::show(QWidget *view)
+void ZavorizApp::showView(QWidget *view)
 {
     if (m_current) {
         m_layout->removeWidget(m_current);
@@ -117,7 +119,7 @@ void ZavorizApp::initializeApp()
         m_options.loadSettings ? m_options.loadSettings() : loadSettingsNotifier();
     auto *watcher = whenDone(loading, this, [this](std::shared_ptr<SettingsNotifier> notifier) {
         if (!notifier) {
-            show(new LoadingPlaceholder(QStringLiteral("The settings could not be loaded."), true));
+            showView(new LoadingPlaceholder(QStringLiteral("The settings could not be loaded."), true));
             return;
         }
         provideSettings(std::move(notifier));
@@ -127,7 +129,7 @@ void ZavorizApp::initializeApp()
         try {
             QFuture<std::shared_ptr<SettingsNotifier>>(loading).waitForFinished();
         } catch (...) {
-            show(new LoadingPlaceholder(QStringLiteral("The settings could not be loaded: ") +
+            showView(new LoadingPlaceholder(QStringLiteral("The settings could not be loaded: ") +
                                             describeException(std::current_exception()),
                                         true));
         }
@@ -153,7 +155,7 @@ void ZavorizApp::provideAthleteSettings()
     const StorageEnvironment storage = m_options.storage;
     whenDone(loadAthleteSettingsOrDefaults(storage), this, [this, storage](const AthleteSettings &settings) {
         m_registry.registerNow<AthleteSettingsNotifier>(std::make_shared<AthleteSettingsNotifier>(settings, storage));
-        // 7 the tags: provided here once their feature exists.
+        // 7 the tags: a TagProvider around the page stack (showPages).
         provideAccount();
     });
 }
@@ -166,7 +168,7 @@ void ZavorizApp::provideAccount()
         showPages();
         return;
     }
-    show(new LoadingPlaceholder(QStringLiteral("Checking sign in state...")));
+    showView(new LoadingPlaceholder(QStringLiteral("Checking sign in state...")));
     auto users = std::make_shared<UserEndpoints>(*http, ZavorizConfig::development().apiBaseUrl);
     m_registry.registerNow<UserEndpoints>(users);
     AuthNotifier &auth = m_registry.registerNow<AuthNotifier>(std::make_shared<AuthNotifier>(*client, *users));
@@ -190,9 +192,12 @@ void ZavorizApp::showPages()
         });
     }
     QWidget *root = stack;
+    // The tag controller of every page: views below find it with TagProvider::maybeOf.
+    if (auto *database = m_registry.find<ZavorizDatabase>())
+        root = new TagProvider(root, nullptr, database);
     if (auto *notifications = m_registry.find<NotificationController>())
-        root = new FloatingNotifications(*notifications, stack);
-    show(root);
+        root = new FloatingNotifications(*notifications, root);
+    showView(root);
     emit ready();
     QTimer::singleShot(0, this, &ZavorizApp::checkCustomDirectoryPermission);
 }

@@ -61,7 +61,7 @@ signals:
     void ready();
 
 private:
-    void show(QWidget *view);
+    void showView(QWidget *view);
     void initializeApp();
     void provideSettings(std::shared_ptr<SettingsNotifier> notifier);
     void provideAthleteSettings();

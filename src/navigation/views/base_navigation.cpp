@@ -237,6 +237,7 @@ void BaseNavigation::renderSidebar()
     const bool shown = !m_compact && m_navigation.isSidebarVisible() && m_navigation.isWindowWidthInitialized();
     if (!shown) {
         if (m_sidebar) {
+            m_sidebar->hide();
             m_sidebar->deleteLater();
             m_sidebar = nullptr;
         }

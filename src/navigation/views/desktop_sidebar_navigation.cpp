@@ -364,8 +364,13 @@ void DesktopSidebarNavigation::mouseReleaseEvent(QMouseEvent *event)
 
 void DesktopSidebarNavigation::rebuild()
 {
-    if (m_sidebar)
+    // The old sidebar may be inside the event that asked for the rebuild: it goes later, but
+    // leaves the layout at once.
+    if (m_sidebar) {
+        m_sidebar->hide();
+        layout()->removeWidget(m_sidebar);
         m_sidebar->deleteLater();
+    }
     m_items.clear();
     setCursor(m_collapsed ? Qt::PointingHandCursor : Qt::ArrowCursor);
 

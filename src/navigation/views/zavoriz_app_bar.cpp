@@ -35,8 +35,10 @@ void ZavorizAppBar::setTitle(const QString &title)
 
 void ZavorizAppBar::setTitleView(QWidget *view)
 {
-    if (m_titleView && m_titleView != view)
+    if (m_titleView && m_titleView != view) {
+        m_titleView->hide();
         m_titleView->deleteLater();
+    }
     m_titleView = view;
     if (view)
         view->setParent(this);
@@ -48,8 +50,10 @@ void ZavorizAppBar::setTitleView(QWidget *view)
 
 void ZavorizAppBar::setLeading(QWidget *view)
 {
-    if (m_leading && m_leading != view)
+    if (m_leading && m_leading != view) {
+        m_leading->hide();
         m_leading->deleteLater();
+    }
     m_leading = view;
     if (view) {
         view->setParent(this);
@@ -60,9 +64,13 @@ void ZavorizAppBar::setLeading(QWidget *view)
 
 void ZavorizAppBar::setActions(const QList<QWidget *> &actions)
 {
-    for (QWidget *old : std::as_const(m_actions))
-        if (!actions.contains(old))
-            old->deleteLater();
+    for (QWidget *old : std::as_const(m_actions)) {
+        if (actions.contains(old))
+            continue;
+        old->hide();
+        m_actionsLayout->removeWidget(old);
+        old->deleteLater();
+    }
     m_actions = actions;
     for (QWidget *action : actions)
         m_actionsLayout->addWidget(action);

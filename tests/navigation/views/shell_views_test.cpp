@@ -113,6 +113,8 @@ TEST_P(ShellViews, AThousandWideWindowCollapsesTheSidebarAndShowsTheSearchButton
     EXPECT_TRUE(navigation->topBar()->searchButton()->isVisible());
     registry().get<MainNavigationController>().handleScreenChanged(2);
     QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     saveScreenshot(*host, QStringLiteral("shell_main_collapsed_") + theme());
 }
 

@@ -155,7 +155,12 @@ void WindowTabBarWidget::resizeEvent(QResizeEvent *event)
 
 void WindowTabBarWidget::render()
 {
-    qDeleteAll(m_tabs);
+    // A tab may be inside its own click that asked for this: the old tabs go later.
+    for (QWidget *tab : std::as_const(m_tabs)) {
+        tab->hide();
+        m_rowLayout->removeWidget(tab);
+        tab->deleteLater();
+    }
     m_tabs.clear();
     m_wasMobile = isMobileSize(this);
     const bool shown = !m_wasMobile && m_controller.hasTabs();

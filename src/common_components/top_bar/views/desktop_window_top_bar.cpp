@@ -165,8 +165,12 @@ bool DesktopWindowTopBar::eventFilter(QObject *watched, QEvent *event)
 void DesktopWindowTopBar::renderDashboardControls()
 {
     QLayout *layout = m_dashboardControls->layout();
+    // The old controls may be inside the event that asked for this: they go later.
     while (QLayoutItem *item = layout->takeAt(0)) {
-        delete item->widget();
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     const bool shown = m_dashboards && m_navigation && m_navigation->selectedIndex() == 0;

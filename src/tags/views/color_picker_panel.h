@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+class QColorDialog;
+class QLabel;
+
+namespace zavoriz {
+
+// An embedded colour picker without alpha: the platform's colour chooser inside the view (no
+// buttons of its own), with the chosen colour's values as RGB, HSV and HSL labels below it.
+// UI thread.
+class ColorPickerPanel final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ColorPickerPanel(const QColor &initial, QWidget *parent = nullptr);
+
+    QColor color() const { return m_color; }
+    void setColor(const QColor &color);
+    // "RGB 33, 150, 243", "HSV 207°, 86%, 95%", "HSL 207°, 90%, 54%".
+    QString rgbText() const;
+    QString hsvText() const;
+    QString hslText() const;
+
+signals:
+    void colorChanged(const QColor &color);
+
+private:
+    void showValues();
+
+    QColor m_color;
+    QColorDialog *m_chooser;
+    QLabel *m_rgb;
+    QLabel *m_hsv;
+    QLabel *m_hsl;
+};
+
+} // namespace zavoriz

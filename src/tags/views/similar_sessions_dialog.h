@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/value.h"
+#include "tags/tag_model.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace zavoriz {
+
+class KitButton;
+class SimilarSessionsController;
+class ZavorizDatabase;
+
+// The list of the similar-sessions dialog: one row per session entry with a check box, its type
+// and start; "Cancel" closes the dialog, "Assign Tags" copies the tags onto the ticked sessions,
+// reports the count in a toast over the whole application and closes the dialog with true. A
+// failure shows an error toast and keeps the dialog and its ticks. UI thread.
+class SimilarSessionsDialogView final : public QWidget {
+    Q_OBJECT
+public:
+    SimilarSessionsDialogView(SimilarSessionsController &controller, QWidget *parent = nullptr);
+
+    SimilarSessionsController &controller() const { return m_controller; }
+    KitButton *assignButton() const { return m_assign; }
+    KitButton *cancelButton() const { return m_cancel; }
+    QLabel *emptyLabel() const { return m_empty; }
+    int rowCount() const;
+    // Ticks or unticks the row, as a click on it does.
+    void toggleRow(int index);
+    QString rowTitle(int index) const;
+    QString rowSubtitle(int index) const;
+    void assign();
+
+private:
+    void render();
+    void renderButton();
+    void close(bool assigned);
+
+    SimilarSessionsController &m_controller;
+    QLabel *m_empty = nullptr;
+    QWidget *m_rows = nullptr;
+    QVBoxLayout *m_rowsLayout = nullptr;
+    KitButton *m_cancel = nullptr;
+    KitButton *m_assign = nullptr;
+};
+
+// The panel "Tag Similar Sessions" over given entries (the assign-tag dialog's search hits).
+class SimilarSessionsDialog final : public QWidget {
+    Q_OBJECT
+public:
+    SimilarSessionsDialog(ZavorizDatabase &database, ValueList sessions, std::vector<TagModel> tags,
+                          QWidget *parent = nullptr);
+
+    SimilarSessionsDialogView *view() const { return m_view; }
+
+private:
+    SimilarSessionsDialogView *m_view;
+};
+
+// The same panel over the sessions whose routes cluster with the given session's route; the list
+// is empty ("No similar sessions found.") while the search runs and when it fails.
+class SimilarSessionsDialogWithQuery final : public QWidget {
+    Q_OBJECT
+public:
+    SimilarSessionsDialogWithQuery(ZavorizDatabase &database, const QString &sessionId, std::vector<TagModel> tags,
+                                   QWidget *parent = nullptr);
+    // Uses the registry's database.
+    SimilarSessionsDialogWithQuery(const QString &sessionId, std::vector<TagModel> tags, QWidget *parent = nullptr);
+
+    SimilarSessionsDialogView *view() const { return m_view; }
+    bool isSearching() const { return m_searching; }
+
+signals:
+    void searchFinished();
+
+private:
+    SimilarSessionsDialogView *m_view;
+    bool m_searching = true;
+};
+
+} // namespace zavoriz

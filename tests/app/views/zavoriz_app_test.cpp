@@ -1,0 +1,115 @@
+#include "app/service_registry.h"
+#include "app/theme/theme_controller.h"
+#include "app/theme/theme_fonts.h"
+#include "app/views/zavoriz_app.h"
+#include "application_logs/application_log_provider.h"
+#include "navigation/main_navigation_controller.h"
+#include "navigation/views/base_navigation.h"
+#include "navigation/views/zavoriz_page_stack.h"
+#include "navigation/zavoriz_destination.h"
+#include "platform/preferences_store.h"
+#include "platform/standard_directories.h"
+#include "settings/athlete_settings/athlete_settings_file.h"
+#include "settings/macos_bookmark_service.h"
+#include "settings/settings_provider.h"
+
+#include <gtest/gtest.h>
+
+#include <QPromise>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace zavoriz {
+namespace {
+
+class RootDirectories final : public StandardDirectories {
+public:
+    explicit RootDirectories(QString root) : m_root(std::move(root)) {}
+    QString documentsDirectory() const override { return m_root + QStringLiteral("/Documents"); }
+    QString applicationSupportDirectory() const override { return m_root + QStringLiteral("/Support"); }
+
+private:
+    QString m_root;
+};
+
+class RootView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        loadApplicationFonts();
+        ServiceRegistry::instance().clear();
+        options.storage.preferences = &preferences;
+        options.storage.directories = &directories;
+    }
+    void TearDown() override
+    {
+        app.reset();
+        ServiceRegistry::instance().clear();
+    }
+    void open()
+    {
+        app = std::make_unique<ZavorizApp>(ServiceRegistry::instance(), options);
+        app->setAttribute(Qt::WA_DontShowOnScreen);
+        app->resize(1400, 900);
+        app->show();
+    }
+    QString placeholderText() const
+    {
+        auto *placeholder = qobject_cast<LoadingPlaceholder *>(app->currentView());
+        return placeholder ? placeholder->text() : QString();
+    }
+
+    QTemporaryDir dir;
+    QSettingsPreferencesStore preferences{dir.filePath(QStringLiteral("prefs.ini"))};
+    RootDirectories directories{dir.path()};
+    ZavorizApp::Options options;
+    std::unique_ptr<ZavorizApp> app;
+};
+
+TEST_F(RootView, WhileTheSettingsLoadOnlyThePlaceholderShowsAndTheNavigationIsRegistered)
+{
+    auto pending = std::make_shared<QPromise<std::shared_ptr<SettingsNotifier>>>();
+    pending->start();
+    options.loadSettings = [pending] { return pending->future(); };
+    open();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(placeholderText(), QStringLiteral("Loading settings..."));
+    EXPECT_TRUE(ServiceRegistry::instance().isRegistered<MainNavigationController>());
+    EXPECT_TRUE(ServiceRegistry::instance().isRegistered<ThemeController>());
+    EXPECT_FALSE(app->isReady());
+    pending->finish();
+}
+
+TEST_F(RootView, SettingsThatCannotLoadEvenWithDefaultsShowTheError)
+{
+    options.loadSettings = [] {
+        QPromise<std::shared_ptr<SettingsNotifier>> failed;
+        failed.start();
+        failed.setException(std::make_exception_ptr(std::runtime_error("no documents folder")));
+        failed.finish();
+        return failed.future();
+    };
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return placeholderText().contains(QStringLiteral("no documents folder")); }, 5000));
+    EXPECT_FALSE(app->isReady());
+}
+
+TEST_F(RootView, ProvidesTheNotifiersInOrderThenShowsTheMainNavigation)
+{
+    const StorageEnvironment storage = options.storage;
+    options.loadSettings = [storage] { return loadSettingsNotifier(storage, MacOSBookmarkService::instance()); };
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->isReady(); }, 10000));
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    EXPECT_TRUE(registry.isRegistered<SettingsNotifier>());
+    EXPECT_TRUE(registry.isRegistered<ApplicationLogProvider>());
+    EXPECT_TRUE(registry.isRegistered<AthleteSettingsNotifier>());
+    ASSERT_NE(app->pageStack(), nullptr);
+    EXPECT_NE(qobject_cast<BaseNavigation *>(app->pageStack()->rootPage()), nullptr);
+    EXPECT_EQ(registry.get<MainNavigationController>().selectedIndex(), HomePageIndex);
+}
+
+} // namespace
+} // namespace zavoriz
