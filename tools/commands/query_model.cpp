@@ -29,7 +29,7 @@ void printLine(const Value &value)
     std::printf("%s\n", value.toJsonText().constData());
 }
 
-int failWith(const QString &message)
+int queryModelFail(const QString &message)
 {
     printLine(Value::map({{"error", message}}));
     return 1;
@@ -90,36 +90,36 @@ int queryRows(const QStringList &arguments)
             options.rollupType = type ? enumFromExactName<RollupType>(*type) : std::nullopt;
             options.rollupTimeframe = timeframe ? rollupTimeframeFromText(*timeframe) : std::nullopt;
             if (!options.rollupType || !options.rollupTimeframe)
-                return failWith(QStringLiteral("--rollup takes a type (avg, min, max, count, sum) and a timeframe "
+                return queryModelFail(QStringLiteral("--rollup takes a type (avg, min, max, count, sum) and a timeframe "
                                                "(second, 5second, min, 5min, hour, day, week, month, year)"));
         } else if (a == QLatin1String("--limit")) {
             bool ok = false;
             const qint64 limit = next().value_or(QString()).toLongLong(&ok);
             if (!ok || limit < 0)
-                return failWith(QStringLiteral("--limit takes a count"));
+                return queryModelFail(QStringLiteral("--limit takes a count"));
             options.limit = limit;
         } else if (a == QLatin1String("--filter")) {
             const std::optional<Value> json = Value::parseJson(next().value_or(QString()).toUtf8());
             QString error;
             const auto filter = json ? readRecord([&json] { return ZavorizFilter::fromMap(*json); }, &error) : std::nullopt;
             if (!filter)
-                return failWith(QStringLiteral("--filter is not a filter: ") + (json ? error : QStringLiteral("not JSON")));
+                return queryModelFail(QStringLiteral("--filter is not a filter: ") + (json ? error : QStringLiteral("not JSON")));
             if (!options.filters)
                 options.filters = ZavorizFilters{};
             options.filters->push_back(*filter);
         } else if (a.startsWith(QLatin1String("--"))) {
-            return failWith(QStringLiteral("unknown option ") + a);
+            return queryModelFail(QStringLiteral("unknown option ") + a);
         } else {
             variables << a;
         }
     }
     const std::optional<QDate> from = readDay(fromText), to = readDay(toText);
     if (!from || !to)
-        return failWith(QStringLiteral("--from and --to take dates as yyyy-MM-dd"));
+        return queryModelFail(QStringLiteral("--from and --to take dates as yyyy-MM-dd"));
     QString error;
     const QString directory = databaseDirectory(db, &error);
     if (directory.isEmpty())
-        return failWith(error.isEmpty() ? QStringLiteral("No application directory") : error);
+        return queryModelFail(error.isEmpty() ? QStringLiteral("No application directory") : error);
 
     ZavorizDatabase database(directory);
     FileCustomMetricRepository metrics(directory);
@@ -144,9 +144,9 @@ int queryRows(const QStringList &arguments)
             printLine(row);
         return 0;
     } catch (const VariableStringFormatError &e) {
-        return failWith(e.message());
+        return queryModelFail(e.message());
     } catch (...) {
-        return failWith(describeException(std::current_exception()));
+        return queryModelFail(describeException(std::current_exception()));
     }
 }
 
@@ -157,11 +157,11 @@ int listMetrics(const QStringList &arguments)
     if (arguments.size() == 2 && arguments[0] == QLatin1String("--db"))
         db = arguments[1];
     else if (!arguments.isEmpty())
-        return failWith(QStringLiteral("metrics takes only --db FILE"));
+        return queryModelFail(QStringLiteral("metrics takes only --db FILE"));
     QString error;
     const QString directory = databaseDirectory(db, &error);
     if (directory.isEmpty())
-        return failWith(error.isEmpty() ? QStringLiteral("No application directory") : error);
+        return queryModelFail(error.isEmpty() ? QStringLiteral("No application directory") : error);
     ZavorizDatabase database(directory);
     QueryableMetricsProvider provider(&database);
     QEventLoop loop;
@@ -173,7 +173,7 @@ int listMetrics(const QStringList &arguments)
     if (provider.isLoading())
         loop.exec();
     if (!provider.isInitialized())
-        return failWith(QStringLiteral("Failed to load metrics"));
+        return queryModelFail(QStringLiteral("Failed to load metrics"));
     for (const ZavorizQuerableMetric &m : provider.allMetrics()) {
         Value line = m.toMap();
         line["available"] = provider.metricAvailability().value(m.variable, true);
@@ -187,14 +187,14 @@ int listMetrics(const QStringList &arguments)
 int readWidgets(const QStringList &arguments)
 {
     if (arguments.size() != 1)
-        return failWith(QStringLiteral("widget takes one file"));
+        return queryModelFail(QStringLiteral("widget takes one file"));
     QFile file(arguments[0]);
     if (!file.open(QIODevice::ReadOnly))
-        return failWith(QStringLiteral("Cannot read ") + arguments[0]);
+        return queryModelFail(QStringLiteral("Cannot read ") + arguments[0]);
     QString error;
     const std::optional<Value> json = Value::parseJson(file.readAll(), &error);
     if (!json)
-        return failWith(QStringLiteral("Not JSON: ") + error);
+        return queryModelFail(QStringLiteral("Not JSON: ") + error);
     const ValueList maps = json->isList() ? json->asList() : ValueList{*json};
     for (const Value &map : maps) {
         const ZavorizWidget widget = ZavorizWidget::fromMap(map);
