@@ -79,7 +79,10 @@ ValueList runMetricQuery(MetricQueryContext context, QStringList working, DateTi
             requested.append(&*it);
         }
         std::shared_ptr<const CustomMetricEvaluator> formulas = context.formulas;
-        for (const CustomMetric *m : requested) {
+        // A formula that names another custom metric asks for it too (its data fetched, its
+        // stored values read); the list grows while it is walked.
+        for (qsizetype i = 0; i < requested.size(); ++i) {
+            const CustomMetric *m = requested[i];
             if (m->type != CustomMetricType::Calculation)
                 continue;
             if (!formulas)
@@ -88,7 +91,15 @@ ValueList runMetricQuery(MetricQueryContext context, QStringList working, DateTi
             if (!found.ok())
                 throw MetricQueryError(found.error);
             for (const QString &variable : found.variables) {
-                working.append(variable);
+                if (!working.contains(variable))
+                    working.append(variable);
+                if (variable.startsWith(QLatin1String("custom."))) {
+                    auto named = std::find_if(metrics.cbegin(), metrics.cend(),
+                                              [&variable](const CustomMetric &c) { return c.name == variable; });
+                    if (named != metrics.cend() && !requested.contains(&*named))
+                        requested.append(&*named);
+                    continue;
+                }
                 domains.add(parseTypeFromCustomVariable(variable));
             }
         }

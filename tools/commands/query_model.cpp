@@ -10,6 +10,7 @@
 #include "data/database.h"
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 #include "metrics/custom_metrics/file_custom_script_repository.h"
+#include "metrics/custom_metrics/temporal_custom_metric_evaluator.h"
 #include "settings/settings_repository.h"
 #include "utils/when_done.h"
 
@@ -128,6 +129,8 @@ int queryRows(const QStringList &arguments)
     context.database = &database;
     context.customMetrics = &metrics;
     context.scripts = &scripts;
+    TemporalCustomMetricEvaluator temporal(&metrics, &scripts, context);
+    context.temporalEvaluator = &temporal;
     const DateTimeRange range{QDateTime(*from, QTime(0, 0), Qt::LocalTime),
                               QDateTime(*to, QTime(23, 59, 59, 999), Qt::LocalTime)};
     try {

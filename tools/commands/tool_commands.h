@@ -24,6 +24,7 @@ int logParse(const QStringList &arguments);
 int queryRows(const QStringList &arguments);
 int readWidgets(const QStringList &arguments);
 int ouraTagSync(const QStringList &arguments);
+int scriptTest(const QStringList &arguments);
 int syncIntegration(const QStringList &arguments);
 int tags(const QStringList &arguments);
 int updateCheck(const QStringList &arguments);
