@@ -100,8 +100,10 @@ int main(int argc, char **argv)
     });
 
     const int loopCode = app.exec();
-    getLogger(QStringLiteral("startup")).info(QStringLiteral("Zavoriz closed"));
+    // The views go before the services they watch (the database, the controllers).
+    delete window.takeCentralWidget();
     registry.clear();
+    getLogger(QStringLiteral("startup")).info(QStringLiteral("Zavoriz closed"));
     LogManager::shutdown();
     return exitCode != 0 ? exitCode : loopCode;
 }
