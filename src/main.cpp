@@ -98,8 +98,11 @@ int main(int argc, char **argv)
     });
 
     const int loopCode = app.exec();
-    getLogger(QStringLiteral("startup")).info(QStringLiteral("Zavoriz closed"));
+    // The views go before the services they hold references to (the database, the controllers);
+    // the services end their work (the database its threads) before the last line is logged.
+    delete window.centralWidget();
     registry.clear();
+    getLogger(QStringLiteral("startup")).info(QStringLiteral("Zavoriz closed"));
     LogManager::shutdown();
     return exitCode != 0 ? exitCode : loopCode;
 }
