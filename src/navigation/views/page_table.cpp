@@ -1,6 +1,7 @@
 #include "navigation/views/page_table.h"
 
 #include "application_logs/views/application_logs_page.h"
+#include "http_logs/views/http_logs_settings_page.h"
 #include "navigation/views/placeholder_page.h"
 #include "navigation/zavoriz_destination.h"
 
@@ -42,7 +43,7 @@ QWidget *makePage(int index)
     // Page 9, "Settings" / "Custom Scripts":
     case SettingsCustomScriptsPageIndex: return placeholder("SettingsCustomScriptsPage", "Custom scripts.");
     // Page 10, the HTTP request log:
-    case HttpLogsPageIndex: return placeholder("HttpLogsSettingsPage", "The HTTP request log.");
+    case HttpLogsPageIndex: return HttpLogsSettingsPage::create();
     // Page 11, the application logs:
     case ApplicationLogsPageIndex: return ApplicationLogsPage::create();
     // Page 12, the assistant:
