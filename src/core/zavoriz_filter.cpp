@@ -1,6 +1,7 @@
 #include "core/zavoriz_filter.h"
 
 #include "core/record_reading.h"
+#include "core/row_filters.h"
 
 #include <uuid/uuid.h>
 
@@ -100,8 +101,7 @@ QString ZavorizFilter::toString() const
 
 RowFilter defaultRowFilter()
 {
-    // The row filter of the data services replaces this; until then rows pass unfiltered.
-    return {};
+    return [](const ValueList &rows, const ZavorizFilters &filters) { return applyFiltersToMaps(rows, filters); };
 }
 
 Value filtersToList(const ZavorizFilters &filters)

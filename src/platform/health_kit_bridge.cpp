@@ -125,8 +125,8 @@ void readFile(const QString &path, const QSet<QString> &types, qint64 startMs, q
             failExport(name, QStringLiteral("point %1: \"value\" must be a number or {\"activityType\"}").arg(i));
         }
         point.unit = textField(object, "unit", {}, name, i);
-        point.dateFrom = QDateTime::fromMSecsSinceEpoch(fromMs);
-        point.dateTo = QDateTime::fromMSecsSinceEpoch(toMs);
+        point.dateFrom = QDateTime::fromMSecsSinceEpoch(fromMs, Qt::UTC);
+        point.dateTo = QDateTime::fromMSecsSinceEpoch(toMs, Qt::UTC);
         point.sourceDeviceId = textField(object, "sourceDeviceId", QStringLiteral("unknown"), name, i);
         point.sourceId = textField(object, "sourceId", {}, name, i);
         point.sourceName = textField(object, "sourceName", {}, name, i);

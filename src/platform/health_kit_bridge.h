@@ -30,7 +30,9 @@ struct HealthDataPoint {
     std::variant<double, HealthWorkoutValue> value = 0.0;   // a number, or a workout value
     QString dataType;             // the data type's upper-case name: "HEART_RATE", "WORKOUT", ...
     QString unit;                 // the unit's name: "BEATS_PER_MINUTE", "COUNT", ...
-    QDateTime dateFrom;           // local time
+    // The instants of the point. The export bridge gives them in UTC (making a local time per
+    // point costs a time-zone lookup each); use toLocalTime() for a calendar day.
+    QDateTime dateFrom;
     QDateTime dateTo;
     QString sourceDeviceId = QStringLiteral("unknown");
     QString sourceId;             // dotted id of the recording app or device: "com.apple.health.ABC"

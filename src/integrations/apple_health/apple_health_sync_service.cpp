@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <map>
 
 namespace zavoriz {
 
@@ -72,44 +73,97 @@ QString companionId(const Companion<Row> &companion)
     return index >= 0 && values[size_t(index)] ? values[size_t(index)]->toQString() : QString();
 }
 
-// Saves one batch in one transaction; when that fails, row by row with an upsert each (a
-// failing row is logged and skipped). Gives the rows saved.
+// Inserts rows with insert-or-replace through one prepared statement per set of present
+// columns. Each row is checked first; an invalid one throws the table's invalid-data error.
 template <typename Row>
-QFuture<int> saveBatch(ZavorizDatabase &database, std::shared_ptr<const std::vector<Companion<Row>>> rows, size_t begin,
-                       size_t end, int number, const SaveWords &words)
+class BatchInserter {
+public:
+    explicit BatchInserter(Connection &connection) : m_connection(connection) {}
+
+    void insert(const Companion<Row> &row)
+    {
+        const Table<Row> &table = tableOf<Row>();
+        const ValueMap columns = row.toColumns();
+        const std::vector<IntegrityFailure> failures = table.validateColumns(columns, true);
+        if (!failures.empty())
+            refuseInvalid(table, row.toString(), failures);   // the message is built only then
+        QString signature;
+        ValueList values;
+        values.reserve(columns.size());
+        for (const auto &[name, value] : columns) {
+            signature += name + QLatin1Char(',');
+            values.push_back(value);
+        }
+        auto it = m_statements.find(signature);
+        if (it == m_statements.end()) {
+            QStringList names;
+            QStringList marks;
+            for (const auto &[name, value] : columns) {
+                names << QLatin1Char('"') + name + QLatin1Char('"');
+                marks << QStringLiteral("?");
+            }
+            const QString sql = QStringLiteral("INSERT OR REPLACE INTO \"%1\" (%2) VALUES (%3)")
+                                    .arg(table.actualTableName(), names.join(QStringLiteral(", ")),
+                                         marks.join(QStringLiteral(", ")));
+            it = m_statements.emplace(signature, std::make_unique<Statement>(m_connection.prepare(sql))).first;
+        }
+        Statement &statement = *it->second;
+        statement.reset();
+        statement.bindAll(values);
+        statement.step();
+    }
+
+private:
+    Connection &m_connection;
+    std::map<QString, std::unique_ptr<Statement>> m_statements;
+};
+
+// Saves a group's rows on the writer in one transaction, each batch under a savepoint of its
+// own: a batch that fails is rolled back alone and its rows are saved again one at a time, each
+// as an upsert (a failing row is logged and skipped). One call to the writer and one commit per
+// group keeps the import from waiting on a disk flush per batch. Gives the rows saved.
+template <typename Row>
+QFuture<int> saveInBatches(ZavorizDatabase &database, std::shared_ptr<const std::vector<Companion<Row>>> rows,
+                           const SaveWords &words)
 {
-    return database
-        .transaction<int>([rows, begin, end](Connection &c) {
-            for (size_t i = begin; i < end; ++i)
-                insertCompanion(c, tableOf<Row>(), (*rows)[i], OnConflict::Replace);
-            return int(end - begin);
-        })
-        .then(uiThread(), [&database, rows, begin, end, number, words](QFuture<int> batch) -> QFuture<int> {
+    return database.transaction<int>([rows, words](Connection &c) {
+        BatchInserter<Row> inserter(c);
+        const size_t size = rows->size();
+        const size_t batchSize = size_t(words.batchSize);
+        int saved = 0;
+        int number = 0;
+        for (size_t begin = 0; begin < size; begin += batchSize) {
+            const size_t end = std::min(size, begin + batchSize);
+            ++number;
+            c.execute(QStringLiteral("SAVEPOINT apple_health_batch"));
             try {
-                return readyFuture(batch.result());
+                for (size_t i = begin; i < end; ++i)
+                    inserter.insert((*rows)[i]);
+                c.execute(QStringLiteral("RELEASE apple_health_batch"));
+                saved += int(end - begin);
+                continue;
             } catch (...) {
                 appleHealthSyncLog().error(QStringLiteral("AppleHealthSyncService: Failed to save %1 batch %2: %3")
                                                .arg(QLatin1String(words.batch))
                                                .arg(number)
                                                .arg(describeError(std::current_exception())));
+                c.execute(QStringLiteral("ROLLBACK TO apple_health_batch"));
+                c.execute(QStringLiteral("RELEASE apple_health_batch"));
             }
-            return database.write<int>([rows, begin, end, words](Connection &c) {
-                int saved = 0;
-                for (size_t i = begin; i < end; ++i) {
-                    try {
-                        upsert(c, tableOf<Row>(), (*rows)[i]);
-                        ++saved;
-                    } catch (...) {
-                        appleHealthSyncLog().error(
-                            QStringLiteral("AppleHealthSyncService: Failed to save individual %1 record %2: %3")
-                                .arg(QLatin1String(words.record), companionId((*rows)[i]),
-                                     describeError(std::current_exception())));
-                    }
+            for (size_t i = begin; i < end; ++i) {
+                try {
+                    upsert(c, tableOf<Row>(), (*rows)[i]);
+                    ++saved;
+                } catch (...) {
+                    appleHealthSyncLog().error(
+                        QStringLiteral("AppleHealthSyncService: Failed to save individual %1 record %2: %3")
+                            .arg(QLatin1String(words.record), companionId((*rows)[i]),
+                                 describeError(std::current_exception())));
                 }
-                return saved;
-            });
-        })
-        .unwrap();
+            }
+        }
+        return saved;
+    });
 }
 
 template <typename Row>
@@ -130,13 +184,9 @@ QFuture<AppleHealthSaveCount> makeAndSave(
               [&database, count, rows, words](std::vector<Companion<Row>> made) {
                   *rows = std::move(made);
                   count->rows = int(rows->size());
-                  const int batches = int((rows->size() + size_t(words.batchSize) - 1) / size_t(words.batchSize));
                   std::shared_ptr<const std::vector<Companion<Row>>> shared = rows;
-                  return forEachInTurn(batches, [&database, shared, count, words](int index) {
-                      const size_t begin = size_t(index) * size_t(words.batchSize);
-                      const size_t end = std::min(shared->size(), begin + size_t(words.batchSize));
-                      return saveBatch<Row>(database, shared, begin, end, index + 1, words)
-                          .then(uiThread(), [count](int saved) { count->saved += saved; });
+                  return saveInBatches<Row>(database, shared, words).then(uiThread(), [count](int saved) {
+                      count->saved = saved;
                   });
               })
         .unwrap()

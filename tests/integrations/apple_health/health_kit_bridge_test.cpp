@@ -59,7 +59,7 @@ TEST(HealthKitExport, ReadsTheAskedTypesStartingInTheRange)
     EXPECT_EQ(hr.numericValue(), 61.0);
     EXPECT_EQ(hr.unit, QStringLiteral("BEATS_PER_MINUTE"));
     EXPECT_EQ(hr.dateFrom.toMSecsSinceEpoch(), t0);
-    EXPECT_EQ(hr.dateFrom.timeSpec(), Qt::LocalTime);
+    EXPECT_EQ(hr.dateFrom.timeSpec(), Qt::UTC);
     EXPECT_EQ(hr.sourceDeviceId, QStringLiteral("dev-1"));
     EXPECT_EQ(hr.recordingMethod, QStringLiteral("automatic"));
 
