@@ -1,6 +1,7 @@
 #include "navigation/views/page_table.h"
 
 #include "application_logs/views/application_logs_page.h"
+#include "authentication/views/login_view.h"
 #include "http_logs/views/http_logs_settings_page.h"
 #include "navigation/views/placeholder_page.h"
 #include "navigation/zavoriz_destination.h"
@@ -81,7 +82,7 @@ QWidget *makeView(const ViewRequest &request)
     // The activity of a day:
     case ViewSlot::ActivityDetails: return placeholder("ActivityDetailsWithQuery", "The activity of one day.");
     // The sign-in form:
-    case ViewSlot::Login: return placeholder("LoginView", "The sign-in form.");
+    case ViewSlot::Login: return new LoginView(true);
     }
     return placeholder("View", "No view of this kind.");
 }
