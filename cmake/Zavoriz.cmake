@@ -23,7 +23,8 @@ endfunction()
 # One set of warnings for every target.
 # -Wno-dangling-else: EXPECT_* inside a bare if; -Wno-trigraphs: Dart's ??= in sources.
 function(zavoriz_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-maybe-uninitialized
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter
+                         $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>
                          -Wno-missing-field-initializers -Wno-dangling-else -Wno-trigraphs)
 endfunction()
 

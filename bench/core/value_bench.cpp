@@ -39,6 +39,44 @@ void BM_WriteQueryRows(benchmark::State &state)
 }
 BENCHMARK(BM_WriteQueryRows);
 
+// One JSON object of a million keys: reading it must stay linear (under a second).
+void BM_ParseObjectOfMillionKeys(benchmark::State &state)
+{
+    QByteArray text = "{";
+    for (int i = 0; i < 1000000; ++i) {
+        if (i)
+            text += ',';
+        text += "\"key" + QByteArray::number(i) + "\":" + QByteArray::number(i);
+    }
+    text += '}';
+    for (auto _ : state) {
+        const auto value = Value::parseJson(text);
+        if (!value || value->size() != 1000000)
+            state.SkipWithError("not read");
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * text.size());
+}
+BENCHMARK(BM_ParseObjectOfMillionKeys)->Unit(benchmark::kMillisecond);
+
+// Lookups of every key of a map of a million keys.
+void BM_LookupMillionKeys(benchmark::State &state)
+{
+    zavoriz::ValueMap map;
+    std::vector<QString> keys;
+    for (int i = 0; i < 1000000; ++i) {
+        keys.push_back(QStringLiteral("key%1").arg(i));
+        map.insert(keys.back(), i);
+    }
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (const QString &key : keys)
+            sum += map.value(key).toInt();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_LookupMillionKeys)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

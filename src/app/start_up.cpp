@@ -7,6 +7,7 @@
 #include "app/service_registry.h"
 #include "app/uncaught_error_handler.h"
 #include "app/zavoriz_config.h"
+#include "common_components/notification_controller.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "http_logs/request_log_provider.h"
 #include "platform/cloud_account_client.h"
@@ -84,6 +85,21 @@ QFuture<void> registerCoreServices(ServiceRegistry &registry, const StartUpOptio
     return initializeDependencies(registry, options.storage);
 }
 
+// Tells the user when parts of the stored settings could not be read and run on their defaults
+// (the log has each part). The stored text is kept until the user saves.
+void noticeUnreadSettings(ServiceRegistry &registry)
+{
+    auto *settings = registry.find<AbstractSettingsRepository>();
+    auto *notifications = registry.find<NotificationController>();
+    const QStringList problems = settings ? settings->loadProblems() : QStringList();
+    if (problems.isEmpty() || !notifications)
+        return;
+    notifications->showNotice(
+        QStringLiteral("Settings could not be read"),
+        QStringLiteral("Some stored settings could not be read, so the app uses their defaults until you save "
+                       "your settings again. The log lists what could not be read."));
+}
+
 }  // namespace
 
 QFuture<bool> runStartUp(ServiceRegistry &registry, StartUpOptions options)
@@ -130,7 +146,8 @@ QFuture<bool> runStartUp(ServiceRegistry &registry, StartUpOptions options)
               })
         .unwrap()
         .then(context,
-              [elapsed](const SettingsModel &) {
+              [reg, elapsed](const SettingsModel &) {
+                  noticeUnreadSettings(*reg);
                   // The assistant's tool dispatcher and the backup observer start here once
                   // the app has them.
                   startUpLog().info(QStringLiteral("Start-up finished in %1ms").arg(elapsed->elapsed()));

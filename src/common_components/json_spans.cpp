@@ -1,6 +1,6 @@
 #include "common_components/json_spans.h"
 
-#include <nlohmann/json.hpp>
+#include "core/value.h"
 
 #include <QRegularExpression>
 
@@ -8,12 +8,9 @@ namespace zavoriz {
 
 QString formatJsonForDisplay(const QString &text)
 {
-    try {
-        const auto json = nlohmann::ordered_json::parse(text.toStdString());
-        return QString::fromStdString(json.dump(2));
-    } catch (const std::exception &) {
-        return text;
-    }
+    const std::string utf8 = text.toStdString();
+    const std::optional<Value> json = Value::parseJson(std::string_view(utf8));
+    return json ? QString::fromUtf8(json->toJsonText(2)) : text;
 }
 
 QList<JsonSpan> parseJsonToSpans(const QString &text)

@@ -8,18 +8,32 @@ NotificationController::NotificationController(QObject *parent) : QObject(parent
 
 QString NotificationController::show(QList<NotificationAction> actions, const QString &message)
 {
+    NotificationItem item;
+    item.title = QStringLiteral("Update Available");
+    item.message = message;
+    item.type = NotificationType::Update;
+    item.actions = std::move(actions);
+    return append(std::move(item));
+}
+
+QString NotificationController::showNotice(const QString &title, const QString &message)
+{
+    NotificationItem item;
+    item.title = title;
+    item.message = message;
+    item.type = NotificationType::Notice;
+    return append(std::move(item));
+}
+
+QString NotificationController::append(NotificationItem item)
+{
     // Ids are creation times in ms; two cards in the same millisecond still get distinct ids
     // so that closing one never closes the other.
     qint64 id = QDateTime::currentMSecsSinceEpoch();
     if (id <= m_lastId)
         id = m_lastId + 1;
     m_lastId = id;
-    NotificationItem item;
     item.id = QString::number(id);
-    item.title = QStringLiteral("Update Available");
-    item.message = message;
-    item.type = NotificationType::Update;
-    item.actions = std::move(actions);
     m_items.append(std::move(item));
     emit itemsChanged();
     return m_items.last().id;

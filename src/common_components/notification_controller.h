@@ -8,7 +8,7 @@
 
 namespace zavoriz {
 
-enum class NotificationType { Update };
+enum class NotificationType { Update, Notice };
 
 struct NotificationAction {
     QString label;
@@ -34,6 +34,8 @@ public:
 
     // Appends an "Update Available" card; returns its id.
     QString show(QList<NotificationAction> actions, const QString &message);
+    // Appends a card that tells the user something happened (no actions); returns its id.
+    QString showNotice(const QString &title, const QString &message);
     void dismiss(const QString &id);
     void dismissAll();
 
@@ -41,6 +43,8 @@ signals:
     void itemsChanged();
 
 private:
+    QString append(NotificationItem item);
+
     QList<NotificationItem> m_items;
     qint64 m_lastId = 0;
 };

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -46,6 +47,17 @@ public:
     Value(Duration d) : m_data(d) {}
     Value(ValueList list);
     Value(ValueMap map);
+    // Copies share lists and maps; the destructor frees nested lists and maps without recursion,
+    // so a value nested any depth (a script's result, say) never overflows the stack.
+    Value(const Value &) = default;
+    Value(Value &&) noexcept = default;
+    Value &operator=(const Value &) = default;
+    Value &operator=(Value &&) noexcept = default;
+    ~Value()
+    {
+        if (m_data.index() >= size_t(Type::List))
+            releaseNested();
+    }
     template <typename T>
     Value(const std::optional<T> &o)
     {
@@ -92,20 +104,33 @@ public:
     bool contains(const QString &key) const;
     size_t size() const;                    // items of a list or map, else 0
 
+    // Every conversion and comparison below walks nested values with an explicit stack, never by
+    // recursion.
     // The text a user or a log sees, in the form the rest of the app prints values:
     // 1, 1.0, 0.30000000000000004, 1e+21, [1, 2], {a: 1}, null.
     QString toString() const;
 
     nlohmann::ordered_json toJson() const;
     static Value fromJson(const nlohmann::ordered_json &json);
+    // The JSON text, as nlohmann's dump writes it (compact for a negative indent).
     QByteArray toJsonText(int indent = -1) const;
-    // Parses JSON text; on malformed input returns nullopt and, when given, sets *error.
+    // The reading path for all JSON from files, settings and the network: parses the text straight
+    // into a Value, refusing input nested deeper than maxJsonDepth ("JSON nested too deeply").
+    // On malformed input returns nullopt and, when given, sets *error to a text that names the
+    // place (line and column) but never quotes the input, which may hold a secret.
     static std::optional<Value> parseJson(const QByteArray &text, QString *error = nullptr);
+    static std::optional<Value> parseJson(std::string_view text, QString *error = nullptr);
+    static std::optional<Value> parseJson(const char *text, QString *error = nullptr)
+    {
+        return parseJson(std::string_view(text), error);
+    }
 
     bool operator==(const Value &other) const;
     bool operator!=(const Value &other) const { return !(*this == other); }
 
 private:
+    void releaseNested() noexcept;
+
     std::variant<std::monostate, bool, int64_t, double, QString, QDateTime, Duration,
                  std::shared_ptr<ValueList>, std::shared_ptr<ValueMap>>
         m_data;
@@ -118,6 +143,12 @@ public:
 
     ValueMap() = default;
     ValueMap(std::initializer_list<Entry> entries);
+    ValueMap(const ValueMap &) = default;
+    ValueMap(ValueMap &&) noexcept = default;
+    ValueMap &operator=(const ValueMap &) = default;
+    ValueMap &operator=(ValueMap &&) noexcept = default;
+
+    void reserve(size_t count);
 
     bool isEmpty() const { return m_entries.empty(); }
     size_t size() const { return m_entries.size(); }
@@ -141,12 +172,20 @@ public:
 
 private:
     ptrdiff_t indexOf(const QString &key) const;
-    void rebuildIndex() const;
+    // With freeSlot: where a missing key would go.
+    ptrdiff_t indexOf(const QString &key, uint32_t hash, size_t *freeSlot = nullptr) const;
+    void rebuildIndex();
 
     std::vector<Entry> m_entries;
-    // Lookup index, built only for larger maps; small maps are searched linearly.
-    mutable std::shared_ptr<std::vector<std::pair<size_t, uint32_t>>> m_index;
+    // Open-addressed hash table of entry positions (and hashes), kept once a map has 12 entries;
+    // smaller maps are searched linearly. Insertion and lookup are
+    // amortised constant time. Only non-const members change it, so const lookups on a map that
+    // several threads share are safe.
+    std::vector<uint64_t> m_slots;
 };
+
+// The deepest nesting of arrays and objects that JSON read from outside may have.
+inline constexpr int maxJsonDepth = 512;
 
 // Prints a double the way Dart does: 1.0, 0.1, 1e+21, NaN, Infinity.
 QString formatDouble(double d);

@@ -1,5 +1,6 @@
 #include "platform/cloud_account_client.h"
 
+#include "core/json_reader.h"
 #include "utils/logging/zavoriz_logger.h"
 
 #include <nlohmann/json.hpp>
@@ -65,11 +66,7 @@ json sessionToJson(const AccountSession &session)
 
 std::optional<json> parse(const QByteArray &body)
 {
-    try {
-        return json::parse(body.constBegin(), body.constEnd());
-    } catch (const std::exception &) {
-        return std::nullopt;
-    }
+    return readJsonDocument(std::string_view(body.constData(), size_t(body.size())));
 }
 
 AccountError errorFrom(int status, const QByteArray &body, const QString &transportError)

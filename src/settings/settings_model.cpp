@@ -37,56 +37,165 @@ std::optional<int> parseEnum(const QString &text, const char *typeName,
     throw SettingsFormatError(message.toStdString());
 }
 
-const Value *present(const Value &map, const char *key)
+// What a stored value is, for error texts: they name the field and the kind of value found,
+// never the value itself (a password may be in it).
+QString kindOf(const Value &v)
 {
-    const Value *v = map.asMap().find(QString::fromLatin1(key));
-    return v && !v->isNull() ? v : nullptr;
+    switch (v.type()) {
+    case Value::Type::Bool:
+        return QStringLiteral("a boolean");
+    case Value::Type::Int:
+    case Value::Type::Double:
+        return QStringLiteral("a number");
+    case Value::Type::String:
+        return QStringLiteral("a text");
+    case Value::Type::List:
+        return QStringLiteral("a list");
+    case Value::Type::Map:
+        return QStringLiteral("an object");
+    default:
+        return QStringLiteral("a value of another kind");
+    }
 }
 
-std::optional<QString> optionalText(const Value &map, const char *key)
+// Reads the fields of a settings record. Strict (no list given): the first unreadable field
+// throws SettingsFormatError. Lenient: each unreadable field is noted and takes its default.
+class FieldReader {
+public:
+    explicit FieldReader(QStringList *problems = nullptr) : m_problems(problems) {}
+
+    void problem(const QString &message) const
+    {
+        if (!m_problems)
+            fail(message);
+        m_problems->append(message);
+    }
+
+    std::optional<QString> optionalText(const Value &map, const char *key) const
+    {
+        const Value *v = present(map, key);
+        if (!v)
+            return std::nullopt;
+        if (!v->isString()) {
+            problem(QStringLiteral("\"%1\" must be a text, got %2").arg(QLatin1String(key), kindOf(*v)));
+            return std::nullopt;
+        }
+        return v->toQString();
+    }
+
+    QString text(const Value &map, const char *key, const QString &fallback) const
+    {
+        const Value *v = present(map, key);
+        if (!v)
+            return fallback;
+        if (!v->isString()) {
+            problem(QStringLiteral("\"%1\" must be a text, got %2").arg(QLatin1String(key), kindOf(*v)));
+            return fallback;
+        }
+        return v->toQString();
+    }
+
+    bool boolean(const Value &map, const char *key, bool fallback) const
+    {
+        const Value *v = present(map, key);
+        if (!v)
+            return fallback;
+        if (!v->isBool()) {
+            problem(QStringLiteral("\"%1\" must be a boolean, got %2").arg(QLatin1String(key), kindOf(*v)));
+            return fallback;
+        }
+        return v->toBool();
+    }
+
+    qint64 integer(const Value &map, const char *key, qint64 fallback) const
+    {
+        const Value *v = present(map, key);
+        if (!v)
+            return fallback;
+        if (!v->isInt()) {
+            problem(QStringLiteral("\"%1\" must be an integer, got %2").arg(QLatin1String(key), kindOf(*v)));
+            return fallback;
+        }
+        return v->toInt();
+    }
+
+    std::optional<QDateTime> optionalDate(const Value &map, const char *key) const
+    {
+        const Value *v = present(map, key);
+        if (!v)
+            return std::nullopt;
+        if (!v->isString()) {
+            problem(QStringLiteral("\"%1\" must be a date text, got %2").arg(QLatin1String(key), kindOf(*v)));
+            return std::nullopt;
+        }
+        return parseIsoDateTime(v->toQString()); // text that is no date reads as no date
+    }
+
+    template <size_t N>
+    int enumeration(const Value &map, const char *key, const char *typeName,
+                    const std::array<const char *, N> &names) const
+    {
+        const Value *v = present(map, key);
+        if (!v)
+            return 0;
+        // The value's text form is matched, so a non-text value simply matches no member.
+        const QString text = v->isString() ? v->toQString() : v->toString();
+        const std::optional<int> index = parseEnum(text, typeName, names);
+        if (!index) {
+            problem(QStringLiteral("\"%1\" holds no known %2").arg(QLatin1String(key), QLatin1String(typeName)));
+            return 0;
+        }
+        return *index;
+    }
+
+private:
+    static const Value *present(const Value &map, const char *key)
+    {
+        const Value *v = map.asMap().find(QString::fromLatin1(key));
+        return v && !v->isNull() ? v : nullptr;
+    }
+
+    QStringList *m_problems;
+};
+
+HttpServerSettings readHttpServer(const Value &map, const FieldReader &reader)
 {
-    const Value *v = present(map, key);
-    if (!v)
-        return std::nullopt;
-    if (!v->isString())
-        fail(QStringLiteral("\"%1\" must be a text, got %2").arg(QLatin1String(key), v->toString()));
-    return v->toQString();
+    HttpServerSettings s;
+    if (!map.isMap()) {
+        reader.problem(QStringLiteral("\"httpServer\" must be an object, got %1").arg(kindOf(map)));
+        return s;
+    }
+    s.enabled = reader.boolean(map, "enabled", false);
+    s.port = reader.integer(map, "port", s.port);
+    s.username = reader.optionalText(map, "username");
+    s.password = reader.optionalText(map, "password");
+    // A password from an older settings text may still be in clear: keep only its hash.
+    if (s.password && !isHttpApiPasswordHash(*s.password))
+        s.setPassword(*s.password);
+    return s;
 }
 
-bool boolean(const Value &map, const char *key, bool fallback)
+SettingsModel readSettings(const Value &map, const FieldReader &reader)
 {
-    const Value *v = present(map, key);
-    if (!v)
-        return fallback;
-    if (!v->isBool())
-        fail(QStringLiteral("\"%1\" must be a boolean, got %2").arg(QLatin1String(key), v->toString()));
-    return v->toBool();
-}
-
-std::optional<QDateTime> optionalDate(const Value &map, const char *key)
-{
-    const Value *v = present(map, key);
-    if (!v)
-        return std::nullopt;
-    if (!v->isString())
-        fail(QStringLiteral("\"%1\" must be a date text, got %2").arg(QLatin1String(key), v->toString()));
-    return parseIsoDateTime(v->toQString()); // text that is no date reads as no date
-}
-
-template <size_t N>
-int enumeration(const Value &map, const char *key, const char *typeName,
-                const std::array<const char *, N> &names)
-{
-    const Value *v = present(map, key);
-    if (!v)
-        return 0;
-    // The value's text form is matched, so a non-text value simply matches no member.
-    const QString text = v->isString() ? v->toQString() : v->toString();
-    const std::optional<int> index = parseEnum(text, typeName, names);
-    if (!index)
-        fail(QStringLiteral("\"%1\": unknown %2 \"%3\"")
-                 .arg(QLatin1String(key), QLatin1String(typeName), text));
-    return *index;
+    SettingsModel s;
+    if (!map.isMap()) {
+        reader.problem(QStringLiteral("settings must be a JSON object, got %1").arg(kindOf(map)));
+        return s;
+    }
+    s.storageLocation =
+        StorageLocation(reader.enumeration(map, "storageLocation", "StorageLocation", storageLocationNames));
+    s.customDirectoryPath = reader.optionalText(map, "customDirectoryPath");
+    s.customDirectoryBookmark = reader.optionalText(map, "customDirectoryBookmark");
+    s.dateFormat = reader.text(map, "dateFormat", s.dateFormat);
+    s.customLLMUrl = reader.optionalText(map, "customLLMUrl");
+    if (const Value *server = map.asMap().find(QStringLiteral("httpServer")); server && !server->isNull())
+        s.httpServer = readHttpServer(*server, reader);
+    s.iCloudBackupEnabled = reader.boolean(map, "iCloudBackupEnabled", false);
+    s.backupFrequency = ICloudBackupFrequency(
+        reader.enumeration(map, "backupFrequency", "ICloudBackupFrequency", backupFrequencyNames));
+    s.lastICloudBackup = reader.optionalDate(map, "lastICloudBackup");
+    s.lastICloudRestore = reader.optionalDate(map, "lastICloudRestore");
+    return s;
 }
 
 Value optionalValue(const std::optional<QString> &text)
@@ -158,21 +267,7 @@ bool HttpServerSettings::checkCredentials(const QString &user, const QString &cl
 
 HttpServerSettings HttpServerSettings::fromMap(const Value &map)
 {
-    if (!map.isMap())
-        fail(QStringLiteral("\"httpServer\" must be an object, got %1").arg(map.toString()));
-    HttpServerSettings s;
-    s.enabled = boolean(map, "enabled", false);
-    if (const Value *port = present(map, "port")) {
-        if (!port->isInt())
-            fail(QStringLiteral("\"port\" must be an integer, got %1").arg(port->toString()));
-        s.port = port->toInt();
-    }
-    s.username = optionalText(map, "username");
-    s.password = optionalText(map, "password");
-    // A password from an older settings text may still be in clear: keep only its hash.
-    if (s.password && !isHttpApiPasswordHash(*s.password))
-        s.setPassword(*s.password);
-    return s;
+    return readHttpServer(map, FieldReader());
 }
 
 Value HttpServerSettings::toMap() const
@@ -200,27 +295,7 @@ size_t HttpServerSettings::hash() const
 
 SettingsModel SettingsModel::fromMap(const Value &map)
 {
-    if (!map.isMap())
-        fail(QStringLiteral("settings must be a JSON object, got %1").arg(map.toString()));
-    SettingsModel s;
-    s.storageLocation =
-        StorageLocation(enumeration(map, "storageLocation", "StorageLocation", storageLocationNames));
-    s.customDirectoryPath = optionalText(map, "customDirectoryPath");
-    s.customDirectoryBookmark = optionalText(map, "customDirectoryBookmark");
-    if (const Value *format = present(map, "dateFormat")) {
-        if (!format->isString())
-            fail(QStringLiteral("\"dateFormat\" must be a text, got %1").arg(format->toString()));
-        s.dateFormat = format->toQString();
-    }
-    s.customLLMUrl = optionalText(map, "customLLMUrl");
-    if (const Value *server = present(map, "httpServer"))
-        s.httpServer = HttpServerSettings::fromMap(*server);
-    s.iCloudBackupEnabled = boolean(map, "iCloudBackupEnabled", false);
-    s.backupFrequency = ICloudBackupFrequency(
-        enumeration(map, "backupFrequency", "ICloudBackupFrequency", backupFrequencyNames));
-    s.lastICloudBackup = optionalDate(map, "lastICloudBackup");
-    s.lastICloudRestore = optionalDate(map, "lastICloudRestore");
-    return s;
+    return readSettings(map, FieldReader());
 }
 
 SettingsModel SettingsModel::fromJson(const QByteArray &json)
@@ -230,6 +305,19 @@ SettingsModel SettingsModel::fromJson(const QByteArray &json)
     if (!value)
         fail(QStringLiteral("settings are not valid JSON: %1").arg(error));
     return fromMap(*value);
+}
+
+StoredSettings SettingsModel::readStored(const QByteArray &json)
+{
+    StoredSettings stored;
+    QString error;
+    const std::optional<Value> value = Value::parseJson(json, &error);
+    if (!value) {
+        stored.problems.append(QStringLiteral("settings are not valid JSON: %1").arg(error));
+        return stored;
+    }
+    stored.settings = readSettings(*value, FieldReader(&stored.problems));
+    return stored;
 }
 
 Value SettingsModel::toMap() const

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <stdexcept>
@@ -48,6 +49,8 @@ struct HttpServerSettings {
     bool operator==(const HttpServerSettings &) const = default;
 };
 
+struct StoredSettings;
+
 // The user's application-wide settings, stored as JSON under the preferences key "app_settings".
 // An immutable value: change it through copyWith (or by copying and assigning a field).
 struct SettingsModel {
@@ -68,6 +71,10 @@ struct SettingsModel {
     // defaults; enumerations are read in qualified ("StorageLocation.custom") or bare form.
     static SettingsModel fromMap(const Value &map);
     static SettingsModel fromJson(const QByteArray &json);
+    // Never fails: what can be read of a stored text, every unreadable part at its default (all
+    // of them when the text is no JSON object), with one line per such part. Error texts name
+    // the field and the kind of value found, never the value.
+    static StoredSettings readStored(const QByteArray &json);
 
     Value toMap() const;
     QByteArray toJson() const; // compact; the text stored under "app_settings"
@@ -93,6 +100,12 @@ struct SettingsModel {
 
     // True when storageLocation is Custom and the path is present and not empty.
     bool hasCustomDirectory() const;
+};
+
+// A stored settings text as far as it could be read; `problems` is empty when all of it was.
+struct StoredSettings {
+    SettingsModel settings;
+    QStringList problems;
 };
 
 } // namespace zavoriz

@@ -50,8 +50,9 @@ StorageEnvironment StorageEnvironment::system()
 
 struct FileSettingsRepository::State {
     StorageEnvironment environment;
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::optional<SettingsModel> cache;
+    QStringList problems;   // of the last load; cleared by a save
 };
 
 FileSettingsRepository::FileSettingsRepository(StorageEnvironment environment)
@@ -77,16 +78,27 @@ QFuture<SettingsModel> FileSettingsRepository::loadSettings()
                 save(*state, defaults);
                 return defaults;
             }
-            const SettingsModel settings = SettingsModel::fromJson(stored->toUtf8());
+            StoredSettings read = SettingsModel::readStored(stored->toUtf8());
+            if (!read.problems.isEmpty()) {
+                // What cannot be read takes its default; the stored text stays as it is until
+                // the user saves, so nothing of it is lost.
+                for (const QString &problem : read.problems)
+                    settingslog::warning("Settings", "Stored settings: " + problem +
+                                                         "; using the default until the settings are saved");
+                std::lock_guard lock(state->mutex);
+                state->cache = read.settings;
+                state->problems = read.problems;
+                return read.settings;
+            }
             if (holdsClearTextPassword(*stored)) {
                 // An older settings text kept the local API password in clear: replace it by
                 // the record that holds only its hash.
-                save(*state, settings);
-                return settings;
+                save(*state, read.settings);
+                return read.settings;
             }
             std::lock_guard lock(state->mutex);
-            state->cache = settings;
-            return settings;
+            state->cache = read.settings;
+            return read.settings;
         } catch (const std::exception &e) {
             // The stored text stays as it is: the user's next save replaces it.
             settingslog::error("Settings", "Error loading settings: " + QString::fromUtf8(e.what()));
@@ -96,6 +108,12 @@ QFuture<SettingsModel> FileSettingsRepository::loadSettings()
             return defaults;
         }
     });
+}
+
+QStringList FileSettingsRepository::loadProblems() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->problems;
 }
 
 QFuture<void> FileSettingsRepository::saveSettings(const SettingsModel &settings)
@@ -109,6 +127,7 @@ void FileSettingsRepository::save(State &state, const SettingsModel &settings)
         state.environment.preferences->setString(settingsKey(), QString::fromUtf8(settings.toJson()));
         std::lock_guard lock(state.mutex);
         state.cache = settings;
+        state.problems.clear();
     } catch (const std::exception &e) {
         settingslog::error("Settings", "Error saving settings: " + QString::fromUtf8(e.what()));
     }
@@ -152,7 +171,8 @@ QString defaultZavorizDirectory(const StorageEnvironment &environment)
 SettingsModel readStoredSettings(const StorageEnvironment &environment)
 {
     const QString stored = environment.preferences->string(settingsKey()).value_or(QStringLiteral("{}"));
-    return SettingsModel::fromJson(stored.toUtf8());
+    // Unreadable parts take their defaults; the settings repository logs and reports them.
+    return SettingsModel::readStored(stored.toUtf8()).settings;
 }
 
 QString appDirectoryFor(const SettingsModel &settings, const StorageEnvironment &environment)

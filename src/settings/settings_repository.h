@@ -42,6 +42,9 @@ public:
 
     virtual QFuture<SettingsModel> loadSettings() = 0;
     virtual QFuture<void> saveSettings(const SettingsModel &settings) = 0;
+    // What the last load could not read of the stored record (each part took its default), one
+    // line per part naming the field; empty when it read everything. Any thread.
+    virtual QStringList loadProblems() const { return {}; }
 };
 
 // The settings stored as JSON under "app_settings" in the preferences store.
@@ -50,9 +53,11 @@ public:
     explicit FileSettingsRepository(StorageEnvironment environment = StorageEnvironment::system());
     ~FileSettingsRepository() override;
 
-    // Never fails. An empty store gets the defaults written; an unreadable stored value gives
-    // the defaults (logged) and stays untouched until the user saves new settings.
+    // Never fails. An empty store gets the defaults written. Of a damaged stored value (no JSON,
+    // no object, fields of the wrong kind, unknown names) each unreadable part takes its default
+    // (logged, and listed by loadProblems); the stored text stays untouched until the user saves.
     QFuture<SettingsModel> loadSettings() override;
+    QStringList loadProblems() const override;
     // Never fails towards the caller; a failed write is logged and the cache keeps its record.
     QFuture<void> saveSettings(const SettingsModel &settings) override;
 
@@ -74,8 +79,8 @@ QString defaultZavorizDirectory(const StorageEnvironment &environment);
 // The application directory (database, logs, metric and script files): the custom folder when
 // the storage location is custom and its path is set (created with its parents when missing),
 // else <Documents>/zavoriz, also for iCloud Drive. <Documents>/zavoriz itself is not created.
-// Reads "app_settings" afresh from the store on every call. Fails with SettingsFormatError on
-// an unreadable stored record and DirectoryError when the custom folder cannot be created.
+// Reads "app_settings" afresh from the store on every call (unreadable parts at their defaults).
+// Fails with DirectoryError when the custom folder cannot be created.
 QFuture<QString> getZavorizAppDirectory();
 QFuture<QString> getZavorizAppDirectory(const StorageEnvironment &environment);
 
@@ -89,7 +94,8 @@ QFuture<QString> getZavorizSettingsDirectory(const StorageEnvironment &environme
 // as described above. For the notifier and for code already on a worker thread.
 QString appDirectoryFor(const SettingsModel &settings, const StorageEnvironment &environment);
 QString settingsDirectoryFor(const SettingsModel &settings, const StorageEnvironment &environment);
-// The record the directory functions read: "{}" when nothing is stored; throws when unreadable.
+// The record the directory functions read: "{}" when nothing is stored; what cannot be read of
+// it takes its default.
 SettingsModel readStoredSettings(const StorageEnvironment &environment);
 
 } // namespace zavoriz

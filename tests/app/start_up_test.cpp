@@ -4,6 +4,7 @@
 #include "app/http_client.h"
 #include "app/service_registry.h"
 #include "app/uuid_generator.h"
+#include "common_components/notification_controller.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "data/database.h"
 #include "data/shared_enums.h"
@@ -107,6 +108,52 @@ TEST_F(StartUp, FailsWithoutAnApplicationDirectoryAndRegistersNothing)
     EXPECT_FALSE(LogManager::isInitialized());
     EXPECT_FALSE(m_registry.isRegistered<HttpClient>());
 }
+
+// Each damaged form of the stored settings: the app starts on defaults for what cannot be read,
+// logs each part, shows a notice, and leaves the stored text as it was.
+struct DamagedSettingsCase {
+    const char *name;
+    QByteArray stored;
+    const char *logged;   // in the log's warning
+};
+
+class StartUpWithDamagedSettings : public StartUp, public ::testing::WithParamInterface<DamagedSettingsCase> {};
+
+TEST_P(StartUpWithDamagedSettings, StartsWithANoticeAndKeepsTheStoredText)
+{
+    const DamagedSettingsCase &c = GetParam();
+    const QString stored = QString::fromUtf8(c.stored);
+    m_preferences.setString(QString::fromLatin1(appSettingsKey), stored);
+    ASSERT_TRUE(testing::awaitFuture(runStartUp(m_registry, options())));
+
+    const QList<NotificationItem> &notices = m_registry.get<NotificationController>().items();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.first().type, NotificationType::Notice);
+    EXPECT_EQ(notices.first().title, QStringLiteral("Settings could not be read"));
+    QFile log(LogManager::logFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral(" WARNING ")) && text.contains(QString::fromUtf8(c.logged))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("Start-up finished in ")));
+    EXPECT_EQ(m_preferences.string(QString::fromLatin1(appSettingsKey)), stored);
+}
+
+QByteArray deeplyNested()
+{
+    return QByteArray(100000, '[') + QByteArray(100000, ']');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, StartUpWithDamagedSettings,
+    ::testing::Values(
+        DamagedSettingsCase{"not_json", "garbage", "settings are not valid JSON: syntax error at line 1, column 1"},
+        DamagedSettingsCase{"cut_short", R"({"storageLocation":"StorageLocation.defaultLocation","dateFo)",
+                            "settings are not valid JSON: unexpected end of JSON"},
+        DamagedSettingsCase{"not_an_object", "[1,2,3]", "settings must be a JSON object, got a list"},
+        DamagedSettingsCase{"unknown_enum", R"({"storageLocation":"5"})", "\"storageLocation\" holds no known StorageLocation"},
+        DamagedSettingsCase{"wrong_type", R"({"httpServer":{"enabled":true,"port":"8080"}})", "\"port\" must be an integer, got a text"},
+        DamagedSettingsCase{"nested_too_deeply", deeplyNested(), "settings are not valid JSON: JSON nested too deeply"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(StartUp, RegistersThePlannerStoresOverTheApplicationDirectory)
 {

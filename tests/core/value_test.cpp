@@ -1,6 +1,10 @@
 #include "core/value.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using zavoriz::Value;
 using zavoriz::ValueMap;
@@ -98,4 +102,115 @@ TEST(ValueMap, LargeMapsFindEveryKeyAndKeepOrder)
     EXPECT_TRUE(map.remove(QStringLiteral("key0")));
     EXPECT_FALSE(map.contains(QStringLiteral("key0")));
     EXPECT_EQ(map.value(QStringLiteral("key1")).toInt(), 198);
+}
+
+namespace {
+
+QByteArray nested(const char *open, const char *close, int depth, const char *inner = "1")
+{
+    QByteArray text;
+    for (int i = 0; i < depth; ++i)
+        text += open;
+    text += inner;
+    for (int i = 0; i < depth; ++i)
+        text += close;
+    return text;
+}
+
+// A list nested `depth` deep, built without JSON (as a script's result can be).
+Value deepList(int depth)
+{
+    Value v = 1;
+    for (int i = 0; i < depth; ++i)
+        v = Value(zavoriz::ValueList{std::move(v)});
+    return v;
+}
+
+}  // namespace
+
+TEST(Value, ReadsJsonNestedUpToTheLimit)
+{
+    EXPECT_TRUE(Value::parseJson(nested("[", "]", zavoriz::maxJsonDepth)).has_value());
+    EXPECT_TRUE(Value::parseJson(nested("{\"a\":", "}", zavoriz::maxJsonDepth)).has_value());
+}
+
+TEST(Value, RefusesJsonNestedTooDeeply)
+{
+    for (const QByteArray &text : {nested("[", "]", zavoriz::maxJsonDepth + 1), nested("[", "]", 100000),
+                                   nested("{\"a\":", "}", 100000), nested("[{\"a\":", "}]", 60000),
+                                   nested("[", "", 1000000, "")}) {
+        QString error;
+        EXPECT_FALSE(Value::parseJson(text, &error).has_value());
+        EXPECT_EQ(error, QStringLiteral("JSON nested too deeply"));
+    }
+}
+
+TEST(Value, JsonErrorsNameThePlaceButNeverQuoteTheText)
+{
+    struct Case {
+        const char *text;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {R"({"user":"a","password":"hunter2secret)", "unexpected end of JSON at line 1, column 38"},
+        {"{\"password\": 987654321x}", "syntax error at line 1, column 23"},
+        {"{\n  \"token\": abcdef\n}", "syntax error at line 2, column 12"},
+    };
+    for (const Case &c : cases) {
+        QString error;
+        EXPECT_FALSE(Value::parseJson(QByteArray(c.text), &error).has_value());
+        EXPECT_EQ(error, QString::fromUtf8(c.expected)) << c.text;
+        for (const char *secret : {"hunter2", "987654321", "abcdef"})
+            EXPECT_FALSE(error.contains(QLatin1String(secret))) << qPrintable(error);
+    }
+}
+
+TEST(Value, ConvertsComparesAndFreesDeepValuesWithoutRecursion)
+{
+    constexpr int depth = 300000;
+    const Value a = deepList(depth);
+    const Value b = deepList(depth);
+    EXPECT_TRUE(a == b);
+    EXPECT_FALSE(a == deepList(depth - 1));
+    const QString text = a.toString();
+    EXPECT_EQ(text.size(), 2 * depth + 1);
+    EXPECT_EQ(text.left(4) + text.right(4), QStringLiteral("[[[[]]]]"));
+    const QByteArray json = a.toJsonText();
+    EXPECT_EQ(json.size(), 2 * depth + 1);
+    EXPECT_EQ(deepList(2000).toJsonText(1).count('\n'), 2 * 2000);   // indented text grows with the square of the depth
+    EXPECT_TRUE(a.toJson().is_array());
+    Value map;
+    for (int i = 0; i < depth; ++i)
+        map = Value::map({{"k", std::move(map)}});
+    EXPECT_TRUE(map.toString().startsWith(QStringLiteral("{k: {k: ")));
+    EXPECT_EQ(Value::fromJson(Value::map({{"x", deepList(1000)}}).toJson()), Value::map({{"x", deepList(1000)}}));
+}
+
+TEST(Value, WritesJsonAsNlohmannDumps)
+{
+    const Value v = parse(R"({"a":[1,2.5,{"b":[],"c":{}},"t\"x\u00e9\n"],"d":{"e":null,"f":[true,false]},"g":18446744073709551615,"h":[]})");
+    for (int indent : {-1, 0, 2, 4})
+        EXPECT_EQ(v.toJsonText(indent), QByteArray::fromStdString(v.toJson().dump(indent))) << indent;
+    EXPECT_EQ(Value::map({{"n", std::numeric_limits<double>::infinity()}}).toJsonText(), QByteArray(R"({"n":null})"));
+}
+
+TEST(ValueMap, ReplacesRemovesAndFindsAcrossTheIndexThreshold)
+{
+    ValueMap map;
+    for (int i = 0; i < 40; ++i) {
+        map.insert(QString::number(i), i);
+        for (int j = 0; j <= i; ++j)
+            ASSERT_EQ(map.value(QString::number(j)).toInt(-1), j) << i << " " << j;
+        ASSERT_FALSE(map.contains(QStringLiteral("missing")));
+    }
+    for (int i = 39; i >= 0; i -= 3) {
+        ASSERT_TRUE(map.remove(QString::number(i)));
+        ASSERT_FALSE(map.contains(QString::number(i)));
+        ASSERT_EQ(map.value(QString::number(i - 1)).toInt(-1), i - 1);
+    }
+    const ValueMap copy = map;
+    map.insert(QStringLiteral("later"), 1);
+    EXPECT_FALSE(copy.contains(QStringLiteral("later")));
+    EXPECT_TRUE(copy.contains(QStringLiteral("1")));
+    EXPECT_EQ(map.keys().back(), QStringLiteral("later"));
 }

@@ -33,25 +33,77 @@ TEST(FileSettingsRepository, MalformedStoredValueGivesDefaultsAndStaysUntilTheUs
     LogCapture log;
     FileSettingsRepository repository(f.environment());
     EXPECT_EQ(repository.loadSettings().result(), SettingsModel::defaults());
-    EXPECT_TRUE(log.contains(QStringLiteral("Error loading settings: ")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Stored settings: settings are not valid JSON: syntax error at line 1, column 3")));
+    EXPECT_EQ(repository.loadProblems().size(), 1);
     EXPECT_EQ(f.stored(), QStringLiteral("{not json"));
-    EXPECT_THROW(getZavorizAppDirectory(f.environment()).result(), SettingsFormatError);
+    EXPECT_EQ(getZavorizAppDirectory(f.environment()).result(), f.documentsZavoriz());
 
     SettingsModel chosen;
     chosen.dateFormat = QStringLiteral("dd/MM/yyyy");
     repository.saveSettings(chosen).waitForFinished();
     EXPECT_EQ(SettingsModel::fromJson(f.stored()->toUtf8()), chosen);
+    EXPECT_TRUE(repository.loadProblems().isEmpty());
 }
 
-TEST(FileSettingsRepository, UnreadableRecordGivesDefaultsWithoutWriting)
+// A stored record with some unreadable fields: those take their defaults (each named in the
+// log, never with its value), the readable ones keep theirs, and the text stays as stored.
+struct DamagedFieldCase {
+    const char *name;
+    const char *stored;
+    QStringList problems;
+    std::function<void(const SettingsModel &)> check;
+};
+
+class DamagedStoredSettings : public ::testing::TestWithParam<DamagedFieldCase> {};
+
+TEST_P(DamagedStoredSettings, ReadWhatTheyCanAndKeepTheText)
 {
+    const DamagedFieldCase &c = GetParam();
     StorageFixture f;
-    const QString bad = QStringLiteral(R"({"storageLocation":"nowhere"})");
-    f.preferences.setString(QString::fromLatin1(appSettingsKey), bad);
+    const QString stored = QString::fromUtf8(c.stored);
+    f.preferences.setString(QString::fromLatin1(appSettingsKey), stored);
+    LogCapture log;
     FileSettingsRepository repository(f.environment());
-    EXPECT_EQ(repository.loadSettings().result(), SettingsModel::defaults());
-    EXPECT_EQ(f.stored(), bad);
+    const SettingsModel settings = repository.loadSettings().result();
+    EXPECT_EQ(repository.loadProblems(), c.problems);
+    for (const QString &problem : c.problems)
+        EXPECT_TRUE(log.contains(problem)) << qPrintable(problem);
+    for (const char *secret : {"987654321", "hunter2"})
+        EXPECT_FALSE(log.contains(QLatin1String(secret)));
+    c.check(settings);
+    EXPECT_EQ(f.stored(), stored);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, DamagedStoredSettings,
+    ::testing::Values(
+        DamagedFieldCase{"port_as_text", R"({"dateFormat":"dd.MM.yyyy","httpServer":{"enabled":true,"port":"8080"}})",
+                         {QStringLiteral("\"port\" must be an integer, got a text")},
+                         [](const SettingsModel &s) {
+                             EXPECT_EQ(s.dateFormat, QStringLiteral("dd.MM.yyyy"));
+                             EXPECT_TRUE(s.httpServer.enabled);
+                             EXPECT_EQ(s.httpServer.port, HttpServerSettings().port);
+                         }},
+        DamagedFieldCase{"numeric_password", R"({"httpServer":{"username":"me","password":987654321}})",
+                         {QStringLiteral("\"password\" must be a text, got a number")},
+                         [](const SettingsModel &s) {
+                             EXPECT_EQ(s.httpServer.username, QStringLiteral("me"));
+                             EXPECT_FALSE(s.httpServer.password.has_value());
+                         }},
+        DamagedFieldCase{"unknown_enum_and_wrong_bool", R"({"storageLocation":"5","iCloudBackupEnabled":"yes","backupFrequency":"daily"})",
+                         {QStringLiteral("\"storageLocation\" holds no known StorageLocation"),
+                          QStringLiteral("\"iCloudBackupEnabled\" must be a boolean, got a text")},
+                         [](const SettingsModel &s) {
+                             EXPECT_EQ(s.storageLocation, StorageLocation::DefaultLocation);
+                             EXPECT_EQ(s.backupFrequency, ICloudBackupFrequency::Daily);
+                         }},
+        DamagedFieldCase{"cut_after_the_password", R"({"httpServer":{"username":"me","password":"hunter2)",
+                         {QStringLiteral("settings are not valid JSON: unexpected end of JSON at line 1, column 51")},
+                         [](const SettingsModel &s) { EXPECT_EQ(s, SettingsModel::defaults()); }},
+        DamagedFieldCase{"not_an_object", R"("just text")",
+                         {QStringLiteral("settings must be a JSON object, got a text")},
+                         [](const SettingsModel &s) { EXPECT_EQ(s, SettingsModel::defaults()); }}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(FileSettingsRepository, EachInstanceKeepsItsOwnCache)
 {

@@ -1,5 +1,6 @@
 #include "commands/tool_commands.h"
 
+#include "core/json_reader.h"
 #include "dart/script.h"
 
 #include <nlohmann/json.hpp>
@@ -104,17 +105,20 @@ int dartRun(const QStringList &arguments)
     const QByteArray source = file.readAll();
 
     std::vector<dart::Value> callArgs;
-    try {
-        const json parsed = json::parse(argsText.toStdString());
-        if (!parsed.is_array()) {
+    {
+        const std::string argsUtf8 = argsText.toStdString();
+        QString error;
+        const std::optional<json> parsed = readJsonDocument(argsUtf8, &error);
+        if (!parsed) {
+            std::fprintf(stderr, "dart-run: --args is not valid JSON: %s\n", qPrintable(error));
+            return 2;
+        }
+        if (!parsed->is_array()) {
             std::fprintf(stderr, "dart-run: --args must be a JSON array\n");
             return 2;
         }
-        for (const json &e : parsed)
+        for (const json &e : *parsed)
             callArgs.push_back(fromJson(e));
-    } catch (const json::exception &e) {
-        std::fprintf(stderr, "dart-run: --args is not valid JSON: %s\n", e.what());
-        return 2;
     }
 
     auto compiled = dart::Program::compile(std::string_view(source.constData(), size_t(source.size())));

@@ -32,7 +32,8 @@ public:
         layout->setSpacing(0);
         auto *top = new QHBoxLayout;
         top->setSpacing(8);
-        top->addWidget(new ZavorizIcon(materialIcon(u"system_update"), 16, t.primary, this));
+        top->addWidget(new ZavorizIcon(materialIcon(item.type == NotificationType::Notice ? u"info" : u"system_update"), 16,
+                                       t.primary, this));
         auto *title = new QLabel(item.title, this);
         title->setFont(textFont(TextStyle::SmallTitle));
         top->addWidget(title, 1);

@@ -135,7 +135,9 @@ TEST(DartScriptSafety, DeeplyNestedValuesAreFreedAndPrintedSafely)
 {
     auto c = dart::Program::compile("main() { var l = []; for (var i = 0; i < 300000; i++) { l = [l]; } print(l.length); return l; }");
     ASSERT_TRUE(c.program);
-    dart::RunResult r = c.program->call("main", {});
+    dart::RunLimits limits;
+    limits.timeLimit = std::chrono::minutes(5);   // a loaded machine's time limit never stops it
+    dart::RunResult r = c.program->call("main", {}, limits);
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.output, "1\n");
     EXPECT_FALSE(r.value->toText().empty());

@@ -1,0 +1,81 @@
+#include "activity/polar/polar_activity_reads.h"
+
+#include "activity/activity_samples.h"
+#include "data/database.h"
+#include "data/table_statements.h"
+#include "utils/time_utils.h"
+
+namespace zavoriz {
+
+namespace {
+
+qint64 polarMinutesOf(const std::optional<qint64> &seconds)
+{
+    return seconds.value_or(0) / 60;
+}
+
+}  // namespace
+
+DailyActivity polarActivityToDailyActivity(const PolarActivity &row, std::vector<QMap<QDateTime, qint64>> stepSamples,
+                                           std::vector<QMap<QDateTime, double>> metSamples, ValueList hrSamples)
+{
+    DailyActivity activity;
+    activity.date = row.date;
+    activity.integration = QStringLiteral("polar");
+    activity.steps = row.activeSteps;
+    activity.caloriesActive = row.activeCalories;
+    activity.caloriesTotal = row.calories;
+    const qint64 sedentary = polarMinutesOf(row.sedentaryTimeSeconds);
+    activity.sedentaryMetMinutes = sedentary;
+    activity.restingTime = sedentary;
+    activity.sedentaryTime = sedentary;
+    activity.nonWearTime = polarMinutesOf(row.nonWearTimeSeconds);
+    activity.mediumActivityTime = polarMinutesOf(row.moderateActivityTimeSeconds);
+    activity.highActivityTime = polarMinutesOf(row.highActivityTimeSeconds);
+    activity.lowActivityTime = polarMinutesOf(row.lightActivityTimeSeconds);
+    // An empty duration falls back to the sum of the activity minutes; text that holds no hours,
+    // minutes or seconds reads as none.
+    if (row.duration.isEmpty()) {
+        activity.activeTimeMinutes = activity.mediumActivityTime + activity.lowActivityTime + activity.highActivityTime;
+    } else {
+        const auto duration = parseDuration(row.duration);
+        activity.activeTimeMinutes = duration ? qint64(duration->count() / 60000) : 0;
+    }
+    activity.inactivityAlerts = row.inactivityAlertCount.value_or(0);
+    activity.equivalentWalkingDistanceMeters = row.equivalentWalkingDistanceMeters.value_or(0);
+    activity.averageMetMinutes = double(row.averageMetMinutes.value_or(0));
+    activity.stepSamples = std::move(stepSamples);
+    activity.metSamples = std::move(metSamples);
+    activity.hrSamples = std::move(hrSamples);
+    return activity;
+}
+
+QFuture<std::vector<DailyActivity>> getPolarDailyActivityForRange(ZavorizDatabase &database, const QDateTime &start,
+                                                                  const QDateTime &end, bool getSamples,
+                                                                  const std::optional<QStringList> &integrations)
+{
+    if (integrations && !integrations->isEmpty() && !integrations->contains(QStringLiteral("polar")))
+        return QtFuture::makeReadyFuture(std::vector<DailyActivity>{});
+    return database.read<std::vector<DailyActivity>>([start, end, getSamples](Connection &connection) {
+        const std::vector<PolarActivity> rows = selectRows(connection, polarActivitySummaryTable(),
+                                                           QStringLiteral("WHERE date BETWEEN ? AND ?"), {start, end});
+        std::vector<DailyActivity> activities;
+        activities.reserve(rows.size());
+        for (const PolarActivity &row : rows) {
+            if (!getSamples) {
+                activities.push_back(polarActivityToDailyActivity(row));
+                continue;
+            }
+            const QDateTime from = activityLocalMidnight(row.date);
+            const QDateTime to = from.addMSecs(86400000 - 1);
+            auto met = activity_samples::met(connection, from, to, activity_samples::polarCode);
+            auto steps = activity_samples::steps(connection, from, to, activity_samples::polarCode);
+            auto hr = activity_samples::heartRate(connection, from, to, activity_samples::polarCode,
+                                                  QStringLiteral("polar"));
+            activities.push_back(polarActivityToDailyActivity(row, std::move(steps), std::move(met), std::move(hr)));
+        }
+        return activities;
+    });
+}
+
+}  // namespace zavoriz

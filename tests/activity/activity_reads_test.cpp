@@ -1,0 +1,204 @@
+#include "activity/garmin/garmin_activity_reads.h"
+#include "activity/get_activity_summaries_for_range.h"
+#include "activity/oura/oura_activity_reads.h"
+#include "activity/polar/polar_activity_reads.h"
+#include "app/await_future.h"
+#include "data/database.h"
+#include "data/table_statements.h"
+#include "data/tables/generic_period_entity.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+using namespace zavoriz;
+using zavoriz::testing::awaitFuture;
+
+namespace {
+
+QDateTime localAt(int month, int day, int hour = 0, int minute = 0, int second = 0)
+{
+    return QDateTime(QDate(2024, month, day), QTime(hour, minute, second), Qt::LocalTime);
+}
+
+class ActivityReads : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ZavorizDatabase database{dir.path()};
+
+    void addPolar(qint64 id, const QDateTime &date, const QString &duration = QStringLiteral("PT1H30M59S"),
+                  std::optional<qint64> sedentarySeconds = 5399)
+    {
+        PolarActivity row;
+        row.id = id;
+        row.date = date;
+        row.created = date;
+        row.calories = 2400;
+        row.activeCalories = 600;
+        row.duration = duration;
+        row.activeSteps = 9000;
+        row.sedentaryTimeSeconds = sedentarySeconds;
+        row.moderateActivityTimeSeconds = 600;
+        row.lightActivityTimeSeconds = 1200;
+        row.highActivityTimeSeconds = 119;
+        insertRow(database, polarActivitySummaryTable(), row, OnConflict::Replace).waitForFinished();
+    }
+    void addOura(const QString &id, const QDateTime &day, const QString &classes = QStringLiteral("0123"))
+    {
+        OuraActivity row;
+        row.id = id;
+        row.day = day;
+        row.steps = 7000;
+        row.targetMeters = 9000;
+        row.lowActivityTime = 3600;
+        row.mediumActivityTime = 1200;
+        row.highActivityTime = 60;
+        row.averageMetMinutes = 1.25;
+        row.class5min = classes;
+        row.metSampleTimeStamp = day;
+        insertRow(database, ouraActivitySummaryTable(), row, OnConflict::Replace).waitForFinished();
+    }
+    void addGarmin(const QString &id, const QDateTime &day)
+    {
+        GarminDailyActivity row;
+        row.summaryId = id;
+        row.day = day;
+        row.activeKilocalories = 500;
+        row.bmrKilocalories = 1700;
+        row.steps = 12000;
+        row.stepsGoal = 10000;
+        row.distanceInMeters = 8765.9;
+        row.activeTimeInSeconds = 3659;
+        insertRow(database, garminDailyActivityEntitiesTable(), row, OnConflict::Replace).waitForFinished();
+    }
+    void addPeriod(GenericPeriodType type, qint64 integration, const QDateTime &time, double value)
+    {
+        insertRow(database, genericPeriodEntitiesTable(), GenericPeriodEntity{time, value, type, integration},
+                  OnConflict::Replace)
+            .waitForFinished();
+    }
+    std::vector<DailyActivity> range(const QDateTime &start, const QDateTime &end, bool samples,
+                                     std::optional<QStringList> integrations = std::nullopt)
+    {
+        return awaitFuture(getDailyActivitySummariesForRange(database, start, end, samples, integrations));
+    }
+};
+
+QStringList integrationsOf(const std::vector<DailyActivity> &records)
+{
+    QStringList names;
+    for (const DailyActivity &record : records)
+        names << record.integration;
+    return names;
+}
+
+TEST_F(ActivityReads, GivenIntegrationsComeInTheirOrderEachOnce)
+{
+    addOura(QStringLiteral("o1"), localAt(3, 5));
+    addPolar(1, localAt(3, 5));
+    addGarmin(QStringLiteral("g1"), localAt(3, 5));
+    EXPECT_EQ(integrationsOf(range(localAt(3, 1), localAt(3, 9), false,
+                                   QStringList{"garmin", "oura", "garmin"})),
+              (QStringList{"garmin", "oura"}));
+    EXPECT_EQ(integrationsOf(range(localAt(3, 1), localAt(3, 9), false)), (QStringList{"oura", "polar", "garmin"}));
+    EXPECT_TRUE(range(localAt(3, 1), localAt(3, 9), true, QStringList{"apple_health"}).empty());
+}
+
+TEST_F(ActivityReads, PolarSecondsBecomeWholeMinutesAndTheDurationTheActiveTime)
+{
+    addPolar(1, localAt(3, 5));
+    addPolar(2, localAt(3, 6), QString(), std::nullopt);
+    addPolar(3, localAt(3, 7), QStringLiteral("not a duration"));
+    const auto records = awaitFuture(getPolarDailyActivityForRange(database, localAt(3, 5), localAt(3, 7), false));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].sedentaryMetMinutes, 89);
+    EXPECT_EQ(records[0].restingTime, 89);
+    EXPECT_EQ(records[0].sedentaryTime, 89);
+    EXPECT_EQ(records[0].activeTimeMinutes, 90);
+    EXPECT_EQ(records[1].sedentaryTime, 0);
+    EXPECT_EQ(records[1].activeTimeMinutes, 10 + 20 + 1);
+    EXPECT_EQ(records[2].activeTimeMinutes, 0);
+    EXPECT_EQ(records[0].steps, 9000);
+    EXPECT_EQ(records[0].caloriesTotal, 2400);
+    EXPECT_TRUE(awaitFuture(getPolarDailyActivityForRange(database, localAt(3, 5), localAt(3, 7), false,
+                                                          QStringList{"oura"}))
+                    .empty());
+}
+
+TEST_F(ActivityReads, PolarSamplesBelongToTheirOwnDay)
+{
+    addPolar(1, localAt(3, 5));
+    addPeriod(GenericPeriodType::HeartRate, 0, localAt(3, 5, 23, 59, 59), 61);
+    addPeriod(GenericPeriodType::HeartRate, 0, localAt(3, 6), 70);
+    addPeriod(GenericPeriodType::HeartRate, 1, localAt(3, 5, 12), 80);  // Oura's
+    addPeriod(GenericPeriodType::Steps, 0, localAt(3, 5, 10), 120.9);
+    addPeriod(GenericPeriodType::Met, 0, localAt(3, 5, 10), 1.5);
+    const auto records = awaitFuture(getPolarDailyActivityForRange(database, localAt(3, 5), localAt(3, 5), true));
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records[0].hrSamples.size(), 1u);
+    EXPECT_EQ(records[0].hrSamples[0]["time"], Value(localAt(3, 5, 23, 59, 59)));
+    EXPECT_EQ(records[0].hrSamples[0]["polar.activity.hr_samples"], Value(61.0));
+    ASSERT_EQ(records[0].stepSamples.size(), 1u);
+    EXPECT_EQ(records[0].stepSamples[0].value(localAt(3, 5, 10)), 120);
+    ASSERT_EQ(records[0].metSamples.size(), 1u);
+    EXPECT_EQ(records[0].metSamples[0].value(localAt(3, 5, 10)), 1.5);
+}
+
+TEST_F(ActivityReads, OuraClassesFillFiveMinuteSlotsOnlyWithSamples)
+{
+    addOura(QStringLiteral("o1"), localAt(3, 5), QStringLiteral("01x3"));
+    const auto withSamples = awaitFuture(getOuraActivitiesForRange(database, localAt(3, 5), localAt(3, 5), true));
+    ASSERT_EQ(withSamples.size(), 1u);
+    const QMap<QDateTime, qint64> expected{{localAt(3, 5), 0}, {localAt(3, 5, 0, 5), 1}, {localAt(3, 5, 0, 15), 3}};
+    EXPECT_EQ(withSamples[0].activityClasses, expected);
+    EXPECT_EQ(withSamples[0].activeTimeMinutes, 3600 + 1200 + 60);
+    EXPECT_EQ(withSamples[0].stepsTarget, 9000);
+    const auto without = awaitFuture(getOuraActivitiesForRange(database, localAt(3, 5), localAt(3, 5), false));
+    ASSERT_EQ(without.size(), 1u);
+    EXPECT_TRUE(without[0].activityClasses.isEmpty());
+    EXPECT_EQ(without[0].averageMetMinutes, 1.25);
+    EXPECT_EQ(without[0].date, localAt(3, 5));
+}
+
+TEST_F(ActivityReads, OuraRecordsCarryTheHeartRateOfTheirOwnDay)
+{
+    for (int day = 4; day <= 6; ++day) {
+        addOura(QStringLiteral("o%1").arg(day), localAt(3, day));
+        addPeriod(GenericPeriodType::HeartRate, 1, localAt(3, day, 12), 50 + day);
+    }
+    const auto records = awaitFuture(getOuraActivitiesForRange(database, localAt(3, 4), localAt(3, 6), true));
+    ASSERT_EQ(records.size(), 3u);
+    for (const DailyActivity &record : records) {
+        ASSERT_EQ(record.hrSamples.size(), 1u);
+        EXPECT_EQ(record.hrSamples[0]["time"], Value(record.date.addSecs(12 * 3600)));
+        EXPECT_EQ(record.hrSamples[0]["oura.activity.hr_samples"], Value(50.0 + record.date.date().day()));
+    }
+}
+
+TEST_F(ActivityReads, GarminRowGivesTotalCaloriesDistanceAndActiveMinutes)
+{
+    addGarmin(QStringLiteral("g1"), localAt(3, 5));
+    const auto rows = awaitFuture(getGarminActivitiesForRange(database, localAt(3, 5), localAt(3, 5)));
+    ASSERT_EQ(rows.size(), 1u);
+    const DailyActivity record = garminActivityToDailyActivity(rows[0]);
+    EXPECT_EQ(record.caloriesTotal, 2200);
+    EXPECT_EQ(record.equivalentWalkingDistanceMeters, 8765);
+    EXPECT_EQ(record.activeTimeMinutes, 60);
+    EXPECT_EQ(record.stepsTarget, 10000);
+}
+
+TEST_F(ActivityReads, ADayReadGivesOneRecordPerStoredRowOuraPolarGarmin)
+{
+    addGarmin(QStringLiteral("g1"), localAt(3, 5));
+    addPolar(1, localAt(3, 5));
+    addOura(QStringLiteral("o1"), localAt(3, 5));
+    addOura(QStringLiteral("o2"), localAt(3, 6));
+    const auto all = awaitFuture(getDailyActivitySummaryForDate(database, localAt(3, 5, 15, 30)));
+    EXPECT_EQ(integrationsOf(all), (QStringList{"oura", "polar", "garmin"}));
+    EXPECT_EQ(integrationsOf(awaitFuture(getDailyActivitySummaryForDate(database, localAt(3, 5), QStringLiteral("polar")))),
+              (QStringList{"polar"}));
+    EXPECT_EQ(integrationsOf(awaitFuture(getDailyActivitySummaryForDate(database, localAt(3, 5), QStringLiteral("other")))),
+              (QStringList{"oura", "polar", "garmin"}));
+}
+
+}  // namespace
