@@ -98,9 +98,8 @@ int main(int argc, char **argv)
     });
 
     const int loopCode = app.exec();
-    // The views go before the services they hold references to (the database, the controllers);
-    // the services end their work (the database its threads) before the last line is logged.
-    delete window.centralWidget();
+    // The views go before the services they watch (the database, the controllers).
+    delete window.takeCentralWidget();
     registry.clear();
     getLogger(QStringLiteral("startup")).info(QStringLiteral("Zavoriz closed"));
     LogManager::shutdown();

@@ -16,6 +16,7 @@ constexpr CommandEntry commands[] = {
     {"dart-run", "FILE --entry NAME [--args JSON]", zavoriz::tool::dartRun},
     {"db-open", "", zavoriz::tool::dbOpen},
     {"fit-dump", "[--summary] FILE...", zavoriz::tool::fitDump},
+    {"icloud", "backup|list|restore-if-newer", zavoriz::tool::iCloud},
     {"import", "FILE...", zavoriz::tool::importFiles},
     {"json-check", "FILE...", zavoriz::tool::jsonCheck},
     {"log-parse", "FILE", zavoriz::tool::logParse},

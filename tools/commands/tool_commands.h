@@ -17,6 +17,7 @@ struct CommandEntry {
 int dartRun(const QStringList &arguments);
 int dbOpen(const QStringList &arguments);
 int fitDump(const QStringList &arguments);
+int iCloud(const QStringList &arguments);
 int importFiles(const QStringList &arguments);
 int jsonCheck(const QStringList &arguments);
 int logParse(const QStringList &arguments);
