@@ -14,8 +14,10 @@ using zavoriz::tool::CommandEntry;
 // One line per subcommand, in alphabetical order.
 constexpr CommandEntry commands[] = {
     {"dart-run", "FILE --entry NAME [--args JSON]", zavoriz::tool::dartRun},
+    {"data-integrations", "", zavoriz::tool::dataIntegrations},
     {"db-open", "", zavoriz::tool::dbOpen},
     {"fit-dump", "[--summary] FILE...", zavoriz::tool::fitDump},
+    {"graph-series", "--config FILE --rows FILE [--start ISO --end ISO]", zavoriz::tool::graphSeries},
     {"icloud", "backup|list|restore-if-newer", zavoriz::tool::iCloud},
     {"import", "FILE...", zavoriz::tool::importFiles},
     {"json-check", "FILE...", zavoriz::tool::jsonCheck},

@@ -27,6 +27,7 @@
 #include "settings/settings_provider.h"
 #include "data/database_opening_gate.h"
 #include "data/icloud_backup_service.h"
+#include "filter/file_zavoriz_filter_repository.h"
 #include "platform/icloud_documents.h"
 
 #include <QPromise>
@@ -111,6 +112,9 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     registry.registerNow<AbstractCustomMetricRepository>(
         std::make_shared<FileCustomMetricRepository>(FileCustomMetricRepository::DirectoryProvider(appDirectory)));
     // 5 AbstractZavorizFilterRepository, lazy: FileZavorizFilterRepository.
+    registry.registerLazy<AbstractZavorizFilterRepository>([env]() -> std::shared_ptr<AbstractZavorizFilterRepository> {
+        return std::make_shared<FileZavorizFilterRepository>([env] { return getZavorizSettingsDirectory(env); });
+    });
     // 6 AbstractCustomScriptRepository, lazy: FileCustomScriptRepository with row 4.
     registry.registerLazy<AbstractCustomScriptRepository>([&registry, appDirectory] {
         return std::make_shared<FileCustomScriptRepository>(registry.get<AbstractCustomMetricRepository>(),

@@ -15,8 +15,10 @@ struct CommandEntry {
 };
 
 int dartRun(const QStringList &arguments);
+int dataIntegrations(const QStringList &arguments);
 int dbOpen(const QStringList &arguments);
 int fitDump(const QStringList &arguments);
+int graphSeries(const QStringList &arguments);
 int iCloud(const QStringList &arguments);
 int importFiles(const QStringList &arguments);
 int jsonCheck(const QStringList &arguments);
