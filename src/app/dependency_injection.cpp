@@ -12,6 +12,7 @@
 #include "common_components/toast_service.h"
 #include "data/database.h"
 #include "data/shared_enums.h"
+#include "http_logs/http_logs_controller.h"
 #include "integrations/app_sync.h"
 #include "integrations/sync_loading_controller.h"
 #include "metrics/custom_metrics/custom_metric_evaluator.h"
@@ -156,6 +157,7 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     // 16 SettingsController, lazy.
     // 17 AdvancedSettingsController, lazy.
     // 18 HttpLogsController, lazy.
+    registry.registerLazy<HttpLogsController>([] { return std::make_shared<HttpLogsController>(); });
     // 19 SettingsTagsPageController, lazy.
     // 20 SettingsCustomScriptsPageController, lazy: rows 6 and 4; test runs read from row 3.
     registry.registerLazy<SettingsCustomScriptsPageController>([&registry] {

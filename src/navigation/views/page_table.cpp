@@ -1,6 +1,8 @@
 #include "navigation/views/page_table.h"
 
 #include "application_logs/views/application_logs_page.h"
+#include "authentication/views/login_view.h"
+#include "http_logs/views/http_logs_settings_page.h"
 #include "navigation/views/placeholder_page.h"
 #include "app/service_registry.h"
 #include "data/database.h"
@@ -45,7 +47,7 @@ QWidget *makePage(int index)
     // Page 9, "Settings" / "Custom Scripts":
     case SettingsCustomScriptsPageIndex: return placeholder("SettingsCustomScriptsPage", "Custom scripts.");
     // Page 10, the HTTP request log:
-    case HttpLogsPageIndex: return placeholder("HttpLogsSettingsPage", "The HTTP request log.");
+    case HttpLogsPageIndex: return HttpLogsSettingsPage::create();
     // Page 11, the application logs:
     case ApplicationLogsPageIndex: return ApplicationLogsPage::create();
     // Page 12, the assistant:
@@ -86,7 +88,7 @@ QWidget *makeView(const ViewRequest &request)
     // The activity of a day:
     case ViewSlot::ActivityDetails: return placeholder("ActivityDetailsWithQuery", "The activity of one day.");
     // The sign-in form:
-    case ViewSlot::Login: return placeholder("LoginView", "The sign-in form.");
+    case ViewSlot::Login: return new LoginView(true);
     }
     return placeholder("View", "No view of this kind.");
 }
