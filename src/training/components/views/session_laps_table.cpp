@@ -60,12 +60,7 @@ SessionLapsTable::SessionLapsTable(TrainingSessionDetailsController &controller,
     m_table->setMaximumHeight(400);
     m_table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     m_layout->addWidget(m_table);
-    // Units come with the athlete settings, which usually arrive after the first build.
-    connect(&controller, &TrainingSessionDetailsController::athleteSettingsChanged, this, &SessionLapsTable::rebuild);
-    connect(&controller, &TrainingSessionDetailsController::sessionChanged, this, [this] {
-        initializeVisibleColumns();
-        rebuild();
-    });
+    // The page makes the table again when the session or the athlete settings change.
     m_mobile = isMobileSize(this);
     initializeVisibleColumns();
     rebuild();

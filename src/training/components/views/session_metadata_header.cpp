@@ -53,9 +53,7 @@ SessionMetadataHeader::SessionMetadataHeader(TrainingSessionDetailsController &c
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
-    connect(&controller, &TrainingSessionDetailsController::sessionChanged, this, &SessionMetadataHeader::rebuild);
-    connect(&controller, &TrainingSessionDetailsController::athleteSettingsChanged, this,
-            &SessionMetadataHeader::rebuild);
+    // The page makes the header again when the session or the athlete settings change.
     rebuild();
 }
 

@@ -21,7 +21,6 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QPromise>
 #include <QVBoxLayout>
 
 namespace zavoriz {
@@ -29,14 +28,6 @@ namespace zavoriz {
 namespace {
 
 QChar filledDotGlyph() { return materialIcon("circle"); }
-
-QFuture<void> finishedFuture()
-{
-    QPromise<void> promise;
-    promise.start();
-    promise.finish();
-    return promise.future();
-}
 
 } // namespace
 
@@ -92,7 +83,7 @@ void TagsSection::showTags(const std::vector<TagModel> &tags)
 QFuture<void> TagsSection::addTagToSession(const QString &name)
 {
     if (name.isEmpty())
-        return finishedFuture();
+        return QtFuture::makeReadyFuture();
     QPointer<TagsSection> self(this);
     return addNamedTagToSession(m_database, m_controller.session(), name, QDateTime::currentMSecsSinceEpoch())
         .then(this,
@@ -113,7 +104,7 @@ QFuture<void> TagsSection::addTagToSession(const QString &name)
 QFuture<void> TagsSection::openTagMenu()
 {
     if (!m_menuButton->isVisible() && !m_menuButton->geometry().isValid())
-        return finishedFuture();
+        return QtFuture::makeReadyFuture();
     QPointer<TagsSection> self(this);
     return getAbstractTagRows(m_database)
         .then(this, [self](const std::vector<AbstractTag> &kinds) {
