@@ -1,6 +1,9 @@
 #include "integrations/app_sync.h"
 
+#include "activity/oura/oura_activity_sync.h"
 #include "app/http_client.h"
+#include "sensing/oura/oura_sensing_sync.h"
+#include "stress/oura/oura_stress_sync.h"
 #include "common_components/toast_service.h"
 #include "data/database.h"
 #include "integrations/api_error_handler.h"
@@ -65,6 +68,18 @@ private:
     std::function<QFuture<QString>()> m_appDirectory;
 };
 
+// The Oura daily syncs' services; failed calls the user must act on show "Oura Sync Error".
+OuraDailySyncServices appOuraDailySyncServices(const AppSyncServices &services)
+{
+    return {services.http, services.database, services.apiBaseUrl + QStringLiteral("/api/oura/proxy"),
+            [toasts = services.toasts](const ApiError &error) {
+                if (toasts && needsUserAction(error))
+                    toasts->show(QStringLiteral("Oura Sync Error"),
+                                 getUserFriendlyMessage(error.errorCode, QStringLiteral("Oura")), SnackbarType::Error,
+                                 4000);
+            }};
+}
+
 }  // namespace
 
 PolarSyncSteps appPolarSyncSteps(const AppSyncServices &services)
@@ -95,7 +110,9 @@ OuraSyncSteps appOuraSyncSteps(const AppSyncServices &services)
     };
     steps.saveSleep = notInThisBuildWith<Value>("Oura sleep save");
     steps.continuousHr = notInThisBuild("Oura continuous heart rate");
-    steps.activity = notInThisBuild("Oura daily activity");
+    steps.activity = [services](const QDateTime &start, const QDateTime &end, const QString &token) {
+        return syncOuraActivitySummaries(appOuraDailySyncServices(services), start, end, token);
+    };
     steps.tags = [services](const QDateTime &start, const QDateTime &end, const QString &token) {
         OuraTagSyncServices tags{services.database, services.http, services.apiBaseUrl + QStringLiteral("/api/oura/proxy"),
                                  [toasts = services.toasts](const ApiError &error) {
@@ -106,8 +123,12 @@ OuraSyncSteps appOuraSyncSteps(const AppSyncServices &services)
                                  }};
         return syncOuraTagsForRange(start, end, token, tags);
     };
-    steps.sensing = notInThisBuild("Oura sensing");
-    steps.stress = notInThisBuild("Oura stress");
+    steps.sensing = [services](const QDateTime &start, const QDateTime &end, const QString &token) {
+        return syncOuraSensingForRange(appOuraDailySyncServices(services), start, end, token);
+    };
+    steps.stress = [services](const QDateTime &start, const QDateTime &end, const QString &token) {
+        return syncOuraStressForRange(appOuraDailySyncServices(services), start, end, token);
+    };
     return steps;
 }
 

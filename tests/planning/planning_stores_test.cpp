@@ -8,10 +8,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPromise>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <memory>
 #include <vector>
 
 namespace zavoriz {
@@ -175,13 +177,28 @@ TYPED_TEST(PlanningStore, EmptyFileIsAnEmptyList)
 
 TYPED_TEST(PlanningStore, ChangesPublishTheWholeList)
 {
-    QSignalSpy spy(&this->repository, TypeParam::changedSignal());
-    ASSERT_TRUE(spy.wait(5000));   // the first read of a new store
-    TypeParam::save(this->repository, TypeParam::make("a", "x"));
-    ASSERT_TRUE(spy.count() >= 2 || spy.wait(5000));
-    const auto list = spy.last().at(0).template value<QList<typename TypeParam::Record>>();
+    // The directory is held back until the spy listens, so the first read cannot be missed. The
+    // signal comes from the store's worker before it takes the next operation, so a read that
+    // ended proves it was sent (a QSignalSpy::wait started after a cross-thread emit would miss it).
+    ASSERT_TRUE(TypeParam::save(this->repository, TypeParam::make("a", "stored")).ok());
+    auto gate = std::make_shared<QPromise<QString>>();
+    gate->start();
+    typename TypeParam::Repository store{[gate] { return gate->future(); }};
+    QSignalSpy spy(&store, TypeParam::changedSignal());
+    gate->addResult(this->dir.path());
+    gate->finish();
+    EXPECT_EQ(TypeParam::all(store).size(), 1);   // queued behind the first read
+    ASSERT_EQ(spy.count(), 1);
+    auto list = spy.last().at(0).template value<QList<typename TypeParam::Record>>();
     ASSERT_EQ(list.size(), 1);
-    EXPECT_EQ(TypeParam::label(list[0]), "x");
+    EXPECT_EQ(TypeParam::label(list[0]), "stored");
+
+    // The change is published on the worker before its future ends.
+    ASSERT_TRUE(TypeParam::save(store, TypeParam::make("b", "x")).ok());
+    ASSERT_EQ(spy.count(), 2);
+    list = spy.last().at(0).template value<QList<typename TypeParam::Record>>();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(TypeParam::label(list[1]), "x");
 }
 
 TYPED_TEST(PlanningStore, OverlappingSavesOfTwoInstancesAreAllKept)

@@ -22,7 +22,9 @@ inline void savePlanningScreenshots(const QString &name, const std::function<QWi
         view->setAutoFillBackground(true);
         view->resize(size);
         view->show();
-        QApplication::processEvents();
+        // Layouts settle in rounds (a deferred rebuild, then the scroll areas' own requests).
+        for (int round = 0; round < 4; ++round)
+            QApplication::processEvents();
         saveScreenshot(*view, QStringLiteral("planning_%1_%2").arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light")));
         delete view;
     }

@@ -1,0 +1,61 @@
+#include "activity/oura/oura_activity_sync.h"
+
+#include "activity/oura/oura_activity_summary_entity.h"
+#include "activity/provider_json.h"
+#include "activity/save_in_order.h"
+#include "app/http_client.h"
+#include "utils/future_chain.h"
+#include "utils/logging/zavoriz_logger.h"
+
+#include <QUrl>
+
+namespace zavoriz {
+
+namespace {
+
+Logger ouraActivitySyncLog()
+{
+    return getLogger(QStringLiteral("oura_activity"));
+}
+
+}  // namespace
+
+QFuture<void> syncOuraActivitySummaries(const OuraDailySyncServices &services, const QDateTime &start,
+                                        const QDateTime &end, const QString &token)
+{
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    const QUrl url(services.proxyBaseUrl + QStringLiteral("/v2/usercollection/daily_activity?start_date=") +
+                   start.date().toString(format) + QStringLiteral("&end_date=") + end.date().toString(format));
+    ZavorizDatabase *database = services.database;
+    return services.http->get(url, {{"Authorization", "Bearer " + token.toUtf8()}})
+        .then(uiThread(),
+              [database](const HttpResult &result) {
+                  if (!result.isOk())
+                      throw ProviderDocumentError(
+                          ("Oura activity request failed: " + result.error().message).toStdString());
+                  const HttpResponse &response = result.response();
+                  if (response.statusCode < 200 || response.statusCode > 399) {
+                      ouraActivitySyncLog().warning(QStringLiteral("Oura activity sync received invalid status code: ") +
+                                                    QString::number(response.statusCode));
+                      return QtFuture::makeReadyFuture();
+                  }
+                  const Value &data = provider_json::at(response.data, "data");
+                  if (data.isNull()) {
+                      ouraActivitySyncLog().warning(QStringLiteral("Oura activity answer without a data list"));
+                      return QtFuture::makeReadyFuture();
+                  }
+                  if (!data.isList())
+                      throw ProviderDocumentError("Oura activity answer: \"data\" is not a list");
+                  return saveEachInOrder(
+                      data.asList(),
+                      [database](const Value &document) { return saveOuraActivitySummaryJson(*database, document); },
+                      [](const Value &document, const QString &error) {
+                          ouraActivitySyncLog().error(QStringLiteral("Failed to save activity summary: ") +
+                                                          document["id"].toString(),
+                                                      error);
+                      });
+              })
+        .unwrap();
+}
+
+}  // namespace zavoriz

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDateTime>
+#include <QFuture>
+#include <QString>
+
+#include <functional>
+
+namespace zavoriz {
+
+class HttpClient;
+class ZavorizDatabase;
+struct ApiError;
+
+// What the Oura daily syncs use: the shared client, the database, the backend's Oura proxy base
+// (apiBaseUrl + "/api/oura/proxy") and who hears of failed calls the user may have to act on
+// (the app shows "Oura Sync Error"; nobody when empty).
+struct OuraDailySyncServices {
+    HttpClient *http = nullptr;
+    ZavorizDatabase *database = nullptr;
+    QString proxyBaseUrl;
+    std::function<void(const ApiError &)> onOuraError;
+};
+
+// Fetches the daily activity documents of [start, end] (calendar dates as given) in one request
+// and upserts each; a document that fails is logged by id and skipped. A refused status or an
+// answer without "data" is logged and saves nothing. Fails only when the request itself fails
+// or the answer's "data" is not a list.
+QFuture<void> syncOuraActivitySummaries(const OuraDailySyncServices &services, const QDateTime &start,
+                                        const QDateTime &end, const QString &token);
+
+}  // namespace zavoriz

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "data/tables/polar_cardio_load_entity.h"
+
+#include <QFuture>
+
+#include <vector>
+
+namespace zavoriz {
+
+class ZavorizDatabase;
+
+// The rows whose date lies in [start, end] (whole seconds, both ends included), newest first.
+QFuture<std::vector<PolarCardioLoadEntity>> getPolarCardioLoadEntityForRange(ZavorizDatabase &database, const QDateTime &start, const QDateTime &end);
+
+}  // namespace zavoriz

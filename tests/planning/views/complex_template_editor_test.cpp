@@ -1,0 +1,216 @@
+// The template editor screen as a widget: Save off from the start, phases added through the
+// empty state, pending phase edits flushed into a save, the assistant's rewrite taking over the
+// phase list, the chat panel from its factory, and its look (create, edit, chat open).
+#include "planning/templates/views/complex_template_editor.h"
+
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_text_field.h"
+#include "planning/templates/template_editor_updates.h"
+#include "planning/templates/views/phase_editor_widget.h"
+#include "planning/templates/views/template_editor_chat_panel.h"
+#include "planning/templates/views/training_template_graph_widget.h"
+#include "planning/views/planning_view_support.h"
+#include "settings/athlete_settings/athlete_settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVariantAnimation>
+
+namespace zavoriz {
+namespace {
+
+// Stores nothing: records what the editor handed over and answers true.
+class EditorScreenHost final : public TemplateEditorHost {
+public:
+    PlanningSettings settings;
+    std::vector<TrainingSessionTemplate> saved;
+
+    PlanningSettings planningSettings() const override { return settings; }
+    QFuture<bool> saveTemplate(const TrainingSessionTemplate &t) override
+    {
+        saved.push_back(t);
+        return QtFuture::makeReadyFuture(true);
+    }
+    QFuture<bool> updateTemplate(const TrainingSessionTemplate &t) override
+    {
+        saved.push_back(t);
+        return QtFuture::makeReadyFuture(true);
+    }
+};
+
+TrainingSessionTemplate intervalTemplate()
+{
+    QString error;
+    auto t = TrainingSessionTemplate::fromMap(*Value::parseJson(R"({"id": "t1", "title": "Threshold Intervals",
+        "description": "Four hard efforts with easy jogs", "workoutType": "run", "garminWorkoutId": "77",
+        "createdDate": 1700000000000, "structure": [
+          {"name": "Warm up", "intensityClass": "warmUp", "length": {"value": 600},
+           "intensityTarget": {"unit": "heartRate", "value": 120, "minValue": 110, "maxValue": 130}},
+          {"name": "Intervals", "type": "repetition", "length": {}, "repeatCondition": {"value": 4}, "steps": [
+            {"name": "Hard", "length": {"value": 180}, "intensityTarget": {"unit": "heartRate", "value": 160, "minValue": 155, "maxValue": 165}},
+            {"name": "Easy", "intensityClass": "rest", "length": {"value": 120}}]},
+          {"name": "Cool down", "intensityClass": "coolDown", "length": {"value": 300}}]})"),
+                                              &error);
+    EXPECT_TRUE(t.has_value()) << error.toStdString();
+    return *t;
+}
+
+void settle()
+{
+    // The phase list is rebuilt after the current event; deleted widgets go with the next pass.
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+template <typename T>
+T *child(QWidget &parent, const char *name)
+{
+    return parent.findChild<T *>(QString::fromLatin1(name));
+}
+
+class TemplateEditorScreen : public ::testing::Test {
+protected:
+    EditorScreenHost host;
+    AthleteSettingsNotifier athlete{AthleteSettings::defaultSettings(), StorageEnvironment{}};
+
+    TemplateEditorServices services() { return {&host, nullptr, &athlete, nullptr}; }
+};
+
+TEST_F(TemplateEditorScreen, ANewTemplateStartsEmptyWithSaveOff)
+{
+    ComplexTemplateEditor editor(std::nullopt, {}, services());
+    ASSERT_NE(editor.saveButton(), nullptr);
+    EXPECT_FALSE(editor.saveButton()->isEnabled());
+    EXPECT_EQ(editor.saveButton()->text(), "Save");
+    EXPECT_NE(child<QWidget>(editor, "emptyPhases"), nullptr);
+    EXPECT_EQ(editor.graph(), nullptr);
+    // Tags wait for the first save.
+    EXPECT_FALSE(editor.tagInputSlot()->findChild<QLineEdit *>()->isEnabled());
+
+    editor.titleField()->setText(QStringLiteral("  Tempo  "));
+    EXPECT_TRUE(editor.saveButton()->isEnabled());
+}
+
+TEST_F(TemplateEditorScreen, TheEmptyStateAddsTheFirstPhaseAndTheGraphAppears)
+{
+    ComplexTemplateEditor editor(std::nullopt, {}, services());
+    child<KitButton>(editor, "addFirstPhase")->click();
+    settle();
+    ASSERT_EQ(editor.phaseEditors().size(), 1u);
+    EXPECT_EQ(editor.phaseEditors()[0]->nameField()->text(), "New Phase 1");
+    EXPECT_EQ(child<QWidget>(editor, "emptyPhases"), nullptr);
+    ASSERT_NE(editor.graph(), nullptr);
+
+    child<KitButton>(editor, "addPhase")->click();
+    settle();
+    ASSERT_EQ(editor.phaseEditors().size(), 2u);
+    EXPECT_EQ(editor.phaseEditors()[1]->nameField()->text(), "New Phase 2");
+    EXPECT_TRUE(editor.phaseEditors()[1]->isLast());
+    EXPECT_FALSE(editor.phaseEditors()[0]->isLast());
+}
+
+TEST_F(TemplateEditorScreen, SavingTakesAPhaseNameStillInItsPause)
+{
+    bool wentBack = false;
+    ComplexTemplateEditor editor(intervalTemplate(), [&] { wentBack = true; }, services());
+    ASSERT_EQ(editor.phaseEditors().size(), 3u);
+    EXPECT_EQ(editor.saveButton()->text(), "Update");
+    editor.phaseEditors()[2]->nameField()->setText(QStringLiteral("Jog home"));
+    editor.saveButton()->click();   // well inside the 300 + 500 ms the name would wait
+    ASSERT_EQ(host.saved.size(), 1u);
+    const TrainingSessionTemplate &stored = host.saved[0];
+    ASSERT_EQ(stored.structure.size(), 3u);
+    EXPECT_EQ(stored.structure[2].name, "Jog home");
+    EXPECT_EQ(stored.garminWorkoutId, std::optional<QString>("77"));
+    settle();   // the answer arrives through the editor's future watcher
+    EXPECT_TRUE(wentBack);
+}
+
+TEST_F(TemplateEditorScreen, TheAssistantsRewriteReplacesThePhaseEditors)
+{
+    ComplexTemplateEditor editor(intervalTemplate(), {}, services());
+    TrainingSessionTemplate rewritten = intervalTemplate();
+    rewritten.id = QStringLiteral("ignored");
+    rewritten.title = QStringLiteral("Short Intervals");
+    rewritten.structure.resize(1);
+    templateEditorUpdateController().publish(rewritten);
+    settle();
+    EXPECT_EQ(editor.titleField()->text(), "Short Intervals");
+    ASSERT_EQ(editor.phaseEditors().size(), 1u);
+    EXPECT_EQ(editor.phaseEditors()[0]->nameField()->text(), "Warm up");
+    EXPECT_EQ(editor.controller().templateForSave(QDateTime::currentDateTime()).id, "t1");
+}
+
+TEST_F(TemplateEditorScreen, TheChatComesFromItsFactoryWithTheTemplateInEachMessage)
+{
+    TemplateEditorChatOptions seen;
+    TemplateEditorChatPanel::setFactory([&seen](TemplateEditorChatOptions options, QWidget *parent) {
+        auto *chat = new QLabel(QStringLiteral("chat"), parent);
+        if (options.header)
+            options.header->setParent(chat);
+        seen = std::move(options);
+        return chat;
+    });
+    ComplexTemplateEditor editor(intervalTemplate(), {}, services());
+    child<KitButton>(editor, "chatButton")->click();
+    TemplateEditorChatPanel::setFactory({});
+    ASSERT_NE(editor.chatPanel(), nullptr);
+    EXPECT_EQ(qobject_cast<QLabel *>(editor.chatPanel())->text(), "chat");
+    EXPECT_TRUE(editor.controller().isChatOpen());
+    EXPECT_NE(child<KitButton>(editor, "closeChatButton"), nullptr);
+    EXPECT_EQ(seen.conversationContext.toJsonText(), R"({"modules":["training","scheduling"]})");
+    ASSERT_TRUE(seen.messageDecorator);
+    const QString sent = seen.messageDecorator(QStringLiteral("Make it a 5K run"));
+    EXPECT_TRUE(sent.contains(QLatin1String("Threshold Intervals")));
+    EXPECT_TRUE(sent.contains(QLatin1String("<user_input>\nMake it a 5K run\n</user_input>")));
+}
+
+TEST_F(TemplateEditorScreen, WithoutAChatFactoryThePanelSaysSo)
+{
+    ComplexTemplateEditor editor(std::nullopt, {}, services());
+    editor.openChat();
+    auto *notice = qobject_cast<QLabel *>(editor.chatPanel());
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), "The assistant is not available.");
+}
+
+TEST_F(TemplateEditorScreen, ExportFolderIsShownOnlyWhenFitFilesAreWritten)
+{
+    host.settings.garminExportEnabled = true;
+    ComplexTemplateEditor editor(intervalTemplate(), {}, services());
+    // Without the settings notifier the directory is not known yet.
+    EXPECT_TRUE(editor.shownExportFolder().isEmpty());
+    bool loading = false;
+    for (QLabel *label : editor.findChildren<QLabel *>())
+        loading = loading || label->text() == "Loading app directory...";
+    EXPECT_TRUE(loading);
+
+    host.settings.garminExportEnabled = false;
+    ComplexTemplateEditor off(intervalTemplate(), {}, services());
+    for (QLabel *label : off.findChildren<QLabel *>())
+        EXPECT_NE(label->text(), "Template Export");
+}
+
+TEST_F(TemplateEditorScreen, LooksRightInBothThemes)
+{
+    const QSize size(1280, 860);
+    testing::savePlanningScreenshots("editor_create", [this] { return new ComplexTemplateEditor(std::nullopt, {}, services()); },
+                                     size);
+    testing::savePlanningScreenshots("editor_edit", [this] { return new ComplexTemplateEditor(intervalTemplate(), {}, services()); },
+                                     size);
+    testing::savePlanningScreenshots(
+        "editor_chat",
+        [this] {
+            auto *editor = new ComplexTemplateEditor(intervalTemplate(), {}, services());
+            editor->openChat();
+            editor->findChild<QVariantAnimation *>()->setCurrentTime(300);   // the panel fully open
+            return editor;
+        },
+        size);
+}
+
+}  // namespace
+}  // namespace zavoriz

@@ -1,0 +1,104 @@
+// The planning settings dialog: the switch shows the export folder, a save keeps the flags the
+// dialog does not show, a failed save keeps the dialog open, and its look.
+#include "planning/settings/views/planning_settings_dialog.h"
+
+#include "common_components/views/zavoriz_button.h"
+#include "planning/views/planning_view_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPromise>
+#include <QSignalSpy>
+
+#include <exception>
+#include <stdexcept>
+
+namespace zavoriz {
+namespace {
+
+// Answers each save at once, with an error when told to.
+struct RecordingSaver {
+    std::vector<PlanningSettings> saved;
+    bool fail = false;
+
+    PlanningSettingsDialog::Saver saver()
+    {
+        return [this](const PlanningSettings &s) {
+            saved.push_back(s);
+            if (fail)
+                return QtFuture::makeExceptionalFuture<void>(std::make_exception_ptr(std::runtime_error("disk full")));
+            return QtFuture::makeReadyFuture();
+        };
+    }
+};
+
+QString exportPathText(PlanningSettingsDialog &dialog)
+{
+    auto *label = dialog.findChild<QLabel *>(QStringLiteral("exportPath"));
+    return label ? label->text() : QString();
+}
+
+TEST(PlanningSettingsDialogView, TheSwitchShowsWhereFilesGo)
+{
+    PlanningSettingsDialog dialog(PlanningSettings{}, {QStringLiteral("/home/a/Zavoriz"), {}, nullptr, nullptr});
+    EXPECT_TRUE(exportPathText(dialog).isEmpty());
+    dialog.setFitExport(true);
+    EXPECT_EQ(exportPathText(dialog), PlanningSettings::getGarminExportPath(QStringLiteral("/home/a/Zavoriz")));
+
+    PlanningSettingsDialog unknown(PlanningSettings{true, false, false}, {std::nullopt, {}, nullptr, nullptr});
+    EXPECT_EQ(exportPathText(unknown), "Export path not available");
+}
+
+TEST(PlanningSettingsDialogView, SavingKeepsTheFlagsItDoesNotShow)
+{
+    RecordingSaver store;
+    PlanningSettingsDialog dialog(PlanningSettings{false, true, true}, {QStringLiteral("/d"), store.saver(), nullptr, nullptr});
+    QSignalSpy finished(&dialog, &PlanningSettingsDialog::finished);
+    dialog.setFitExport(true);
+    dialog.save();
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(2000));
+    const auto result = finished.last().at(0).value<std::optional<PlanningSettings>>();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, (PlanningSettings{true, true, true}));
+    ASSERT_EQ(store.saved.size(), 1u);
+    EXPECT_EQ(store.saved[0], *result);
+}
+
+TEST(PlanningSettingsDialogView, AFailedSaveKeepsTheDialogOpen)
+{
+    RecordingSaver store;
+    store.fail = true;
+    PlanningSettingsDialog dialog(PlanningSettings{}, {QStringLiteral("/d"), store.saver(), nullptr, nullptr});
+    QSignalSpy finished(&dialog, &PlanningSettingsDialog::finished);
+    dialog.save();
+    for (int i = 0; i < 5 && dialog.isSaving(); ++i)
+        QApplication::processEvents();
+    EXPECT_FALSE(dialog.isSaving());
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_NE(dialog.findChild<KitButton *>(QStringLiteral("saveButton")), nullptr);
+}
+
+TEST(PlanningSettingsDialogView, CancelClosesWithNothing)
+{
+    PlanningSettingsDialog dialog(PlanningSettings{}, {QStringLiteral("/d"), {}, nullptr, nullptr});
+    QSignalSpy finished(&dialog, &PlanningSettingsDialog::finished);
+    dialog.findChild<KitButton *>(QStringLiteral("cancelButton"))->click();
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_FALSE(finished.last().at(0).value<std::optional<PlanningSettings>>().has_value());
+}
+
+TEST(PlanningSettingsDialogView, LooksRightInBothThemes)
+{
+    testing::savePlanningScreenshots(
+        "settings_dialog",
+        [] {
+            return new PlanningSettingsDialog(PlanningSettings{true, false, false},
+                                              {QStringLiteral("/home/athlete/Zavoriz"), {}, nullptr, nullptr});
+        },
+        QSize(560, 620));
+}
+
+}  // namespace
+}  // namespace zavoriz

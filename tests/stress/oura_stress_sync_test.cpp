@@ -1,0 +1,127 @@
+#include "app/await_future.h"
+#include "app/http_client.h"
+#include "data/database.h"
+#include "data/table_statements.h"
+#include "data/tables/oura_stress_entity.h"
+#include "fakes/fake_provider_backend.h"
+#include "integrations/api_error_handler.h"
+#include "stress/oura/oura_stress_sync.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+using namespace zavoriz;
+using namespace zavoriz::testing;
+
+namespace {
+
+constexpr const char *resiliencePath = "/api/oura/proxy/v2/usercollection/daily_resilience";
+constexpr const char *dailyStressPath = "/api/oura/proxy/v2/usercollection/daily_stress";
+
+class OuraStressSync : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ZavorizDatabase database{dir.path()};
+    FakeProviderBackend backend;
+    std::unique_ptr<HttpClient> http = std::make_unique<HttpClient>(HttpClientOptions{.consoleTrace = false});
+    std::vector<ApiError> reported;
+
+    ~OuraStressSync() override { http.reset(); }
+
+    OuraDailySyncServices services()
+    {
+        return {http.get(), &database, backend.baseUrl() + QStringLiteral("/api/oura/proxy"),
+                [this](const ApiError &error) { reported.push_back(error); }};
+    }
+    void answer(const std::string &resilience, const std::string &stress)
+    {
+        backend.route("GET", resiliencePath, FakeResponse::json(200, resilience));
+        backend.route("GET", dailyStressPath, FakeResponse::json(200, stress));
+    }
+    // The sync's error text, or "" when it completed.
+    std::string sync()
+    {
+        QFuture<void> done = syncOuraStressForRange(services(), QDateTime(QDate(2024, 2, 1), QTime(0, 0)),
+                                                    QDateTime(QDate(2024, 2, 29), QTime(0, 0)),
+                                                    QString::fromLatin1(FakeProviderBackend::defaultToken));
+        try {
+            awaitFuture(done);
+            done.waitForFinished();
+        } catch (const std::exception &error) {
+            return error.what();
+        }
+        return {};
+    }
+    std::vector<OuraStressEntity> rows()
+    {
+        return awaitFuture(selectRows(database, ouraStressEntitiesTable(), QStringLiteral("ORDER BY date, id")));
+    }
+};
+
+TEST_F(OuraStressSync, MergesTheDayAndKeepsTheStressDocumentsId)
+{
+    answer(R"({"data":[{"id":"r1","day":"2024-02-03","level":"solid","contributors":{"sleep_recovery":70.5}},
+                       {"id":"r2","day":"2024-02-04","level":"adequate"}]})",
+           R"({"data":[{"id":"s1","day":"2024-02-03","stress_high":3600,"recovery_high":1800,"day_summary":"normal"},
+                       {"id":"s3","day":"2024-02-05","stress_high":60}]})");
+    EXPECT_EQ(sync(), "");
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0].id, "s1");
+    EXPECT_EQ(stored[0].stressHigh, 3600.0);
+    EXPECT_EQ(stored[0].level, "solid");
+    EXPECT_EQ(stored[0].contributorSleepRecovery, 70.5);
+    EXPECT_EQ(stored[1].id, "r2");
+    EXPECT_EQ(stored[1].stressHigh, 0.0);
+    EXPECT_EQ(stored[1].daySummary, "");
+    EXPECT_EQ(stored[2].id, "s3");
+    EXPECT_EQ(stored[2].level, "");
+    EXPECT_EQ(stored[2].date, QDateTime(QDate(2024, 2, 5), QTime(0, 0), Qt::LocalTime));
+    const auto requests = backend.requestsTo("GET", dailyStressPath);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].query.find("start_date")->second, "2024-02-01");
+    EXPECT_EQ(requests[0].query.find("end_date")->second, "2024-02-29");
+}
+
+TEST_F(OuraStressSync, ADayKeepsOneRowWhenItsStressDocumentArrivesLater)
+{
+    answer(R"({"data":[{"id":"r1","day":"2024-02-03","level":"solid"}]})", R"({"data":[]})");
+    EXPECT_EQ(sync(), "");
+    answer(R"({"data":[{"id":"r1","day":"2024-02-03","level":"solid"}]})",
+           R"({"data":[{"id":"s1","day":"2024-02-03","stress_high":60}]})");
+    EXPECT_EQ(sync(), "");
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].id, "s1");
+}
+
+TEST_F(OuraStressSync, AMissingDataListCountsAsEmpty)
+{
+    answer(R"({"other":1})", R"({"data":[{"id":"s1","day":"2024-02-03","stress_high":60}]})");
+    EXPECT_EQ(sync(), "");
+    EXPECT_EQ(rows().size(), 1u);
+}
+
+TEST_F(OuraStressSync, ARefusedAnswerFailsTheSyncWithItsOwnCode)
+{
+    answer(R"({"data":[]})", R"({"data":[]})");
+    backend.setStatus("GET", dailyStressPath, 403, R"({"errorCode":"integrationForbidden"})");
+    EXPECT_NE(sync(), "");
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].errorCode, "integrationForbidden");
+    EXPECT_EQ(reported[0].httpStatus, 403);
+    EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(OuraStressSync, ARefusedDocumentEndsTheSyncAndKeepsTheDaysBefore)
+{
+    answer(R"({"data":[]})", R"({"data":[{"id":"s1","day":"2024-02-03"},{"id":"s2","day":"not a day"},
+                                         {"id":"s3","day":"2024-02-05"}]})");
+    EXPECT_NE(sync(), "");
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].id, "s1");
+}
+
+}  // namespace
