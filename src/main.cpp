@@ -113,8 +113,7 @@ int main(int argc, char **argv)
     });
 
     const int loopCode = app.exec();
-    // The views (and the watches they hold on the database) go before the services they use;
-    // the services finish what they had begun before the last line is logged.
+    // The views go before the services they watch (the database, the controllers).
     delete window.takeCentralWidget();
     registry.clear();
     getLogger(QStringLiteral("startup")).info(QStringLiteral("Zavoriz closed"));

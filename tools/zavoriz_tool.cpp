@@ -15,8 +15,11 @@ using zavoriz::tool::CommandEntry;
 // One line per subcommand, in alphabetical order.
 constexpr CommandEntry commands[] = {
     {"dart-run", "FILE --entry NAME [--args JSON]", zavoriz::tool::dartRun},
+    {"data-integrations", "", zavoriz::tool::dataIntegrations},
     {"db-open", "", zavoriz::tool::dbOpen},
     {"fit-dump", "[--summary] FILE...", zavoriz::tool::fitDump},
+    {"graph-series", "--config FILE --rows FILE [--start ISO --end ISO]", zavoriz::tool::graphSeries},
+    {"icloud", "backup|list|restore-if-newer", zavoriz::tool::iCloud},
     {"import", "FILE...", zavoriz::tool::importFiles},
     {"json-check", "FILE...", zavoriz::tool::jsonCheck},
     {"log-parse", "FILE", zavoriz::tool::logParse},
@@ -25,6 +28,10 @@ constexpr CommandEntry commands[] = {
     {"tags", "[--from yyyy-MM-dd --to yyyy-MM-dd | --session ID]", zavoriz::tool::tags},
     {"update-check", "--current VERSION", zavoriz::tool::updateCheck},
     {"wellness-dump", "FILE...", zavoriz::tool::wellnessDump},
+    {"sleep-query", "(--date D | --start D --end D | --id ID) [--integration NAME] [--long-sleep-only]",
+     zavoriz::tool::sleepQuery},
+    {"sleep-rows", "--start D --end D [--long-sleep-only] VARIABLE...", zavoriz::tool::sleepRows},
+    {"apple-sleep", "FILE", zavoriz::tool::appleSleep},
     {"workout-export", "TEMPLATE_JSON OUT.fit [--scheduled ISO8601]", zavoriz::tool::workoutExport},
 };
 

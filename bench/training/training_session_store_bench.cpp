@@ -1,5 +1,7 @@
 // Sessions per second saved into SQLite and read back whole: one-hour sessions with one-second
-// samples of every stored series (3600 samples x 7 series, three laps).
+// samples of every stored series (3600 samples x 7 series, three laps). Figures (sessions/s):
+// save (target 200/s), read by id (target 300/s), read a range (target 300 sessions/s). Run
+// pinned to one core as well: taskset -c 2 build/bench/bench_training_session_store
 
 #include "data/database.h"
 #include "training/data/queries/get_training_sessions.h"
@@ -72,6 +74,7 @@ void BM_SaveHourSession(benchmark::State &state)
     const TrainingSession session = makeHourSession(0);
     int n = 0;
     for (auto _ : state) {
+        state.PauseTiming(); // the copy is the bench's, not the save's
         TrainingSession s = session;
         s.id = QStringLiteral("save-%1").arg(n);
         for (auto &sub : s.sessions) {
@@ -82,12 +85,13 @@ void BM_SaveHourSession(benchmark::State &state)
             }
         }
         ++n;
-        saveTrainingSession(db, s).waitForFinished();
+        state.ResumeTiming();
+        saveTrainingSession(db, std::move(s)).waitForFinished();
     }
     state.counters["sessions/s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SaveHourSession)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveHourSession)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_ReadHourSessionById(benchmark::State &state)
 {
@@ -99,7 +103,7 @@ void BM_ReadHourSessionById(benchmark::State &state)
     const TrainingZones zones = TrainingZones::defaults();
     int n = 0;
     for (auto _ : state) {
-        auto s = getTrainingSessionById(db, QStringLiteral("bench-%1").arg(n++ % stored), zones).result();
+        auto s = getTrainingSessionById(db, QStringLiteral("bench-%1").arg(n++ % stored), zones).takeResult();
         benchmark::DoNotOptimize(s);
         if (!s)
             state.SkipWithError("session not read back");
@@ -107,7 +111,7 @@ void BM_ReadHourSessionById(benchmark::State &state)
     state.counters["sessions/s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ReadHourSessionById)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadHourSessionById)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_ReadRangeOfHourSessions(benchmark::State &state)
 {
@@ -119,14 +123,14 @@ void BM_ReadRangeOfHourSessions(benchmark::State &state)
     const TrainingZones zones = TrainingZones::defaults();
     const QDateTime from(QDate(2024, 1, 1), QTime(0, 0), Qt::LocalTime);
     for (auto _ : state) {
-        auto sessions = getTrainingSessionsForRange(db, from, from.addDays(stored), zones).result();
+        auto sessions = getTrainingSessionsForRange(db, from, from.addDays(stored), zones).takeResult();
         if (sessions.size() != size_t(stored))
             state.SkipWithError("range read missed sessions");
     }
     state.counters["sessions/s"] =
         benchmark::Counter(double(state.iterations()) * stored, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ReadRangeOfHourSessions)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadRangeOfHourSessions)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 

@@ -24,6 +24,10 @@
 #include "platform/preferences_store.h"
 #include "training/import/manual_import_controller.h"
 #include "settings/settings_provider.h"
+#include "data/database_opening_gate.h"
+#include "data/icloud_backup_service.h"
+#include "filter/file_zavoriz_filter_repository.h"
+#include "platform/icloud_documents.h"
 
 #include <QPromise>
 
@@ -55,6 +59,8 @@ AppSyncServices appSyncServicesFrom(ServiceRegistry &registry, PreferencesStore 
             SettingsNotifier *notifier = registry.find<SettingsNotifier>();
             return notifier ? std::optional<SettingsModel>(notifier->settings()) : std::nullopt;
         };
+        if (ICloudBackupService *service = registry.find<ICloudBackupService>())
+            backup.backupDatabaseToiCloud = [service] { return service->backupDatabaseToiCloud(); };
         backup.updateSettings = [&registry](const SettingsModel &settings) {
             if (AbstractSettingsRepository *repository = registry.find<AbstractSettingsRepository>())
                 repository->saveSettings(settings);
@@ -83,12 +89,31 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     registry.registerNow<NotificationController>(std::make_shared<NotificationController>());
     // 2a ToastService, now: toasts of code that has no view (the main window shows them).
     registry.registerNow<ToastService>(std::make_shared<ToastService>());
-    // 3 ZavorizDatabase, now; the file is opened at the first query, not here.
-    registry.registerNow<ZavorizDatabase>(std::make_shared<ZavorizDatabase>(ZavorizDatabase::DirectoryProvider(appDirectory)));
+    // 3 ZavorizDatabase, now; the file is opened at the first query, not here. Its opening
+    // waits at the gate while a backup is being restored over the file.
+    auto openingGate = std::make_shared<DatabaseOpeningGate>();
+    registry.registerNow<DatabaseOpeningGate>(openingGate);
+    registry.registerNow<ZavorizDatabase>(std::make_shared<ZavorizDatabase>(
+        ZavorizDatabase::DirectoryProvider([appDirectory, openingGate] {
+            openingGate->pass();
+            return appDirectory();
+        })));
+    // 3a ICloudBackupService, lazy: backups of the database to the iCloud documents folder.
+    registry.registerLazy<ICloudBackupService>([&registry, appDirectory, openingGate] {
+        ICloudBackupService::Options options;
+        options.iCloud = &defaultICloudDocuments();
+        options.appDirectory = appDirectory;
+        options.database = &registry.get<ZavorizDatabase>();
+        options.gate = openingGate.get();
+        return std::make_shared<ICloudBackupService>(std::move(options));
+    });
     // 4 AbstractCustomMetricRepository, now: the file repository of custom metrics.
     registry.registerNow<AbstractCustomMetricRepository>(
         std::make_shared<FileCustomMetricRepository>(FileCustomMetricRepository::DirectoryProvider(appDirectory)));
     // 5 AbstractZavorizFilterRepository, lazy: FileZavorizFilterRepository.
+    registry.registerLazy<AbstractZavorizFilterRepository>([env]() -> std::shared_ptr<AbstractZavorizFilterRepository> {
+        return std::make_shared<FileZavorizFilterRepository>([env] { return getZavorizSettingsDirectory(env); });
+    });
     // 6 AbstractCustomScriptRepository, lazy: FileCustomScriptRepository with row 4.
     registry.registerLazy<AbstractCustomScriptRepository>([&registry, appDirectory] {
         return std::make_shared<FileCustomScriptRepository>(registry.get<AbstractCustomMetricRepository>(),

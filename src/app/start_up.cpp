@@ -1,6 +1,9 @@
 #include "app/start_up.h"
 
+#include "app/backup_lifecycle_observer.h"
 #include "app/dependency_injection.h"
+#include "data/icloud_backup_service.h"
+#include "settings/settings_provider.h"
 #include "app_update/app_update_service.h"
 #include "common_components/notification_controller.h"
 #include "platform/app_version.h"
@@ -88,6 +91,30 @@ QFuture<void> registerCoreServices(ServiceRegistry &registry, const StartUpOptio
     return initializeDependencies(registry, options.storage);
 }
 
+// The observer of the app's life-cycle states that starts the backups on closing and daily.
+// It reads the settings the root view provides, and records a backup's time in memory only.
+void startBackupObserver(ServiceRegistry &registry)
+{
+    ICloudBackupService *backups = registry.find<ICloudBackupService>();
+    if (!backups)
+        return;
+    ServiceRegistry *reg = &registry;
+    BackupLifecycleObserver::Hooks hooks;
+    hooks.currentSettings = [reg]() -> std::optional<SettingsModel> {
+        SettingsNotifier *notifier = reg->find<SettingsNotifier>();
+        return notifier ? std::optional<SettingsModel>(notifier->settings()) : std::nullopt;
+    };
+    hooks.updateSettings = [reg](const SettingsModel &settings) {
+        if (SettingsNotifier *notifier = reg->find<SettingsNotifier>())
+            notifier->updateSettings(settings);
+    };
+    hooks.backup = [backups] { return backups->backupDatabaseToiCloud(); };
+    hooks.waitForBackups = [backups] { backups->waitForDone(); };
+    auto observer = std::make_shared<BackupLifecycleObserver>(std::move(hooks));
+    observer->followApplication();
+    registry.registerNow<BackupLifecycleObserver>(observer);
+}
+
 // Tells the user when parts of the stored settings could not be read and run on their defaults
 // (the log has each part). The stored text is kept until the user saves.
 void noticeUnreadSettings(ServiceRegistry &registry)
@@ -156,8 +183,8 @@ QFuture<bool> runStartUp(ServiceRegistry &registry, StartUpOptions options)
         .then(context,
               [reg, elapsed](const SettingsModel &) {
                   noticeUnreadSettings(*reg);
-                  // The assistant's tool dispatcher and the backup observer start here once
-                  // the app has them.
+                  // The assistant's tool dispatcher starts here once the app has it.
+                  startBackupObserver(*reg);
                   startUpLog().info(QStringLiteral("Start-up finished in %1ms").arg(elapsed->elapsed()));
                   return true;
               })

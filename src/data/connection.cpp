@@ -103,6 +103,27 @@ void Statement::bindAll(const ValueList &values)
         bind(int(i) + 1, values[i]);
 }
 
+void Statement::bindText(int index, std::string_view utf8)
+{
+    const int rc = sqlite3_bind_text64(m_statement, index, utf8.data(), sqlite3_uint64(utf8.size()),
+                                       SQLITE_TRANSIENT, SQLITE_UTF8);
+    if (rc != SQLITE_OK)
+        throwSqlite(m_db, rc, m_sql);
+}
+
+bool Statement::isNull(int index) const
+{
+    return sqlite3_column_type(m_statement, index) == SQLITE_NULL;
+}
+
+std::string_view Statement::columnText(int index) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, index));
+    if (!text)
+        return {};
+    return std::string_view(text, size_t(sqlite3_column_bytes(m_statement, index)));
+}
+
 bool Statement::step()
 {
     const int rc = sqlite3_step(m_statement);

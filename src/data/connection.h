@@ -24,6 +24,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -42,6 +43,8 @@ public:
     Statement(Statement &&other) noexcept;
 
     void bind(int index, const Value &value); // 1-based
+    // Binds UTF-8 text as it is, without a text object (large columns); SQLite copies it.
+    void bindText(int index, std::string_view utf8);
     void bindAll(const ValueList &values);
     // Steps once; true while a row is available.
     bool step();
@@ -49,6 +52,9 @@ public:
     int columnCount() const;
     QString columnName(int index) const;
     Value columnValue(int index) const;
+    bool isNull(int index) const;
+    // The column's text as SQLite holds it (UTF-8); valid until the next step or reset.
+    std::string_view columnText(int index) const;
     ValueMap row() const; // the current row, keyed by column label
 
 private:

@@ -166,11 +166,21 @@ void migrate(Connection &connection, int storedVersion)
     }
 }
 
+const char *const kOpeningIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS training_session_laps_session_id ON training_session_laps (session_id)",
+    "CREATE INDEX IF NOT EXISTS training_session_sessions_session_id ON training_session_sessions (session_id)",
+};
+
 void runOpeningStatements(Connection &connection)
 {
     connection.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
     connection.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
     connection.execute(QStringLiteral("PRAGMA mmap_size = 268435456"));
+    // Reading a session's sub-sessions and laps, and replacing them, looks them up by session;
+    // without these indexes each read scans every lap row of the database. They are not part of
+    // the versioned schema (user_version and the tables' SQL stay as they are).
+    for (const char *sql : kOpeningIndexes)
+        connection.execute(QString::fromLatin1(sql));
 }
 
 } // namespace zavoriz

@@ -19,8 +19,10 @@ void refuseInvalid(const TableInfo &table, const QString &recordText,
                             DatabaseError::Kind::InvalidData);
 }
 
-qint64 insertColumns(Connection &connection, const TableInfo &table, const ValueMap &columns,
-                     OnConflict onConflict)
+namespace {
+
+// The INSERT statement for these columns (in this order), with one "?" per column.
+QString insertSql(const TableInfo &table, const ValueMap &columns, OnConflict onConflict)
 {
     QString verb = QStringLiteral("INSERT");
     if (onConflict == OnConflict::Replace)
@@ -28,22 +30,85 @@ qint64 insertColumns(Connection &connection, const TableInfo &table, const Value
     else if (onConflict == OnConflict::Ignore)
         verb = QStringLiteral("INSERT OR IGNORE");
     QString sql = verb + QStringLiteral(" INTO ") + quoted(table.actualTableName());
-    ValueList values;
-    if (columns.isEmpty()) {
-        sql += QStringLiteral(" DEFAULT VALUES");
-    } else {
-        QStringList names;
-        QStringList marks;
-        for (const auto &[name, value] : columns) {
-            names << quoted(name);
-            marks << QStringLiteral("?");
-            values.push_back(value);
-        }
-        sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-               marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    if (columns.isEmpty())
+        return sql + QStringLiteral(" DEFAULT VALUES");
+    QStringList names;
+    QStringList marks;
+    for (const auto &[name, value] : columns) {
+        names << quoted(name);
+        marks << QStringLiteral("?");
     }
-    connection.execute(sql, values);
+    return sql + QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+           marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QStringList namesOf(const ValueMap &columns)
+{
+    QStringList names;
+    names.reserve(qsizetype(columns.size()));
+    for (const auto &[name, value] : columns)
+        names << name;
+    return names;
+}
+
+} // namespace
+
+qint64 insertColumns(Connection &connection, const TableInfo &table, const ValueMap &columns,
+                     OnConflict onConflict)
+{
+    ValueList values;
+    values.reserve(columns.size());
+    for (const auto &[name, value] : columns)
+        values.push_back(value);
+    connection.execute(insertSql(table, columns, onConflict), values);
     return connection.lastInsertRowId();
+}
+
+struct RowInserter::Prepared {
+    QStringList names;
+    Statement statement;
+};
+
+RowInserter::RowInserter(Connection &connection, const TableInfo &table, OnConflict onConflict)
+    : m_connection(connection), m_table(table), m_onConflict(onConflict)
+{
+}
+
+RowInserter::~RowInserter() = default;
+
+qint64 RowInserter::insert(const ValueMap &columns, const TextColumns &texts)
+{
+    QStringList names = namesOf(columns);
+    for (const auto &[name, text] : texts)
+        names << name;
+    Prepared *prepared = nullptr;
+    for (const auto &p : m_prepared)
+        if (p->names == names) {
+            prepared = p.get();
+            break;
+        }
+    if (!prepared) {
+        ValueMap all = columns;
+        for (const auto &[name, text] : texts)
+            all.insert(name, Value());
+        m_prepared.push_back(std::unique_ptr<Prepared>(
+            new Prepared{names, m_connection.prepare(insertSql(m_table, all, m_onConflict))}));
+        prepared = m_prepared.back().get();
+    }
+    Statement &statement = prepared->statement;
+    int index = 1;
+    for (const auto &[name, value] : columns)
+        statement.bind(index++, value);
+    for (const auto &[name, text] : texts)
+        statement.bindText(index++, text);
+    // Reset before a failure leaves here, so the statement can run again.
+    struct ResetOnExit {
+        Statement &statement;
+        ~ResetOnExit() { statement.reset(); }
+    } resetOnExit{statement};
+    while (statement.step()) {
+    }
+    return m_connection.lastInsertRowId();
 }
 
 qint64 upsertColumns(Connection &connection, const TableInfo &table, const ValueMap &columns)

@@ -24,6 +24,9 @@
 
 #include <QString>
 
+#include <memory>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zavoriz {
@@ -43,13 +46,54 @@ SqlRows selectAll(Connection &connection, const TableInfo &table, const QString 
 void refuseInvalid(const TableInfo &table, const QString &recordText,
                    const std::vector<IntegrityFailure> &failures);
 
+// Inserts many rows of one table through statements prepared once and bound per row (the rows
+// of one save, inside one transaction callback): one statement per set of columns the rows
+// carry, so a row's null columns keep their defaults as with insertColumns. Writer thread only;
+// it must not outlive the connection.
+class RowInserter {
+public:
+    RowInserter(Connection &connection, const TableInfo &table, OnConflict onConflict);
+    RowInserter(const RowInserter &) = delete;
+    RowInserter &operator=(const RowInserter &) = delete;
+    ~RowInserter();
+
+    // Text columns given as UTF-8 bytes, bound as they are (a lap's sample texts).
+    using TextColumns = std::vector<std::pair<QString, std::string_view>>;
+
+    // As insertColumns: gives the row id of the inserted row. `texts` come after `columns`.
+    qint64 insert(const ValueMap &columns, const TextColumns &texts = {});
+
+private:
+    struct Prepared;
+    Connection &m_connection;
+    const TableInfo &m_table;
+    OnConflict m_onConflict;
+    std::vector<std::unique_ptr<Prepared>> m_prepared;
+};
+
+// The record's text (it can be large: a lap holds its samples) is only made for a refusal.
+template <typename Row> void refuseInvalidRow(const Table<Row> &table, const Row &row, const ValueMap &columns)
+{
+    const std::vector<IntegrityFailure> failures = table.validateColumns(columns, true);
+    if (!failures.empty())
+        refuseInvalid(table, table.toString(row), failures);
+}
+
 template <typename Row>
 qint64 insertRow(Connection &connection, const Table<Row> &table, const Row &row,
                  OnConflict onConflict = OnConflict::Abort)
 {
     const ValueMap columns = table.toColumns(row);
-    refuseInvalid(table, table.toString(row), table.validateColumns(columns, true));
+    refuseInvalidRow(table, row, columns);
     return insertColumns(connection, table, columns, onConflict);
+}
+
+// The same through an inserter made for `table`.
+template <typename Row> qint64 insertRow(RowInserter &inserter, const Table<Row> &table, const Row &row)
+{
+    const ValueMap columns = table.toColumns(row);
+    refuseInvalidRow(table, row, columns);
+    return inserter.insert(columns);
 }
 
 template <typename Row>

@@ -10,12 +10,19 @@
 #include "integrations/garmin/garmin_data_files.h"
 #include "integrations/sync_loading_controller.h"
 #include "platform/health_kit_bridge.h"
+#include "sleep/apple_health/apple_health_sleep_processor.h"
+#include "sleep/garmin/garmin_sleep_sync.h"
+#include "sleep/oura/oura_sleep_entity.h"
+#include "sleep/oura/oura_sleep_sync.h"
+#include "sleep/polar/polar_sleep_sync.h"
 #include "tags/oura/oura_tag_sync.h"
 #include "training/data/save_training_session.h"
 #include "training/garmin/sync_garmin_fit_files.h"
 #include "training/polar/sync_recent_polar_json.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
+
+#include <QThread>
 
 namespace zavoriz {
 
@@ -85,7 +92,13 @@ OuraDailySyncServices appOuraDailySyncServices(const AppSyncServices &services)
 PolarSyncSteps appPolarSyncSteps(const AppSyncServices &services)
 {
     PolarSyncSteps steps;
-    steps.sleep = notInThisBuild("Polar sleep");
+    steps.sleep = [services](const QDateTime &start, const QDateTime &end, const QString &token) {
+        PolarSleepFetchServices fetch;
+        fetch.http = services.http;
+        fetch.proxyBaseUrl = services.apiBaseUrl + QStringLiteral("/api/polar/proxy");
+        fetch.pause = [](std::chrono::milliseconds pause) { QThread::msleep(static_cast<unsigned long>(pause.count())); };
+        return syncPolarSleepForRange(*services.database, start, end, token, std::move(fetch));
+    };
     steps.cardioLoad = notInThisBuild("Polar cardio load");
     steps.training = [services] {
         PolarExerciseSync polar{services.http, services.database, services.apiBaseUrl,
@@ -104,11 +117,19 @@ PolarSyncSteps appPolarSyncSteps(const AppSyncServices &services)
 OuraSyncSteps appOuraSyncSteps(const AppSyncServices &services)
 {
     OuraSyncSteps steps;
-    steps.fetchSleep = [](const QDateTime &, const QDateTime &, const QString &) {
-        appSyncLog().debug(QStringLiteral("Oura sleep: not part of this build; skipped"));
-        return readyFuture(Result<ValueList>::success({}));
+    steps.fetchSleep = [services](const QDateTime &start, const QDateTime &end, const QString &token) {
+        OuraSleepFetchServices fetch{services.http, services.apiBaseUrl + QStringLiteral("/api/oura/proxy"),
+                                     [toasts = services.toasts](const ApiError &error) {
+                                         if (toasts && needsUserAction(error))
+                                             toasts->show(QStringLiteral("Oura Sync Error"),
+                                                          getUserFriendlyMessage(error.errorCode, QStringLiteral("Oura")),
+                                                          SnackbarType::Error, 4000);
+                                     }};
+        return fetchOuraSleepForRange(start, end, token, std::move(fetch));
     };
-    steps.saveSleep = notInThisBuildWith<Value>("Oura sleep save");
+    steps.saveSleep = [database = services.database](const Value &period) {
+        return saveOuraSleepJson(*database, period);
+    };
     steps.continuousHr = notInThisBuild("Oura continuous heart rate");
     steps.activity = [services](const QDateTime &start, const QDateTime &end, const QString &token) {
         return syncOuraActivitySummaries(appOuraDailySyncServices(services), start, end, token);
@@ -141,7 +162,11 @@ GarminSyncSteps appGarminSyncSteps(const AppSyncServices &services)
     };
     GarminSyncSteps steps;
     steps.listFiles = [files] { return files().listGarminFiles(); };
-    steps.sleep = notInThisBuildWith<Files, Files>("Garmin sleep");
+    steps.sleep = [services](const Files &sleepFiles, const Files &hrvFiles) {
+        GarminSleepSyncServices sync{services.http, services.database, services.apiBaseUrl,
+                                     services.idToken ? services.idToken() : std::nullopt};
+        return syncGarminSleepData(sleepFiles, hrvFiles, std::move(sync)).then([](const std::vector<GarminSleep> &) {});
+    };
     steps.stress = notInThisBuildWith<Files>("Garmin stress");
     steps.dailies = notInThisBuildWith<Files>("Garmin daily summaries");
     steps.activities = [services](const Files &activityFiles) {
@@ -167,7 +192,10 @@ GarminSyncSteps appGarminSyncSteps(const AppSyncServices &services)
 AppleHealthProcessors appAppleHealthProcessors()
 {
     AppleHealthProcessors processors = AppleHealthProcessors::withWorkouts();
-    // Vitals, daily activity and sleep rows come with those features' processors.
+    processors.sleep = [](const std::vector<HealthDataPoint> &points) {
+        return AppleHealthSleepProcessor::processSleepData(points);
+    };
+    // Vitals and daily activity rows come with those features' processors.
     return processors;
 }
 

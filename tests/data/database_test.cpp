@@ -76,13 +76,19 @@ TEST(Database, NewFileHasVersion22WalAndTheTablesInCreationOrder)
         expected.chop(1);
         EXPECT_EQ(stored[i].value("sql").toQString(), expected);
     }
-    // No index, trigger or view besides what the primary keys bring.
-    EXPECT_EQ(db.select("SELECT COUNT(*) AS n FROM sqlite_master WHERE type IN ('trigger', 'view') OR "
-                        "(type = 'index' AND name NOT LIKE 'sqlite_autoindex_%')")
+    // No trigger or view, and no index besides what the primary keys bring and the two lookups
+    // by session that opening adds.
+    EXPECT_EQ(db.select("SELECT COUNT(*) AS n FROM sqlite_master WHERE type IN ('trigger', 'view')")
                   .result()
                   .at(0)
                   .value("n"),
               Value(0));
+    const SqlRows indexes = db.select("SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND name NOT "
+                                      "LIKE 'sqlite_autoindex_%' ORDER BY name")
+                                .result();
+    ASSERT_EQ(indexes.size(), 2u);
+    EXPECT_EQ(indexes[0].value("name"), Value("training_session_laps_session_id"));
+    EXPECT_EQ(indexes[1].value("name"), Value("training_session_sessions_session_id"));
 }
 
 TEST(Database, TouchesNoFileUntilTheFirstStatement)

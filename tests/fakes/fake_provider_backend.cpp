@@ -24,6 +24,22 @@ FakeProviderBackend::FakeProviderBackend(std::string token) : m_token(std::move(
         std::lock_guard lock(m_mutex);
         return FakeResponse::json(200, m_polarExercises);
     });
+    route("GET", "/api/oura/proxy/v2/usercollection/sleep", [this](const RecordedRequest &) {
+        std::lock_guard lock(m_mutex);
+        return FakeResponse::json(200, "{\"data\":" + m_ouraSleep + "}");
+    });
+    route("GET", "/api/oura/proxy/v2/usercollection/daily_sleep", [this](const RecordedRequest &) {
+        std::lock_guard lock(m_mutex);
+        return FakeResponse::json(200, "{\"data\":" + m_ouraDailySleep + "}");
+    });
+    route("GET", "/api/polar/proxy/v3/users/sleep", [this](const RecordedRequest &) {
+        std::lock_guard lock(m_mutex);
+        return FakeResponse::json(200, "{\"nights\":" + m_polarNights + "}");
+    });
+    route("GET", "/api/polar/proxy/v3/users/nightly-recharge", [this](const RecordedRequest &) {
+        std::lock_guard lock(m_mutex);
+        return FakeResponse::json(200, "{\"recharges\":" + m_polarRecharges + "}");
+    });
     route("GET", "/api/garmin/data", [this](const RecordedRequest &) {
         std::lock_guard lock(m_mutex);
         providerJson list = providerJson::array();
@@ -79,6 +95,20 @@ void FakeProviderBackend::setPolarExercises(std::string jsonArray)
 {
     std::lock_guard lock(m_mutex);
     m_polarExercises = std::move(jsonArray);
+}
+
+void FakeProviderBackend::setOuraSleep(std::string sleepData, std::string dailySleepData)
+{
+    std::lock_guard lock(m_mutex);
+    m_ouraSleep = std::move(sleepData);
+    m_ouraDailySleep = std::move(dailySleepData);
+}
+
+void FakeProviderBackend::setPolarSleep(std::string nights, std::string recharges)
+{
+    std::lock_guard lock(m_mutex);
+    m_polarNights = std::move(nights);
+    m_polarRecharges = std::move(recharges);
 }
 
 void FakeProviderBackend::addGarminFile(const std::string &name, std::string bytes)

@@ -18,6 +18,8 @@ namespace zavoriz::testing {
 //   {"errorCode":"integrationUnauthorized","message":"Invalid or missing bearer token"}
 // without it. Built in:
 //   GET    /api/polar/proxy/v3/exercises   the exercise list (setPolarExercises; [] at first)
+//   GET    /api/oura/proxy/v2/usercollection/sleep, .../daily_sleep   {"data": ...} (setOuraSleep)
+//   GET    /api/polar/proxy/v3/users/sleep, .../nightly-recharge   {"nights"|"recharges": ...}
 //   GET    /api/garmin/data                {"data":[{"filename": ...}, ...]} of the stored files
 //   GET    /api/garmin/data/<name>         a stored file's bytes (404 once deleted)
 //   DELETE /api/garmin/data/<name>         deletes it (200; setGarminDeleteStatus scripts another)
@@ -45,6 +47,12 @@ public:
 
     // Polar: the JSON array the exercise list answers.
     void setPolarExercises(std::string jsonArray);
+    // Oura: the "data" arrays of GET /api/oura/proxy/v2/usercollection/sleep and .../daily_sleep
+    // (both [] until set).
+    void setOuraSleep(std::string sleepData, std::string dailySleepData);
+    // Polar: the "nights" and "recharges" arrays of GET /api/polar/proxy/v3/users/sleep and
+    // .../nightly-recharge (both [] until set).
+    void setPolarSleep(std::string nights, std::string recharges);
 
     // Garmin: a stored data file (listed, downloadable, deletable).
     void addGarminFile(const std::string &name, std::string bytes);
@@ -66,6 +74,10 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::pair<std::string, std::string>, FakeResponse> m_statuses;
     std::string m_polarExercises = "[]";
+    std::string m_ouraSleep = "[]";
+    std::string m_polarNights = "[]";
+    std::string m_polarRecharges = "[]";
+    std::string m_ouraDailySleep = "[]";
     std::vector<std::pair<std::string, std::string>> m_garminFiles;   // name, bytes
     int m_garminDeleteStatus = 200;
 };

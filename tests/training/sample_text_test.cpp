@@ -1,5 +1,7 @@
 #include "training/model/sample_text.h"
 
+#include "core/value.h"
+
 #include "training_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -10,17 +12,20 @@
 using namespace zavoriz;
 using namespace zavoriz::testing_training;
 
-TEST(SampleText, WritesTheStoredForms)
+TEST(SampleText, WritesTheStoredFormsWithUtcTimes)
 {
     SampleSeries<qint64> hr;
-    hr.set(local(7, 30, 15), 120);
-    hr.set(local(7, 30, 16), 125);
-    EXPECT_EQ(sampleText(hr), QStringLiteral("2024-05-01 07:30:15.000;120,2024-05-01 07:30:16.000;125"));
+    hr.set(utc(7, 30, 15), 120);
+    hr.set(utc(7, 30, 16), 125);
+    EXPECT_EQ(sampleText(hr), QStringLiteral("2024-05-01 07:30:15.000Z;120,2024-05-01 07:30:16.000Z;125"));
 
+    // A local time is the same instant: it is written in UTC.
     SampleSeries<double> speed;
     speed.set(local(7, 30, 15), 10);
     speed.set(local(7, 30, 16, 250), 10.5);
-    EXPECT_EQ(sampleText(speed), QStringLiteral("2024-05-01 07:30:15.000;10.0,2024-05-01 07:30:16.250;10.5"));
+    const QDateTime first = local(7, 30, 15).toUTC();
+    EXPECT_EQ(sampleText(speed), first.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz'Z';'10.0,'")) +
+                                     first.addMSecs(1250).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz'Z';'10.5'")));
 
     SampleSeries<double> utcSpeed;
     utcSpeed.set(utc(7, 30), 1e-7);
@@ -32,9 +37,36 @@ TEST(SampleText, WritesTheStoredForms)
             "2024-05-01 07:30:00.000Z;1e-7,2024-05-01 07:31:00.000Z;NaN,2024-05-01 07:32:00.000Z;-Infinity"));
 
     SampleSeries<GeoPosition> position;
-    position.set(local(7, 30, 15), GeoPosition{52.52, 13.405});
-    EXPECT_EQ(positionText(position), QStringLiteral("2024-05-01 07:30:15.000;52.52x13.405"));
+    position.set(utc(7, 30, 15), GeoPosition{52.52, 13.405});
+    EXPECT_EQ(positionText(position), QStringLiteral("2024-05-01 07:30:15.000Z;52.52x13.405"));
     EXPECT_EQ(sampleText(SampleSeries<double>{}), QString());
+}
+
+TEST(SampleText, TimesBeforeTheEpochAndFarAhead)
+{
+    struct Case {
+        const char *iso;
+        const char *text;
+    };
+    for (const Case &c : {Case{"1969-12-31T23:59:59.999Z", "1969-12-31 23:59:59.999Z"},
+                          Case{"1900-02-28T12:00:00.000Z", "1900-02-28 12:00:00.000Z"},
+                          Case{"2000-02-29T00:00:00.001Z", "2000-02-29 00:00:00.001Z"},
+                          Case{"2400-12-31T23:00:00.000Z", "2400-12-31 23:00:00.000Z"}}) {
+        const qint64 ms = QDateTime::fromString(QLatin1String(c.iso), Qt::ISODateWithMs).toMSecsSinceEpoch();
+        EXPECT_EQ(formatSampleTime(ms), QLatin1String(c.text)) << c.iso;
+        EXPECT_EQ(parseSampleMsecs(QString::fromLatin1(c.text)), std::optional<qint64>(ms)) << c.iso;
+    }
+}
+
+// The column's reals are written as formatDouble writes them.
+TEST(SampleText, RealsAreWrittenAsFormatDoubleWritesThem)
+{
+    const double values[] = {0.0,    -0.0,    1.0,     12.0,   0.1,    1.0 / 3.0, -2.5,     1e-6,
+                             9e-7,   1e-7,    1.5e-9,  1e20,   1e21,   1.25e22,   -3e300,   4.9e-324,
+                             123456789.125, 1e-5, std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    for (double v : values)
+        EXPECT_EQ(formatSampleReal(v), formatDouble(v)) << v;
 }
 
 TEST(SampleText, ParsesWhatItWrites)
@@ -52,7 +84,37 @@ TEST(SampleText, ParsesWhatItWrites)
     SampleSeries<GeoPosition> positionBack;
     ASSERT_TRUE(parsePositionColumn(positionText(position), positionBack, &error));
     EXPECT_EQ(positionBack, position);
-    EXPECT_EQ(positionBack.entries()[0].first.timeSpec(), Qt::UTC);
+}
+
+// Rows written before sample times carried "Z" hold local times; they still read.
+TEST(SampleText, ReadsLocalTimesOfOlderRows)
+{
+    SampleSeries<double> back;
+    QString error;
+    ASSERT_TRUE(parseRealColumn(u"2024-05-01 07:30:15.000;10.0,2024-05-01T07:30:16.5;11", back, &error))
+        << error.toStdString();
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back.msecsAt(0), local(7, 30, 15).toMSecsSinceEpoch());
+    EXPECT_EQ(back.msecsAt(1), local(7, 30, 16, 500).toMSecsSinceEpoch());
+    // An offset gives the instant it names.
+    EXPECT_EQ(parseSampleMsecs(u"2024-05-01T09:30:00+02:00"), std::optional<qint64>(utc(7, 30).toMSecsSinceEpoch()));
+}
+
+// One sample per minute through both daylight-saving changes of 2024 (in Europe/Berlin the
+// autumn one repeats 02:00-03:00): every instant reads back unchanged, whatever the local zone.
+TEST(SampleText, InstantsAcrossDaylightSavingChangesReadBackUnchanged)
+{
+    for (const QDateTime &start : {QDateTime(QDate(2024, 3, 30), QTime(22, 0), Qt::UTC),
+                                   QDateTime(QDate(2024, 10, 26), QTime(22, 0), Qt::UTC)}) {
+        SampleSeries<qint64> hr;
+        for (int minute = 0; minute < 360; ++minute)
+            hr.set(start.addSecs(minute * 60), 100 + minute % 50);
+        SampleSeries<qint64> back;
+        forEachHeartRateItem(sampleText(hr), [&](qint64 msecs, qint64 v) { back.set(msecs, v); });
+        ASSERT_EQ(back.size(), hr.size());
+        for (size_t i = 0; i < hr.size(); ++i)
+            EXPECT_EQ(back.msecsAt(i), hr.msecsAt(i)) << i;
+    }
 }
 
 struct BadColumn {
@@ -97,6 +159,6 @@ TEST(SampleText, HeartRateItemsThatDoNotReadAreSkipped)
     std::vector<qint64> values;
     forEachHeartRateItem(
         u"2024-05-01 07:30:00.000;100,bad,2024-05-01 07:30:01.000;72.0,,2024-05-01 07:30:02.000;101;x",
-        [&](const QDateTime &, qint64, qint64 v) { values.push_back(v); });
+        [&](qint64, qint64 v) { values.push_back(v); });
     EXPECT_EQ(values, (std::vector<qint64>{100, 101}));
 }

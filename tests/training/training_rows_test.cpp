@@ -3,6 +3,7 @@
 #include "data/tables/training_session_session_entity.h"
 #include "training/data/entity/training_session_entity.h"
 #include "training/data/entity/training_session_lap_entity.h"
+#include "training/model/sample_text.h"
 #include "training/model/training_session_lap_model_mapper.h"
 #include "training/model/training_session_model_mapper.h"
 
@@ -324,13 +325,14 @@ TEST(SessionRows, LapRowHoldsTheExactSampleTexts)
 {
     const TrainingSession s = makeSession();
     const SessionLap row = fromModelLap(s.id, s.sessions[0].laps[0]);
-    EXPECT_TRUE(row.hrSamples->startsWith(
-        QStringLiteral("2024-05-01 07:30:00.000;120,2024-05-01 07:30:01.000;121,")));
-    EXPECT_TRUE(row.speedSamples->startsWith(
-        QStringLiteral("2024-05-01 07:30:00.000;10.0,2024-05-01 07:30:01.000;10.5,")));
-    EXPECT_TRUE(row.positionSamples->startsWith(
-        QStringLiteral("2024-05-01 07:30:00.000;52.5x13.4,2024-05-01 07:30:01.000;52.50001x13.40001,")));
-    EXPECT_TRUE(row.altitudeSamples->startsWith(
-        QStringLiteral("2024-05-01 07:30:00.000;100.5,2024-05-01 07:30:01.000;100.75,")));
+    // The instants in UTC with "Z", whatever the local zone.
+    const auto at = [](int second) { return formatSampleTime(local(7, 30, second).toMSecsSinceEpoch()); };
+    ASSERT_TRUE(at(0).endsWith(QLatin1Char('Z')));
+    EXPECT_TRUE(row.hrSamples->startsWith(at(0) + QStringLiteral(";120,") + at(1) + QStringLiteral(";121,")));
+    EXPECT_TRUE(row.speedSamples->startsWith(at(0) + QStringLiteral(";10.0,") + at(1) + QStringLiteral(";10.5,")));
+    EXPECT_TRUE(row.positionSamples->startsWith(at(0) + QStringLiteral(";52.5x13.4,") + at(1) +
+                                                QStringLiteral(";52.50001x13.40001,")));
+    EXPECT_TRUE(
+        row.altitudeSamples->startsWith(at(0) + QStringLiteral(";100.5,") + at(1) + QStringLiteral(";100.75,")));
     EXPECT_EQ(row.hrSamples->count(QLatin1Char(',')), 29);
 }

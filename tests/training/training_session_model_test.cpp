@@ -269,7 +269,7 @@ TEST(TrainingSessionMapForm, SubSessionAndLapReadersApplyTheirDefaults)
     ASSERT_TRUE(lap);
     EXPECT_EQ(lap->caloriesTotal, 12);
     ASSERT_EQ(lap->hrSamples.size(), 1u);
-    EXPECT_EQ(lap->hrSamples.entries()[0].first, QDateTime::fromMSecsSinceEpoch(60000));
+    EXPECT_EQ(lap->hrSamples.entries()[0].first, 60000);
     EXPECT_TRUE(lap->speedSamples.isEmpty());
     EXPECT_FALSE(Lap::fromMap(Value::map({{"end_time", 0}, {"duration", 1}})));
 }

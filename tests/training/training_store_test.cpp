@@ -1,6 +1,7 @@
 #include "data/connection.h"
 #include "data/database.h"
 #include "training/data/queries/get_training_sessions.h"
+#include "training/data/entity/training_session_lap_entity.h"
 #include "training/data/save_training_session.h"
 
 #include "training_fixtures.h"
@@ -372,4 +373,43 @@ TEST_F(TrainingStore, MonthKeysUseTheLocalStart)
     ASSERT_EQ(months.size(), 2u);
     EXPECT_EQ(months[0].first, QStringLiteral("2024-03"));
     EXPECT_EQ(months[1].first, QStringLiteral("987-03"));
+}
+
+// A session recorded across the autumn daylight-saving change (in Europe/Berlin 02:00-03:00 local
+// comes twice; ctest runs this case in that zone as well): every sample time reads back
+// unchanged, and the stored column is the text fromModelLap writes.
+TEST_F(TrainingStore, SampleTimesAcrossADaylightSavingChangeReadBackUnchanged)
+{
+    for (const QDateTime &start : {QDateTime(QDate(2024, 10, 26), QTime(23, 30), Qt::UTC),
+                                   QDateTime(QDate(2024, 3, 31), QTime(0, 30), Qt::UTC)}) {
+        TrainingSession s = makeSession(QStringLiteral("dst-%1").arg(start.toMSecsSinceEpoch()), 4);
+        Lap &lap = s.sessions[0].laps[0];
+        lap.hrSamples = {};
+        lap.speedSamples = {};
+        lap.positionSamples = {};
+        for (int i = 0; i < 3 * 3600; i += 5) {
+            const qint64 t = start.toMSecsSinceEpoch() + qint64(i) * 1000;
+            lap.hrSamples.set(t, 100 + i % 60);
+            lap.speedSamples.set(t, 10.0 + i % 7);
+            lap.positionSamples.set(t, GeoPosition{52.5, 13.4 + i * 1e-6});
+        }
+        saveTrainingSession(db, s).waitForFinished();
+        const auto back = byId(s.id);
+        ASSERT_TRUE(back);
+        const Lap &read = back->sessions[0].laps[0];
+        ASSERT_EQ(read.hrSamples.size(), lap.hrSamples.size());
+        for (size_t i = 0; i < lap.hrSamples.size(); ++i) {
+            EXPECT_EQ(read.hrSamples.msecsAt(i), lap.hrSamples.msecsAt(i)) << i;
+            EXPECT_EQ(read.speedSamples.msecsAt(i), lap.speedSamples.msecsAt(i)) << i;
+            EXPECT_EQ(read.positionSamples.msecsAt(i), lap.positionSamples.msecsAt(i)) << i;
+        }
+        EXPECT_EQ(read.hrSamples, lap.hrSamples);
+        const SqlRows stored = db.select("SELECT hr_samples, position_samples FROM training_session_laps WHERE id = ?",
+                                         {lap.id})
+                                   .result();
+        ASSERT_EQ(stored.size(), 1u);
+        const SessionLap written = fromModelLap(s.id, lap);
+        EXPECT_EQ(stored[0].value("hr_samples").toQString(), *written.hrSamples);
+        EXPECT_EQ(stored[0].value("position_samples").toQString(), *written.positionSamples);
+    }
 }

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace zavoriz::tool {
 namespace {
@@ -92,8 +93,18 @@ int fitDump(const QStringList &arguments)
             continue;
         }
         const QByteArray data = file.readAll();
-        auto decoded = fit::FitFile::fromBytes(
-            std::span(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size())));
+        file.close();
+        // Records are handled as they are decoded and not kept: a file of millions of tiny
+        // records needs memory for its bytes and the counts only. The messages are printed in a
+        // second pass, once the file is known to decode, so a broken file prints its error alone.
+        Json counts = Json::object();
+        const std::vector<uint8_t> bytes(data.begin(), data.end());
+        auto decoded = fit::FitFile::decode(std::vector<uint8_t>(bytes), [&](const fit::FitRecord &record) {
+            if (record.isDefinition())
+                return;
+            const std::string key(record.message.name());
+            counts[key] = counts.contains(key) ? counts[key].get<int64_t>() + 1 : 1;
+        });
         if (!decoded) {
             printLine(Json{{"file", name}, {"error", decoded.error().message}});
             status = 1;
@@ -102,20 +113,18 @@ int fitDump(const QStringList &arguments)
         for (const std::string &warning : decoded->warnings)
             std::fprintf(stderr, "%s: %s\n", name.c_str(), warning.c_str());
         if (summary) {
-            Json counts = Json::object();
-            for (const fit::DataMessage *m : decoded->dataMessages()) {
-                const std::string key(m->name());
-                counts[key] = counts.contains(key) ? counts[key].get<int64_t>() + 1 : 1;
-            }
             printLine(Json{{"file", name}, {"messages", std::move(counts)}});
             continue;
         }
-        for (const fit::DataMessage *m : decoded->dataMessages()) {
-            Json line{{"message", std::string(m->name())}, {"fields", fieldsOf(*m)}};
-            if (!m->developerFields().empty())
-                line["developer_fields"] = developerFieldsOf(*m);
+        (void)fit::FitFile::decode(std::vector<uint8_t>(bytes), [&](const fit::FitRecord &record) {
+            if (record.isDefinition())
+                return;
+            const fit::DataMessage &m = record.message;
+            Json line{{"message", std::string(m.name())}, {"fields", fieldsOf(m)}};
+            if (!m.developerFields().empty())
+                line["developer_fields"] = developerFieldsOf(m);
             printLine(line);
-        }
+        });
     }
     return status;
 }

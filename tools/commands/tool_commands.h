@@ -15,14 +15,20 @@ struct CommandEntry {
 };
 
 int dartRun(const QStringList &arguments);
+int dataIntegrations(const QStringList &arguments);
 int dbOpen(const QStringList &arguments);
 int fitDump(const QStringList &arguments);
+int graphSeries(const QStringList &arguments);
+int iCloud(const QStringList &arguments);
 int importFiles(const QStringList &arguments);
 int jsonCheck(const QStringList &arguments);
 int logParse(const QStringList &arguments);
 int ouraTagSync(const QStringList &arguments);
 int syncIntegration(const QStringList &arguments);
 int tags(const QStringList &arguments);
+int sleepQuery(const QStringList &arguments);
+int sleepRows(const QStringList &arguments);
+int appleSleep(const QStringList &arguments);
 int updateCheck(const QStringList &arguments);
 int wellnessDump(const QStringList &arguments);
 int workoutExport(const QStringList &arguments);

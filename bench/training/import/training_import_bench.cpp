@@ -6,7 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -14,6 +17,9 @@ using namespace zavoriz;
 
 // One-hour Garmin runs with GPS, one record per second and a lap every 15 minutes; each
 // iteration imports a file of its own (distinct ids) so every save inserts a new session.
+// Figures: files_per_second of the parse alone (target 500/s) and of the whole import (decode,
+// convert, save; target 100/s per core). Run pinned to one core as well:
+//   taskset -c 2 build/bench/bench_training_import
 const std::vector<std::vector<uint8_t>> &files()
 {
     static const std::vector<std::vector<uint8_t>> made = [] {
@@ -30,6 +36,7 @@ const std::vector<std::vector<uint8_t>> &files()
 
 void ImportOneHourFitFiles(benchmark::State &state)
 {
+    files(); // made before the clock runs
     QTemporaryDir dir;
     ZavorizDatabase database{dir.path()};
     database.open().waitForFinished();
@@ -51,7 +58,7 @@ void ImportOneHourFitFiles(benchmark::State &state)
     state.counters["files_per_second"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(ImportOneHourFitFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ImportOneHourFitFiles)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void ParseOneHourFitFile(benchmark::State &state)
 {
@@ -61,7 +68,53 @@ void ParseOneHourFitFile(benchmark::State &state)
     state.counters["files_per_second"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(ParseOneHourFitFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseOneHourFitFile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// Peak resident memory since the last reset, in MB (the kernel's high-water mark of this
+// process; writing "5" to clear_refs resets it).
+double peakResidentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    return -1;
+}
+
+void resetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// A 5 MB file of one-byte records (plus a file_id and a session): the import's peak memory must
+// stay within 64 MB plus 20 times the file size. Counters: peak_MB (the process's peak resident
+// memory during the import, the bench's own data included) and bound_MB.
+void ImportFileOfTinyRecords(benchmark::State &state)
+{
+    const std::vector<uint8_t> file = fitwrite::tinyRecordsFile(size_t(5) << 20);
+    QTemporaryDir dir;
+    ZavorizDatabase database{dir.path()};
+    database.open().waitForFinished();
+    double peak = 0;
+    for (auto _ : state) {
+        resetPeakResident();
+        ActivityParseResult parsed = parseFit(std::span<const uint8_t>(file));
+        if (!parsed.session) {
+            state.SkipWithError("import failed");
+            break;
+        }
+        saveTrainingSession(database, std::move(*parsed.session), true).waitForFinished();
+        peak = std::max(peak, peakResidentMegabytes());
+    }
+    state.counters["file_MB"] = double(file.size()) / (1 << 20);
+    state.counters["peak_MB"] = peak;
+    state.counters["bound_MB"] = 64 + 20 * double(file.size()) / (1 << 20);
+}
+BENCHMARK(ImportFileOfTinyRecords)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 

@@ -22,6 +22,7 @@
 #include "common_components/views/zavoriz_icon_svg.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "data/database.h"
+#include "data/icloud_backup_service.h"
 #include "common_components/window/views/zavoriz_resizable_window.h"
 #include "common_components/window/zavoriz_window_manager_controller.h"
 #include "navigation/main_navigation_controller.h"
@@ -112,9 +113,22 @@ void ZavorizApp::showView(QWidget *view)
 
 void ZavorizApp::initializeApp()
 {
-    // The restore of a newer iCloud backup runs here, before anything reads the database, once
-    // the data services provide it (restoreFromiCloudIfNewer; a failure is logged and the app
-    // starts with the local database).
+    // A newer iCloud backup is restored first, before anything opens the database; whatever
+    // its outcome (logged by the service), the app goes on with the settings.
+    ICloudBackupService *backups = m_registry.find<ICloudBackupService>();
+    if (!backups) {
+        loadSettings();
+        return;
+    }
+    whenDone(backups->restoreFromiCloudIfNewer(), this, [this](bool restored) {
+        if (restored)
+            appViewLog().info(QStringLiteral("The database was restored from an iCloud backup"));
+        loadSettings();
+    });
+}
+
+void ZavorizApp::loadSettings()
+{
     QFuture<std::shared_ptr<SettingsNotifier>> loading =
         m_options.loadSettings ? m_options.loadSettings() : loadSettingsNotifier();
     auto *watcher = whenDone(loading, this, [this](std::shared_ptr<SettingsNotifier> notifier) {

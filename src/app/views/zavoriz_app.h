@@ -63,6 +63,7 @@ signals:
 private:
     void showView(QWidget *view);
     void initializeApp();
+    void loadSettings();
     void provideSettings(std::shared_ptr<SettingsNotifier> notifier);
     void provideAthleteSettings();
     void provideAccount();

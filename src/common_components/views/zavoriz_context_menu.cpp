@@ -380,4 +380,26 @@ QFuture<void> showZavorizContextMenu(QWidget *context, const QList<ZavorizMenuIt
     return ZavorizDialog::show(content, context, options).then([](const ZavorizDialog::Result &) {});
 }
 
+namespace {
+
+DayMenuRecordsHook &dayMenuRecordsHook()
+{
+    static DayMenuRecordsHook hook;
+    return hook;
+}
+
+}  // namespace
+
+void setDayMenuRecordsHook(DayMenuRecordsHook hook)
+{
+    dayMenuRecordsHook() = std::move(hook);
+}
+
+QFuture<DayMenuRecords> loadDayMenuRecords(const QDate &date)
+{
+    if (const DayMenuRecordsHook &hook = dayMenuRecordsHook())
+        return hook(date);
+    return QtFuture::makeReadyFuture(DayMenuRecords{});
+}
+
 }  // namespace zavoriz

@@ -55,6 +55,17 @@ QList<ZavorizMenuItem> getZavorizContextMenuItemsDefault(const QDate &date, cons
                                                          std::function<void()> assignTag,
                                                          std::function<void()> manualInput);
 
+// The day's records that its menu can open. The features that own them (daily activity,
+// sleep) install one hook that loads them; without a hook the day has none. UI thread.
+struct DayMenuRecords {
+    QList<DayMenuRecord> activities;
+    QList<DayMenuRecord> sleeps;
+};
+using DayMenuRecordsHook = std::function<QFuture<DayMenuRecords>(const QDate &date)>;
+void setDayMenuRecordsHook(DayMenuRecordsHook hook);
+// The hook's future, or a finished one with no records.
+QFuture<DayMenuRecords> loadDayMenuRecords(const QDate &date);
+
 // The menu's own widgets (the kit's menu), one action per item; exposed for views that add the
 // menu to their own widgets.
 QMenu *buildKitMenu(const QList<ZavorizMenuItem> &items, QWidget *parent);

@@ -1,5 +1,6 @@
 #include "training/data/save_training_session.h"
 
+#include "data/connection.h"
 #include "data/database.h"
 #include "data/tables/device_entity.h"
 #include "data/table_statements.h"
@@ -50,67 +51,100 @@ SaveOutcome saveTrainingSessionRows(Connection &c, const TrainingSession &sessio
     if (stored && !shouldOverride)
         return SaveOutcome::AlreadyStored; // keep the stored version
 
-    TrainingSession toStore = session;
+    // Only the device may change; the session's rows are written from `session` itself (it can
+    // hold hundreds of thousands of samples: no copy of it).
+    std::optional<Device> device = session.device;
     // A device id that names no stored row (a stale copy) is matched again like a new device.
-    if (toStore.device && toStore.device->id &&
-        c.queryValue(QStringLiteral("SELECT COUNT(*) FROM devices WHERE id = ?"), {*toStore.device->id})
-                .toInt() == 0)
-        toStore.device->id.reset();
-    if (!toStore.device || !toStore.device->id) {
-        Device device = toStore.device.value_or(Device{});
-        device.id = matchDevice(c, device);
-        toStore.device = device;
+    if (device && device->id &&
+        c.queryValue(QStringLiteral("SELECT COUNT(*) FROM devices WHERE id = ?"), {*device->id}).toInt() == 0)
+        device->id.reset();
+    if (!device || !device->id) {
+        Device matched = device.value_or(Device{});
+        matched.id = matchDevice(c, matched);
+        device = matched;
     }
     step(SaveStep::DeviceMatched);
 
-    const TrainingSessionEntity sessionRow = fromModelSession(toStore);
+    TrainingSessionEntity sessionRow = fromModelSession(session);
+    sessionRow.deviceId = device->id.value_or(-1); // as fromModelSession writes a matched device
     deleteSessionRows(c, session.id);
     step(SaveStep::OldRowsDeleted);
 
     // Rows of this session left after the delete are the ones this save wrote (a lap that lies in
     // two sub-sessions is written twice); any other row of an id belongs to another session.
-    const auto rowIdFor = [&](const QString &table, const QString &id) {
-        const auto ownerOf = [&](const QString &candidate) {
-            return c.queryValue(QStringLiteral("SELECT session_id FROM %1 WHERE id = ?").arg(table), {candidate});
-        };
-        const Value owner = ownerOf(id);
-        if (owner.isNull() || owner.toString() == session.id)
-            return id;
-        const QString own = session.id + QLatin1Char(':') + id;
-        const Value ownOwner = ownerOf(own);
-        if (!ownOwner.isNull() && ownOwner.toString() != session.id)
-            throw DatabaseError(QStringLiteral("The row id '%1' of %2 belongs to another session").arg(own, table));
-        return own;
+    class RowIds {
+    public:
+        RowIds(Connection &c, const char *table, const QString &sessionId)
+            : m_owner(c.prepare(QStringLiteral("SELECT session_id FROM %1 WHERE id = ?").arg(QLatin1String(table)))),
+              m_table(QLatin1String(table)), m_sessionId(sessionId)
+        {
+        }
+        QString forId(const QString &id)
+        {
+            if (isFree(id))
+                return id;
+            const QString own = m_sessionId + QLatin1Char(':') + id;
+            if (!isFree(own))
+                throw DatabaseError(
+                    QStringLiteral("The row id '%1' of %2 belongs to another session").arg(own, m_table));
+            return own;
+        }
+
+    private:
+        bool isFree(const QString &id)
+        {
+            m_owner.bind(1, Value(id));
+            const bool taken = m_owner.step() && m_owner.columnValue(0).toString() != m_sessionId;
+            m_owner.reset();
+            return !taken;
+        }
+        Statement m_owner;
+        QString m_table;
+        QString m_sessionId;
     };
-    const QString subSessionsTable = QStringLiteral("training_session_sessions");
-    const QString lapsTable = QStringLiteral("training_session_laps");
+    RowIds subSessionIds(c, "training_session_sessions", session.id);
+    RowIds lapIds(c, "training_session_laps", session.id);
 
     insertRow(c, trainingSessionsTable(), sessionRow, OnConflict::Replace);
     step(SaveStep::SessionInserted);
-    QHash<QString, QString> subSessionIds; // model id -> stored id
-    for (const TrainingSubSession &sub : toStore.sessions) {
+    QHash<QString, QString> storedSubSessionIds; // model id -> stored id
+    RowInserter subSessionRows(c, trainingSessionSessionsTable(), OnConflict::Replace);
+    for (const TrainingSubSession &sub : session.sessions) {
         TrainingSessionSessionEntity row = fromModelSubSession(sub, session.id);
-        row.id = rowIdFor(subSessionsTable, sub.id);
-        subSessionIds.insert(sub.id, row.id);
-        insertRow(c, trainingSessionSessionsTable(), row, OnConflict::Replace);
+        row.id = subSessionIds.forId(sub.id);
+        storedSubSessionIds.insert(sub.id, row.id);
+        insertRow(subSessionRows, trainingSessionSessionsTable(), row);
     }
     step(SaveStep::SubSessionsInserted);
-    for (const TrainingSubSession &sub : toStore.sessions)
+    RowInserter lapRows(c, trainingSessionLapsTable(), OnConflict::Replace);
+    for (const TrainingSubSession &sub : session.sessions)
         for (const Lap &lap : sub.laps) {
-            SessionLap row = fromModelLap(session.id, lap);
-            row.id = rowIdFor(lapsTable, lap.id);
-            row.subSessionId = subSessionIds.value(lap.subSessionId, lap.subSessionId);
-            insertRow(c, trainingSessionLapsTable(), row, OnConflict::Replace);
+            SessionLap row = fromModelLapWithoutSamples(session.id, lap);
+            row.id = lapIds.forId(lap.id);
+            row.subSessionId = storedSubSessionIds.value(lap.subSessionId, lap.subSessionId);
+            const ValueMap columns = trainingSessionLapsTable().toColumns(row);
+            refuseInvalidRow(trainingSessionLapsTable(), row, columns);
+            // The sample texts are the row's largest part: bound as bytes, as fromModelLap
+            // would write them.
+            const LapSampleBytes samples = lapSampleBytes(lap);
+            lapRows.insert(columns, {{QStringLiteral("altitude_samples"), samples.altitude},
+                                     {QStringLiteral("position_samples"), samples.position},
+                                     {QStringLiteral("distance_samples"), samples.distance},
+                                     {QStringLiteral("speed_samples"), samples.speed},
+                                     {QStringLiteral("cadence_samples"), samples.cadence},
+                                     {QStringLiteral("power_samples"), samples.power},
+                                     {QStringLiteral("hr_samples"), samples.hr}});
         }
     step(SaveStep::LapsInserted);
     return stored ? SaveOutcome::Replaced : SaveOutcome::Saved;
 }
 
-QFuture<SaveOutcome> saveTrainingSession(ZavorizDatabase &database, const TrainingSession &session,
-                                         bool shouldOverride)
+QFuture<SaveOutcome> saveTrainingSession(ZavorizDatabase &database, TrainingSession session, bool shouldOverride)
 {
     return database.transaction<SaveOutcome>(
-        [session, shouldOverride](Connection &c) { return saveTrainingSessionRows(c, session, shouldOverride); });
+        [session = std::move(session), shouldOverride](Connection &c) {
+            return saveTrainingSessionRows(c, session, shouldOverride);
+        });
 }
 
 QFuture<void> deleteTrainingSession(ZavorizDatabase &database, const QString &sessionId)

@@ -29,7 +29,8 @@ enum class SaveOutcome {
     Replaced,      // a stored version was replaced
     AlreadyStored, // a stored version was kept (not overriding); nothing was written
 };
-QFuture<SaveOutcome> saveTrainingSession(ZavorizDatabase &database, const TrainingSession &session,
+// `session` is taken by value: pass an rvalue to save without a copy.
+QFuture<SaveOutcome> saveTrainingSession(ZavorizDatabase &database, TrainingSession session,
                                          bool shouldOverride = false);
 
 // Deletes the session's rows of the three session tables in one transaction; an id that is not

@@ -1,183 +1,207 @@
 #include "training/model/sample_text.h"
 
-#include "core/value.h"
-#include "training/util/zone_calculator.h"
-
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace zavoriz {
 
 namespace {
 
-void appendTwo(QString &out, int v)
+// Day, month and year of a count of days since 1970-01-01 (proleptic Gregorian).
+void civilFromDays(qint64 z, qint64 &year, int &month, int &day)
 {
-    out += QChar(u'0' + v / 10);
-    out += QChar(u'0' + v % 10);
+    z += 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 dayOfEra = z - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 mp = (5 * dayOfYear + 2) / 153;
+    day = int(dayOfYear - (153 * mp + 2) / 5 + 1);
+    month = int(mp < 10 ? mp + 3 : mp - 9);
+    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
 }
 
-// Splits a column at "," and calls `item` for each piece; stops at the first false.
-template <typename F> bool forEachItem(QStringView column, F item)
+void appendDigits(std::string &out, qint64 v, int width)
 {
-    qsizetype start = 0;
-    while (start <= column.size()) {
-        qsizetype end = column.indexOf(u',', start);
-        if (end < 0)
-            end = column.size();
-        if (!item(column.mid(start, end - start)))
-            return false;
-        start = end + 1;
+    char buffer[24];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    for (int pad = width - int(end - buffer); pad > 0; --pad)
+        out += '0';
+    out.append(buffer, size_t(end - buffer));
+}
+
+void appendTwoDigits(std::string &out, int v)
+{
+    const char digits[2] = {char('0' + v / 10), char('0' + v % 10)};
+    out.append(digits, 2);
+}
+
+void appendTime(std::string &out, qint64 msecs)
+{
+    const qint64 days = msecs >= 0 ? msecs / 86400000 : (msecs - 86399999) / 86400000;
+    const int ofDay = int(msecs - days * 86400000);
+    // Consecutive samples share their day: its text is made once.
+    thread_local qint64 cachedDays = std::numeric_limits<qint64>::min();
+    thread_local std::string cachedDate;
+    if (days != cachedDays) {
+        qint64 year = 0;
+        int month = 0, day = 0;
+        civilFromDays(days, year, month, day);
+        cachedDate.clear();
+        appendDigits(cachedDate, year, 4);
+        cachedDate += '-';
+        appendTwoDigits(cachedDate, month);
+        cachedDate += '-';
+        appendTwoDigits(cachedDate, day);
+        cachedDate += ' ';
+        cachedDays = days;
     }
-    return true;
+    out += cachedDate;
+    appendTwoDigits(out, ofDay / 3600000);
+    out += ':';
+    appendTwoDigits(out, ofDay / 60000 % 60);
+    out += ':';
+    appendTwoDigits(out, ofDay / 1000 % 60);
+    out += '.';
+    const int ms = ofDay % 1000;
+    const char fraction[4] = {char('0' + ms / 100), char('0' + ms / 10 % 10), char('0' + ms % 10), 'Z'};
+    out.append(fraction, 4);
 }
 
-bool splitItem(QStringView item, QStringView &time, QStringView &value, QString *error)
+// The shortest text that reads back as the same real, as formatDouble (core/value.h) writes it:
+// "12.0", "0.1", "1e-7", "1e+21", "NaN", "Infinity". Written here into the column buffer, as a
+// column holds thousands of them.
+void appendReal(std::string &out, double d)
 {
-    const qsizetype semi = item.indexOf(u';');
-    if (semi < 0) {
-        if (error)
-            *error = QStringLiteral("sample item without \";\": '%1'").arg(item.toString());
-        return false;
+    if (std::isnan(d)) {
+        out += "NaN";
+        return;
     }
-    time = item.left(semi);
-    value = item.mid(semi + 1);
-    const qsizetype next = value.indexOf(u';');
-    if (next >= 0)
-        value = value.left(next);
-    return true;
-}
-
-bool readTime(QStringView text, SampleInstant &out, QString *error)
-{
-    const std::optional<SampleInstant> t = parseSampleInstant(text);
-    if (!t) {
-        if (error)
-            *error = QStringLiteral("Invalid date format: '%1'").arg(text.toString());
-        return false;
+    if (std::isinf(d)) {
+        out += d > 0 ? "Infinity" : "-Infinity";
+        return;
     }
-    out = *t;
-    return true;
-}
-
-bool readReal(QStringView text, double &out, QString *error)
-{
-    const std::optional<double> v = parseSampleReal(text);
-    if (!v) {
-        if (error)
-            *error = QStringLiteral("Invalid double: '%1'").arg(text.toString());
-        return false;
+    if (d == 0) {
+        out += std::signbit(d) ? "-0.0" : "0.0";
+        return;
     }
-    out = *v;
-    return true;
+    char buffer[64];
+    const double magnitude = std::fabs(d);
+    if (magnitude >= 1e-6 && magnitude < 1e21) {
+        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed);
+        out.append(buffer, size_t(end - buffer));
+        if (std::memchr(buffer, '.', size_t(end - buffer)) == nullptr)
+            out += ".0";
+        return;
+    }
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::scientific);
+    // to_chars writes 1e+21 and 1e-07; the exponent has no leading zeros in the printed form.
+    const char *e = static_cast<const char *>(std::memchr(buffer, 'e', size_t(end - buffer)));
+    if (!e) {
+        out.append(buffer, size_t(end - buffer));
+        return;
+    }
+    out.append(buffer, size_t(e + 2 - buffer)); // mantissa, "e" and the sign
+    const char *digits = e + 2;
+    while (digits + 1 < end && *digits == '0')
+        ++digits;
+    out.append(digits, size_t(end - digits));
 }
 
-} // namespace
-
-QString formatSampleTime(const QDateTime &time)
+template <typename T, typename AppendValue> std::string columnBytes(const SampleSeries<T> &series, AppendValue append)
 {
-    const QDate d = time.date();
-    const QTime t = time.time();
-    QString out;
-    out.reserve(24);
-    const int year = d.year();
-    out += QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
-    out += u'-';
-    appendTwo(out, d.month());
-    out += u'-';
-    appendTwo(out, d.day());
-    out += u' ';
-    appendTwo(out, t.hour());
-    out += u':';
-    appendTwo(out, t.minute());
-    out += u':';
-    appendTwo(out, t.second());
-    out += u'.';
-    const int ms = t.msec();
-    out += QChar(u'0' + ms / 100);
-    out += QChar(u'0' + ms / 10 % 10);
-    out += QChar(u'0' + ms % 10);
-    if (time.timeSpec() == Qt::UTC)
-        out += u'Z';
-    return out;
-}
-
-QString formatSampleReal(double value)
-{
-    return formatDouble(value);
-}
-
-QString sampleText(const SampleSeries<double> &series)
-{
-    QString out;
-    out.reserve(qsizetype(series.size()) * 30);
+    std::string out;
+    out.reserve(series.size() * 34);
     bool first = true;
-    for (const auto &[time, v] : series) {
+    for (const auto &[msecs, v] : series) {
         if (!first)
-            out += u',';
+            out += ',';
         first = false;
-        out += formatSampleTime(time);
-        out += u';';
-        out += formatDouble(v);
+        appendTime(out, msecs);
+        out += ';';
+        append(out, v);
     }
     return out;
 }
 
-QString sampleText(const SampleSeries<qint64> &series)
+template <typename T, typename AppendValue> QString columnText(const SampleSeries<T> &series, AppendValue append)
 {
-    QString out;
-    out.reserve(qsizetype(series.size()) * 28);
-    bool first = true;
-    for (const auto &[time, v] : series) {
-        if (!first)
-            out += u',';
-        first = false;
-        out += formatSampleTime(time);
-        out += u';';
-        out += QString::number(v);
-    }
-    return out;
+    const std::string out = columnBytes(series, append);
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 
-QString positionText(const SampleSeries<GeoPosition> &series)
+void appendPosition(std::string &out, const GeoPosition &p)
 {
-    QString out;
-    out.reserve(qsizetype(series.size()) * 48);
-    bool first = true;
-    for (const auto &[time, p] : series) {
-        if (!first)
-            out += u',';
-        first = false;
-        out += formatSampleTime(time);
-        out += u';';
-        out += formatDouble(p.lat);
-        out += u'x';
-        out += formatDouble(p.lng);
-    }
-    return out;
+    appendReal(out, p.lat);
+    out += 'x';
+    appendReal(out, p.lng);
 }
 
-std::optional<double> parseSampleReal(QStringView text)
+// The parsers below read UTF-16 (QStringView, as rows hold the columns) and bytes (as the lap
+// reader takes them from the database) through one template.
+template <typename C> using View = std::basic_string_view<C>;
+
+View<char16_t> viewOf(QStringView text)
 {
-    text = text.trimmed();
-    if (text.isEmpty())
+    return View<char16_t>(text.utf16(), size_t(text.size()));
+}
+
+QString textOf(View<char> text)
+{
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+QString textOf(View<char16_t> text)
+{
+    return QString::fromUtf16(text.data(), qsizetype(text.size()));
+}
+
+template <typename C> View<C> trimmed(View<C> s)
+{
+    auto space = [](C c) { return c == C(' ') || (c >= C('\t') && c <= C('\r')); };
+    while (!s.empty() && space(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && space(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+template <typename C> std::optional<double> readSampleReal(View<C> text)
+{
+    text = trimmed(text);
+    if (text.empty())
         return std::nullopt;
     bool negative = false;
-    QStringView body = text;
-    if (body[0] == u'+' || body[0] == u'-') {
-        negative = body[0] == u'-';
-        body = body.mid(1);
+    View<C> body = text;
+    if (body[0] == C('+') || body[0] == C('-')) {
+        negative = body[0] == C('-');
+        body.remove_prefix(1);
     }
-    if (body == u"NaN")
+    static constexpr char16_t nan[] = u"NaN";
+    static constexpr char16_t infinity[] = u"Infinity";
+    auto is = [&body](const char16_t *word, size_t n) {
+        if (body.size() != n)
+            return false;
+        for (size_t i = 0; i < n; ++i)
+            if (char16_t(body[i]) != word[i])
+                return false;
+        return true;
+    };
+    if (is(nan, 3))
         return std::numeric_limits<double>::quiet_NaN();
-    if (body == u"Infinity")
+    if (is(infinity, 8))
         return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
     char buffer[64];
-    if (body.isEmpty() || body.size() >= qsizetype(sizeof buffer))
+    if (body.empty() || body.size() >= sizeof buffer)
         return std::nullopt;
-    for (qsizetype i = 0; i < body.size(); ++i) {
-        const char16_t c = body[i].unicode();
-        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'e' || c == u'E' || c == u'+' || c == u'-'))
+    for (size_t i = 0; i < body.size(); ++i) {
+        const C c = body[i];
+        if (!((c >= C('0') && c <= C('9')) || c == C('.') || c == C('e') || c == C('E') || c == C('+') ||
+              c == C('-')))
             return std::nullopt;
         buffer[i] = char(c);
     }
@@ -191,91 +215,260 @@ std::optional<double> parseSampleReal(QStringView text)
     return negative ? -value : value;
 }
 
-std::optional<qint64> parseSampleInteger(QStringView text)
+// A decimal integer: optional sign and digits, surrounding blanks allowed.
+template <typename C> std::optional<qint64> readSampleInteger(View<C> text)
 {
-    text = text.trimmed();
-    bool ok = false;
-    const qint64 v = text.toLongLong(&ok, 10);
-    if (!ok)
+    text = trimmed(text);
+    char buffer[24];
+    if (text.empty() || text.size() >= sizeof buffer)
         return std::nullopt;
-    return v;
+    size_t n = 0;
+    for (C c : text) {
+        if (!((c >= C('0') && c <= C('9')) || c == C('+') || c == C('-')))
+            return std::nullopt;
+        buffer[n++] = char(c);
+    }
+    const char *begin = buffer[0] == '+' ? buffer + 1 : buffer;
+    if (begin != buffer && (n == 1 || begin[0] == '-'))
+        return std::nullopt;
+    qint64 value = 0;
+    const auto [ptr, ec] = std::from_chars(begin, buffer + n, value);
+    if (ec != std::errc() || ptr != buffer + n)
+        return std::nullopt;
+    return value;
 }
 
-namespace {
-
-bool readRealItem(QStringView item, SampleSeries<double> &out, QString *error)
+// Splits a column at "," and calls `item` for each piece; stops at the first false.
+template <typename C, typename F> bool forEachItem(View<C> column, F item)
 {
-    QStringView timeText, valueText;
-    SampleInstant time;
+    size_t start = 0;
+    while (start <= column.size()) {
+        size_t end = column.find(C(','), start);
+        if (end == View<C>::npos)
+            end = column.size();
+        if (!item(column.substr(start, end - start)))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+template <typename C> bool splitItem(View<C> item, View<C> &time, View<C> &value, QString *error)
+{
+    const size_t semi = item.find(C(';'));
+    if (semi == View<C>::npos) {
+        if (error)
+            *error = QStringLiteral("sample item without \";\": '%1'").arg(textOf(item));
+        return false;
+    }
+    time = item.substr(0, semi);
+    value = item.substr(semi + 1);
+    const size_t next = value.find(C(';'));
+    if (next != View<C>::npos)
+        value = value.substr(0, next);
+    return true;
+}
+
+std::optional<qint64> msecsOf(View<char> text)
+{
+    return parseSampleMsecs(std::string_view(text));
+}
+
+std::optional<qint64> msecsOf(View<char16_t> text)
+{
+    return parseSampleMsecs(QStringView(text.data(), qsizetype(text.size())));
+}
+
+template <typename C> bool readTime(View<C> text, qint64 &out, QString *error)
+{
+    const std::optional<qint64> t = msecsOf(text);
+    if (!t) {
+        if (error)
+            *error = QStringLiteral("Invalid date format: '%1'").arg(textOf(text));
+        return false;
+    }
+    out = *t;
+    return true;
+}
+
+template <typename C> bool readReal(View<C> text, double &out, QString *error)
+{
+    const std::optional<double> v = readSampleReal(text);
+    if (!v) {
+        if (error)
+            *error = QStringLiteral("Invalid double: '%1'").arg(textOf(text));
+        return false;
+    }
+    out = *v;
+    return true;
+}
+
+template <typename C> bool readRealItem(View<C> item, SampleSeries<double> &out, QString *error)
+{
+    View<C> timeText, valueText;
+    qint64 time = 0;
     double value = 0;
     if (!splitItem(item, timeText, valueText, error) || !readTime(timeText, time, error) ||
         !readReal(valueText, value, error))
         return false;
-    out.set(time.time, time.msecs, value);
+    out.set(time, value);
     return true;
 }
 
-bool readPositionItem(QStringView item, SampleSeries<GeoPosition> &out, QString *error)
+template <typename C> bool readPositionItem(View<C> item, SampleSeries<GeoPosition> &out, QString *error)
 {
-    QStringView timeText, valueText;
-    SampleInstant time;
+    View<C> timeText, valueText;
+    qint64 time = 0;
     if (!splitItem(item, timeText, valueText, error) || !readTime(timeText, time, error))
         return false;
-    const qsizetype x = valueText.indexOf(u'x');
-    if (x < 0) {
+    const size_t x = valueText.find(C('x'));
+    if (x == View<C>::npos) {
         if (error)
-            *error = QStringLiteral("position sample without \"x\": '%1'").arg(item.toString());
+            *error = QStringLiteral("position sample without \"x\": '%1'").arg(textOf(item));
         return false;
     }
-    QStringView lngText = valueText.mid(x + 1);
-    const qsizetype nextX = lngText.indexOf(u'x');
-    if (nextX >= 0)
-        lngText = lngText.left(nextX);
+    View<C> lngText = valueText.substr(x + 1);
+    const size_t nextX = lngText.find(C('x'));
+    if (nextX != View<C>::npos)
+        lngText = lngText.substr(0, nextX);
     GeoPosition p;
-    if (!readReal(valueText.left(x), p.lat, error) || !readReal(lngText, p.lng, error))
+    if (!readReal(valueText.substr(0, x), p.lat, error) || !readReal(lngText, p.lng, error))
         return false;
-    out.set(time.time, time.msecs, p);
+    out.set(time, p);
     return true;
+}
+
+template <typename C, typename F> bool forEachItemOrEmpty(View<C> column, F item)
+{
+    return column.empty() || forEachItem(column, item);
+}
+
+template <typename C, typename Item, typename Series>
+void parseSkipping(View<C> column, Series &out, QStringList *skipped, Item readItem)
+{
+    if (column.empty())
+        return;
+    forEachItem(column, [&](View<C> item) {
+        QString error;
+        if (!readItem(item, out, &error) && skipped)
+            skipped->append(error);
+        return true;
+    });
+}
+
+template <typename C, typename Each> void heartRateItems(View<C> column, Each each)
+{
+    if (column.empty())
+        return;
+    forEachItem(column, [&](View<C> item) {
+        const size_t semi = item.find(C(';'));
+        if (semi != View<C>::npos) {
+            View<C> valueText = item.substr(semi + 1);
+            const size_t next = valueText.find(C(';'));
+            if (next != View<C>::npos)
+                valueText = valueText.substr(0, next);
+            if (const std::optional<qint64> value = readSampleInteger(valueText))
+                if (const std::optional<qint64> msecs = msecsOf(item.substr(0, semi)))
+                    each(*msecs, *value);
+        }
+        return true;
+    });
 }
 
 } // namespace
 
+QString formatSampleTime(qint64 msecs)
+{
+    std::string out;
+    appendTime(out, msecs);
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+}
+
+QString formatSampleReal(double value)
+{
+    std::string out;
+    appendReal(out, value);
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+}
+
+QString sampleText(const SampleSeries<double> &series)
+{
+    return columnText(series, [](std::string &out, double v) { appendReal(out, v); });
+}
+
+QString sampleText(const SampleSeries<qint64> &series)
+{
+    return columnText(series, [](std::string &out, qint64 v) { appendDigits(out, v, 0); });
+}
+
+QString positionText(const SampleSeries<GeoPosition> &series)
+{
+    return columnText(series, appendPosition);
+}
+
+std::optional<double> parseSampleReal(QStringView text)
+{
+    return readSampleReal(viewOf(text));
+}
+
+std::optional<qint64> parseSampleInteger(QStringView text)
+{
+    return readSampleInteger(viewOf(text));
+}
+
 bool parseRealColumn(QStringView column, SampleSeries<double> &out, QString *error)
 {
-    if (column.isEmpty())
-        return true;
-    return forEachItem(column, [&](QStringView item) { return readRealItem(item, out, error); });
+    return forEachItemOrEmpty(viewOf(column), [&](View<char16_t> item) { return readRealItem(item, out, error); });
 }
 
 bool parsePositionColumn(QStringView column, SampleSeries<GeoPosition> &out, QString *error)
 {
-    if (column.isEmpty())
-        return true;
-    return forEachItem(column, [&](QStringView item) { return readPositionItem(item, out, error); });
+    return forEachItemOrEmpty(viewOf(column), [&](View<char16_t> item) { return readPositionItem(item, out, error); });
 }
 
 void parseRealColumnSkipping(QStringView column, SampleSeries<double> &out, QStringList *skipped)
 {
-    if (column.isEmpty())
-        return;
-    forEachItem(column, [&](QStringView item) {
-        QString error;
-        if (!readRealItem(item, out, &error) && skipped)
-            skipped->append(error);
-        return true;
-    });
+    parseSkipping(viewOf(column), out, skipped, [](auto item, auto &series, QString *e) { return readRealItem(item, series, e); });
 }
 
 void parsePositionColumnSkipping(QStringView column, SampleSeries<GeoPosition> &out, QStringList *skipped)
 {
-    if (column.isEmpty())
-        return;
-    forEachItem(column, [&](QStringView item) {
-        QString error;
-        if (!readPositionItem(item, out, &error) && skipped)
-            skipped->append(error);
-        return true;
-    });
+    parseSkipping(viewOf(column), out, skipped, [](auto item, auto &series, QString *e) { return readPositionItem(item, series, e); });
+}
+
+void parseRealColumnSkipping(std::string_view column, SampleSeries<double> &out, QStringList *skipped)
+{
+    parseSkipping(column, out, skipped, [](auto item, auto &series, QString *e) { return readRealItem(item, series, e); });
+}
+
+void parsePositionColumnSkipping(std::string_view column, SampleSeries<GeoPosition> &out, QStringList *skipped)
+{
+    parseSkipping(column, out, skipped, [](auto item, auto &series, QString *e) { return readPositionItem(item, series, e); });
+}
+
+void forEachHeartRateItem(QStringView column, const std::function<void(qint64, qint64)> &each)
+{
+    heartRateItems(viewOf(column), each);
+}
+
+void forEachHeartRateItem(std::string_view column, const std::function<void(qint64, qint64)> &each)
+{
+    heartRateItems(column, each);
+}
+
+std::string sampleBytes(const SampleSeries<double> &series)
+{
+    return columnBytes(series, [](std::string &out, double v) { appendReal(out, v); });
+}
+
+std::string sampleBytes(const SampleSeries<qint64> &series)
+{
+    return columnBytes(series, [](std::string &out, qint64 v) { appendDigits(out, v, 0); });
+}
+
+std::string positionBytes(const SampleSeries<GeoPosition> &series)
+{
+    return columnBytes(series, appendPosition);
 }
 
 } // namespace zavoriz

@@ -1,24 +1,32 @@
 #pragma once
 
-#include "training/model/sample_series.h"
+#include "core/sample_series.h"
 #include "training/util/zone_calculator.h"
 
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace zavoriz {
 
 // The text form in which a lap row holds each sample series: one "<time>;<value>" item per
-// sample joined by ",", e.g. "2024-05-01 07:30:15.000;142,2024-05-01 07:30:16.000;143".
-// The time is "yyyy-MM-dd HH:mm:ss.zzz" in the instant's own clock (local or UTC), with "Z"
-// after a UTC time; a position value is "<latitude>x<longitude>". Reals use the shortest text
-// that reads back the same (12.0, 0.1, 1e-7, NaN, Infinity).
+// sample joined by ",", e.g. "2024-05-01 05:30:15.000Z;142,2024-05-01 05:30:16.000Z;143".
+// Samples are written with their UTC time and a "Z", so that no local clock reading is ever
+// ambiguous (the hour of an autumn daylight-saving change repeats every local time); the
+// readers also take local times without a zone, as older rows hold them, and the other ISO-8601
+// forms. A position value is "<latitude>x<longitude>". Reals use the shortest text that reads
+// back the same (12.0, 0.1, 1e-7, NaN, Infinity).
+//
+// Writing and reading work on milliseconds since the epoch and on the characters directly: no
+// date-time object and no text object per sample.
 
-QString formatSampleTime(const QDateTime &time);
+// "yyyy-MM-dd HH:mm:ss.zzzZ" of an instant.
+QString formatSampleTime(qint64 msecs);
 QString formatSampleReal(double value);
 
 QString sampleText(const SampleSeries<double> &series);
@@ -39,34 +47,17 @@ bool parsePositionColumn(QStringView column, SampleSeries<GeoPosition> &out, QSt
 // Lenient column parsers: a malformed item is skipped and its message appended to *skipped.
 void parseRealColumnSkipping(QStringView column, SampleSeries<double> &out, QStringList *skipped);
 void parsePositionColumnSkipping(QStringView column, SampleSeries<GeoPosition> &out, QStringList *skipped);
-// Lenient heart-rate parser: items that do not read are skipped. Calls `each` for every good
-// item in column order (the zone walk needs the column order, not the series order).
-template <typename Each> void forEachHeartRateItem(QStringView column, Each each);
+// Lenient heart-rate parser: items that do not read are skipped. Calls `each(msecs, bpm)` for
+// every good item in column order (the zone walk needs the column order, not the series order).
+void forEachHeartRateItem(QStringView column, const std::function<void(qint64, qint64)> &each);
 
-template <typename Each> void forEachHeartRateItem(QStringView column, Each each)
-{
-    if (column.isEmpty())
-        return;
-    qsizetype start = 0;
-    while (start <= column.size()) {
-        qsizetype end = column.indexOf(u',', start);
-        if (end < 0)
-            end = column.size();
-        const QStringView item = column.mid(start, end - start);
-        const qsizetype semi = item.indexOf(u';');
-        if (semi >= 0) {
-            QStringView valueText = item.mid(semi + 1);
-            const qsizetype next = valueText.indexOf(u';');
-            if (next >= 0)
-                valueText = valueText.left(next);
-            const std::optional<qint64> value = parseSampleInteger(valueText);
-            if (value) {
-                if (const std::optional<SampleInstant> instant = parseSampleInstant(item.left(semi)))
-                    each(instant->time, instant->msecs, *value);
-            }
-        }
-        start = end + 1;
-    }
-}
+// The same readers over the column's bytes (UTF-8, as the database holds them), and the
+// writers' bytes, for the lap rows read and written without a text object per column.
+void parseRealColumnSkipping(std::string_view column, SampleSeries<double> &out, QStringList *skipped);
+void parsePositionColumnSkipping(std::string_view column, SampleSeries<GeoPosition> &out, QStringList *skipped);
+void forEachHeartRateItem(std::string_view column, const std::function<void(qint64, qint64)> &each);
+std::string sampleBytes(const SampleSeries<double> &series);
+std::string sampleBytes(const SampleSeries<qint64> &series);
+std::string positionBytes(const SampleSeries<GeoPosition> &series);
 
 } // namespace zavoriz

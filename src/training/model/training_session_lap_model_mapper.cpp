@@ -30,13 +30,42 @@ QStringView columnText(const std::optional<QString> &column)
     return column ? QStringView(*column) : QStringView();
 }
 
-void parseReal(const SessionLap &row, const std::optional<QString> &column, const char *name,
-               SampleSeries<double> &out)
+std::string_view columnText(const std::optional<std::string> &column)
+{
+    return column ? std::string_view(*column) : std::string_view();
+}
+
+template <typename Column>
+void parseReal(const SessionLap &row, const Column &column, const char *name, SampleSeries<double> &out)
 {
     QStringList skipped;
     parseRealColumnSkipping(columnText(column), out, &skipped);
     logSkipped(row, name, skipped);
 }
+
+// The columns of the row itself.
+struct RowColumns {
+    const SessionLap &row;
+    const std::optional<QString> &altitude() const { return row.altitudeSamples; }
+    const std::optional<QString> &distance() const { return row.distanceSamples; }
+    const std::optional<QString> &position() const { return row.positionSamples; }
+    const std::optional<QString> &speed() const { return row.speedSamples; }
+    const std::optional<QString> &cadence() const { return row.cadenceSamples; }
+    const std::optional<QString> &power() const { return row.powerSamples; }
+    const std::optional<QString> &hr() const { return row.hrSamples; }
+};
+
+// The columns read as bytes.
+struct ByteColumns {
+    const LapSampleTexts &texts;
+    const std::optional<std::string> &altitude() const { return texts.altitude; }
+    const std::optional<std::string> &distance() const { return texts.distance; }
+    const std::optional<std::string> &position() const { return texts.position; }
+    const std::optional<std::string> &speed() const { return texts.speed; }
+    const std::optional<std::string> &cadence() const { return texts.cadence; }
+    const std::optional<std::string> &power() const { return texts.power; }
+    const std::optional<std::string> &hr() const { return texts.hr; }
+};
 
 // Mean and maximum of a series; the maximum keeps the later value unless the kept one is
 // greater, so a NaN sample replaces it and a later number replaces a kept NaN.
@@ -79,10 +108,10 @@ const HrZoneBounds *hrZoneFor(qint64 hr, const std::vector<HrZoneBounds> &zones)
     return nullptr;
 }
 
-} // namespace
-
-std::optional<Lap> fromEntityLap(const SessionLap &row, const std::vector<HrZoneBounds> &heartRateZones,
-                                 const std::vector<PaceZoneBounds> &paceZones, QString *error)
+template <typename Columns>
+std::optional<Lap> lapFromRow(const SessionLap &row, const Columns &columns,
+                              const std::vector<HrZoneBounds> &heartRateZones,
+                              const std::vector<PaceZoneBounds> &paceZones, QString *error)
 {
     Lap lap;
     for (const HrZoneBounds &z : heartRateZones)
@@ -90,16 +119,16 @@ std::optional<Lap> fromEntityLap(const SessionLap &row, const std::vector<HrZone
     for (const PaceZoneBounds &z : paceZones)
         lap.paceDurationInZones.set(z.name, TrainingDuration(0));
 
-    parseReal(row, row.altitudeSamples, "altitude_samples", lap.altitudeSamples);
-    parseReal(row, row.distanceSamples, "distance_samples", lap.distanceSamples);
+    parseReal(row, columns.altitude(), "altitude_samples", lap.altitudeSamples);
+    parseReal(row, columns.distance(), "distance_samples", lap.distanceSamples);
     {
         QStringList skipped;
-        parsePositionColumnSkipping(columnText(row.positionSamples), lap.positionSamples, &skipped);
+        parsePositionColumnSkipping(columnText(columns.position()), lap.positionSamples, &skipped);
         logSkipped(row, "position_samples", skipped);
     }
-    parseReal(row, row.speedSamples, "speed_samples", lap.speedSamples);
-    parseReal(row, row.cadenceSamples, "cadence_samples", lap.cadenceSamples);
-    parseReal(row, row.powerSamples, "power_samples", lap.powerSamples);
+    parseReal(row, columns.speed(), "speed_samples", lap.speedSamples);
+    parseReal(row, columns.cadence(), "cadence_samples", lap.cadenceSamples);
+    parseReal(row, columns.power(), "power_samples", lap.powerSamples);
 
     // Pace from speed (km/h -> min/km).
     lap.paceSamples.reserve(lap.speedSamples.size());
@@ -107,15 +136,15 @@ std::optional<Lap> fromEntityLap(const SessionLap &row, const std::vector<HrZone
     for (size_t i = 0; i < lap.speedSamples.size(); ++i) {
         const auto &[time, speed] = lap.speedSamples.entries()[i];
         const double pace = speed > 0 ? 60.0 / speed : 0.0;
-        lap.paceSamples.set(time, lap.speedSamples.msecsAt(i), pace);
+        lap.paceSamples.set(time, pace);
         if (pace > paceMax)
             paceMax = pace;
     }
 
     // Heart rate in column order; the time to the next good item counts for the earlier one.
     std::optional<std::pair<qint64, qint64>> previous; // (msecs, bpm)
-    forEachHeartRateItem(columnText(row.hrSamples), [&](const QDateTime &time, qint64 msecs, qint64 hr) {
-        lap.hrSamples.set(time, msecs, hr);
+    forEachHeartRateItem(columnText(columns.hr()), [&](qint64 msecs, qint64 hr) {
+        lap.hrSamples.set(msecs, hr);
         if (!heartRateZones.empty() && previous) {
             if (const HrZoneBounds *zone = hrZoneFor(previous->second, heartRateZones))
                 lap.hrDurationInZones.add(zone->name, std::chrono::milliseconds(msecs - previous->first));
@@ -189,6 +218,21 @@ std::optional<Lap> fromEntityLap(const SessionLap &row, const std::vector<HrZone
     lap.paceMax = paceMax;
     lap.paceMin = 0;
     return lap;
+}
+
+} // namespace
+
+std::optional<Lap> fromEntityLap(const SessionLap &row, const std::vector<HrZoneBounds> &heartRateZones,
+                                 const std::vector<PaceZoneBounds> &paceZones, QString *error)
+{
+    return lapFromRow(row, RowColumns{row}, heartRateZones, paceZones, error);
+}
+
+std::optional<Lap> fromEntityLap(const SessionLap &row, const LapSampleTexts &samples,
+                                 const std::vector<HrZoneBounds> &heartRateZones,
+                                 const std::vector<PaceZoneBounds> &paceZones, QString *error)
+{
+    return lapFromRow(row, ByteColumns{samples}, heartRateZones, paceZones, error);
 }
 
 std::vector<CrumbTrailLocation> createCrumbTrailLocationsFromParsedSamples(ValueList &samples)

@@ -7,6 +7,7 @@
 #include <QDateTime>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace zavoriz {
@@ -26,6 +27,16 @@ struct CrumbTrailLocation {
 // averages and maxima the row lacks from the samples. A malformed sample item is skipped and
 // logged; the rest of the lap is read. Nullopt (with *error) for a row without start or end time.
 std::optional<Lap> fromEntityLap(const SessionLap &row, const std::vector<HrZoneBounds> &heartRateZones,
+                                 const std::vector<PaceZoneBounds> &paceZones, QString *error = nullptr);
+
+// The seven sample columns of a lap row as the database holds them (UTF-8 bytes), read without a
+// text object per column; a null column is absent. The session readers pass these with rows
+// whose own sample columns they left null.
+struct LapSampleTexts {
+    std::optional<std::string> altitude, distance, position, speed, cadence, power, hr;
+};
+std::optional<Lap> fromEntityLap(const SessionLap &row, const LapSampleTexts &samples,
+                                 const std::vector<HrZoneBounds> &heartRateZones,
                                  const std::vector<PaceZoneBounds> &paceZones, QString *error = nullptr);
 
 // Route preview points from parsed position samples {"timestamp": ms, "latitude", "longitude"};

@@ -42,9 +42,9 @@ Value positionValue(const GeoPosition &p)
     return Value::map({{"lat", p.lat}, {"lng", p.lng}});
 }
 
-QString sampleKey(const QDateTime &t)
+QString sampleKey(qint64 msecs)
 {
-    return QString::number(t.toMSecsSinceEpoch());
+    return QString::number(msecs);
 }
 
 template <typename T> Value sampleValue(const T &v)
@@ -250,7 +250,9 @@ public:
             if (!ok)
                 fail(QStringLiteral("sample key %1 of %2 is not a decimal integer")
                          .arg(text, QLatin1String(key)));
-            const QDateTime t = readTimeValue(Value(ms), QLatin1String(key));
+            if (double(ms) > maxMillis || double(ms) < -maxMillis)
+                fail(QStringLiteral("%1 is out of the date range").arg(QLatin1String(key)));
+            const qint64 t = ms;
             if constexpr (std::is_same_v<T, GeoPosition>) {
                 const Value &lat = sample["lat"];
                 const Value &lng = sample["lng"];
@@ -485,7 +487,7 @@ template <typename T> QString seriesText(const SampleSeries<T> &series)
         if (!first)
             out += QStringLiteral(", ");
         first = false;
-        out += Value(time).toString() + QStringLiteral(": ");
+        out += Value(QDateTime::fromMSecsSinceEpoch(time)).toString() + QStringLiteral(": ");
         if constexpr (std::is_same_v<T, GeoPosition>)
             out += QStringLiteral("(%1, %2)").arg(formatDouble(v.lat), formatDouble(v.lng));
         else

@@ -2,7 +2,7 @@
 
 #include "core/value.h"
 #include "data/devices/device.h"
-#include "training/model/sample_series.h"
+#include "core/sample_series.h"
 
 #include <QByteArray>
 #include <QDateTime>

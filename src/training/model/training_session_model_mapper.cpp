@@ -33,9 +33,7 @@ struct MergedSamples {
 
     template <typename T> static void merge(SampleSeries<T> &into, const SampleSeries<T> &from)
     {
-        into.reserve(into.size() + from.size());
-        for (size_t i = 0; i < from.size(); ++i)
-            into.set(from.entries()[i].first, from.msecsAt(i), from.entries()[i].second);
+        into.setAll(from);
     }
 
     void add(const Lap &lap)
@@ -125,14 +123,22 @@ bool isPlaceholderDevice(const Device &d)
 
 std::optional<TrainingSubSession> mapSubSessionFromEntity(const TrainingSessionSessionEntity &row,
                                                           std::vector<SessionLap> &laps,
-                                                          const TrainingZones &zones, QString *error)
+                                                          const TrainingZones &zones, QString *error,
+                                                          const QHash<QString, LapSampleTexts> *sampleTexts)
 {
     sortByStartTime(laps);
     TrainingSubSession s;
     for (const SessionLap &lapRow : laps) {
         if (lapRow.subSessionId != row.id)
             continue;
-        std::optional<Lap> lap = fromEntityLap(lapRow, zones.heartRateZones, zones.paceZones, error);
+        const LapSampleTexts *texts = nullptr;
+        if (sampleTexts) {
+            const auto found = sampleTexts->constFind(lapRow.id);
+            if (found != sampleTexts->constEnd())
+                texts = &*found;
+        }
+        std::optional<Lap> lap = texts ? fromEntityLap(lapRow, *texts, zones.heartRateZones, zones.paceZones, error)
+                                       : fromEntityLap(lapRow, zones.heartRateZones, zones.paceZones, error);
         if (!lap)
             return std::nullopt;
         s.laps.push_back(std::move(*lap));
@@ -196,7 +202,8 @@ std::optional<TrainingSession>
 mapTrainingSessionFromEntities(const TrainingSessionEntity &row,
                                std::vector<TrainingSessionSessionEntity> &subRows,
                                std::vector<SessionLap> &laps, const std::optional<Device> &device,
-                               const TrainingZones &zones, QString *error)
+                               const TrainingZones &zones, QString *error,
+                               const QHash<QString, LapSampleTexts> *sampleTexts)
 {
     if (!row.startTime || !row.endTime || !row.durationSeconds) {
         if (error)
@@ -213,7 +220,7 @@ mapTrainingSessionFromEntities(const TrainingSessionEntity &row,
 
     TrainingSession s;
     for (const TrainingSessionSessionEntity &subRow : subRows) {
-        std::optional<TrainingSubSession> sub = mapSubSessionFromEntity(subRow, laps, zones, error);
+        std::optional<TrainingSubSession> sub = mapSubSessionFromEntity(subRow, laps, zones, error, sampleTexts);
         if (!sub)
             return std::nullopt;
         s.sessions.push_back(std::move(*sub));

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "training/model/training_session_lap_model_mapper.h"
 #include "training/model/training_session_model.h"
 #include "training/util/zone_bounds.h"
+
+#include <QHash>
 
 #include <optional>
 #include <vector>
@@ -22,12 +25,16 @@ std::optional<TrainingSession>
 mapTrainingSessionFromEntities(const TrainingSessionEntity &session,
                                std::vector<TrainingSessionSessionEntity> &subSessions,
                                std::vector<SessionLap> &laps, const std::optional<Device> &device,
-                               const TrainingZones &zones, QString *error = nullptr);
+                               const TrainingZones &zones, QString *error = nullptr,
+                               const QHash<QString, LapSampleTexts> *sampleTexts = nullptr);
 
+// `sampleTexts`, when given, holds the sample columns of the lap rows by lap id (as the session
+// readers take them from the database, the rows' own sample columns left null).
 std::optional<TrainingSubSession> mapSubSessionFromEntity(const TrainingSessionSessionEntity &subSession,
                                                           std::vector<SessionLap> &laps,
                                                           const TrainingZones &zones,
-                                                          QString *error = nullptr);
+                                                          QString *error = nullptr,
+                                                          const QHash<QString, LapSampleTexts> *sampleTexts = nullptr);
 
 // A device row that stands for "no device" (all texts empty): sessions saved without a device
 // refer to it, and readers give such sessions no device.

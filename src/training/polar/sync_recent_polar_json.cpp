@@ -119,7 +119,7 @@ SampleSeries<double> parsePolarSampleSimple(const Value &sample, const QDateTime
         const double value = piece.trimmed().toDouble(&ok);
         if (ok && std::isfinite(value)) {
             const qint64 ms = startMs + offsetMs;
-            series.set(QDateTime::fromMSecsSinceEpoch(ms, start.timeSpec()), ms, value);
+            series.set(ms, value);
         }
         offsetMs += rate * 1000;
     }

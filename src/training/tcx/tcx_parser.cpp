@@ -255,21 +255,21 @@ void readTrackpoint(const pugi::xml_node &tp, Lap &lap)
         const std::optional<double> latitude = parseReal(lat.value_or(QString()));
         const std::optional<double> longitude = parseReal(lng.value_or(QString()));
         if (latitude && longitude)
-            lap.positionSamples.set(t, ms, GeoPosition{*latitude, *longitude});
+            lap.positionSamples.set(ms, GeoPosition{*latitude, *longitude});
     }
     if (auto text = nonEmpty(child(child(tp, "HeartRateBpm"), "Value")))
         if (const std::optional<qint64> hr = parseInteger(*text))
-            lap.hrSamples.set(t, ms, *hr);
+            lap.hrSamples.set(ms, *hr);
     if (auto text = nonEmpty(extension(tp, "Speed")))
         if (const std::optional<double> speed = kmhFrom(parseReal(*text)))
-            lap.speedSamples.set(t, ms, *speed);
+            lap.speedSamples.set(ms, *speed);
     std::optional<QString> cadence = nonEmpty(child(tp, "Cadence"));
     if (!cadence)
         cadence = nonEmpty(extension(tp, "RunCadence"));
     auto addReal = [&](SampleSeries<double> &series, const std::optional<QString> &text) {
         if (text)
             if (const std::optional<double> v = parseReal(*text))
-                series.set(t, ms, *v);
+                series.set(ms, *v);
     };
     addReal(lap.cadenceSamples, cadence);
     addReal(lap.powerSamples, nonEmpty(extension(tp, "Watts")));

@@ -6,27 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string_view>
 
 namespace zavoriz {
 
 namespace {
 
 constexpr double milesFactor = 0.621371;
-
-bool digits(QStringView s, qsizetype pos, qsizetype count, int &out)
-{
-    if (pos + count > s.size())
-        return false;
-    int v = 0;
-    for (qsizetype i = pos; i < pos + count; ++i) {
-        const QChar c = s[i];
-        if (c < u'0' || c > u'9')
-            return false;
-        v = v * 10 + (c.unicode() - u'0');
-    }
-    out = v;
-    return true;
-}
 
 // The readable samples sorted by their timestamp text (a plain string comparison).
 std::vector<const Value *> sortedByTimestampText(const ValueList &samples)
@@ -47,82 +34,118 @@ qint64 wholeSecondsBetween(const QDateTime &from, const QDateTime &to)
     return (to.toMSecsSinceEpoch() - from.toMSecsSinceEpoch()) / 1000;
 }
 
-// A local date-time. Building one through the time-zone database costs about a microsecond, and
-// a session holds tens of thousands of samples, so the UTC offset is looked up once per local
-// hour (reused while the next sample falls into the same hour) and the instant is built with
-// that fixed offset. Hours with a daylight-saving change, and zones at offset 0 (where a fixed
-// offset would read as UTC), take the slow path.
-SampleInstant localDateTime(const QDate &date, const QTime &time)
+// Days from 1970-01-01 to a proleptic Gregorian date (valid for every year of the text form).
+qint64 daysFromCivil(int year, int month, int day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const qint64 era = (year >= 0 ? year : year - 399) / 400;
+    const qint64 yearOfEra = year - era * 400;
+    const qint64 dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+bool isValidDate(int year, int month, int day)
+{
+    if (year == 0 || month < 1 || month > 12 || day < 1)
+        return false;
+    static constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= lengths[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+// Milliseconds since the epoch of a local wall-clock time given as milliseconds since
+// 1970-01-01T00:00 of the same clock. Asking the time zone costs about a microsecond and a
+// session holds tens of thousands of samples, so the UTC offset is looked up once per local hour
+// (reused while the next sample falls into the same hour); hours with a daylight-saving change
+// take the slow path for each sample.
+qint64 localToUtcMsecs(qint64 wall, qint64 days, int msecsOfDay)
 {
     struct HourOffset {
-        qint64 julianDay = -1;
-        int hour = -1;
-        std::optional<int> offset; // nullopt: the hour has a daylight-saving change
+        qint64 hour = std::numeric_limits<qint64>::min();
+        std::optional<int> offsetSeconds; // nullopt: the hour has a daylight-saving change
     };
     thread_local HourOffset cache;
-    if (cache.julianDay != date.toJulianDay() || cache.hour != time.hour()) {
-        cache.julianDay = date.toJulianDay();
-        cache.hour = time.hour();
-        const int start = QDateTime(date, QTime(time.hour(), 0), Qt::LocalTime).offsetFromUtc();
-        const int end = QDateTime(date, QTime(time.hour(), 59, 59, 999), Qt::LocalTime).offsetFromUtc();
-        cache.offset = start == end ? std::optional<int>(start) : std::nullopt;
+    const qint64 hour = wall >= 0 ? wall / 3600000 : (wall - 3599999) / 3600000;
+    const QDate date = QDate::fromJulianDay(days + 2440588);
+    const QTime time = QTime::fromMSecsSinceStartOfDay(msecsOfDay);
+    if (cache.hour != hour) {
+        cache.hour = hour;
+        const int h = time.hour();
+        const int start = QDateTime(date, QTime(h, 0), Qt::LocalTime).offsetFromUtc();
+        const int end = QDateTime(date, QTime(h, 59, 59, 999), Qt::LocalTime).offsetFromUtc();
+        cache.offsetSeconds = start == end ? std::optional<int>(start) : std::nullopt;
     }
-    if (!cache.offset) {
-        const QDateTime local(date, time, Qt::LocalTime);
-        return {local, local.toMSecsSinceEpoch()};
-    }
-    const qint64 naive = (date.toJulianDay() - 2440588) * 86400000LL + time.msecsSinceStartOfDay();
-    const qint64 msecs = naive - qint64(*cache.offset) * 1000;
-    if (*cache.offset != 0)
-        return {QDateTime(date, time, Qt::OffsetFromUTC, *cache.offset), msecs};
-    return {QDateTime(date, time, Qt::LocalTime), msecs};
+    if (!cache.offsetSeconds)
+        return QDateTime(date, time, Qt::LocalTime).toMSecsSinceEpoch();
+    return wall - qint64(*cache.offsetSeconds) * 1000;
 }
 
-} // namespace
+struct ParsedSampleTime {
+    qint64 msecs = 0;
+    bool utc = false; // written with "Z" or an offset
+};
 
-std::optional<QDateTime> parseSampleTime(QStringView s)
+template <typename C> bool digitsOf(std::basic_string_view<C> s, size_t pos, size_t count, int &out)
 {
-    const std::optional<SampleInstant> instant = parseSampleInstant(s);
-    if (!instant)
-        return std::nullopt;
-    return instant->time;
+    if (pos + count > s.size())
+        return false;
+    int v = 0;
+    for (size_t i = pos; i < pos + count; ++i) {
+        const C c = s[i];
+        if (c < C('0') || c > C('9'))
+            return false;
+        v = v * 10 + int(c - C('0'));
+    }
+    out = v;
+    return true;
 }
 
-std::optional<SampleInstant> parseSampleInstant(QStringView s)
+template <typename C> std::basic_string_view<C> trimmedView(std::basic_string_view<C> s)
 {
-    s = s.trimmed();
+    auto space = [](C c) { return c == C(' ') || c == C('\t') || c == C('\n') || c == C('\r') || c == C('\v') || c == C('\f'); };
+    while (!s.empty() && space(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && space(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// The text forms of a sample time, over UTF-16 (QStringView) or bytes.
+template <typename C> std::optional<ParsedSampleTime> parseTimeText(std::basic_string_view<C> s)
+{
+    s = trimmedView(s);
     int year, month, day;
-    if (!digits(s, 0, 4, year) || s.size() < 10 || s[4] != u'-' || !digits(s, 5, 2, month) || s[7] != u'-' ||
-        !digits(s, 8, 2, day))
+    if (!digitsOf(s, 0, 4, year) || s.size() < 10 || s[4] != C('-') || !digitsOf(s, 5, 2, month) || s[7] != C('-') ||
+        !digitsOf(s, 8, 2, day))
         return std::nullopt;
-    const QDate date(year, month, day);
-    if (!date.isValid())
+    if (!isValidDate(year, month, day))
         return std::nullopt;
-    qsizetype pos = 10;
+    size_t pos = 10;
     int hour = 0, minute = 0, second = 0, millis = 0;
-    if (pos < s.size() && (s[pos] == u'T' || s[pos] == u't' || s[pos] == u' ')) {
+    if (pos < s.size() && (s[pos] == C('T') || s[pos] == C('t') || s[pos] == C(' '))) {
         ++pos;
-        if (!digits(s, pos, 2, hour))
+        if (!digitsOf(s, pos, 2, hour))
             return std::nullopt;
         pos += 2;
-        if (pos < s.size() && s[pos] == u':')
+        if (pos < s.size() && s[pos] == C(':'))
             ++pos;
-        if (!digits(s, pos, 2, minute))
+        if (!digitsOf(s, pos, 2, minute))
             return std::nullopt;
         pos += 2;
-        if (pos < s.size() && (s[pos] == u':' || (s[pos] >= u'0' && s[pos] <= u'9'))) {
-            if (s[pos] == u':')
+        if (pos < s.size() && (s[pos] == C(':') || (s[pos] >= C('0') && s[pos] <= C('9')))) {
+            if (s[pos] == C(':'))
                 ++pos;
-            if (!digits(s, pos, 2, second))
+            if (!digitsOf(s, pos, 2, second))
                 return std::nullopt;
             pos += 2;
-            if (pos < s.size() && (s[pos] == u'.' || s[pos] == u',')) {
+            if (pos < s.size() && (s[pos] == C('.') || s[pos] == C(','))) {
                 ++pos;
-                const qsizetype start = pos;
+                const size_t start = pos;
                 int fraction = 0, count = 0;
-                while (pos < s.size() && s[pos] >= u'0' && s[pos] <= u'9') {
+                while (pos < s.size() && s[pos] >= C('0') && s[pos] <= C('9')) {
                     if (count < 6) {
-                        fraction = fraction * 10 + (s[pos].unicode() - u'0');
+                        fraction = fraction * 10 + int(s[pos] - C('0'));
                         ++count;
                     }
                     ++pos;
@@ -137,37 +160,72 @@ std::optional<SampleInstant> parseSampleInstant(QStringView s)
             }
         }
     }
-    const QTime time(hour, minute, second, millis);
-    if (!time.isValid())
+    if (hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
+    const qint64 days = daysFromCivil(year, month, day);
+    const int msecsOfDay = ((hour * 60 + minute) * 60 + second) * 1000 + millis;
+    const qint64 wall = days * 86400000 + msecsOfDay;
     if (pos == s.size())
-        return localDateTime(date, time);
-    auto utcInstant = [](const QDateTime &t) { return SampleInstant{t, t.toMSecsSinceEpoch()}; };
-    if (s[pos] == u'Z' || s[pos] == u'z') {
+        return ParsedSampleTime{localToUtcMsecs(wall, days, msecsOfDay), false};
+    if (s[pos] == C('Z') || s[pos] == C('z')) {
         if (pos + 1 != s.size())
             return std::nullopt;
-        return utcInstant(QDateTime(date, time, Qt::UTC));
+        return ParsedSampleTime{wall, true};
     }
-    if (s[pos] == u'+' || s[pos] == u'-') {
-        const int sign = s[pos] == u'-' ? -1 : 1;
+    if (s[pos] == C('+') || s[pos] == C('-')) {
+        const int sign = s[pos] == C('-') ? -1 : 1;
         ++pos;
         int offsetHours = 0, offsetMinutes = 0;
-        if (!digits(s, pos, 2, offsetHours))
+        if (!digitsOf(s, pos, 2, offsetHours))
             return std::nullopt;
         pos += 2;
-        if (pos < s.size() && s[pos] == u':')
+        if (pos < s.size() && s[pos] == C(':'))
             ++pos;
         if (pos < s.size()) {
-            if (!digits(s, pos, 2, offsetMinutes))
+            if (!digitsOf(s, pos, 2, offsetMinutes))
                 return std::nullopt;
             pos += 2;
         }
         if (pos != s.size())
             return std::nullopt;
         const qint64 offsetMs = sign * (offsetHours * 3600 + offsetMinutes * 60) * 1000LL;
-        return utcInstant(QDateTime(date, time, Qt::UTC).addMSecs(-offsetMs));
+        return ParsedSampleTime{wall - offsetMs, true};
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<qint64> parseSampleMsecs(std::string_view text)
+{
+    const std::optional<ParsedSampleTime> t = parseTimeText(text);
+    if (!t)
+        return std::nullopt;
+    return t->msecs;
+}
+
+std::optional<qint64> parseSampleMsecs(QStringView text)
+{
+    const std::optional<ParsedSampleTime> t = parseTimeText(std::u16string_view(text.utf16(), size_t(text.size())));
+    if (!t)
+        return std::nullopt;
+    return t->msecs;
+}
+
+std::optional<QDateTime> parseSampleTime(QStringView s)
+{
+    const std::optional<SampleInstant> instant = parseSampleInstant(s);
+    if (!instant)
+        return std::nullopt;
+    return instant->time;
+}
+
+std::optional<SampleInstant> parseSampleInstant(QStringView s)
+{
+    const std::optional<ParsedSampleTime> t = parseTimeText(std::u16string_view(s.utf16(), size_t(s.size())));
+    if (!t)
+        return std::nullopt;
+    return SampleInstant{QDateTime::fromMSecsSinceEpoch(t->msecs, t->utc ? Qt::UTC : Qt::LocalTime), t->msecs};
 }
 
 const HrZoneBounds &lowestBoundaryZone(const std::vector<HrZoneBounds> &zones)

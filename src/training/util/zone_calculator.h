@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace zavoriz {
@@ -44,5 +45,9 @@ struct SampleInstant {
     qint64 msecs = 0;
 };
 std::optional<SampleInstant> parseSampleInstant(QStringView text);
+// Only the instant's milliseconds since the epoch: no date-time object is made (the sample
+// readers call it once per sample).
+std::optional<qint64> parseSampleMsecs(QStringView text);
+std::optional<qint64> parseSampleMsecs(std::string_view text); // the same over UTF-8 bytes
 
 } // namespace zavoriz

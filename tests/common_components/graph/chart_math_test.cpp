@@ -53,7 +53,14 @@ INSTANTIATE_TEST_SUITE_P(
         TickCase{"two_hours", localMs(2024, 3, 1, 0, 30), localMs(2024, 3, 1, 7), DateIntervalType::Hours, 2, 10,
                  {"2024-03-01 01:00", "2024-03-01 03:00", "2024-03-01 05:00", "2024-03-01 07:00"}},
         TickCase{"auto_days_thinned", localMs(2024, 3, 1), localMs(2024, 3, 31), DateIntervalType::Auto, 0, 5,
-                 {"2024-03-01 00:00", "2024-03-15 00:00", "2024-03-29 00:00"}},
+                 {"2024-03-04 00:00", "2024-03-18 00:00"}},
+        // Ten years of a day axis: past fourteen-day steps the ticks move to months, then years.
+        TickCase{"ten_years_of_days_tick_on_years", localMs(2015, 1, 1), localMs(2024, 12, 31), DateIntervalType::Days, 0, 6,
+                 {"2015-01-01 00:00", "2017-01-01 00:00", "2019-01-01 00:00", "2021-01-01 00:00", "2023-01-01 00:00"}},
+        TickCase{"a_year_of_days_ticks_on_quarters", localMs(2024, 1, 1), localMs(2024, 12, 31), DateIntervalType::Days, 0, 5,
+                 {"2024-01-01 00:00", "2024-04-01 00:00", "2024-07-01 00:00", "2024-10-01 00:00"}},
+        TickCase{"weeks_stand_on_mondays", localMs(2024, 3, 1), localMs(2024, 5, 1), DateIntervalType::Weeks, 0, 4,
+                 {"2024-03-04 00:00", "2024-04-01 00:00", "2024-04-29 00:00"}},
         TickCase{"reversed_range", localMs(2024, 3, 2), localMs(2024, 3, 1), DateIntervalType::Days, 1, 5, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 

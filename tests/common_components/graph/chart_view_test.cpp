@@ -161,7 +161,9 @@ TEST(ChartView, FitsRangesToTheDataAndFixedEnds)
     EXPECT_LT(x->first, day(3));
     EXPECT_GT(x->second, day(4));
     EXPECT_EQ(y->first, 0);
-    EXPECT_EQ(y->second, 20);
+    // No padding, but the highest point keeps room for its marker (8 pixels).
+    EXPECT_GT(y->second, 20);
+    EXPECT_LT(y->second, 21);
     EXPECT_FALSE(chart->axisRange(QStringLiteral("nope")));
 }
 

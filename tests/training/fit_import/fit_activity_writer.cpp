@@ -1,10 +1,13 @@
 #include "training/fit_import/fit_activity_writer.h"
 
+#include "training/fit/codec/crc.h"
 #include "training/fit/codec/field.h"
 #include "training/fit/codec/fit_file_builder.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <span>
 
 namespace fitwrite {
 namespace {
@@ -205,6 +208,31 @@ std::vector<uint8_t> misfitRide(int seconds)
     if (!bytes)
         std::abort();
     return std::move(bytes).value();
+}
+
+std::vector<uint8_t> tinyRecordsFile(size_t count)
+{
+    const std::vector<uint8_t> base = encode({fileId(), session(kStartMs, 60)});
+    const size_t headerSize = base[0];
+    std::vector<uint8_t> records(base.begin() + long(headerSize), base.end() - 2);
+    // A definition of record (20) under local id 1 with no field, then its one-byte data records.
+    const uint8_t definition[] = {0x41, 0, 0, 20, 0, 0};
+    records.insert(records.end(), std::begin(definition), std::end(definition));
+    records.insert(records.end(), count, uint8_t(0x01));
+    std::vector<uint8_t> out(base.begin(), base.begin() + long(headerSize));
+    const uint32_t length = uint32_t(records.size());
+    for (int i = 0; i < 4; ++i)
+        out[size_t(4 + i)] = uint8_t(length >> (8 * i));
+    if (headerSize >= 14) {
+        const uint16_t headerCrc = fit::crc16(std::span<const uint8_t>(out.data(), 12));
+        out[12] = uint8_t(headerCrc);
+        out[13] = uint8_t(headerCrc >> 8);
+    }
+    out.insert(out.end(), records.begin(), records.end());
+    const uint16_t crc = fit::crc16(out);
+    out.push_back(uint8_t(crc));
+    out.push_back(uint8_t(crc >> 8));
+    return out;
 }
 
 } // namespace fitwrite

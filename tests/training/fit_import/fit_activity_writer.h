@@ -45,4 +45,8 @@ std::vector<uint8_t> runActivity(int seconds, int lapSeconds = 900, bool gps = t
 // rate, cadence, power). One lap, one cycling session.
 std::vector<uint8_t> misfitRide(int seconds);
 
+// A file_id, a one-minute session and `count` one-byte records (record messages whose definition
+// has no field): a file of many tiny records, for the memory bound of the readers.
+std::vector<uint8_t> tinyRecordsFile(size_t count);
+
 } // namespace fitwrite

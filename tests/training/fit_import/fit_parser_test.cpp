@@ -491,3 +491,13 @@ TEST(FitImport, LapWarningsKeepTheirTexts)
     EXPECT_TRUE(log.contains(QStringLiteral("warning: No laps for session: run_%1").arg(kStartMs + 7200000)))
         << log.toStdString();
 }
+
+// Records that carry no value (here a million one-byte ones) are decoded and dropped: the session
+// imports with the rest of the file.
+TEST(FitImport, FileOfManyEmptyRecordsImports)
+{
+    const TrainingSession s = parseOk(tinyRecordsFile(1000000));
+    ASSERT_EQ(s.sessions.size(), 1u);
+    EXPECT_EQ(s.duration, std::chrono::seconds(60));
+    EXPECT_FALSE(s.hasAnySamples());
+}

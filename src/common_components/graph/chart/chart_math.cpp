@@ -25,6 +25,7 @@ double unitMs(DateIntervalType type)
     case DateIntervalType::Minutes: return kMinuteMs;
     case DateIntervalType::Hours: return kHourMs;
     case DateIntervalType::Days: return kDayMs;
+    case DateIntervalType::Weeks: return 7 * kDayMs;
     case DateIntervalType::Months: return 30.44 * kDayMs;
     case DateIntervalType::Years: return 365.25 * kDayMs;
     case DateIntervalType::Auto: break;
@@ -40,6 +41,7 @@ std::vector<double> niceSteps(DateIntervalType type)
     case DateIntervalType::Minutes: return {1, 2, 5, 10, 15, 30};
     case DateIntervalType::Hours: return {1, 2, 3, 6, 12};
     case DateIntervalType::Days: return {1, 2, 7, 14};
+    case DateIntervalType::Weeks: return {1, 2, 4, 8, 13, 26, 52, 104, 260, 520};
     case DateIntervalType::Months: return {1, 2, 3, 6};
     case DateIntervalType::Years: return {1, 2, 5, 10, 20, 50, 100};
     case DateIntervalType::Auto: break;
@@ -67,6 +69,9 @@ QDateTime alignUp(const QDateTime &from, DateIntervalType type)
     case DateIntervalType::Auto:
         aligned = QDateTime(date, QTime(0, 0));
         break;
+    case DateIntervalType::Weeks:
+        aligned = QDateTime(date.addDays(1 - date.dayOfWeek()), QTime(0, 0));
+        break;
     case DateIntervalType::Months:
         aligned = QDateTime(QDate(date.year(), date.month(), 1), QTime(0, 0));
         break;
@@ -83,6 +88,7 @@ QDateTime alignUp(const QDateTime &from, DateIntervalType type)
         case DateIntervalType::Hours: aligned = aligned.addSecs(3600); break;
         case DateIntervalType::Days:
         case DateIntervalType::Auto: aligned = aligned.addDays(1); break;
+        case DateIntervalType::Weeks: aligned = aligned.addDays(7); break;
         case DateIntervalType::Months: aligned = aligned.addMonths(1); break;
         case DateIntervalType::Years: aligned = aligned.addYears(1); break;
         }
@@ -98,10 +104,26 @@ QDateTime stepFrom(const QDateTime &anchor, DateIntervalType type, int count)
     case DateIntervalType::Hours: return anchor.addSecs(qint64(count) * 3600);
     case DateIntervalType::Days:
     case DateIntervalType::Auto: return anchor.addDays(count);
+    case DateIntervalType::Weeks: return anchor.addDays(qint64(count) * 7);
     case DateIntervalType::Months: return anchor.addMonths(count);
     case DateIntervalType::Years: return anchor.addYears(count);
     }
     return anchor;
+}
+
+DateIntervalType nextLargerUnit(DateIntervalType type)
+{
+    switch (type) {
+    case DateIntervalType::Seconds: return DateIntervalType::Minutes;
+    case DateIntervalType::Minutes: return DateIntervalType::Hours;
+    case DateIntervalType::Hours: return DateIntervalType::Days;
+    case DateIntervalType::Days: return DateIntervalType::Months;
+    case DateIntervalType::Months: return DateIntervalType::Years;
+    case DateIntervalType::Weeks:
+    case DateIntervalType::Years:
+    case DateIntervalType::Auto: break;
+    }
+    return DateIntervalType::Years;
 }
 
 }  // namespace
@@ -134,6 +156,15 @@ std::vector<double> dateTicks(double fromMs, double toMs, DateIntervalType type,
         type = autoDateIntervalType(span);
     int step = int(std::llround(interval));
     if (step <= 0) {
+        // A span too long for the unit's steps moves on to the next larger unit, so that a day
+        // axis over years ticks on the first days of months or years, not every 224 days.
+        for (;;) {
+            const std::vector<double> steps = niceSteps(type);
+            if (type == DateIntervalType::Years || type == DateIntervalType::Weeks
+                || span / (steps.back() * unitMs(type)) + 1 <= maxTicks)
+                break;
+            type = nextLargerUnit(type);
+        }
         const std::vector<double> steps = niceSteps(type);
         step = int(steps.back());
         for (double candidate : steps) {
@@ -146,7 +177,13 @@ std::vector<double> dateTicks(double fromMs, double toMs, DateIntervalType type,
         while (span / (step * unitMs(type)) + 1 > maxTicks && step < 1'000'000)
             step *= 2;
     }
-    const QDateTime anchor = alignUp(QDateTime::fromMSecsSinceEpoch(qint64(std::ceil(fromMs))), type);
+    QDateTime anchor = alignUp(QDateTime::fromMSecsSinceEpoch(qint64(std::ceil(fromMs))), type);
+    // Weekly steps stand on Mondays.
+    if (type == DateIntervalType::Days && step % 7 == 0 && anchor.isValid()) {
+        const int weekday = anchor.date().dayOfWeek();
+        if (weekday != 1)
+            anchor = QDateTime(anchor.date().addDays(8 - weekday), QTime(0, 0));
+    }
     for (int i = 0; ticks.size() < size_t(kTickCap); ++i) {
         // Each tick is counted from the anchor, so calendar steps never drift.
         const QDateTime tick = stepFrom(anchor, type, i * step);

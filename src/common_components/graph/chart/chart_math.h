@@ -16,8 +16,9 @@ namespace zavoriz {
 // Tick positions (ms since the epoch) from `fromMs` to `toMs`, both included when they fall on
 // a tick. Ticks stand on local calendar boundaries: whole minutes, hours, local midnights,
 // first days of months, first days of years; steps are calendar steps (a day is a calendar
-// day across a daylight-saving change). `interval` is the step in units of `type`; 0 (or Auto)
-// picks a step that gives at most `maxTicks` ticks. Never more than 1000 ticks.
+// day across a daylight-saving change; steps of whole weeks stand on Mondays). `interval` is
+// the step in units of `type`; 0 (or Auto) picks a step that gives at most `maxTicks` ticks.
+// Never more than 1000 ticks.
 std::vector<double> dateTicks(double fromMs, double toMs, DateIntervalType type, double interval,
                               int maxTicks);
 

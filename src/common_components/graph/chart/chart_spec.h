@@ -39,8 +39,10 @@ inline constexpr const char *kSecondaryYAxis = "secondaryYAxis";
 
 enum class ChartAxisKind { Numeric, DateTime, Category };
 enum class ChartAxisSide { Bottom, Top, Left, Right };
-// The step of date-time ticks; Auto picks the unit from the visible span.
-enum class DateIntervalType { Auto, Seconds, Minutes, Hours, Days, Months, Years };
+// The step of date-time ticks; Auto picks the unit from the visible span. Weeks stand on
+// Mondays. Without an interval a unit whose steps are too short for the span moves on to the
+// next larger one (weeks excepted).
+enum class DateIntervalType { Auto, Seconds, Minutes, Hours, Days, Months, Years, Weeks };
 
 // A line style: width 0 draws nothing. Dashes are on/off lengths in pixels (empty: solid).
 struct ChartLineStyle {

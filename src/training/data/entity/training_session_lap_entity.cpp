@@ -6,10 +6,7 @@ namespace zavoriz {
 
 SessionLap fromModelLap(const QString &sessionId, const Lap &lap)
 {
-    SessionLap row;
-    row.id = lap.id;
-    row.sessionId = sessionId;
-    row.subSessionId = lap.subSessionId;
+    SessionLap row = fromModelLapWithoutSamples(sessionId, lap);
     row.altitudeSamples = sampleText(lap.altitudeSamples);
     row.positionSamples = positionText(lap.positionSamples);
     row.distanceSamples = sampleText(lap.distanceSamples);
@@ -17,6 +14,23 @@ SessionLap fromModelLap(const QString &sessionId, const Lap &lap)
     row.cadenceSamples = sampleText(lap.cadenceSamples);
     row.powerSamples = sampleText(lap.powerSamples);
     row.hrSamples = sampleText(lap.hrSamples);
+    return row;
+}
+
+LapSampleBytes lapSampleBytes(const Lap &lap)
+{
+    return LapSampleBytes{sampleBytes(lap.altitudeSamples), positionBytes(lap.positionSamples),
+                          sampleBytes(lap.distanceSamples), sampleBytes(lap.speedSamples),
+                          sampleBytes(lap.cadenceSamples),  sampleBytes(lap.powerSamples),
+                          sampleBytes(lap.hrSamples)};
+}
+
+SessionLap fromModelLapWithoutSamples(const QString &sessionId, const Lap &lap)
+{
+    SessionLap row;
+    row.id = lap.id;
+    row.sessionId = sessionId;
+    row.subSessionId = lap.subSessionId;
     row.rrSamples = QString();
     row.startTime = lap.startTime;
     row.endTime = lap.endTime;

@@ -55,7 +55,7 @@ void fill(const ValueMap &row, const QStringList &variables, SessionSamples &out
             const QList<QStringView> parts = item.split(u';');
             if (parts.size() != 2)
                 continue;
-            const std::optional<QDateTime> time = parseSampleTime(parts[0]);
+            const std::optional<qint64> time = parseSampleMsecs(parts[0]);
             std::optional<Value> value;
             if (const std::optional<qint64> integer = parseSampleInteger(parts[1]))
                 value = Value(*integer);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/value.h"
-#include "training/model/sample_series.h"
+#include "core/sample_series.h"
 
 #include <QFuture>
 #include <QStringList>

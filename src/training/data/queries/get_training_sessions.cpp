@@ -53,11 +53,18 @@ QFuture<std::vector<TrainingSession>> readGrouped(ZavorizDatabase &db, QString c
     });
 }
 
-std::optional<TrainingSession> firstOf(const std::vector<TrainingSession> &sessions)
+// One session by id, picked on the database thread: the sessions are moved, never copied.
+QFuture<std::optional<TrainingSession>> readOne(ZavorizDatabase &db, const QString &id,
+                                                std::optional<QStringList> columns, TrainingZones zones)
 {
-    if (sessions.empty())
-        return std::nullopt;
-    return sessions.front();
+    return db.read<std::optional<TrainingSession>>([=](Connection &c) -> std::optional<TrainingSession> {
+        std::vector<SessionRows> rows =
+            loadSessionRows(c, QStringLiteral("WHERE id = ?"), {id}, SessionRowsMode::Complete, columns);
+        std::vector<TrainingSession> sessions = buildSessions(rows, zones);
+        if (sessions.empty())
+            return std::nullopt;
+        return std::move(sessions.front());
+    });
 }
 
 } // namespace
@@ -65,9 +72,7 @@ std::optional<TrainingSession> firstOf(const std::vector<TrainingSession> &sessi
 QFuture<std::optional<TrainingSession>> getTrainingSessionById(ZavorizDatabase &db, const QString &id,
                                                                const TrainingZones &zones)
 {
-    return readGrouped(db, QStringLiteral("WHERE id = ?"), {id}, SessionRowsMode::Complete, std::nullopt,
-                       zones)
-        .then([](const std::vector<TrainingSession> &s) { return firstOf(s); });
+    return readOne(db, id, std::nullopt, zones);
 }
 
 QFuture<std::vector<TrainingSession>> getTrainingSessionsByIds(ZavorizDatabase &db, const QStringList &ids,
@@ -117,8 +122,7 @@ QFuture<std::optional<TrainingSession>> getTrainingSessionByIdWithSamples(Zavori
     const std::optional<QStringList> columns = sampleColumnsFromFieldNames(sampleColumns, &invalid);
     if (!columns)
         return failed<std::optional<TrainingSession>>(QStringLiteral("Invalid sample column: ") + invalid);
-    return readGrouped(db, QStringLiteral("WHERE id = ?"), {id}, SessionRowsMode::Complete, columns, zones)
-        .then([](const std::vector<TrainingSession> &s) { return firstOf(s); });
+    return readOne(db, id, columns, zones);
 }
 
 QFuture<std::vector<TrainingSession>> getTrainingSessionsForRange(ZavorizDatabase &db, const QDateTime &from,

@@ -80,7 +80,7 @@ void readLapSamples(const ValueMap &row, bool speed, bool hr, bool positions, Sa
                         QStringLiteral("Malformed position sample part: '%1'").arg(part.toString()));
                     continue;
                 }
-                const std::optional<QDateTime> time = parseSampleTime(pieces[0]);
+                const std::optional<qint64> time = parseSampleMsecs(pieces[0]);
                 const std::optional<double> lat = parseSampleReal(coordinates[0]);
                 const std::optional<double> lng = parseSampleReal(coordinates[1]);
                 if (!time || !lat || !lng) {
@@ -90,7 +90,7 @@ void readLapSamples(const ValueMap &row, bool speed, bool hr, bool positions, Sa
                             .arg(part.toString()));
                     continue;
                 }
-                store.positions.push_back(Value::map({{"timestamp", qint64(time->toMSecsSinceEpoch())},
+                store.positions.push_back(Value::map({{"timestamp", *time},
                                                       {"latitude", *lat},
                                                       {"longitude", *lng}}));
             }

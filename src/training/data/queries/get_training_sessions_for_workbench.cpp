@@ -43,7 +43,7 @@ SampleSeries<GeoPosition> positions(const QString &text)
         const QList<QStringView> parts = item.split(u';');
         if (parts.size() != 2)
             continue;
-        const std::optional<QDateTime> time = parseSampleTime(parts[0]);
+        const std::optional<qint64> time = parseSampleMsecs(parts[0]);
         const QList<QStringView> coordinates = parts[1].split(u'x');
         if (!time || coordinates.size() != 2)
             continue;

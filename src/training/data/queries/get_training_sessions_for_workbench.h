@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/devices/device.h"
-#include "training/model/sample_series.h"
+#include "core/sample_series.h"
 
 #include <QDateTime>
 #include <QFuture>

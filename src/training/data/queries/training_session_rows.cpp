@@ -55,6 +55,24 @@ QString placeholders(qsizetype count)
     return out;
 }
 
+namespace {
+
+// The field of LapSampleTexts that holds a sample column, or null for any other column.
+std::optional<std::string> LapSampleTexts::*sampleTextField(const QString &column)
+{
+    static const std::pair<const char *, std::optional<std::string> LapSampleTexts::*> fields[] = {
+        {"altitude_samples", &LapSampleTexts::altitude}, {"distance_samples", &LapSampleTexts::distance},
+        {"position_samples", &LapSampleTexts::position}, {"speed_samples", &LapSampleTexts::speed},
+        {"cadence_samples", &LapSampleTexts::cadence},   {"power_samples", &LapSampleTexts::power},
+        {"hr_samples", &LapSampleTexts::hr}};
+    for (const auto &[name, field] : fields)
+        if (column == QLatin1String(name))
+            return field;
+    return nullptr;
+}
+
+} // namespace
+
 void forIdChunks(const QStringList &ids, const std::function<void(const QStringList &)> &chunk)
 {
     for (qsizetype start = 0; start < ids.size(); start += maxIdsPerStatement)
@@ -95,11 +113,31 @@ std::vector<SessionRows> loadSessionRows(Connection &c, const QString &clause, c
             SessionRows &owner = sessions[indexById.value(sub.sessionId)];
             owner.subSessions.push_back(std::move(sub));
         }
-        for (const ValueMap &r : c.query(QStringLiteral("SELECT ") + lapColumns +
-                                             QStringLiteral(" FROM training_session_laps") + in,
-                                         values)) {
+        Statement laps = c.prepare(QStringLiteral("SELECT ") + lapColumns +
+                                   QStringLiteral(" FROM training_session_laps") + in);
+        laps.bindAll(values);
+        // The sample columns are copied as bytes; every other column goes through the row map.
+        const int count = laps.columnCount();
+        std::vector<std::optional<std::string> LapSampleTexts::*> sampleField(size_t(count), nullptr);
+        QStringList names;
+        for (int i = 0; i < count; ++i) {
+            names << laps.columnName(i);
+            sampleField[size_t(i)] = sampleTextField(names.back());
+        }
+        while (laps.step()) {
+            ValueMap r;
+            LapSampleTexts texts;
+            for (int i = 0; i < count; ++i) {
+                if (auto field = sampleField[size_t(i)]) {
+                    if (!laps.isNull(i))
+                        texts.*field = std::string(laps.columnText(i));
+                } else {
+                    r.insert(names[i], laps.columnValue(i));
+                }
+            }
             SessionLap lap = trainingSessionLapsTable().map(r);
             SessionRows &owner = sessions[indexById.value(lap.sessionId)];
+            owner.lapSampleTexts.emplace(lap.id, std::move(texts));
             owner.laps.push_back(std::move(lap));
         }
     });
@@ -141,7 +179,8 @@ std::vector<TrainingSession> buildSessions(std::vector<SessionRows> &rows, const
     for (SessionRows &r : rows) {
         QString error;
         std::optional<TrainingSession> s =
-            mapTrainingSessionFromEntities(r.session, r.subSessions, r.laps, r.device, zones, &error);
+            mapTrainingSessionFromEntities(r.session, r.subSessions, r.laps, r.device, zones, &error,
+                                           &r.lapSampleTexts);
         if (s)
             sessions.push_back(std::move(*s));
         else

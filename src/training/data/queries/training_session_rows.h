@@ -3,9 +3,11 @@
 #include "data/tables/session_lap.h"
 #include "data/tables/training_session_entity.h"
 #include "data/tables/training_session_session_entity.h"
+#include "training/model/training_session_lap_model_mapper.h"
 #include "training/model/training_session_model.h"
 #include "training/util/zone_bounds.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <functional>
@@ -18,11 +20,14 @@ class Connection;
 
 // The rows of one stored session, grouped: its training_sessions row, its sub-session rows and
 // lap rows (each once, in first-appearance order) and its device.
+// The lap rows' sample columns are read as bytes into `lapSampleTexts` (by lap id), the rows'
+// own sample columns left null.
 struct SessionRows {
     TrainingSessionEntity session;
     std::vector<TrainingSessionSessionEntity> subSessions;
     std::vector<SessionLap> laps;
     std::optional<Device> device;
+    QHash<QString, LapSampleTexts> lapSampleTexts;
 };
 
 // Which sessions a grouped read returns: Complete keeps only sessions with at least one

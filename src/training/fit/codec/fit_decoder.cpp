@@ -31,8 +31,9 @@ std::string hex16(uint16_t value)
 // The state of decoding one part of a (possibly chained) file.
 class PartDecoder {
 public:
-    PartDecoder(const std::shared_ptr<const std::vector<uint8_t>> &storage, FitFile &file)
-        : m_storage(storage), m_bytes(*storage), m_file(file)
+    PartDecoder(const std::shared_ptr<const std::vector<uint8_t>> &storage, FitFile &file,
+                const FitFile::RecordVisitor *visit, size_t &recordCount)
+        : m_storage(storage), m_bytes(*storage), m_file(file), m_visit(visit), m_recordCount(recordCount)
     {
     }
 
@@ -47,6 +48,8 @@ private:
     const std::shared_ptr<const std::vector<uint8_t>> &m_storage;
     const std::vector<uint8_t> &m_bytes;
     FitFile &m_file;
+    const FitFile::RecordVisitor *m_visit; // null: records are kept in m_file
+    size_t &m_recordCount;                 // records decoded so far, of every part
     std::array<std::shared_ptr<const DefinitionMessage>, 16> m_definitions{};
     std::array<std::shared_ptr<const detail::MessageLayout>, 16> m_layouts{};
     std::array<uint64_t, 16> m_layoutGeneration{};
@@ -76,7 +79,7 @@ Status PartDecoder::run(size_t &pos)
         m_file.warnings.push_back(warning);
     FitFilePart part;
     part.header = header.value();
-    part.firstRecord = m_file.records.size();
+    part.firstRecord = m_recordCount;
     uint16_t crc = crc16({m_bytes.data() + pos, headerSize});
     size_t offset = pos + headerSize;
     uint64_t remaining = part.header.recordsLength;
@@ -130,7 +133,11 @@ Status PartDecoder::run(size_t &pos)
                                  std::to_string(length) + " bytes, " + std::to_string(n - offset) + " remain"),
                       offset);
         crc = crc16({m_bytes.data() + offset, length}, crc);
-        m_file.records.push_back(std::move(record));
+        ++m_recordCount;
+        if (m_visit)
+            (*m_visit)(record);
+        else
+            m_file.records.push_back(std::move(record));
         offset += length;
         remaining = length >= remaining ? 0 : remaining - length;
     }
@@ -141,7 +148,7 @@ Status PartDecoder::run(size_t &pos)
     if (stored != crc)
         return at(stateError("CRC mismatch: calculated " + hex16(crc) + ", stored " + hex16(stored)), offset);
     part.crc = stored;
-    part.recordCount = m_file.records.size() - part.firstRecord;
+    part.recordCount = m_recordCount - part.firstRecord;
     m_file.parts.push_back(part);
     pos = offset + 2;
     return {};
@@ -221,6 +228,26 @@ bool chainedFileAt(const std::vector<uint8_t> &bytes, size_t pos)
     return bytes[pos + 8] == '.' && bytes[pos + 9] == 'F' && bytes[pos + 10] == 'I' && bytes[pos + 11] == 'T';
 }
 
+
+Result<FitFile> decodeParts(std::vector<uint8_t> &&bytes, const FitFile::RecordVisitor *visit)
+{
+    const auto storage = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+    FitFile file;
+    // Records are at least two bytes; most are ten or more.
+    if (!visit)
+        file.records.reserve(std::min<size_t>(storage->size() / 16 + 4, size_t(1) << 16));
+    size_t pos = 0;
+    size_t recordCount = 0;
+    do {
+        PartDecoder part(storage, file, visit, recordCount);
+        if (Status s = part.run(pos); !s)
+            return s.error();
+    } while (pos < storage->size() && chainedFileAt(*storage, pos));
+    file.header = file.parts.front().header;
+    file.crc = file.parts.front().crc;
+    return file;
+}
+
 }  // namespace
 
 Result<FitFile> FitFile::fromBytes(std::span<const uint8_t> bytes)
@@ -230,19 +257,12 @@ Result<FitFile> FitFile::fromBytes(std::span<const uint8_t> bytes)
 
 Result<FitFile> FitFile::fromBytes(std::vector<uint8_t> &&bytes)
 {
-    const auto storage = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
-    FitFile file;
-    // Records are at least two bytes; most are ten or more.
-    file.records.reserve(std::min<size_t>(storage->size() / 16 + 4, size_t(1) << 16));
-    size_t pos = 0;
-    do {
-        PartDecoder part(storage, file);
-        if (Status s = part.run(pos); !s)
-            return s.error();
-    } while (pos < storage->size() && chainedFileAt(*storage, pos));
-    file.header = file.parts.front().header;
-    file.crc = file.parts.front().crc;
-    return file;
+    return decodeParts(std::move(bytes), nullptr);
+}
+
+Result<FitFile> FitFile::decode(std::vector<uint8_t> &&bytes, const RecordVisitor &visit)
+{
+    return decodeParts(std::move(bytes), &visit);
 }
 
 }  // namespace fit

@@ -5,6 +5,7 @@
 #include "training/fit/codec/error.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -92,6 +93,13 @@ struct FitFile {
     // Decodes a whole file, every chained part included. Fails on the first fault found.
     static Result<FitFile> fromBytes(std::span<const uint8_t> bytes);
     static Result<FitFile> fromBytes(std::vector<uint8_t> &&bytes);
+
+    // Decodes the same way but hands each record to `visit`, in file order, instead of keeping
+    // it: the result holds the headers, parts and warnings and no records. A reader that keeps
+    // only what it needs holds memory bounded by the input, however many small records the file
+    // has. A record's message keeps the decoded bytes alive while the visitor holds a copy.
+    using RecordVisitor = std::function<void(const FitRecord &)>;
+    static Result<FitFile> decode(std::vector<uint8_t> &&bytes, const RecordVisitor &visit);
 
     // The bytes of the file (each part with its header and CRC). Fails when a stored CRC other than
     // 0 disagrees with the content, or a record does not fit its definition.

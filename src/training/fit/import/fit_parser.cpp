@@ -155,6 +155,9 @@ struct RecordValues {
     std::optional<double> distance;
     std::optional<double> speed; // km/h
     std::optional<double> cadence;
+
+    // A record without any of these adds no sample anywhere.
+    bool carriesSamples() const { return hr || power || altitude || position || distance || speed || cadence; }
 };
 
 RecordValues readRecord(const fit::RecordMessage &r)
@@ -241,30 +244,29 @@ private:
     std::vector<qint64> m_maxEnd; // largest end among spans [0, i]
 };
 
-void addSamples(Lap &lap, const RecordValues &r, const QDateTime &t)
+void addSamples(Lap &lap, const RecordValues &r)
 {
     if (r.hr)
-        lap.hrSamples.set(t, r.ms, *r.hr);
+        lap.hrSamples.set(r.ms, *r.hr);
     if (r.power)
-        lap.powerSamples.set(t, r.ms, *r.power);
+        lap.powerSamples.set(r.ms, *r.power);
     if (r.altitude)
-        lap.altitudeSamples.set(t, r.ms, *r.altitude);
+        lap.altitudeSamples.set(r.ms, *r.altitude);
     if (r.position)
-        lap.positionSamples.set(t, r.ms, *r.position);
+        lap.positionSamples.set(r.ms, *r.position);
     if (r.distance)
-        lap.distanceSamples.set(t, r.ms, *r.distance);
+        lap.distanceSamples.set(r.ms, *r.distance);
     if (r.speed)
-        lap.speedSamples.set(t, r.ms, *r.speed);
+        lap.speedSamples.set(r.ms, *r.speed);
     if (r.cadence)
-        lap.cadenceSamples.set(t, r.ms, *r.cadence);
+        lap.cadenceSamples.set(r.ms, *r.cadence);
 }
 
 void fillLapFigures(Lap &lap)
 {
     for (size_t i = 0; i < lap.speedSamples.size(); ++i) {
         const auto &[time, speed] = lap.speedSamples.entries()[i];
-        lap.paceSamples.set(time, lap.speedSamples.msecsAt(i),
-                            speed == 0 ? std::numeric_limits<double>::infinity() : 60.0 / speed);
+        lap.paceSamples.set(time, speed == 0 ? std::numeric_limits<double>::infinity() : 60.0 / speed);
     }
     if (lap.altitudeAverage == 0 && !lap.altitudeSamples.isEmpty()) {
         const std::vector<double> altitudes = valuesOf(lap.altitudeSamples);
@@ -326,10 +328,24 @@ QString parseProductName(int64_t product, std::optional<int64_t> manufacturer)
     return QString::fromUtf8(fit::toString(*p));
 }
 
+namespace {
+
+Device deviceOf(const std::optional<fit::FileIdMessage> &id);
+std::optional<QString> idFromFileId(const std::optional<fit::FileIdMessage> &id,
+                                    const std::vector<TrainingSubSession> &subSessions);
+
+} // namespace
+
 Device parseDevice(const fit::FitFile &file)
 {
+    return deviceOf(firstFileId(file));
+}
+
+namespace {
+
+Device deviceOf(const std::optional<fit::FileIdMessage> &id)
+{
     Device device{.serialNumber = QStringLiteral("-1"), .deviceType = kUnknown};
-    const std::optional<fit::FileIdMessage> id = firstFileId(file);
     if (!id) {
         device.manufacturer = kUnknown;
         device.product = kUnknown;
@@ -343,10 +359,19 @@ Device parseDevice(const fit::FitFile &file)
     return device;
 }
 
+} // namespace
+
 std::optional<QString> createIdFromFileIdMessage(const fit::FitFile &file,
                                                  const std::vector<TrainingSubSession> &subSessions)
 {
-    const std::optional<fit::FileIdMessage> id = firstFileId(file);
+    return idFromFileId(firstFileId(file), subSessions);
+}
+
+namespace {
+
+std::optional<QString> idFromFileId(const std::optional<fit::FileIdMessage> &id,
+                                    const std::vector<TrainingSubSession> &subSessions)
+{
     if (!id)
         return std::nullopt;
     std::optional<int64_t> created = id->timeCreated();
@@ -363,6 +388,8 @@ std::optional<QString> createIdFromFileIdMessage(const fit::FitFile &file,
     const std::optional<int64_t> suffix = id->serialNumber() ? id->serialNumber() : id->type();
     return QString::number(*created) + QLatin1Char('_') + (suffix ? QString::number(*suffix) : QString());
 }
+
+} // namespace
 
 std::optional<TrainingSubSession> fromSessionMessage(const fit::SessionMessage &m, QString *error)
 {
@@ -455,48 +482,52 @@ ActivityParseResult parseFit(const QByteArray &bytes, const std::optional<QStrin
 ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional<QString> &idFromIntegration,
                              const std::optional<QString> &integrationArgument)
 {
-    fit::Result<fit::FitFile> decoded = fit::FitFile::fromBytes(bytes);
+    // One pass over the records, keeping only what the import uses: a file of millions of tiny
+    // records costs memory in proportion to the values it carries, not to its record count.
+    std::optional<fit::FileIdMessage> fileId;
+    std::vector<TrainingSubSession> subSessions;
+    std::vector<RecordValues> records;
+    std::vector<Lap> laps;
+    QString error; // the first message that cannot be converted
+    const fit::Result<fit::FitFile> decoded = fit::FitFile::decode(
+        std::vector<uint8_t>(bytes.begin(), bytes.end()), [&](const fit::FitRecord &record) {
+            if (record.isDefinition() || !error.isEmpty())
+                return;
+            if (auto id = record.message.as<fit::FileIdMessage>()) {
+                if (!fileId)
+                    fileId = std::move(id);
+            } else if (auto m = record.message.as<fit::SessionMessage>()) {
+                if (auto sub = fromSessionMessage(*m, &error))
+                    subSessions.push_back(std::move(*sub));
+            } else if (auto r = record.message.as<fit::RecordMessage>()) {
+                RecordValues values = readRecord(*r);
+                if (values.carriesSamples())
+                    records.push_back(values);
+            } else if (auto l = record.message.as<fit::LapMessage>()) {
+                if (auto lap = fromLapMessage(*l, &error))
+                    laps.push_back(std::move(*lap));
+            }
+        });
     if (!decoded)
         return ActivityParseResult::failure(QString::fromStdString(decoded.error().message));
-    const fit::FitFile &file = decoded.value();
-
-    const std::optional<fit::FileIdMessage> fileId = firstFileId(file);
     if (!fileId)
         return ActivityParseResult::skipped(QStringLiteral("The file has no file_id message"));
     if (!isValidFile(fileId->type()))
         return ActivityParseResult::skipped(
             QStringLiteral("Not an activity file (file type %1)")
                 .arg(fileId->type() ? QString::number(*fileId->type()) : QStringLiteral("missing")));
+    if (!error.isEmpty())
+        return ActivityParseResult::failure(error);
+    records.shrink_to_fit();
 
-    const Device device = parseDevice(file);
+    const Device device = deviceOf(fileId);
     const QString integration = integrationArgument.value_or(device.manufacturer);
 
-    std::vector<TrainingSubSession> subSessions;
-    std::vector<RecordValues> records;
-    std::vector<Lap> laps;
-    QString error;
-    for (const fit::FitRecord &record : file.records) {
-        if (record.isDefinition())
-            continue;
-        if (auto m = record.message.as<fit::SessionMessage>()) {
-            auto sub = fromSessionMessage(*m, &error);
-            if (!sub)
-                return ActivityParseResult::failure(error);
-            subSessions.push_back(std::move(*sub));
-        } else if (auto r = record.message.as<fit::RecordMessage>()) {
-            records.push_back(readRecord(*r));
-        } else if (auto l = record.message.as<fit::LapMessage>()) {
-            auto lap = fromLapMessage(*l, &error);
-            if (!lap)
-                return ActivityParseResult::failure(error);
-            laps.push_back(std::move(*lap));
-        }
-    }
     if (subSessions.empty())
         return ActivityParseResult::failure(QStringLiteral("The activity file has no session message"));
 
     const std::optional<QString> id =
-        idFromIntegration ? idFromIntegration : createIdFromFileIdMessage(file, subSessions);
+        idFromIntegration ? idFromIntegration : idFromFileId(fileId, subSessions);
     if (!id)
         return ActivityParseResult::skipped(QStringLiteral("No session id can be made from the file"));
 
@@ -548,9 +579,8 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
             index.lapsFor(r.ms, targets);
             if (targets.empty())
                 continue;
-            const QDateTime t = localTime(r.ms);
             for (size_t lapIndex : targets)
-                addSamples(laps[lapIndex], r, t);
+                addSamples(laps[lapIndex], r);
         }
         for (Lap &lap : laps)
             fillLapFigures(lap);

@@ -43,7 +43,8 @@ QPen linePen(const QColor &color, double width, const QVector<qreal> &dashes)
     if (width <= 0 || !color.isValid())
         return Qt::NoPen;
     QPen pen(color, width);
-    pen.setCapStyle(Qt::FlatCap);
+    // Round caps close the joints of lines drawn as separate segments (phFastPolylines).
+    pen.setCapStyle(dashes.isEmpty() ? Qt::RoundCap : Qt::FlatCap);
     if (!dashes.isEmpty()) {
         // Qt measures dashes in pen widths.
         QVector<qreal> pattern;
@@ -398,6 +399,9 @@ ChartView::ChartView(QWidget *parent) : QWidget(parent), m(std::make_unique<Impl
     m->plot->installEventFilter(this);
     m->plot->setNoAntialiasingOnDrag(true);
     m->plot->setPlottingHint(QCP::phCacheLabels, true);
+    // Lines go to the painter as segments: one polyline of thousands of points with a pen
+    // wider than 1 takes seconds in Qt's stroker.
+    m->plot->setPlottingHint(QCP::phFastPolylines, true);
     layout->addWidget(m->plot);
     m->hideTimer.setSingleShot(true);
     connect(&m->hideTimer, &QTimer::timeout, this, [this] { hideTrackball(); });
@@ -684,6 +688,8 @@ void ChartView::Impl::drawSeries()
             QCPGraph *graph = addGraph(plot, d.xAxis, d.yAxis, data);
             graph->setPen(linePen(color, series.lineWidth, series.dashes));
             graph->setLineStyle(series.kind == ChartSeriesKind::StepLine ? QCPGraph::lsStepLeft : QCPGraph::lsLine);
+            // Smoothing a line denser than the pixels it crosses shows nothing but costs.
+            graph->setAntialiased(double(order.size()) <= std::max(200.0, double(view->width())));
             if (series.kind == ChartSeriesKind::Area) {
                 graph->setBrush(fill);
                 if (series.borderWidth > 0)
@@ -795,15 +801,19 @@ void ChartView::Impl::drawSeries()
         ChartMarker marker = series.marker;
         if (series.kind == ChartSeriesKind::Scatter && marker.shape == MarkerShape::None)
             marker = {MarkerShape::Circle, 6, 1, {}, {}};
-        if (marker.shape != MarkerShape::None && !isColumnKind(series.kind)) {
+        // Markers of a series denser than one point per three pixels would merge into a band
+        // (and cost seconds to draw for a day of one-second samples): lines leave them out.
+        const bool crowded = series.kind != ChartSeriesKind::Scatter &&
+                             double(order.size()) > std::max(200.0, view->width() / 3.0);
+        if (marker.shape != MarkerShape::None && !isColumnKind(series.kind) && !crowded) {
             std::map<QRgb, QVector<QCPGraphData>> byColour;
             for (int i : order)
                 if (hasValue(d.drawnY[i]))
                     byColour[pointColor(series, points[i]).rgba()].push_back(QCPGraphData(points[i].x, d.drawnY[i]));
             for (auto &[rgba, data] : byColour) {
                 const QColor c = withAlpha(QColor::fromRgba(rgba), series.opacity);
+                // Adaptive sampling thins markers only where they crowd (thousands of points).
                 QCPGraph *graph = addGraph(plot, d.xAxis, d.yAxis, data);
-                graph->setAdaptiveSampling(false);
                 graph->setLineStyle(QCPGraph::lsNone);
                 const QColor markerBorder = marker.border.isValid() ? marker.border : c;
                 const QColor markerFill = marker.fill.isValid() ? marker.fill : c;
@@ -992,6 +1002,10 @@ void ChartView::Impl::fitRanges()
                 low -= pad;
             if (!(config && config->maximum))
                 high += pad;
+        } else if (!date && !category && !(config && config->maximum)) {
+            // Without padding the highest point still keeps room for its marker: 8 pixels.
+            const int length = axis->orientation() == Qt::Vertical ? axis->axisRect()->height() : axis->axisRect()->width();
+            high += (high - low) * 8.0 / std::max(length > 16 ? length - 8 : 200, 1);
         }
         axis->setRange(low, high);
     }

@@ -1,0 +1,187 @@
+// The graph pipeline at dashboard sizes: chart rows from query rows, drawing a 1600x500 chart,
+// and one trackball move. Targets: 3,653 daily rows under 20 ms, 14,400 one-second rows on the
+// minute axis under 40 ms, drawing under 16 ms, a trackball move under 2 ms.
+
+#include "common_components/graph/chart/views/chart_view.h"
+#include "common_components/graph/data_processors/series_data_processor.h"
+#include "common_components/graph/graph_model.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QMouseEvent>
+
+#include <cmath>
+
+using namespace zavoriz;
+
+namespace {
+
+ZavorizVariable benchVariable(CalculationType type)
+{
+    ZavorizVariable v;
+    v.key = QStringLiteral("v");
+    v.variable = QStringLiteral("garmin.training.distance");
+    v.calculationType = type;
+    v.color = 0xFF5B8FF9;
+    return v;
+}
+
+// Ten years of one session a day.
+ValueList dailyRows()
+{
+    ValueList rows;
+    const QDateTime first(QDate(2015, 1, 1), QTime(7, 30));
+    for (int d = 0; d < 3653; ++d)
+        rows.push_back(Value::map({{"garmin.training.start_time", first.addDays(d).toMSecsSinceEpoch()},
+                                   {"garmin.training.distance", 8000.0 + 3000 * std::sin(d / 20.0)}}));
+    return rows;
+}
+
+// Four hours of one-second samples.
+ValueList secondRows()
+{
+    ValueList rows;
+    const qint64 first = QDateTime(QDate(2024, 3, 1), QTime(6, 0)).toMSecsSinceEpoch();
+    for (int s = 0; s < 14400; ++s)
+        rows.push_back(Value::map({{"time", first + qint64(s) * 1000}, {"garmin.training.distance", 120 + (s % 37)}}));
+    return rows;
+}
+
+struct Prepared {
+    GraphConfiguration config;
+    ValueList rows;
+    DateTimeRange range;
+};
+
+Prepared daily()
+{
+    Prepared p;
+    p.config.xAxisType = GraphXAxisType::Date;
+    p.config.variables = {benchVariable(CalculationType::Sum)};
+    p.rows = dailyRows();
+    p.range = {QDateTime(QDate(2015, 1, 1), QTime()), QDateTime(QDate(2024, 12, 31), QTime(23, 0))};
+    return p;
+}
+
+Prepared minutes()
+{
+    Prepared p;
+    p.config.xAxisType = GraphXAxisType::Minute;
+    p.config.variables = {benchVariable(CalculationType::Average)};
+    p.rows = secondRows();
+    p.range = {QDateTime(QDate(2024, 3, 1), QTime(6, 0)), QDateTime(QDate(2024, 3, 1), QTime(10, 0))};
+    return p;
+}
+
+void process(benchmark::State &state, const Prepared &p)
+{
+    for (auto _ : state) {
+        ZavorizVariableWithData data =
+            SeriesDataProcessor::processVariableData(p.range, false, p.config, p.rows, p.config.variables.front());
+        benchmark::DoNotOptimize(data.seriesData.size());
+    }
+}
+
+void BM_ProcessDailyRows(benchmark::State &state) { process(state, daily()); }
+void BM_ProcessSecondRowsOnMinuteAxis(benchmark::State &state) { process(state, minutes()); }
+
+GraphInputs inputsOf(const Prepared &p)
+{
+    GraphInputs in;
+    in.configuration = p.config;
+    in.configuration.id = QStringLiteral("bench");
+    in.variablesWithData = {SeriesDataProcessor::processVariableData(p.range, false, p.config, p.rows, p.config.variables.front())};
+    in.queryStartDate = p.range.start;
+    in.queryEndDate = p.range.end;
+    in.chartSize = QSizeF(1600, 500);
+    return in;
+}
+
+ChartView &benchChart()
+{
+    static ChartView *chart = [] {
+        auto *c = new ChartView;
+        c->setAttribute(Qt::WA_DontShowOnScreen);
+        c->resize(1600, 500);
+        c->show();
+        QApplication::processEvents();
+        return c;
+    }();
+    return *chart;
+}
+
+// Drawing a built graph: setSpec replaces the plottables and replots at once.
+void draw(benchmark::State &state, const Prepared &p)
+{
+    const ChartSpec spec = buildGraph(inputsOf(p)).chart;
+    ChartView &chart = benchChart();
+    for (auto _ : state)
+        chart.setSpec(spec);
+}
+
+// Building the graph class's chart spec, legend and tags from chart rows.
+void build(benchmark::State &state, const Prepared &p)
+{
+    const GraphInputs in = inputsOf(p);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(buildGraph(in).chart.series.size());
+}
+
+void BM_DrawDaily(benchmark::State &state) { draw(state, daily()); }
+void BM_DrawSecondRows(benchmark::State &state) { draw(state, minutes()); }
+void BM_BuildDaily(benchmark::State &state) { build(state, daily()); }
+void BM_BuildSecondRows(benchmark::State &state) { build(state, minutes()); }
+
+// The kit alone: one line of n points, with or without markers.
+void BM_KitLine(benchmark::State &state)
+{
+    ChartSpec spec;
+    spec.axes = {ChartAxis::dateTime(QString::fromLatin1(kPrimaryXAxis), QStringLiteral("HH:mm")),
+                 ChartAxis::numeric(QString::fromLatin1(kPrimaryYAxis))};
+    ChartSeries line = ChartSeries::ofKind(ChartSeriesKind::Line, QStringLiteral("l"), Qt::blue);
+    const qint64 first = QDateTime(QDate(2024, 3, 1), QTime(6, 0)).toMSecsSinceEpoch();
+    for (int i = 0; i < state.range(0); ++i)
+        line.points.push_back({double(first + i * 1000), double(120 + i % 37)});
+    line.lineWidth = double(state.range(1));
+    spec.series = {line};
+    ChartView &chart = benchChart();
+    for (auto _ : state)
+        chart.setSpec(spec);
+}
+
+void BM_TrackballMove(benchmark::State &state)
+{
+    ChartView &chart = benchChart();
+    chart.setSpec(buildGraph(inputsOf(daily())).chart);
+    QWidget *plot = chart.plotWidget();
+    int step = 0;
+    for (auto _ : state) {
+        const QPointF pos(100 + (step++ % 1400), 250);
+        QMouseEvent move(QEvent::MouseMove, pos, plot->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(plot, &move);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_ProcessDailyRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessSecondRowsOnMinuteAxis)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawDaily)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawSecondRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildDaily)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildSecondRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KitLine)->Args({14400, 2})->Args({14400, 1})->Args({3653, 2})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrackballMove)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

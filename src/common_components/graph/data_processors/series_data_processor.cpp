@@ -1,0 +1,531 @@
+#include "common_components/graph/data_processors/series_data_processor.h"
+
+#include "common_components/graph/graph_rows.h"
+#include "core/zavoriz_widget_time_range_dates.h"
+#include "utils/data_utils.h"
+#include "utils/logging/zavoriz_logger.h"
+#include "utils/time_utils.h"
+#include "utils/util.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+namespace zavoriz {
+
+namespace {
+
+// Guards the calendar loops against absurd ranges (about 270 years of days).
+constexpr int kMaxGeneratedRows = 100'000;
+
+enum class Period { Day, Week, Month };
+
+QString xKeyOf(GraphXAxisType type)
+{
+    switch (type) {
+    case GraphXAxisType::IntraDay:
+    case GraphXAxisType::Minute:
+    case GraphXAxisType::Hour: return QStringLiteral("time");
+    case GraphXAxisType::Date: return QStringLiteral("date");
+    case GraphXAxisType::Month: return QStringLiteral("month");
+    case GraphXAxisType::Week: return QStringLiteral("week");
+    case GraphXAxisType::Category: return QStringLiteral("category");
+    }
+    return QStringLiteral("date");
+}
+
+QDate periodStart(const QDate &day, Period period)
+{
+    switch (period) {
+    case Period::Day: return day;
+    case Period::Week: return mondayOf(day);
+    case Period::Month: return firstOfMonth(day);
+    }
+    return day;
+}
+
+QDate nextPeriod(const QDate &day, Period period)
+{
+    switch (period) {
+    case Period::Day: return day.addDays(1);
+    case Period::Week: return day.addDays(7);
+    case Period::Month: return day.addMonths(1);
+    }
+    return day.addDays(1);
+}
+
+Value nullRow(const QString &xKey, const QDate &day, const ZavorizVariable &variable)
+{
+    ValueMap row;
+    row.insert(xKey, localMidnight(day));
+    row.insert(valueKey(variable), Value());
+    row.insert(variable.variable, Value());
+    row.insert(QStringLiteral("variable"), variable.variable);
+    return Value(std::move(row));
+}
+
+void addRangeValues(ValueMap &row, const ZavorizVariable &variable, const ValueList &bucketRows)
+{
+    for (const ZavorizVariable &range : variable.rangeVariables)
+        row.insert(valueKey(range), aggregateRows(range.variable, range.calculationType, bucketRows));
+}
+
+Value makeChartRow(const QString &xKey, const Value &x, const Value &value, const ZavorizVariable &variable)
+{
+    ValueMap row;
+    row.insert(xKey, x);
+    row.insert(valueKey(variable), value);
+    row.insert(variable.variable, value);
+    row.insert(QStringLiteral("variable"), variable.variable);
+    return Value(std::move(row));
+}
+
+std::optional<QDate> dayOfX(const Value &row, const QString &xKey)
+{
+    const Value &x = row[xKey];
+    if (!x.isDateTime() || !x.toDateTime().isValid())
+        return std::nullopt;
+    return x.toDateTime().date();
+}
+
+// Date-time of a row: a date-time value as it is, milliseconds in the local zone.
+QDateTime rowTime(const Value &row)
+{
+    const std::optional<qint64> ms = rowMs(row);
+    if (!ms)
+        return {};
+    for (const char *key : {"time", "week", "month"}) {
+        const Value &exact = row[QString::fromLatin1(key)];
+        if (exact.isDateTime())
+            return exact.toDateTime();
+        if (!exact.isNull())
+            break;
+    }
+    return LocalZone::forThread().dateTime(*ms);
+}
+
+// The bounds as instants, read once (a local QDateTime converts on every comparison).
+struct Bounds {
+    std::optional<qint64> start;
+    std::optional<qint64> end;
+    Bounds(const std::optional<QDateTime> &s, const std::optional<QDateTime> &e)
+    {
+        if (s)
+            start = s->toMSecsSinceEpoch();
+        if (e)
+            end = e->toMSecsSinceEpoch();
+    }
+    bool any() const { return start || end; }
+    bool contains(qint64 ms) const { return (!start || ms >= *start) && (!end || ms <= *end); }
+};
+
+ValueList fillPeriods(const ValueList &chartRows, const ZavorizVariable &variable,
+                      const std::optional<QDateTime> &start, const std::optional<QDateTime> &end, Period period,
+                      const QString &xKey)
+{
+    if (chartRows.empty() || !start || !end)
+        return chartRows;
+    ValueList result = chartRows;
+    std::set<qint64> present;
+    for (const Value &row : chartRows)
+        if (const auto day = dayOfX(row, xKey))
+            present.insert(period == Period::Month ? day->year() * 12 + day->month() : day->toJulianDay());
+    QDate cursor = periodStart(start->date(), period);
+    const QDate limit = periodStart(end->date(), period);
+    for (int guard = 0; cursor <= limit && guard < kMaxGeneratedRows; ++guard, cursor = nextPeriod(cursor, period)) {
+        const qint64 key = period == Period::Month ? cursor.year() * 12 + cursor.month() : cursor.toJulianDay();
+        if (!present.count(key))
+            result.push_back(nullRow(xKey, cursor, variable));
+    }
+    std::stable_sort(result.begin(), result.end(), [&](const Value &a, const Value &b) {
+        return a[xKey].toDateTime() < b[xKey].toDateTime();
+    });
+    return result;
+}
+
+// Day, week and month axes.
+ValueList periodSeries(const ValueList &rows, bool periodOverPeriod, const ZavorizVariable &variable, Period period,
+                       const QString &xKey, const std::optional<QDateTime> &start,
+                       const std::optional<QDateTime> &end, bool fillMissingPoints, const QDateTime &now)
+{
+    const bool cumulative = variable.calculationType == CalculationType::Cumulative;
+    const bool isRange = variable.type == GraphType::Range;
+    std::map<qint64, ValueList> buckets;   // keyed by the julian day of the bucket start
+    const int referenceYear = now.date().year();
+    const Bounds bounds(start, end);
+    for (const Value &row : rows) {
+        std::optional<QDate> day = rowDay(row);
+        if (!day)
+            continue;
+        QDate bucket;
+        if (periodOverPeriod) {
+            if (bounds.any() && !bounds.contains(*rowMs(row)))
+                continue;
+            switch (period) {
+            case Period::Day: bucket = inYear(*day, referenceYear); break;
+            case Period::Week:
+                bucket = normalizeWeekToReferenceYear(localMidnight(*day), referenceYear).date();
+                break;
+            case Period::Month: bucket = QDate(referenceYear, day->month(), 1); break;
+            }
+        } else {
+            bucket = periodStart(*day, period);
+        }
+        buckets[bucket.toJulianDay()].push_back(row);
+    }
+
+    ValueList chart;
+    std::vector<const ValueList *> bucketRowsOf;
+    chart.reserve(buckets.size());
+    for (const auto &[julian, bucketRows] : buckets) {
+        const QDate day = QDate::fromJulianDay(julian);
+        if (!periodOverPeriod && bounds.any()) {
+            const qint64 first = localMidnightMs(day);
+            bool keep = true;
+            switch (period) {
+            case Period::Day: keep = bounds.contains(first); break;
+            case Period::Week:
+                keep = (!bounds.start || localMidnightMs(day.addDays(6)) > *bounds.start) &&
+                       (!bounds.end || first < *bounds.end);
+                break;
+            case Period::Month:
+                keep = (!bounds.start || localMidnightMs(day.addMonths(1).addDays(-1)) >= *bounds.start) &&
+                       (!bounds.end || first <= *bounds.end);
+                break;
+            }
+            if (!keep)
+                continue;
+        }
+        Value row = makeChartRow(xKey, localMidnight(day),
+                                 aggregateRows(variable.variable, variable.calculationType, bucketRows), variable);
+        if (isRange && period != Period::Week)
+            addRangeValues(row.asMap(), variable, bucketRows);
+        chart.push_back(std::move(row));
+        bucketRowsOf.push_back(&bucketRows);
+    }
+
+    const bool carry = !periodOverPeriod && cumulative && !chart.empty() && end;
+    if (carry) {
+        const QString key = valueKey(variable);
+        const QDate last = chart.back()[xKey].toDateTime().date();
+        const Value carried = chart.back()[key];
+        const QDate limit = periodStart(end->date(), period);
+        QDate next = nextPeriod(last, period);
+        for (int guard = 0; next <= limit && guard < kMaxGeneratedRows; ++guard, next = nextPeriod(next, period)) {
+            Value row = makeChartRow(xKey, localMidnight(next), carried, variable);
+            if (isRange && period != Period::Week) {
+                const Value &previous = chart.back();
+                for (const ZavorizVariable &range : variable.rangeVariables) {
+                    const QString rangeKey = valueKey(range);
+                    if (!previous[rangeKey].isNull())
+                        row.asMap().insert(rangeKey, previous[rangeKey]);
+                }
+            }
+            chart.push_back(std::move(row));
+        }
+    } else if (fillMissingPoints && !periodOverPeriod && !cumulative && !isRange && !chart.empty()) {
+        chart = fillPeriods(chart, variable, start, end, period, xKey);
+    }
+
+    if (isRange && period == Period::Week) {
+        // Each row takes the range values of its own bucket; a carried row has none: 0.
+        for (Value &row : chart) {
+            const QDate week = row[xKey].toDateTime().date();
+            const auto bucket = buckets.find(week.toJulianDay());
+            if (bucket != buckets.end()) {
+                addRangeValues(row.asMap(), variable, bucket->second);
+            } else {
+                for (const ZavorizVariable &range : variable.rangeVariables)
+                    row.asMap().insert(valueKey(range), Value(0));
+            }
+        }
+    }
+    return chart;
+}
+
+ValueList categorySeries(const ValueList &rows, const ZavorizVariable &variable, const std::optional<QString> &xAxis)
+{
+    std::map<QString, ValueList> buckets;   // sorted by plain text comparison
+    for (const Value &row : rows) {
+        const std::optional<Value> found = findValueFromMap(row.asMap(), xAxis.value_or(QString()), Value::Type::String);
+        const QString category = found ? found->toQString() : QStringLiteral("none");
+        buckets[category].push_back(row);
+    }
+    ValueList chart;
+    for (const auto &[category, bucketRows] : buckets) {
+        Value row = makeChartRow(QStringLiteral("category"), category,
+                                 aggregateRows(variable.variable, variable.calculationType, bucketRows), variable);
+        if (variable.type == GraphType::Range)
+            addRangeValues(row.asMap(), variable, bucketRows);
+        chart.push_back(std::move(row));
+    }
+    return chart;
+}
+
+ValueList sortAndBound(ValueList chart, const std::optional<QDateTime> &start, const std::optional<QDateTime> &end)
+{
+    const QString key = QStringLiteral("time");
+    std::vector<std::pair<qint64, size_t>> order;
+    order.reserve(chart.size());
+    for (size_t i = 0; i < chart.size(); ++i)
+        order.emplace_back(chart[i][key].toDateTime().toMSecsSinceEpoch(), i);
+    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    const Bounds bounds(start, end);
+    ValueList kept;
+    kept.reserve(chart.size());
+    for (const auto &[ms, i] : order)
+        if (bounds.contains(ms))
+            kept.push_back(std::move(chart[i]));
+    return kept;
+}
+
+ValueList hourSeries(const ValueList &rows, const ZavorizVariable &variable, const std::optional<QDateTime> &start,
+                     const std::optional<QDateTime> &end)
+{
+    // Keyed by the local wall clock in whole hours since the epoch.
+    std::map<qint64, ValueList> buckets;
+    LocalZone &zone = LocalZone::forThread();
+    for (const Value &row : rows) {
+        const Value &value = row[variable.variable];
+        if (!value.isNumber())
+            continue;
+        const std::optional<RowInstant> instant = getSuitableInstantFromDataPoint(row.asMap());
+        if (!instant)
+            continue;
+        const qint64 offset = instant->fixedOffsetSeconds ? *instant->fixedOffsetSeconds : zone.offsetSeconds(instant->ms);
+        const qint64 wall = instant->ms + offset * 1000;
+        buckets[wall >= 0 ? wall / 3'600'000 : -((-wall + 3'599'999) / 3'600'000)].push_back(value);
+    }
+    ValueList chart;
+    for (const auto &[hour, values] : buckets) {
+        const qint64 wall = hour * 3'600'000;
+        const qint64 dayNumber = wall >= 0 ? wall / 86'400'000 : -((-wall + 86'399'999) / 86'400'000);
+        const QDate day = QDate(1970, 1, 1).addDays(dayNumber);
+        const int msOfDay = int(wall - dayNumber * 86'400'000);
+        chart.push_back(makeChartRow(QStringLiteral("time"), zone.dateTime(zone.toMs(day, msOfDay)),
+                                     aggregateNumbers(variable.calculationType, values), variable));
+    }
+    return sortAndBound(std::move(chart), start, end);
+}
+
+// A sample's time: its key as milliseconds since the epoch, or an ISO-8601 text.
+QDateTime sampleTime(const QString &key)
+{
+    bool ok = false;
+    const qint64 ms = key.toLongLong(&ok);
+    if (ok)
+        return LocalZone::forThread().dateTime(ms);
+    return readDateTimeValue(Value(key)).value_or(QDateTime());
+}
+
+ValueList intraDaySeries(const ValueList &rows, const ZavorizVariable &variable,
+                         const std::optional<QDateTime> &start, const std::optional<QDateTime> &end)
+{
+    std::map<int, ValueList> buckets;
+    std::optional<QDate> firstDay;
+    for (const Value &row : rows) {
+        const Value &samples = row[variable.variable];
+        if (!samples.isMap())
+            continue;
+        for (const auto &[key, value] : samples.asMap()) {
+            if (value.number() == std::optional<double>(0.0))
+                continue;
+            const QDateTime time = sampleTime(key);
+            if (!time.isValid())
+                throw std::runtime_error("sample time is not a date-time: " + key.toStdString());
+            if (!firstDay)
+                firstDay = time.date();
+            if (value.isNumber())
+                buckets[time.time().hour()].push_back(value);
+        }
+    }
+    ValueList chart;
+    for (const auto &[hour, values] : buckets)
+        chart.push_back(makeChartRow(QStringLiteral("time"),
+                                     LocalZone::forThread().dateTime(LocalZone::forThread().toMs(*firstDay, hour * 3'600'000)),
+                                     aggregateNumbers(variable.calculationType, values), variable));
+    return sortAndBound(std::move(chart), start, end);
+}
+
+ValueList minuteSeries(const ValueList &rows, const ZavorizVariable &variable,
+                       const std::optional<QDateTime> &start, const std::optional<QDateTime> &end)
+{
+    ValueList chart;
+    chart.reserve(rows.size());
+    for (const Value &row : rows) {
+        const QDateTime time = rowTime(row);
+        if (!time.isValid())
+            throw std::runtime_error("a row without a date on the minute axis");
+        chart.push_back(makeChartRow(QStringLiteral("time"), time, row[variable.variable], variable));
+    }
+    return sortAndBound(std::move(chart), start, end);
+}
+
+}  // namespace
+
+ValueList SeriesDataProcessor::processRawDataToSeriesData(const ValueList &rows, bool periodOverPeriodComparison,
+                                                          const ZavorizVariable &variable,
+                                                          const std::optional<QString> &xAxis,
+                                                          GraphXAxisType xAxisType,
+                                                          const std::optional<QDateTime> &queryStartDate,
+                                                          const std::optional<QDateTime> &queryEndDate,
+                                                          bool fillMissingPoints, const QDateTime &now)
+{
+    const QString xKey = xKeyOf(xAxisType);
+    switch (xAxisType) {
+    case GraphXAxisType::Date:
+        return periodSeries(rows, periodOverPeriodComparison, variable, Period::Day, xKey, queryStartDate, queryEndDate,
+                            fillMissingPoints, now);
+    case GraphXAxisType::Week:
+        return periodSeries(rows, periodOverPeriodComparison, variable, Period::Week, xKey, queryStartDate,
+                            queryEndDate, fillMissingPoints, now);
+    case GraphXAxisType::Month:
+        return periodSeries(rows, periodOverPeriodComparison, variable, Period::Month, xKey, queryStartDate,
+                            queryEndDate, fillMissingPoints, now);
+    case GraphXAxisType::Category: return categorySeries(rows, variable, xAxis);
+    case GraphXAxisType::Hour: return hourSeries(rows, variable, queryStartDate, queryEndDate);
+    case GraphXAxisType::IntraDay: return intraDaySeries(rows, variable, queryStartDate, queryEndDate);
+    case GraphXAxisType::Minute: return minuteSeries(rows, variable, queryStartDate, queryEndDate);
+    }
+    return {};
+}
+
+namespace {
+
+// Adds running sums under "<v>.cumulative" to rows already in date order.
+void addRunningSums(ValueList &rows, const ZavorizVariable &variable)
+{
+    const QString key = variable.variable + QStringLiteral(".cumulative");
+    Value sum = 0;
+    for (Value &row : rows) {
+        const Value &value = row[variable.variable];
+        if (value.isNull() || value.isString())
+            continue;
+        if (!value.isNumber())
+            throw std::runtime_error("the value of " + variable.variable.toStdString() + " is not a number");
+        sum = sum.isInt() && value.isInt() ? Value(sum.toInt() + value.toInt()) : Value(sum.toDouble() + value.toDouble());
+        row.asMap().insert(key, sum);
+    }
+}
+
+}  // namespace
+
+ValueList SeriesDataProcessor::calculateCumulativeByYear(const ValueList &rows, const ZavorizVariable &variable)
+{
+    ValueList sorted = sortedByDate(rows);
+    std::map<int, std::vector<size_t>> byYear;
+    for (size_t i = 0; i < sorted.size(); ++i)
+        if (const auto day = rowDay(sorted[i]))
+            byYear[day->year()].push_back(i);
+    for (const auto &[year, indexes] : byYear) {
+        ValueList group;
+        for (size_t i : indexes)
+            group.push_back(sorted[i]);
+        addRunningSums(group, variable);
+        for (size_t k = 0; k < indexes.size(); ++k)
+            sorted[indexes[k]] = group[k];
+    }
+    return sorted;
+}
+
+ValueList SeriesDataProcessor::fillMissingDates(const ValueList &chartRows, const ZavorizVariable &variable,
+                                                const std::optional<QDateTime> &queryStartDate,
+                                                const std::optional<QDateTime> &queryEndDate)
+{
+    return fillPeriods(chartRows, variable, queryStartDate, queryEndDate, Period::Day, QStringLiteral("date"));
+}
+
+ValueList SeriesDataProcessor::fillMissingWeeks(const ValueList &chartRows, const ZavorizVariable &variable,
+                                                const std::optional<QDateTime> &queryStartDate,
+                                                const std::optional<QDateTime> &queryEndDate)
+{
+    return fillPeriods(chartRows, variable, queryStartDate, queryEndDate, Period::Week, QStringLiteral("week"));
+}
+
+ValueList SeriesDataProcessor::fillMissingMonths(const ValueList &chartRows, const ZavorizVariable &variable,
+                                                 const std::optional<QDateTime> &queryStartDate,
+                                                 const std::optional<QDateTime> &queryEndDate)
+{
+    return fillPeriods(chartRows, variable, queryStartDate, queryEndDate, Period::Month, QStringLiteral("month"));
+}
+
+ValueList SeriesDataProcessor::fillEmptyDateRangeWithNullValues(const ZavorizVariable &variable,
+                                                                GraphXAxisType xAxisType,
+                                                                const std::optional<QDateTime> &queryStartDate,
+                                                                const std::optional<QDateTime> &queryEndDate)
+{
+    if (!queryStartDate || !queryEndDate)
+        return {};
+    Period period;
+    switch (xAxisType) {
+    case GraphXAxisType::Date: period = Period::Day; break;
+    case GraphXAxisType::Week: period = Period::Week; break;
+    case GraphXAxisType::Month: period = Period::Month; break;
+    default: return {};
+    }
+    const QString xKey = xKeyOf(xAxisType);
+    ValueList rows;
+    QDate cursor = periodStart(queryStartDate->date(), period);
+    const QDate limit = periodStart(queryEndDate->date(), period);
+    for (int guard = 0; cursor <= limit && guard < kMaxGeneratedRows; ++guard, cursor = nextPeriod(cursor, period))
+        rows.push_back(nullRow(xKey, cursor, variable));
+    return rows;
+}
+
+ZavorizVariableWithData SeriesDataProcessor::processVariableData(const DateTimeRange &range, bool fillMissingPoints,
+                                                                 const GraphConfiguration &configuration,
+                                                                 const ValueList &rows,
+                                                                 const ZavorizVariable &variable)
+{
+    std::optional<DateTimeRange> effective;
+    if (variable.timeRange)
+        effective = toDateTimeRange(*variable.timeRange);
+    else if (configuration.datetimerange)
+        effective = toDateTimeRange(*configuration.datetimerange);
+    const std::optional<QDateTime> start = effective ? effective->start : range.start;
+    const std::optional<QDateTime> end = effective ? effective->end : range.end;
+
+    ZavorizVariableWithData result;
+    result.variable = variable;
+    result.statistics = MetricStatistics::empty();
+    if (rows.empty()) {
+        if (fillMissingPoints)
+            result.seriesData = fillEmptyDateRangeWithNullValues(variable, configuration.xAxisType, start, end);
+        return result;
+    }
+
+    ValueList working = rows;
+    if (variable.calculationType == CalculationType::Cumulative) {
+        if (configuration.periodOverPeriodComparison) {
+            working = calculateCumulativeByYear(working, variable);
+        } else {
+            working = sortedByDate(working);
+            addRunningSums(working, variable);
+        }
+    }
+    result.rawData = working;
+
+    try {
+        result.seriesData = processRawDataToSeriesData(working, configuration.periodOverPeriodComparison, variable,
+                                                       configuration.xAxis, configuration.xAxisType, start, end,
+                                                       fillMissingPoints);
+    } catch (const std::exception &error) {
+        getLogger().error(QStringLiteral("Error processing series data for variable ") + variable.variable,
+                          QString::fromUtf8(error.what()));
+        result.seriesData.clear();
+        return result;
+    }
+    if (!result.seriesData.empty()) {
+        result.statistics = MetricStatistics::fromData(result.seriesData, valueKey(variable));
+        if (variable.type == GraphType::Range) {
+            std::map<QString, MetricStatistics> stats;
+            for (const ZavorizVariable &r : variable.rangeVariables)
+                stats[valueKey(r)] = MetricStatistics::fromData(result.seriesData, valueKey(r));
+            result.rangeStatistics = std::move(stats);
+        }
+    }
+    return result;
+}
+
+}  // namespace zavoriz

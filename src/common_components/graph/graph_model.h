@@ -1,0 +1,136 @@
+#pragma once
+
+#include "common_components/graph/chart/chart_spec.h"
+#include "common_components/graph/correlation_service.h"
+#include "common_components/graph/tags/tag_display_mode.h"
+#include "core/graph_configuration.h"
+#include "core/metric_statistics.h"
+#include "core/value.h"
+#include "core/zavoriz_variable.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace zavoriz {
+
+// The graphs of dashboards and the metrics explorer, as data: each graph class (basic, range,
+// scatter, stacked bar, stacked area, 100% stacked column and area) turns a configuration and
+// its variables' rows into a chart spec, legend labels, a correlation display and tags, which
+// GraphView draws. Built anew at every build; nothing is kept. Pure apart from the clock and
+// the local time zone; any thread.
+
+// What a graph is built from.
+struct GraphInputs {
+    GraphConfiguration configuration;
+    std::vector<ZavorizVariableWithData> variablesWithData;
+    std::optional<QDateTime> queryStartDate;
+    std::optional<QDateTime> queryEndDate;
+    QString userDateFormat;            // the settings' date pattern; empty: none
+    QSizeF chartSize{800, 400};        // the chart area, for the label thresholds
+    double screenWidth = 1600;         // for the tag marker size
+    bool animate = false;
+    QDateTime now = QDateTime::currentDateTime();
+};
+
+// One legend label: a colour square and a name over max/avg/min, one block per range variable.
+struct LegendBlock {
+    QString name;
+    QString max;
+    QString average;
+    QString min;
+};
+struct LegendLabel {
+    QColor color;
+    QString name;
+    bool isRange = false;
+    std::vector<LegendBlock> blocks;
+};
+
+struct CorrelationDisplay {
+    enum class Kind { None, Message, TwoMetric, Heatmap };
+    Kind kind = Kind::None;
+    QString message;
+    QString title;
+    QString pairText;       // "<a> ↔ <b>: "
+    QString coefficient;    // "r = 0.912"
+    QString words;          // " (Very strong positive)"
+    ChartHeatmap heatmap;
+};
+
+struct GraphBuild {
+    ChartSpec chart;
+    QString message;                    // shown instead of the chart
+    QString hint;                       // laid over the chart
+    bool showLegend = false;
+    std::vector<LegendLabel> legend;
+    CorrelationDisplay correlation;
+    bool showTags = false;
+    TagDisplayConfiguration tagConfig;
+    std::vector<TagDisplayData> tags;
+    // Tag days to chart points: each row's day and the (x, y) of the point to place tags at.
+    std::vector<std::pair<qint64, QPointF>> tagAnchors;
+};
+
+// The graph of the configuration's base graph type (range draws as basic).
+GraphBuild buildGraph(const GraphInputs &inputs);
+GraphBuild buildBasicGraph(const GraphInputs &inputs);
+GraphBuild buildScatterGraph(const GraphInputs &inputs);
+enum class SeriesType { StackedColumn, StackedColumn100, StackedArea, StackedArea100 };
+GraphBuild buildStackedGraph(const GraphInputs &inputs, SeriesType type);
+
+// The chart height of the frame: the legend shows from 200 high; the chart gets the rest.
+struct GraphFrameLayout {
+    bool legend = false;
+    double available = 0;
+    double minimumChartHeight = 0;
+};
+GraphFrameLayout graphFrameLayout(double height, bool showLegend);
+
+// Palettes: the 20 default series colours and the 18 Material colours of stacked categories
+// (indexes wrap).
+const std::vector<QColor> &defaultColors();
+QColor categoryColor(int index);
+
+// Operations the graph classes share.
+double getAverage(const QString &key, const ValueList &rows);   // 3 decimals; 0 without values
+std::vector<ChartTrendLine> getTrendLines(const ZavorizVariable &variable);
+// Running totals "<v>.cumulative" for every variable, rows sorted by date, when any variable
+// is cumulative; otherwise the rows unchanged.
+ValueList createAdditionalCumulativeDataPoints(const ValueList &rows, const std::vector<ZavorizVariable> &variables);
+Value calculateIntermediateGroupedByValue(const ValueList &values, CalculationType type);
+double calculateMarkerSize(double screenWidth);
+std::optional<double> calculateYAxisMinimum(const ValueList &rows, const std::vector<ZavorizVariable> &variables);
+QColor getPointColor(const ZavorizVariable &variable, const Value &row, const QColor &base);
+QString seriesName(const ZavorizVariable &variable);
+
+// Axes by x-axis type.
+ChartAxis getXAxis(GraphXAxisType type, const std::optional<QDateTime> &queryStartDate,
+                   const std::optional<QDateTime> &queryEndDate, const QString &userDateFormat,
+                   bool normalizeYearsToSameYear, bool compressTimeline);
+ChartAxis getSecondaryXAxis(GraphXAxisType type, bool compressTimeline, bool normalizeYearsToSameYear,
+                            const std::optional<QDateTime> &queryEndDate,
+                            const std::optional<QDateTime> &queryStartDate, const QString &userDateFormat);
+int calculateWeekInterval(const std::optional<QDateTime> &start, const std::optional<QDateTime> &end);
+QString weekAxisLabel(double ms, bool normalizeYearsToSameYear);
+
+// Trackball texts.
+QString getDateTextForTrackball(const QDateTime &date, GraphXAxisType type, bool normalizeYearsToSameYear,
+                                const QString &userDateFormat);
+QString formatWeekLabel(const QDateTime &date, const QString &userDateFormat);
+QString formatTrackballValue(double value, bool isInteger);
+// The icon of a series kind in the trackball and legend.
+QChar seriesIcon(ChartSeriesKind kind);
+
+// The correlation display of legend rows.
+CorrelationDisplay buildCorrelationDisplay(const LegendSeriesData &rows, CorrelationMode mode,
+                                           const QStringList &selectedMetrics);
+
+inline constexpr const char *kNoDataText =
+    "No data to display. Check your filters, timerange and variable confgurations.";
+
+}  // namespace zavoriz

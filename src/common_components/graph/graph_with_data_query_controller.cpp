@@ -1,0 +1,305 @@
+#include "common_components/graph/graph_with_data_query_controller.h"
+
+#include "common_components/graph/data_processors/series_data_processor.h"
+#include "core/zavoriz_widget_time_range_dates.h"
+#include "utils/logging/zavoriz_logger.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <QFutureWatcher>
+#include <QUuid>
+
+#include <exception>
+
+namespace zavoriz {
+
+namespace {
+
+GraphConfiguration defaultGraphConfiguration()
+{
+    GraphConfiguration config;
+    config.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    config.startYAxisFromZero = true;
+    return config;
+}
+
+QString fetchErrorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// One query of a fetch and the variables whose rows it brings.
+struct PlannedQuery {
+    QStringList strings;
+    DateTimeRange range;
+    std::optional<ZavorizFilters> filters;
+    std::vector<ZavorizVariable> variables;   // separate: one; joint: the shared ones
+    bool joint = false;
+};
+
+// Calls done(result, error) on owner's thread when the future ends, through a watcher the
+// owner holds: a context continuation attached while a worker finishes can be lost in Qt 6.4.
+template <typename T, typename Done>
+void watchFuture(QFuture<T> future, QObject *owner, Done done)
+{
+    auto *watcher = new QFutureWatcher<T>(owner);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, owner, [watcher, done = std::move(done)]() mutable {
+        watcher->deleteLater();
+        QFuture<T> finished = watcher->future();
+        try {
+            if (finished.isCanceled() || finished.resultCount() == 0) {
+                finished.waitForFinished();   // rethrows a stored exception
+                done(T{}, QStringLiteral("cancelled"));
+                return;
+            }
+            done(finished.result(), QString());
+        } catch (...) {
+            done(T{}, fetchErrorText(std::current_exception()));
+        }
+    });
+    watcher->setFuture(future);
+}
+
+}  // namespace
+
+struct GraphWithDataQueryController::Run {
+    std::vector<PlannedQuery> queries;   // separate ones first, the joint one last
+    std::vector<ValueList> results;
+    size_t next = 0;
+};
+
+GraphWithDataQueryController::GraphWithDataQueryController(ZavorizWidget widget, GraphMetricQuery query, QObject *parent)
+    : QObject(parent), m_widget(std::move(widget)), m_query(std::move(query)), m_configuration(defaultGraphConfiguration())
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    m_timeRange = {now.addSecs(-604'800), now};
+}
+
+GraphWithDataQueryController::~GraphWithDataQueryController() = default;
+
+std::optional<ZavorizWidgetTimeRange> GraphWithDataQueryController::getEffectiveTimeRangeForVariable(const QString &key) const
+{
+    for (const ZavorizVariable &v : m_configuration.variables) {
+        if (v.key != key)
+            continue;
+        if (v.timeRange)
+            return v.timeRange;
+        if (m_configuration.datetimerange)
+            return m_configuration.datetimerange;
+        return ZavorizWidgetTimeRange{m_timeRange.start, m_timeRange.end, ZavorizWidgetTimeRangeQuickSelection::Custom};
+    }
+    return std::nullopt;
+}
+
+ZavorizFilters GraphWithDataQueryController::getEffectiveFiltersForVariable(const QString &key) const
+{
+    for (const ZavorizVariable &v : m_configuration.variables) {
+        if (v.key != key)
+            continue;
+        if (!v.filters.empty())
+            return v.filters;
+        break;
+    }
+    return getEffectiveFilters();
+}
+
+ZavorizFilters GraphWithDataQueryController::getEffectiveFilters() const
+{
+    return m_configuration.filters.empty() ? m_filters : m_configuration.filters;
+}
+
+void GraphWithDataQueryController::setTrackballPoint(std::optional<QPointF> point)
+{
+    if (point == m_trackballPoint)
+        return;
+    m_trackballPoint = point;
+    emit trackballPointChanged();
+}
+
+QFuture<void> GraphWithDataQueryController::updateWidget(const ZavorizWidget &widget)
+{
+    if (!widget.graphConfiguration)
+        return QtFuture::makeReadyFuture();
+    const DateTimeRange resolved = toDateTimeRange(widget.timeRange);
+    m_configuration = *widget.graphConfiguration;
+    m_configuration.datetimerange =
+        ZavorizWidgetTimeRange{resolved.start, resolved.end, ZavorizWidgetTimeRangeQuickSelection::Custom};
+    m_filters = widget.filters;
+    m_timeRange = resolved;
+    m_widget = widget;
+    return fetchData().then(this, [](const std::vector<ZavorizVariableWithData> &) {});
+}
+
+QFuture<std::vector<ZavorizVariableWithData>> GraphWithDataQueryController::fetchData()
+{
+    if (m_fetching) {
+        // Asked for during a fetch: one more fetch runs after it, for every such request.
+        getLogger().info(QStringLiteral("Graph data fetch already running; fetching again after it"));
+        m_rerun = true;
+        if (!m_next) {
+            m_next = std::make_shared<QPromise<std::vector<ZavorizVariableWithData>>>();
+            m_next->start();
+        }
+        return m_next->future();
+    }
+    m_current = std::make_shared<QPromise<std::vector<ZavorizVariableWithData>>>();
+    m_current->start();
+    auto future = m_current->future();
+    startRun();
+    return future;
+}
+
+void GraphWithDataQueryController::startRun()
+{
+    m_fetching = true;
+    m_loading = true;
+    m_hasError = false;
+    m_errorMessage.clear();
+    emit stateChanged();
+
+    auto run = std::make_shared<Run>();
+    try {
+        const bool rangeGraph = m_configuration.baseGraphType == BaseGraphType::Range;
+        auto stringsOf = [&](const ZavorizVariable &v) {
+            QStringList strings;
+            if (rangeGraph || (m_configuration.baseGraphType == BaseGraphType::Basic && v.type == GraphType::Range)) {
+                for (const ZavorizVariable &r : v.rangeVariables)
+                    if (!r.variable.isEmpty() && !strings.contains(r.variable))
+                        strings << r.variable;
+            } else if (!v.variable.isEmpty()) {
+                strings << v.variable;
+            }
+            return strings;
+        };
+        QStringList all;
+        for (const ZavorizVariable &v : m_configuration.variables)
+            for (const QString &s : stringsOf(v))
+                if (!all.contains(s))
+                    all << s;
+        if (all.isEmpty()) {
+            finishRun({}, {});
+            return;
+        }
+        const DateTimeRange graphRange =
+            m_configuration.datetimerange ? toDateTimeRange(*m_configuration.datetimerange) : m_timeRange;
+        PlannedQuery joint;
+        joint.joint = true;
+        joint.strings = all;
+        joint.range = graphRange;
+        const ZavorizFilters shared = getEffectiveFilters();
+        if (!shared.empty())
+            joint.filters = shared;
+        for (const ZavorizVariable &v : m_configuration.variables) {
+            if (v.filters.empty() && !v.timeRange) {
+                joint.variables.push_back(v);
+                continue;
+            }
+            PlannedQuery own;
+            own.variables = {v};
+            own.strings = v.variable.isEmpty() ? QStringList() : QStringList{v.variable};
+            for (const ZavorizVariable &r : v.rangeVariables)
+                if (!r.variable.isEmpty() && !own.strings.contains(r.variable))
+                    own.strings << r.variable;
+            own.range = toDateTimeRange(*getEffectiveTimeRangeForVariable(v.key));
+            const ZavorizFilters filters = getEffectiveFiltersForVariable(v.key);
+            if (!filters.empty())
+                own.filters = filters;
+            run->queries.push_back(own);
+        }
+        if (!joint.variables.empty())
+            run->queries.push_back(joint);
+    } catch (const std::exception &error) {
+        finishRun({}, QString::fromUtf8(error.what()));
+        return;
+    }
+
+    // The queries one after another, then all processing on a worker thread.
+    auto step = std::make_shared<std::function<void()>>();
+    // The step holds itself weakly; the watcher of each query holds it until it answers.
+    *step = [this, run, weakStep = std::weak_ptr<std::function<void()>>(step)] {
+        const std::shared_ptr<std::function<void()>> step = weakStep.lock();
+        if (!step)
+            return;
+        if (run->next == run->queries.size()) {
+            const bool showMissing = m_configuration.showMissingPoints;
+            const GraphConfiguration config = m_configuration;
+            using Processed = std::pair<std::vector<ZavorizVariableWithData>, QString>;
+            QFuture<Processed> processed = QtConcurrent::run([run, showMissing, config]() -> Processed {
+                std::vector<ZavorizVariableWithData> out;
+                try {
+                    for (size_t i = 0; i < run->queries.size(); ++i) {
+                        const PlannedQuery &q = run->queries[i];
+                        for (const ZavorizVariable &v : q.variables) {
+                            ValueList rows;
+                            if (q.joint) {
+                                for (const Value &row : run->results[i])
+                                    if (!row[v.variable].isNull())
+                                        rows.push_back(row);
+                            } else {
+                                rows = run->results[i];
+                            }
+                            out.push_back(SeriesDataProcessor::processVariableData(q.range, showMissing, config, rows, v));
+                        }
+                    }
+                } catch (...) {
+                    return {{}, fetchErrorText(std::current_exception())};
+                }
+                return {std::move(out), QString()};
+            });
+            watchFuture(processed, this, [this](Processed result, const QString &error) {
+                finishRun(std::move(result.first), error.isEmpty() ? result.second : error);
+            });
+            return;
+        }
+        const PlannedQuery &q = run->queries[run->next];
+        QFuture<ValueList> rows;
+        try {
+            rows = q.strings.isEmpty() ? QtFuture::makeReadyFuture(ValueList{}) : m_query(q.strings, q.range, q.filters);
+        } catch (...) {
+            finishRun({}, fetchErrorText(std::current_exception()));
+            return;
+        }
+        watchFuture(rows, this, [this, run, step](ValueList result, const QString &error) {
+            if (!error.isEmpty()) {
+                finishRun({}, error);
+                return;
+            }
+            run->results.push_back(std::move(result));
+            ++run->next;
+            (*step)();
+        });
+    };
+    (*step)();
+}
+
+void GraphWithDataQueryController::finishRun(std::vector<ZavorizVariableWithData> result, const QString &error)
+{
+    if (!error.isEmpty()) {
+        getLogger().error(QStringLiteral("Error fetching graph data: ") + error, error);
+        m_hasError = true;
+        m_errorMessage = QStringLiteral("Failed to load graph data. Please try again.");
+        result.clear();
+    }
+    m_variablesWithData = std::move(result);
+    m_hasData = !m_variablesWithData.empty();
+    m_loading = false;
+    m_fetching = false;
+    emit stateChanged();
+    auto done = std::move(m_current);
+    if (done) {
+        done->addResult(m_variablesWithData);
+        done->finish();
+    }
+    if (m_rerun) {
+        m_rerun = false;
+        m_current = std::move(m_next);
+        startRun();
+    }
+}
+
+}  // namespace zavoriz

@@ -1,0 +1,505 @@
+#include "common_components/graph/views/graph_view.h"
+
+#include "app/service_registry.h"
+#include "app/theme/theme_colors.h"
+#include "app/theme/theme_fonts.h"
+#include "common_components/date_format_helper.h"
+#include "common_components/graph/chart/graph_trackball_sync.h"
+#include "common_components/graph/chart/views/chart_view.h"
+#include "common_components/graph/tags/tag_positioning.h"
+#include "common_components/views/zavoriz_context_menu.h"
+#include "common_components/views/zavoriz_icon_svg.h"
+#include "utils/data_utils.h"
+#include "utils/when_done.h"
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace zavoriz {
+
+namespace {
+
+QColor textColor() { return currentTheme().onSurface; }
+QColor dividerColor() { return withOpacity(currentTheme().onSurface, 0.2); }
+
+// The legend labels and the correlation panel under a chart.
+class GraphLegendView final : public QWidget {
+public:
+    explicit GraphLegendView(QWidget *parent) : QWidget(parent) {}
+
+    void setContent(const GraphBuild *build)
+    {
+        m_build = build;
+        update();
+    }
+
+    // The height the labels need at a width.
+    double neededHeight(double width) const { return layout(width, nullptr); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        layout(width(), &painter);
+    }
+
+private:
+    // Lays the labels out in wrapping rows (4 apart), painting when a painter is given.
+    double layout(double width, QPainter *painter) const
+    {
+        if (!m_build)
+            return 0;
+        const QFont small = textFont(TextStyle::SmallLabel);
+        const QFont medium = textFont(TextStyle::MediumLabel);
+        const QFontMetricsF sm(small), md(medium);
+        double x = 0, y = 0, rowHeight = 0;
+        auto place = [&](double w, double h) {
+            if (x > 0 && x + w > width) {
+                x = 0;
+                y += rowHeight + 4;
+                rowHeight = 0;
+            }
+            const QPointF at(x, y);
+            x += w + 4;
+            rowHeight = std::max(rowHeight, h);
+            return at;
+        };
+        auto statsLine = [&](const LegendBlock &b) {
+            return QStringLiteral("max: %1").arg(b.max) + QStringLiteral("   avg: %1").arg(b.average) +
+                   QStringLiteral("   min: %1").arg(b.min);
+        };
+        for (const LegendLabel &label : m_build->legend) {
+            if (label.isRange) {
+                double blocksWidth = 0;
+                for (const LegendBlock &b : label.blocks)
+                    blocksWidth += std::max(sm.horizontalAdvance(statsLine(b)), sm.horizontalAdvance(b.name)) + 16;
+                const double w = std::max(14 + md.horizontalAdvance(label.name), blocksWidth);
+                const double h = md.height() + 4 + 2 * sm.height();
+                const QPointF at = place(w, h);
+                if (painter) {
+                    paintSquare(*painter, QPointF(at.x(), at.y() + (md.height() - 10) / 2), label.color);
+                    painter->setFont(medium);
+                    painter->setPen(textColor());
+                    painter->drawText(QPointF(at.x() + 14, at.y() + md.ascent()), label.name);
+                    double bx = at.x();
+                    for (const LegendBlock &b : label.blocks) {
+                        painter->setFont(small);
+                        painter->drawText(QPointF(bx, at.y() + md.height() + 4 + sm.ascent()), statsLine(b));
+                        painter->drawText(QPointF(bx, at.y() + md.height() + 4 + sm.height() + sm.ascent()), b.name);
+                        bx += std::max(sm.horizontalAdvance(statsLine(b)), sm.horizontalAdvance(b.name)) + 16;
+                    }
+                }
+                continue;
+            }
+            const LegendBlock &b = label.blocks.empty() ? LegendBlock{} : label.blocks.front();
+            const double w = std::min(width, std::max(sm.horizontalAdvance(statsLine(b)), 14 + md.horizontalAdvance(label.name)) + 12);
+            const double h = sm.height() + md.height() + 2;
+            const QPointF at = place(w, h);
+            if (painter) {
+                painter->setFont(small);
+                painter->setPen(withOpacity(textColor(), 0.7));
+                painter->drawText(QPointF(at.x(), at.y() + sm.ascent()), statsLine(b));
+                const double line = at.y() + sm.height() + 2;
+                paintSquare(*painter, QPointF(at.x(), line + (md.height() - 10) / 2), label.color);
+                painter->setFont(medium);
+                painter->setPen(textColor());
+                painter->drawText(QPointF(at.x() + 14, line + md.ascent()),
+                                  md.elidedText(label.name, Qt::ElideRight, w - 14));
+            }
+        }
+        // The correlation display after the labels.
+        const CorrelationDisplay &c = m_build->correlation;
+        if (c.kind == CorrelationDisplay::Kind::Message) {
+            QFont italic = medium;
+            italic.setItalic(true);
+            const QFontMetricsF it(italic);
+            const QPointF at = place(it.horizontalAdvance(c.message) + 16, it.height() + 16);
+            if (painter) {
+                painter->setFont(italic);
+                painter->setPen(textColor());
+                painter->drawText(QPointF(at.x() + 8, at.y() + 8 + it.ascent()), c.message);
+            }
+        } else if (c.kind == CorrelationDisplay::Kind::TwoMetric || c.kind == CorrelationDisplay::Kind::Heatmap) {
+            QFont bold = medium;
+            bold.setWeight(QFont::Bold);
+            const QFontMetricsF bm(bold);
+            const bool two = c.kind == CorrelationDisplay::Kind::TwoMetric;
+            const double lineWidth = two ? md.horizontalAdvance(c.pairText) + bm.horizontalAdvance(c.coefficient) +
+                                               md.horizontalAdvance(c.words)
+                                         : 0;
+            const double heatHeight = two ? 0 : 32.0 * c.heatmap.rowNames.size() + 32;
+            const double w = two ? std::max(bm.horizontalAdvance(c.title), lineWidth) + 24
+                                 : std::min(width, 96.0 * (c.heatmap.columnNames.size() + 1) + 24);
+            const double h = 24 + bm.height() + 8 + (two ? md.height() : heatHeight);
+            x += 12;   // 16 between labels and the panel
+            const QPointF at = place(w, h);
+            if (painter) {
+                const QRectF box(at, QSizeF(w, h));
+                painter->setPen(QPen(withOpacity(dividerColor(), 0.3 / 0.2 * 0.2), 1));
+                painter->setBrush(withOpacity(currentTheme().card, 0.3));
+                painter->drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+                painter->setFont(bold);
+                painter->setPen(textColor());
+                painter->drawText(QPointF(at.x() + 12, at.y() + 12 + bm.ascent()), c.title);
+                if (two) {
+                    double tx = at.x() + 12;
+                    const double ty = at.y() + 12 + bm.height() + 8 + md.ascent();
+                    painter->setFont(medium);
+                    painter->drawText(QPointF(tx, ty), c.pairText);
+                    tx += md.horizontalAdvance(c.pairText);
+                    painter->setFont(bold);
+                    painter->drawText(QPointF(tx, ty), c.coefficient);
+                    tx += bm.horizontalAdvance(c.coefficient);
+                    painter->setFont(medium);
+                    painter->drawText(QPointF(tx, ty), c.words);
+                }
+            }
+            if (!two)
+                m_heatmapRect = QRectF(at.x() + 12, at.y() + 12 + bm.height() + 8, w - 24, heatHeight);
+        }
+        return y + rowHeight;
+    }
+
+    static void paintSquare(QPainter &painter, QPointF at, const QColor &color)
+    {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawRoundedRect(QRectF(at, QSizeF(10, 10)), 2, 2);
+    }
+
+public:
+    mutable QRectF m_heatmapRect;
+
+private:
+    const GraphBuild *m_build = nullptr;
+};
+
+// Tag markers, the side panel and the range hint over the chart; takes no pointer events.
+class GraphOverlayView final : public QWidget {
+public:
+    explicit GraphOverlayView(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+    void setContent(const GraphBuild *build, std::vector<TagPosition> positions, double chartHeight)
+    {
+        m_build = build;
+        m_chartHeight = chartHeight;
+        m_positions = std::move(positions);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_build)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const ThemeColors &theme = currentTheme();
+        const TagDisplayConfiguration &config = m_build->tagConfig;
+        if (m_build->showTags && !m_build->tags.empty()) {
+            if (config.mode == TagDisplayMode::SidebarOverlay)
+                paintSidebar(painter, theme, config);
+            else
+                paintMarkers(painter, theme, config);
+        }
+        if (!m_build->hint.isEmpty()) {
+            const QFont font = textFont(TextStyle::SmallBody);
+            const QFontMetricsF fm(font);
+            const QRectF box(16, 16, width() - 32, fm.height() + 24);   // over the chart's top
+            painter.setPen(QPen(theme.outline, 1));
+            painter.setBrush(theme.surfaceContainerHighest.isValid() ? theme.surfaceContainerHighest : theme.surface);
+            painter.drawRoundedRect(box, 8, 8);
+            painter.setFont(font);
+            painter.setPen(theme.onSurface);
+            painter.drawText(box.adjusted(12, 12, -12, -12), Qt::AlignLeft | Qt::AlignVCenter,
+                             fm.elidedText(m_build->hint, Qt::ElideRight, box.width() - 24));
+        }
+    }
+
+private:
+    void paintMarkers(QPainter &painter, const ThemeColors &theme, const TagDisplayConfiguration &config)
+    {
+        const double m = tagMarkerSize(config.size);
+        QFont font = textFont(TextStyle::SmallLabel, tagFontSize(config.size));
+        const QFontMetricsF fm(font);
+        for (const TagPosition &position : m_positions) {
+            if (position.isOverflow()) {
+                const QString text = QStringLiteral("+%1 more")
+                                         .arg(TagPositioning::overflowCount(m_build->tags, position.day.date(), config));
+                QFont medium = textFont(TextStyle::SmallLabel, 0, 500);
+                const QFontMetricsF mm(medium);
+                const QRectF box(position.x, position.y, mm.horizontalAdvance(text) + 12, mm.height() + 4);
+                painter.setPen(QPen(withOpacity(theme.onSurface, 0.2), 1));
+                painter.setBrush(withOpacity(theme.card, 0.9));
+                painter.drawRoundedRect(box, config.tagBorderRadius, config.tagBorderRadius);
+                painter.setFont(medium);
+                painter.setPen(theme.onSurface);
+                painter.drawText(box, Qt::AlignCenter, text);
+                continue;
+            }
+            const TagDisplayData *tag = &m_build->tags.front();
+            for (const TagDisplayData &t : m_build->tags)
+                if (t.tagId == position.tagId) {
+                    tag = &t;
+                    break;
+                }
+            const QColor color = parseTagColor(tag->color);
+            // The chip grows to its name where the estimate is short of the font's width.
+            const double w = config.showTagLabels
+                                 ? std::max(TagPositioning::estimateTagWidth(*tag, config),
+                                            30 + fm.horizontalAdvance(tag->shownName()))
+                                 : TagPositioning::estimateTagWidth(*tag, config);
+            const QRectF box(position.x, position.y, w, m);
+            painter.setPen(QPen(withOpacity(color, 0.3), 1));
+            painter.setBrush(withOpacity(color, config.tagOpacity));
+            const double radius = std::min(config.tagBorderRadius, m / 2);
+            painter.drawRoundedRect(box, radius, radius);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            if (config.showTagLabels) {
+                painter.drawEllipse(QRectF(box.left() + 8, box.center().y() - 4, 8, 8));
+                painter.setFont(font);
+                painter.setPen(theme.onSurface);
+                painter.drawText(QRectF(box.left() + 22, box.top(), box.width() - 26, box.height()),
+                                 Qt::AlignLeft | Qt::AlignVCenter,
+                                 fm.elidedText(tag->shownName(), Qt::ElideRight, box.width() - 26));
+            } else {
+                const double dot = tagDotSize(config.size);
+                painter.drawEllipse(QRectF(box.center().x() - dot / 2, box.center().y() - dot / 2, dot, dot));
+            }
+        }
+    }
+
+    void paintSidebar(QPainter &painter, const ThemeColors &theme, const TagDisplayConfiguration &config)
+    {
+        const QRectF panel(width() - 150, 0, 150, m_chartHeight);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withOpacity(theme.card, 0.8));
+        painter.drawRect(panel);
+        painter.setPen(QPen(withOpacity(theme.onSurface, 0.2), 1));
+        painter.drawLine(panel.topLeft(), panel.bottomLeft());
+        QFont bold = textFont(TextStyle::MediumLabel, 0, 700);
+        painter.setFont(bold);
+        painter.setPen(theme.onSurface);
+        const QFontMetricsF bm(bold);
+        painter.drawText(QPointF(panel.left() + 8, 8 + bm.ascent()), QStringLiteral("Tags"));
+        const QFont small = textFont(TextStyle::SmallLabel);
+        const QFontMetricsF sm(small);
+        double y = 8 + bm.height() + 8;
+        for (const TagDisplayData &tag : m_build->tags) {
+            const QColor color = parseTagColor(tag.color);
+            const QRectF entry(panel.left() + 8, y, panel.width() - 16, sm.height() + 8);
+            if (entry.bottom() > m_chartHeight)
+                break;
+            painter.setPen(QPen(withOpacity(color, 0.3), 1));
+            painter.setBrush(withOpacity(color, config.tagOpacity));
+            painter.drawRoundedRect(entry, std::min(config.tagBorderRadius, entry.height() / 2),
+                                    std::min(config.tagBorderRadius, entry.height() / 2));
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            painter.drawEllipse(QRectF(entry.left() + 8, entry.center().y() - 3, 6, 6));
+            painter.setFont(small);
+            painter.setPen(theme.onSurface);
+            painter.drawText(QRectF(entry.left() + 20, entry.top(), entry.width() - 26, entry.height()),
+                             Qt::AlignLeft | Qt::AlignVCenter,
+                             sm.elidedText(tag.shownName(), Qt::ElideRight, entry.width() - 26));
+            y += entry.height() + config.tagSpacing;
+        }
+    }
+
+    const GraphBuild *m_build = nullptr;
+    std::vector<TagPosition> m_positions;
+    double m_chartHeight = 0;
+};
+
+GraphTrackballSync *trackballSync()
+{
+    return ServiceRegistry::instance().find<GraphTrackballSync>();
+}
+
+}  // namespace
+
+struct GraphView::Impl {
+    GraphInputs inputs;
+    bool hasInputs = false;
+    GraphBuild build;
+    ChartView *chart = nullptr;
+    ChartView *heatmap = nullptr;
+    GraphLegendView *legend = nullptr;
+    GraphOverlayView *overlay = nullptr;
+    QLabel *message = nullptr;
+};
+
+GraphView::GraphView(QWidget *parent) : QWidget(parent), m(std::make_unique<Impl>())
+{
+    m->chart = new ChartView(this);
+    m->overlay = new GraphOverlayView(this);
+    m->legend = new GraphLegendView(this);
+    m->heatmap = new ChartView(this);
+    m->heatmap->hide();
+    m->message = new QLabel(this);
+    m->message->setAlignment(Qt::AlignCenter);
+    m->message->setWordWrap(true);
+    m->message->hide();
+    setMinimumSize(60, 60);
+
+    connect(m->chart, &ChartView::pointerEntered, this, [this] {
+        if (GraphTrackballSync *sync = trackballSync())
+            sync->handleChartTouchDown(graphKey());
+    });
+    connect(m->chart, &ChartView::pointerLeft, this, [this] {
+        if (GraphTrackballSync *sync = trackballSync())
+            sync->handleChartTouchUp(graphKey());
+    });
+    connect(m->chart, &ChartView::trackballMoved, this, [this](const ChartTrackballMove &move) {
+        GraphTrackballSync *sync = trackballSync();
+        if (sync && sync->isLeader(graphKey()))
+            sync->handleTrackballPositionChanging(graphKey(), move);
+    });
+    connect(m->chart, &ChartView::chartTapped, this, [this](QPointF pixel, QPoint, Qt::MouseButton) {
+        const auto point = m->chart->pixelToPoint(pixel);
+        if (!point || m->inputs.configuration.xAxisType == GraphXAxisType::Category)
+            return;
+        const TrackballInfo info = m->chart->trackballInfoAt(point->x());
+        if (info.points.empty())
+            return;
+        m->chart->showTrackballAt(m->chart->drawnPointPixel(info.points.front().series, info.points.front().point).value_or(pixel));
+        const QDateTime date = QDateTime::fromMSecsSinceEpoch(qint64(info.x));
+        emit dateTapped(date);
+        const QPoint windowPosition = m->chart->mapTo(window(), pixel.toPoint());
+        const QString pattern = m->inputs.userDateFormat.isEmpty() ? QStringLiteral("dd.MM.yyyy")
+                                                                   : getDateOnlyFormat(m->inputs.userDateFormat);
+        whenDone(loadDayMenuRecords(date.date()), this, [this, date, pattern, windowPosition](DayMenuRecords records) {
+            const QList<ZavorizMenuItem> items = getZavorizContextMenuItemsDefault(
+                date.date(), m->inputs.userDateFormat, records.activities, records.sleeps, {}, {});
+            showZavorizContextMenu(this, items, windowPosition, DateFormatter{pattern, QLocale()}.format(date));
+        });
+    });
+}
+
+GraphView::~GraphView()
+{
+    if (GraphTrackballSync *sync = trackballSync(); sync && m->hasInputs)
+        sync->removeGraph(graphKey());
+}
+
+const GraphBuild &GraphView::build() const { return m->build; }
+ChartView *GraphView::chart() const { return m->chart; }
+QString GraphView::graphKey() const { return m->inputs.configuration.id; }
+
+void GraphView::setInputs(GraphInputs inputs)
+{
+    m->inputs = std::move(inputs);
+    m->hasInputs = true;
+    refreshKitStyle();
+}
+
+void GraphView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m->hasInputs && event->oldSize() != event->size())
+        refreshKitStyle();
+}
+
+void GraphView::refreshKitStyle()
+{
+    if (!m->hasInputs)
+        return;
+    const double w = width();
+    const double h = height();
+    GraphFrameLayout frame = graphFrameLayout(h, m->inputs.configuration.showLegend);
+    // Rough first build to learn what the legend needs; the chart takes the rest.
+    m->inputs.chartSize = QSizeF(w, frame.available);
+    m->build = buildGraph(m->inputs);
+    double legendHeight = 0;
+    if (frame.legend) {
+        m->legend->setContent(&m->build);
+        legendHeight = std::max(50.0, m->legend->neededHeight(w));
+        legendHeight = std::min(legendHeight, h - frame.minimumChartHeight);
+        if (legendHeight > 50) {
+            m->inputs.chartSize = QSizeF(w, h - legendHeight);
+            m->build = buildGraph(m->inputs);
+            m->legend->setContent(&m->build);
+        }
+    }
+    const double chartHeight = std::max(0.0, h - legendHeight);
+    const QRect chartRect(0, 0, int(w), int(chartHeight));
+    m->chart->setGeometry(chartRect);
+    // Tags placed under the axis may run past the chart into the legend area, as the overlay
+    // is not clipped to the chart.
+    m->overlay->setGeometry(0, 0, int(w), int(h));
+    m->message->setGeometry(chartRect.adjusted(8, 8, -8, -8));
+    m->legend->setGeometry(0, int(chartHeight), int(w), int(legendHeight));
+    m->legend->setVisible(frame.legend);
+
+    const bool hasMessage = !m->build.message.isEmpty();
+    m->chart->setVisible(!hasMessage);
+    m->message->setVisible(hasMessage);
+    m->message->setText(m->build.message);
+    m->message->setFont(textFont(TextStyle::MediumBody));
+    m->message->setStyleSheet(QStringLiteral("color: %1;").arg(currentTheme().onSurface.name()));
+    m->chart->setSpec(m->build.chart);
+
+    // Trackball synchronisation.
+    if (GraphTrackballSync *sync = trackballSync()) {
+        sync->addTrackball(graphKey(), m->chart, m->chart);
+        sync->addChartController(graphKey(), m->chart, m->chart);
+    }
+
+    // Tags over the chart, at the pixels of their days' points.
+    std::vector<TagPosition> positions;
+    if (m->build.showTags && !m->build.tags.empty()) {
+        TagPointPositions points;
+        for (const auto &[dayMs, point] : m->build.tagAnchors)
+            if (!points.count(dayMs))
+                if (const auto pixel = m->chart->pointToPixel(point.x(), point.y()))
+                    points[dayMs] = *pixel;
+        positions = TagPositioning::calculateTagPositions(QSizeF(chartRect.size()), m->build.tagConfig, points, m->build.tags);
+    }
+    m->overlay->setContent(&m->build, positions, chartHeight);
+    m->overlay->raise();
+
+    // The correlation heatmap inside the legend panel.
+    if (frame.legend && m->build.correlation.kind == CorrelationDisplay::Kind::Heatmap) {
+        ChartSpec heat;
+        heat.heatmap = m->build.correlation.heatmap;
+        heat.margin = 0;
+        m->heatmap->setSpec(heat);
+        m->heatmap->setGeometry(m->legend->m_heatmapRect.translated(0, chartHeight).toRect());
+        m->heatmap->show();
+        m->heatmap->raise();
+    } else {
+        m->heatmap->hide();
+    }
+}
+
+GraphNoDataView::GraphNoDataView(QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setAlignment(Qt::AlignCenter);
+    layout->setSpacing(8);
+    m_icon = new ZavorizIconSvg(ZavorizSvgVariant::Bike, std::nullopt, this);
+    auto *text = new QLabel(QString::fromUtf8(kNoDataText), this);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    text->setFont(textFont(TextStyle::SmallTitle));
+    text->setMaximumHeight(QFontMetrics(text->font()).lineSpacing() * 3 + 2);
+    layout->addWidget(m_icon, 0, Qt::AlignHCenter);
+    layout->addWidget(text);
+}
+
+void GraphNoDataView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int side = std::clamp(int(height() * 0.4), 40, 80);
+    m_icon->setFixedSize(side, side);
+}
+
+}  // namespace zavoriz

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/theme/views/application_theme.h"
+#include "common_components/graph/graph_model.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace zavoriz {
+
+class ChartView;
+
+// Draws one graph of a configuration (MultiTypeGraph): the graph class the base graph type
+// picks, built anew from its inputs at every size change and theme switch, with the legend
+// labels and correlation display under the chart, the tag overlay and hints over it, and the
+// context menu of the day nearest to a tap. When a GraphTrackballSync is registered in the
+// service registry, the graph registers its trackball there under its graph key (the
+// configuration's id) and leads the synchronisation while the pointer is over it. UI thread.
+class GraphView final : public QWidget, public KitControl {
+    Q_OBJECT
+public:
+    explicit GraphView(QWidget *parent = nullptr);
+    ~GraphView() override;
+
+    const GraphBuild &build() const;
+    ChartView *chart() const;
+    QString graphKey() const;
+
+    void setInputs(GraphInputs inputs);
+    void refreshKitStyle() override;
+
+signals:
+    // The date of the chart point nearest to a tap (before the context menu opens).
+    void dateTapped(const QDateTime &date);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+// The notice of a graph without data: the bike illustration over the text.
+class GraphNoDataView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit GraphNoDataView(QWidget *parent = nullptr);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *m_icon = nullptr;
+};
+
+}  // namespace zavoriz

@@ -1,0 +1,329 @@
+#include "sleep/data/get_sleep_for_range_map.h"
+
+#include "data/database.h"
+#include "utils/logging/zavoriz_logger.h"
+#include "utils/time_utils.h"
+
+#include <QElapsedTimer>
+
+namespace zavoriz {
+
+namespace {
+
+Logger sleepRangeLog()
+{
+    return getLogger(QStringLiteral("sleep_range"));
+}
+
+// A column to read and the variable name its value goes under.
+struct SleepSelected {
+    QString column;
+    QString key;
+    SleepColumnKind kind;
+};
+
+Value sleepReadColumn(const Statement &statement, int index, SleepColumnKind kind)
+{
+    if (statement.isNull(index))
+        return Value();
+    const Value v = statement.columnValue(index);
+    switch (kind) {
+    case SleepColumnKind::Text:
+        return v.isString() ? v : Value(v.toString());
+    case SleepColumnKind::Integer:
+        return v.isNumber() ? Value(v.toInt()) : Value();
+    case SleepColumnKind::Real:
+        return v.isNumber() ? Value(v.toDouble()) : Value();
+    case SleepColumnKind::DateTime:
+        return v.isNumber() ? Value(QDateTime::fromSecsSinceEpoch(v.toInt())) : Value();
+    }
+    return Value();
+}
+
+// The columns of a read: the fixed leading ones, then one per requested name the map knows,
+// each column once. The key is the column's variable name from the reverse map, or the column.
+std::vector<SleepSelected> sleepSelection(const std::vector<SleepRangeColumn> &map,
+                                          const std::vector<SleepSelected> &leading, const QStringList &names,
+                                          const std::function<QString(const QString &)> &keyOfColumn)
+{
+    std::vector<SleepSelected> selected = leading;
+    const auto has = [&](const QString &column) {
+        for (const SleepSelected &s : selected) {
+            if (s.column == column)
+                return true;
+        }
+        return false;
+    };
+    for (const QString &name : names) {
+        for (const SleepRangeColumn &c : map) {
+            if (name == QLatin1String(c.variable)) {
+                const QString column = QLatin1String(c.column);
+                if (!has(column))
+                    selected.push_back({column, keyOfColumn(column), c.kind});
+                break;
+            }
+        }
+    }
+    return selected;
+}
+
+QString sleepSelectList(const std::vector<SleepSelected> &selected)
+{
+    QStringList columns;
+    for (const SleepSelected &s : selected)
+        columns << s.column;
+    return columns.join(QStringLiteral(", "));
+}
+
+// Start, end and midnight-based values of a row, each only when asked for.
+void addSleepDerived(ValueMap &row, const QString &prefix, const QStringList &names)
+{
+    const Value &startValue = row.value(prefix + QStringLiteral("start_time"));
+    const Value &endValue = row.value(prefix + QStringLiteral("end_time"));
+    if (!startValue.isDateTime() || !endValue.isDateTime())
+        return;
+    const QDateTime start = startValue.toDateTime();
+    const QDateTime end = endValue.toDateTime();
+    const QTime s = start.time();
+    const QTime e = end.time();
+    const auto put = [&](const char *name, Value value) {
+        if (names.contains(QLatin1String(name)))
+            row.insert(prefix + QLatin1String(name), std::move(value));
+    };
+    put("duration", start.secsTo(end));
+    put("start_time_from_midnight_minutes", s.hour() * 60 + s.minute());
+    put("start_time_from_midnight_seconds", s.hour() * 3600 + s.minute() * 60 + s.second());
+    put("end_time_from_midnight_minutes", e.hour() * 60 + e.minute());
+    put("end_time_from_midnight_seconds", e.hour() * 3600 + e.minute() * 60 + e.second());
+    put("weekday", getWeekDayString(start));
+    put("weekday_number", start.date().dayOfWeek());
+}
+
+ValueList readSleepRows(Connection &connection, const QString &sql, const ValueList &parameters,
+                        const std::vector<SleepSelected> &selected, const QString &prefix,
+                        const QStringList &names, const QString &integration, bool dateIsId)
+{
+    Statement statement = connection.prepare(sql);
+    statement.bindAll(parameters);
+    ValueList rows;
+    while (statement.step()) {
+        ValueMap row;
+        for (size_t i = 0; i < selected.size(); ++i) {
+            Value v = sleepReadColumn(statement, int(i), selected[i].kind);
+            if (dateIsId && selected[i].column == QLatin1String("date"))
+                row.insert(QStringLiteral("id"), v);
+            if (!v.isNull())
+                row.insert(prefix + selected[i].key, std::move(v));
+        }
+        addSleepDerived(row, prefix, names);
+        row.insert(QStringLiteral("integration"), integration);
+        rows.push_back(Value(std::move(row)));
+    }
+    return rows;
+}
+
+QString polarColumnToVariable(const QString &column)
+{
+    // The catalogue's reverse map: total_interruption_duration reads back as awake_duration.
+    static const QHash<QString, QString> reverse = [] {
+        QHash<QString, QString> map;
+        for (const SleepRangeColumn &c : polarSleepVariableToColumnMap()) {
+            if (!map.contains(QLatin1String(c.column)))
+                map.insert(QLatin1String(c.column), QLatin1String(c.variable));
+        }
+        map.insert(QStringLiteral("duration"), QStringLiteral("duration"));
+        return map;
+    }();
+    return reverse.value(column, column);
+}
+
+QString ouraColumnToVariable(const QString &column)
+{
+    static const QHash<QString, QString> reverse = [] {
+        QHash<QString, QString> map;
+        for (const SleepRangeColumn &c : ouraSleepVariableToColumnMap())
+            map.insert(QLatin1String(c.column), QLatin1String(c.variable));
+        return map;
+    }();
+    return reverse.value(column, column);
+}
+
+enum class SleepProvider { None, Polar, Oura, Garmin };
+
+SleepProvider sleepProviderOf(const QString &variable)
+{
+    if (variable.contains(QLatin1String("polar")))
+        return SleepProvider::Polar;
+    if (variable.contains(QLatin1String("oura")))
+        return SleepProvider::Oura;
+    if (variable.contains(QLatin1String("garmin")))
+        return SleepProvider::Garmin;
+    return SleepProvider::None;
+}
+
+} // namespace
+
+const std::vector<SleepRangeColumn> &polarSleepVariableToColumnMap()
+{
+    // readiness_score is left out: the Polar table has no such column.
+    static const std::vector<SleepRangeColumn> map = {
+        {"start_time", "start_time", SleepColumnKind::DateTime},
+        {"end_time", "end_time", SleepColumnKind::DateTime},
+        {"date", "date", SleepColumnKind::Text},
+        {"light_sleep_duration", "light_sleep", SleepColumnKind::Integer},
+        {"deep_sleep_duration", "deep_sleep", SleepColumnKind::Integer},
+        {"rem_duration", "rem_sleep", SleepColumnKind::Integer},
+        {"awake_duration", "total_interruption_duration", SleepColumnKind::Integer},
+        {"sleep_score", "sleep_score", SleepColumnKind::Integer},
+        {"hr_average", "heart_rate_avg", SleepColumnKind::Integer},
+        {"hr_min", "heart_rate_min", SleepColumnKind::Integer},
+        {"hr_max", "heart_rate_max", SleepColumnKind::Integer},
+        {"hr_samples", "heart_rate_samples", SleepColumnKind::Text},
+        {"hrv_average", "hrv_avg", SleepColumnKind::Integer},
+        {"hrv_min", "hrv_min", SleepColumnKind::Integer},
+        {"hrv_max", "hrv_max", SleepColumnKind::Integer},
+        {"hrv_samples", "hrv_samples", SleepColumnKind::Text},
+        {"breathing_average", "breathing_rate_avg", SleepColumnKind::Real},
+        {"breathing_min", "breathing_rate_min", SleepColumnKind::Real},
+        {"breathing_max", "breathing_rate_max", SleepColumnKind::Real},
+        {"breathing_samples", "breathing_samples", SleepColumnKind::Text},
+        {"total_interruption_duration", "total_interruption_duration", SleepColumnKind::Integer},
+        {"short_interruption_duration", "short_interruption_duration", SleepColumnKind::Integer},
+        {"long_interruption_duration", "long_interruption_duration", SleepColumnKind::Integer},
+        {"sleep_charge", "sleep_charde", SleepColumnKind::Integer},
+        {"sleep_goal", "sleep_goal", SleepColumnKind::Integer},
+        {"sleep_rating", "sleep_rating", SleepColumnKind::Integer},
+        {"ans_charge", "ans_charge", SleepColumnKind::Real},
+        {"ans_charge_status", "ans_charge_status", SleepColumnKind::Integer},
+        {"nightly_recharge_status", "nightly_recharge_status", SleepColumnKind::Integer},
+    };
+    return map;
+}
+
+const std::vector<SleepRangeColumn> &ouraSleepVariableToColumnMap()
+{
+    static const std::vector<SleepRangeColumn> map = {
+        {"start_time", "bedtime_start", SleepColumnKind::DateTime},
+        {"end_time", "bedtime_end", SleepColumnKind::DateTime},
+        {"duration", "total_sleep_duration", SleepColumnKind::Integer},
+        {"deep_sleep_duration", "deep_sleep_duration", SleepColumnKind::Integer},
+        {"light_sleep_duration", "light_sleep_duration", SleepColumnKind::Integer},
+        {"rem_sleep_duration", "rem_sleep_duration", SleepColumnKind::Integer},
+        {"awake_duration", "awake_time", SleepColumnKind::Integer},
+        {"efficiency", "efficiency", SleepColumnKind::Integer},
+        {"latency", "latency", SleepColumnKind::Integer},
+        {"hr_average", "average_heart_rate", SleepColumnKind::Real},
+        {"hr_min", "min_heart_rate", SleepColumnKind::Real},
+        {"hr_max", "max_heart_rate", SleepColumnKind::Real},
+        {"hrv_average", "average_hrv", SleepColumnKind::Integer},
+        {"hrv_min", "min_hrv", SleepColumnKind::Integer},
+        {"hrv_max", "max_hrv", SleepColumnKind::Integer},
+        {"breathing_average", "average_breath", SleepColumnKind::Real},
+        {"sleep_score", "sleep_score", SleepColumnKind::Integer},
+        {"readiness_score", "readiness_score", SleepColumnKind::Integer},
+        {"movement", "movement30_sec", SleepColumnKind::Text},
+        {"hr_samples", "heart_rate", SleepColumnKind::Text},
+        {"hrv_samples", "hrv", SleepColumnKind::Text},
+        {"sleep_phase", "sleep_phase5_min", SleepColumnKind::Text},
+        {"type", "type", SleepColumnKind::Text},
+    };
+    return map;
+}
+
+ValueList getPolarSleepForRangeWithSampleFilter(Connection &connection, const QDateTime &start,
+                                                const QDateTime &end, const QStringList &names)
+{
+    const std::vector<SleepSelected> selected = sleepSelection(
+        polarSleepVariableToColumnMap(),
+        {{QStringLiteral("start_time"), QStringLiteral("start_time"), SleepColumnKind::DateTime},
+         {QStringLiteral("end_time"), QStringLiteral("end_time"), SleepColumnKind::DateTime},
+         {QStringLiteral("date"), QStringLiteral("date"), SleepColumnKind::Text}},
+        names, polarColumnToVariable);
+    const QString sql = QStringLiteral("      SELECT ") + sleepSelectList(selected) +
+                        QStringLiteral("\n      FROM polar_sleeps\n      WHERE end_time BETWEEN ? AND ?\n"
+                                       "      ORDER BY start_time DESC\n      ");
+    return readSleepRows(connection, sql, {start, end.addSecs(86400)}, selected, QStringLiteral("polar.sleep."),
+                         names, QStringLiteral("polar"), true);
+}
+
+ValueList getOuraSleepForRangeWithSampleFilter(Connection &connection, const QDateTime &start,
+                                               const QDateTime &end, const QStringList &names,
+                                               bool longSleepOnly)
+{
+    const std::vector<SleepSelected> selected = sleepSelection(
+        ouraSleepVariableToColumnMap(),
+        {{QStringLiteral("id"), QStringLiteral("id"), SleepColumnKind::Text},
+         {QStringLiteral("bedtime_start"), QStringLiteral("start_time"), SleepColumnKind::DateTime},
+         {QStringLiteral("bedtime_end"), QStringLiteral("end_time"), SleepColumnKind::DateTime},
+         {QStringLiteral("day"), QStringLiteral("day"), SleepColumnKind::Text}},
+        names, ouraColumnToVariable);
+    QString sql = QStringLiteral("      SELECT ") + sleepSelectList(selected) +
+                  QStringLiteral("\n      FROM oura_sleeps\n      ");
+    ValueList parameters{start, end.addSecs(86400)};
+    if (longSleepOnly) {
+        sql += QStringLiteral("WHERE bedtime_end BETWEEN ? AND ? AND type = ?");
+        parameters.push_back(QStringLiteral("long_sleep"));
+    } else {
+        sql += QStringLiteral("WHERE bedtime_end BETWEEN ? AND ?");
+    }
+    sql += QStringLiteral("\n      ORDER BY bedtime_start DESC\n      ");
+    return readSleepRows(connection, sql, parameters, selected, QStringLiteral("oura.sleep."), names,
+                         QStringLiteral("oura"), false);
+}
+
+QFuture<ValueList> getSleepForRangeMap(ZavorizDatabase &database, const QDateTime &start, const QDateTime &end,
+                                       const QStringList &variables, bool longSleepOnly)
+{
+    if (variables.isEmpty())
+        return QtFuture::makeReadyFuture(ValueList());
+    return database.read<ValueList>([start, end, variables, longSleepOnly](Connection &connection) {
+        QStringList names;
+        std::vector<SleepProvider> providers;
+        for (const QString &variable : variables) {
+            names << variable.mid(variable.lastIndexOf(QLatin1Char('.')) + 1);
+            const SleepProvider p = sleepProviderOf(variable);
+            if (std::find(providers.begin(), providers.end(), p) == providers.end())
+                providers.push_back(p);
+        }
+        ValueList rows;
+        bool polarRead = false;
+        bool ouraRead = false;
+        const auto addPolar = [&] {
+            if (polarRead)
+                return;
+            polarRead = true;
+            for (Value &row : getPolarSleepForRangeWithSampleFilter(connection, start, end, names))
+                rows.push_back(std::move(row));
+        };
+        const auto addOura = [&] {
+            if (ouraRead)
+                return;
+            ouraRead = true;
+            for (Value &row : getOuraSleepForRangeWithSampleFilter(connection, start, end, names, longSleepOnly))
+                rows.push_back(std::move(row));
+        };
+        for (const SleepProvider p : providers) {
+            switch (p) {
+            case SleepProvider::Polar:
+                addPolar();
+                break;
+            case SleepProvider::Oura:
+                addOura();
+                break;
+            case SleepProvider::Garmin:
+                break;
+            case SleepProvider::None: {
+                QElapsedTimer timer;
+                timer.start();
+                addPolar();
+                addOura();
+                sleepRangeLog().debug(QStringLiteral("Time taken to get all sleep data: %1 ms").arg(timer.elapsed()));
+                break;
+            }
+            }
+        }
+        return rows;
+    });
+}
+
+} // namespace zavoriz

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/value.h"
+#include "data/connection.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QStringList>
+
+namespace zavoriz {
+
+class ZavorizDatabase;
+
+// How a sleep column is read for the metric rows.
+enum class SleepColumnKind { Text, Integer, Real, DateTime };
+
+struct SleepRangeColumn {
+    const char *variable;   // the metric's last segment: "hr_average"
+    const char *column;     // the table's column: "heart_rate_avg"
+    SleepColumnKind kind;
+};
+
+// Variable name -> column, in catalogue order.
+const std::vector<SleepRangeColumn> &polarSleepVariableToColumnMap();
+const std::vector<SleepRangeColumn> &ouraSleepVariableToColumnMap();
+
+// The sleep rows of a date range for the metric queries: one map per stored Oura or Polar
+// sleep, keyed "polar.sleep.<variable>" / "oura.sleep.<variable>" for the columns the variables
+// need (and start, end and day), with the derived duration, from-midnight values and weekday
+// where asked for, and "integration". A sleep counts when its end lies between `start` and one
+// day after `end`. Garmin variables give no rows. Read-only; the statements run on a reader.
+QFuture<ValueList> getSleepForRangeMap(ZavorizDatabase &database, const QDateTime &start, const QDateTime &end,
+                                       const QStringList &variables, bool longSleepOnly = false);
+
+// The per-provider readers, with the variables' last segments ("hr_average").
+ValueList getPolarSleepForRangeWithSampleFilter(Connection &connection, const QDateTime &start,
+                                                const QDateTime &end, const QStringList &names);
+ValueList getOuraSleepForRangeWithSampleFilter(Connection &connection, const QDateTime &start,
+                                               const QDateTime &end, const QStringList &names,
+                                               bool longSleepOnly);
+
+} // namespace zavoriz

@@ -1,0 +1,151 @@
+#include "sleep/polar/polar_sleep_sync.h"
+
+#include "app/http_client.h"
+#include "data/database.h"
+#include "integrations/api_error_handler.h"
+#include "sleep/polar/polar_sleep_entity.h"
+#include "utils/logging/zavoriz_logger.h"
+
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace zavoriz {
+
+namespace {
+
+Logger polarSleepSyncLog()
+{
+    return getLogger(QStringLiteral("polar_sleep"));
+}
+
+// A status the user must hear of: its message for Polar; none for other statuses.
+std::optional<QString> polarSleepStatusFailure(int status)
+{
+    if (status != 401 && status != 403 && status != 429)
+        return std::nullopt;
+    const ApiError error{errorCodeForStatus(status), QStringLiteral("Polar sleep sync failed"), std::nullopt, status};
+    polarSleepSyncLog().warning(QString::fromUtf8(error.toJson()));
+    return getUserFriendlyMessage(error.errorCode, QStringLiteral("Polar"));
+}
+
+Result<ValueList> fetchPolarSleepOnWorker(const QDateTime &start, const QDateTime &end, const QString &token,
+                                          const PolarSleepFetchServices &services)
+{
+    try {
+        const HttpHeaders headers{{"Authorization", "Bearer " + token.toUtf8()}};
+        const QDate today = services.now().date();
+        const QDate cutoff = today.addDays(-28);
+        ValueList nights;
+        ValueList recharges;
+        if (end.date() == today && start.date() >= cutoff) {
+            const HttpResult sleep = services.http->get(QUrl(services.proxyBaseUrl + QStringLiteral("/v3/users/sleep")), headers).result();
+            const HttpResult recharge =
+                services.http->get(QUrl(services.proxyBaseUrl + QStringLiteral("/v3/users/nightly-recharge")), headers).result();
+            for (const HttpResult *r : {&sleep, &recharge}) {
+                if (!r->isOk()) {
+                    const ApiError error = parseApiError(*r);
+                    polarSleepSyncLog().error(QString::fromUtf8(error.toJson()));
+                    return Failure{getUserFriendlyMessage(error.errorCode, QStringLiteral("Polar"))};
+                }
+                if (const std::optional<QString> failure = polarSleepStatusFailure(r->response().statusCode))
+                    return Failure{*failure};
+            }
+            if (sleep.response().data["nights"].isList())
+                nights = sleep.response().data["nights"].asList();
+            if (recharge.response().data["recharges"].isList())
+                recharges = recharge.response().data["recharges"].asList();
+        } else {
+            for (QDateTime day = start; day < end.addSecs(86400); day = day.addSecs(86400)) {
+                const QString date = day.date().toString(QStringLiteral("yyyy-MM-dd"));
+                if (services.pause)
+                    services.pause(std::chrono::milliseconds(200));
+                const HttpResult sleep =
+                    services.http->get(QUrl(services.proxyBaseUrl + QStringLiteral("/v3/users/sleep/") + date), headers).result();
+                const HttpResult recharge =
+                    services.http->get(QUrl(services.proxyBaseUrl + QStringLiteral("/v3/users/nightly-recharge/") + date), headers)
+                        .result();
+                if (services.pause)
+                    services.pause(std::chrono::milliseconds(200));
+                bool failed = false;
+                for (const HttpResult *r : {&sleep, &recharge}) {
+                    if (!r->isOk()) {
+                        const ApiError error = parseApiError(*r);
+                        polarSleepSyncLog().warning(QStringLiteral("Failed to fetch data for date ") + date,
+                                                    QString::fromUtf8(error.toJson()));
+                        failed = true;
+                        break;
+                    }
+                    if (const std::optional<QString> failure = polarSleepStatusFailure(r->response().statusCode))
+                        return Failure{*failure};
+                }
+                if (failed)
+                    continue;
+                if (sleep.response().statusCode == 200 && sleep.response().data.isMap())
+                    nights.push_back(sleep.response().data);
+                if (recharge.response().statusCode == 200 && recharge.response().data.isMap())
+                    recharges.push_back(recharge.response().data);
+            }
+        }
+        return Success<ValueList>{mergePolarSleepWithRecharge(nights, recharges)};
+    } catch (const std::exception &e) {
+        polarSleepSyncLog().error(QStringLiteral("Failed to fetch sleep data"), QString::fromUtf8(e.what()));
+        return Failure{QStringLiteral("Failed to fetch sleep data: ") + QString::fromUtf8(e.what())};
+    }
+}
+
+} // namespace
+
+ValueList mergePolarSleepWithRecharge(const ValueList &nights, const ValueList &recharges)
+{
+    ValueList merged;
+    merged.reserve(nights.size());
+    for (const Value &night : nights) {
+        const Value *recharge = nullptr;
+        for (const Value &r : recharges) {
+            if (r.isMap() && r["date"] == night["date"]) {
+                recharge = &r;
+                break;
+            }
+        }
+        if (!recharge || !night.isMap()) {
+            merged.push_back(night);
+            continue;
+        }
+        ValueMap out = night.asMap();
+        for (const auto &[key, value] : recharge->asMap())
+            out.insert(key, value);
+        merged.push_back(Value(std::move(out)));
+    }
+    return merged;
+}
+
+QFuture<Result<ValueList>> fetchPolarSleepForRange(const QDateTime &start, const QDateTime &end,
+                                                   const std::optional<QString> &token, PolarSleepFetchServices services)
+{
+    if (!token)
+        return QtFuture::makeReadyFuture(Result<ValueList>(Failure{QStringLiteral("No token")}));
+    return QtConcurrent::run([start, end, token = *token, services = std::move(services)] {
+        return fetchPolarSleepOnWorker(start, end, token, services);
+    });
+}
+
+QFuture<void> syncPolarSleepForRange(ZavorizDatabase &database, const QDateTime &start, const QDateTime &end,
+                                     const QString &token, PolarSleepFetchServices services)
+{
+    ZavorizDatabase *db = &database;
+    return fetchPolarSleepForRange(start, end, token, std::move(services))
+        .then(QtFuture::Launch::Async, [db](const Result<ValueList> &result) {
+            if (result.isFailure())
+                return;
+            for (const Value &night : result.value()) {
+                try {
+                    savePolarSleepJson(*db, night).waitForFinished();
+                } catch (const std::exception &e) {
+                    polarSleepSyncLog().error(QStringLiteral("Failed to save a Polar sleep night"),
+                                              QString::fromUtf8(e.what()));
+                }
+            }
+        });
+}
+
+} // namespace zavoriz

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace zavoriz {
+
+// A sleep duration in seconds as hours, minutes and seconds ("07:30:00", "100:00:00"): whole
+// seconds (truncated), padded to eight characters. NaN gives "0"; an infinite value gives "0"
+// too, as it has no whole number of seconds.
+QString sleepDurationInReadableFormat(double seconds);
+
+} // namespace zavoriz

@@ -1,0 +1,103 @@
+#include "app/backup_lifecycle_observer.h"
+
+#include <gtest/gtest.h>
+
+#include <QPromise>
+
+namespace zavoriz {
+namespace {
+
+const QDateTime now(QDate(2024, 3, 5), QTime(12, 0));
+
+struct ObserverRig {
+    SettingsModel settings;
+    int backups = 0;
+    std::optional<SettingsModel> recorded;
+    QPromise<bool> running;
+    BackupLifecycleObserver observer{hooks()};
+
+    BackupLifecycleObserver::Hooks hooks()
+    {
+        BackupLifecycleObserver::Hooks h;
+        h.currentSettings = [this] { return std::optional<SettingsModel>(settings); };
+        h.updateSettings = [this](const SettingsModel &s) { recorded = s; };
+        h.backup = [this] {
+            ++backups;
+            running.start();
+            return running.future();
+        };
+        h.now = [] { return now; };
+        return h;
+    }
+
+    void finishBackup(bool done)
+    {
+        running.addResult(done);
+        running.finish();
+        QFuture<void> last = observer.lastBackup();
+        while (!last.isFinished())
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+};
+
+// Daily: the app comes back some time after the last recorded backup.
+struct DailyCase {
+    const char *name;
+    qint64 minutesSinceLastBackup;   // negative: the recorded time lies in the future
+    bool backsUp;
+};
+
+class DailyBackup : public ::testing::TestWithParam<DailyCase> {};
+
+TEST_P(DailyBackup, RunsOnlyAfter24WholeHours)
+{
+    ObserverRig rig;
+    rig.settings.iCloudBackupEnabled = true;
+    rig.settings.backupFrequency = ICloudBackupFrequency::Daily;
+    rig.settings.lastICloudBackup = now.addSecs(-60 * GetParam().minutesSinceLastBackup);
+    rig.observer.didChangeAppLifecycleState(AppLifecycleState::Resumed);
+    EXPECT_EQ(rig.backups, GetParam().backsUp ? 1 : 0);
+    if (!GetParam().backsUp)
+        return;
+    rig.finishBackup(true);
+    ASSERT_TRUE(rig.recorded);
+    EXPECT_EQ(rig.recorded->lastICloudBackup, now);
+    // Resuming again at once: the observer's own time says fewer than 24 hours.
+    rig.observer.didChangeAppLifecycleState(AppLifecycleState::Resumed);
+    EXPECT_EQ(rig.backups, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DailyBackup,
+                         ::testing::Values(DailyCase{"hours_23_min_59", 23 * 60 + 59, false},
+                                         DailyCase{"hours_24", 24 * 60, true},
+                                         DailyCase{"in_the_future", -60, false}),
+                         [](const ::testing::TestParamInfo<DailyCase> &info) { return info.param.name; });
+
+TEST(BackupLifecycleObserver, PausedThenDetachedMakesOneBackupOnClose)
+{
+    ObserverRig rig;
+    rig.settings.iCloudBackupEnabled = true;
+    rig.settings.backupFrequency = ICloudBackupFrequency::OnAppClose;
+    rig.observer.didChangeAppLifecycleState(AppLifecycleState::Paused);
+    rig.observer.didChangeAppLifecycleState(AppLifecycleState::Detached);
+    EXPECT_EQ(rig.backups, 1);
+    rig.finishBackup(false);   // a failed backup records nothing
+    EXPECT_FALSE(rig.recorded);
+    EXPECT_FALSE(rig.observer.isBackingUp());
+}
+
+TEST(BackupLifecycleObserver, SwitchedOffOrAnotherFrequencyNeverBacksUp)
+{
+    ObserverRig rig;
+    rig.settings.backupFrequency = ICloudBackupFrequency::OnAppClose;   // but not enabled
+    rig.observer.didChangeAppLifecycleState(AppLifecycleState::Paused);
+    rig.settings.iCloudBackupEnabled = true;
+    rig.settings.backupFrequency = ICloudBackupFrequency::AfterSync;
+    rig.observer.didChangeAppLifecycleState(AppLifecycleState::Paused);
+    rig.observer.didChangeAppLifecycleState(AppLifecycleState::Resumed);
+    EXPECT_EQ(rig.backups, 0);
+}
+
+} // namespace
+} // namespace zavoriz

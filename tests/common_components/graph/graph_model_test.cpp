@@ -1,0 +1,156 @@
+#include "common_components/graph/graph_model.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+
+namespace zavoriz {
+namespace {
+
+ZavorizVariable var(const QString &variable, CalculationType type = CalculationType::Sum)
+{
+    ZavorizVariable v;
+    v.key = variable;
+    v.variable = variable;
+    v.calculationType = type;
+    v.color = 0xFF5B8FF9;
+    return v;
+}
+
+ValueList valueRows(const ZavorizVariable &v, std::initializer_list<double> values)
+{
+    ValueList rows;
+    const QString key = v.variable + ".sum";
+    for (double d : values)
+        rows.push_back(Value::map({{key, d}}));
+    return rows;
+}
+
+TEST(GraphModel, YAxisMinimumLeavesATenthOfTheSpan)
+{
+    const ZavorizVariable v = var("a.b.c");
+    EXPECT_DOUBLE_EQ(*calculateYAxisMinimum(valueRows(v, {10, 15, 20}), {v}), 9);
+    EXPECT_DOUBLE_EQ(*calculateYAxisMinimum(valueRows(v, {-5, 0, 5}), {v}), -6);
+    EXPECT_DOUBLE_EQ(*calculateYAxisMinimum(valueRows(v, {15, 15}), {v}), 15);
+    EXPECT_FALSE(calculateYAxisMinimum({}, {v}));
+}
+
+TEST(GraphModel, LimitsColourPointsByTheHighestMatch)
+{
+    ZavorizVariable v = var("a.b.c");
+    v.limits = {GraphLimit{"1", 150, 0xFF9C27B0, LimitType::MoreThan}, GraphLimit{"2", 100, 0xFFF44336, LimitType::MoreThan}};
+    const QColor base(0xFF5B8FF9);
+    auto colourOf = [&](double value) { return getPointColor(v, Value::map({{"a.b.c.sum", value}}), base).rgba(); };
+    EXPECT_EQ(colourOf(160), 0xFF9C27B0u);
+    EXPECT_EQ(colourOf(120), 0xFFF44336u);
+    EXPECT_EQ(colourOf(100), base.rgba());
+    EXPECT_EQ(colourOf(90), base.rgba());
+}
+
+TEST(GraphModel, AveragesTrendLinesAndMarkerSizes)
+{
+    const ZavorizVariable v = var("a.b.c");
+    EXPECT_DOUBLE_EQ(getAverage("a.b.c.sum", valueRows(v, {1, 2, 2})), 1.667);
+    EXPECT_DOUBLE_EQ(getAverage("a.b.c.sum", {Value::map({{"a.b.c.sum", "x"}})}), 0);
+    ZavorizVariable both = v;
+    both.showLinearTrend = both.showMovingAverage = true;
+    const auto lines = getTrendLines(both);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].kind, ChartTrendLine::Kind::Linear);
+    EXPECT_EQ(lines[1].kind, ChartTrendLine::Kind::MovingAverage);
+    EXPECT_EQ(calculateMarkerSize(1000), 12);
+    EXPECT_EQ(calculateMarkerSize(2500), 20);
+    EXPECT_EQ(calculateMarkerSize(4000), 24);
+}
+
+TEST(GraphModel, RunningTotalsSkipMissingValues)
+{
+    const ZavorizVariable v = var("a.b.c", CalculationType::Cumulative);
+    const ValueList rows{Value::map({{"date", QDateTime(QDate(2024, 3, 2), QTime())}, {"a.b.c", 3}}),
+                         Value::map({{"date", QDateTime(QDate(2024, 3, 1), QTime())}, {"a.b.c", 5}}),
+                         Value::map({{"date", QDateTime(QDate(2024, 3, 1), QTime(5, 0))}})};
+    const ValueList out = createAdditionalCumulativeDataPoints(rows, {v});
+    EXPECT_EQ(out[0]["a.b.c.cumulative"].toInt(), 5);
+    EXPECT_FALSE(out[1].contains("a.b.c.cumulative"));
+    EXPECT_EQ(out[2]["a.b.c.cumulative"].toInt(), 8);
+}
+
+TEST(GraphModel, FrameLayoutByHeight)
+{
+    EXPECT_FALSE(graphFrameLayout(199, true).legend);
+    EXPECT_EQ(graphFrameLayout(250, true).available, 200);
+    EXPECT_EQ(graphFrameLayout(250, true).minimumChartHeight, 120);
+    EXPECT_DOUBLE_EQ(graphFrameLayout(100, false).minimumChartHeight, 80);
+}
+
+TEST(GraphModel, TrackballDateTexts)
+{
+    const QDateTime monday(QDate(2024, 3, 4), QTime(0, 0));
+    EXPECT_EQ(getDateTextForTrackball(monday, GraphXAxisType::Month, false, {}), QStringLiteral("3 2024"));
+    EXPECT_EQ(getDateTextForTrackball(monday, GraphXAxisType::Month, true, {}), QStringLiteral("3"));
+    EXPECT_EQ(getDateTextForTrackball(monday, GraphXAxisType::Date, false, "dd.MM.yyyy HH:mm"), QStringLiteral("04.03.2024"));
+    EXPECT_EQ(formatWeekLabel(monday.addDays(3), {}), QStringLiteral("Mar 04 2024 - Mar 10 2024"));
+    EXPECT_EQ(formatTrackballValue(3.14159, false), QStringLiteral("3.14"));
+    EXPECT_EQ(formatTrackballValue(72, true), QStringLiteral("72"));
+    EXPECT_EQ(formatTrackballValue(kNoValue, false), QStringLiteral("N/A"));
+    EXPECT_EQ(calculateWeekInterval(monday, monday.addDays(61)), 7);
+    EXPECT_EQ(calculateWeekInterval(monday, monday.addDays(122)), 14);
+    EXPECT_EQ(calculateWeekInterval(monday, monday.addDays(183)), 28);
+}
+
+TEST(GraphModel, RangeGraphsDrawAsBasicWithTheirSeriesNamed)
+{
+    GraphInputs in;
+    in.configuration.baseGraphType = BaseGraphType::Range;
+    ZavorizVariable range = var("x.sleep.hr", CalculationType::Average);
+    range.type = GraphType::Range;
+    ZavorizVariable a = var("x.sleep.hr_max", CalculationType::Max);
+    a.name = "A";
+    a.position = 0;
+    ZavorizVariable b = var("x.sleep.hr_min", CalculationType::Min);
+    b.name = "B";
+    b.position = 1;
+    range.rangeVariables = {b, a};
+    ZavorizVariableWithData record;
+    record.variable = range;
+    record.seriesData = {Value::map({{"date", QDateTime(QDate(2024, 3, 1), QTime())},
+                                     {"x.sleep.hr_max.max", 70},
+                                     {"x.sleep.hr_min.min", 50}})};
+    in.variablesWithData = {record};
+    const GraphBuild build = buildGraph(in);
+    ASSERT_FALSE(build.chart.series.empty());
+    EXPECT_EQ(build.chart.series[0].kind, ChartSeriesKind::RangeArea);
+    EXPECT_EQ(build.chart.series[0].name, QStringLiteral("B.min <-> A.max"));
+    EXPECT_EQ(build.chart.series[0].points[0].high, 70);
+    ASSERT_EQ(build.legend.size(), 1u);
+    EXPECT_EQ(build.legend[0].blocks.size(), 2u);
+}
+
+TEST(GraphModel, ScatterNeedsTwoVariables)
+{
+    GraphInputs in;
+    in.configuration.baseGraphType = BaseGraphType::Scatter;
+    ZavorizVariableWithData one;
+    one.variable = var("a.b.c");
+    one.rawData = {Value::map({{"date", 1}, {"a.b.c", 2}})};
+    in.variablesWithData = {one};
+    EXPECT_EQ(buildGraph(in).message, QStringLiteral("Please select two variables to compare"));
+}
+
+TEST(GraphModel, CorrelationPanelTexts)
+{
+    ZavorizVariable a = var("p.q.a"), b = var("p.q.b");
+    const LegendSeriesData rows{{a, valueRows(a, {1, 2, 3})}, {b, {Value::map({{"p.q.b.sum", 2}}), Value::map({{"p.q.b.sum", 4}}),
+                                                                    Value::map({{"p.q.b.sum", 6}})}}};
+    const CorrelationDisplay display = buildCorrelationDisplay(rows, CorrelationMode::TwoMetric, {"p.q.a", "p.q.b"});
+    EXPECT_EQ(display.coefficient, QStringLiteral("r = 1.000"));
+    EXPECT_EQ(display.words, QStringLiteral(" (Very strong positive)"));
+    EXPECT_EQ(buildCorrelationDisplay(rows, CorrelationMode::TwoMetric, {"p.q.a"}).message,
+              QStringLiteral("Select exactly 2 metrics for correlation"));
+    const LegendSeriesData twoPairs{{a, valueRows(a, {1, 2})}, {b, valueRows(a, {2, 4})}};
+    EXPECT_EQ(buildCorrelationDisplay(twoPairs, CorrelationMode::TwoMetric, {"p.q.a", "p.q.b"}).coefficient,
+              QStringLiteral("r = N/A"));
+}
+
+}  // namespace
+}  // namespace zavoriz

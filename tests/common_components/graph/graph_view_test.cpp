@@ -1,0 +1,365 @@
+#include "common_components/graph/chart/graph_trackball_sync.h"
+#include "common_components/graph/chart/views/chart_view.h"
+#include "common_components/graph/data_processors/series_data_processor.h"
+#include "common_components/graph/views/graph_view.h"
+
+#include "app/service_registry.h"
+#include "app/theme/theme_colors.h"
+#include "app/theme/views/application_theme.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QMouseEvent>
+#include <QSignalSpy>
+
+#include <cmath>
+#include <tuple>
+#include <memory>
+
+namespace zavoriz {
+namespace {
+
+const QDateTime kStart(QDate(2024, 3, 1), QTime(0, 0));
+const QDateTime kEnd(QDate(2024, 3, 21), QTime(23, 0));
+
+ZavorizVariable variable(const QString &key, const QString &metric, quint32 color, GraphType type = GraphType::Line,
+                         CalculationType calc = CalculationType::Sum)
+{
+    ZavorizVariable v;
+    v.key = key;
+    v.variable = metric;
+    v.name = metric.section('.', 2);
+    v.color = color;
+    v.type = type;
+    v.calculationType = calc;
+    return v;
+}
+
+// Three weeks of one row a day, values from a smooth curve with a phase per metric.
+ValueList dailyRows(const QStringList &metrics, int days = 21)
+{
+    ValueList rows;
+    static const QStringList sports{"run", "bike", "swim"};
+    for (int d = 0; d < days; ++d) {
+        ValueMap row;
+        row.insert("date", kStart.addDays(d).addSecs(8 * 3600).toMSecsSinceEpoch());
+        for (int i = 0; i < metrics.size(); ++i)
+            row.insert(metrics[i], std::round(10 * (5 + 3 * std::sin(d / 3.0 + i) + i * 2 + (d % 4))) / 10);
+        row.insert("garmin.training.sport", sports[d % 3]);
+        rows.push_back(Value(std::move(row)));
+    }
+    return rows;
+}
+
+std::vector<ZavorizVariableWithData> process(const GraphConfiguration &config, const ValueList &rows,
+                                             const QDateTime &start = kStart, const QDateTime &end = kEnd)
+{
+    std::vector<ZavorizVariableWithData> out;
+    for (const ZavorizVariable &v : config.variables) {
+        ValueList own;
+        for (const Value &row : rows)
+            if (!row[v.variable].isNull() || v.type == GraphType::Range)
+                own.push_back(row);
+        out.push_back(SeriesDataProcessor::processVariableData({start, end}, config.showMissingPoints, config, own, v));
+    }
+    return out;
+}
+
+GraphInputs inputsFor(const GraphConfiguration &config, const ValueList &rows, const QDateTime &start = kStart,
+                      const QDateTime &end = kEnd)
+{
+    GraphInputs in;
+    in.configuration = config;
+    in.variablesWithData = process(config, rows, start, end);
+    in.queryStartDate = start;
+    in.queryEndDate = end;
+    in.userDateFormat = QStringLiteral("dd.MM.yyyy HH:mm");
+    in.now = end.addSecs(13 * 3600);
+    return in;
+}
+
+struct Themed {
+    explicit Themed(bool dark) { applyApplicationTheme(dark); }
+    ~Themed() { applyApplicationTheme(true); }
+};
+
+void shoot(const GraphInputs &inputs, const QString &name, QSize size = {900, 420},
+           const std::function<void(GraphView &)> &after = {})
+{
+    for (bool dark : {false, true}) {
+        Themed theme(dark);
+        QWidget host;
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        host.setAutoFillBackground(true);
+        host.resize(size);
+        auto *graph = new GraphView(&host);
+        graph->setGeometry(0, 0, size.width(), size.height());
+        host.show();
+        graph->setInputs(inputs);
+        QApplication::processEvents();
+        if (after)
+            after(*graph);
+        QApplication::processEvents();
+        EXPECT_FALSE(testing::saveScreenshot(host, QStringLiteral("graphs_%1_%2").arg(name, dark ? "dark" : "light")).isEmpty());
+    }
+}
+
+GraphConfiguration basicConfig(GraphType type)
+{
+    GraphConfiguration config;
+    config.id = QStringLiteral("basic");
+    config.startYAxisFromZero = false;
+    ZavorizVariable a = variable("a", "garmin.training.distance", 0xFF5B8FF9, type);
+    ZavorizVariable b = variable("b", "garmin.training.calories", 0xFFFF9845, type);
+    a.showAverage = true;
+    b.showLinearTrend = type != GraphType::Bar;
+    b.yAxisSide = YAxisSide::Right;
+    config.variables = {a, b};
+    return config;
+}
+
+TEST(GraphViews, BasicKindsInBothThemes)
+{
+    const ValueList rows = dailyRows({"garmin.training.distance", "garmin.training.calories"});
+    shoot(inputsFor(basicConfig(GraphType::Line), rows), "line");
+    shoot(inputsFor(basicConfig(GraphType::SmoothLine), rows), "spline");
+    GraphConfiguration bars = basicConfig(GraphType::Bar);
+    bars.variables[0].limits = {GraphLimit{"l", 9, 0xFFF44336, LimitType::MoreThan}};
+    bars.startYAxisFromZero = true;
+    shoot(inputsFor(bars, rows), "bar");
+    shoot(inputsFor(basicConfig(GraphType::Point), rows), "point");
+}
+
+TEST(GraphViews, RangeGraph)
+{
+    GraphConfiguration config;
+    config.id = QStringLiteral("range");
+    config.baseGraphType = BaseGraphType::Range;
+    ZavorizVariable range = variable("r", "garmin.sleep.hr", 0xFF6F5EF9, GraphType::Range, CalculationType::Average);
+    range.name = QStringLiteral("Heart rate");
+    ZavorizVariable high = variable("h", "garmin.sleep.hr_max", 0, GraphType::Line, CalculationType::Max);
+    high.position = 0;
+    ZavorizVariable low = variable("l", "garmin.sleep.hr_min", 0, GraphType::Line, CalculationType::Min);
+    low.position = 1;
+    range.rangeVariables = {high, low};
+    config.variables = {range};
+    ValueList rows = dailyRows({"garmin.sleep.hr_max", "garmin.sleep.hr_min", "garmin.sleep.hr"});
+    for (Value &row : rows)
+        row["garmin.sleep.hr_max"] = row["garmin.sleep.hr_max"].toDouble() + 60,
+        row["garmin.sleep.hr_min"] = row["garmin.sleep.hr_min"].toDouble() + 45;
+    shoot(inputsFor(config, rows), "range");
+}
+
+TEST(GraphViews, ScatterGraph)
+{
+    GraphConfiguration config;
+    config.id = QStringLiteral("scatter");
+    config.baseGraphType = BaseGraphType::Scatter;
+    ZavorizVariable a = variable("a", "garmin.training.distance", 0xFF1E9493);
+    a.showLinearTrend = true;
+    config.variables = {a, variable("b", "garmin.training.calories", 0xFFFF9845)};
+    ValueList rows = dailyRows({"garmin.training.distance", "garmin.training.calories"});
+    for (int i = 0; i < int(rows.size()); i += 5) {
+        rows[i]["tag.abstractTagId"] = QStringLiteral("sauna");
+        rows[i]["tag.color"] = QStringLiteral("0xFFE91E63");
+    }
+    shoot(inputsFor(config, rows), "scatter");
+}
+
+TEST(GraphViews, StackedGraphs)
+{
+    const ValueList rows = dailyRows({"garmin.training.distance", "garmin.training.calories"}, 14);
+    GraphConfiguration config;
+    config.variables = {variable("a", "garmin.training.distance", 0xFF5B8FF9),
+                        variable("b", "garmin.training.calories", 0xFF5AD8A6)};
+    for (auto [type, name] : {std::pair{BaseGraphType::StackedBar, "stacked_bar"},
+                              std::pair{BaseGraphType::StackedBar100, "stacked_bar_100"},
+                              std::pair{BaseGraphType::StackedArea, "stacked_area"},
+                              std::pair{BaseGraphType::StackedArea100, "stacked_area_100"}}) {
+        config.baseGraphType = type;
+        config.id = QString::fromLatin1(name);
+        shoot(inputsFor(config, rows), QString::fromLatin1(name));
+    }
+    // Split by sport.
+    GraphConfiguration split = config;
+    split.baseGraphType = BaseGraphType::StackedBar;
+    split.variables = {variable("a", "garmin.training.distance", 0xFF5B8FF9)};
+    split.stackedColumn = QStringLiteral("garmin.training.sport");
+    split.id = QStringLiteral("stacked_bar_split");
+    shoot(inputsFor(split, rows), "stacked_bar_split");
+}
+
+// Ten years of daily values: a yearly wave, a slow rise and a weekly pattern, with a gap of
+// two months in 2019 (an injury).
+ValueList tenYearsOfRows(const QDate &first, int days)
+{
+    ValueList rows;
+    for (int d = 0; d < days; ++d) {
+        const QDate day = first.addDays(d);
+        if (day >= QDate(2019, 5, 1) && day < QDate(2019, 7, 1))
+            continue;
+        ValueMap row;
+        row.insert("date", QDateTime(day, QTime(7, 30)).toMSecsSinceEpoch());
+        const double wave = 40 + 15 * std::sin(d * 2 * M_PI / 365.25) + d / 200.0 + (d % 7 == 6 ? 25 : 0);
+        row.insert("garmin.training.distance", std::round(wave * 10) / 10);
+        row.insert("garmin.training.calories", std::round(wave * 9 + (d % 5) * 40));
+        rows.push_back(Value(std::move(row)));
+    }
+    return rows;
+}
+
+TEST(GraphViews, TenYearsOnEveryDateAxis)
+{
+    const QDate first(2015, 1, 1);
+    const int days = int(first.daysTo(QDate(2024, 12, 31))) + 1;
+    const ValueList rows = tenYearsOfRows(first, days);
+    const QDateTime start(first, QTime(0, 0));
+    const QDateTime end(QDate(2024, 12, 31), QTime(23, 59, 59));
+    for (auto [axis, type, name] : {std::tuple{GraphXAxisType::Date, GraphType::Line, "ten_years_day_line"},
+                                    std::tuple{GraphXAxisType::Week, GraphType::Bar, "ten_years_week_bar"},
+                                    std::tuple{GraphXAxisType::Month, GraphType::Bar, "ten_years_month_bar"},
+                                    std::tuple{GraphXAxisType::Month, GraphType::SmoothLine, "ten_years_month_spline"}}) {
+        GraphConfiguration config = basicConfig(type);
+        config.id = QString::fromLatin1(name);
+        config.xAxisType = axis;
+        config.startYAxisFromZero = type == GraphType::Bar;
+        const GraphInputs inputs = inputsFor(config, rows, start, end);
+        ASSERT_EQ(inputs.variablesWithData.size(), 2u);
+        EXPECT_GT(inputs.variablesWithData[0].seriesData.size(), axis == GraphXAxisType::Date ? 3500u : 100u) << name;
+        shoot(inputs, QString::fromLatin1(name), {1200, 420});
+    }
+    GraphConfiguration stacked;
+    stacked.id = QStringLiteral("ten_years_stacked_area");
+    stacked.baseGraphType = BaseGraphType::StackedArea;
+    stacked.xAxisType = GraphXAxisType::Month;
+    stacked.variables = {variable("a", "garmin.training.distance", 0xFF5B8FF9),
+                         variable("b", "garmin.training.calories", 0xFF5AD8A6)};
+    shoot(inputsFor(stacked, rows, start, end), QStringLiteral("ten_years_stacked_area"), {1200, 420});
+}
+
+ValueList taggedRows()
+{
+    ValueList rows = dailyRows({"garmin.training.distance"}, 14);
+    auto tagRow = [](int day, int hour, const char *id, const char *name, const char *color) {
+        return Value::map({{"date", kStart.addDays(day).addSecs(hour * 3600).toMSecsSinceEpoch()},
+                           {"oura.tag.abstract_tag_id", id},
+                           {"oura.tag.custom_name", name},
+                           {"oura.tag.color", color},
+                           {"oura.tag.start_time", kStart.addDays(day).addSecs(hour * 3600).toMSecsSinceEpoch()}});
+    };
+    const char *ids[] = {"sauna", "alcohol", "late_meal", "travel", "sick"};
+    const char *colors[] = {"0xFFE91E63", "0xFF9C27B0", "0xFFFF9800", "0xFF2196F3", "0xFF607D8B"};
+    for (int i = 0; i < 5; ++i)
+        rows.push_back(tagRow(3, 9 + i, ids[i], ids[i], colors[i]));
+    rows.push_back(tagRow(9, 10, "yoga", "yoga", "0xFF4CAF50"));
+    return rows;
+}
+
+TEST(GraphViews, TagOverlays)
+{
+    GraphConfiguration config = basicConfig(GraphType::Line);
+    config.variables.resize(1);
+    config.variables[0].showAverage = false;
+    config.showTags = true;
+    config.id = QStringLiteral("tags");
+    ValueList rows = taggedRows();
+    GraphInputs inputs = inputsFor(config, rows);
+    // The tag rows reach the graph with the variable's rows.
+    inputs.variablesWithData[0].rawData = rows;
+    int markers = 0;
+    shoot(inputs, "tags_under_x_axis", {900, 420}, [&](GraphView &graph) {
+        EXPECT_EQ(graph.build().tags.size(), 6u);
+        markers = int(graph.build().tags.size());
+    });
+    EXPECT_EQ(markers, 6);
+    inputs.configuration.tagDisplayConfig.mode = TagDisplayMode::SidebarOverlay;
+    shoot(inputs, "tags_sidebar");
+}
+
+TEST(GraphViews, CorrelationHeatmap)
+{
+    GraphConfiguration config = basicConfig(GraphType::Line);
+    config.variables.push_back(variable("c", "garmin.training.duration", 0xFF945FB9));
+    config.variables[1].yAxisSide = YAxisSide::Left;
+    config.showCorrelations = true;
+    config.correlationMode = CorrelationMode::Heatmap;
+    config.id = QStringLiteral("heat");
+    const ValueList rows = dailyRows({"garmin.training.distance", "garmin.training.calories", "garmin.training.duration"});
+    shoot(inputsFor(config, rows), "correlation_heatmap", {900, 560}, [](GraphView &graph) {
+        EXPECT_EQ(graph.build().correlation.kind, CorrelationDisplay::Kind::Heatmap);
+        EXPECT_EQ(graph.build().correlation.heatmap.rowNames.size(), 3);
+    });
+}
+
+TEST(GraphViews, TrackballAndNoData)
+{
+    const GraphInputs inputs = inputsFor(basicConfig(GraphType::Line), dailyRows({"garmin.training.distance", "garmin.training.calories"}));
+    shoot(inputs, "trackball", {900, 420}, [](GraphView &graph) {
+        const double x = double(kStart.addDays(7).toMSecsSinceEpoch());
+        const auto pixel = graph.chart()->nearestPointPixel(x);
+        ASSERT_TRUE(pixel);
+        graph.chart()->showTrackballAt(*pixel);
+        EXPECT_TRUE(graph.chart()->isTrackballVisible());
+        EXPECT_EQ(graph.chart()->trackballLabel().header, QStringLiteral("08.03.2024"));
+    });
+    for (bool dark : {false, true}) {
+        Themed theme(dark);
+        QWidget host;
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        host.setAutoFillBackground(true);
+        host.resize(600, 260);
+        auto *notice = new GraphNoDataView(&host);
+        notice->setGeometry(0, 0, 600, 260);
+        host.show();
+        QApplication::processEvents();
+        EXPECT_FALSE(testing::saveScreenshot(host, QStringLiteral("graphs_no_data_%1").arg(dark ? "dark" : "light")).isEmpty());
+    }
+}
+
+TEST(GraphViews, LeaderTrackballMovesTheOtherGraphAndLeavingHidesAll)
+{
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    registry.registerNow<GraphTrackballSync>(std::make_shared<GraphTrackballSync>());
+    GraphTrackballSync &sync = registry.get<GraphTrackballSync>();
+    const ValueList rows = dailyRows({"garmin.training.distance", "garmin.training.calories"});
+    GraphConfiguration first = basicConfig(GraphType::Line);
+    first.id = QStringLiteral("first");
+    GraphConfiguration second = basicConfig(GraphType::Bar);
+    second.id = QStringLiteral("second");
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(900, 800);
+    auto *one = new GraphView(&host);
+    one->setGeometry(0, 0, 900, 400);
+    auto *two = new GraphView(&host);
+    two->setGeometry(0, 400, 900, 400);
+    host.show();
+    one->setInputs(inputsFor(first, rows));
+    two->setInputs(inputsFor(second, rows));
+    QApplication::processEvents();
+
+    QWidget *plot = one->chart()->plotWidget();
+    QEnterEvent enter(QPointF(100, 100), QPointF(100, 100), plot->mapToGlobal(QPointF(100, 100)));
+    QApplication::sendEvent(plot, &enter);
+    EXPECT_TRUE(sync.isLeader(QStringLiteral("first")));
+    const QPointF pixel = *one->chart()->nearestPointPixel(double(kStart.addDays(5).toMSecsSinceEpoch()));
+    QMouseEvent move(QEvent::MouseMove, pixel, plot->mapToGlobal(pixel), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QSignalSpy mirrored(&sync, &GraphTrackballSync::trackballsMirrored);
+    QApplication::sendEvent(plot, &move);
+    ASSERT_TRUE(mirrored.wait(1000));
+    EXPECT_TRUE(two->chart()->isTrackballVisible());
+    EXPECT_EQ(two->chart()->trackballInfo().x, one->chart()->trackballInfo().x);
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(plot, &leave);
+    EXPECT_FALSE(sync.isLeader(QStringLiteral("first")));
+    EXPECT_FALSE(two->chart()->isTrackballVisible());
+    EXPECT_FALSE(one->chart()->isTrackballVisible());
+    registry.unregister<GraphTrackballSync>();
+}
+
+}  // namespace
+}  // namespace zavoriz

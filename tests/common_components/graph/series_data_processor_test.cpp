@@ -1,0 +1,230 @@
+#include "common_components/graph/data_processors/series_data_processor.h"
+#include "common_components/graph/data_processors/stacked_data_processor.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+
+namespace zavoriz {
+namespace {
+
+QDateTime at(int y, int m, int d, int h = 0, int mi = 0) { return QDateTime(QDate(y, m, d), QTime(h, mi)); }
+qint64 ms(int y, int m, int d, int h = 0) { return at(y, m, d, h).toMSecsSinceEpoch(); }
+
+ZavorizVariable variable(CalculationType type, GraphType graph = GraphType::Line)
+{
+    ZavorizVariable v;
+    v.key = QStringLiteral("k");
+    v.variable = QStringLiteral("garmin.training.distance");
+    v.calculationType = type;
+    v.type = graph;
+    return v;
+}
+
+Value row(qint64 time, Value value)
+{
+    return Value::map({{"date", time}, {"garmin.training.distance", value}});
+}
+
+QString key(const ZavorizVariable &v)
+{
+    return v.variable + QLatin1Char('.') + QString::fromLatin1(EnumNames<CalculationType>::names[size_t(v.calculationType)]);
+}
+
+ValueList chart(const ValueList &rows, const ZavorizVariable &v, GraphXAxisType axis,
+                std::optional<QDateTime> start = std::nullopt, std::optional<QDateTime> end = std::nullopt,
+                bool fill = false)
+{
+    return SeriesDataProcessor::processRawDataToSeriesData(rows, false, v, std::nullopt, axis, start, end, fill);
+}
+
+TEST(SeriesDataProcessor, AverageCountsZerosButNotNullsOrTexts)
+{
+    const auto v = variable(CalculationType::Average);
+    const ValueList rows{row(ms(2024, 3, 1, 8), 2), row(ms(2024, 3, 1, 9), 0), row(ms(2024, 3, 1, 10), Value()),
+                         row(ms(2024, 3, 1, 11), "text"), row(ms(2024, 3, 1, 12), 4)};
+    const ValueList out = chart(rows, v, GraphXAxisType::Date);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0][key(v)].toDouble(), 2.0);
+    EXPECT_EQ(out[0]["date"].toDateTime(), at(2024, 3, 1));
+    EXPECT_EQ(out[0]["variable"].toQString(), v.variable);
+}
+
+TEST(SeriesDataProcessor, IntraDayLeavesZeroSamplesOut)
+{
+    const auto v = variable(CalculationType::Average);
+    const QString k0 = QString::number(ms(2024, 3, 1, 7) + 60'000);
+    const QString k1 = QString::number(ms(2024, 3, 1, 7) + 120'000);
+    const QString k2 = QString::number(ms(2024, 3, 2, 7) + 180'000);
+    const ValueList rows{Value::map({{"date", ms(2024, 3, 1)}, {v.variable, Value::map({{k0, 0}, {k1, 3}})}}),
+                         Value::map({{"date", ms(2024, 3, 2)}, {v.variable, Value::map({{k2, 5}})}})};
+    const ValueList out = chart(rows, v, GraphXAxisType::IntraDay);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0][key(v)].toDouble(), 4.0);
+    EXPECT_EQ(out[0]["time"].toDateTime(), at(2024, 3, 1, 7));
+}
+
+TEST(SeriesDataProcessor, IntraDaySampleKeyThatIsNoTimeFailsTheVariable)
+{
+    const auto v = variable(CalculationType::Average);
+    const ValueList rows{Value::map({{"date", ms(2024, 3, 1)}, {v.variable, Value::map({{"nonsense", 3}})}})};
+    GraphConfiguration config;
+    config.xAxisType = GraphXAxisType::IntraDay;
+    const auto result = SeriesDataProcessor::processVariableData({at(2024, 3, 1), at(2024, 3, 2)}, false, config, rows, v);
+    EXPECT_TRUE(result.seriesData.empty());
+}
+
+TEST(SeriesDataProcessor, CumulativeBucketsKeepNegativeTotals)
+{
+    const auto v = variable(CalculationType::Cumulative);
+    GraphConfiguration config;
+    const ValueList rows{row(ms(2024, 3, 1), 5), row(ms(2024, 3, 2), 3), row(ms(2024, 3, 3), -10)};
+    const auto result = SeriesDataProcessor::processVariableData({at(2024, 3, 1), at(2024, 3, 3)}, false, config, rows, v);
+    ASSERT_EQ(result.seriesData.size(), 3u);
+    EXPECT_EQ(result.seriesData[0][key(v)].toInt(), 5);
+    EXPECT_EQ(result.seriesData[1][key(v)].toInt(), 8);
+    EXPECT_EQ(result.seriesData[2][key(v)].toInt(), -2);
+    EXPECT_EQ(result.rawData[2][v.variable + ".cumulative"].toInt(), -2);
+}
+
+TEST(SeriesDataProcessor, CumulativeCarriesForwardToTheEndByCalendarDays)
+{
+    const auto v = variable(CalculationType::Cumulative);
+    GraphConfiguration config;
+    const ValueList rows{row(ms(2024, 10, 25), 5)};
+    // The range crosses the end of daylight-saving time in Berlin (27 October).
+    const auto result = SeriesDataProcessor::processVariableData({at(2024, 10, 25), at(2024, 10, 29, 12)}, true, config, rows, v);
+    ASSERT_EQ(result.seriesData.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(result.seriesData[i]["date"].toDateTime(), at(2024, 10, 25 + i));
+        EXPECT_EQ(result.seriesData[i][key(v)].toInt(), 5);
+    }
+}
+
+TEST(SeriesDataProcessor, FillsMissingDaysWithNullRows)
+{
+    const auto v = variable(CalculationType::Sum);
+    const ValueList rows{row(ms(2024, 3, 1, 10), 1), row(ms(2024, 3, 3, 10), 3)};
+    const ValueList out = chart(rows, v, GraphXAxisType::Date, at(2024, 3, 1), at(2024, 3, 4), true);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0][key(v)].toInt(), 1);
+    EXPECT_TRUE(out[1][key(v)].isNull());
+    EXPECT_EQ(out[1]["date"].toDateTime(), at(2024, 3, 2));
+    EXPECT_EQ(out[2][key(v)].toInt(), 3);
+    EXPECT_TRUE(out[3][key(v)].isNull());
+    EXPECT_EQ(out[3]["date"].toDateTime(), at(2024, 3, 4));
+}
+
+struct FillCase {
+    const char *name;
+    GraphXAxisType axis;
+    QDateTime start;
+    QDateTime end;
+    std::vector<QDateTime> expected;
+};
+class EmptyRange : public testing::TestWithParam<FillCase> {};
+
+TEST_P(EmptyRange, OneNullRowPerCalendarPeriod)
+{
+    const FillCase &c = GetParam();
+    const ValueList out =
+        SeriesDataProcessor::fillEmptyDateRangeWithNullValues(variable(CalculationType::Sum), c.axis, c.start, c.end);
+    std::vector<QDateTime> xs;
+    for (const Value &r : out)
+        xs.push_back(r.asMap().begin()->second.toDateTime());
+    EXPECT_EQ(xs, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Periods, EmptyRange,
+    testing::Values(
+        FillCase{"weeks_wednesday_to_tuesday", GraphXAxisType::Week, at(2024, 3, 6), at(2024, 3, 12),
+                 {at(2024, 3, 4), at(2024, 3, 11)}},
+        FillCase{"months_31_january_to_1_march", GraphXAxisType::Month, at(2024, 1, 31), at(2024, 3, 1),
+                 {at(2024, 1, 1), at(2024, 2, 1), at(2024, 3, 1)}},
+        FillCase{"days_across_dst_end", GraphXAxisType::Date, at(2024, 10, 26, 12), at(2024, 10, 28),
+                 {at(2024, 10, 26), at(2024, 10, 27), at(2024, 10, 28)}},
+        FillCase{"weeks_across_dst_end", GraphXAxisType::Week, at(2024, 10, 21), at(2024, 11, 4),
+                 {at(2024, 10, 21), at(2024, 10, 28), at(2024, 11, 4)}},
+        FillCase{"hour_axis_none", GraphXAxisType::Hour, at(2024, 3, 1), at(2024, 3, 2), {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SeriesDataProcessor, WeekBoundsAreStrictAndMonthsOverlapTheStart)
+{
+    const auto v = variable(CalculationType::Sum);
+    const ValueList rows{row(ms(2024, 3, 4), 1), row(ms(2024, 3, 11), 2)};
+    // The second week's Monday equals the end: dropped.
+    EXPECT_EQ(chart(rows, v, GraphXAxisType::Week, at(2024, 3, 1), at(2024, 3, 11)).size(), 1u);
+    const ValueList months{row(ms(2024, 1, 20), 1), row(ms(2024, 2, 10), 2)};
+    EXPECT_EQ(chart(months, v, GraphXAxisType::Month, at(2024, 2, 1), at(2024, 3, 1)).size(), 1u);
+    EXPECT_EQ(chart(months, v, GraphXAxisType::Month, at(2024, 1, 31), at(2024, 3, 1)).size(), 2u);
+}
+
+TEST(SeriesDataProcessor, CategoryOfTheFirstKeyWithoutAnAxisField)
+{
+    const auto v = variable(CalculationType::Sum);
+    const ValueList rows{Value::map({{"sport", "run"}, {v.variable, 2}}), Value::map({{"sport", "bike"}, {v.variable, 3}}),
+                         Value::map({{"sport", "run"}, {v.variable, 4}})};
+    const ValueList out = chart(rows, v, GraphXAxisType::Category);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0]["category"].toQString(), QStringLiteral("bike"));
+    EXPECT_EQ(out[1][key(v)].toInt(), 6);
+}
+
+TEST(SeriesDataProcessor, PeriodOverPeriodLaysLeapDayOnTheCurrentYear)
+{
+    const auto v = variable(CalculationType::Sum);
+    const ValueList rows{row(ms(2024, 2, 29), 1), row(ms(2023, 2, 28), 2)};
+    const ValueList out = SeriesDataProcessor::processRawDataToSeriesData(rows, true, v, std::nullopt, GraphXAxisType::Date,
+                                                                          std::nullopt, std::nullopt, false, at(2025, 6, 1));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0]["date"].toDateTime(), at(2025, 2, 28));
+    EXPECT_EQ(out[0][key(v)].toInt(), 3);
+}
+
+TEST(SeriesDataProcessor, RangeVariablesGetTheirOwnAggregates)
+{
+    auto v = variable(CalculationType::Average, GraphType::Range);
+    ZavorizVariable low = variable(CalculationType::Min);
+    low.variable = QStringLiteral("garmin.sleep.hr_min");
+    v.rangeVariables = {low};
+    const ValueList rows{Value::map({{"date", ms(2024, 3, 1)}, {v.variable, 1}, {low.variable, 50}}),
+                         Value::map({{"date", ms(2024, 3, 1, 5)}, {v.variable, 3}, {low.variable, 45}})};
+    GraphConfiguration config;
+    const auto result = SeriesDataProcessor::processVariableData({at(2024, 3, 1), at(2024, 3, 2)}, true, config, rows, v);
+    ASSERT_EQ(result.seriesData.size(), 1u);   // range variables are never filled
+    EXPECT_EQ(result.seriesData[0][key(low)].toInt(), 45);
+    ASSERT_TRUE(result.rangeStatistics);
+    EXPECT_EQ(result.rangeStatistics->at(key(low)).min.toInt(), 45);
+}
+
+TEST(SeriesDataProcessor, MinuteAxisKeepsEveryRow)
+{
+    const auto v = variable(CalculationType::Average);
+    ValueList rows;
+    for (int i = 0; i < 5; ++i)
+        rows.push_back(Value::map({{"time", ms(2024, 3, 1, 8) + i * 1000}, {v.variable, i}}));
+    const ValueList out = chart(rows, v, GraphXAxisType::Minute);
+    ASSERT_EQ(out.size(), 5u);
+    EXPECT_EQ(out[4][key(v)].toInt(), 4);
+}
+
+TEST(StackedDataProcessor, WeeksStartOnMondayAndCategoriesDefaultToZero)
+{
+    ZavorizVariable v = variable(CalculationType::Cumulative);
+    const ValueList rows{Value::map({{"date", ms(2025, 3, 2)}, {v.variable, 2}, {"garmin.training.sport", "run"}}),
+                         Value::map({{"date", ms(2025, 2, 24)}, {v.variable, 3}, {"garmin.training.sport", "run"}}),
+                         Value::map({{"date", ms(2025, 3, 3)}, {v.variable, 4}, {"garmin.training.sport", "bike"}})};
+    const TimeBuckets buckets = StackedDataProcessor::groupByTimePeriod(rows, false, GraphXAxisType::Week);
+    ASSERT_EQ(buckets.size(), 2u);
+    EXPECT_EQ(buckets[0].first, at(2025, 2, 24));
+    const ValueList stacked = StackedDataProcessor::prepareTimeSeriesData(
+        buckets, v, GraphXAxisType::Week, QStringList{"run", "bike"}, QStringList{"garmin.training.sport"});
+    ASSERT_EQ(stacked.size(), 2u);
+    EXPECT_EQ(stacked[0]["run"].toInt(), 5);   // summed per bucket, no running total
+    EXPECT_EQ(stacked[0]["bike"].toInt(), 0);
+    EXPECT_EQ(stacked[1]["bike"].toInt(), 4);
+}
+
+}  // namespace
+}  // namespace zavoriz

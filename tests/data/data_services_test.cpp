@@ -1,0 +1,66 @@
+#include "data/data_integrations.h"
+#include "data/database.h"
+#include "data/search/search_patterns.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace zavoriz {
+namespace {
+
+struct PatternCase {
+    const char *query;
+    qsizetype count;
+    const char *first;
+    const char *last;
+};
+
+class SearchPatterns : public ::testing::TestWithParam<PatternCase> {};
+
+TEST_P(SearchPatterns, DatesTypedAsDayMonthYearBecomeTheirStoredForms)
+{
+    const PatternCase &c = GetParam();
+    const QStringList patterns = generateSearchPatterns(QString::fromUtf8(c.query), 2024);
+    EXPECT_EQ(patterns.size(), c.count);
+    EXPECT_EQ(patterns.first(), c.first);
+    EXPECT_EQ(patterns.last(), c.last);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SearchPatterns,
+                         ::testing::Values(PatternCase{"5.1", 88, "%2019-1-5%", "%05/01/2029%"},
+                                           PatternCase{"5.1.24", 1, "%5.1.24%", "%5.1.24%"},
+                                           PatternCase{"trail run", 1, "%trail run%", "%trail run%"},
+                                           PatternCase{"", 1, "%%", "%%"},
+                                           PatternCase{"05.01.2024", 9, "%05.01.2024%", "%05/01/2024%"}));
+
+TEST(SearchPatterns, DayMonthYearGivesTheQueryAndEightForms)
+{
+    const QStringList expected{"%5.1.2024%",  "%2024-1-5%",   "%2024/1/5%",   "%5-1-2024%",  "%5/1/2024%",
+                               "%2024-01-05%", "%2024/01/05%", "%05-01-2024%", "%05/01/2024%"};
+    EXPECT_EQ(generateSearchPatterns(QStringLiteral("5.1.2024"), 2024), expected);
+    EXPECT_EQ(generateSearchPatterns(QStringLiteral("5-1-2024"), 2024).mid(1), expected.mid(1));
+}
+
+TEST(DataIntegrations, ListsThoseWithRowsInTheirOrder)
+{
+    QTemporaryDir dir;
+    ZavorizDatabase db(dir.path());
+    EXPECT_TRUE(getIntegrationsBasedOnDbData(db).result().isEmpty());
+    // The sessions' device rows do not matter here.
+    db.write<qint64>([](Connection &c) { return c.execute(QStringLiteral("PRAGMA foreign_keys = OFF")); }).waitForFinished();
+    // A training session of another integration does not count for Garmin.
+    db.execute(QStringLiteral("INSERT INTO training_sessions (id, integration, type, device_id) VALUES ('a', 'polar', 'run', 'd')"))
+        .waitForFinished();
+    EXPECT_TRUE(getIntegrationsBasedOnDbData(db).result().isEmpty());
+    db.execute(QStringLiteral("INSERT INTO training_sessions (id, integration, type, device_id) VALUES ('b', 'garmin', 'run', 'd')"))
+        .waitForFinished();
+    db.execute(QStringLiteral("INSERT INTO oura_stress_entities (id, date, stress_high, recovery_high, day_summary, "
+                              "contributor_sleep_recovery, contributor_daytime_recovery, stress, level) "
+                              "VALUES ('s', 0, 1, 1, 'normal', 1, 1, 1, 1)"))
+        .waitForFinished();
+    EXPECT_EQ(getIntegrationsBasedOnDbData(db).result(), QStringList({"oura", "garmin"}));
+}
+
+} // namespace
+} // namespace zavoriz

@@ -1,0 +1,200 @@
+#include "sleep/garmin/garmin_sleep_entity.h"
+#include "sleep/garmin/garmin_sleep_sync.h"
+#include "sleep/oura/oura_sleep_sync.h"
+
+#include "app/http_client.h"
+#include "core/record_reading.h"
+#include "data/database.h"
+#include "data/table_statements.h"
+#include "fakes/fake_provider_backend.h"
+#include "integrations/api_error_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <QFutureWatcher>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace zavoriz {
+namespace {
+
+using testing::FakeProviderBackend;
+
+template <typename T> T sleepFetchResult(const QFuture<T> &future)
+{
+    if (!future.isFinished()) {
+        QFutureWatcher<T> watcher;
+        QSignalSpy done(&watcher, &QFutureWatcherBase::finished);
+        watcher.setFuture(future);
+        if (!future.isFinished())
+            EXPECT_TRUE(done.wait(10000));
+    }
+    return future.result();
+}
+
+class OuraSleepFetch : public ::testing::Test {
+protected:
+    Result<ValueList> fetch()
+    {
+        OuraSleepFetchServices services{&http, backend.baseUrl() + QStringLiteral("/api/oura/proxy"),
+                                        [this](const ApiError &e) { errors.push_back(e); }};
+        return sleepFetchResult(fetchOuraSleepForRange(QDateTime(QDate(2024, 2, 1), QTime(0, 0)),
+                                                       QDateTime(QDate(2024, 2, 28), QTime(0, 0)),
+                                                       QString::fromStdString(backend.token()), services));
+    }
+
+    FakeProviderBackend backend;
+    HttpClient http{HttpClientOptions{.connectTimeout = std::chrono::milliseconds(5000), .consoleTrace = false}};
+    std::vector<ApiError> errors;
+};
+
+TEST_F(OuraSleepFetch, PeriodsTakeTheirDaysSummary)
+{
+    backend.setOuraSleep(R"([{"id":"p1","day":"2024-02-05","type":"long_sleep","score":1},
+                             {"id":"p2","day":"2024-02-05","type":"rest"},
+                             {"id":"p3","day":"2024-02-06"}])",
+                         R"([{"id":"d1","day":"2024-02-05","score":81,"contributors":{"deep_sleep":90}}])");
+    const Result<ValueList> result = fetch();
+    ASSERT_TRUE(result.isSuccess());
+    const ValueList &periods = result.value();
+    ASSERT_EQ(periods.size(), 3u);
+    EXPECT_EQ(periods[0]["id"], Value(QStringLiteral("p1")));
+    EXPECT_EQ(periods[0]["sleep_score"], Value(81));
+    EXPECT_EQ(periods[1]["sleep_score"], Value(81));   // the nap too
+    EXPECT_EQ(periods[1]["sleep_score_contributors"]["deep_sleep"], Value(90));
+    EXPECT_TRUE(periods[2]["sleep_score"].isNull());
+    const auto requests = backend.requestsTo("GET", "/api/oura/proxy/v2/usercollection/sleep");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].query.find("start_date")->second, "2024-02-01");
+    EXPECT_EQ(requests[0].query.find("end_date")->second, "2024-02-28");
+}
+
+TEST_F(OuraSleepFetch, ADailyRateLimitFails)
+{
+    backend.setStatus("GET", "/api/oura/proxy/v2/usercollection/daily_sleep", 429,
+                      R"({"errorCode":"rateLimitExceeded","message":"slow down"})");
+    const Result<ValueList> result = fetch();
+    ASSERT_TRUE(result.isFailure());
+    EXPECT_EQ(result.message(), QStringLiteral("Too many requests to Oura. Please try again in a few moments."));
+}
+
+TEST_F(OuraSleepFetch, ABodyWithoutDataFails)
+{
+    backend.route("GET", "/api/oura/proxy/v2/usercollection/sleep", testing::FakeResponse::json(200, "{}"));
+    const Result<ValueList> result = fetch();
+    ASSERT_TRUE(result.isFailure());
+    EXPECT_EQ(result.message(), QStringLiteral("Failed to fetch Oura sleep data"));
+}
+
+Value garminSummary(const char *id, qint64 start)
+{
+    Value v = *Value::parseJson(R"({
+        "calendarDate": "2024-01-02", "durationInSeconds": 28800, "totalNapDurationInSeconds": 0,
+        "startTimeOffsetInSeconds": 3600, "unmeasurableSleepInSeconds": 0, "deepSleepDurationInSeconds": 6000,
+        "lightSleepDurationInSeconds": 14000, "remSleepInSeconds": 5000, "awakeDurationInSeconds": 900,
+        "validation": "DEVICE",
+        "sleepLevelsMap": {"0": "LIGHT", "1200": "Deep", "2400": "rem", "3000": "nap"},
+        "heartRateSamples": {"0": 50, "60": 55},
+        "timeOffsetSleepRespiration": {"0": 14, "60": 15.5},
+        "overallSleepScore": {"value": 82, "qualifierKey": "GOOD"},
+        "sleepScores": {"stress": {"qualifierKey": "FAIR"}}
+    })");
+    v["summaryId"] = QString::fromLatin1(id);
+    v["startTimeInSeconds"] = start;
+    return v;
+}
+
+TEST(GarminSleep, HrvMergeAndConversion)
+{
+    Value summary = garminSummary("s1", 1704153600);   // 2024-01-02 00:00 UTC
+    mergeGarminHrvIntoSleep(summary, *Value::parseJson(R"({"hrvValues":{"0":40,"300":51,"600":45.7}})"));
+    EXPECT_EQ(summary["hrvAverage"], Value(45));
+    EXPECT_EQ(summary["hrvMin"], Value(40));
+    EXPECT_EQ(summary["hrvMax"], Value(51));
+
+    const GarminSleep row = garminSleepFromJson(summary);
+    EXPECT_EQ(row.startTime.toUTC(), QDateTime(QDate(2024, 1, 2), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(row.endTime.toUTC(), QDateTime(QDate(2024, 1, 2), QTime(8, 0), Qt::UTC));
+    EXPECT_EQ(row.sleepScore, 82);
+    EXPECT_EQ(row.sleepScoreStress, QStringLiteral("FAIR"));
+
+    const Sleep s = sleepFromGarmin(row);
+    EXPECT_EQ(s.type, QStringLiteral("long_sleep"));
+    ASSERT_EQ(s.hypnogram.size(), 4u);
+    const SleepPhase phases[] = {SleepPhase::light, SleepPhase::deep, SleepPhase::rem, SleepPhase::awake};
+    const qint64 offsets[] = {0, 1200, 2400, 3000};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(s.hypnogram.entries()[i].second, phases[i]);
+        EXPECT_EQ(s.hypnogram.msecsAt(i), row.startTime.toMSecsSinceEpoch() + offsets[i] * 1000);
+    }
+    EXPECT_EQ(s.hrAvg, 53);   // 52.5 rounded away from zero
+    EXPECT_EQ(s.hrMin, 50);
+    EXPECT_EQ(s.hrvAvg, 45);
+    EXPECT_EQ(s.hrvMin, 40);
+    EXPECT_EQ(s.breathingAvg, 14.75);
+    EXPECT_FALSE(s.breathingMax.has_value());
+
+    Value noScore = garminSummary("s2", 1704153600);
+    noScore.asMap().remove(QStringLiteral("overallSleepScore"));
+    EXPECT_FALSE(sleepFromGarmin(garminSleepFromJson(noScore)).sleepScore.has_value());
+    Value missing = garminSummary("s3", 1704153600);
+    missing.asMap().remove(QStringLiteral("validation"));
+    EXPECT_THROW(garminSleepFromJson(missing), RecordReadError);
+}
+
+TEST(GarminSleep, ABadMapColumnIsLeftEmpty)
+{
+    GarminSleep row = garminSleepFromJson(garminSummary("s1", 1704153600));
+    row.sleepLevelsMap = QStringLiteral(R"({"LIGHT": 0})");
+    row.heartRateSamples = QStringLiteral("not json");
+    const Sleep s = sleepFromGarmin(row);
+    EXPECT_TRUE(s.hypnogram.isEmpty());
+    EXPECT_TRUE(s.hrSamples.isEmpty());
+    EXPECT_EQ(s.hrMax, 0);
+    EXPECT_FALSE(s.hrMin.has_value());
+    EXPECT_EQ(s.breathingSamples.size(), 2u);
+}
+
+TEST(GarminSleep, SaversStoreAndTheLookupFinds)
+{
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    const GarminSleep stored = saveGarminSleepEntityFromJson(db, garminSummary("s1", 1704153600)).result();
+    EXPECT_EQ(stored.summaryId, QStringLiteral("s1"));
+    saveGarminSleepEntityFromJsonSimple(db, garminSummary("s1", 1704153600)).waitForFinished();
+    EXPECT_EQ(selectRows(db, garminSleepsTable()).result().size(), 1u);
+    const std::optional<GarminSleep> found = getGarminSleepById(db, QStringLiteral("s1")).result();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->durationInSeconds, 28800);
+    EXPECT_FALSE(getGarminSleepById(db, QStringLiteral("s9")).result().has_value());
+}
+
+TEST(GarminSleepSync, AFileThatIsNoSummaryIsSkippedAndHrvIsMerged)
+{
+    FakeProviderBackend backend;
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    HttpClient http{HttpClientOptions{.connectTimeout = std::chrono::milliseconds(5000), .consoleTrace = false}};
+    QList<GarminZavorizFileInfo> sleepFiles;
+    for (int i = 1; i <= 5; ++i) {
+        const std::string name = "sleep_" + std::to_string(i) + ".json";
+        Value summary = garminSummary(("s" + std::to_string(i)).c_str(), 1704153600 + i * 86400);
+        backend.addGarminFile(name, summary.toJsonText().toStdString());
+        sleepFiles.push_back(GarminZavorizFileInfo::fromName(QString::fromStdString(name)));
+    }
+    backend.setStatus("GET", "/api/garmin/data/sleep_3.json", 404, R"({"errorCode":"resourceNotFound"})");
+    backend.addGarminFile("hrv_2024-01-02.json", R"({"hrvValues":{"0":40,"300":51,"600":45.7}})");
+    const QList<GarminZavorizFileInfo> hrvFiles{GarminZavorizFileInfo::fromName(QStringLiteral("hrv_2024-01-02.json"))};
+
+    const std::vector<GarminSleep> stored = sleepFetchResult(syncGarminSleepData(
+        sleepFiles, hrvFiles,
+        GarminSleepSyncServices{&http, &db, backend.baseUrl(), QString::fromStdString(backend.token())}));
+    ASSERT_EQ(stored.size(), 4u);
+    EXPECT_EQ(selectRows(db, garminSleepsTable()).result().size(), 4u);
+    EXPECT_EQ(stored[0].hrvAverage, 45);   // every summary is dated 2024-01-02
+    EXPECT_EQ(stored[0].hrvMax, 51);
+    EXPECT_EQ(stored[2].summaryId, QStringLiteral("s4"));
+}
+
+} // namespace
+} // namespace zavoriz
