@@ -7,6 +7,7 @@
 #include "common_components/toast_service.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/time_utils.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -77,6 +78,7 @@ int main(int argc, char **argv)
     // Crash reporting and the top-level error handler come first; what happens before the log
     // file is set up goes to the console.
     installUncaughtErrorHandler();
+    pinLocalTimeZone();
     ZavorizApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zavoriz"));
     quitOnTerminationSignals(app);

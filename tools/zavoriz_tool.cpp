@@ -1,6 +1,8 @@
 // zavoriz-tool: a developer tool that calls what the app already does, headless.
 #include "commands/tool_commands.h"
 
+#include "utils/time_utils.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -14,6 +16,8 @@ using zavoriz::tool::CommandEntry;
 
 // One line per subcommand, in alphabetical order.
 constexpr CommandEntry commands[] = {
+    {"daily-query", "records|activity|stress|sensing --from yyyy-MM-dd --to yyyy-MM-dd [--db FILE] "
+                    "[--integrations I,...] [--variables V,...] [--samples]", zavoriz::tool::dailyQuery},
     {"dart-run", "FILE --entry NAME [--args JSON]", zavoriz::tool::dartRun},
     {"data-integrations", "", zavoriz::tool::dataIntegrations},
     {"db-open", "", zavoriz::tool::dbOpen},
@@ -23,7 +27,10 @@ constexpr CommandEntry commands[] = {
     {"import", "FILE...", zavoriz::tool::importFiles},
     {"json-check", "FILE...", zavoriz::tool::jsonCheck},
     {"log-parse", "FILE", zavoriz::tool::logParse},
+    {"metrics", "[--db FILE]", zavoriz::tool::listMetrics},
     {"oura-tag-sync", "--from yyyy-MM-dd --to yyyy-MM-dd --token-file FILE", zavoriz::tool::ouraTagSync},
+    {"query", "[--db FILE] --from DATE --to DATE [--no-combine] [--rollup TYPE TIMEFRAME] [--limit N] [--filter JSON]... [--history] VARIABLE...", zavoriz::tool::queryRows},
+    {"script-test", "FILE --name NAME (--session ID | --from DATE --to DATE) [--result VARIABLE]...", zavoriz::tool::scriptTest},
     {"sync", "NAME [--from yyyy-MM-dd] [--to yyyy-MM-dd] [--token-file FILE]", zavoriz::tool::syncIntegration},
     {"tags", "[--from yyyy-MM-dd --to yyyy-MM-dd | --session ID]", zavoriz::tool::tags},
     {"update-check", "--current VERSION", zavoriz::tool::updateCheck},
@@ -32,6 +39,7 @@ constexpr CommandEntry commands[] = {
      zavoriz::tool::sleepQuery},
     {"sleep-rows", "--start D --end D [--long-sleep-only] VARIABLE...", zavoriz::tool::sleepRows},
     {"apple-sleep", "FILE", zavoriz::tool::appleSleep},
+    {"widget", "FILE", zavoriz::tool::readWidgets},
     {"workout-export", "TEMPLATE_JSON OUT.fit [--scheduled ISO8601]", zavoriz::tool::workoutExport},
 };
 
@@ -49,6 +57,7 @@ int main(int argc, char **argv)
 {
     // What the tool writes into the application folder is the user's alone, as the app's files.
     ::umask(S_IRWXG | S_IRWXO);
+    zavoriz::pinLocalTimeZone();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Zavoriz"));
     QStringList arguments = QCoreApplication::arguments();

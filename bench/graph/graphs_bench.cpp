@@ -121,7 +121,7 @@ void draw(benchmark::State &state, const Prepared &p)
         chart.setSpec(spec);
 }
 
-// Building the graph class's chart spec, legend and tags from chart rows.
+// Building the graph class's chart description, legend and tags from chart rows.
 void build(benchmark::State &state, const Prepared &p)
 {
     const GraphInputs in = inputsOf(p);

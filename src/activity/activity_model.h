@@ -60,7 +60,7 @@ struct DailyActivity {
     QByteArray toJson() const;
     QString toString() const;
 
-    // Compares the date (instant and time spec), the integration, the counters, the average MET
+    // Compares the date (instant and whether it is UTC or local), the integration, the counters, the average MET
     // minutes (NaN equals nothing), the score and the classes; not the active time, the heart
     // rates or the samples.
     bool operator==(const DailyActivity &other) const;

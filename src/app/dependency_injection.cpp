@@ -12,17 +12,20 @@
 #include "common_components/toast_service.h"
 #include "data/database.h"
 #include "data/shared_enums.h"
+#include "http_logs/http_logs_controller.h"
 #include "integrations/app_sync.h"
 #include "integrations/sync_loading_controller.h"
 #include "metrics/custom_metrics/custom_metric_evaluator.h"
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 #include "metrics/custom_metrics/file_custom_script_repository.h"
+#include "metrics/custom_metrics/temporal_custom_metric_evaluator.h"
 #include "planning/sessions/file_planned_training_session_repository.h"
 #include "planning/templates/file_training_session_template_repository.h"
 #include "platform/file_dialogs.h"
 #include "platform/hot_key_service.h"
 #include "platform/preferences_store.h"
 #include "training/import/manual_import_controller.h"
+#include "settings/custom_scripts/settings_custom_scripts_page_controller.h"
 #include "settings/settings_provider.h"
 #include "data/database_opening_gate.h"
 #include "data/icloud_backup_service.h"
@@ -133,7 +136,20 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     // 10 AbstractSessionLinkRepository, lazy: DatabaseSessionLinkRepository with rows 3 and 1.
     // 11 CustomMetricEvaluator, now: the formula parser is built here, once.
     registry.registerNow<CustomMetricEvaluator>(std::make_shared<CustomMetricEvaluator>());
-    // 12 TemporalCustomMetricEvaluator, lazy.
+    // 12 TemporalCustomMetricEvaluator, lazy: rows 4 and 6, its history read from row 3. The
+    // metric query finds it as its TemporalMetricEvaluator.
+    registry.registerLazy<TemporalCustomMetricEvaluator>([&registry] {
+        MetricQueryContext history;
+        history.database = registry.find<ZavorizDatabase>();
+        if (CustomMetricEvaluator *formulas = registry.find<CustomMetricEvaluator>())
+            history.formulas = std::make_shared<const CustomMetricEvaluator>(*formulas);
+        return std::make_shared<TemporalCustomMetricEvaluator>(registry.find<AbstractCustomMetricRepository>(),
+                                                               registry.find<AbstractCustomScriptRepository>(), history);
+    });
+    registry.registerLazy<TemporalMetricEvaluator>([&registry] {
+        return std::shared_ptr<TemporalMetricEvaluator>(&registry.get<TemporalCustomMetricEvaluator>(),
+                                                        [](TemporalMetricEvaluator *) {});
+    });
     // 13 SessionLinkingService, lazy: rows 10, 9 and 3.
     // 14 GlobalCommandService, lazy.
     registry.registerLazy<GlobalCommandService>([&registry] { return std::make_shared<GlobalCommandService>(registry); });
@@ -141,8 +157,15 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     // 16 SettingsController, lazy.
     // 17 AdvancedSettingsController, lazy.
     // 18 HttpLogsController, lazy.
+    registry.registerLazy<HttpLogsController>([] { return std::make_shared<HttpLogsController>(); });
     // 19 SettingsTagsPageController, lazy.
-    // 20 SettingsCustomScriptsPageController, lazy.
+    // 20 SettingsCustomScriptsPageController, lazy: rows 6 and 4; test runs read from row 3.
+    registry.registerLazy<SettingsCustomScriptsPageController>([&registry] {
+        MetricQueryContext history;
+        history.database = registry.find<ZavorizDatabase>();
+        return std::make_shared<SettingsCustomScriptsPageController>(registry.find<AbstractCustomScriptRepository>(),
+                                                                     registry.find<AbstractCustomMetricRepository>(), history);
+    });
     // 21 SettingsMetricsPageController, lazy.
     // 22 IntegrationsPageController, now: starts by asking the account for its integrations.
     // 23 MetricsPageController, lazy.

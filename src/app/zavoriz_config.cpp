@@ -11,6 +11,7 @@ namespace {
 constexpr const char *builtInApiBaseUrl = "https://api.zavoriz.app";
 constexpr const char *builtInWebBaseUrl = "https://app.zavoriz.app";
 constexpr const char *builtInAccountServiceUrl = "https://auth.zavoriz.app";
+constexpr const char *builtInPublicSiteUrl = "https://zavoriz.app";
 constexpr const char *builtInDownloadsPageUrl = "https://zavoriz.app/downloads";
 
 QString withoutTrailingSlash(QString url)
@@ -53,6 +54,7 @@ ZavorizConfig ZavorizConfig::fromEnvironment()
     config.accountServiceUrl =
         withoutTrailingSlash(setting("ZAVORIZ_AUTH_URL", QString::fromLatin1(builtInAccountServiceUrl)));
     config.accountServiceKey = setting("ZAVORIZ_AUTH_KEY", placeholderAccountServiceKey());
+    config.publicSiteUrl = withoutTrailingSlash(setting("ZAVORIZ_SITE_URL", QString::fromLatin1(builtInPublicSiteUrl)));
     return config;
 }
 

@@ -15,6 +15,7 @@ QString environmentName(Environment environment);   // "development"
 //   ZAVORIZ_API_BASE_URL  apiBaseUrl          ZAVORIZ_WEB_BASE_URL  webBaseUrl
 //   ZAVORIZ_AUTH_URL      accountServiceUrl   ZAVORIZ_AUTH_KEY      accountServiceKey
 //   ZAVORIZ_CRASH_DSN     crashReportingDsn() ZAVORIZ_DOWNLOADS_URL downloadsPageUrl()
+//   ZAVORIZ_SITE_URL      publicSiteUrl
 // No secret is compiled in: without ZAVORIZ_AUTH_KEY the account key is a placeholder that the
 // account service refuses, and without ZAVORIZ_CRASH_DSN crash reports stay local (logged).
 // Immutable; any thread may read it.
@@ -25,6 +26,7 @@ struct ZavorizConfig {
     QString environmentName;     // "development"
     QString accountServiceUrl;   // origin of the hosted account service
     QString accountServiceKey;   // the account service's anonymous client key
+    QString publicSiteUrl;       // origin of the public web site (privacy policy, terms of service)
 
     // The one configuration of this build, read (with the overrides) at its first use.
     static const ZavorizConfig &development();

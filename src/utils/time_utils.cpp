@@ -1,9 +1,11 @@
 #include "utils/time_utils.h"
 
 #include <QLocale>
+#include <QTimeZone>
 #include <QRegularExpression>
 
 #include <cmath>
+#include <ctime>
 
 namespace zavoriz {
 
@@ -25,6 +27,17 @@ qint64 floorDiv(qint64 a, qint64 b)
 }
 
 } // namespace
+
+void pinLocalTimeZone()
+{
+    if (qEnvironmentVariableIsSet("TZ"))
+        return;
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    if (zone.isEmpty() || !QTimeZone(zone).isValid())
+        return;
+    qputenv("TZ", zone);
+    tzset();
+}
 
 QDateTime dateOnly(const QDateTime &t)
 {
@@ -129,6 +142,19 @@ int LocalTimeCache::offsetSeconds(qint64 ms)
         m_offset = QDateTime::fromMSecsSinceEpoch(start, Qt::LocalTime).offsetFromUtc();
     }
     return m_offset;
+}
+
+QDateTime LocalTimeCache::localDateTime(const QDate &date, int hour, int minute, int second)
+{
+    const qint64 local = (date.toJulianDay() - QDate(1970, 1, 1).toJulianDay()) * kDayMs +
+                         qint64(hour) * 3'600'000 + qint64(minute) * 60'000 + qint64(second) * 1000;
+    // The offset at the guessed instant decides; a second look settles times near a change.
+    qint64 utc = local - qint64(offsetSeconds(local)) * 1000;
+    utc = local - qint64(offsetSeconds(utc)) * 1000;
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(utc, Qt::LocalTime);
+    if (t.date() == date && t.time() == QTime(hour, minute, second))
+        return t;
+    return QDateTime(date, QTime(hour, minute, second), Qt::LocalTime);   // a time a change skips
 }
 
 LocalTimeCache::Fields LocalTimeCache::fields(qint64 ms, std::optional<int> fixedOffsetSeconds)

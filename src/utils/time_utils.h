@@ -14,6 +14,12 @@
 
 namespace zavoriz {
 
+// When TZ is not set, the C library reads the zone file again for every conversion from local
+// calendar fields (mktime), which makes each local QDateTime cost tens of microseconds. This
+// sets TZ to the system zone's name once, at process start, so the zone is read once. A later
+// change of the system zone takes effect at the next start.
+void pinLocalTimeZone();
+
 struct DateTimeRange {
     QDateTime start;
     QDateTime end;
@@ -54,6 +60,9 @@ public:
     };
     // Fields in local time, or with a fixed offset from UTC in seconds.
     Fields fields(qint64 ms, std::optional<int> fixedOffsetSeconds = std::nullopt);
+    // The local date-time of the fields. Made from milliseconds since the epoch: building it from
+    // date and time makes the C library read the zone file again on every call.
+    QDateTime localDateTime(const QDate &date, int hour = 0, int minute = 0, int second = 0);
 
 private:
     int offsetSeconds(qint64 ms);

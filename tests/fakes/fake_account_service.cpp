@@ -44,6 +44,7 @@ struct FakeAccountService::Impl {
     std::map<std::string, std::string> refreshTokens; // token -> user id
     int lifetime = 3600;
     int issued = 0;
+    bool confirmationRequired = false;
     std::vector<FakeCall> calls;
 
     const Account *accountById(const std::string &id) const
@@ -139,6 +140,8 @@ FakeAccountService::FakeAccountService(std::string apiKey) : m_impl(std::make_un
         }
         d.accounts.push_back(
             {"user-" + std::to_string(d.accounts.size() + 1), email, body.value("password", "")});
+        if (d.confirmationRequired) // the user without a session, until the address is confirmed
+            return answerJson(res, 200, {{"id", d.accounts.back().id}, {"email", email}, {"aud", "authenticated"}});
         answerJson(res, 200, d.issue(d.accounts.back()));
     });
     d.server.Post("/auth/v1/logout", [&d](const httplib::Request &req, httplib::Response &res) {
@@ -187,6 +190,12 @@ void FakeAccountService::setAccessTokenLifetime(int seconds)
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->lifetime = seconds;
+}
+
+void FakeAccountService::setConfirmationRequired(bool required)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->confirmationRequired = required;
 }
 
 void FakeAccountService::revokeRefreshTokens()

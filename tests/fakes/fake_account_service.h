@@ -40,6 +40,8 @@ public:
     std::string addUser(const std::string &email, const std::string &password);
     // Lifetime of the access tokens issued from now on (negative: already expired).
     void setAccessTokenLifetime(int seconds);
+    // When set, sign-up answers the new user without a session (the address awaits confirmation).
+    void setConfirmationRequired(bool required);
     // Refresh grants answer 400 "refresh_token_not_found" from now on.
     void revokeRefreshTokens();
 

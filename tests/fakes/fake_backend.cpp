@@ -30,6 +30,7 @@ struct FakeBackend::Impl {
     std::map<std::string, Record> records; // by user id
     std::optional<int> meStatus;
     bool createWorks = true;
+    int createStatus = 201;
     int deleteStatus = 204;
     std::chrono::milliseconds meDelay{0};
     std::vector<FakeCall> calls;
@@ -87,6 +88,8 @@ FakeBackend::FakeBackend(TokenValidator validator) : m_impl(std::make_unique<Imp
         if (!user)
             return;
         std::lock_guard lock(d.mutex);
+        if (d.createStatus != 201)
+            return answerJson(res, d.createStatus, {{"error", "scripted"}});
         if (d.createWorks && !d.records.count(user->id))
             d.records[user->id] = {*user, "", {}};
         answerJson(res, 201, {{"id", user->id}});
@@ -143,6 +146,12 @@ void FakeBackend::setCreateWorks(bool works)
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->createWorks = works;
+}
+
+void FakeBackend::setCreateStatus(int status)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->createStatus = status;
 }
 
 void FakeBackend::setDeleteStatus(int status)

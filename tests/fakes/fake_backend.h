@@ -36,6 +36,8 @@ public:
     void setMeStatus(std::optional<int> status);
     // When false, POST /api/user answers 201 without creating the record.
     void setCreateWorks(bool works);
+    // POST /api/user answers this status (201 creates the record; others only answer).
+    void setCreateStatus(int status);
     void setDeleteStatus(int status);
     // GET /api/users/me waits this long before answering.
     void setMeDelay(std::chrono::milliseconds delay);

@@ -99,3 +99,16 @@ TEST(Statistics, VariablesOverRows)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LocalTimeCache, MakesLocalMidnightsAndHoursOfEveryDay)
+{
+    LocalTimeCache cache;
+    for (QDate d(2024, 1, 1); d.year() == 2024; d = d.addDays(1)) {
+        ASSERT_EQ(cache.localDateTime(d), QDateTime(d, QTime(0, 0), Qt::LocalTime)) << d.toString().toStdString();
+        ASSERT_EQ(cache.localDateTime(d, 3, 5), QDateTime(d, QTime(3, 5), Qt::LocalTime)) << d.toString().toStdString();
+    }
+}
+
+} // namespace

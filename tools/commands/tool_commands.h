@@ -14,6 +14,7 @@ struct CommandEntry {
     Command run;
 };
 
+int dailyQuery(const QStringList &arguments);
 int dartRun(const QStringList &arguments);
 int dataIntegrations(const QStringList &arguments);
 int dbOpen(const QStringList &arguments);
@@ -22,8 +23,12 @@ int graphSeries(const QStringList &arguments);
 int iCloud(const QStringList &arguments);
 int importFiles(const QStringList &arguments);
 int jsonCheck(const QStringList &arguments);
+int listMetrics(const QStringList &arguments);
 int logParse(const QStringList &arguments);
+int queryRows(const QStringList &arguments);
+int readWidgets(const QStringList &arguments);
 int ouraTagSync(const QStringList &arguments);
+int scriptTest(const QStringList &arguments);
 int syncIntegration(const QStringList &arguments);
 int tags(const QStringList &arguments);
 int sleepQuery(const QStringList &arguments);

@@ -2,6 +2,8 @@
 
 #include "app/http_client.h"
 #include "app/service_registry.h"
+#include "training/details_view/views/training_session_details_view.h"
+#include "training/import/manual_import_controller.h"
 #include "app/theme/theme_colors.h"
 #include "app/theme/theme_controller.h"
 #include "app/theme/theme_fonts.h"
@@ -205,6 +207,10 @@ void ZavorizApp::showPages()
             stack->push(new ZavorizResizableWindow(title, widget, false, false, {}), title);
         });
     }
+    // "View Session" of an import opens the session's page.
+    if (auto *import = m_registry.find<ManualImportController>())
+        connect(import, &ManualImportController::openSessionRequested, this,
+                [](const TrainingSession &session, const QString &) { openTrainingSessionDetails(session); });
     QWidget *root = stack;
     // The tag controller of every page: views below find it with TagProvider::maybeOf.
     if (auto *database = m_registry.find<ZavorizDatabase>())

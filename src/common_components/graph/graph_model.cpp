@@ -141,7 +141,7 @@ ChartTrackballSpec groupedTrackball(GraphXAxisType type, bool normalize, const Q
     trackball.enabled = true;
     trackball.marker = {MarkerShape::Circle, 12, 2, {}, {}};
     trackball.hideDelayMs = 1000;
-    // The label reads the series of the spec it belongs to (copied in by the builders).
+    // The label reads the series of the chart it belongs to (copied in by the builders).
     trackball.labelBuilder = [type, normalize, userDateFormat, series, categories](const TrackballInfo &info) {
         TrackballLabel label;
         if (type == GraphXAxisType::Category) {
@@ -179,7 +179,7 @@ ChartTrackballSpec groupedTrackball(GraphXAxisType type, bool normalize, const Q
     return trackball;
 }
 
-// The builders keep the spec's series and categories alive for the trackball label.
+// The builders keep the chart's series and categories alive for the trackball label.
 struct SharedLabelData {
     std::vector<ChartSeries> series;
     QStringList categories;

@@ -20,7 +20,7 @@ namespace zavoriz {
 
 // The graphs of dashboards and the metrics explorer, as data: each graph class (basic, range,
 // scatter, stacked bar, stacked area, 100% stacked column and area) turns a configuration and
-// its variables' rows into a chart spec, legend labels, a correlation display and tags, which
+// its variables' rows into a chart description, legend labels, a correlation display and tags, which
 // GraphView draws. Built anew at every build; nothing is kept. Pure apart from the clock and
 // the local time zone; any thread.
 

@@ -2,6 +2,8 @@
 
 #include "core/record_reading.h"
 
+#include <QRegularExpression>
+#include <algorithm>
 #include <QSet>
 
 namespace zavoriz {
@@ -98,6 +100,27 @@ bool isDartIdentifier(const QString &name)
             return false;
     }
     return true;
+}
+
+}  // namespace zavoriz
+
+namespace zavoriz {
+
+QStringList scriptUsedMetrics(const QString &source, const QList<ZavorizQuerableMetric> &resultVariables)
+{
+    static const QRegularExpression index(QStringLiteral(R"re(\['([^']+)'\]|\["([^"]+)"\])re"));
+    QStringList out;
+    for (auto it = index.globalMatch(source); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString key = m.capturedLength(1) > 0 ? m.captured(1) : m.captured(2);
+        if (key.isEmpty() || out.contains(key))
+            continue;
+        if (std::any_of(resultVariables.begin(), resultVariables.end(),
+                        [&key](const ZavorizQuerableMetric &v) { return v.variable == key; }))
+            continue;
+        out.append(key);
+    }
+    return out;
 }
 
 }  // namespace zavoriz

@@ -43,3 +43,11 @@ struct CustomZavorizScript {
 bool isDartIdentifier(const QString &name);
 
 }  // namespace zavoriz
+
+namespace zavoriz {
+
+// The metrics a script reads: every key of a map index written with a quoted key (['k'] or
+// ["k"]), left to right, without repeats, leaving out the script's own result variables.
+QStringList scriptUsedMetrics(const QString &source, const QList<ZavorizQuerableMetric> &resultVariables = {});
+
+}  // namespace zavoriz

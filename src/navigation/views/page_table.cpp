@@ -1,7 +1,12 @@
 #include "navigation/views/page_table.h"
 
 #include "application_logs/views/application_logs_page.h"
+#include "authentication/views/login_view.h"
+#include "http_logs/views/http_logs_settings_page.h"
 #include "navigation/views/placeholder_page.h"
+#include "app/service_registry.h"
+#include "data/database.h"
+#include "training/details_view/views/training_session_details_view.h"
 #include "navigation/zavoriz_destination.h"
 
 namespace zavoriz {
@@ -42,7 +47,7 @@ QWidget *makePage(int index)
     // Page 9, "Settings" / "Custom Scripts":
     case SettingsCustomScriptsPageIndex: return placeholder("SettingsCustomScriptsPage", "Custom scripts.");
     // Page 10, the HTTP request log:
-    case HttpLogsPageIndex: return placeholder("HttpLogsSettingsPage", "The HTTP request log.");
+    case HttpLogsPageIndex: return HttpLogsSettingsPage::create();
     // Page 11, the application logs:
     case ApplicationLogsPageIndex: return ApplicationLogsPage::create();
     // Page 12, the assistant:
@@ -74,13 +79,16 @@ QWidget *makeView(const ViewRequest &request)
     // The assistant chat with a first message:
     case ViewSlot::AssistantChat: return new PlaceholderPage(QStringLiteral("AgentChatApp"), request.text.isEmpty() ? QStringLiteral("The assistant chat.") : QStringLiteral("Ask: ") + request.text);
     // The details of a training session by id:
-    case ViewSlot::TrainingSessionDetails: return placeholder("TrainingSessionDetailsView", "The details of one training session.");
+    case ViewSlot::TrainingSessionDetails:
+        if (auto *database = ServiceRegistry::instance().find<ZavorizDatabase>())
+            return new TrainingSessionDetailsWithQuery(request.text, *database);
+        return placeholder("TrainingSessionDetailsView", "The details of one training session.");
     // The details of a sleep by id and source:
     case ViewSlot::SleepDetails: return placeholder("SleepDetailsViewWithQuery", "The details of one sleep.");
     // The activity of a day:
     case ViewSlot::ActivityDetails: return placeholder("ActivityDetailsWithQuery", "The activity of one day.");
     // The sign-in form:
-    case ViewSlot::Login: return placeholder("LoginView", "The sign-in form.");
+    case ViewSlot::Login: return new LoginView(true);
     }
     return placeholder("View", "No view of this kind.");
 }

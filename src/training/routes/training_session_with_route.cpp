@@ -3,8 +3,10 @@
 #include "utils/logging/zavoriz_logger.h"
 #include "data/connection.h"
 #include "data/database.h"
+#include "training/data/training_session_column_mapping.h"
 #include "tags/tag_queries.h"
 
+#include <QSet>
 #include <QStringList>
 
 namespace zavoriz {
@@ -66,6 +68,27 @@ Value TrainingSessionWithRoute::toMap() const
     return Value(std::move(map));
 }
 
+Value TrainingSessionWithRoute::toFilterableMap() const
+{
+    const QString prefix = integration + QStringLiteral(".training.");
+    ValueMap map;
+    map.insert(QStringLiteral("domainType"), QStringLiteral("training"));
+    map.insert(QStringLiteral("id"), id);
+    map.insert(QStringLiteral("date"), startTime);
+    map.insert(prefix + QStringLiteral("type"), type);
+    map.insert(prefix + QStringLiteral("start_time"), startTime);
+    map.insert(prefix + QStringLiteral("end_time"), endTime);
+    if (totalDistance)
+        map.insert(prefix + QStringLiteral("distance"), *totalDistance);
+    if (durationSeconds)
+        map.insert(prefix + QStringLiteral("duration"), *durationSeconds);
+    for (const auto &[column, value] : extraData) {
+        const QString metric = columnToVariable(column);
+        map.insert(prefix + (metric.isEmpty() ? column : metric), value);
+    }
+    return Value(std::move(map));
+}
+
 QString generateRouteHash(const TrainingSessionWithRoute &session)
 {
     const std::optional<GeoPoint> start = session.startPosition();
@@ -97,22 +120,53 @@ std::vector<GeoPoint> parsePositionSamplesText(const QString &samples)
 QFuture<std::vector<TrainingSessionWithRoute>> querySessionsWithRoutes(ZavorizDatabase &database,
                                                                        const QDateTime &start,
                                                                        const QDateTime &end,
-                                                                       std::optional<int> limit)
+                                                                       const ZavorizFilters &filters,
+                                                                       std::optional<int> limit,
+                                                                       RowFilter rowFilter)
 {
-    return database.read<std::vector<TrainingSessionWithRoute>>([start, end, limit](Connection &c) {
+    // The columns: the seven of the map, then those the filters name (known columns only, so
+    // no outside text reaches the statement).
+    QStringList columns{"id", "start_time", "end_time", "type", "integration", "total_distance", "duration_seconds"};
+    for (const ZavorizFilter &f : filters) {
+        const QString metric = f.dataField().mid(f.dataField().lastIndexOf(QLatin1Char('.')) + 1);
+        if (const std::optional<TrainingColumnEntry> entry = variableToColumn(metric);
+            entry && !entry->calculated && !isLapSampleColumn(entry->column) && !columns.contains(entry->column))
+            columns << entry->column;
+    }
+    QStringList selected;
+    for (const QString &c : columns)
+        selected << QStringLiteral("ts.") + c;
+    QString sql = QStringLiteral("SELECT DISTINCT ") + selected.join(QStringLiteral(", ")) +
+                  QStringLiteral("\nFROM training_sessions ts\n"
+                                 "INNER JOIN training_session_sessions tss ON tss.session_id = ts.id\n"
+                                 "WHERE ts.start_time BETWEEN ? AND ?");
+    ValueList parameters{start.toSecsSinceEpoch(), end.toSecsSinceEpoch()};
+    // Only a filter that asks for one value to be equal can narrow the statement; one
+    // placeholder each. The row filter below decides every filter in full.
+    auto narrowing = [](const ZavorizFilter &f, const char *field) {
+        return f.dataField().contains(QLatin1String(field)) && f.comparison() == QuerableItemFilterComparison::Equal &&
+               f.values().size() == 1;
+    };
+    for (const ZavorizFilter &f : filters)
+        if (narrowing(f, "type")) {
+            sql += QStringLiteral("\nAND ts.type LIKE ?");
+            parameters.push_back(QLatin1Char('%') + f.values()[0].toString() + QLatin1Char('%'));
+        }
+    for (const ZavorizFilter &f : filters)
+        if (narrowing(f, "integration")) {
+            sql += QStringLiteral("\nAND ts.integration = ?");
+            parameters.push_back(f.values()[0].toString());
+        }
+    sql += QStringLiteral("\nORDER BY ts.start_time DESC");
+    if (limit) {
+        sql += QStringLiteral("\nLIMIT ?");
+        parameters.push_back(*limit);
+    }
+    const QStringList extraColumns = columns.mid(7);
+    QFuture<std::vector<TrainingSessionWithRoute>> read =
+        database.read<std::vector<TrainingSessionWithRoute>>([sql, parameters, extraColumns](Connection &c) {
         std::vector<TrainingSessionWithRoute> out;
         try {
-            QString sql =
-                QStringLiteral("SELECT DISTINCT ts.id, ts.start_time, ts.end_time, ts.type, ts.integration, "
-                               "ts.total_distance, "
-                               "ts.duration_seconds\nFROM training_sessions ts\n"
-                               "INNER JOIN training_session_sessions tss ON tss.session_id = ts.id\n"
-                               "WHERE ts.start_time BETWEEN ? AND ?\nORDER BY ts.start_time DESC");
-            ValueList parameters{start.toSecsSinceEpoch(), end.toSecsSinceEpoch()};
-            if (limit) {
-                sql += QStringLiteral("\nLIMIT ?");
-                parameters.push_back(*limit);
-            }
             for (const ValueMap &row : c.query(sql, parameters)) {
                 TrainingSessionWithRoute s;
                 s.id = text(row.value(QStringLiteral("id")));
@@ -124,6 +178,9 @@ QFuture<std::vector<TrainingSessionWithRoute>> querySessionsWithRoutes(ZavorizDa
                     s.totalDistance = d.toDouble();
                 if (const Value &d = row.value(QStringLiteral("duration_seconds")); d.isNumber())
                     s.durationSeconds = d.toInt();
+                for (const QString &column : extraColumns)
+                    if (const Value &v = row.value(column); !v.isNull())
+                        s.extraData.insert(column, v);
                 const SqlRows laps =
                     c.query(QStringLiteral("SELECT id, position_samples FROM training_session_laps "
                                            "WHERE session_id = ? AND position_samples IS NOT NULL"),
@@ -144,6 +201,25 @@ QFuture<std::vector<TrainingSessionWithRoute>> querySessionsWithRoutes(ZavorizDa
                               QString::fromUtf8(e.what()));
             return std::vector<TrainingSessionWithRoute>{};
         }
+        return out;
+    });
+    if (filters.empty())
+        return read;
+    return read.then([filters, rowFilter](std::vector<TrainingSessionWithRoute> sessions) {
+        if (!rowFilter) {
+            routesLog().warning(QStringLiteral("No row filter is available; the map's filters are not applied"));
+            return sessions;
+        }
+        ValueList maps;
+        for (const TrainingSessionWithRoute &s : sessions)
+            maps.push_back(s.toFilterableMap());
+        QSet<QString> kept;
+        for (const Value &m : rowFilter(maps, filters))
+            kept.insert(m["id"].toQString());
+        std::vector<TrainingSessionWithRoute> out;
+        for (TrainingSessionWithRoute &s : sessions)
+            if (kept.contains(s.id))
+                out.push_back(std::move(s));
         return out;
     });
 }
@@ -175,10 +251,12 @@ fetchTagsForRouteSessions(ZavorizDatabase &database, std::vector<TrainingSession
 QFuture<std::vector<TrainingSessionWithRoute>> getSessionsWithRoutesForMap(ZavorizDatabase &database,
                                                                            const QDateTime &start,
                                                                            const QDateTime &end,
-                                                                           std::optional<int> limit)
+                                                                           const ZavorizFilters &filters,
+                                                                           std::optional<int> limit,
+                                                                           RowFilter rowFilter)
 {
     // Runs on a reader thread and waits there, never on the UI thread.
-    return querySessionsWithRoutes(database, start, end, limit)
+    return querySessionsWithRoutes(database, start, end, filters, limit, std::move(rowFilter))
         .then(QtFuture::Launch::Async, [&database](std::vector<TrainingSessionWithRoute> sessions) {
             return fetchTagsForRouteSessions(database, std::move(sessions)).result();
         });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/value.h"
+#include "core/zavoriz_filter.h"
 #include "tags/tag_model.h"
 #include "training/routes/geo_point.h"
 
@@ -35,6 +36,9 @@ struct TrainingSessionWithRoute {
     // The first point of the first non-empty lap route.
     std::optional<GeoPoint> startPosition() const;
     Value toMap() const;
+    // The row the filters test: "domainType", "id", "date" and "<integration>.training.<metric>"
+    // values of the summary and of extraData.
+    Value toFilterableMap() const;
 };
 
 // The start-point key: "<lat>_<lng>" with five decimals, or the id when there is no point.
@@ -46,11 +50,15 @@ std::vector<GeoPoint> parsePositionSamplesText(const QString &text);
 
 // Sessions that start from `start` to `end` (both included), newest first, with at most `limit`
 // session rows read, each with its lap routes; sessions without a readable route are left out.
-// Never fails: an error is logged and gives an empty list.
+// The columns the filters name are read into extraData; a one-value "=" filter on the type or
+// the integration narrows the statement, and every filter is then applied by `rowFilter` to the
+// sessions' filterable maps. Never fails: an error is logged and gives an empty list.
 QFuture<std::vector<TrainingSessionWithRoute>> querySessionsWithRoutes(ZavorizDatabase &database,
                                                                        const QDateTime &start,
                                                                        const QDateTime &end,
-                                                                       std::optional<int> limit = {});
+                                                                       const ZavorizFilters &filters = {},
+                                                                       std::optional<int> limit = {},
+                                                                       RowFilter rowFilter = defaultRowFilter());
 // Copies carrying their tags; on an error the input is given back (logged).
 QFuture<std::vector<TrainingSessionWithRoute>>
 fetchTagsForRouteSessions(ZavorizDatabase &database, std::vector<TrainingSessionWithRoute> sessions);
@@ -58,6 +66,8 @@ fetchTagsForRouteSessions(ZavorizDatabase &database, std::vector<TrainingSession
 QFuture<std::vector<TrainingSessionWithRoute>> getSessionsWithRoutesForMap(ZavorizDatabase &database,
                                                                            const QDateTime &start,
                                                                            const QDateTime &end,
-                                                                           std::optional<int> limit = {});
+                                                                           const ZavorizFilters &filters = {},
+                                                                           std::optional<int> limit = {},
+                                                                           RowFilter rowFilter = defaultRowFilter());
 
 } // namespace zavoriz

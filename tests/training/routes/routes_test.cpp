@@ -233,7 +233,7 @@ TEST_F(StoredRoutes, MapRecordsCarryLapRoutesAndTheStartKey)
     save(sessionWith(QStringLiteral("routed"), {{}, line(3)}));
     save(sessionWith(QStringLiteral("indoor"), {}));
     const auto sessions =
-        getSessionsWithRoutesForMap(db, kStart.addDays(-1), kStart.addDays(1), std::nullopt).result();
+        getSessionsWithRoutesForMap(db, kStart.addDays(-1), kStart.addDays(1), {}, std::nullopt).result();
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0].id, QStringLiteral("routed"));
     ASSERT_EQ(sessions[0].routePoints.size(), 1u);
@@ -241,6 +241,43 @@ TEST_F(StoredRoutes, MapRecordsCarryLapRoutesAndTheStartKey)
     EXPECT_EQ(sessions[0].routeHash, QStringLiteral("47.37000_8.54000"));
     EXPECT_TRUE(sessions[0].tags.empty());
     EXPECT_TRUE(querySessionsWithRoutes(db, kStart.addDays(1), kStart.addDays(2)).result().empty());
+}
+
+TEST_F(StoredRoutes, FiltersNarrowTheStatementAndTheRowFilterDecides)
+{
+    TrainingSession heavy = sessionWith(QStringLiteral("heavy"), {line(3)}, QStringLiteral("running"), -1);
+    heavy.caloriesTotal = 900;
+    TrainingSession light = sessionWith(QStringLiteral("light"), {line(3)}, QStringLiteral("running"), 0);
+    light.caloriesTotal = 100;
+    save(heavy);
+    save(light);
+    save(sessionWith(QStringLiteral("ride"), {line(3)}, QStringLiteral("cycling"), 0));
+    const ZavorizFilters filters{
+        ZavorizFilter(QStringLiteral("garmin.training.type"), QuerableItemFilterComparison::Equal, {"running"}, "f1"),
+        ZavorizFilter(QStringLiteral("garmin.training.calories"), QuerableItemFilterComparison::MoreThan, {"500"}, "f2")};
+    ValueList tested;
+    const RowFilter moreCalories = [&tested](const ValueList &rows, const ZavorizFilters &f) {
+        tested = rows;
+        ValueList kept;
+        for (const Value &row : rows)
+            if (row[f[1].dataField()].toInt() > f[1].values()[0].toQString().toInt())
+                kept.push_back(row);
+        return kept;
+    };
+    const auto sessions =
+        querySessionsWithRoutes(db, kStart.addDays(-2), kStart.addDays(1), filters, std::nullopt, moreCalories).result();
+    ASSERT_EQ(tested.size(), 2u);   // the ride never left the statement
+    EXPECT_EQ(tested[0]["garmin.training.calories"], Value(100));
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].id, QStringLiteral("heavy"));
+    EXPECT_EQ(sessions[0].extraData.value(QStringLiteral("calories_total")), Value(900));
+
+    // Two values of one type filter, or two type filters, leave the decision to the row filter.
+    const ZavorizFilters two{
+        ZavorizFilter(QStringLiteral("garmin.training.type"), QuerableItemFilterComparison::Equal, {"running", "cycling"}, "a"),
+        ZavorizFilter(QStringLiteral("type"), QuerableItemFilterComparison::NotEqual, {"walking"}, "b")};
+    const RowFilter keepAll = [](const ValueList &rows, const ZavorizFilters &) { return rows; };
+    EXPECT_EQ(querySessionsWithRoutes(db, kStart.addDays(-2), kStart.addDays(1), two, std::nullopt, keepAll).result().size(), 3u);
 }
 
 TEST(RouteRecords, PositionTextSkipsItemsThatCannotBeRead)

@@ -15,18 +15,18 @@ namespace zavoriz {
 
 // The chart kit's description of one chart: its axes, its series and its trackball. A view
 // builds a ChartSpec from its data at every build and hands it to ChartView::setSpec, which
-// draws it with QCustomPlot; nothing of a chart is kept between two specs. Plain data (colours
-// and callbacks only), so core code builds and tests specs without widgets.
+// draws it with QCustomPlot; nothing of a chart is kept between two descriptions. Plain data (colours
+// and callbacks only), so core code builds and tests descriptions without widgets.
 //
 // Coordinates: a date-time axis carries milliseconds since the epoch, a category axis the
 // category's index (0, 1, ...), a numeric axis the value itself. NaN means "no value".
 //
-//   ChartSpec spec;
-//   spec.axes = {ChartAxis::dateTime(kPrimaryXAxis, "MMM dd"), ChartAxis::numeric(kPrimaryYAxis)};
+//   ChartSpec chart;
+//   chart.axes = {ChartAxis::dateTime(kPrimaryXAxis, "MMM dd"), ChartAxis::numeric(kPrimaryYAxis)};
 //   ChartSeries line = ChartSeries::ofKind(ChartSeriesKind::Line, "hr", Qt::red);
 //   line.points = {{t0, 60}, {t1, 62}};
-//   spec.series.push_back(line);
-//   chartView->setSpec(spec);
+//   chart.series.push_back(line);
+//   chartView->setSpec(chart);
 
 inline constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 inline bool hasValue(double v) { return std::isfinite(v); }

@@ -165,11 +165,14 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
             return result;
 
         QStringList sessionIds;
+        QSet<QString> seenIds;   // years of sessions: a list search per row would be quadratic
         QSet<qint64> deviceIds;
         for (const ValueMap &r : rows) {
             const QString id = r.value(QStringLiteral("id")).toQString();
-            if (!sessionIds.contains(id))
+            if (!seenIds.contains(id)) {
+                seenIds.insert(id);
                 sessionIds << id;
+            }
             const Value &deviceId = r.value(QStringLiteral("device_id"));
             if (deviceId.isInt() && deviceId.toInt() >= 1)
                 deviceIds.insert(deviceId.toInt());

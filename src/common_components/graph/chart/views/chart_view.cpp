@@ -507,7 +507,7 @@ QCPAxis *ChartView::Impl::axisFor(const QString &name, bool horizontal) const
 void ChartView::Impl::setUpAxes()
 {
     QCPAxisRect *rect = plot->axisRect();
-    // Drop the extra axes of the previous spec; keep the four default ones.
+    // Drop the extra axes of the previous description; keep the four default ones.
     for (QCPAxis *axis : rect->axes()) {
         if (axis != plot->xAxis && axis != plot->yAxis && axis != plot->xAxis2 && axis != plot->yAxis2)
             rect->removeAxis(axis);
@@ -573,7 +573,7 @@ void ChartView::Impl::setUpAxes()
         }
         axis->setRangeReversed(config.inverted);
     }
-    // Axes the spec lacked are part of the layout but not shown.
+    // Axes the chart description lacked are part of the layout but not shown.
     for (const ChartAxis &config : wanted)
         if (std::none_of(spec.axes.begin(), spec.axes.end(), [&](const ChartAxis &a) { return a.name == config.name; }))
             axes[config.name]->setVisible(false);

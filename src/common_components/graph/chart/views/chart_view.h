@@ -19,14 +19,14 @@ namespace zavoriz {
 // ChartSeriesKind (stacks and 100% stacks formed per x, range and stacked areas as channel
 // fills, columns on date axes with rounded corners), data labels, trend lines, a heatmap, and
 // a trackball that follows the pointer: a vertical line, tracers on the points at the nearest
-// x position and a label painted from the spec's label builder. The trackball can also be
+// x position and a label painted from the chart description's label builder. The trackball can also be
 // shown and hidden from code (ChartTrackball), and chart points turned into pixels
 // (ChartSeriesController), which is what GraphTrackballSync uses.
 //
-// A chart never keeps series between two specs: setSpec replaces everything. UI thread.
+// A chart never keeps series between two descriptions: setSpec replaces everything. UI thread.
 //
 //   auto *chart = new ChartView(parent);
-//   chart->setSpec(spec);
+//   chart->setSpec(description);
 //   connect(chart, &ChartView::pointTapped, this, [](int series, int point, QPoint global) { ... });
 class ChartView final : public QWidget, public KitControl, public ChartSeriesController, public ChartTrackball {
     Q_OBJECT

@@ -1,0 +1,24 @@
+#include "app/metric_query_services.h"
+
+#include "app/service_registry.h"
+#include "core/temporal_metric_evaluator.h"
+#include "data/database.h"
+#include "metrics/custom_metrics/abstract_custom_metric_repository.h"
+#include "metrics/custom_metrics/abstract_custom_script_repository.h"
+#include "metrics/custom_metrics/custom_metric_evaluator.h"
+
+namespace zavoriz {
+
+MetricQueryContext metricQueryContextFromRegistry(ServiceRegistry &registry)
+{
+    MetricQueryContext context;
+    context.database = registry.find<ZavorizDatabase>();
+    context.customMetrics = registry.find<AbstractCustomMetricRepository>();
+    context.scripts = registry.find<AbstractCustomScriptRepository>();
+    if (CustomMetricEvaluator *formulas = registry.find<CustomMetricEvaluator>())
+        context.formulas = std::make_shared<const CustomMetricEvaluator>(*formulas);   // copies share the cache
+    context.temporalEvaluator = registry.find<TemporalMetricEvaluator>();
+    return context;
+}
+
+} // namespace zavoriz

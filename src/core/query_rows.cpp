@@ -1,0 +1,210 @@
+#include "core/query_rows.h"
+
+#include "utils/time_utils.h"
+#include "utils/util.h"
+
+#include <QHash>
+
+#include <cmath>
+
+namespace zavoriz {
+
+namespace {
+
+// The bucket start of an instant as local calendar fields (milliseconds 0).
+struct BucketKey {
+    int year, month, day, hour, minute, second;
+    bool operator==(const BucketKey &) const = default;
+};
+
+BucketKey bucketOf(const LocalTimeCache::Fields &f, RollupTimeframe timeframe)
+{
+    switch (timeframe) {
+    case RollupTimeframe::Second: return {f.year, f.month, f.day, f.hour, f.minute, f.second};
+    case RollupTimeframe::FiveSecond: return {f.year, f.month, f.day, f.hour, f.minute, f.second / 5 * 5};
+    case RollupTimeframe::Min: return {f.year, f.month, f.day, f.hour, f.minute, 0};
+    case RollupTimeframe::FiveMin: return {f.year, f.month, f.day, f.hour, f.minute / 5 * 5, 0};
+    case RollupTimeframe::Hour: return {f.year, f.month, f.day, f.hour, 0, 0};
+    case RollupTimeframe::Day: return {f.year, f.month, f.day, 0, 0, 0};
+    case RollupTimeframe::Week: {
+        const QDate monday = f.date().addDays(-(f.weekday - 1));
+        return {monday.year(), monday.month(), monday.day(), 0, 0, 0};
+    }
+    case RollupTimeframe::Month: return {f.year, f.month, 1, 0, 0, 0};
+    case RollupTimeframe::Year: return {f.year, 1, 1, 0, 0, 0};
+    }
+    return {f.year, f.month, f.day, 0, 0, 0};
+}
+
+size_t qHash(const BucketKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.year, k.month, k.day, k.hour, k.minute, k.second);
+}
+
+QDateTime bucketStart(LocalTimeCache &cache, const BucketKey &k)
+{
+    return cache.localDateTime(QDate(k.year, k.month, k.day), k.hour, k.minute, k.second);
+}
+
+bool isNumber(const Value &v)
+{
+    return v.isInt() || v.isDouble();
+}
+
+// Combines the numbers of one key over a bucket's rows.
+Value combine(const std::vector<const Value *> &numbers, RollupType type)
+{
+    switch (type) {
+    case RollupType::Count:
+        return qint64(numbers.size());
+    case RollupType::Avg: {
+        double sum = 0;
+        for (const Value *v : numbers)
+            sum += v->toDouble();
+        return sum / double(numbers.size());
+    }
+    case RollupType::Sum: {
+        bool allInts = true;
+        qint64 intSum = 0;
+        double realSum = 0;
+        for (const Value *v : numbers) {
+            if (v->isInt() && allInts) {
+                intSum += v->toInt();
+            } else {
+                if (allInts) {
+                    realSum = double(intSum);
+                    allInts = false;
+                }
+                realSum += v->toDouble();
+            }
+        }
+        return allInts ? Value(intSum) : Value(realSum);
+    }
+    case RollupType::Min:
+    case RollupType::Max: {
+        const Value *best = numbers.front();
+        for (const Value *v : numbers) {
+            const double a = v->toDouble(), b = best->toDouble();
+            if (type == RollupType::Min ? a < b : a > b)
+                best = v;
+        }
+        return *best;
+    }
+    }
+    return Value();
+}
+
+} // namespace
+
+ValueList applyRollup(const ValueList &rows, RollupType type, RollupTimeframe timeframe)
+{
+    if (rows.size() < 2)
+        return rows;
+    LocalTimeCache cache;
+    std::vector<BucketKey> order;
+    std::vector<std::vector<const ValueMap *>> buckets;
+    QHash<BucketKey, size_t> indexOf;
+    std::optional<BucketKey> lastKey;
+    size_t lastIndex = 0;
+    for (const Value &row : rows) {
+        const ValueMap &map = row.asMap();
+        const std::optional<RowInstant> instant = getSuitableInstantFromDataPoint(map);
+        if (!instant)
+            continue;
+        const BucketKey key = bucketOf(cache.fields(instant->ms, instant->fixedOffsetSeconds), timeframe);
+        size_t index = 0;
+        if (lastKey && *lastKey == key) {
+            index = lastIndex;   // consecutive rows mostly share a bucket
+        } else if (auto it = indexOf.constFind(key); it != indexOf.constEnd()) {
+            index = it.value();
+        } else {
+            index = buckets.size();
+            indexOf.insert(key, index);
+            order.push_back(key);
+            buckets.emplace_back();
+        }
+        lastKey = key;
+        lastIndex = index;
+        buckets[index].push_back(&map);
+    }
+    ValueList result;
+    result.reserve(buckets.size());
+    std::vector<const Value *> numbers;
+    for (size_t b = 0; b < buckets.size(); ++b) {
+        const std::vector<const ValueMap *> &members = buckets[b];
+        ValueMap out = *members.front();
+        for (auto &[key, value] : out) {
+            if (key == QLatin1String("date") || key == QLatin1String("domainType"))
+                continue;
+            numbers.clear();
+            for (const ValueMap *member : members) {
+                const Value *v = member->find(key);
+                if (v && isNumber(*v))
+                    numbers.push_back(v);
+            }
+            if (!numbers.empty())
+                value = combine(numbers, type);
+        }
+        out.insert(QStringLiteral("date"), bucketStart(cache, order[b]));
+        result.push_back(Value(std::move(out)));
+    }
+    return result;
+}
+
+ValueList expandSampleResponse(const ValueList &rows)
+{
+    ValueList result;
+    result.reserve(rows.size());
+    for (const Value &row : rows) {
+        ValueMap kept;
+        for (const auto &[key, value] : row.asMap()) {
+            const bool isSeries = key.contains(QLatin1String("hr_samples")) && value.isList() &&
+                                  std::all_of(value.asList().begin(), value.asList().end(),
+                                              [](const Value &s) { return s.isMap(); });
+            if (!isSeries) {
+                // Also sample text of sleep rows: not a list of maps, so an ordinary value.
+                kept.insert(key, value);
+                continue;
+            }
+            for (const Value &sample : value.asList()) {
+                ValueMap copy = sample.asMap();
+                copy.insert(QStringLiteral("domainType"), QStringLiteral("activity"));
+                result.push_back(Value(std::move(copy)));
+            }
+        }
+        result.push_back(Value(std::move(kept)));
+    }
+    return result;
+}
+
+ValueList combineRowsPerDay(const ValueList &rows)
+{
+    LocalTimeCache cache;
+    std::vector<ValueMap> days;
+    QHash<qint64, size_t> indexOfDay;   // julian day number
+    for (const Value &row : rows) {
+        const ValueMap &map = row.asMap();
+        const std::optional<RowInstant> instant = getSuitableInstantFromDataPoint(map);
+        if (!instant)
+            continue;
+        const QDate day = cache.fields(instant->ms, instant->fixedOffsetSeconds).date();
+        auto it = indexOfDay.constFind(day.toJulianDay());
+        if (it == indexOfDay.constEnd()) {
+            ValueMap first = map;
+            first.insert(QStringLiteral("date"), cache.localDateTime(day));
+            indexOfDay.insert(day.toJulianDay(), days.size());
+            days.push_back(std::move(first));
+            continue;
+        }
+        ValueMap &target = days[it.value()];
+        for (const auto &[key, value] : map)
+            target.insert(key, value);
+    }
+    ValueList result;
+    result.reserve(days.size());
+    for (ValueMap &day : days)
+        result.push_back(Value(std::move(day)));
+    return result;
+}
+
+} // namespace zavoriz

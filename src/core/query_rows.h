@@ -1,0 +1,47 @@
+#pragma once
+
+// The row work that both query pipelines share: sample expansion, day combining and roll-up.
+// Pure functions over copies; any thread (the pipelines run them on a worker thread).
+
+#include "core/value.h"
+#include "core/zavoriz_variable_string.h"
+
+#include <QException>
+#include <QString>
+
+#include <string>
+
+namespace zavoriz {
+
+// An error of a query pipeline that is not the database's; the message is for the user.
+// A QException, so that a future fails with it as it is.
+class MetricQueryError : public QException {
+public:
+    explicit MetricQueryError(QString message) : m_message(std::move(message)), m_utf8(m_message.toStdString()) {}
+    const QString &message() const { return m_message; }
+    const char *what() const noexcept override { return m_utf8.c_str(); }
+    void raise() const override { throw *this; }
+    MetricQueryError *clone() const override { return new MetricQueryError(*this); }
+
+private:
+    QString m_message;
+    std::string m_utf8;
+};
+
+// Rows gathered into buckets of the timeframe (by the local calendar fields of each row's
+// date-time), each bucket one row: the first row's keys, every numeric key combined by the
+// type, "date" set to the bucket start. Lists of fewer than two rows come back unchanged; rows
+// without a date-time are dropped.
+ValueList applyRollup(const ValueList &rows, RollupType type, RollupTimeframe timeframe);
+
+// Every sample of a key containing "hr_samples" becomes a row of its own ("domainType"
+// "activity"), before the row it came from, which loses the sample keys. A value there that is
+// not a list of maps stays an ordinary value of the row.
+ValueList expandSampleResponse(const ValueList &rows);
+
+// One row per local calendar day, in the order the days first appear: a day's first row gets
+// "date" (local midnight), later rows of the day copy their keys over it. Rows without a
+// date-time are dropped.
+ValueList combineRowsPerDay(const ValueList &rows);
+
+} // namespace zavoriz

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/querable_data_fields.h"
+#include "core/value.h"
+#include "core/zavoriz_querable_metric.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace zavoriz {
+
+class ZavorizDatabase;
+
+// One probe of the availability rules: a row of `table` under `whereClause` (with `args` bound
+// to its placeholders) whose `notNullColumns` are all set.
+struct TableCheck {
+    QString table;
+    std::optional<QString> whereClause;
+    ValueList args;
+    QStringList notNullColumns;
+};
+
+// A probe for the metrics whose tail ends with `suffix` or contains `contains`.
+struct ConditionalTableCheck {
+    std::optional<QString> suffix;
+    std::optional<QString> contains;
+    TableCheck check;
+};
+
+struct MetricAvailabilitySpec {
+    std::vector<TableCheck> baseChecks;
+    std::vector<ConditionalTableCheck> conditionalChecks;
+};
+
+// The rules by prefix ("polar.training"), in rule order.
+const std::vector<std::pair<QString, MetricAvailabilitySpec>> &availabilitySpecs();
+
+// Which metrics exist (the catalogue and the Apple Health metrics of the stored sources) and
+// which of them have data, probed once with cheap existence queries. The app keeps one for the
+// process; UI thread only (the probes run on the database's threads). There is no reload: once
+// initialized, the answers hold until the process ends.
+class QueryableMetricsProvider final : public QObject {
+    Q_OBJECT
+public:
+    explicit QueryableMetricsProvider(ZavorizDatabase *database, QObject *parent = nullptr);
+    // With other catalogue slots and Apple Health generators (tests).
+    QueryableMetricsProvider(ZavorizDatabase *database, std::vector<CatalogueSlot> catalogue,
+                             AppleHealthMetricGenerators generators, QObject *parent = nullptr);
+
+    bool isInitialized() const { return m_initialized; }
+    bool isLoading() const { return m_loading; }
+    bool hasAppleHealthData() const { return m_hasAppleHealthData; }
+    const std::vector<ZavorizQuerableMetric> &allMetrics() const { return m_allMetrics; }
+    const std::vector<ZavorizQuerableMetric> &availableMetrics() const { return m_availableMetrics; }
+    const std::vector<ZavorizQuerableMetric> &appleHealthMetrics() const { return m_appleHealthMetrics; }
+    const QHash<QString, bool> &metricAvailability() const { return m_metricAvailability; }
+    // allMetrics without / with the "health_" entries.
+    std::vector<ZavorizQuerableMetric> getStaticIntegrationMetrics() const;
+    std::vector<ZavorizQuerableMetric> getAppleHealthMetrics() const;
+
+    // Loads and probes; does nothing while loading or once initialized. A failure is logged and
+    // leaves the provider not initialized, so a later call tries again.
+    QFuture<void> initialize();
+    // Empties every list for good.
+    void dispose();
+
+    // What one load found (made on a worker thread, applied on the provider's).
+    struct Loaded;
+
+signals:
+    // Once when loading starts and once when it ends.
+    void isLoadingChanged();
+
+private:
+    void setLoading(bool loading);
+    void apply(const Loaded &loaded);
+
+    ZavorizDatabase *m_database = nullptr;
+    std::vector<CatalogueSlot> m_catalogue;
+    AppleHealthMetricGenerators m_generators;
+    std::vector<ZavorizQuerableMetric> m_allMetrics;
+    std::vector<ZavorizQuerableMetric> m_availableMetrics;
+    std::vector<ZavorizQuerableMetric> m_appleHealthMetrics;
+    QHash<QString, bool> m_metricAvailability;
+    bool m_initialized = false;
+    bool m_loading = false;
+    bool m_hasAppleHealthData = false;
+    bool m_disposed = false;
+};
+
+} // namespace zavoriz

@@ -1,0 +1,504 @@
+#include "planning/state/planning_state.h"
+
+#include "planning/export/garmin/garmin_fit_workout_exporter.h"
+#include "utils/logging/zavoriz_logger.h"
+#include "utils/when_done.h"
+
+#include <QDateTime>
+#include <QPromise>
+
+#include <exception>
+#include <memory>
+
+namespace zavoriz {
+namespace {
+
+Logger planningStateLogger()
+{
+    return getLogger(QStringLiteral("PlanningState"));
+}
+
+// A promise shared by the steps of one operation; the future it gives is what the caller gets.
+template <typename T>
+std::shared_ptr<QPromise<T>> startedPromise()
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    return promise;
+}
+
+void finishPromise(const std::shared_ptr<QPromise<void>> &promise)
+{
+    promise->finish();
+}
+
+void finishPromise(const std::shared_ptr<QPromise<bool>> &promise, bool value)
+{
+    promise->addResult(value);
+    promise->finish();
+}
+
+// The failure text of a future that may end in an exception, or empty.
+QFuture<QString> failureOf(QFuture<void> future)
+{
+    return future.then([] { return QString(); }).onFailed([](const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }).onFailed([] { return QStringLiteral("unknown error"); });
+}
+
+}  // namespace
+
+PlanningState::PlanningState(Services services, QObject *parent) : QObject(parent), m_services(std::move(services))
+{
+    connect(m_services.templates, &AbstractTrainingSessionTemplateRepository::templatesChanged, this,
+            [this](const QList<TrainingSessionTemplate> &templates) {
+                m_templates = templates;
+                emit changed();
+            });
+    connect(m_services.plannedSessions, &AbstractPlannedTrainingSessionRepository::plannedSessionsChanged, this,
+            [this](const QList<PlannedTrainingSession> &sessions) {
+                m_plannedSessions = sessions;
+                emit changed();
+            });
+    // The first loads run side by side.
+    loadSettingsStep();
+    loadTemplatesStep();
+    loadPlannedSessionsStep();
+    planningStateLogger().debug(QStringLiteral("Garmin integration: %1")
+                                    .arg(m_services.hasGarminIntegration ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
+PlanningState::~PlanningState() = default;
+
+std::optional<TrainingSessionTemplate> PlanningState::templateById(const QString &id) const
+{
+    for (const TrainingSessionTemplate &t : m_templates)
+        if (t.id == id)
+            return t;
+    return std::nullopt;
+}
+
+void PlanningState::setLoading(bool loading)
+{
+    m_loading = loading;
+    emit changed();
+}
+
+QFuture<void> PlanningState::loadSettingsStep()
+{
+    auto promise = startedPromise<void>();
+    whenDone(loadPlanningSettings(m_services.settingsEnvironment), this, [this, promise](const PlanningSettings &settings) {
+        m_settings = settings;
+        emit changed();
+        finishPromise(promise);
+    });
+    return promise->future();
+}
+
+QFuture<void> PlanningState::loadTemplatesStep()
+{
+    setLoading(true);
+    auto promise = startedPromise<void>();
+    whenDone(m_services.templates->getTemplates(), this, [this, promise](const QList<TrainingSessionTemplate> &templates) {
+        m_templates = templates;
+        setLoading(false);
+        finishPromise(promise);
+    });
+    return promise->future();
+}
+
+QFuture<void> PlanningState::loadPlannedSessionsStep()
+{
+    auto promise = startedPromise<void>();
+    whenDone(m_services.plannedSessions->getPlannedSessions(), this,
+             [this, promise](const QList<PlannedTrainingSession> &sessions) {
+                 m_plannedSessions = sessions;
+                 finishPromise(promise);
+             });
+    return promise->future();
+}
+
+QFuture<void> PlanningState::refresh()
+{
+    setLoading(true);
+    auto promise = startedPromise<void>();
+    whenDone(loadSettingsStep(), this, [this, promise] {
+        whenDone(loadTemplatesStep(), this, [this, promise] {
+            whenDone(loadPlannedSessionsStep(), this, [this, promise] {
+                setLoading(false);
+                finishPromise(promise);
+            });
+        });
+    });
+    return promise->future();
+}
+
+QFuture<void> PlanningState::reloadSettings()
+{
+    return loadSettingsStep();
+}
+
+QFuture<void> PlanningState::updateSettings(const PlanningSettings &settings)
+{
+    auto promise = startedPromise<void>();
+    whenDone(failureOf(savePlanningSettings(settings, m_services.settingsEnvironment)), this,
+             [this, promise, settings](const QString &error) {
+                 if (!error.isEmpty()) {
+                     planningStateLogger().error(QStringLiteral("Failed to update planning settings: ") + error);
+                 } else {
+                     m_settings = settings;
+                     emit changed();
+                 }
+                 finishPromise(promise);
+             });
+    return promise->future();
+}
+
+QFuture<void> PlanningState::toggleShowAllTrainingSessions()
+{
+    return updateSettings(m_settings.copyWith({.showAllTrainingSessions = !m_settings.showAllTrainingSessions}));
+}
+
+QFuture<bool> PlanningState::saveTemplate(const TrainingSessionTemplate &t)
+{
+    return storeTemplate(t, false);
+}
+
+QFuture<bool> PlanningState::updateTemplate(const TrainingSessionTemplate &t)
+{
+    return storeTemplate(t, true);
+}
+
+QFuture<bool> PlanningState::storeTemplate(const TrainingSessionTemplate &t, bool update)
+{
+    auto promise = startedPromise<bool>();
+    QFuture<TemplateStoreResult> stored = update ? m_services.templates->updateTemplate(t) : m_services.templates->saveTemplate(t);
+    whenDone(stored, this, [this, promise, update](const TemplateStoreResult &result) {
+        if (!result.ok() || !result.record) {
+            planningStateLogger().error((update ? QStringLiteral("Failed to update template: ")
+                                                : QStringLiteral("Failed to save template: ")) + result.error);
+            finishPromise(promise, false);
+            return;
+        }
+        whenDone(syncAndExportTemplate(*result.record), this, [promise] { finishPromise(promise, true); });
+    });
+    return promise->future();
+}
+
+QFuture<void> PlanningState::syncAndExportTemplate(const TrainingSessionTemplate &t)
+{
+    auto promise = startedPromise<void>();
+    const PlanningSettings settings = m_settings;
+    auto fitStep = [this, promise, settings](const TrainingSessionTemplate &current) {
+        if (!settings.garminExportEnabled) {
+            finishPromise(promise);
+            return;
+        }
+        PlannedTrainingSession temporary;
+        temporary.id = QStringLiteral("temp-") + current.id;
+        temporary.templateId = current.id;
+        temporary.scheduledDate = QDateTime::currentDateTime();
+        temporary.createdDate = temporary.scheduledDate;
+        whenDone(exportFitFile(temporary, current, QStringLiteral("template ") + current.id), this,
+                 [promise] { finishPromise(promise); });
+    };
+    if (!settings.garminApiExportEnabled || !m_services.garminApi) {
+        fitStep(t);
+        return promise->future();
+    }
+    planningStateLogger().debug(QStringLiteral("Syncing template %1 to Garmin Connect").arg(t.id));
+    const GarminTemplateExportService sync(*m_services.garminApi);
+    whenDone(sync.syncTemplateToGarmin(t), this, [this, t, fitStep](const std::optional<QString> &workoutId) {
+        if (!workoutId || workoutId == t.garminWorkoutId) {
+            fitStep(t);
+            return;
+        }
+        const TrainingSessionTemplate updated =
+            t.copyWith({.modifiedDate = QDateTime::currentDateTime(), .garminWorkoutId = *workoutId});
+        whenDone(m_services.templates->updateTemplate(updated), this, [t, updated, workoutId, fitStep](const TemplateStoreResult &r) {
+            if (r.ok())
+                planningStateLogger().info(QStringLiteral("Updated template %1 with Garmin workout ID: %2").arg(t.id, *workoutId));
+            else
+                planningStateLogger().error(QStringLiteral("Error during template sync/export for template %1: %2").arg(t.id, r.error));
+            fitStep(updated);
+        });
+    });
+    return promise->future();
+}
+
+QFuture<void> PlanningState::exportFitFile(const PlannedTrainingSession &session, std::optional<TrainingSessionTemplate> t,
+                                           const QString &what)
+{
+    auto promise = startedPromise<void>();
+    // The folder lies in the application directory, asked anew for each export.
+    QFuture<QString> directory = m_services.appDirectory ? m_services.appDirectory() : QtFuture::makeReadyFuture(QString());
+    whenDone(directory, this, [this, promise, session, t, what](const QString &appDirectory) {
+        if (appDirectory.isEmpty()) {
+            planningStateLogger().warning(QStringLiteral("Failed to export %1 to FIT file: no application directory").arg(what));
+            finishPromise(promise);
+            return;
+        }
+        QList<TrainingSessionTemplate> templates;
+        if (t)
+            templates.append(*t);
+        whenDone(GarminFitWorkoutExporter::exportPlannedSessions(PlanningSettings::getGarminExportPath(appDirectory), {session},
+                                                                 templates),
+                 this, [promise, session, what](const FitWorkoutExportResult &result) {
+                     if (result.files.contains(session.id))
+                         planningStateLogger().info(
+                             QStringLiteral("Successfully exported %1 to FIT file: %2").arg(what, result.files.value(session.id)));
+                     else
+                         planningStateLogger().warning(QStringLiteral("Failed to export %1 to FIT file").arg(what));
+                     finishPromise(promise);
+                 });
+    });
+    return promise->future();
+}
+
+QFuture<bool> PlanningState::deleteTemplate(const QString &id)
+{
+    auto promise = startedPromise<bool>();
+    whenDone(m_services.templates->deleteTemplate(id), this, [promise](const TemplateStoreResult &result) {
+        if (!result.ok())
+            planningStateLogger().error(QStringLiteral("Failed to delete template: ") + result.error);
+        finishPromise(promise, result.ok());
+    });
+    return promise->future();
+}
+
+QFuture<bool> PlanningState::savePlannedSession(const PlannedTrainingSession &session)
+{
+    return storePlannedSession(session, false);
+}
+
+QFuture<bool> PlanningState::updatePlannedSession(const PlannedTrainingSession &session)
+{
+    return storePlannedSession(session, true);
+}
+
+QFuture<bool> PlanningState::storePlannedSession(const PlannedTrainingSession &session, bool update)
+{
+    auto promise = startedPromise<bool>();
+    QFuture<PlannedSessionStoreResult> stored =
+        update ? m_services.plannedSessions->updatePlannedSession(session) : m_services.plannedSessions->savePlannedSession(session);
+    whenDone(stored, this, [this, promise, update](const PlannedSessionStoreResult &result) {
+        if (!result.ok() || !result.record) {
+            planningStateLogger().error((update ? QStringLiteral("Failed to update planned session: ")
+                                                : QStringLiteral("Failed to save planned session: ")) + result.error);
+            finishPromise(promise, false);
+            return;
+        }
+        whenDone(exportPlannedSession(*result.record), this, [promise] { finishPromise(promise, true); });
+    });
+    return promise->future();
+}
+
+QFuture<void> PlanningState::exportPlannedSession(const PlannedTrainingSession &session)
+{
+    auto promise = startedPromise<void>();
+    const PlanningSettings settings = m_settings;
+    const std::optional<TrainingSessionTemplate> found = templateById(session.templateId);
+    if (!found)
+        planningStateLogger().warning(QStringLiteral("Template not found for session %1").arg(session.id));
+
+    auto fitStep = [this, promise, settings, session](const std::optional<TrainingSessionTemplate> &t) {
+        if (!settings.garminExportEnabled) {
+            finishPromise(promise);
+            return;
+        }
+        whenDone(exportFitFile(session, t, QStringLiteral("session ") + session.id), this, [promise] { finishPromise(promise); });
+    };
+    if (!settings.garminApiExportEnabled || !found || !m_services.garminApi) {
+        fitStep(found);
+        return promise->future();
+    }
+    planningStateLogger().debug(QStringLiteral("Exporting session %1 via Garmin API").arg(session.id));
+    if (found->garminWorkoutId && !found->garminWorkoutId->isEmpty()) {
+        whenDone(scheduleOnGarmin(session, *found), this, [this, session, fitStep] {
+            // The scheduling may have stored a new workout id in the template.
+            fitStep(templateById(session.templateId));
+        });
+        return promise->future();
+    }
+    // No workout yet: make it on the fly, keep its id in the template, then schedule.
+    const GarminTemplateExportService sync(*m_services.garminApi);
+    whenDone(sync.syncTemplateToGarmin(*found), this, [this, session, found, fitStep](const std::optional<QString> &workoutId) {
+        if (!workoutId) {
+            planningStateLogger().warning(
+                QStringLiteral("Could not create a Garmin workout for template %1; session %2 is not sent to Garmin")
+                    .arg(found->id, session.id));
+            fitStep(found);
+            return;
+        }
+        const TrainingSessionTemplate updated =
+            found->copyWith({.modifiedDate = QDateTime::currentDateTime(), .garminWorkoutId = *workoutId});
+        whenDone(m_services.templates->updateTemplate(updated), this,
+                 [this, session, updated, workoutId, fitStep](const TemplateStoreResult &r) {
+                     if (r.ok())
+                         planningStateLogger().info(
+                             QStringLiteral("Updated template %1 with Garmin workout ID: %2").arg(updated.id, *workoutId));
+                     whenDone(scheduleOnGarmin(session, updated), this, [this, session, updated, fitStep] {
+                         fitStep(templateById(session.templateId).value_or(updated));
+                     });
+                 });
+    });
+    return promise->future();
+}
+
+QFuture<void> PlanningState::scheduleOnGarmin(const PlannedTrainingSession &session, const TrainingSessionTemplate &t)
+{
+    auto promise = startedPromise<void>();
+    const GarminApiService api = *m_services.garminApi;
+    auto schedule = [this, promise, api, session, t] {
+        whenDone(api.exportPlannedSession(session, t), this, [this, promise, session, t](const GarminApiExportResult &result) {
+            if (!result.success) {
+                planningStateLogger().warning(QStringLiteral("Failed to export session %1 via Garmin API: %2")
+                                                  .arg(session.id, result.error.value_or(QStringLiteral("Unknown error"))));
+                emit notice(garminErrorNotice(result.statusCode, result.error.value_or(QStringLiteral("Unknown error"))));
+                finishPromise(promise);
+                return;
+            }
+            planningStateLogger().info(QStringLiteral("Successfully exported session %1 via Garmin API - Workout ID: %2, Schedule ID: %3")
+                                           .arg(session.id, result.workoutId.value_or(QString()),
+                                                result.scheduleId.value_or(QString())));
+            emit notice({QStringLiteral("Workout synced to Garmin Connect"),
+                         QStringLiteral("%1 has been added to your Garmin calendar").arg(t.title), false});
+            int pending = 0;
+            auto remaining = std::make_shared<int>(0);
+            auto oneDone = [promise, remaining] {
+                if (--*remaining == 0)
+                    finishPromise(promise);
+            };
+            // A recreated workout has a new id: the template keeps it, so the next schedule finds it.
+            const bool newWorkout = result.workoutId && !result.workoutId->isEmpty() && result.workoutId != t.garminWorkoutId;
+            const bool newSchedule = result.scheduleId.has_value();
+            pending = int(newWorkout) + int(newSchedule);
+            if (pending == 0) {
+                finishPromise(promise);
+                return;
+            }
+            *remaining = pending;
+            if (newWorkout) {
+                const TrainingSessionTemplate updated =
+                    t.copyWith({.modifiedDate = QDateTime::currentDateTime(), .garminWorkoutId = *result.workoutId});
+                whenDone(m_services.templates->updateTemplate(updated), this, [oneDone, updated](const TemplateStoreResult &r) {
+                    if (r.ok())
+                        planningStateLogger().info(
+                            QStringLiteral("Updated template %1 with Garmin workout ID: %2").arg(updated.id, *updated.garminWorkoutId));
+                    oneDone();
+                });
+            }
+            if (newSchedule) {
+                const PlannedTrainingSession updated = session.copyWith({.garminScheduleId = *result.scheduleId});
+                whenDone(m_services.plannedSessions->updatePlannedSession(updated), this,
+                         [oneDone, updated](const PlannedSessionStoreResult &r) {
+                             if (r.ok())
+                                 planningStateLogger().debug(QStringLiteral("Updated session %1 with Garmin schedule ID: %2")
+                                                                 .arg(updated.id, *updated.garminScheduleId));
+                             oneDone();
+                         });
+            }
+        });
+    };
+    // A session scheduled before keeps no second entry on the Garmin calendar: its old schedule goes first.
+    bool ok = false;
+    const qint64 oldSchedule = session.garminScheduleId ? session.garminScheduleId->toLongLong(&ok) : 0;
+    if (!ok) {
+        schedule();
+        return promise->future();
+    }
+    whenDone(api.deleteWorkoutSchedule(oldSchedule), this, [session, schedule](const GarminApiResult<bool> &result) {
+        if (result.ok())
+            planningStateLogger().info(
+                QStringLiteral("Deleted Garmin schedule %1 for session %2 before scheduling it anew").arg(*session.garminScheduleId, session.id));
+        else
+            planningStateLogger().warning(QStringLiteral("Error deleting Garmin schedule for session %1: %2")
+                                              .arg(session.id, result.error->message));
+        schedule();
+    });
+    return promise->future();
+}
+
+QFuture<bool> PlanningState::deletePlannedSession(const QString &id)
+{
+    auto promise = startedPromise<bool>();
+    auto removeLocally = [this, promise, id] {
+        whenDone(m_services.plannedSessions->deletePlannedSession(id), this, [this, promise, id](const PlannedSessionStoreResult &r) {
+            if (!r.ok()) {
+                planningStateLogger().error(QStringLiteral("Failed to delete planned session: ") + r.error);
+                finishPromise(promise, false);
+                return;
+            }
+            m_plannedSessions.removeIf([&](const PlannedTrainingSession &s) { return s.id == id; });
+            emit changed();
+            finishPromise(promise, true);
+        });
+    };
+    std::optional<qint64> schedule;
+    for (const PlannedTrainingSession &s : m_plannedSessions) {
+        if (s.id != id || !s.garminScheduleId)
+            continue;
+        bool ok = false;
+        const qint64 value = s.garminScheduleId->toLongLong(&ok);
+        if (ok)
+            schedule = value;
+        break;
+    }
+    if (!schedule || !m_services.garminApi) {
+        removeLocally();
+        return promise->future();
+    }
+    whenDone(m_services.garminApi->deleteWorkoutSchedule(*schedule), this, [id, schedule, removeLocally](const GarminApiResult<bool> &r) {
+        if (r.ok())
+            planningStateLogger().info(QStringLiteral("Successfully deleted Garmin schedule %1 for session %2").arg(*schedule).arg(id));
+        else
+            planningStateLogger().warning(QStringLiteral("Error deleting Garmin schedule for session %1: %2").arg(id, r.error->message));
+        removeLocally();
+    });
+    return promise->future();
+}
+
+QFuture<void> PlanningState::loadGarminWorkouts()
+{
+    if (!m_services.hasGarminIntegration || !m_services.garminApi) {
+        planningStateLogger().warning(QStringLiteral("Garmin workouts are not loaded: no Garmin integration is linked"));
+        return QtFuture::makeReadyFuture();
+    }
+    m_loadingGarminWorkouts = true;
+    emit changed();
+    auto promise = startedPromise<void>();
+    whenDone(m_services.garminApi->getWorkouts(), this, [this, promise](const GarminApiResult<std::vector<GarminWorkout>> &r) {
+        if (r.ok()) {
+            m_garminWorkouts = r.value;
+            planningStateLogger().info(QStringLiteral("Loaded %1 Garmin workouts").arg(m_garminWorkouts.size()));
+        } else {
+            planningStateLogger().error(QStringLiteral("Failed to load Garmin workouts: ") + r.error->message);
+            emit notice({QStringLiteral("Failed to load Garmin workouts"),
+                         QStringLiteral("Please check your Garmin connection and try again"), true});
+        }
+        m_loadingGarminWorkouts = false;
+        emit changed();
+        finishPromise(promise);
+    });
+    return promise->future();
+}
+
+QFuture<void> PlanningState::refreshGarminWorkouts()
+{
+    m_garminWorkouts.clear();
+    return loadGarminWorkouts();
+}
+
+PlanningNotice PlanningState::garminErrorNotice(std::optional<int> status, const QString &error)
+{
+    switch (status.value_or(0)) {
+    case 400: return {QStringLiteral("Invalid Workout Data"), QStringLiteral("There may be an issue with your workout structure"), true};
+    case 401: return {QStringLiteral("Garmin Authentication Error"), QStringLiteral("Please reconnect your Garmin account in Settings"), true};
+    case 403: return {QStringLiteral("Garmin Access Denied"), QStringLiteral("Check your Garmin Connect permissions"), true};
+    case 412: return {QStringLiteral("Missing Garmin Permissions"), QStringLiteral("Grant workout import permissions in Garmin Connect"), true};
+    case 429: return {QStringLiteral("Too Many Requests"), QStringLiteral("Please wait a few minutes before trying again"), true};
+    default: return {QStringLiteral("Garmin Sync Failed"), error.isEmpty() ? QStringLiteral("Unknown error") : error, true};
+    }
+}
+
+}  // namespace zavoriz

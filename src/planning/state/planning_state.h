@@ -1,0 +1,118 @@
+#pragma once
+
+#include "planning/export/garmin/garmin_api_service.h"
+#include "planning/export/garmin/garmin_workout.h"
+#include "planning/sessions/abstract_planned_training_session_repository.h"
+#include "planning/settings/planning_settings.h"
+#include "planning/templates/abstract_training_session_template_repository.h"
+#include "planning/templates/template_editor_host.h"
+#include "settings/settings_repository.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace zavoriz {
+
+// A message for the user from the planner's Garmin steps, shown by the window as a snackbar.
+struct PlanningNotice {
+    QString title;
+    QString message;
+    bool error = false;
+    bool operator==(const PlanningNotice &) const = default;
+};
+
+// The state behind the planning page: the templates, the planned sessions, the user's Garmin
+// workouts and the planning settings, and every change of templates and planned sessions the
+// planner makes. After each save it exports the workout as the settings ask: to Garmin Connect
+// through the workout API, and as a FIT file into the export folder; those exports never change
+// the answer of a save, which is true once the record is stored. It follows the two stores'
+// change signals. UI thread; one per planning page, which owns it. Work still running when it
+// goes is dropped with it (its watchers die with it).
+class PlanningState final : public QObject, public TemplateEditorHost {
+    Q_OBJECT
+public:
+    struct Services {
+        AbstractTrainingSessionTemplateRepository *templates = nullptr;        // required
+        AbstractPlannedTrainingSessionRepository *plannedSessions = nullptr;   // required
+        std::optional<GarminApiService> garminApi;      // none: no Garmin calls at all
+        // The application directory (the FIT export folder lies in it).
+        std::function<QFuture<QString>()> appDirectory;
+        StorageEnvironment settingsEnvironment = StorageEnvironment::system();
+        // Whether the signed-in account has the integration "garmin" linked (read once).
+        bool hasGarminIntegration = false;
+    };
+
+    explicit PlanningState(Services services, QObject *parent = nullptr);
+    ~PlanningState() override;
+
+    const QList<TrainingSessionTemplate> &templates() const { return m_templates; }
+    const QList<PlannedTrainingSession> &plannedSessions() const { return m_plannedSessions; }
+    const std::vector<GarminWorkout> &garminWorkouts() const { return m_garminWorkouts; }
+    bool isLoading() const { return m_loading; }
+    bool isLoadingGarminWorkouts() const { return m_loadingGarminWorkouts; }
+    bool hasGarminIntegration() const { return m_services.hasGarminIntegration; }
+    PlanningSettings planningSettings() const override { return m_settings; }
+    AbstractPlannedTrainingSessionRepository &plannedSessionRepository() const { return *m_services.plannedSessions; }
+    // The template with that id, if loaded.
+    std::optional<TrainingSessionTemplate> templateById(const QString &id) const;
+
+    // Template changes; true once stored.
+    QFuture<bool> saveTemplate(const TrainingSessionTemplate &t) override;
+    QFuture<bool> updateTemplate(const TrainingSessionTemplate &t) override;
+    QFuture<bool> deleteTemplate(const QString &id);
+
+    // Planned-session changes; true once stored.
+    QFuture<bool> savePlannedSession(const PlannedTrainingSession &session);
+    QFuture<bool> updatePlannedSession(const PlannedTrainingSession &session);
+    // Deletes the session's Garmin schedule first (a failure is only logged), then the session.
+    QFuture<bool> deletePlannedSession(const QString &id);
+
+    QFuture<void> loadGarminWorkouts();
+    QFuture<void> refreshGarminWorkouts();
+
+    // Loads settings, templates and planned sessions one after the other.
+    QFuture<void> refresh();
+    QFuture<void> reloadSettings();
+    // Saves the settings, then adopts them; a failed save keeps the old ones.
+    QFuture<void> updateSettings(const PlanningSettings &settings);
+    QFuture<void> toggleShowAllTrainingSessions();
+
+    // The title and message of a failed Garmin scheduling, by its HTTP status.
+    static PlanningNotice garminErrorNotice(std::optional<int> status, const QString &error);
+
+signals:
+    // Something shown changed (templates, sessions, workouts, settings, the loading flags).
+    void changed();
+    void notice(const zavoriz::PlanningNotice &notice);
+
+private:
+    QFuture<bool> storeTemplate(const TrainingSessionTemplate &t, bool update);
+    QFuture<bool> storePlannedSession(const PlannedTrainingSession &session, bool update);
+    QFuture<void> syncAndExportTemplate(const TrainingSessionTemplate &t);
+    QFuture<void> exportPlannedSession(const PlannedTrainingSession &session);
+    QFuture<void> scheduleOnGarmin(const PlannedTrainingSession &session, const TrainingSessionTemplate &t);
+    QFuture<void> exportFitFile(const PlannedTrainingSession &session, std::optional<TrainingSessionTemplate> t,
+                                const QString &what);
+    QFuture<void> loadSettingsStep();
+    QFuture<void> loadTemplatesStep();
+    QFuture<void> loadPlannedSessionsStep();
+    void setLoading(bool loading);
+
+    Services m_services;
+    QList<TrainingSessionTemplate> m_templates;
+    QList<PlannedTrainingSession> m_plannedSessions;
+    std::vector<GarminWorkout> m_garminWorkouts;
+    PlanningSettings m_settings;
+    bool m_loading = false;
+    bool m_loadingGarminWorkouts = false;
+};
+
+}  // namespace zavoriz
+
+Q_DECLARE_METATYPE(zavoriz::PlanningNotice)

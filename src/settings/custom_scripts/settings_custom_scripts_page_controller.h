@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/metric_query_context.h"
+#include "metrics/custom_metrics/custom_script_evaluate_result.h"
+#include "metrics/custom_metrics/custom_zavoriz_script.h"
+
+#include <QFuture>
+#include <QObject>
+
+namespace zavoriz {
+
+class AbstractCustomMetricRepository;
+class AbstractCustomScriptRepository;
+
+// The actions of the custom-scripts settings page: a test run of the script as edited (which
+// writes no store), saving and deleting through the script store. Call it from the UI thread.
+class SettingsCustomScriptsPageController : public QObject {
+    Q_OBJECT
+public:
+    // `history` is what test runs read; each run gets an evaluator of its own over it.
+    SettingsCustomScriptsPageController(AbstractCustomScriptRepository *scripts, AbstractCustomMetricRepository *metrics,
+                                        MetricQueryContext history, QObject *parent = nullptr);
+
+    // Never fails: problems are the result's errors. A session script needs "selectedSession"
+    // (the session's prefixed map); a date script "startDate" and "endDate" (date-times).
+    QFuture<CustomScriptEvaluateResult> executeScript(const CustomZavorizScript &script, const ValueMap &parameters);
+    // Fails with the store's error.
+    QFuture<void> saveScript(const CustomZavorizScript &script);
+    QFuture<void> deleteScript(const QString &id);
+
+private:
+    AbstractCustomScriptRepository *m_scripts;
+    AbstractCustomMetricRepository *m_metrics;
+    MetricQueryContext m_history;
+};
+
+} // namespace zavoriz

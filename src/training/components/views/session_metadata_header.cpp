@@ -1,0 +1,173 @@
+#include "training/components/views/session_metadata_header.h"
+
+#include "app/theme/theme_colors.h"
+#include "app/theme/theme_fonts.h"
+#include "common_components/material_icons.h"
+#include "common_components/views/kit_paint.h"
+#include "common_components/views/labeled_data.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_snackbar.h"
+#include "training/components/views/details_section.h"
+#include "training/details_view/session_details_figures.h"
+#include "training/details_view/training_session_details_controller.h"
+#include "utils/logging/zavoriz_logger.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPromise>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace zavoriz {
+
+namespace {
+
+// A notes field at least three lines high that grows with its text.
+class GrowingNotesEdit final : public QPlainTextEdit {
+public:
+    explicit GrowingNotesEdit(const QString &text, QWidget *parent = nullptr) : QPlainTextEdit(text, parent)
+    {
+        setObjectName(QStringLiteral("notesEdit"));
+        setMinimumWidth(420);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        connect(document(), &QTextDocument::contentsChanged, this, [this] { updateGeometry(); });
+    }
+    QSize sizeHint() const override
+    {
+        const int line = fontMetrics().lineSpacing();
+        const int lines = std::max(3, int(document()->size().height()));
+        return {QPlainTextEdit::sizeHint().width(), lines * line + 16};
+    }
+};
+
+} // namespace
+
+SessionMetadataHeader::SessionMetadataHeader(TrainingSessionDetailsController &controller,
+                                             ZavorizDatabase &database, QWidget *parent)
+    : QWidget(parent), m_controller(controller), m_database(database)
+{
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    // The page makes the header again when the session or the athlete settings change.
+    rebuild();
+}
+
+QString SessionMetadataHeader::shownNotes() const { return m_shownNotes; }
+
+QString SessionMetadataHeader::firstLines(const QString &notes, int maxLines)
+{
+    const QStringList lines = notes.split(QLatin1Char('\n'));
+    if (lines.size() <= maxLines)
+        return notes;
+    return lines.mid(0, maxLines).join(QLatin1Char('\n')) + QChar(0x2026);
+}
+
+void SessionMetadataHeader::rebuild()
+{
+    if (m_content) {
+        m_layout->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = new QWidget(this);
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    const TrainingSession &session = m_controller.session();
+    m_shownNotes.clear();
+    if (!session.notes.isEmpty()) {
+        column->addWidget(detailsSectionHeading(QStringLiteral("NOTES"), m_content));
+        auto *row = new QHBoxLayout;
+        m_shownNotes = firstLines(session.notes, 5);
+        auto *notes = new QLabel(m_shownNotes, m_content);
+        notes->setObjectName(QStringLiteral("sessionNotes"));
+        notes->setWordWrap(true);
+        notes->setFont(textFont(TextStyle::MediumBody));
+        notes->setMaximumHeight(notes->fontMetrics().lineSpacing() * 5 + 4);
+        notes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        row->addWidget(notes, 1);
+        auto *edit = new ZavorizIconButton(materialIcon("edit"), [this] { editNotes(); }, 16, m_content);
+        edit->setObjectName(QStringLiteral("editNotes"));
+        edit->setBorderless(true);
+        edit->setTooltipText(QStringLiteral("Edit Notes"));
+        row->addWidget(edit, 0, Qt::AlignTop);
+        column->addLayout(row);
+    }
+    column->addWidget(detailsSeparator(m_content));
+    column->addWidget(detailsSectionHeading(QStringLiteral("DETAILED METRICS"), m_content));
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(24);
+    grid->setVerticalSpacing(10);
+    const auto metrics = sessionDetailedMetrics(session, m_controller.speedUnit());
+    const int perRow = 5;
+    for (int i = 0; i < int(metrics.size()); ++i) {
+        auto *item = new CompactLabeledData(metrics[size_t(i)].label, metrics[size_t(i)].value, metrics[size_t(i)].unit,
+                                            m_content);
+        grid->addWidget(item, i / perRow, i % perRow, Qt::AlignLeft);
+    }
+    grid->setColumnStretch(perRow, 1);
+    column->addLayout(grid);
+    m_layout->addWidget(m_content);
+}
+
+QFuture<void> SessionMetadataHeader::editNotes()
+{
+    auto *field = new GrowingNotesEdit(m_controller.session().notes);
+    QPointer<GrowingNotesEdit> fieldGuard(field);
+    auto saved = std::make_shared<QPromise<void>>();
+    saved->start();
+    QPointer<SessionMetadataHeader> self(this);
+    ZavorizDialogAction cancel{QStringLiteral("Cancel"), std::nullopt, ZavorizDialogActionStyle::Cancel, {}};
+    ZavorizDialogAction save{QStringLiteral("Save"), QVariant(true), ZavorizDialogActionStyle::Primary, {}};
+    ZavorizDialogOptions options;
+    options.title = QStringLiteral("Edit Notes");
+    options.actions = {cancel, save};
+    // The text is read when "Save" closes the dialog, before the field goes with it.
+    auto text = std::make_shared<QString>();
+    options.actions[1].onPress = [fieldGuard, text](std::optional<QVariant> &) {
+        if (fieldGuard)
+            *text = fieldGuard->toPlainText();
+        return true;
+    };
+    ZavorizDialog::show(field, this, options).then(this, [self, saved, text](ZavorizDialog::Result result) {
+        if (!self || !result || !result->toBool()) {
+            saved->finish();
+            return;
+        }
+        self->saveNotes(*text).then(self.data(), [saved] { saved->finish(); });
+    });
+    return saved->future();
+}
+
+QFuture<void> SessionMetadataHeader::saveNotes(const QString &notes)
+{
+    const QString sessionId = m_controller.session().id;
+    QPointer<SessionMetadataHeader> self(this);
+    return saveSessionNotes(m_database, sessionId, notes)
+        .then(this,
+              [self, notes] {
+                  if (!self)
+                      return;
+                  TrainingSession updated = self->m_controller.session();
+                  updated.notes = notes;
+                  self->m_controller.setSession(std::move(updated));
+                  showZavorizSnackbar(self, QStringLiteral("Success"), QStringLiteral("Session Notes updated."),
+                                      SnackbarType::Success);
+              })
+        .onFailed(this, [self, sessionId](const std::exception &error) {
+            getLogger(QStringLiteral("session_details"))
+                .error(QStringLiteral("Notes of session %1 were not saved").arg(sessionId), QString::fromUtf8(error.what()));
+            if (self)
+                showZavorizSnackbar(self, QStringLiteral("Error"),
+                                    QStringLiteral("Failed to update ") + QStringLiteral("Notes") +
+                                        QStringLiteral(": ") + QString::fromUtf8(error.what()),
+                                    SnackbarType::Error);
+        });
+}
+
+} // namespace zavoriz

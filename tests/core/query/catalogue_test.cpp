@@ -1,0 +1,128 @@
+#include "core/querable_data_fields.h"
+#include "core/queryable_metrics_provider.h"
+#include "data/database.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace zavoriz;
+
+namespace {
+
+// Stand-ins of the integrations' tables with the sizes the catalogue has in the app; the Polar
+// training table is the real one.
+template <int N, char Tag> const std::vector<ZavorizQuerableMetric> &standInTable()
+{
+    static const std::vector<ZavorizQuerableMetric> table = [] {
+        std::vector<ZavorizQuerableMetric> t;
+        for (int i = 0; i < N; ++i)
+            t.push_back({QStringLiteral("%1.domain.metric_%2").arg(QChar(Tag)).arg(i), QStringLiteral("d"), false, false});
+        return t;
+    }();
+    return table;
+}
+
+std::vector<CatalogueSlot> allTables()
+{
+    std::vector<CatalogueSlot> tables = catalogueTables();
+    const std::vector<CatalogueTable> standIns{&standInTable<26, 'a'>, &standInTable<4, 'b'>, &standInTable<4, 'c'>,
+                                               &standInTable<21, 'd'>, &standInTable<27, 'e'>, &standInTable<7, 'f'>,
+                                               nullptr,                &standInTable<13, 'g'>, &standInTable<15, 'h'>,
+                                               &standInTable<104, 'i'>};
+    for (size_t i = 0; i < tables.size(); ++i)
+        if (!tables[i].table)
+            tables[i].table = standIns[i];
+    return tables;
+}
+
+TEST(Catalogue, AllTablesGive274EntriesOf273Variables)
+{
+    const std::vector<CatalogueSlot> tables = allTables();
+    ASSERT_EQ(tables.size(), 10u);
+    const std::vector<ZavorizQuerableMetric> entries = querableDataFieldClasses(tables);
+    EXPECT_EQ(entries.size(), 274u);
+    const QStringList variables = querableDataFieldsWithDomainPrefix(tables);
+    EXPECT_EQ(variables.size(), 274);
+    EXPECT_EQ(QSet<QString>(variables.begin(), variables.end()).size(), 273);
+    EXPECT_EQ(variables.count("polar.training.position_samples"), 2);
+    for (const QString &v : variables)
+        EXPECT_FALSE(v.startsWith("health_"));
+}
+
+TEST(Catalogue, EveryCallGivesANewList)
+{
+    std::vector<ZavorizQuerableMetric> first = querableDataFieldClasses();
+    first.push_back({"x.y.z", "", false, false});
+    EXPECT_EQ(querableDataFieldClasses().size() + 1, first.size());
+    EXPECT_EQ(categoryColumns().size(), 20);
+    EXPECT_EQ(categoryColumns().last(), "tag");
+}
+
+class AvailabilityTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_database = std::make_unique<ZavorizDatabase>(m_dir.path());
+        m_database->open().waitForFinished();
+    }
+
+    // Initialises and waits for the end of loading.
+    void load(QueryableMetricsProvider &provider)
+    {
+        QSignalSpy loading(&provider, &QueryableMetricsProvider::isLoadingChanged);
+        provider.initialize();
+        while (loading.count() < 2)
+            ASSERT_TRUE(loading.wait(10000));
+        EXPECT_FALSE(provider.isLoading());
+    }
+
+    void exec(const QString &sql, const ValueList &parameters = {}) { m_database->execute(sql, parameters).waitForFinished(); }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<ZavorizDatabase> m_database;
+};
+
+TEST_F(AvailabilityTest, NothingIsAvailableOnAnEmptyFile)
+{
+    QueryableMetricsProvider provider(m_database.get(), allTables(), {});
+    load(provider);
+    EXPECT_TRUE(provider.isInitialized());
+    EXPECT_EQ(provider.allMetrics().size(), 274u);
+    // The stand-in prefixes have no rule, so only the real Polar training entries can be probed.
+    for (const ZavorizQuerableMetric &m : provider.availableMetrics())
+        EXPECT_FALSE(m.variable.startsWith("polar.training")) << m.variable.toStdString();
+    QueryableMetricsProvider real(m_database.get());
+    load(real);
+    EXPECT_TRUE(real.availableMetrics().empty());
+    EXPECT_FALSE(real.hasAppleHealthData());
+}
+
+TEST_F(AvailabilityTest, PolarZonesNeedHeartRateSamples)
+{
+    exec("INSERT INTO devices (id, serial_number, manufacturer, product, device_type) VALUES (1, 's', 'polar', 'v', 'watch')");
+    exec("INSERT INTO training_sessions (id, type, integration, start_time, end_time, device_id) VALUES ('p1', "
+         "'running', 'polar', 1700000000, 1700003600, 1)");
+    exec("INSERT INTO training_session_laps (id, session_id, sub_session_id, speed_samples) VALUES ('l1', 'p1', 's1', "
+         "'2024-01-01 10:00:00.000;3.0')");
+    QueryableMetricsProvider provider(m_database.get());
+    load(provider);
+    const QHash<QString, bool> &available = provider.metricAvailability();
+    EXPECT_FALSE(available.value("polar.training.hr_zone_1", true));
+    EXPECT_FALSE(available.value("polar.training.hr_samples", true));
+    EXPECT_TRUE(available.value("polar.training.distance", false));
+    EXPECT_TRUE(available.value("polar.training.speed_samples", false));
+    EXPECT_TRUE(available.value("polar.training.pace_zone_2", false) || !available.contains("polar.training.pace_zone_2"));
+}
+
+TEST_F(AvailabilityTest, WithoutADatabaseItStaysUninitialised)
+{
+    QueryableMetricsProvider provider(nullptr);
+    load(provider);
+    EXPECT_FALSE(provider.isInitialized());
+    EXPECT_TRUE(provider.allMetrics().empty());
+}
+
+} // namespace

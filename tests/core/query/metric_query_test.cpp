@@ -1,0 +1,314 @@
+#include "core/query_rows.h"
+#include "core/temporal_metric_evaluator.h"
+#include "core/zavoriz_metric_query.h"
+#include "core/zavoriz_variable_string_query.h"
+#include "data/database.h"
+#include "metrics/custom_metrics/custom_metric_manual_input_repository.h"
+#include "metrics/custom_metrics/file_custom_metric_repository.h"
+#include "utils/when_done.h"
+
+#include <gtest/gtest.h>
+
+#include <QMutex>
+#include <QPromise>
+#include <QTemporaryDir>
+
+using namespace zavoriz;
+
+namespace {
+
+QDateTime localTime(int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(2024, 3, day), QTime(hour, minute), Qt::LocalTime);
+}
+
+template <typename T> QFuture<T> readyValue(T value)
+{
+    QPromise<T> promise;
+    promise.start();
+    promise.addResult(std::move(value));
+    promise.finish();
+    return promise.future();
+}
+
+// Records what the pipelines ask of it and gives back fixed rows per day.
+class RecordingEvaluator final : public TemporalMetricEvaluator {
+public:
+    QFuture<ValueList> evaluateTemporalMetricsForDateRange(const QStringList &names, const DateTimeRange &,
+                                                           const ValueList &rows) override
+    {
+        QMutexLocker lock(&mutex);
+        askedNames = names;
+        given = rows;
+        return readyValue(answer);
+    }
+    QMutex mutex;
+    QStringList askedNames;
+    ValueList given;
+    ValueList answer;
+};
+
+class MetricQueryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_database = std::make_unique<ZavorizDatabase>(m_dir.path());
+        m_database->open().waitForFinished();
+        m_database
+            ->execute("INSERT INTO devices (id, serial_number, manufacturer, product, device_type) VALUES (1, 's', "
+                      "'garmin', 'fr', 'watch')")
+            .waitForFinished();
+        m_metrics = std::make_unique<FileCustomMetricRepository>(m_dir.path());
+        m_context.database = m_database.get();
+        m_context.customMetrics = m_metrics.get();
+        m_context.trainingZones = TrainingZones::defaults();
+    }
+
+    void addSession(const QString &id, const QDateTime &start, qint64 calories)
+    {
+        m_database
+            ->execute("INSERT INTO training_sessions (id, type, integration, start_time, end_time, device_id, "
+                      "calories_total) VALUES (?, 'running', 'garmin', ?, ?, 1, ?)",
+                      {id, start, start.addSecs(3600), calories})
+            .waitForFinished();
+    }
+
+    ValueList query(const QStringList &variables, const MetricQueryOptions &options = {},
+                    DateTimeRange range = {localTime(1, 0), localTime(20, 0)})
+    {
+        return zavorizMetricQuery(m_context, variables, range, options).result();
+    }
+
+    QString failureOf(const QStringList &variables)
+    {
+        try {
+            query(variables);
+        } catch (...) {
+            return describeException(std::current_exception());
+        }
+        return QString();
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<ZavorizDatabase> m_database;
+    std::unique_ptr<FileCustomMetricRepository> m_metrics;
+    MetricQueryContext m_context;
+};
+
+TEST_F(MetricQueryTest, TwoSessionsOfADayGiveOneRowWithTheLaterFetchedValues)
+{
+    addSession("morning", localTime(4, 7), 300);
+    addSession("evening", localTime(4, 19), 500);
+    const ValueList perSession = query({"garmin.training.calories"}, {.performDateCombining = false});
+    ASSERT_EQ(perSession.size(), 2u);
+    EXPECT_FALSE(perSession[0].contains("date"));
+    EXPECT_FALSE(perSession[1].contains("date"));
+
+    const ValueList combined = query({"garmin.training.calories"});
+    ASSERT_EQ(combined.size(), 1u);
+    EXPECT_EQ(combined[0]["garmin.training.calories"], perSession[1]["garmin.training.calories"]);
+    EXPECT_EQ(combined[0]["garmin.training.id"], perSession[1]["garmin.training.id"]);
+    EXPECT_EQ(combined[0]["date"].toDateTime(), QDateTime(QDate(2024, 3, 4), QTime(0, 0), Qt::LocalTime));
+}
+
+TEST_F(MetricQueryTest, LimitCutsTheDays)
+{
+    for (int day = 1; day <= 5; ++day)
+        addSession(QStringLiteral("s%1").arg(day), localTime(day + 1, 12), day * 100);
+    EXPECT_EQ(query({"garmin.training.calories"}).size(), 5u);
+    EXPECT_EQ(query({"garmin.training.calories"}, {.limit = 2}).size(), 2u);
+}
+
+TEST_F(MetricQueryTest, RollsUpTheCombinedRows)
+{
+    addSession("a", localTime(4, 12), 100);   // Monday
+    addSession("b", localTime(6, 12), 300);   // Wednesday
+    addSession("c", localTime(11, 12), 50);   // next Monday
+    const ValueList weeks = query({"garmin.training.calories"},
+                                  {.rollupTimeframe = RollupTimeframe::Week, .rollupType = RollupType::Sum});
+    ASSERT_EQ(weeks.size(), 2u);
+    std::map<QDate, Value> byWeek;
+    for (const Value &w : weeks)
+        byWeek[w["date"].toDateTime().date()] = w["garmin.training.calories"];
+    EXPECT_EQ(byWeek[QDate(2024, 3, 4)], Value(400));
+    EXPECT_EQ(byWeek[QDate(2024, 3, 11)], Value(50));
+}
+
+TEST_F(MetricQueryTest, EmptyVariablesGiveNoRows)
+{
+    addSession("a", localTime(4, 12), 100);
+    EXPECT_TRUE(query({}).empty());
+}
+
+TEST_F(MetricQueryTest, UnknownCustomMetricFailsTheQuery)
+{
+    EXPECT_EQ(failureOf({"garmin.training.calories", "custom.nothing"}), "No custom metric named custom.nothing");
+}
+
+TEST_F(MetricQueryTest, CalculationMetricAddsItsVariablesAndIsEvaluated)
+{
+    addSession("a", localTime(4, 12), 100);
+    CustomMetric load{.name = "custom.load", .expression = "garmin.training.calories * 2"};
+    ASSERT_TRUE(m_metrics->saveCustomMetric(load).result().ok());
+    RecordingEvaluator evaluator;
+    evaluator.answer = {Value::map({{"date", localTime(4, 0)}, {"custom.load", 200.0}}),
+                        Value::map({{"date", localTime(5, 0)}})};
+    m_context.temporalEvaluator = &evaluator;
+    const ValueList rows = query({"custom.load"}, {.limit = 1});
+    EXPECT_EQ(evaluator.askedNames, QStringList{"custom.load"});
+    ASSERT_EQ(evaluator.given.size(), 1u);
+    EXPECT_EQ(evaluator.given[0]["garmin.training.calories"], Value(100));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["custom.load"], Value(200.0));
+}
+
+TEST_F(MetricQueryTest, ManualValuesAreCutToTheRange)
+{
+    CustomMetric weight{.name = "custom.weight", .expression = "", .type = CustomMetricType::ManualInput};
+    ASSERT_TRUE(m_metrics->saveCustomMetric(weight).result().ok());
+    saveCustomMetricManualInputValue(*m_database, localTime(5, 8), "custom.weight", "number", "72.5", std::nullopt)
+        .waitForFinished();
+    saveCustomMetricManualInputValue(*m_database, localTime(25, 8), "custom.weight", "number", "71", std::nullopt)
+        .waitForFinished();
+    const ValueList rows = query({"custom.weight"});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["custom.weight"], Value(72.5));
+    EXPECT_EQ(rows[0]["date"].toDateTime().date(), QDate(2024, 3, 5));
+}
+
+TEST_F(MetricQueryTest, FiltersGoThroughTheRowFilterWithTheirFieldsFetched)
+{
+    addSession("a", localTime(4, 12), 100);
+    addSession("b", localTime(5, 12), 900);
+    QStringList fetched;
+    m_context.fetchOverrides["training"] = [&fetched](const MetricQueryContext &c, const DomainFetchRequest &r) {
+        fetched = r.fetchVariables;
+        return findDomainFetch(MetricQueryContext{.database = c.database, .trainingZones = c.trainingZones}, "training")
+            ->operator()(c, r);
+    };
+    m_context.rowFilter = [](const ValueList &rows, const ZavorizFilters &filters) {
+        ValueList kept;
+        for (const Value &row : rows)
+            if (row[filters[0].dataField()].toInt() < filters[0].values()[0].toQString().toInt())
+                kept.push_back(row);
+        return kept;
+    };
+    const ZavorizFilter below("garmin.training.calories", QuerableItemFilterComparison::LessThan, {"500"}, "f");
+    const ValueList rows = query({"garmin.training.duration"}, {.filters = ZavorizFilters{below}});
+    EXPECT_EQ(fetched, (QStringList{"garmin.training.duration", "garmin.training.calories"}));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["garmin.training.id"], Value("a"));
+}
+
+TEST_F(MetricQueryTest, HeartRateSeriesExpandWhileSampleTextStaysAValue)
+{
+    m_context.fetchOverrides["activity"] = [](const MetricQueryContext &, const DomainFetchRequest &) {
+        ValueList samples;
+        for (int i = 0; i < 3; ++i)
+            samples.push_back(Value::map({{"time", qint64(localTime(4, 10, i).toMSecsSinceEpoch())}, {"value", 100 + i}}));
+        return readyValue(ValueList{Value::map({{"domainType", "activity"}, {"date", "2024-03-04"},
+                                                {"garmin.activity.hr_samples", Value(samples)}})});
+    };
+    m_context.fetchOverrides["sleep"] = [](const MetricQueryContext &, const DomainFetchRequest &r) {
+        EXPECT_TRUE(r.sleepSamples);
+        return readyValue(ValueList{Value::map({{"domainType", "sleep"}, {"date", "2024-03-04"},
+                                                {"oura.sleep.hr_samples", "2024-03-04 01:00:00;55"}})});
+    };
+    const ValueList rows = query({"garmin.activity.hr_samples", "oura.sleep.hr_samples"},
+                                 {.performDateCombining = false,
+                                  .rollupTimeframe = RollupTimeframe::FiveMin,
+                                  .rollupType = RollupType::Avg});
+    // The three samples share one five-minute bucket; the two day rows share midnight.
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["value"], Value(101.0));
+    const ValueList plain = query({"garmin.activity.hr_samples", "oura.sleep.hr_samples"}, {.performDateCombining = false});
+    ASSERT_EQ(plain.size(), 5u);   // three samples, the activity row, the sleep row
+    EXPECT_EQ(plain[0]["domainType"], Value("activity"));
+    EXPECT_FALSE(plain[3].contains("garmin.activity.hr_samples"));
+    EXPECT_EQ(plain[4]["oura.sleep.hr_samples"], Value("2024-03-04 01:00:00;55"));
+}
+
+TEST_F(MetricQueryTest, HistoryQueryRollsEachVariableAndAlwaysAsksForTags)
+{
+    addSession("a", localTime(4, 8), 100);
+    addSession("b", localTime(4, 18), 300);
+    bool tagsAsked = false;
+    m_context.fetchOverrides["tag"] = [&tagsAsked](const MetricQueryContext &, const DomainFetchRequest &r) {
+        tagsAsked = r.pipeline == QueryPipeline::VariableStringQuery;
+        return readyValue(ValueList{Value::map({{"domainType", "tag"}, {"tag.start_day", "2024-03-06"}})});
+    };
+    const ValueList rows = zavorizVariableStringQuery(m_context, {ZavorizVariableString::fromString("garmin.training.calories")},
+                                                      {localTime(1, 0), localTime(20, 0)})
+                               .result();
+    EXPECT_TRUE(tagsAsked);
+    ASSERT_EQ(rows.size(), 1u);   // the tag row carries no key of the variable
+    EXPECT_EQ(rows[0]["garmin.training.calories"], Value(200.0));
+}
+
+struct RollupCase {
+    const char *name;
+    std::vector<std::pair<QDateTime, Value>> rows;
+    RollupType type;
+    RollupTimeframe timeframe;
+    std::vector<std::pair<QDateTime, Value>> expected;   // bucket start and "v"
+};
+class Rollup : public ::testing::TestWithParam<RollupCase> {};
+
+TEST_P(Rollup, CombinesBuckets)
+{
+    ValueList rows;
+    for (const auto &[t, v] : GetParam().rows)
+        rows.push_back(Value::map({{"time", t}, {"v", v}, {"label", "x"}}));
+    const ValueList out = applyRollup(rows, GetParam().type, GetParam().timeframe);
+    ASSERT_EQ(out.size(), GetParam().expected.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+        EXPECT_EQ(out[i]["date"].toDateTime(), GetParam().expected[i].first) << i;
+        EXPECT_EQ(out[i]["v"], GetParam().expected[i].second) << i;
+        EXPECT_EQ(out[i]["label"], Value("x"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buckets, Rollup,
+    ::testing::Values(
+        RollupCase{"day_average", {{localTime(4, 8), 1}, {localTime(4, 20), 2}}, RollupType::Avg, RollupTimeframe::Day,
+                   {{localTime(4, 0), 1.5}}},
+        RollupCase{"count_skips_texts", {{localTime(4, 8), 1}, {localTime(4, 9), "a"}, {localTime(4, 10), 3}},
+                   RollupType::Count, RollupTimeframe::Day, {{localTime(4, 0), 2}}},
+        RollupCase{"sunday_to_monday_across_month", {{QDateTime(QDate(2024, 9, 1), QTime(12, 0)), 1}, {localTime(3, 12), 2}},
+                   RollupType::Max, RollupTimeframe::Week,
+                   {{QDateTime(QDate(2024, 8, 26), QTime(0, 0)), 1}, {QDateTime(QDate(2024, 2, 26), QTime(0, 0)), 2}}},
+        RollupCase{"five_minutes", {{QDateTime(QDate(2024, 3, 4), QTime(10, 4, 59)), 1}, {localTime(4, 10), 3}, {localTime(4, 10, 5), 5}},
+                   RollupType::Sum, RollupTimeframe::FiveMin, {{localTime(4, 10), 4}, {localTime(4, 10, 5), 5}}},
+        RollupCase{"berlin_spring_forward_day", {{QDateTime(QDate(2024, 3, 31), QTime(1, 30)), 1}, {QDateTime(QDate(2024, 3, 31), QTime(23, 30)), 3}},
+                   RollupType::Min, RollupTimeframe::Day, {{QDateTime(QDate(2024, 3, 31), QTime(0, 0)), 1}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(RollupRows, SingleRowComesBackUnchanged)
+{
+    const ValueList one{Value::map({{"v", 1}})};
+    EXPECT_EQ(applyRollup(one, RollupType::Avg, RollupTimeframe::Day), one);
+    EXPECT_TRUE(applyRollup({}, RollupType::Avg, RollupTimeframe::Day).empty());
+}
+
+TEST(RollupRows, KeysOnlyLaterRowsCarryAreLeftOut)
+{
+    const ValueList rows{Value::map({{"time", localTime(4, 1)}, {"v", 1}}),
+                         Value::map({{"time", localTime(4, 2)}, {"v", 2}, {"w", 5}})};
+    const ValueList out = applyRollup(rows, RollupType::Avg, RollupTimeframe::Day);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_FALSE(out[0].contains("w"));
+}
+
+TEST(SampleExpansion, SamplesBeforeTheirRow)
+{
+    const ValueList rows{Value::map({{"id", "r"}, {"a.hr_samples", Value::list({Value::map({{"t", 1}}), Value::map({{"t", 2}}),
+                                                                                  Value::map({{"t", 3}})})}})};
+    const ValueList out = expandSampleResponse(rows);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0]["domainType"], Value("activity"));
+    EXPECT_EQ(out[3], Value::map({{"id", "r"}}));
+}
+
+} // namespace

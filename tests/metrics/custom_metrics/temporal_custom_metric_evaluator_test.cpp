@@ -1,0 +1,296 @@
+// Custom metrics over days: the day rows, formulas per day, the evaluation order, the history
+// windows of date scripts, session scripts fed by one batched query, and the per-date and
+// test-run operations. Real stores in a temporary directory; history comes from a recording
+// query in place of the database.
+#include "metrics/custom_metrics/temporal_custom_metric_evaluator.h"
+
+#include "metrics/custom_metrics/file_custom_metric_repository.h"
+#include "metrics/custom_metrics/file_custom_script_repository.h"
+
+#include <gtest/gtest.h>
+
+#include <QMutex>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace zavoriz {
+namespace {
+
+QDateTime midnight(int month, int day, int year = 2024)
+{
+    return QDateTime(QDate(year, month, day), QTime(0, 0), Qt::LocalTime);
+}
+
+CustomMetric formulaMetric(const QString &name, const QString &expression)
+{
+    CustomMetric m;
+    m.name = name;
+    m.expression = expression;
+    m.type = CustomMetricType::Calculation;
+    return m;
+}
+
+ZavorizQuerableMetric result(const QString &variable)
+{
+    return ZavorizQuerableMetric{variable, variable, false, true};
+}
+
+class TemporalEvaluator : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    FileCustomMetricRepository metrics{dir.path()};
+    FileCustomScriptRepository scripts{metrics, dir.path()};
+    TemporalCustomMetricEvaluator evaluator{&metrics, &scripts};
+    QMutex mutex;
+    std::vector<std::pair<QStringList, DateTimeRange>> historyCalls;
+    ValueList historyRows;
+
+    void SetUp() override
+    {
+        evaluator.setHistoryQuery([this](const std::vector<ZavorizVariableString> &variables, const DateTimeRange &range) {
+            QMutexLocker lock(&mutex);
+            QStringList names;
+            for (const auto &v : variables)
+                names << v.toString();
+            historyCalls.emplace_back(names, range);
+            return historyRows;
+        });
+    }
+
+    void addMetric(const CustomMetric &m) { ASSERT_TRUE(metrics.saveCustomMetric(m).result().ok()); }
+    CustomZavorizScript addScript(const QString &name, const QString &source, ScriptType type, const QStringList &used,
+                                  const QStringList &results)
+    {
+        QList<ZavorizQuerableMetric> vars;
+        for (const QString &r : results)
+            vars.append(result(r));
+        EXPECT_TRUE(scripts.saveScript(name, source, type, used, vars).result().ok());
+        for (const CustomZavorizScript &s : scripts.getScripts().result())
+            if (s.name == name)
+                return s;
+        ADD_FAILURE() << "script not stored";
+        return {};
+    }
+    ValueList evaluate(const QStringList &names, const DateTimeRange &range, const ValueList &rows = {})
+    {
+        return evaluator.evaluateTemporalMetricsForDateRange(names, range, rows).result();
+    }
+};
+
+TEST_F(TemporalEvaluator, FormulaGivesARowPerDayOfTheRangeAndInputDatesComeFirst)
+{
+    addMetric(formulaMetric("custom.double", "garmin.training.calories * 2"));
+    const ValueList rows = evaluate({"custom.double"}, {midnight(1, 1), midnight(1, 4)},
+                                    {Value::map({{"date", midnight(1, 2)}, {"garmin.training.calories", 100}}),
+                                     Value::map({{"date", midnight(12, 30, 2023)}, {"garmin.training.calories", 7}})});
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0]["date"].toDateTime(), midnight(1, 2));
+    EXPECT_EQ(rows[0]["custom.double"], Value(200.0));
+    // Before the range: kept in its place, no value.
+    EXPECT_EQ(rows[1]["date"].toDateTime(), midnight(12, 30, 2023));
+    EXPECT_FALSE(rows[1].contains("custom.double"));
+    // Days without an input row: every variable reads 0.
+    EXPECT_EQ(rows[2]["date"].toDateTime(), midnight(1, 1));
+    EXPECT_EQ(rows[2]["custom.double"], Value(0.0));
+    EXPECT_EQ(rows[3]["date"].toDateTime(), midnight(1, 3));
+}
+
+TEST_F(TemporalEvaluator, DivisionByZeroAndTextValuesFollowTheFormulaRules)
+{
+    addMetric(formulaMetric("custom.ratio", "a / b"));
+    const ValueList rows = evaluate({"custom.ratio"}, {midnight(3, 1), midnight(3, 3)},
+                                    {Value::map({{"date", midnight(3, 1)}, {"a", 1}, {"b", 0}}),
+                                     Value::map({{"date", midnight(3, 2)}, {"a", "x"}, {"b", 2}})});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(std::isinf(rows[0]["custom.ratio"].toDouble()));
+    EXPECT_EQ(rows[1]["custom.ratio"], Value(0.0));
+}
+
+TEST_F(TemporalEvaluator, ScriptsUsingEachOtherFailWithTheCircle)
+{
+    addScript("first", "dynamic first(Map m) => {'custom.a': 1};", ScriptType::Session, {"custom.b"}, {"custom.a"});
+    addScript("second", "dynamic second(Map m) => {'custom.b': 1};", ScriptType::Session, {"custom.a"}, {"custom.b"});
+    try {
+        evaluate({"custom.a"}, {midnight(1, 1), midnight(1, 2)});
+        FAIL() << "no error";
+    } catch (const std::exception &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), "Circular dependency detected involving metric: custom.a");
+    }
+}
+
+TEST_F(TemporalEvaluator, OrderPutsWhatAMetricReadsFirstWhateverTheFileOrder)
+{
+    CustomMetric reader;
+    reader.name = "custom.reader";
+    reader.expression = "custom.reader";
+    reader.type = CustomMetricType::Script;
+    reader.scriptId = "s1";
+    CustomZavorizScript script;
+    script.id = "s1";
+    script.usedMetrics = {"custom.base", "garmin.sleep.duration", "custom.base"};
+    const CustomMetric base = formulaMetric("custom.base", "custom.inner + 1");
+    const CustomMetric inner = formulaMetric("custom.inner", "2");
+    const QList<CustomMetric> all{reader, base, inner};
+    EXPECT_EQ(TemporalCustomMetricEvaluator::resolveDependencyOrder({reader}, all, {script}),
+              (QStringList{"custom.inner", "custom.base", "custom.reader"}));
+    // A formula over another custom metric reads it after its computation.
+    addMetric(base);
+    addMetric(inner);
+    const ValueList rows = evaluate({"custom.base"}, {midnight(1, 1), midnight(1, 2)});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["custom.inner"], Value(2.0));
+    EXPECT_EQ(rows[0]["custom.base"], Value(3.0));
+}
+
+struct HistoryCase {
+    const char *name;
+    QStringList used;
+    int days;
+};
+
+class DateScriptHistory : public TemporalEvaluator, public testing::WithParamInterface<HistoryCase> {};
+
+TEST_P(DateScriptHistory, WindowReachesBackNinetyOrOneHundredEightyDays)
+{
+    const HistoryCase &c = GetParam();
+    addMetric(formulaMetric("custom.other", "1"));
+    addScript("daily", "dynamic daily(List rows) => [];", ScriptType::Date, c.used, {"custom.daily"});
+    evaluate({"custom.daily"}, {midnight(6, 1), midnight(6, 8)});
+    ASSERT_EQ(historyCalls.size(), 1u);
+    EXPECT_EQ(historyCalls[0].second.start, midnight(6, 1).addSecs(-qint64(c.days) * 86400));
+    EXPECT_EQ(historyCalls[0].second.end, midnight(6, 9));
+    EXPECT_EQ(TemporalCustomMetricEvaluator::calculateRequiredHistoryDays(scripts.getScripts().result()[0]), c.days);
+}
+
+INSTANTIATE_TEST_SUITE_P(Used, DateScriptHistory,
+                         testing::Values(HistoryCase{"data_only", {"garmin.sleep.duration"}, 90},
+                                         HistoryCase{"with_custom", {"garmin.sleep.duration", "custom.other"}, 180}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(TemporalEvaluator, DateScriptListFillsItsDaysAndASingleMapFillsNothing)
+{
+    historyRows = {Value::map({{"date", midnight(2, 1)}, {"garmin.sleep.duration", 400}})};
+    addScript("fit",
+              "dynamic fit(List rows) => [{'date': rows[0]['date'], 'custom.fit': 5, 'other': 1}];",
+              ScriptType::Date, {"garmin.sleep.duration"}, {"custom.fit"});
+    addScript("flat", "dynamic flat(List rows) => {'custom.flat': 9};", ScriptType::Date, {}, {"custom.flat"});
+    const ValueList rows = evaluate({"custom.fit", "custom.flat"}, {midnight(2, 1), midnight(2, 3)});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["custom.fit"], Value(5));
+    EXPECT_FALSE(rows[0].contains("other"));
+    EXPECT_FALSE(rows[1].contains("custom.fit"));
+    EXPECT_FALSE(rows[0].contains("custom.flat"));
+    // One history query for the script with used metrics; none for the other.
+    EXPECT_EQ(historyCalls.size(), 1u);
+}
+
+TEST_F(TemporalEvaluator, ThousandSessionMapsAreFedByOneBatchedQuery)
+{
+    for (int d = 1; d <= 20; ++d)
+        historyRows.push_back(Value::map({{"date", midnight(4, d)}, {"garmin.sleep.duration", d}}));
+    const CustomZavorizScript script = addScript(
+        "calc", "dynamic calc(Map<String, dynamic> s) => {'out': s['garmin.sleep.duration']};", ScriptType::Session,
+        {"garmin.sleep.duration", "distance"}, {"out"});
+    QList<ValueMap> inputs;
+    for (int i = 0; i < 1000; ++i)
+        inputs.append(ValueMap{{"start_time", QDateTime(QDate(2024, 4, 1 + i % 20), QTime(7, i % 60), Qt::LocalTime)}});
+    const CustomScriptEvaluateResult r = evaluator.evaluateScriptReturningMapOnParameters(script, inputs);
+    ASSERT_TRUE(r.errors.isEmpty()) << r.errors.join('\n').toStdString();
+    ASSERT_EQ(historyCalls.size(), 1u);
+    EXPECT_EQ(historyCalls[0].first, QStringList{"garmin.sleep.duration"});   // "distance" is no variable string
+    EXPECT_EQ(historyCalls[0].second.start, midnight(4, 1));
+    EXPECT_EQ(historyCalls[0].second.end, midnight(4, 21));
+    ASSERT_EQ(r.originalResult.size(), 1000u);
+    EXPECT_EQ(r.originalResult.at(21)["out"], Value(2));
+    EXPECT_EQ(inputs[21].value("garmin.sleep.duration"), Value(2));
+}
+
+TEST_F(TemporalEvaluator, UsedCustomMetricReachesTheMapUnderBothNamesAndOncePreCalculated)
+{
+    addMetric(formulaMetric("custom.n", "5"));
+    const CustomZavorizScript script = addScript(
+        "s", "dynamic s(Map<String, dynamic> m, List pre) => {'a': m['custom.n'], 'b': m['n'], 'count': pre.length};",
+        ScriptType::Session, {"custom.n"}, {"a"});
+    QList<ValueMap> inputs{ValueMap{{"date", midnight(5, 3)}}};
+    const CustomScriptEvaluateResult r = evaluator.evaluateScriptReturningMapOnParameters(script, inputs);
+    ASSERT_TRUE(r.errors.isEmpty()) << r.errors.join('\n').toStdString();
+    EXPECT_EQ(r.originalResult.at(0)["a"], Value(5.0));
+    EXPECT_EQ(r.originalResult.at(0)["b"], Value(5.0));
+    EXPECT_EQ(r.originalResult.at(0)["count"], Value(1));
+}
+
+TEST_F(TemporalEvaluator, MapsWithoutDatesRunUnchangedWithoutQueries)
+{
+    const CustomZavorizScript script =
+        addScript("s", "dynamic s(Map<String, dynamic> m) => {'x': 1};", ScriptType::Session, {"garmin.sleep.duration"}, {"x"});
+    QList<ValueMap> inputs{ValueMap{{"k", 1}}};
+    const CustomScriptEvaluateResult r = evaluator.evaluateScriptReturningMapOnParameters(script, inputs);
+    EXPECT_TRUE(r.errors.isEmpty());
+    EXPECT_TRUE(historyCalls.empty());
+}
+
+TEST_F(TemporalEvaluator, PerDateEvaluationOfUnknownAndFormulaMetrics)
+{
+    addMetric(formulaMetric("custom.f", "1 + 1"));
+    EXPECT_TRUE(evaluator.evaluateCustomMetricsForDate({"custom.none"}, midnight(1, 1)).metricValues.isEmpty());
+    const ValueMap values = evaluator.evaluateCustomMetricsForDate({"custom.f"}, midnight(1, 1)).metricValues;
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_TRUE(values.value("custom.f").isNull());
+}
+
+TEST_F(TemporalEvaluator, DateRangeTestRunGetsARowPerDayAndRefusesSessionScripts)
+{
+    const CustomZavorizScript date = addScript("d", "dynamic d(List rows) => {'n': rows.length, 'keys': rows[0].keys.length};",
+                                               ScriptType::Date, {}, {"n"});
+    const CustomScriptEvaluateResult r = evaluator.runScriptForDateRange(date, {midnight(1, 1), midnight(1, 3)}).result();
+    ASSERT_TRUE(r.errors.isEmpty()) << r.errors.join('\n').toStdString();
+    EXPECT_EQ(r.originalResult["n"], Value(2));
+    EXPECT_EQ(r.originalResult["keys"], Value(1));
+    const CustomZavorizScript session = addScript("s", "dynamic s(Map m) => {};", ScriptType::Session, {}, {});
+    EXPECT_EQ(evaluator.evaluateScriptForDateRange(session, {midnight(1, 1), midnight(1, 3)}).errors,
+              QStringList{"Script is not a date-type script"});
+}
+
+} // namespace
+} // namespace zavoriz
+
+#include "core/zavoriz_metric_query.h"
+#include "data/database.h"
+
+namespace zavoriz {
+namespace {
+
+// Through the metric query: a formula over another custom metric makes the query fetch that
+// metric's data too, and the evaluator computes it first.
+TEST_F(TemporalEvaluator, MetricQueryComputesAFormulaOverAnotherCustomMetric)
+{
+    ZavorizDatabase database(dir.path());
+    database.open().waitForFinished();
+    database
+        .execute("INSERT INTO devices (id, serial_number, manufacturer, product, device_type) VALUES (1, 's', "
+                 "'garmin', 'fr', 'watch')")
+        .waitForFinished();
+    database
+        .execute("INSERT INTO training_sessions (id, type, integration, start_time, end_time, device_id, "
+                 "calories_total) VALUES ('a', 'running', 'garmin', ?, ?, 1, 300)",
+                 {QDateTime(QDate(2024, 3, 2), QTime(8, 0), Qt::LocalTime), QDateTime(QDate(2024, 3, 2), QTime(9, 0), Qt::LocalTime)})
+        .waitForFinished();
+    addMetric(formulaMetric("custom.total", "custom.base * 2"));
+    addMetric(formulaMetric("custom.base", "garmin.training.calories + 1"));
+    MetricQueryContext context;
+    context.database = &database;
+    context.customMetrics = &metrics;
+    context.scripts = &scripts;
+    context.trainingZones = TrainingZones::defaults();
+    TemporalCustomMetricEvaluator real(&metrics, &scripts, context);
+    context.temporalEvaluator = &real;
+    const ValueList rows = zavorizMetricQuery(context, {"custom.total"}, {midnight(3, 1), midnight(3, 4)}).result();
+    ASSERT_EQ(rows.size(), 3u);
+    const Value &second = rows[0]["date"].toDateTime() == midnight(3, 2) ? rows[0] : rows[1];
+    EXPECT_EQ(second["custom.base"], Value(301.0));
+    EXPECT_EQ(second["custom.total"], Value(602.0));
+}
+
+} // namespace
+} // namespace zavoriz

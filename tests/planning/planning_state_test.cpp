@@ -1,0 +1,232 @@
+// The planning page's state on real stores in a temporary directory and the fake Garmin workout
+// API: saves answer true once stored whatever the exports do, workout and schedule ids are kept,
+// a moved session leaves no second schedule, the error notices, and the FIT export.
+#include "planning/state/planning_state.h"
+
+#include "app/await_future.h"
+#include "app/http_client.h"
+#include "fakes/fake_garmin_workout_api.h"
+#include "planning/sessions/file_planned_training_session_repository.h"
+#include "planning/templates/file_training_session_template_repository.h"
+#include "settings/storage_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace zavoriz {
+namespace {
+
+using Route = testing::FakeGarminWorkoutApi::Route;
+using testing::awaitFuture;
+
+class PlanningStateTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    testing::StorageFixture storage;
+    testing::FakeGarminWorkoutApi fake;
+    std::unique_ptr<HttpClient> http = std::make_unique<HttpClient>(quietOptions());
+    FileTrainingSessionTemplateRepository templates{dir.path()};
+    FilePlannedTrainingSessionRepository sessions{dir.path()};
+    std::unique_ptr<PlanningState> state;
+
+    void SetUp() override
+    {
+        PlanningState::Services services;
+        services.templates = &templates;
+        services.plannedSessions = &sessions;
+        services.garminApi.emplace(*http, fake.apiBaseUrl(), [] { return std::optional<QString>(QStringLiteral("tok")); });
+        services.appDirectory = [path = dir.path()] { return QtFuture::makeReadyFuture(path); };
+        services.settingsEnvironment = storage.environment();
+        services.hasGarminIntegration = true;
+        state = std::make_unique<PlanningState>(std::move(services));
+        awaitFuture(state->refresh());
+    }
+    void TearDown() override
+    {
+        state.reset();
+        http.reset();   // before the fake stops
+    }
+    static HttpClientOptions quietOptions()
+    {
+        HttpClientOptions options;
+        options.consoleTrace = false;
+        return options;
+    }
+    void settings(bool fit, bool api) { awaitFuture(state->updateSettings(PlanningSettings{fit, api, false})); }
+
+    static TrainingSessionTemplate tempo(std::optional<QString> garminId = std::nullopt)
+    {
+        QString error;
+        auto t = TrainingSessionTemplate::fromMap(*Value::parseJson(R"({"id": "t1", "title": "Tempo Run", "workoutType": "run",
+            "createdDate": 1700000000000, "structure": [{"name": "Steady", "length": {"value": 600},
+            "intensityTarget": {"unit": "heartRate", "value": 145, "minValue": 140, "maxValue": 150}}]})"),
+                                                  &error);
+        EXPECT_TRUE(t) << error.toStdString();
+        t->garminWorkoutId = garminId;
+        return *t;
+    }
+    static PlannedTrainingSession onDay(const QDateTime &at)
+    {
+        PlannedTrainingSession s;
+        s.id = QStringLiteral("p1");
+        s.templateId = QStringLiteral("t1");
+        s.scheduledDate = at;
+        s.createdDate = at;
+        return s;
+    }
+    std::optional<TrainingSessionTemplate> storedTemplate()
+    {
+        const auto all = templates.getTemplates().result();
+        return all.isEmpty() ? std::nullopt : std::optional(all.last());
+    }
+    std::optional<PlannedTrainingSession> storedSession()
+    {
+        const auto all = sessions.getPlannedSessions().result();
+        return all.isEmpty() ? std::nullopt : std::optional(all.last());
+    }
+};
+
+TEST_F(PlanningStateTest, WithBothExportsOffATemplateIsOnlyStored)
+{
+    settings(false, false);
+    EXPECT_TRUE(awaitFuture(state->saveTemplate(tempo())));
+    EXPECT_EQ(fake.requestCount(), 0u);
+    ASSERT_TRUE(storedTemplate());
+    EXPECT_FALSE(QDir(PlanningSettings::getGarminExportPath(dir.path())).exists());
+}
+
+TEST_F(PlanningStateTest, ASaveAnswersTrueWhileTheWorkoutApiFails)
+{
+    settings(false, true);
+    fake.scriptStatus(Route::CreateWorkout, 500);
+    QSignalSpy notices(state.get(), &PlanningState::notice);
+    EXPECT_TRUE(awaitFuture(state->saveTemplate(tempo())));
+    ASSERT_TRUE(storedTemplate());
+    EXPECT_FALSE(storedTemplate()->garminWorkoutId.has_value());
+    EXPECT_EQ(notices.count(), 0);
+}
+
+TEST_F(PlanningStateTest, ASyncedTemplateKeepsItsWorkoutId)
+{
+    settings(false, true);
+    EXPECT_TRUE(awaitFuture(state->saveTemplate(tempo())));
+    ASSERT_TRUE(storedTemplate());
+    EXPECT_EQ(storedTemplate()->garminWorkoutId, std::optional<QString>("1001"));
+    EXPECT_EQ(templates.getTemplates().result().size(), 1);
+}
+
+TEST_F(PlanningStateTest, ScheduledSessionKeepsItsScheduleAndAMoveReplacesIt)
+{
+    settings(false, true);
+    ASSERT_TRUE(awaitFuture(state->saveTemplate(tempo(QStringLiteral("1001")))));
+    QSignalSpy notices(state.get(), &PlanningState::notice);
+    ASSERT_TRUE(awaitFuture(state->savePlannedSession(onDay(QDateTime(QDate(2025, 3, 5), QTime(14, 0))))));
+    ASSERT_TRUE(storedSession());
+    EXPECT_EQ(storedSession()->garminScheduleId, std::optional<QString>("5001"));
+    ASSERT_EQ(notices.count(), 1);
+    EXPECT_EQ(notices.last().at(0).value<PlanningNotice>(),
+              (PlanningNotice{"Workout synced to Garmin Connect", "Tempo Run has been added to your Garmin calendar", false}));
+
+    PlannedTrainingSession moved = *storedSession();
+    moved.scheduledDate = QDateTime(QDate(2025, 3, 6), QTime(18, 0));
+    ASSERT_TRUE(awaitFuture(state->updatePlannedSession(moved)));
+    const auto deletes = fake.requests(Route::DeleteSchedule);
+    ASSERT_EQ(deletes.size(), 1u);
+    EXPECT_EQ(deletes[0].path, "/api/garmin/workout-api/schedule/5001");
+    EXPECT_EQ(storedSession()->garminScheduleId, std::optional<QString>("5002"));
+    EXPECT_EQ(sessions.getPlannedSessions().result().size(), 1);
+}
+
+struct GarminNoticeCase {
+    const char *name;
+    int status;
+    const char *title;
+    const char *message;
+};
+class PlanningStateGarminNotice : public PlanningStateTest, public ::testing::WithParamInterface<GarminNoticeCase> {};
+
+TEST_P(PlanningStateGarminNotice, AFailedScheduleShowsItsStatusNotice)
+{
+    const GarminNoticeCase &c = GetParam();
+    settings(false, true);
+    ASSERT_TRUE(awaitFuture(state->saveTemplate(tempo(QStringLiteral("1001")))));
+    fake.scriptStatus(Route::CreateSchedule, c.status);
+    QSignalSpy notices(state.get(), &PlanningState::notice);
+    EXPECT_TRUE(awaitFuture(state->savePlannedSession(onDay(QDateTime(QDate(2025, 3, 5), QTime(7, 0))))));
+    ASSERT_EQ(notices.count(), 1);
+    const PlanningNotice shown = notices.last().at(0).value<PlanningNotice>();
+    EXPECT_EQ(shown.title, c.title);
+    if (*c.message)
+        EXPECT_EQ(shown.message, c.message);
+    EXPECT_TRUE(shown.error);
+    EXPECT_FALSE(storedSession()->garminScheduleId.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, PlanningStateGarminNotice,
+                         ::testing::Values(GarminNoticeCase{"s429", 429, "Too Many Requests", "Please wait a few minutes before trying again"},
+                                           GarminNoticeCase{"s401", 401, "Garmin Authentication Error",
+                                                            "Please reconnect your Garmin account in Settings"},
+                                           GarminNoticeCase{"s500", 500, "Garmin Sync Failed", ""}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(PlanningStateTest, ASessionWithoutItsTemplateGetsTheBasicFile)
+{
+    settings(true, true);
+    QSignalSpy notices(state.get(), &PlanningState::notice);
+    PlannedTrainingSession orphan = onDay(QDateTime(QDate(2025, 3, 7), QTime(6, 5)));
+    orphan.templateId = QStringLiteral("gone");
+    EXPECT_TRUE(awaitFuture(state->savePlannedSession(orphan)));
+    EXPECT_EQ(fake.requestCount(), 0u);
+    EXPECT_EQ(notices.count(), 0);
+    const QStringList files = QDir(PlanningSettings::getGarminExportPath(dir.path())).entryList(QDir::Files);
+    EXPECT_EQ(files, QStringList{"2025-03-07_0605_basic_workout_workout.fit"});
+}
+
+TEST_F(PlanningStateTest, DeletingASessionWithAnOddScheduleIdMakesNoGarminCall)
+{
+    settings(false, false);
+    PlannedTrainingSession s = onDay(QDateTime(QDate(2025, 3, 5), QTime(7, 0)));
+    s.garminScheduleId = QStringLiteral("not-a-number");
+    ASSERT_TRUE(awaitFuture(state->savePlannedSession(s)));
+    awaitFuture(state->refresh());
+    EXPECT_TRUE(awaitFuture(state->deletePlannedSession(QStringLiteral("p1"))));
+    EXPECT_EQ(fake.requestCount(), 0u);
+    EXPECT_TRUE(state->plannedSessions().isEmpty());
+    EXPECT_FALSE(storedSession());
+}
+
+TEST_F(PlanningStateTest, DeletingAScheduledSessionRemovesItsScheduleEvenWhenGarminRefuses)
+{
+    settings(false, false);
+    PlannedTrainingSession s = onDay(QDateTime(QDate(2025, 3, 5), QTime(7, 0)));
+    s.garminScheduleId = QStringLiteral("5009");
+    ASSERT_TRUE(awaitFuture(state->savePlannedSession(s)));
+    awaitFuture(state->refresh());
+    fake.scriptStatus(Route::DeleteSchedule, 503);
+    EXPECT_TRUE(awaitFuture(state->deletePlannedSession(QStringLiteral("p1"))));
+    ASSERT_EQ(fake.requests(Route::DeleteSchedule).size(), 1u);
+    EXPECT_FALSE(storedSession());
+}
+
+TEST_F(PlanningStateTest, WorkoutsLoadOnlyWithAGarminIntegration)
+{
+    awaitFuture(state->loadGarminWorkouts());
+    EXPECT_EQ(fake.requests(Route::ListWorkouts).size(), 1u);
+    EXPECT_FALSE(state->isLoadingGarminWorkouts());
+
+    PlanningState::Services services;
+    services.templates = &templates;
+    services.plannedSessions = &sessions;
+    services.settingsEnvironment = storage.environment();
+    PlanningState without(std::move(services));
+    awaitFuture(without.loadGarminWorkouts());
+    EXPECT_EQ(fake.requests(Route::ListWorkouts).size(), 1u);
+}
+
+}  // namespace
+}  // namespace zavoriz

@@ -1,0 +1,127 @@
+// Test runs of the custom-scripts settings page: a stored session through the session template,
+// the input checks of both script types, and that a run writes no store.
+#include "settings/custom_scripts/settings_custom_scripts_page_controller.h"
+
+#include "data/database.h"
+#include "metrics/custom_metrics/file_custom_metric_repository.h"
+#include "metrics/custom_metrics/file_custom_script_repository.h"
+#include "training/data/save_training_session.h"
+#include "training/training_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace zavoriz {
+namespace {
+
+const char *const sessionTemplateSource =
+    "dynamic calculate_session_metric(Map<String, dynamic> session, List<Map<String, dynamic>> preCalculatedMetrics) {\n"
+    "  return {\"session_metric\": session[\"distance\"] ?? 0};\n"
+    "}";
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+class ScriptsPageTestRuns : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        database.open().waitForFinished();
+        context.database = &database;
+        context.customMetrics = &metrics;
+        context.scripts = &scripts;
+        // A stored script and metric, so the files exist and can be compared after the runs.
+        ASSERT_TRUE(scripts.saveScript("kept", "dynamic kept(Map m) => {};", ScriptType::Session, {},
+                                       {ZavorizQuerableMetric{"custom.kept", "kept", false, false}})
+                        .result()
+                        .ok());
+    }
+    CustomZavorizScript script(ScriptType type, const QString &name, const QString &source, QStringList used = {})
+    {
+        CustomZavorizScript s;
+        s.name = name;
+        s.script = source;
+        s.scriptType = type;
+        s.usedMetrics = used;
+        return s;
+    }
+
+    QTemporaryDir dir;
+    ZavorizDatabase database{dir.path()};
+    FileCustomMetricRepository metrics{dir.path()};
+    FileCustomScriptRepository scripts{metrics, dir.path()};
+    MetricQueryContext context;
+    SettingsCustomScriptsPageController controller{&scripts, &metrics, context};
+};
+
+TEST_F(ScriptsPageTestRuns, SessionTemplateOnAStoredSessionEndsWithoutErrors)
+{
+    const TrainingSession stored = testing_training::makeSession(QStringLiteral("run-1"));
+    saveTrainingSession(database, stored).waitForFinished();
+    SettingsCustomScriptsPageController page(&scripts, &metrics, context);
+    const ValueMap parameters{{"selectedSession", stored.toMapDomainPrefixed()}};
+    const CustomScriptEvaluateResult r =
+        page.executeScript(script(ScriptType::Session, "calculate_session_metric", sessionTemplateSource,
+                                  {"hrv_7day", "distance"}),
+                           parameters)
+            .result();
+    ASSERT_TRUE(r.errors.isEmpty()) << r.errors.join('\n').toStdString();
+    ASSERT_EQ(r.originalResult.size(), 1u);
+    EXPECT_EQ(r.originalResult.at(0)["test_mode"], Value(true));
+    EXPECT_TRUE(r.originalResult.at(0).contains("session_metric"));
+}
+
+struct InputCase {
+    const char *name;
+    ScriptType type;
+    ValueMap parameters;
+    QString error;   // empty: the run succeeds
+};
+
+class ScriptsPageInputs : public ScriptsPageTestRuns, public testing::WithParamInterface<InputCase> {};
+
+TEST_P(ScriptsPageInputs, CheckInputsAndWriteNoStore)
+{
+    const InputCase &c = GetParam();
+    const QByteArray scriptsBefore = fileBytes(QDir(dir.path()).filePath("custom_scripts.json"));
+    const QByteArray metricsBefore = fileBytes(QDir(dir.path()).filePath("custom_metrics.json"));
+    const QString source = c.type == ScriptType::Date ? "dynamic d(List rows) => {'n': rows.length};"
+                                                      : "dynamic d(Map m) => {'n': 1};";
+    const CustomScriptEvaluateResult r = controller.executeScript(script(c.type, "d", source), c.parameters).result();
+    if (c.error.isEmpty()) {
+        EXPECT_TRUE(r.errors.isEmpty()) << r.errors.join('\n').toStdString();
+    } else {
+        EXPECT_EQ(r.errors, QStringList{c.error});
+        EXPECT_EQ(r.originalResult, Value(ValueMap{}));
+        EXPECT_TRUE(r.logs.isEmpty());
+    }
+    EXPECT_EQ(fileBytes(QDir(dir.path()).filePath("custom_scripts.json")), scriptsBefore);
+    EXPECT_EQ(fileBytes(QDir(dir.path()).filePath("custom_metrics.json")), metricsBefore);
+    EXPECT_EQ(scripts.getScripts().result().size(), 1);
+}
+
+QDateTime day(int d)
+{
+    return QDateTime(QDate(2024, 3, d), QTime(0, 0), Qt::LocalTime);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScriptsPageInputs,
+    testing::Values(InputCase{"no_session", ScriptType::Session, {}, "No training session selected for testing"},
+                    InputCase{"end_before_start", ScriptType::Date, ValueMap{{"startDate", day(10)}, {"endDate", day(1)}},
+                              "End date must be after start date"},
+                    InputCase{"no_range", ScriptType::Date, ValueMap{{"startDate", day(10)}},
+                              "Date range not properly configured for date-type script testing"},
+                    InputCase{"same_day", ScriptType::Date, ValueMap{{"startDate", day(10)}, {"endDate", day(10)}}, {}},
+                    InputCase{"one_week", ScriptType::Date, ValueMap{{"startDate", day(1)}, {"endDate", day(8)}}, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace zavoriz

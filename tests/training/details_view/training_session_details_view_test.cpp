@@ -1,0 +1,240 @@
+#include "training/details_view/views/training_session_details_view.h"
+
+#include "app/service_registry.h"
+#include "app/theme/theme_colors.h"
+#include "app/theme/views/application_theme.h"
+#include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_dropdown_button.h"
+#include "common_components/views/zavoriz_snackbar.h"
+#include "data/database.h"
+#include "support/test_support.h"
+#include "training/components/views/session_laps_table.h"
+#include "training/components/views/session_metadata_header.h"
+#include "training/components/zone_graph/views/time_in_zone_graph.h"
+#include "training/data/save_training_session.h"
+#include "training/details_view/training_session_details_controller.h"
+#include "training/details_view/session_tagging.h"
+#include "tags/abstract_tag.h"
+#include "training/details_view/views/tags_section.h"
+#include "tags/views/tag_chips.h"
+
+#include "../training_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zavoriz;
+using namespace zavoriz::testing_training;
+
+namespace {
+
+template <typename Done> bool waitUntil(Done done, int ms = 20000)
+{
+    QElapsedTimer guard;
+    guard.start();
+    while (!done() && guard.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+QStringList labelTexts(QWidget &root)
+{
+    QStringList texts;
+    for (QLabel *label : root.findChildren<QLabel *>())
+        if (label->isVisibleTo(&root))
+            texts << label->text();
+    return texts;
+}
+
+class SessionDetailsView : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        home = new QTemporaryDir;
+        qputenv("HOME", home->path().toUtf8()); // athlete settings of a fresh install
+    }
+    static void TearDownTestSuite() { delete home; }
+
+    void SetUp() override
+    {
+        session = makeSession(QStringLiteral("details-1"), 40);
+        session.paceDurationInZones = {{QStringLiteral("Zone 2"), std::chrono::seconds(50)}};
+        saveTrainingSession(db, session).waitForFinished();
+    }
+    void TearDown() override
+    {
+        ServiceRegistry::instance().unregister<TrainingSessionDetailsController>(session.id);
+        applyApplicationTheme(true);
+    }
+
+    std::unique_ptr<TrainingSessionDetailsWithQuery> open(const QString &id)
+    {
+        auto view = std::make_unique<TrainingSessionDetailsWithQuery>(id, db);
+        view->resize(1100, 1500);
+        view->show();
+        EXPECT_TRUE(waitUntil([&] { return view->loaded().isFinished(); }));
+        if (view->details())
+            EXPECT_TRUE(waitUntil([&] { return !view->details()->controller().isLoadingAthleteSettings(); }));
+        QCoreApplication::processEvents();
+        return view;
+    }
+
+    static inline QTemporaryDir *home = nullptr;
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    TrainingSession session;
+};
+
+} // namespace
+
+TEST_F(SessionDetailsView, AStoredSessionOpensByIdWithEveryBlock)
+{
+    for (bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        auto view = open(session.id);
+        ASSERT_EQ(view->state(), TrainingSessionDetailsWithQuery::State::Shown);
+        EXPECT_EQ(view->details()->objectName(), QStringLiteral("with_query_details-1"));
+        EXPECT_EQ(view->details()->sectionHeadings(),
+                  (QStringList{"TAGS", "NOTES", "DETAILED METRICS", "TRAINING DATA", "HEART RATE ZONES", "PACE ZONES", "LAPS"}));
+        const QStringList texts = labelTexts(*view);
+        EXPECT_TRUE(texts.contains(QStringLiteral("Multisport")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("good day")));
+        auto *laps = view->findChild<SessionLapsTable *>();
+        ASSERT_TRUE(laps);
+        EXPECT_EQ(laps->table()->rowCount(), 3);
+        EXPECT_EQ(laps->table()->item(2, 0)->text(), QStringLiteral("3"));
+        const auto graphs = view->findChildren<TimeInZoneGraph *>();
+        ASSERT_EQ(graphs.size(), 2);
+        zavoriz::testing::saveScreenshot(*view, dark ? QStringLiteral("session_details_page_dark")
+                                                     : QStringLiteral("session_details_page_light"));
+        ServiceRegistry::instance().unregister<TrainingSessionDetailsController>(session.id);
+    }
+}
+
+TEST_F(SessionDetailsView, AnUnknownIdSaysSo)
+{
+    auto view = open(QStringLiteral("missing-7"));
+    EXPECT_EQ(view->state(), TrainingSessionDetailsWithQuery::State::NotFound);
+    const QStringList texts = labelTexts(*view);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Training session not found")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("The requested training session (ID: missing-7) could not be found.")));
+    zavoriz::testing::saveScreenshot(*view, QStringLiteral("session_details_not_found_dark"));
+}
+
+TEST_F(SessionDetailsView, LapColumnsComeAndGo)
+{
+    auto view = open(session.id);
+    auto *laps = view->findChild<SessionLapsTable *>();
+    ASSERT_TRUE(laps);
+    EXPECT_EQ(laps->visibleColumnIds(), (QStringList{"index", "duration", "distance", "avgHr", "maxHr", "avgSpeed",
+                                                     "maxSpeed", "ascent", "descent", "avgPower", "maxPower"}));
+    laps->removeColumn(QStringLiteral("avgHr"));
+    laps->removeColumn(QStringLiteral("duration")); // fixed: stays
+    EXPECT_TRUE(laps->addableColumnIds().contains(QStringLiteral("avgHr")));
+    laps->addColumn(QStringLiteral("avgHr"));
+    EXPECT_EQ(laps->visibleColumnIds().last(), QStringLiteral("avgHr"));
+    EXPECT_EQ(laps->table()->horizontalHeaderItem(laps->table()->columnCount() - 1)->text(),
+              QStringLiteral("Avg HR (bpm)"));
+    for (const QString &id : laps->addableColumnIds())
+        laps->addColumn(id);
+    EXPECT_TRUE(laps->addableColumnIds().isEmpty());
+    for (auto *add : laps->findChildren<ZavorizDropdownButton *>(QStringLiteral("addLapColumn")))
+        EXPECT_FALSE(add->isVisibleTo(laps)) << "nothing left to add";
+}
+
+TEST_F(SessionDetailsView, EditedNotesAreStoredAndShownAtOnce)
+{
+    auto view = open(session.id);
+    auto *header = view->findChild<SessionMetadataHeader *>();
+    ASSERT_TRUE(header);
+    QFuture<void> edited = header->editNotes();
+    QPlainTextEdit *field = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        field = view->window()->findChild<QPlainTextEdit *>(QStringLiteral("notesEdit"));
+        if (!field)
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if ((field = top->findChild<QPlainTextEdit *>(QStringLiteral("notesEdit"))))
+                    break;
+        return field != nullptr;
+    }));
+    field->setPlainText(QStringLiteral("1\n2\n3\n4\n5\n6\n7"));
+    QAbstractButton *save = nullptr;
+    for (QAbstractButton *button : field->window()->findChildren<QAbstractButton *>())
+        if (button->text() == QStringLiteral("Save"))
+            save = button;
+    ASSERT_TRUE(save);
+    save->click();
+    ASSERT_TRUE(waitUntil([&] { return edited.isFinished(); }));
+    const auto rows = db.select(QStringLiteral("SELECT notes FROM training_sessions WHERE id = ?"), {Value(session.id)}).result();
+    EXPECT_EQ(rows.at(0).value(QStringLiteral("notes")).toQString(), QStringLiteral("1\n2\n3\n4\n5\n6\n7"));
+    ASSERT_TRUE(waitUntil([&] { return view->findChild<SessionMetadataHeader *>()->shownNotes().startsWith('1'); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->findChild<SessionMetadataHeader *>()->shownNotes(), QStringLiteral("1\n2\n3\n4\n5") + QChar(0x2026));
+    ZavorizToaster *toaster = ZavorizToaster::of(view.get());
+    EXPECT_EQ(toaster->description(), QStringLiteral("Session Notes updated."));
+}
+
+TEST(TimeInZone, SharesComeFromWholeSeconds)
+{
+    const std::vector<HeartRateZone> zones{{"Zone 1", 100, 119}, {"Zone 2", 120, 139}, {"Renamed", 140, 160}};
+    const ZoneDurations times{{QStringLiteral("Zone 1"), std::chrono::seconds(750)},
+                              {QStringLiteral("Zone 2"), std::chrono::milliseconds(900)}};
+    const auto bars = heartRateZoneBars(times, std::chrono::minutes(50), zones);
+    ASSERT_EQ(bars.size(), 3u);
+    EXPECT_EQ(bars[0].label, QStringLiteral("Zone 1 (100-119)"));
+    EXPECT_EQ(zoneTimeText(bars[0], ZoneGraphKind::HeartRate), QStringLiteral("00:12:30  25%"));
+    EXPECT_EQ(bars[1].percentage, 0.0) << "0.9 s counts as no second";
+    EXPECT_EQ(zoneTimeText(bars[2], ZoneGraphKind::Power), QStringLiteral("00:00:00 (0.0%)"));
+    EXPECT_EQ(heartRateZoneBars(times, std::chrono::milliseconds(500), zones)[0].percentage, 0.0);
+    const auto power = powerZoneBars({}, std::chrono::minutes(50), {{"Z1", 0, 55.4}});
+    EXPECT_EQ(power[0].label, QStringLiteral("Z1 (0-55%)"));
+    const auto pace = paceZoneBars({}, std::chrono::minutes(50), {{"Easy", 6.0, 5.5}});
+    EXPECT_EQ(pace[0].label, QStringLiteral("Easy (6.0-5.5)"));
+}
+
+TEST_F(SessionDetailsView, TypedTagsAndKindsFromTheMenu)
+{
+    auto view = open(session.id);
+    auto *tags = view->findChild<TagsSection *>();
+    ASSERT_TRUE(tags);
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    QFuture<void> added = tags->addTagToSession(QStringLiteral("Long  Run"));
+    ASSERT_TRUE(waitUntil([&] { return added.isFinished(); }));
+    EXPECT_EQ(ZavorizToaster::of(view.get())->description(), QStringLiteral("Tag 'Long  Run' added to session"));
+    const auto kinds = db.select(QStringLiteral("SELECT * FROM abstract_tags")).result();
+    ASSERT_EQ(kinds.size(), 1u);
+    const QString kindId = kinds[0].value(QStringLiteral("id")).toQString();
+    EXPECT_TRUE(kindId.startsWith(QStringLiteral("session_"))) << kindId.toStdString();
+    EXPECT_TRUE(kindId.endsWith(QStringLiteral("_long__run")));
+    EXPECT_GE(kindId.section(QLatin1Char('_'), 1, 1).toLongLong(), before);
+    EXPECT_EQ(kinds[0].value(QStringLiteral("color")).toQString(), QStringLiteral("0xFF3B82F6"));
+    EXPECT_EQ(kinds[0].value(QStringLiteral("custom_name")).toQString(), QStringLiteral("Long  Run"));
+    ASSERT_TRUE(waitUntil([&] { return tags->chipNames() == QStringList{QStringLiteral("long__run")}; }));
+
+    // A second kind from the menu, then the first tag's chip removed: only that tag row goes.
+    QFuture<void> assigned = assignKindToSession(db, session, AbstractTag{QStringLiteral("k2"), QStringLiteral("race"),
+                                                                          std::nullopt, QStringLiteral("zavoriz"),
+                                                                          QStringLiteral("#22C55E")});
+    Q_UNUSED(assigned);
+    insertAbstractTag(db, AbstractTag{QStringLiteral("k2"), QStringLiteral("race"), std::nullopt,
+                                      QStringLiteral("zavoriz"), QStringLiteral("#22C55E")})
+        .waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return tags->chipNames().size() == 2; }));
+    zavoriz::testing::saveScreenshot(*tags, QStringLiteral("session_details_tags_dark"));
+    for (TagChipSquared *chip : tags->findChildren<TagChipSquared *>())
+        if (chip->name() == QStringLiteral("long__run")) {
+            QTest::mouseClick(chip, Qt::LeftButton, {}, chip->closeIconRect().center());
+            break;
+        }
+    ASSERT_TRUE(waitUntil([&] { return tags->chipNames() == QStringList{QStringLiteral("race")}; }));
+    EXPECT_EQ(db.select(QStringLiteral("SELECT COUNT(*) AS n FROM abstract_tags")).result()[0].value("n").toInt(), 2);
+}
