@@ -31,6 +31,7 @@
 #include "data/icloud_backup_service.h"
 #include "filter/file_zavoriz_filter_repository.h"
 #include "platform/icloud_documents.h"
+#include "sleep/sleep_charts_controller.h"
 
 #include <QPromise>
 
@@ -170,7 +171,10 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     // 22 IntegrationsPageController, now: starts by asking the account for its integrations.
     // 23 MetricsPageController, lazy.
     // 24 SleepChartsController ("sleep_charts"), lazy.
+    registry.registerLazy<SleepChartsController>([] { return std::make_shared<SleepChartsController>(); },
+                                                 QStringLiteral("sleep_charts"));
     // 25 SleepChartsController (no tag), lazy: a second, independent instance.
+    registry.registerLazy<SleepChartsController>([] { return std::make_shared<SleepChartsController>(); });
     // 26 ChatController ("metrics_page"), lazy.
     // 27 SyncLoadingController, now: starts loading the last-sync times.
     PreferencesStore *preferences = env.preferences ? env.preferences : &defaultPreferencesStore();
