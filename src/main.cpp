@@ -10,10 +10,12 @@
 #include "utils/time_utils.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QSocketNotifier>
 
 #include <csignal>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -70,6 +72,9 @@ int main(int argc, char **argv)
 {
     using namespace zavoriz;
 
+    // Health data, logs and the settings (with the API password's hash) are the user's alone:
+    // every folder the app creates is 0700 and every file 0600.
+    ::umask(S_IRWXG | S_IRWXO);
     // Crash reporting and the top-level error handler come first; what happens before the log
     // file is set up goes to the console.
     installUncaughtErrorHandler();
@@ -85,9 +90,19 @@ int main(int argc, char **argv)
     registerViewServices(registry, &window);
     runStartUp(registry).then(&window, [&](bool started) {
         if (!started) {
-            // Nothing to show: the failure is logged; end instead of idling without a window.
+            // The failure is logged; say so and end once the message is closed, instead of
+            // idling without a window.
             exitCode = 1;
-            QCoreApplication::exit(1);
+            const QString log = LogManager::logFilePath();
+            auto *box = new QMessageBox(
+                QMessageBox::Critical, QStringLiteral("Zavoriz could not start"),
+                QStringLiteral("Zavoriz could not start and will close.\n\n")
+                    + (log.isEmpty() ? QStringLiteral("The details were written to the console.")
+                                     : QStringLiteral("The details are in the log file %1.").arg(log)),
+                QMessageBox::Close);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            QObject::connect(box, &QMessageBox::finished, &app, [] { QCoreApplication::exit(1); });
+            box->show();
             return;
         }
         initializeCrashReporting(crashReportingDsn());

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <iterator>
 
 namespace {
@@ -55,6 +56,8 @@ int usage()
 
 int main(int argc, char **argv)
 {
+    // What the tool writes into the application folder is the user's alone, as the app's files.
+    ::umask(S_IRWXG | S_IRWXO);
     zavoriz::pinLocalTimeZone();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Zavoriz"));

@@ -18,6 +18,9 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 #include <QElapsedTimer>
 #include <QPromise>
@@ -138,9 +141,14 @@ QFuture<bool> runStartUp(ServiceRegistry &registry, StartUpOptions options)
 
     return getZavorizAppDirectory(options.storage)
         .then(context,
-              [](const QString &directory) {
+              [storage = options.storage](const QString &directory) {
                   if (directory.isEmpty())
                       throw std::runtime_error("the application directory is unknown");
+                  // The default folder is the user's alone, also when an older version made it
+                  // readable for everyone; a folder the user chose keeps the rights they gave it.
+                  if (QDir(directory) == QDir(defaultZavorizDirectory(storage)) && QFileInfo(directory).isDir())
+                      QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                           QFileDevice::ExeOwner);
                   if (!LogManager::initialize(directory))
                       getLogger(QStringLiteral("startup"))
                           .warning(QStringLiteral("The log file in %1 cannot be written; logging to the console")
@@ -180,8 +188,17 @@ QFuture<bool> runStartUp(ServiceRegistry &registry, StartUpOptions options)
                   startUpLog().info(QStringLiteral("Start-up finished in %1ms").arg(elapsed->elapsed()));
                   return true;
               })
-        .onFailed(context, [] {
-            startUpLog().error(QStringLiteral("Start-up failed"), describeError(std::current_exception()));
+        .onFailed(context, [storage = options.storage] {
+            const QString error = describeError(std::current_exception());
+            // A failure before the log file was set up still reaches the disk: the day's log in
+            // the default folder, or the console when even that cannot be written.
+            if (!LogManager::isInitialized()) {
+                try {
+                    LogManager::initialize(defaultZavorizDirectory(storage));
+                } catch (...) {
+                }
+            }
+            startUpLog().error(QStringLiteral("Start-up failed"), error);
             return false;
         });
 }

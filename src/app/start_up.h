@@ -27,7 +27,9 @@ struct StartUpOptions {
 //   client (a failure is logged and the app runs signed out); initializeDependencies; the
 //   settings (a failure is logged and the local HTTP API stays off).
 // The future is true when the root view may be shown, false when a step failed; the failure
-// is logged at ERROR (on the console when the log file is not set up yet). UI thread only.
+// is logged at ERROR: in the day's log of the application directory, or, when that was not set
+// up yet, in the day's log of the default folder <Documents>/zavoriz (on the console when even
+// that cannot be written). UI thread only.
 QFuture<bool> runStartUp(ServiceRegistry &registry, StartUpOptions options = {});
 
 }  // namespace zavoriz

@@ -19,6 +19,15 @@ public:
     {
     }
 
+    // An argument error about a value: message() is the value, the text form (what()) reads
+    // Invalid argument: "<value>".
+    static DatabaseError invalidValue(QString value)
+    {
+        DatabaseError error(std::move(value), Kind::Argument);
+        error.m_utf8 = QStringLiteral("Invalid argument: \"%1\"").arg(error.m_message).toStdString();
+        return error;
+    }
+
     const QString &message() const { return m_message; }
     Kind kind() const { return m_kind; }
     int sqliteCode() const { return m_sqliteCode; } // primary SQLite result code, 0 if none

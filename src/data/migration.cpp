@@ -100,8 +100,7 @@ std::vector<StepStatement> stepStatements(int targetVersion)
 
 DatabaseError unknownMigration(int version)
 {
-    return DatabaseError(QStringLiteral("Unknown migration from %1").arg(version),
-                         DatabaseError::Kind::Argument);
+    return DatabaseError::invalidValue(QStringLiteral("Unknown migration from %1").arg(version));
 }
 
 } // namespace

@@ -69,6 +69,7 @@ QDateTime dateTimeFromSeconds(qint64 seconds);
 struct ColumnInfo {
     QString name;      // SQL name
     QString fieldName; // lowerCamelCase
+    QString jsonKey;   // the key in toJson; empty: the field name
     ColumnKind kind = ColumnKind::Text;
     bool nullable = false;
     bool requiredOnInsert = true;
@@ -185,6 +186,13 @@ template <typename Row> struct Column {
     std::function<Value(const Row &)> get;         // field form; null for an empty optional
     std::function<void(Row &, const Value &)> set; // from field form; null resets an optional
     std::function<bool(const std::type_info &, const void *)> isMember;
+
+    // The column under another key in toJson (a provider's own name for it).
+    Column json(const QString &key) &&
+    {
+        info.jsonKey = key;
+        return std::move(*this);
+    }
 };
 
 template <typename Row, typename M>
@@ -300,7 +308,7 @@ public:
     {
         ValueMap map;
         for (const Column<Row> &c : m_accessors)
-            map.insert(c.info.fieldName, c.info.toJson(c.get(row)));
+            map.insert(c.info.jsonKey.isEmpty() ? c.info.fieldName : c.info.jsonKey, c.info.toJson(c.get(row)));
         return Value(std::move(map));
     }
 

@@ -1,5 +1,6 @@
 #include "platform/preferences_store.h"
 
+#include <QFile>
 #include <QSettings>
 
 namespace zavoriz {
@@ -30,16 +31,29 @@ bool QSettingsPreferencesStore::contains(const QString &key) const
     return m_settings->contains(key);
 }
 
+namespace {
+
+// The store holds the API password's hash: readable by its owner only, also when an older
+// version wrote it for everyone.
+void keepPreferencesPrivate(const QSettings &settings)
+{
+    QFile::setPermissions(settings.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+}  // namespace
+
 void QSettingsPreferencesStore::setString(const QString &key, const QString &value)
 {
     m_settings->setValue(key, value);
     m_settings->sync();
+    keepPreferencesPrivate(*m_settings);
 }
 
 void QSettingsPreferencesStore::remove(const QString &key)
 {
     m_settings->remove(key);
     m_settings->sync();
+    keepPreferencesPrivate(*m_settings);
 }
 
 PreferencesStore &defaultPreferencesStore()

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 namespace zavoriz {
 namespace {
@@ -21,12 +25,8 @@ QString readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// The real program in a fresh home: it starts, logs to the day's file under
-// <home>/Documents/zavoriz/logs, shows the root view, keeps running, and closes cleanly on
-// SIGTERM.
-TEST(ZavorizProcess, StartsLogsAndClosesCleanlyOnSigterm)
+QProcessEnvironment freshHome(const QTemporaryDir &home)
 {
-    QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString &name : environment.keys()) {
         if (name.startsWith(QStringLiteral("XDG_")) || name.startsWith(QStringLiteral("ZAVORIZ_")))
@@ -36,9 +36,35 @@ TEST(ZavorizProcess, StartsLogsAndClosesCleanlyOnSigterm)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("ZAVORIZ_AUTH_URL"), QStringLiteral("http://127.0.0.1:9"));
     environment.insert(QStringLiteral("ZAVORIZ_API_BASE_URL"), QStringLiteral("http://127.0.0.1:9"));
+    return environment;
+}
 
+// Every folder and file below `root` that group or others may use.
+QStringList sharedEntriesBelow(const QString &root)
+{
+    QStringList shared;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        if (info.isSymLink())
+            continue;
+        struct stat status = {};
+        if (::stat(QFile::encodeName(path).constData(), &status) == 0 && (status.st_mode & 077) != 0)
+            shared << QStringLiteral("%1 %2").arg(path).arg(status.st_mode & 0777, 0, 8);
+    }
+    return shared;
+}
+
+// The real program in a fresh home: it starts, logs to the day's file under
+// <home>/Documents/zavoriz/logs, shows the root view, keeps running, and closes cleanly on
+// SIGTERM.
+TEST(ZavorizProcess, StartsLogsAndClosesCleanlyOnSigterm)
+{
+    QTemporaryDir home;
     QProcess app;
-    app.setProcessEnvironment(environment);
+    app.setProcessEnvironment(freshHome(home));
     app.setProgram(QStringLiteral(ZAVORIZ_APP_BINARY));
     app.start();
     ASSERT_TRUE(app.waitForStarted(10000));
@@ -65,7 +91,48 @@ TEST(ZavorizProcess, StartsLogsAndClosesCleanlyOnSigterm)
     ASSERT_FALSE(lines.isEmpty());
     for (const QString &entry : lines)
         EXPECT_TRUE(line.match(entry).hasMatch()) << entry.toStdString();
-    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("INFO startup Zavoriz closed")));
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("INFO startup Zavoriz closed"))) << lines.last().toStdString();
+
+    // The database, the logs and the settings it wrote are the user's alone.
+    EXPECT_TRUE(QFileInfo::exists(home.filePath(QStringLiteral("Documents/zavoriz"))));
+    EXPECT_EQ(sharedEntriesBelow(home.path()), QStringList());
+}
+
+// A start-up that fails before the application folder is known (a custom folder that cannot be
+// created) still writes the failure to the day's log in the default folder and shows a message
+// until it is closed; the exit code is 1.
+TEST(ZavorizProcess, AFailedStartUpIsLoggedAndShown)
+{
+    QTemporaryDir home;
+    QFile blocker(home.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    {
+        QSettings preferences(home.filePath(QStringLiteral(".config/zavoriz/zavoriz.ini")), QSettings::IniFormat);
+        preferences.setValue(QStringLiteral("app_settings"),
+                             QStringLiteral(R"({"storageLocation":"custom","customDirectoryPath":"%1/data"})")
+                                 .arg(blocker.fileName()));
+    }
+
+    QProcess app;
+    app.setProcessEnvironment(freshHome(home));
+    app.setProgram(QStringLiteral(ZAVORIZ_APP_BINARY));
+    app.start();
+    ASSERT_TRUE(app.waitForStarted(10000));
+
+    const QString logFile = home.filePath(QStringLiteral("Documents/zavoriz/logs/"))
+                          + LogManager::logFileName(QDate::currentDate());
+    const bool logged =
+        QTest::qWaitFor([&] { return readAll(logFile).contains(QStringLiteral("ERROR startup Start-up failed")); }, 20000);
+    ASSERT_TRUE(logged) << readAll(logFile).toStdString() << app.readAllStandardError().toStdString();
+    // The message waits for the user.
+    QTest::qWait(200);
+    EXPECT_EQ(app.state(), QProcess::Running);
+
+    ::kill(pid_t(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(20000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 1);
 }
 
 }  // namespace

@@ -105,8 +105,16 @@ TEST_F(StartUp, FailsWithoutAnApplicationDirectoryAndRegistersNothing)
                             QStringLiteral(R"({"storageLocation":"custom","customDirectoryPath":"%1/data"})")
                                 .arg(blocker.fileName()));
     EXPECT_FALSE(testing::awaitFuture(runStartUp(m_registry, options())));
-    EXPECT_FALSE(LogManager::isInitialized());
     EXPECT_FALSE(m_registry.isRegistered<HttpClient>());
+    // The failure went to the day's log in the default folder.
+    const QString expected = m_dir.filePath(QStringLiteral("Documents/zavoriz/logs/"))
+                           + LogManager::logFileName(QDate::currentDate());
+    EXPECT_EQ(LogManager::logFilePath(), expected);
+    QFile log(expected);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral(" ERROR startup Start-up failed"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Cannot create directory"))) << text.toStdString();
 }
 
 // Each damaged form of the stored settings: the app starts on defaults for what cannot be read,

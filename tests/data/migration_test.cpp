@@ -226,6 +226,7 @@ TEST(Upgrade, UnknownVersionsAreArgumentErrors)
         } catch (const DatabaseError &e) {
             EXPECT_EQ(e.message(), QStringLiteral("Unknown migration from %1").arg(version));
             EXPECT_EQ(e.kind(), DatabaseError::Kind::Argument);
+            EXPECT_EQ(std::string(e.what()), "Invalid argument: \"Unknown migration from " + std::to_string(version) + "\"");
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "data/tables/device_entity.h"
 #include "data/tables/generic_period_entity.h"
 #include "data/tables/oura_sleep.h"
+#include "data/tables/polar_sleep.h"
 #include "data/tables/session_lap.h"
 #include "data/tables/session_link_entity.h"
 #include "data/tables/tag.h"
@@ -138,6 +139,40 @@ TEST(TableLayer, NullFieldsAreLeftOutOfColumnsButKeptInJson)
                                     "sessionId", "comment", "integration"}));
     EXPECT_TRUE(json["sessionId"].isNull());
     EXPECT_EQ(json["startTime"], Value(1000000LL));
+}
+
+// The sleep rows' JSON forms carry the providers' own keys, in column order.
+TEST(TableLayer, SleepTablesUseTheProvidersJsonKeys)
+{
+    const std::vector<QString> oura{
+        "id", "average_breath", "average_heart_rate", "minHeartRate", "maxHeartRate", "average_hrv",
+        "minHrv", "maxHrv", "awake_time", "bedtime_end", "bedtime_start", "day", "deep_sleep_duration",
+        "efficiency", "heart_rate_start", "heart_rate", "heart_rate_interval", "hrv", "hrv_start",
+        "hrv_interval", "latency", "light_sleep_duration", "low_battery_alert", "lowest_heart_rate",
+        "movement_30_sec", "period", "readiness_score", "readiness_score_activity_balance",
+        "readiness_score_body_temperature", "readiness_score_hrv_balance",
+        "readiness_score_previous_day_activity", "readiness_score_previous_night",
+        "readiness_score_recovery_index", "readiness_score_resting_heart_rate",
+        "readiness_score_sleep_balance", "sleep_score", "sleep_score_deep_sleep", "sleep_score_efficiency",
+        "sleep_score_latency", "sleep_score_rem_sleep", "sleep_score_restfulness", "sleep_score_timing",
+        "sleep_score_total_sleep", "temperature_deviation", "temperature_trend_deviation",
+        "readiness_score_delta", "rem_sleep_duration", "restless_periods", "sleep_phase_5_min",
+        "sleep_score_delta", "time_in_bed", "total_sleep_duration", "type"};
+    EXPECT_EQ(tableOf<OuraSleep>().toJson(OuraSleep{}).asMap().keys(), oura);
+    const std::vector<QString> polar{
+        "date", "sleep_start_time", "sleep_end_time", "device_id", "continuity", "continuityClass",
+        "light_sleep", "deep_sleep", "rem_sleep", "unrecognized_sleep_stage", "sleep_score",
+        "total_interruption_duration", "short_interruption_duration", "long_interruption_duration",
+        "sleep_charge", "sleep_goal", "sleep_rating", "sleep_cycles", "group_duration_score",
+        "group_solidity_score", "group_regeneration_score", "hypnogram", "heartRateSamples",
+        "heart_rate_avg", "heart_rate_min", "heart_rate_max", "beat_to_beat_avg", "beat_to_beat_min",
+        "beat_to_beat_max", "heart_rate_variability_avg", "heart_rate_variability_min",
+        "heart_rate_variability_max", "breathing_rate_avg", "breathing_rate_min", "breathing_rate_max",
+        "nightly_recharge_status", "ans_charge", "ans_charge_status", "hrv_samples", "breathing_samples"};
+    EXPECT_EQ(tableOf<PolarSleep>().toJson(PolarSleep{}).asMap().keys(), polar);
+    OuraSleep sleep;
+    sleep.bedtimeStart = QDateTime::fromSecsSinceEpoch(1704153600);
+    EXPECT_EQ(tableOf<OuraSleep>().toJson(sleep)["bedtime_start"], Value(1704153600000LL));
 }
 
 TEST(TableLayer, EnumerationJsonFollowsItsTable)
