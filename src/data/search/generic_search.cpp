@@ -98,11 +98,6 @@ Value timeValue(const Value &seconds)
     return time ? Value(*time) : Value();
 }
 
-Value textOrNull(const std::optional<QString> &text)
-{
-    return text ? Value(*text) : Value();
-}
-
 Value timeTextOrNull(const std::optional<QDateTime> &time)
 {
     return time ? Value(searchDateTimeText(*time)) : Value();
@@ -239,9 +234,7 @@ SearchHits queryOuraSleeps(Connection &c, const QStringList &patterns, const Sea
     for (const ValueMap &row : rows) {
         SleepSessionSearchResult result;
         result.id = row.value(QStringLiteral("id")).toQString();
-        const Value type = row.value(QStringLiteral("type"));
-        if (!type.isNull())
-            result.type = type.toQString();
+        result.type = row.value(QStringLiteral("type")).toQString();
         result.date = dayOfText(row.value(QStringLiteral("day")).toQString(), "oura_sleeps");
         result.duration = row.value(QStringLiteral("total_sleep_duration")).toInt();
         result.sleepScore = row.value(QStringLiteral("sleep_score")).toInt(0);
@@ -508,33 +501,6 @@ TrainingSessionSearchResult TrainingSessionSearchResult::copyWith(ValueList newT
     TrainingSessionSearchResult copy = *this;
     copy.tags = std::move(newTags);
     return copy;
-}
-
-ValueMap SleepSessionSearchResult::toMap() const
-{
-    auto number = [](const auto &optional) { return optional ? Value(*optional) : Value(); };
-    return ValueMap{
-        {QStringLiteral("id"), id},
-        {QStringLiteral("type"), textOrNull(type)},
-        {QStringLiteral("date"), searchDateTimeText(date)},
-        {QStringLiteral("startTime"), timeTextOrNull(startTime)},
-        {QStringLiteral("endTime"), timeTextOrNull(endTime)},
-        {QStringLiteral("duration"), duration},
-        {QStringLiteral("sleepScore"), number(sleepScore)},
-        {QStringLiteral("readinessScore"), number(readinessScore)},
-        {QStringLiteral("hrAvg"), number(hrAvg)},
-        {QStringLiteral("hrvAvg"), number(hrvAvg)},
-        {QStringLiteral("remSleepDuration"), number(remSleepDuration)},
-        {QStringLiteral("deepSleepDuration"), number(deepSleepDuration)},
-        {QStringLiteral("lightSleepDuration"), number(lightSleepDuration)},
-        {QStringLiteral("integration"), integration},
-        {QStringLiteral("resultType"), QStringLiteral("sleep")},
-    };
-}
-
-QByteArray SleepSessionSearchResult::toJson() const
-{
-    return Value(toMap()).toJsonText();
 }
 
 ValueMap ActivitySearchResult::toMap() const

@@ -12,6 +12,7 @@
 // no date fails the future (DatabaseError); nothing is caught on the way.
 
 #include "core/value.h"
+#include "data/search/sleep_session_search_result.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -46,27 +47,6 @@ struct TrainingSessionSearchResult {
     static TrainingSessionSearchResult fromMap(const ValueMap &map);
     TrainingSessionSearchResult copyWith(ValueList newTags) const;
     bool operator==(const TrainingSessionSearchResult &) const = default;
-};
-
-struct SleepSessionSearchResult {
-    QString id;   // Polar: its date text
-    std::optional<QString> type;
-    QDateTime date;
-    std::optional<QDateTime> startTime;
-    std::optional<QDateTime> endTime;
-    qint64 duration = 0;   // seconds asleep
-    std::optional<qint64> sleepScore;
-    std::optional<qint64> readinessScore;
-    std::optional<double> hrAvg;
-    std::optional<qint64> hrvAvg;
-    std::optional<qint64> remSleepDuration;
-    std::optional<qint64> deepSleepDuration;
-    std::optional<qint64> lightSleepDuration;
-    QString integration;
-
-    ValueMap toMap() const;
-    QByteArray toJson() const;
-    bool operator==(const SleepSessionSearchResult &) const = default;
 };
 
 struct ActivitySearchResult {
