@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace zavoriz {
+
+// The bounds of one archive import. Sizes are counted while inflating, never taken from the
+// sizes an archive declares.
+struct ArchiveLimits {
+    uint64_t maxEntryBytes = uint64_t(4) << 30;      // one entry
+    uint64_t maxTotalBytes = uint64_t(64) << 30;     // everything one import writes
+    uint64_t maxTotalRatio = 100;                    // ... and at most this × the archives' sizes
+    uint64_t maxEntries = 200000;                    // entries of all archives of one import
+    int maxNesting = 3;                              // the chosen archive is level 1
+
+    bool operator==(const ArchiveLimits &) const = default;
+};
+
+// A breach of a limit: ends the whole import. The message names the entry and the limit.
+class ArchiveLimitError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The import was cancelled while unpacking.
+class ArchiveCancelledError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// An entry that was not written: a name that would leave the folder, a link, a duplicate.
+struct ArchiveRejection {
+    QString archive;   // the archive's path
+    QString entry;     // the entry's name as the archive holds it
+    QString reason;
+
+    bool operator==(const ArchiveRejection &) const = default;
+};
+
+// What every unpacking of one import shares: the limits, the bytes and entries used so far, the
+// entries rejected, and an optional cancel flag. One import, one thread.
+struct ArchiveExtractionContext {
+    ArchiveLimits limits;
+    uint64_t budgetBytes = 0;       // grows by maxTotalRatio × the size of each outer archive
+    uint64_t writtenBytes = 0;
+    uint64_t entryCount = 0;
+    std::vector<ArchiveRejection> rejections;
+    std::vector<ArchiveRejection> failedArchives;   // archives that could not be read (entry empty)
+    // Progress of the unpacking, in bytes written so far (called after each entry).
+    std::function<void(uint64_t writtenBytes)> onBytesWritten;
+    const std::atomic<bool> *cancelled = nullptr;
+    // Folders made by unpacking, also those of archives that then failed; the import removes
+    // them all at its end.
+    QStringList createdDirectories;
+
+    bool isCancelled() const { return cancelled && cancelled->load(); }
+};
+
+// The file-system and ZIP operations of the Garmin export discovery.
+class GarminArchiveUtils final {
+public:
+    enum class PathType { File, Directory, NotFound };
+
+    // Follows symbolic links.
+    static PathType getPathType(const QString &path);
+    // The ending ".zip" in any case.
+    static bool isZipFile(const QString &path);
+
+    // Whether an entry name may be written below the extraction folder: relative, no ".."
+    // segment (with "/" or "\" as separators), no drive letter, no NUL. Gives the reason of a
+    // refusal, empty when the name is fine.
+    static QString entryNameProblem(const QString &name);
+
+    // Unpacks one ZIP file into a new folder "garmin_extract_*" in the system's temporary
+    // folder and gives its path. `nesting` is the archive's level (the chosen archive 1; an
+    // archive found inside an unpacked one a level deeper). Entries are streamed from the file
+    // and written as new files; unsafe entries are skipped and listed in the context. Throws
+    // ArchiveLimitError on a breach of a limit (the half-written folder is removed), and
+    // std::runtime_error for an archive that cannot be read or a file that cannot be written.
+    static QString extractZipToTemp(const QString &zipPath, int nesting, ArchiveExtractionContext &context);
+    // Every ZIP file directly in a folder, in listing order: base name to its folder.
+    static std::vector<std::pair<QString, QString>> extractAllZipsInDirectory(const QString &path, int nesting,
+                                                                            ArchiveExtractionContext &context);
+
+    // Removes each folder with its contents; a failure is logged, never thrown.
+    static void cleanupTempDirectories(const QStringList &paths);
+    static void cleanupTempDirectory(const QString &path);
+};
+
+} // namespace zavoriz

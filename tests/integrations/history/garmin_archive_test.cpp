@@ -1,0 +1,298 @@
+#include "integrations/garmin/history_file_parsing/garmin_archive_utils.h"
+#include "integrations/garmin/history_file_parsing/garmin_history_file_type.h"
+#include "integrations/garmin/history_file_parsing/garmin_path_discovery.h"
+#include "integrations/history/archive_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace zavoriz {
+namespace {
+
+using testing::ZipFixture;
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+// Every test gets its own system temporary folder, so the extraction folders it leaves are its own.
+class GarminArchiveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_work.isValid());
+        ASSERT_TRUE(m_tmp.isValid());
+        m_oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", m_tmp.path().toUtf8());
+    }
+    void TearDown() override { qputenv("TMPDIR", m_oldTmp); }
+
+    QString work(const QString &name) const { return m_work.filePath(name); }
+    QStringList extractionFolders() const { return testing::extractionFolders(); }
+
+    QTemporaryDir m_work;
+    QTemporaryDir m_tmp;
+    QByteArray m_oldTmp;
+};
+
+ZipFixture exportArchive()
+{
+    const QByteArray uploaded1 = ZipFixture()
+                                     .file(QStringLiteral("12345.fit"), "fit-bytes")
+                                     .file(QStringLiteral("deeper/more/777.FIT"), "fit-bytes")
+                                     .bytes();
+    const QByteArray uploaded2 = ZipFixture().directory(QStringLiteral("folder/")).file(QStringLiteral("folder/1_2.fit"), "x").bytes();
+    return ZipFixture()
+        .directory(QStringLiteral("DI_CONNECT/"))
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Uploaded-Files/UploadedFiles_0-_Part1.zip"), uploaded1)
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Uploaded-Files/UploadedFiles_0-_Part2.zip"), uploaded2)
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Wellness/2020-01-01_2020-04-10_1_sleepData.json"), "[]")
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Aggregator/UDSFile_2020-01-01_2020-04-10.json"), "[]")
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Fitness/unrelated.json"), "[]");
+}
+
+TEST_F(GarminArchiveTest, ExportZipUnpacksItsNestedArchivesAndLeavesNoFolderBehind)
+{
+    exportArchive().write(work(QStringLiteral("export.ZIP")));
+    const GarminPathDiscoveryResult result = GarminPathDiscovery::discoverFitFilePaths(work(QStringLiteral("export.ZIP")));
+    ASSERT_EQ(result.tempDirectories.size(), 3);
+    ASSERT_EQ(result.fitDirectories.size(), 2);
+    // The outer archive's folder first, then the nested ones in listing order; a nested folder
+    // with FIT files at its top is not searched further down.
+    EXPECT_EQ(result.fitDirectories[0], result.tempDirectories[1]);
+    EXPECT_EQ(result.fitDirectories[1], result.tempDirectories[2] + QStringLiteral("/folder"));
+    ASSERT_EQ(result.jsonDirectories.size(), 2);
+    EXPECT_TRUE(result.jsonDirectories[0].endsWith(QStringLiteral("DI_CONNECT/DI-Connect-Wellness")));
+    EXPECT_TRUE(result.jsonDirectories[1].endsWith(QStringLiteral("DI_CONNECT/DI-Connect-Aggregator")));
+    EXPECT_TRUE(result.jsonDirectories[0].startsWith(result.tempDirectories[0]));
+    EXPECT_EQ(extractionFolders().size(), 3);
+
+    GarminArchiveUtils::cleanupTempDirectories(result.tempDirectories);
+    EXPECT_TRUE(extractionFolders().isEmpty());
+}
+
+TEST_F(GarminArchiveTest, UnpackedFolderAndFolderAroundTheZipAreFoundAlike)
+{
+    exportArchive().write(work(QStringLiteral("around/export.zip")).replace(QStringLiteral("/around"), QString()));
+    QDir().mkpath(work(QStringLiteral("around")));
+    QFile::rename(work(QStringLiteral("export.zip")), work(QStringLiteral("around/export.zip")));
+    const GarminPathDiscoveryResult around = GarminPathDiscovery::discoverFitFilePaths(work(QStringLiteral("around")));
+    EXPECT_EQ(around.tempDirectories.size(), 3);
+    EXPECT_EQ(around.fitDirectories.size(), 2);
+    EXPECT_EQ(around.jsonDirectories.size(), 2);
+    GarminArchiveUtils::cleanupTempDirectories(around.tempDirectories);
+
+    // The unpacked export: only the nested archives make folders.
+    const QString unpacked = work(QStringLiteral("unpacked"));
+    writeFile(unpacked + QStringLiteral("/DI_CONNECT/DI-Connect-Uploaded-Files/a.zip"),
+              ZipFixture().file(QStringLiteral("1.fit"), "x").bytes());
+    writeFile(unpacked + QStringLiteral("/DI_CONNECT/DI-Connect-Wellness/x_sleepData.json"), "[]");
+    const GarminPathDiscoveryResult folder = GarminPathDiscovery::discoverFitFilePaths(unpacked);
+    EXPECT_EQ(folder.tempDirectories.size(), 1);
+    EXPECT_EQ(folder.fitDirectories, folder.tempDirectories);
+    EXPECT_EQ(folder.jsonDirectories, QStringList{unpacked + QStringLiteral("/DI_CONNECT/DI-Connect-Wellness")});
+    GarminArchiveUtils::cleanupTempDirectories(folder.tempDirectories);
+    EXPECT_TRUE(extractionFolders().isEmpty());
+}
+
+std::string discoveryError(const QString &path)
+{
+    try {
+        GarminPathDiscovery::discoverFitFilePaths(path);
+    } catch (const std::exception &e) {
+        return e.what();
+    }
+    return {};
+}
+
+TEST_F(GarminArchiveTest, WrongChoicesGiveTheirMessages)
+{
+    writeFile(work(QStringLiteral("notes.txt")), "hello");
+    EXPECT_EQ(discoveryError(work(QStringLiteral("notes.txt"))),
+              "Selected file is not a zip file. Please select a .zip file or a directory.");
+    QDir().mkpath(work(QStringLiteral("empty/sub")));
+    writeFile(work(QStringLiteral("empty/sub/readme.json")), "{}");
+    EXPECT_EQ(discoveryError(work(QStringLiteral("empty"))),
+              "No .fit or .json files found in the selected path. Please check your Garmin export data.");
+    EXPECT_EQ(discoveryError(work(QStringLiteral("missing"))),
+              ("Invalid path type: " + work(QStringLiteral("missing"))).toStdString());
+    // A ZIP file holding nothing relevant: its folder is removed again.
+    ZipFixture().file(QStringLiteral("readme.txt"), "x").write(work(QStringLiteral("other.zip")));
+    EXPECT_EQ(discoveryError(work(QStringLiteral("other.zip"))),
+              "No .fit or .json files found in the selected path. Please check your Garmin export data.");
+    writeFile(work(QStringLiteral("broken.zip")), "PK\x03\x04 not really an archive");
+    EXPECT_NE(discoveryError(work(QStringLiteral("broken.zip"))), "");
+    EXPECT_TRUE(extractionFolders().isEmpty());
+}
+
+struct HostileEntry {
+    const char *label;
+    const char *name;
+    bool link;
+};
+
+class HostileEntryTest : public GarminArchiveTest, public ::testing::WithParamInterface<HostileEntry> {};
+
+TEST_P(HostileEntryTest, IsRejectedAndNothingIsWrittenOutside)
+{
+    const HostileEntry entry = GetParam();
+    const QString outside = m_tmp.filePath(QStringLiteral("evil"));
+    ZipFixture archive;
+    archive.file(QStringLiteral("ok/1.fit"), "x");
+    if (entry.link)
+        archive.link(QString::fromUtf8(entry.name), m_tmp.path());
+    else
+        archive.file(QString::fromUtf8(entry.name).replace(QStringLiteral("TMP"), m_tmp.path()), "evil");
+    archive.write(work(QStringLiteral("hostile.zip")));
+
+    ArchiveExtractionContext context;
+    const GarminPathDiscoveryResult result =
+        GarminPathDiscovery::discoverFitFilePaths(work(QStringLiteral("hostile.zip")), context);
+    ASSERT_EQ(result.tempDirectories.size(), 1);
+    EXPECT_EQ(testing::filesBelow(result.tempDirectories[0]), QStringList{QStringLiteral("ok/1.fit")});
+    ASSERT_EQ(result.rejections.size(), 1u);
+    EXPECT_FALSE(result.rejections[0].reason.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(outside));
+    EXPECT_FALSE(QFileInfo::exists(m_tmp.filePath(QStringLiteral("link"))));
+    EXPECT_FALSE(QFileInfo::exists(m_work.filePath(QStringLiteral("evil"))));
+    GarminArchiveUtils::cleanupTempDirectories(result.tempDirectories);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, HostileEntryTest,
+                         ::testing::Values(HostileEntry{"parent", "../evil", false},
+                                           HostileEntry{"deepParent", "ok/../../evil", false},
+                                           HostileEntry{"absolute", "TMP/evil", false},
+                                           HostileEntry{"backslashParent", "..\\evil", false},
+                                           HostileEntry{"driveLetter", "C:\\evil", false},
+                                           HostileEntry{"link", "ok/link", true}),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+std::string limitError(const QString &path, ArchiveExtractionContext &context)
+{
+    try {
+        GarminPathDiscovery::discoverFitFilePaths(path, context);
+    } catch (const ArchiveLimitError &e) {
+        return e.what();
+    } catch (const std::exception &e) {
+        return std::string("not a limit: ") + e.what();
+    }
+    return {};
+}
+
+TEST_F(GarminArchiveTest, ZeroBombIsStoppedWhileInflating)
+{
+    // 64 MiB of zeros deflate to some 64 KiB: far beyond 100 times the archive's size.
+    ZipFixture()
+        .file(QStringLiteral("a/1.fit"), "x")
+        .file(QStringLiteral("a/zeros.fit"), QByteArray(64 << 20, '\0'))
+        .write(work(QStringLiteral("bomb.zip")));
+    ASSERT_LT(QFileInfo(work(QStringLiteral("bomb.zip"))).size(), 1 << 20);
+    ArchiveExtractionContext context;
+    const std::string error = limitError(work(QStringLiteral("bomb.zip")), context);
+    EXPECT_NE(error.find("a/zeros.fit"), std::string::npos) << error;
+    EXPECT_NE(error.find("100 times"), std::string::npos) << error;
+    EXPECT_LT(context.writtenBytes, uint64_t(64) << 20);
+    EXPECT_TRUE(extractionFolders().isEmpty());
+}
+
+TEST_F(GarminArchiveTest, OneEntryAndTheEntryCountHaveLimitsToo)
+{
+    ZipFixture()
+        .file(QStringLiteral("a/1.fit"), QByteArray(5000, 'x'))
+        .file(QStringLiteral("a/2.fit"), "x")
+        .file(QStringLiteral("a/3.fit"), "x")
+        .write(work(QStringLiteral("three.zip")));
+    ArchiveExtractionContext entryLimited;
+    entryLimited.limits.maxEntryBytes = 4096;
+    EXPECT_NE(limitError(work(QStringLiteral("three.zip")), entryLimited).find("a/1.fit"), std::string::npos);
+
+    ArchiveExtractionContext countLimited;
+    countLimited.limits.maxEntries = 2;
+    EXPECT_NE(limitError(work(QStringLiteral("three.zip")), countLimited).find("entries (the limit is 2)"),
+              std::string::npos);
+    EXPECT_TRUE(extractionFolders().isEmpty());
+}
+
+TEST_F(GarminArchiveTest, FiveDeepNestEndsAtTheNestingLimit)
+{
+    QByteArray inner = ZipFixture().file(QStringLiteral("1.fit"), "x").bytes();
+    for (int level = 4; level >= 2; --level)
+        inner = ZipFixture().file(QStringLiteral("level%1.zip").arg(level), inner).bytes();
+    ZipFixture().file(QStringLiteral("level1.zip"), inner).write(work(QStringLiteral("nest.zip")));
+    ArchiveExtractionContext context;
+    const std::string error = limitError(work(QStringLiteral("nest.zip")), context);
+    EXPECT_NE(error.find("nested 4 levels deep (the limit is 3)"), std::string::npos) << error;
+    EXPECT_TRUE(extractionFolders().isEmpty());
+}
+
+TEST_F(GarminArchiveTest, BrokenNestedArchiveFailsAlone)
+{
+    const QString unpacked = work(QStringLiteral("unpacked"));
+    writeFile(unpacked + QStringLiteral("/DI_CONNECT/DI-Connect-Uploaded-Files/a_broken.zip"), "PK\x03\x04garbage");
+    writeFile(unpacked + QStringLiteral("/DI_CONNECT/DI-Connect-Uploaded-Files/b_good.zip"),
+              ZipFixture().file(QStringLiteral("1.fit"), "x").bytes());
+    ArchiveExtractionContext context;
+    const GarminPathDiscoveryResult result = GarminPathDiscovery::discoverFitFilePaths(unpacked, context);
+    EXPECT_EQ(result.fitDirectories.size(), 1);
+    ASSERT_EQ(context.failedArchives.size(), 1u);
+    EXPECT_TRUE(context.failedArchives[0].archive.endsWith(QStringLiteral("a_broken.zip")));
+    GarminArchiveUtils::cleanupTempDirectories(context.createdDirectories);
+    EXPECT_TRUE(extractionFolders().isEmpty());
+}
+
+TEST_F(GarminArchiveTest, LinkBackToAParentIsSearchedOnce)
+{
+    const QString root = work(QStringLiteral("loop"));
+    QDir().mkpath(root + QStringLiteral("/a/b"));
+    QFile::link(root, root + QStringLiteral("/a/b/up"));
+    writeFile(root + QStringLiteral("/z/x_sleepData.json"), "[]");
+    const GarminPathDiscoveryResult result = GarminPathDiscovery::discoverFitFilePaths(root);
+    EXPECT_EQ(result.jsonDirectories, QStringList{root + QStringLiteral("/z")});
+}
+
+TEST_F(GarminArchiveTest, CancelStopsTheUnpackingAndRemovesItsFolders)
+{
+    exportArchive().write(work(QStringLiteral("export.zip")));
+    std::atomic<bool> cancelled{true};
+    ArchiveExtractionContext context;
+    context.cancelled = &cancelled;
+    EXPECT_THROW(GarminPathDiscovery::discoverFitFilePaths(work(QStringLiteral("export.zip")), context),
+                 ArchiveCancelledError);
+    EXPECT_TRUE(extractionFolders().isEmpty());
+}
+
+struct FileTypeCase {
+    const char *name;
+    GarminHistoryFileType type;
+};
+
+class GarminFileTypeTest : public ::testing::TestWithParam<FileTypeCase> {};
+
+TEST_P(GarminFileTypeTest, FollowsTheFirstMatchingRule)
+{
+    EXPECT_EQ(memberName(getFileType(QString::fromUtf8(GetParam().name))), memberName(GetParam().type));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, GarminFileTypeTest,
+    ::testing::Values(FileTypeCase{"user_heartRateZones.json", GarminHistoryFileType::HeartRateZones},
+                      FileTypeCase{"USER_POWERZONES.JSON", GarminHistoryFileType::PowerZones},
+                      FileTypeCase{"2020_sleepData.json", GarminHistoryFileType::SleepData},
+                      FileTypeCase{"UDSFile_2020.json", GarminHistoryFileType::DailyWellness},
+                      FileTypeCase{"UDSFile_2020.txt", GarminHistoryFileType::Unknown},
+                      FileTypeCase{"summary.json", GarminHistoryFileType::Unknown},
+                      FileTypeCase{"123_monitoring.fit", GarminHistoryFileType::DailyActivity},
+                      FileTypeCase{"2023-05-01_activity.fit", GarminHistoryFileType::DailyActivity},
+                      FileTypeCase{"2015-10-13-08-43-15.fit", GarminHistoryFileType::DailyActivity},
+                      FileTypeCase{"name_12345.FIT", GarminHistoryFileType::TrainingSession},
+                      FileTypeCase{"12345.fit", GarminHistoryFileType::TrainingSession}));
+
+} // namespace
+} // namespace zavoriz
