@@ -35,7 +35,7 @@ constexpr CommandEntry commands[] = {
     {"tags", "[--from yyyy-MM-dd --to yyyy-MM-dd | --session ID]", zavoriz::tool::tags},
     {"update-check", "--current VERSION", zavoriz::tool::updateCheck},
     {"wellness-dump", "FILE...", zavoriz::tool::wellnessDump},
-    {"sleep-query", "(--date D | --start D --end D | --id ID) [--integration NAME] [--long-sleep-only]",
+    {"sleep-query", "(--date D | --start D --end D | --id ID | --search) [--integration NAME] [--long-sleep-only]",
      zavoriz::tool::sleepQuery},
     {"sleep-rows", "--start D --end D [--long-sleep-only] VARIABLE...", zavoriz::tool::sleepRows},
     {"apple-sleep", "FILE", zavoriz::tool::appleSleep},
