@@ -30,6 +30,8 @@
 #include "data/database_opening_gate.h"
 #include "data/icloud_backup_service.h"
 #include "filter/file_zavoriz_filter_repository.h"
+#include "common_components/abstract_zavoriz_widget_controller.h"
+#include "home/home_page_controller.h"
 #include "platform/icloud_documents.h"
 
 #include <QPromise>
@@ -153,7 +155,23 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     // 13 SessionLinkingService, lazy: rows 10, 9 and 3.
     // 14 GlobalCommandService, lazy.
     registry.registerLazy<GlobalCommandService>([&registry] { return std::make_shared<GlobalCommandService>(registry); });
-    // 15 HomePageController, lazy.
+    // 15 HomePageController, lazy: the dashboard files of the settings directory, the widget
+    // controllers by widget id, and the account of the root view when it is registered. The
+    // shell reads it as its DashboardState.
+    registry.registerLazy<HomePageController>([&registry] {
+        auto controller = std::make_shared<HomePageController>(DashboardRepository(), [&registry](const QString &id) {
+            return registry.find<AbstractZavorizWidgetController>(id);
+        });
+        if (AuthNotifier *account = registry.find<AuthNotifier>()) {
+            controller->setAccount([account] { return account->userInfo().has_value(); },
+                                   [account] { return account->syncAllIntegrations(); });
+            QObject::connect(account, &AuthNotifier::changed, controller.get(), &HomePageController::handleAccountChanged);
+        }
+        return controller;
+    });
+    registry.registerLazy<DashboardState>([&registry] {
+        return std::shared_ptr<DashboardState>(std::shared_ptr<void>(), &registry.get<HomePageController>());
+    });
     // 16 SettingsController, lazy.
     // 17 AdvancedSettingsController, lazy.
     // 18 HttpLogsController, lazy.
