@@ -71,6 +71,9 @@ public:
     QFuture<void> loadDashboards() override;
     QFuture<void> saveDashboard() override;
 
+    // Saves the open dashboard without waiting; a failure is reported as saveFailed.
+    void saveInBackground();
+
     // Run once when registered: loads the dashboards, then synchronises the integrations.
     void onInit();
 
@@ -120,7 +123,6 @@ private:
     QFuture<void> createDefaultDashboard();
     QFuture<void> openDashboard(const QString &name);
     QFuture<void> addDashboardsFrom(std::shared_ptr<DashboardList> dashboards, size_t index);
-    void saveInBackground();
     bool isSignedIn() const { return m_isSignedIn && m_isSignedIn(); }
 
     void setDashboards(const QStringList &names);
