@@ -29,6 +29,7 @@ int queryRows(const QStringList &arguments);
 int readWidgets(const QStringList &arguments);
 int ouraTagSync(const QStringList &arguments);
 int scriptTest(const QStringList &arguments);
+int sessionStats(const QStringList &arguments);
 int syncIntegration(const QStringList &arguments);
 int tags(const QStringList &arguments);
 int sleepQuery(const QStringList &arguments);

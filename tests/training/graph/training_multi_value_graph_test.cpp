@@ -7,6 +7,8 @@
 #include "common_components/window/zavoriz_window_manager_controller.h"
 #include "support/test_support.h"
 #include "training/components/graph/views/training_session_samples_graph.h"
+#include "training/components/views/training_graph_full_screen_dialog.h"
+#include "training/components/zone_graph/views/time_in_zone_graph.h"
 #include "training/details_view/training_session_details_controller.h"
 
 #include "session_charts_fixture.h"
@@ -244,3 +246,47 @@ TEST_P(SessionSampleChart, MobileWindowShowsSelectDataAndIgnoresThePointer)
 
 INSTANTIATE_TEST_SUITE_P(Themes, SessionSampleChart, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "Dark" : "Light"; });
+
+TEST_P(SessionSampleChart, FullScreenDialogStartsAfreshAtEveryOpening)
+{
+    EXPECT_EQ(TrainingGraphFullScreenDialog::formatDuration(std::chrono::hours(100)), "100:00:00");
+    EXPECT_EQ(TrainingGraphFullScreenDialog::formatDuration(std::chrono::seconds(3723)), "01:02:03");
+    const TrainingSession session = controller->session();
+    auto first = std::make_unique<TrainingGraphFullScreenDialog>(session, controller->lapColors());
+    first->show();
+    settle();
+    first->controller().toggleHRZones(true);
+    first->controller().startSelection(at(10, 0));
+    first->controller().endSelection();
+    EXPECT_EQ(first->findChild<QWidget *>(QStringLiteral("fullScreenButton")), nullptr);
+    EXPECT_FALSE(controller->showHrZones()); // the page's controller is apart
+    first.reset();
+
+    TrainingGraphFullScreenDialog second(session, controller->lapColors());
+    second.resize(1300, 760);
+    second.show();
+    settle();
+    EXPECT_EQ(&second.controller(),
+              ServiceRegistry::instance().find<TrainingSessionDetailsController>(QStringLiteral("fullscreen")));
+    EXPECT_FALSE(second.controller().showHrZones());
+    EXPECT_FALSE(second.controller().hasSelection());
+    EXPECT_EQ(second.controller().hiddenVariables(), (QStringList{"pace", "distance", "altitude"}));
+    EXPECT_EQ(second.findChild<QLabel *>(QStringLiteral("fullScreenTitle"))->text(), "running");
+    EXPECT_FALSE(saveScreenshot(second, shot("fullscreen")).isEmpty());
+}
+
+TEST_P(SessionSampleChart, TimeInZonesBesideTheChart)
+{
+    ZoneDurations durations{{QStringLiteral("Zone 1"), std::chrono::minutes(5)},
+                            {QStringLiteral("Zone 2"), std::chrono::seconds(750)},
+                            {QStringLiteral("Zone 3"), std::chrono::minutes(20)},
+                            {QStringLiteral("Zone 4"), std::chrono::minutes(10)}};
+    const auto bars = heartRateZoneBars(durations, std::chrono::minutes(50), AthleteSettings::defaultSettings().heartRateZones);
+    ASSERT_GE(bars.size(), 2u);
+    EXPECT_EQ(zoneTimeText(bars[1], ZoneGraphKind::HeartRate), "00:12:30  25%");
+    TimeInZoneGraph graph(ZoneGraphKind::HeartRate, bars);
+    graph.resize(700, 160);
+    graph.show();
+    settle();
+    EXPECT_FALSE(saveScreenshot(graph, shot("zones")).isEmpty());
+}

@@ -12,6 +12,7 @@
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/window/zavoriz_window_manager_controller.h"
 #include "training/components/graph/views/training_session_samples_graph.h"
+#include "training/components/views/training_graph_full_screen_dialog.h"
 #include "training/details_view/training_session_details_controller.h"
 #include "training/details_view/views/training_session_details_view.h"
 
@@ -660,7 +661,17 @@ void installSessionSampleChart()
     TrainingSessionDetails::setSampleChartFactory([](TrainingSessionDetailsController &controller, QWidget *parent) {
         TrainingMultiValueGraph::Options options;
         options.graphId = controller.session().id;
-        return new TrainingMultiValueGraph(controller, std::move(options), parent);
+        auto *chart = new TrainingMultiValueGraph(controller, std::move(options), parent);
+        QPointer<TrainingMultiValueGraph> guard(chart);
+        chart->m_options.onFullScreen = [guard, &controller] {
+            if (!guard)
+                return;
+            auto *dialog = new TrainingGraphFullScreenDialog(controller.session(), controller.lapColors(), guard->window());
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->open();
+        };
+        chart->rebuildControls();
+        return chart;
     });
 }
 

@@ -69,6 +69,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    friend void installSessionSampleChart();
     void applyDefaultSelection();
     void rebuildAll();
     void rebuildControls();
