@@ -27,6 +27,7 @@ int listMetrics(const QStringList &arguments);
 int logParse(const QStringList &arguments);
 int queryRows(const QStringList &arguments);
 int readWidgets(const QStringList &arguments);
+int search(const QStringList &arguments);
 int ouraTagSync(const QStringList &arguments);
 int scriptTest(const QStringList &arguments);
 int sessionStats(const QStringList &arguments);
