@@ -19,6 +19,8 @@
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 #include "metrics/custom_metrics/file_custom_script_repository.h"
 #include "metrics/custom_metrics/temporal_custom_metric_evaluator.h"
+#include "planning/session_links/database_session_link_repository.h"
+#include "planning/session_links/session_linking_service.h"
 #include "planning/sessions/file_planned_training_session_repository.h"
 #include "planning/templates/file_training_session_template_repository.h"
 #include "platform/file_dialogs.h"
@@ -139,6 +141,9 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
             FilePlannedTrainingSessionRepository::DirectoryProvider(appDirectory), registry.get<UuidGenerator>());
     });
     // 10 AbstractSessionLinkRepository, lazy: DatabaseSessionLinkRepository with rows 3 and 1.
+    registry.registerLazy<AbstractSessionLinkRepository>([&registry] {
+        return std::make_shared<DatabaseSessionLinkRepository>(registry.get<ZavorizDatabase>(), registry.get<UuidGenerator>());
+    });
     // 11 CustomMetricEvaluator, now: the formula parser is built here, once.
     registry.registerNow<CustomMetricEvaluator>(std::make_shared<CustomMetricEvaluator>());
     // 12 TemporalCustomMetricEvaluator, lazy: rows 4 and 6, its history read from row 3. The
@@ -156,6 +161,11 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
                                                         [](TemporalMetricEvaluator *) {});
     });
     // 13 SessionLinkingService, lazy: rows 10, 9 and 3.
+    registry.registerLazy<SessionLinkingService>([&registry] {
+        return std::make_shared<SessionLinkingService>(registry.get<AbstractSessionLinkRepository>(),
+                                                       registry.get<AbstractPlannedTrainingSessionRepository>(),
+                                                       registry.get<ZavorizDatabase>(), registry.get<UuidGenerator>());
+    });
     // 14 GlobalCommandService, lazy.
     registry.registerLazy<GlobalCommandService>([&registry] { return std::make_shared<GlobalCommandService>(registry); });
     // 15 HomePageController, lazy: the dashboard files of the settings directory, the widget
