@@ -36,18 +36,20 @@ struct Outcome<void> {
 };
 
 // The transform runs on the thread that finished `future`; continue on your own thread with
-// whenDone() or then(context, ...).
+// whenDone() or then(context, ...). A cancelled future (its producer or the context of one of its
+// continuations went away, as at shutdown) settles to a failure too: it has neither a result nor
+// an exception, and a failure handler alone would read the result it does not have.
 template <typename T>
 QFuture<Outcome<T>> settle(QFuture<T> future)
 {
+    const auto cancelled = [] { return Outcome<T>::failure(QStringLiteral("The work was cancelled")); };
+    const auto failed = [] { return Outcome<T>::failure(describeException(std::current_exception())); };
     if constexpr (std::is_void_v<T>) {
-        return future.then([] { return Outcome<void>::success(); }).onFailed([] {
-            return Outcome<void>::failure(describeException(std::current_exception()));
-        });
+        return future.then([] { return Outcome<void>::success(); }).onCanceled(cancelled).onFailed(failed);
     } else {
-        return future.then([](T value) { return Outcome<T>::success(std::move(value)); }).onFailed([] {
-            return Outcome<T>::failure(describeException(std::current_exception()));
-        });
+        return future.then([](T value) { return Outcome<T>::success(std::move(value)); })
+            .onCanceled(cancelled)
+            .onFailed(failed);
     }
 }
 

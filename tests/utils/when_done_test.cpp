@@ -1,4 +1,5 @@
 #include "utils/when_done.h"
+#include "utils/future_outcome.h"
 
 #include "app/await_future.h"
 #include "utils/logging/zavoriz_logger.h"
@@ -89,6 +90,46 @@ TEST_F(WhenDone, LogFailuresLogsAnUnawaitedFailure)
     for (int i = 0; i < 100 && !logText().contains(QStringLiteral("no such row")); ++i)
         QThread::msleep(10);
     EXPECT_TRUE(logText().contains(QStringLiteral("Saving the session failed | error: no such row")));
+}
+
+}  // namespace
+}  // namespace zavoriz
+
+namespace zavoriz {
+namespace {
+
+// A future that ends cancelled (its producer went away, as at shutdown) settles to a failure;
+// results and exceptions settle as before.
+TEST(Settle, GivesTheResultTheErrorOrTheCancellation)
+{
+    QPromise<int> cancelled;
+    QFuture<Outcome<int>> settledCancel = settle(cancelled.future());
+    cancelled.start();
+    cancelled.future().cancel();
+    cancelled.finish();
+    settledCancel.waitForFinished();
+    ASSERT_EQ(settledCancel.resultCount(), 1);
+    EXPECT_FALSE(settledCancel.result().ok());
+    EXPECT_FALSE(settledCancel.result().error.isEmpty());
+
+    QPromise<void> cancelledVoid;
+    QFuture<Outcome<void>> settledVoid = settle(cancelledVoid.future());
+    cancelledVoid.start();
+    cancelledVoid.future().cancel();
+    cancelledVoid.finish();
+    settledVoid.waitForFinished();
+    ASSERT_EQ(settledVoid.resultCount(), 1);
+    EXPECT_FALSE(settledVoid.result().ok());
+
+    QFuture<Outcome<int>> failed = settle(QtConcurrent::run([]() -> int { throw std::runtime_error("disk gone"); }));
+    failed.waitForFinished();
+    EXPECT_FALSE(failed.result().ok());
+    EXPECT_TRUE(failed.result().error.contains(QStringLiteral("disk gone"))) << failed.result().error.toStdString();
+
+    QFuture<Outcome<int>> done = settle(QtConcurrent::run([] { return 7; }));
+    done.waitForFinished();
+    ASSERT_TRUE(done.result().ok());
+    EXPECT_EQ(*done.result().value, 7);
 }
 
 }  // namespace
