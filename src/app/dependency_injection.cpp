@@ -25,6 +25,7 @@
 #include "platform/hot_key_service.h"
 #include "platform/preferences_store.h"
 #include "training/import/manual_import_controller.h"
+#include "settings/settings_page_controller.h"
 #include "settings/custom_scripts/settings_custom_scripts_page_controller.h"
 #include "settings/settings_provider.h"
 #include "data/database_opening_gate.h"
@@ -154,7 +155,8 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     // 14 GlobalCommandService, lazy.
     registry.registerLazy<GlobalCommandService>([&registry] { return std::make_shared<GlobalCommandService>(registry); });
     // 15 HomePageController, lazy.
-    // 16 SettingsController, lazy.
+    // 16 SettingsController, lazy: loads the settings when first asked for.
+    registry.registerLazy<SettingsController>([&registry] { return std::make_shared<SettingsController>(registry); });
     // 17 AdvancedSettingsController, lazy.
     // 18 HttpLogsController, lazy.
     registry.registerLazy<HttpLogsController>([] { return std::make_shared<HttpLogsController>(); });

@@ -4,6 +4,8 @@
 #include "authentication/views/login_view.h"
 #include "http_logs/views/http_logs_settings_page.h"
 #include "navigation/views/placeholder_page.h"
+#include "navigation/views/view_opener.h"
+#include "settings/views/settings_page.h"
 #include "app/service_registry.h"
 #include "data/database.h"
 #include "training/details_view/views/training_session_details_view.h"
@@ -39,7 +41,7 @@ QWidget *makePage(int index)
     // Page 5, "Integrations":
     case IntegrationsPageIndex: return placeholder("IntegrationsPage", "The integration catalogue.");
     // Page 6, "Settings" / "General":
-    case SettingsPageIndex: return placeholder("SettingsPage", "The general settings.");
+    case SettingsPageIndex: return SettingsPage::create([](QWidget *context) { showLoginView(context); });
     // Page 7, "Settings" / "Custom Metrics":
     case SettingsMetricsPageIndex: return placeholder("SettingsMetricsPage", "Custom metrics.");
     // Page 8, "Settings" / "Tags":
