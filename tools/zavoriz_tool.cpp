@@ -25,6 +25,8 @@ constexpr CommandEntry commands[] = {
     {"graph-series", "--config FILE --rows FILE [--start ISO --end ISO]", zavoriz::tool::graphSeries},
     {"icloud", "backup|list|restore-if-newer", zavoriz::tool::iCloud},
     {"import", "FILE...", zavoriz::tool::importFiles},
+    {"import-archive", "PATH --db FILE [--polar] [--kinds K,...] [--override] [--from yyyy-MM-dd] [--to yyyy-MM-dd]",
+     zavoriz::tool::importArchive},
     {"json-check", "FILE...", zavoriz::tool::jsonCheck},
     {"log-parse", "FILE", zavoriz::tool::logParse},
     {"metrics", "[--db FILE]", zavoriz::tool::listMetrics},

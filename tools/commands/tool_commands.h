@@ -22,6 +22,7 @@ int fitDump(const QStringList &arguments);
 int graphSeries(const QStringList &arguments);
 int iCloud(const QStringList &arguments);
 int importFiles(const QStringList &arguments);
+int importArchive(const QStringList &arguments);
 int jsonCheck(const QStringList &arguments);
 int listMetrics(const QStringList &arguments);
 int logParse(const QStringList &arguments);
