@@ -34,6 +34,7 @@ constexpr CommandEntry commands[] = {
     {"query", "[--db FILE] --from DATE --to DATE [--no-combine] [--rollup TYPE TIMEFRAME] [--limit N] [--filter JSON]... [--history] VARIABLE...", zavoriz::tool::queryRows},
     {"script-test", "FILE --name NAME (--session ID | --from DATE --to DATE) [--result VARIABLE]...", zavoriz::tool::scriptTest},
     {"search", "QUERY", zavoriz::tool::search},
+    {"session-stats", "SESSION_ID --from TIME --to TIME [--variables hr,speed,...]", zavoriz::tool::sessionStats},
     {"sync", "NAME [--from yyyy-MM-dd] [--to yyyy-MM-dd] [--token-file FILE]", zavoriz::tool::syncIntegration},
     {"tags", "[--from yyyy-MM-dd --to yyyy-MM-dd | --session ID]", zavoriz::tool::tags},
     {"update-check", "--current VERSION", zavoriz::tool::updateCheck},

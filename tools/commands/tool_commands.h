@@ -31,6 +31,7 @@ int readWidgets(const QStringList &arguments);
 int search(const QStringList &arguments);
 int ouraTagSync(const QStringList &arguments);
 int scriptTest(const QStringList &arguments);
+int sessionStats(const QStringList &arguments);
 int syncIntegration(const QStringList &arguments);
 int tags(const QStringList &arguments);
 int sleepQuery(const QStringList &arguments);
