@@ -5,7 +5,6 @@
 #include "http_logs/views/http_logs_settings_page.h"
 #include "navigation/views/placeholder_page.h"
 #include "navigation/views/view_opener.h"
-#include "settings/views/settings_page.h"
 #include "navigation/views/planning_page_entry.h"
 #include "app/service_registry.h"
 #include "data/database.h"
@@ -45,7 +44,7 @@ QWidget *makePage(int index)
     // Page 5, "Integrations":
     case IntegrationsPageIndex: return placeholder("IntegrationsPage", "The integration catalogue.");
     // Page 6, "Settings" / "General":
-    case SettingsPageIndex: return SettingsPage::create([](QWidget *context) { showLoginView(context); });
+    case SettingsPageIndex: return placeholder("SettingsPage", "The general settings.");
     // Page 7, "Settings" / "Custom Metrics":
     case SettingsMetricsPageIndex: return placeholder("SettingsMetricsPage", "Custom metrics.");
     // Page 8, "Settings" / "Tags":
