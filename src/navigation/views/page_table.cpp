@@ -4,11 +4,17 @@
 #include "authentication/views/login_view.h"
 #include "http_logs/views/http_logs_settings_page.h"
 #include "navigation/views/placeholder_page.h"
+#include "navigation/views/view_opener.h"
 #include "navigation/views/planning_page_entry.h"
 #include "app/service_registry.h"
 #include "data/database.h"
 #include "training/details_view/views/training_session_details_view.h"
 #include "navigation/zavoriz_destination.h"
+#include "navigation/main_navigation_controller.h"
+#include "navigation/views/view_opener.h"
+#include "home/home_page_controller.h"
+#include "home/views/home_page.h"
+#include "home/widgets/views/onboarding_widget.h"
 
 namespace zavoriz {
 
@@ -17,6 +23,20 @@ namespace {
 QWidget *placeholder(const char *name, const char *shows)
 {
     return new PlaceholderPage(QString::fromLatin1(name), QString::fromLatin1(shows));
+}
+
+QWidget *homePage()
+{
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    HomePageController *controller = registry.find<HomePageController>();
+    if (!controller)
+        return placeholder("HomePage", "Dashboards of widgets.");
+    OnboardingWidget::actions().showLogin = [] { openRequestedView(ViewRequest{ViewSlot::Login, {}, {}, {}, {}}); };
+    OnboardingWidget::actions().showIntegrations = [] {
+        if (auto *navigation = ServiceRegistry::instance().find<MainNavigationController>())
+            navigation->showPage(IntegrationsPageIndex);
+    };
+    return new HomePage(*controller, HomePage::Shell{[](const ViewRequest &request) { openRequestedView(request); }});
 }
 
 } // namespace
@@ -28,7 +48,7 @@ QWidget *makePage(int index)
 {
     switch (index) {
     // Page 0, "Home":
-    case HomePageIndex: return placeholder("HomePage", "Dashboards of widgets.");
+    case HomePageIndex: return homePage();
     // Page 1, "Explore" / "Sessions":
     case SessionExplorerPageIndex: return placeholder("SessionExplorerPageWithDrawer", "The training-session explorer.");
     // Page 2, "Explore" / "Sleep":
