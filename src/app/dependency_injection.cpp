@@ -32,6 +32,11 @@
 #include "data/database_opening_gate.h"
 #include "data/icloud_backup_service.h"
 #include "filter/file_zavoriz_filter_repository.h"
+#include "common_components/abstract_zavoriz_widget_controller.h"
+#include "home/home_page_controller.h"
+#include "app/metric_query_services.h"
+#include "common_components/graph/graph_with_data_query_controller.h"
+#include "core/zavoriz_metric_query.h"
 #include "platform/icloud_documents.h"
 
 #include <QPromise>
@@ -163,7 +168,37 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     });
     // 14 GlobalCommandService, lazy.
     registry.registerLazy<GlobalCommandService>([&registry] { return std::make_shared<GlobalCommandService>(registry); });
-    // 15 HomePageController, lazy.
+    // 15 HomePageController, lazy: the dashboard files of the settings directory, the widget
+    // controllers by widget id, and the account of the root view when it is registered. The
+    // shell reads it as its DashboardState.
+    registry.registerLazy<HomePageController>([&registry] {
+        auto controller = std::make_shared<HomePageController>(DashboardRepository(), [&registry](const QString &id) {
+            return registry.find<AbstractZavorizWidgetController>(id);
+        });
+        if (AuthNotifier *account = registry.find<AuthNotifier>()) {
+            controller->setAccount([account] { return account->userInfo().has_value(); },
+                                   [account] { return account->syncAllIntegrations(); });
+            QObject::connect(account, &AuthNotifier::changed, controller.get(), &HomePageController::handleAccountChanged);
+        }
+        return controller;
+    });
+    registry.registerLazy<DashboardState>([&registry] {
+        return std::shared_ptr<DashboardState>(std::shared_ptr<void>(), &registry.get<HomePageController>());
+    });
+    // The graphs on the home page keep their trackballs in step through the controller's.
+    registry.registerLazy<GraphTrackballSync>([&registry] {
+        return std::shared_ptr<GraphTrackballSync>(std::shared_ptr<void>(), &registry.get<HomePageController>().trackballs());
+    });
+    // The metric query of the dashboard graphs: one row per record, no day combining.
+    registry.registerLazy<GraphMetricQuery>([&registry] {
+        return std::make_shared<GraphMetricQuery>(
+            [&registry](const QStringList &variables, const DateTimeRange &range, const std::optional<ZavorizFilters> &filters) {
+                MetricQueryOptions options;
+                options.filters = filters;
+                options.performDateCombining = false;
+                return zavorizMetricQuery(metricQueryContextFromRegistry(registry), variables, range, options);
+            });
+    });
     // 16 SettingsController, lazy.
     // 17 AdvancedSettingsController, lazy.
     // 18 HttpLogsController, lazy.
