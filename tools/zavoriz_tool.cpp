@@ -47,6 +47,7 @@ constexpr CommandEntry commands[] = {
     {"apple-sleep", "FILE", zavoriz::tool::appleSleep},
     {"widget", "FILE", zavoriz::tool::readWidgets},
     {"workout-export", "TEMPLATE_JSON OUT.fit [--scheduled ISO8601]", zavoriz::tool::workoutExport},
+    {"planning-calendar", "DATE [--week]", zavoriz::tool::planningCalendar},
 };
 
 int usage()

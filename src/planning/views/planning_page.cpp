@@ -76,7 +76,11 @@ PlanningPage::PlanningPage(Services services, QWidget *parent) : QWidget(parent)
     connect(m_planning, &PlanningState::notice, this, [this](const PlanningNotice &n) {
         showZavorizSnackbar(this, n.title, n.message, n.error ? SnackbarType::Error : SnackbarType::Success);
     });
-    m_planning->refresh();
+    // The planner comes once the first full load is done; until then the page shows the loading face.
+    whenDone(m_planning->refresh(), this, [this] {
+        m_firstLoadDone = true;
+        updateFace();
+    });
     updateFace();
 }
 
@@ -98,7 +102,7 @@ void PlanningPage::updateFace()
             m_faces->setCurrentWidget(m_editor);
         return;
     }
-    if (m_planning->isLoading()) {
+    if (m_planning->isLoading() || !m_firstLoadDone) {
         // The calendar comes back as a new calendar state once loading ends.
         dropPlanner();
         m_faces->setCurrentWidget(m_loading);

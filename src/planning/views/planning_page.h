@@ -82,6 +82,7 @@ private:
     QPointer<MultiLevelCalendarWidget> m_frame;
     bool m_editorShown = false;
     bool m_hoverCalendarSet = false;
+    bool m_firstLoadDone = false;
 };
 
 }  // namespace zavoriz
