@@ -19,6 +19,7 @@ constexpr CommandEntry commands[] = {
     {"daily-query", "records|activity|stress|sensing --from yyyy-MM-dd --to yyyy-MM-dd [--db FILE] "
                     "[--integrations I,...] [--variables V,...] [--samples]", zavoriz::tool::dailyQuery},
     {"dart-run", "FILE --entry NAME [--args JSON]", zavoriz::tool::dartRun},
+    {"dashboards", "list | show NAME | import FILE | add-widget NAME FILE", zavoriz::tool::dashboards},
     {"data-integrations", "", zavoriz::tool::dataIntegrations},
     {"db-open", "", zavoriz::tool::dbOpen},
     {"fit-dump", "[--summary] FILE...", zavoriz::tool::fitDump},
@@ -38,6 +39,7 @@ constexpr CommandEntry commands[] = {
     {"session-stats", "SESSION_ID --from TIME --to TIME [--variables hr,speed,...]", zavoriz::tool::sessionStats},
     {"sync", "NAME [--from yyyy-MM-dd] [--to yyyy-MM-dd] [--token-file FILE]", zavoriz::tool::syncIntegration},
     {"tags", "[--from yyyy-MM-dd --to yyyy-MM-dd | --session ID]", zavoriz::tool::tags},
+    {"time-range", "[--now ISO] (--quick NAME | --map JSON)", zavoriz::tool::timeRange},
     {"update-check", "--current VERSION", zavoriz::tool::updateCheck},
     {"wellness-dump", "FILE...", zavoriz::tool::wellnessDump},
     {"sleep-query", "(--date D | --start D --end D | --id ID | --search) [--integration NAME] [--long-sleep-only]",

@@ -16,6 +16,8 @@ struct CommandEntry {
 
 int dailyQuery(const QStringList &arguments);
 int dartRun(const QStringList &arguments);
+int dashboards(const QStringList &arguments);
+int timeRange(const QStringList &arguments);
 int dataIntegrations(const QStringList &arguments);
 int dbOpen(const QStringList &arguments);
 int fitDump(const QStringList &arguments);

@@ -9,6 +9,11 @@
 #include "data/database.h"
 #include "training/details_view/views/training_session_details_view.h"
 #include "navigation/zavoriz_destination.h"
+#include "navigation/main_navigation_controller.h"
+#include "navigation/views/view_opener.h"
+#include "home/home_page_controller.h"
+#include "home/views/home_page.h"
+#include "home/widgets/views/onboarding_widget.h"
 
 namespace zavoriz {
 
@@ -17,6 +22,20 @@ namespace {
 QWidget *placeholder(const char *name, const char *shows)
 {
     return new PlaceholderPage(QString::fromLatin1(name), QString::fromLatin1(shows));
+}
+
+QWidget *homePage()
+{
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    HomePageController *controller = registry.find<HomePageController>();
+    if (!controller)
+        return placeholder("HomePage", "Dashboards of widgets.");
+    OnboardingWidget::actions().showLogin = [] { openRequestedView(ViewRequest{ViewSlot::Login, {}, {}, {}, {}}); };
+    OnboardingWidget::actions().showIntegrations = [] {
+        if (auto *navigation = ServiceRegistry::instance().find<MainNavigationController>())
+            navigation->showPage(IntegrationsPageIndex);
+    };
+    return new HomePage(*controller, HomePage::Shell{[](const ViewRequest &request) { openRequestedView(request); }});
 }
 
 } // namespace
@@ -28,7 +47,7 @@ QWidget *makePage(int index)
 {
     switch (index) {
     // Page 0, "Home":
-    case HomePageIndex: return placeholder("HomePage", "Dashboards of widgets.");
+    case HomePageIndex: return homePage();
     // Page 1, "Explore" / "Sessions":
     case SessionExplorerPageIndex: return placeholder("SessionExplorerPageWithDrawer", "The training-session explorer.");
     // Page 2, "Explore" / "Sleep":

@@ -1,0 +1,112 @@
+#include "home/dashboard_grid_v2/views/dashboard_grid.h"
+
+#include "common_components/views/zavoriz_icon_svg.h"
+#include "home/dashboard_grid_v2/views/dashboard_grid_layout_view.h"
+#include "home/home_page_controller.h"
+
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace zavoriz {
+
+DashboardGrid::DashboardGrid(HomePageController &controller, DashboardWidgetCallbacks callbacks, bool mobileLayout,
+                             QWidget *parent)
+    : QWidget(parent), m_controller(controller), m_callbacks(std::move(callbacks)), m_mobile(mobileLayout)
+{
+    setObjectName(QStringLiteral("DashboardGrid"));
+    m_pages = new QStackedLayout(this);
+    auto *busyPage = new QWidget;
+    auto *busyLayout = new QVBoxLayout(busyPage);
+    auto *spinner = new ZavorizIconSvgBouncySpinAnimated(ZavorizSvgVariant::Bike);
+    busyLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view = new DashboardGridLayoutView;
+    m_view->setPositionCallback([this](const QString &id, const DashboardItemLayout &layout) { positionChanged(id, layout); });
+    m_scroll->setWidget(m_view);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_view->setAutoFillBackground(false);
+    m_pages->addWidget(busyPage);
+    m_pages->addWidget(m_scroll);
+    for (auto signal : {&HomePageController::widgetsChanged, &HomePageController::isLoadingChanged,
+                        &HomePageController::isEditingDashboardChanged, &HomePageController::currentDashboardChanged})
+        connect(&controller, signal, this, &DashboardGrid::scheduleRebuild);
+    rebuildNow();
+}
+
+bool DashboardGrid::isShowingBusyIndicator() const { return m_pages->currentIndex() == 0; }
+
+void DashboardGrid::scheduleRebuild()
+{
+    if (m_rebuildPending)
+        return;
+    m_rebuildPending = true;
+    // After the current event: an item's own button may be what changed the widgets.
+    QTimer::singleShot(0, this, &DashboardGrid::rebuildNow);
+}
+
+void DashboardGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    scheduleRebuild();
+}
+
+void DashboardGrid::rebuildNow()
+{
+    m_rebuildPending = false;
+    if (m_controller.isLoading()) {
+        m_pages->setCurrentIndex(0);
+        return;
+    }
+    m_pages->setCurrentIndex(1);
+    const double granted = width();
+    if (!m_columnsWidth || std::abs(granted - *m_columnsWidth) > 20) {
+        const QWidget *win = window();
+        m_columns = dashboard_grid::calculateGridColumns(win ? win->width() : granted, m_mobile);
+        m_columnsWidth = granted;
+    }
+    const std::vector<ZavorizWidget> &widgets = m_controller.widgets();
+    m_view->setGrid(m_columns, dashboard_grid::calculateSlotHeight(widgets, granted), m_mobile ? 8 : 0);
+    m_view->setEditing(m_controller.isEditingDashboard());
+    if (m_builtWidgets && m_builtColumns == m_columns && dashboard_grid::widgetsEqual(*m_builtWidgets, widgets))
+        return;
+    // The old items go first: a record that changed its kind gets a new controller below.
+    m_view->setItems({});
+    const QHash<QString, DashboardItemLayout> memory = m_memory;
+    std::vector<DashboardGridLayoutView::Item> items;
+    items.reserve(widgets.size());
+    QSet<QString> ids;
+    for (const ZavorizWidget &widget : widgets) {
+        ids.insert(widget.id);
+        items.push_back({widget.id, dashboard_grid::itemLayout(widget, m_columns, m_mobile, memory),
+                         new DashboardWidgetWithActionButtons(widget, m_controller, m_callbacks)});
+    }
+    m_view->setItems(std::move(items));
+    m_builtWidgets = widgets;
+    m_builtColumns = m_columns;
+    for (auto it = m_memory.begin(); it != m_memory.end();)
+        it = ids.contains(it.key()) ? std::next(it) : m_memory.erase(it);
+    ++m_builds;
+}
+
+void DashboardGrid::positionChanged(const QString &id, const DashboardItemLayout &layout)
+{
+    m_memory.insert(id, layout);
+    if (!m_controller.isEditingDashboard())
+        return;
+    for (const ZavorizWidget &widget : m_controller.widgets()) {
+        if (widget.id == id) {
+            m_controller.updateWidget(dashboard_grid::withLayout(widget, layout, m_mobile));
+            m_controller.saveInBackground();
+            return;
+        }
+    }
+}
+
+}  // namespace zavoriz

@@ -1,0 +1,261 @@
+#include "home/dashboard_grid_v2/views/dashboard_grid_layout_view.h"
+
+#include "app/theme/theme_colors.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zavoriz {
+
+namespace {
+
+constexpr int gridOuterSpace = 8;
+constexpr int resizeHandleSide = 20;
+
+bool overlaps(const DashboardItemLayout &a, const DashboardItemLayout &b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+}  // namespace
+
+// Over the items while editing: takes the mouse, draws the slot lines and the target place.
+class DashboardGridLayoutView::EditSurface final : public QWidget {
+public:
+    explicit EditSurface(DashboardGridLayoutView *grid) : QWidget(grid), m_grid(grid)
+    {
+        setMouseTracking(true);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QColor line = withOpacity(QColor(Qt::gray), 0.3);
+        painter.setPen(QPen(line, 1));
+        const double column = m_grid->columnWidth() + m_grid->m_spacing;
+        for (int c = 0; c <= m_grid->m_columns; ++c) {
+            const double x = gridOuterSpace + c * column - (c == m_grid->m_columns ? m_grid->m_spacing : 0);
+            painter.drawLine(QPointF(x, gridOuterSpace), QPointF(x, height() - gridOuterSpace));
+        }
+        const double row = m_grid->m_slotHeight + m_grid->m_spacing;
+        for (int r = 0; gridOuterSpace + r * row <= height() - gridOuterSpace; ++r)
+            painter.drawLine(QPointF(gridOuterSpace, gridOuterSpace + r * row),
+                             QPointF(width() - gridOuterSpace, gridOuterSpace + r * row));
+        if (m_grid->m_target) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(withOpacity(QColor(Qt::blue), 0.3));
+            painter.drawRoundedRect(m_grid->itemRect(*m_grid->m_target), 8, 8);
+        }
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        const QPoint pos = event->position().toPoint();
+        for (auto it = m_grid->m_items.rbegin(); it != m_grid->m_items.rend(); ++it) {
+            const QRect box = m_grid->itemRect(it->layout);
+            if (!box.contains(pos))
+                continue;
+            m_grid->m_dragId = it->id;
+            m_grid->m_pressPos = pos;
+            m_grid->m_pressLayout = it->layout;
+            m_grid->m_resizing = pos.x() >= box.right() - resizeHandleSide && pos.y() >= box.bottom() - resizeHandleSide;
+            m_grid->m_target = it->layout;
+            update();
+            return;
+        }
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        const QPoint pos = event->position().toPoint();
+        if (m_grid->m_dragId.isEmpty()) {
+            bool onHandle = false;
+            for (const Item &item : m_grid->m_items) {
+                const QRect box = m_grid->itemRect(item.layout);
+                onHandle |= box.contains(pos) && pos.x() >= box.right() - resizeHandleSide &&
+                            pos.y() >= box.bottom() - resizeHandleSide;
+            }
+            setCursor(onHandle ? Qt::SizeFDiagCursor : Qt::OpenHandCursor);
+            return;
+        }
+        m_grid->m_target = m_grid->dragTarget(pos);
+        update();
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (m_grid->m_dragId.isEmpty())
+            return;
+        const QString id = m_grid->m_dragId;
+        const DashboardItemLayout target = m_grid->dragTarget(event->position().toPoint());
+        m_grid->m_dragId.clear();
+        m_grid->m_target.reset();
+        update();
+        m_grid->moveItem(id, target);
+    }
+
+private:
+    DashboardGridLayoutView *m_grid;
+};
+
+DashboardGridLayoutView::DashboardGridLayoutView(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("DashboardGridLayoutView"));
+    m_surface = new EditSurface(this);
+    m_surface->hide();
+}
+
+std::optional<DashboardItemLayout> DashboardGridLayoutView::layoutOf(const QString &id) const
+{
+    for (const Item &item : m_items)
+        if (item.id == id)
+            return item.layout;
+    return std::nullopt;
+}
+
+QWidget *DashboardGridLayoutView::widgetOf(const QString &id) const
+{
+    for (const Item &item : m_items)
+        if (item.id == id)
+            return item.widget;
+    return nullptr;
+}
+
+double DashboardGridLayoutView::columnWidth() const
+{
+    const double inner = width() - 2 * gridOuterSpace - (m_columns - 1) * m_spacing;
+    return std::max(1.0, inner / std::max(1, m_columns));
+}
+
+QRect DashboardGridLayoutView::itemRect(const DashboardItemLayout &layout) const
+{
+    const double column = columnWidth();
+    const double left = gridOuterSpace + layout.x * (column + m_spacing);
+    const double top = gridOuterSpace + layout.y * (m_slotHeight + m_spacing);
+    const double w = layout.width * column + (layout.width - 1) * m_spacing;
+    const double h = layout.height * m_slotHeight + (layout.height - 1) * m_spacing;
+    return QRectF(left, top, w, h).toAlignedRect();
+}
+
+int DashboardGridLayoutView::contentHeight() const
+{
+    qint64 rows = 0;
+    for (const Item &item : m_items)
+        rows = std::max(rows, item.layout.y + item.layout.height);
+    if (m_editing)
+        rows += 2;   // room to drag below the last item
+    return int(2 * gridOuterSpace + rows * m_slotHeight + std::max<qint64>(0, rows - 1) * m_spacing);
+}
+
+QSize DashboardGridLayoutView::sizeHint() const { return {800, contentHeight()}; }
+
+void DashboardGridLayoutView::setItems(std::vector<Item> items)
+{
+    for (Item &old : m_items)
+        delete old.widget;
+    m_items = std::move(items);
+    for (Item &item : m_items) {
+        item.widget->setParent(this);
+        item.widget->show();
+    }
+    m_surface->raise();
+    relayout();
+}
+
+void DashboardGridLayoutView::setGrid(int columns, double slotHeight, int spacing)
+{
+    m_columns = std::max(1, columns);
+    m_slotHeight = slotHeight;
+    m_spacing = spacing;
+    relayout();
+}
+
+void DashboardGridLayoutView::setEditing(bool editing)
+{
+    if (editing == m_editing)
+        return;
+    m_editing = editing;
+    m_surface->setVisible(editing);
+    m_surface->raise();
+    relayout();
+}
+
+void DashboardGridLayoutView::moveItem(const QString &id, DashboardItemLayout to)
+{
+    std::vector<DashboardItemLayout> before;
+    for (const Item &item : m_items)
+        before.push_back(item.layout);
+    auto moved = std::find_if(m_items.begin(), m_items.end(), [&](const Item &i) { return i.id == id; });
+    if (moved == m_items.end())
+        return;
+    moved->layout = dashboard_grid::validatePosition(to, m_columns);
+    // Push the items overlapping a placed one down below it, until nothing overlaps it.
+    std::vector<size_t> placed{size_t(moved - m_items.begin())};
+    for (size_t round = 0; round < m_items.size() * m_items.size() + 1; ++round) {
+        bool changed = false;
+        for (size_t i = 0; i < m_items.size(); ++i) {
+            if (std::find(placed.begin(), placed.end(), i) != placed.end())
+                continue;
+            for (size_t p : placed) {
+                if (overlaps(m_items[i].layout, m_items[p].layout)) {
+                    m_items[i].layout.y = m_items[p].layout.y + m_items[p].layout.height;
+                    m_items[i].layout = dashboard_grid::validatePosition(m_items[i].layout, m_columns);
+                    placed.push_back(i);
+                    changed = true;
+                    break;
+                }
+            }
+        }
+        if (!changed)
+            break;
+    }
+    relayout();
+    if (!m_positionChanged)
+        return;
+    // Reported after the loop: a callback may rebuild the grid.
+    std::vector<std::pair<QString, DashboardItemLayout>> reports;
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (!(m_items[i].layout == before[i]))
+            reports.emplace_back(m_items[i].id, m_items[i].layout);
+    const PositionCallback callback = m_positionChanged;
+    for (const auto &[itemId, layout] : reports)
+        callback(itemId, layout);
+}
+
+DashboardItemLayout DashboardGridLayoutView::dragTarget(const QPoint &pos) const
+{
+    const QPoint delta = pos - m_pressPos;
+    const double column = columnWidth() + m_spacing;
+    const double row = m_slotHeight + m_spacing;
+    const qint64 dx = std::lround(delta.x() / column);
+    const qint64 dy = std::lround(delta.y() / row);
+    DashboardItemLayout target = m_pressLayout;
+    if (m_resizing) {
+        target.width = std::max<qint64>(1, m_pressLayout.width + dx);
+        target.height = std::max<qint64>(1, m_pressLayout.height + dy);
+    } else {
+        target.x = m_pressLayout.x + dx;
+        target.y = m_pressLayout.y + dy;
+    }
+    return dashboard_grid::validatePosition(target, m_columns);
+}
+
+void DashboardGridLayoutView::relayout()
+{
+    for (const Item &item : m_items)
+        item.widget->setGeometry(itemRect(item.layout));
+    setMinimumHeight(contentHeight());
+    m_surface->setGeometry(rect());
+    updateGeometry();
+    update();
+}
+
+void DashboardGridLayoutView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+}  // namespace zavoriz

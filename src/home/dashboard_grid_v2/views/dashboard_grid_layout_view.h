@@ -1,0 +1,80 @@
+#pragma once
+
+#include "app/theme/views/application_theme.h"
+#include "home/dashboard_grid_v2/dashboard_grid_layout.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace zavoriz {
+
+// Items with a place and a size on a grid of slots (columns across, rows of one slot height
+// down). In edit mode the slots are drawn as lines, and an item is moved by dragging it and
+// resized by dragging its bottom-right corner (20 x 20); the place it will take is filled in
+// blue. When a move or resize ends, items it overlaps are pushed down below it (and those they
+// then overlap, in turn), and every item whose layout changed is reported once. UI thread.
+class DashboardGridLayoutView final : public QWidget, public KitControl {
+    Q_OBJECT
+public:
+    struct Item {
+        QString id;
+        DashboardItemLayout layout;
+        QWidget *widget = nullptr;   // taken over
+    };
+    using PositionCallback = std::function<void(const QString &id, const DashboardItemLayout &layout)>;
+
+    explicit DashboardGridLayoutView(QWidget *parent = nullptr);
+
+    int columns() const { return m_columns; }
+    double slotHeight() const { return m_slotHeight; }
+    bool isEditing() const { return m_editing; }
+    std::optional<DashboardItemLayout> layoutOf(const QString &id) const;
+    QWidget *widgetOf(const QString &id) const;
+    // Where an item of that layout lies, in this view's coordinates.
+    QRect itemRect(const DashboardItemLayout &layout) const;
+
+    // Replaces the items (the old widgets are deleted).
+    void setItems(std::vector<Item> items);
+    void setGrid(int columns, double slotHeight, int spacing);
+    void setEditing(bool editing);
+    void setPositionCallback(PositionCallback callback) { m_positionChanged = std::move(callback); }
+    // Ends a move or resize of the item at `to` (what a drag does on release).
+    void moveItem(const QString &id, DashboardItemLayout to);
+
+    QSize sizeHint() const override;
+    void refreshKitStyle() override { update(); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    class EditSurface;
+    friend class EditSurface;
+
+    void relayout();
+    int contentHeight() const;
+    double columnWidth() const;
+    // The slot layout a drag from `press` to `pos` gives the dragged item.
+    DashboardItemLayout dragTarget(const QPoint &pos) const;
+
+    std::vector<Item> m_items;
+    int m_columns = 12;
+    double m_slotHeight = 110;
+    int m_spacing = 0;
+    bool m_editing = false;
+    PositionCallback m_positionChanged;
+    EditSurface *m_surface = nullptr;
+
+    // The drag in progress.
+    QString m_dragId;
+    bool m_resizing = false;
+    QPoint m_pressPos;
+    DashboardItemLayout m_pressLayout;
+    std::optional<DashboardItemLayout> m_target;
+};
+
+}  // namespace zavoriz

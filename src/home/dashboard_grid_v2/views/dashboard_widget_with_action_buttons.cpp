@@ -1,0 +1,159 @@
+#include "home/dashboard_grid_v2/views/dashboard_widget_with_action_buttons.h"
+
+#include "app/theme/theme_colors.h"
+#include "common_components/material_icons.h"
+#include "common_components/views/zavoriz_button.h"
+#include "home/home_page_controller.h"
+#include "home/widgets/views/zavoriz_widget_widget.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace zavoriz {
+
+namespace {
+
+bool offersFullScreen(ZavorizWidgetType type)
+{
+    return type == ZavorizWidgetType::Graph || type == ZavorizWidgetType::SleepList ||
+           type == ZavorizWidgetType::TrainingList || type == ZavorizWidgetType::SessionMap;
+}
+
+constexpr qint64 longPressMilliseconds = 500;
+
+}  // namespace
+
+DashboardWidgetWithActionButtons::DashboardWidgetWithActionButtons(const ZavorizWidget &widget, HomePageController &controller,
+                                                                   DashboardWidgetCallbacks callbacks, QWidget *parent)
+    : QWidget(parent), m_widget(widget), m_controller(controller), m_callbacks(std::move(callbacks))
+{
+    setObjectName(QStringLiteral("DashboardWidgetWithActionButtons"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    m_host = new ZavorizWidgetWidget(widget, false);
+    layout->addWidget(m_host);
+    buildBar();
+    connect(&controller, &HomePageController::editingWidgetChanged, this, &DashboardWidgetWithActionButtons::render);
+    connect(&controller, &HomePageController::isEditingDashboardChanged, this, &DashboardWidgetWithActionButtons::render);
+    render();
+}
+
+void DashboardWidgetWithActionButtons::buildBar()
+{
+    m_bar = new QWidget(this);
+    m_bar->setObjectName(QStringLiteral("widgetActionBar"));
+    auto *row = new QHBoxLayout(m_bar);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->setSpacing(2);
+    const bool mobile = isMobileSize(this);
+    HomePageController *controller = &m_controller;
+    const ZavorizWidget widget = m_widget;
+    const auto add = [&](const char *icon, const QString &tooltip, PressHandler action) {
+        auto *button = new KitButton(KitButton::Kind::Icon, QString(), std::move(action));
+        button->setGlyph(materialIcon(icon));
+        button->setRequestedIconSize(mobile ? 16 : 14);
+        button->setTooltipText(tooltip);
+        button->setObjectName(tooltip);
+        button->setCustomIconColor(QColor(255, 255, 255, 230));
+        row->addWidget(button);
+    };
+    add("refresh", QStringLiteral("Refresh widget"), [controller, widget] { controller->refreshWidget(widget); });
+    add("edit", QStringLiteral("Edit widget"), [this] {
+        if (m_callbacks.edit)
+            m_callbacks.edit(m_widget);
+    });
+    if (offersFullScreen(widget.type))
+        add("fullscreen", QStringLiteral("Show fullscreen"), [this] {
+            if (m_callbacks.fullScreen)
+                m_callbacks.fullScreen(m_widget);
+        });
+    add("upload", QStringLiteral("Export widget"), [this] {
+        if (m_callbacks.exportWidget)
+            m_callbacks.exportWidget(m_widget);
+    });
+    if (!mobile)
+        add("content_copy", QStringLiteral("Copy widget"), [controller, widget] { controller->copyWidget(widget); });
+    add("delete", QStringLiteral("Remove widget"), [controller, widget] { controller->removeWidget(widget); });
+    m_bar->setStyleSheet(QStringLiteral("QWidget#widgetActionBar { background: rgba(0,0,0,77); border-radius: 8px; }"));
+    m_bar->setAttribute(Qt::WA_StyledBackground);
+    m_bar->adjustSize();
+}
+
+QStringList DashboardWidgetWithActionButtons::actionTooltips() const
+{
+    QStringList tips;
+    for (KitButton *button : m_bar->findChildren<KitButton *>())
+        tips << button->objectName();
+    return tips;
+}
+
+bool DashboardWidgetWithActionButtons::isActionBarShown() const { return m_bar && !m_bar->isHidden(); }
+
+bool DashboardWidgetWithActionButtons::isHighlighted() const
+{
+    const auto &editing = m_controller.editingWidget();
+    return m_pressed || (editing && editing->id == m_widget.id);
+}
+
+void DashboardWidgetWithActionButtons::refreshKitStyle() { render(); }
+
+void DashboardWidgetWithActionButtons::render()
+{
+    const bool narrow = window() && window()->width() < 600;
+    const bool shown = m_controller.isEditingDashboard() || m_pressed || (!narrow && m_hovered);
+    m_bar->setVisible(shown);
+    m_bar->adjustSize();
+    m_bar->move(width() - m_bar->width() - 8, 8);
+    m_bar->raise();
+    update();
+}
+
+void DashboardWidgetWithActionButtons::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(isHighlighted() ? QColor(Qt::white) : QColor(Qt::transparent), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+}
+
+void DashboardWidgetWithActionButtons::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    render();
+}
+
+void DashboardWidgetWithActionButtons::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    m_hovered = true;
+    render();
+}
+
+void DashboardWidgetWithActionButtons::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    m_hovered = false;
+    render();
+}
+
+void DashboardWidgetWithActionButtons::mousePressEvent(QMouseEvent *event)
+{
+    m_pressStart = QDateTime::currentMSecsSinceEpoch();
+    QWidget::mousePressEvent(event);
+}
+
+void DashboardWidgetWithActionButtons::mouseReleaseEvent(QMouseEvent *event)
+{
+    // A long press marks the item; the next tap clears the mark.
+    const bool longPress = QDateTime::currentMSecsSinceEpoch() - m_pressStart >= longPressMilliseconds;
+    m_pressed = longPress ? true : false;
+    render();
+    QWidget::mouseReleaseEvent(event);
+}
+
+}  // namespace zavoriz

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/theme/views/application_theme.h"
+#include "core/zavoriz_widget.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QHBoxLayout;
+
+namespace zavoriz {
+
+class HomePageController;
+class ZavorizWidgetWidget;
+
+// What a grid item asks of its page.
+struct DashboardWidgetCallbacks {
+    std::function<void(const ZavorizWidget &)> edit;
+    std::function<void(const ZavorizWidget &)> fullScreen;
+    std::function<void(const ZavorizWidget &)> exportWidget;
+};
+
+// A grid item: the widget host in a frame with rounded corners whose 2-wide border is white
+// while the item is long-pressed or its widget is open in the edit panel, and a bar of action
+// buttons in its top right corner (refresh, edit, full screen for graphs, lists and maps,
+// export, copy except on a mobile-size window, remove), shown while the pointer is over the
+// item (not on a narrow window), while it is long-pressed, and always in edit mode. UI thread.
+class DashboardWidgetWithActionButtons final : public QWidget, public KitControl {
+    Q_OBJECT
+public:
+    DashboardWidgetWithActionButtons(const ZavorizWidget &widget, HomePageController &controller,
+                                     DashboardWidgetCallbacks callbacks, QWidget *parent = nullptr);
+
+    const ZavorizWidget &widget() const { return m_widget; }
+    bool isActionBarShown() const;
+    bool isHighlighted() const;
+    QWidget *actionBar() const { return m_bar; }
+    QStringList actionTooltips() const;
+
+    void refreshKitStyle() override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void buildBar();
+    void render();
+
+    ZavorizWidget m_widget;
+    HomePageController &m_controller;
+    DashboardWidgetCallbacks m_callbacks;
+    ZavorizWidgetWidget *m_host = nullptr;
+    QWidget *m_bar = nullptr;
+    bool m_hovered = false;
+    bool m_pressed = false;
+    qint64 m_pressStart = 0;
+};
+
+}  // namespace zavoriz

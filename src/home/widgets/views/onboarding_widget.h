@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/theme/views/application_theme.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QBoxLayout;
+class QLabel;
+
+namespace zavoriz {
+
+class HomePageController;
+
+// The "Welcome" widget: three first steps (sign in, add an integration, create widgets), each
+// with the action that starts it; step cards on a desktop-size window, a grouped list on a
+// mobile-size one. UI thread.
+class OnboardingWidget final : public QWidget, public KitControl {
+    Q_OBJECT
+public:
+    // What the first two steps open; the page table sets them once (the shell owns both).
+    struct Actions {
+        std::function<void()> showLogin;
+        std::function<void()> showIntegrations;
+    };
+    static Actions &actions();
+
+    explicit OnboardingWidget(HomePageController *controller, QWidget *parent = nullptr);
+
+    bool isMobileLayout() const { return m_mobile; }
+    void refreshKitStyle() override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rebuild();
+    void runStep(int index);
+
+    HomePageController *m_controller;
+    QBoxLayout *m_column = nullptr;
+    bool m_mobile = false;
+    bool m_built = false;
+};
+
+}  // namespace zavoriz

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/theme/views/application_theme.h"
+#include "core/zavoriz_widget.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QVBoxLayout;
+
+namespace zavoriz {
+
+class AbstractZavorizWidgetController;
+
+// The view of one widget record by its kind (the kind table's view), registering the kind's
+// controller under the widget's id first when none is. Kinds that no feature provides yet show
+// a quiet placeholder. UI thread.
+class ZavorizWidgetContent final : public QWidget {
+    Q_OBJECT
+public:
+    ZavorizWidgetContent(const ZavorizWidget &widget, bool isFullScreen, QWidget *parent = nullptr);
+
+    // The kind's view (nullptr while none is provided).
+    QWidget *kindView() const { return m_view; }
+
+private:
+    QWidget *m_view = nullptr;
+};
+
+// One dashboard widget as a card with its title over its content; the kinds without a
+// controller show their content alone, a drag target nothing. The title follows the
+// controller's record; its size, the spacing and the separator follow the height granted
+// (short under 200, tiny under 120, where the title shows only as an overlay while the
+// pointer is over the card). UI thread.
+class ZavorizWidgetWidget final : public QWidget, public KitControl {
+    Q_OBJECT
+public:
+    ZavorizWidgetWidget(const ZavorizWidget &widget, bool isFullScreen, QWidget *parent = nullptr);
+
+    bool hasCard() const { return m_card; }
+    bool isTitleShown() const;
+    bool isOverlayShown() const;
+    int spacing() const { return m_spacing; }
+    int titlePixelSize() const { return m_titleSize; }
+    int cardMargin() const { return m_margin; }
+    QWidget *content() const { return m_content; }
+
+    void refreshKitStyle() override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void applyHeight();
+    void updateTitle();
+
+    ZavorizWidget m_widget;
+    QPointer<AbstractZavorizWidgetController> m_controller;
+    bool m_card = false;
+    bool m_hovered = false;
+    QVBoxLayout *m_column = nullptr;
+    QLabel *m_title = nullptr;
+    QFrame *m_separator = nullptr;
+    QLabel *m_overlay = nullptr;
+    QWidget *m_content = nullptr;
+    int m_spacing = 8;
+    int m_titleSize = 18;
+    int m_margin = 4;
+};
+
+}  // namespace zavoriz

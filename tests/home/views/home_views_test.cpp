@@ -1,0 +1,322 @@
+#include "home/dashboard_grid_v2/views/dashboard_grid.h"
+#include "home/dashboard_grid_v2/views/dashboard_grid_layout_view.h"
+#include "home/home_page_controller.h"
+#include "home/views/home_page.h"
+#include "home/widgets/views/onboarding_widget.h"
+#include "home/widgets/views/zavoriz_widget_kinds.h"
+#include "home/widgets/views/zavoriz_widget_widget.h"
+
+#include "app/service_registry.h"
+#include "app/theme/views/application_theme.h"
+#include "common_components/abstract_zavoriz_widget_controller.h"
+#include "common_components/graph/graph_with_data_query_controller.h"
+#include "common_components/graph/views/graph_with_data_query.h"
+#include "home/home_test_widgets.h"
+#include "home/widgets/graph_widget_controller.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFutureWatcher>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <memory>
+
+namespace zavoriz {
+namespace {
+
+using testing::dashboardTestWidget;
+
+template <typename T> void settleOn(QFuture<T> future)
+{
+    QFutureWatcher<T> watcher;
+    watcher.setFuture(future);
+    while (!watcher.isFinished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::processEvents();
+}
+
+void processEvents()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+struct Themed {
+    explicit Themed(bool dark) { applyApplicationTheme(dark); }
+    ~Themed() { applyApplicationTheme(true); }
+};
+
+// Daily rows of a distance and a heart rate over March 2024.
+ValueList graphRows()
+{
+    ValueList rows;
+    for (int d = 0; d < 28; ++d) {
+        const qint64 day = QDateTime(QDate(2024, 3, 1).addDays(d), QTime(8, 0)).toMSecsSinceEpoch();
+        rows.push_back(Value::map({{"date", day},
+                                   {"garmin.training.distance", std::round(8000 + 3000 * std::sin(d / 2.5))},
+                                   {"garmin.training.hr_average", 140 + (d % 5) * 3}}));
+    }
+    return rows;
+}
+
+ZavorizWidget graphWidget(const QString &id, const QString &name, qint64 x, qint64 y, qint64 w, qint64 h, GraphType type)
+{
+    ZavorizWidget widget = dashboardTestWidget(id, ZavorizWidgetType::Graph, x, y, w, h);
+    widget.name = name;
+    widget.timeRange = ZavorizWidgetTimeRange{QDateTime(QDate(2024, 3, 1), QTime()), QDateTime(QDate(2024, 3, 28), QTime()),
+                                              ZavorizWidgetTimeRangeQuickSelection::Custom};
+    GraphConfiguration config;
+    config.id = id + "-graph";
+    ZavorizVariable v;
+    v.key = id + "-v";
+    v.variable = QStringLiteral("garmin.training.distance");
+    v.name = QStringLiteral("Distance");
+    v.color = 0xFF98C1D9;
+    v.type = type;
+    config.variables = {v};
+    widget.graphConfiguration = config;
+    return widget;
+}
+
+class HomeViews : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ServiceRegistry::instance().registerNow<GraphMetricQuery>(std::make_shared<GraphMetricQuery>(
+            [](const QStringList &, const DateTimeRange &, const std::optional<ZavorizFilters> &) {
+                return QtFuture::makeReadyFuture(graphRows());
+            }));
+    }
+    HomeViews()
+    {
+        const QString dir = m_dir.path();
+        m_repository = DashboardRepository([dir] { return QtFuture::makeReadyFuture(dir); });
+        m_controller = std::make_unique<HomePageController>(m_repository, [](const QString &id) {
+            return ServiceRegistry::instance().find<AbstractZavorizWidgetController>(id);
+        });
+    }
+    std::vector<ZavorizWidget> stored(const QString &name) const { return m_repository.getDashboardWidgets(name).result(); }
+
+    QTemporaryDir m_dir;
+    DashboardRepository m_repository;
+    std::unique_ptr<HomePageController> m_controller;
+};
+
+struct ColumnsCase {
+    int width;
+    int columns;
+};
+class HomeGridColumns : public HomeViews, public ::testing::WithParamInterface<ColumnsCase> {};
+
+TEST_P(HomeGridColumns, FollowTheWindowWidth)
+{
+    m_repository.writeSingleDashboard("d", {dashboardTestWidget("cols-a", ZavorizWidgetType::QueryValue, 0, 0, 12, 2)})
+        .waitForFinished();
+    settleOn(m_controller->loadDashboards());
+    QWidget window;
+    window.resize(GetParam().width, 600);
+    auto *grid = new DashboardGrid(*m_controller, {}, false, &window);
+    grid->resize(GetParam().width, 600);
+    window.show();
+    grid->rebuildNow();
+    EXPECT_EQ(grid->columns(), GetParam().columns);
+    EXPECT_EQ(grid->layoutView()->layoutOf("cols-a")->width, GetParam().columns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, HomeGridColumns,
+                         ::testing::Values(ColumnsCase{1320, 12}, ColumnsCase{880, 8}, ColumnsCase{500, 6}),
+                         [](const auto &info) { return std::to_string(info.param.width); });
+
+TEST_F(HomeViews, DraggingInEditModeWritesThePlaceToTheFile)
+{
+    m_repository.writeSingleDashboard("d", {dashboardTestWidget("drag-a", ZavorizWidgetType::QueryValue, 0, 0, 2, 2),
+                                            dashboardTestWidget("drag-b", ZavorizWidgetType::QueryValue, 4, 1, 2, 2)})
+        .waitForFinished();
+    settleOn(m_controller->loadDashboards());
+    QWidget window;
+    window.resize(1320, 700);
+    auto *grid = new DashboardGrid(*m_controller, {}, false, &window);
+    grid->resize(1320, 700);
+    window.show();
+    m_controller->setEditing(true);
+    grid->rebuildNow();
+    DashboardGridLayoutView *view = grid->layoutView();
+    const int builds = grid->buildCount();
+
+    // A real drag: press on the item, move three columns right and one row down, release.
+    const QRect from = view->itemRect(*view->layoutOf("drag-a"));
+    const QPoint press = from.center();
+    QWidget *surface = view->childAt(press);
+    ASSERT_NE(surface, nullptr);
+    const QRect to = view->itemRect({3, 1, 2, 2});
+    const QPoint release = press + (to.topLeft() - from.topLeft());
+    QMouseEvent down(QEvent::MouseButtonPress, press, surface->mapToGlobal(press), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(surface, &down);
+    QMouseEvent move(QEvent::MouseMove, release, surface->mapToGlobal(release), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(surface, &move);
+    QMouseEvent up(QEvent::MouseButtonRelease, release, surface->mapToGlobal(release), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(surface, &up);
+
+    settleOn(m_repository.listDashboards());   // the saves were asked before
+    processEvents();
+    std::map<QString, ZavorizWidget> byId;
+    for (const ZavorizWidget &w : stored("d"))
+        byId[w.id] = w;
+    EXPECT_EQ((std::pair{byId["drag-a"].x, byId["drag-a"].y}), (std::pair<qint64, qint64>{3, 1}));
+    // b overlapped the new place and was pushed below it.
+    EXPECT_EQ((std::pair{byId["drag-b"].x, byId["drag-b"].y}), (std::pair<qint64, qint64>{4, 3}));
+    grid->rebuildNow();
+    EXPECT_GT(grid->buildCount(), builds);
+    EXPECT_EQ(*grid->layoutView()->layoutOf("drag-a"), (DashboardItemLayout{3, 1, 2, 2}));
+}
+
+TEST_F(HomeViews, OutsideEditModeAMoveIsRememberedButNotWritten)
+{
+    m_repository.writeSingleDashboard("d", {dashboardTestWidget("keep-a", ZavorizWidgetType::QueryValue, 0, 0, 2, 2)}).waitForFinished();
+    settleOn(m_controller->loadDashboards());
+    QWidget window;
+    window.resize(1320, 700);
+    auto *grid = new DashboardGrid(*m_controller, {}, false, &window);
+    grid->resize(1320, 700);
+    window.show();
+    grid->rebuildNow();
+    grid->layoutView()->moveItem("keep-a", {5, 2, 2, 2});
+    settleOn(m_repository.listDashboards());
+    EXPECT_EQ(stored("d")[0].x, 0);
+    EXPECT_EQ(*grid->layoutView()->layoutOf("keep-a"), (DashboardItemLayout{5, 2, 2, 2}));
+}
+
+TEST_F(HomeViews, HostsShareTheGraphControllerOfTheirId)
+{
+    const ZavorizWidget widget = graphWidget("share-g", "Weekly distance", 0, 0, 4, 3, GraphType::Bar);
+    ZavorizWidgetWidget first(widget, false);
+    ZavorizWidgetWidget second(widget, true);
+    auto *controller = dynamic_cast<GraphWidgetController *>(ServiceRegistry::instance().find<AbstractZavorizWidgetController>("share-g"));
+    ASSERT_NE(controller, nullptr);
+    EXPECT_NE(first.content()->findChild<GraphWithDataQuery *>(), nullptr);
+    EXPECT_NE(second.content()->findChild<GraphWithDataQuery *>(), nullptr);
+    EXPECT_EQ(&dynamic_cast<GraphWidgetController *>(ServiceRegistry::instance().find<AbstractZavorizWidgetController>("share-g"))
+                   ->graphController(),
+              &controller->graphController());
+}
+
+class OtherKindController final : public AbstractZavorizWidgetController {
+public:
+    using AbstractZavorizWidgetController::AbstractZavorizWidgetController;
+
+protected:
+    QFuture<void> fetchData(quint64) override { return QtFuture::makeReadyFuture(); }
+};
+
+TEST_F(HomeViews, AControllerOfAnotherKindIsReplaced)
+{
+    const ZavorizWidget widget = graphWidget("swap-g", "Graph", 0, 0, 4, 3, GraphType::Line);
+    ServiceRegistry::instance().registerNow<AbstractZavorizWidgetController>(std::make_shared<OtherKindController>(widget), "swap-g");
+    AbstractZavorizWidgetController *controller = ensureWidgetController(widget, ServiceRegistry::instance());
+    EXPECT_NE(dynamic_cast<GraphWidgetController *>(controller), nullptr);
+    EXPECT_EQ(ServiceRegistry::instance().find<AbstractZavorizWidgetController>("swap-g"), controller);
+}
+
+struct HostHeightCase {
+    int height;
+    bool graph;
+    bool title;
+    int spacing;
+    int titleSize;
+};
+class WidgetHostHeight : public ::testing::TestWithParam<HostHeightCase> {};
+
+TEST_P(WidgetHostHeight, SetsTitleAndSpacing)
+{
+    const HostHeightCase &c = GetParam();
+    const ZavorizWidget widget = c.graph ? graphWidget(QStringLiteral("host-%1").arg(c.height), "Graph", 0, 0, 4, 3, GraphType::Line)
+                                         : dashboardTestWidget(QStringLiteral("host-v-%1").arg(c.height));
+    ZavorizWidgetWidget host(widget, false);
+    host.resize(300, c.height);
+    host.show();
+    processEvents();
+    EXPECT_EQ(host.isTitleShown(), c.title);
+    EXPECT_EQ(host.spacing(), c.spacing);
+    EXPECT_EQ(host.titlePixelSize(), c.titleSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, WidgetHostHeight,
+                         ::testing::Values(HostHeightCase{119, false, false, 4, 14}, HostHeightCase{120, false, true, 4, 14},
+                                           HostHeightCase{200, false, true, 8, 18}, HostHeightCase{199, true, true, 2, 12},
+                                           HostHeightCase{200, true, true, 4, 16}),
+                         [](const auto &info) {
+                             return std::string(info.param.graph ? "graph_" : "value_") + std::to_string(info.param.height);
+                         });
+
+class HomePageLook : public HomeViews, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HomePageLook, FirstStartShowsTheWelcomeWidget)
+{
+    Themed theme(GetParam());
+    settleOn(m_controller->loadDashboards());
+    HomePage page(*m_controller, {});
+    page.resize(1320, 760);
+    page.show();
+    page.grid()->rebuildNow();
+    processEvents();
+    EXPECT_FALSE(page.isMobileLayout());
+    EXPECT_NE(page.findChild<OnboardingWidget *>(), nullptr);
+    EXPECT_FALSE(page.topActions()->isVisible());
+    EXPECT_FALSE(testing::saveScreenshot(page, QStringLiteral("dashboard_welcome_%1").arg(GetParam() ? "dark" : "light")).isEmpty());
+}
+
+TEST_P(HomePageLook, GraphsOnTheGridInEditMode)
+{
+    Themed theme(GetParam());
+    const QString suffix = GetParam() ? "dark" : "light";
+    std::vector<ZavorizWidget> widgets{graphWidget("look-bar-" + suffix, "Weekly running distance", 0, 0, 6, 3, GraphType::Bar),
+                                       graphWidget("look-line-" + suffix, "Distance trend", 6, 0, 6, 3, GraphType::Line),
+                                       dashboardTestWidget("look-value-" + suffix, ZavorizWidgetType::QueryValue, 0, 3, 3, 2)};
+    widgets[2].name = "Total distance";
+    m_repository.writeSingleDashboard("Running", widgets).waitForFinished();
+    settleOn(m_controller->loadDashboards());
+    HomePage page(*m_controller, {});
+    page.resize(1320, 760);
+    page.show();
+    page.grid()->rebuildNow();
+    for (const ZavorizWidget &w : widgets)
+        settleOn(m_controller->refreshWidget(w));
+    processEvents();
+    EXPECT_FALSE(testing::saveScreenshot(page, QStringLiteral("dashboard_graphs_%1").arg(suffix)).isEmpty());
+    m_controller->setEditing(true);
+    processEvents();
+    EXPECT_TRUE(page.topActions()->isVisible());
+    auto *item = page.findChild<DashboardWidgetWithActionButtons *>();
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isActionBarShown());
+    EXPECT_FALSE(testing::saveScreenshot(page, QStringLiteral("dashboard_edit_%1").arg(suffix)).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, HomePageLook, ::testing::Values(false, true),
+                         [](const auto &info) { return std::string(info.param ? "dark" : "light"); });
+
+TEST_F(HomeViews, ActionButtonsFollowTheKind)
+{
+    settleOn(m_controller->loadDashboards());
+    QWidget window;
+    window.resize(1320, 700);
+    DashboardWidgetWithActionButtons value(dashboardTestWidget("act-v"), *m_controller, {}, &window);
+    DashboardWidgetWithActionButtons map(dashboardTestWidget("act-m", ZavorizWidgetType::SessionMap), *m_controller, {}, &window);
+    window.show();
+    EXPECT_EQ(value.actionTooltips(), (QStringList{"Refresh widget", "Edit widget", "Export widget", "Copy widget", "Remove widget"}));
+    EXPECT_TRUE(map.actionTooltips().contains("Show fullscreen"));
+    EXPECT_FALSE(value.isActionBarShown());
+    m_controller->setEditing(true);
+    EXPECT_TRUE(value.isActionBarShown());
+    m_controller->setEditingWidget(dashboardTestWidget("act-v"));
+    EXPECT_TRUE(value.isHighlighted());
+    EXPECT_FALSE(map.isHighlighted());
+}
+
+}  // namespace
+}  // namespace zavoriz
