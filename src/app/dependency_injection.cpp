@@ -27,6 +27,9 @@
 #include "platform/hot_key_service.h"
 #include "platform/preferences_store.h"
 #include "training/import/manual_import_controller.h"
+#include "settings/settings_advanced_page.h"
+#include "settings/settings_page_controller.h"
+#include "settings/settings_tags_page_controller.h"
 #include "settings/custom_scripts/settings_custom_scripts_page_controller.h"
 #include "settings/settings_provider.h"
 #include "data/database_opening_gate.h"
@@ -200,11 +203,14 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
                 return zavorizMetricQuery(metricQueryContextFromRegistry(registry), variables, range, options);
             });
     });
-    // 16 SettingsController, lazy.
-    // 17 AdvancedSettingsController, lazy.
+    // 16 SettingsController, lazy: loads the settings when first asked for.
+    registry.registerLazy<SettingsController>([&registry] { return std::make_shared<SettingsController>(registry); });
+    // 17 AdvancedSettingsController, lazy: follows row 16, the settings notifier and the server's state.
+    registry.registerLazy<AdvancedSettingsController>([&registry] { return std::make_shared<AdvancedSettingsController>(registry); });
     // 18 HttpLogsController, lazy.
     registry.registerLazy<HttpLogsController>([] { return std::make_shared<HttpLogsController>(); });
     // 19 SettingsTagsPageController, lazy.
+    registry.registerLazy<SettingsTagsPageController>([] { return std::make_shared<SettingsTagsPageController>(); });
     // 20 SettingsCustomScriptsPageController, lazy: rows 6 and 4; test runs read from row 3.
     registry.registerLazy<SettingsCustomScriptsPageController>([&registry] {
         MetricQueryContext history;

@@ -1,5 +1,6 @@
 #include "data/data_integrations.h"
 #include "data/database.h"
+#include "data/generic_periods.h"
 #include "data/search/search_patterns.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,23 @@ TEST(DataIntegrations, ListsThoseWithRowsInTheirOrder)
                               "VALUES ('s', 0, 1, 1, 'normal', 1, 1, 1, 1)"))
         .waitForFinished();
     EXPECT_EQ(getIntegrationsBasedOnDbData(db).result(), QStringList({"oura", "garmin"}));
+}
+
+TEST(GenericPeriods, ASecondSaveOfTheSameSampleKeepsOneRowWithTheNewValue)
+{
+    QTemporaryDir dir;
+    ZavorizDatabase db(dir.path());
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(1704445200);
+    GenericPeriodEntity sample{at, 61.0, GenericPeriodType::HeartRate, 1};
+    GenericPeriodEntity steps{at, 120.0, GenericPeriodType::Steps, 1};
+    saveGenericPeriod(db, {sample, steps}).waitForFinished();
+    sample.value = 64.5;
+    saveGenericPeriod(db, {sample}).waitForFinished();
+    saveGenericPeriod(db, {}).waitForFinished();
+    const SqlRows rows = db.select(QStringLiteral("SELECT value, type FROM generic_period_entities ORDER BY type")).result();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].value(QStringLiteral("value")), Value(64.5));
+    EXPECT_EQ(rows[1].value(QStringLiteral("value")), Value(120.0));
 }
 
 } // namespace

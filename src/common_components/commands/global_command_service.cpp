@@ -5,6 +5,7 @@
 #include "integrations/sync_function.h"
 #include "navigation/dashboard_state.h"
 #include "navigation/sync_progress_source.h"
+#include "settings/settings_page_controller.h"
 #include "training/import/manual_import_controller.h"
 #include "utils/when_done.h"
 
@@ -118,9 +119,11 @@ QList<Command> GlobalCommandService::getGlobalCommands(const CommandContext &con
     list << command(QStringLiteral("Manage tags"), "sell", RequiredPage::Any, [self] { self->openView(ViewSlot::TagList); });
     // Moving to the settings page is the whole effect.
     list << command(QStringLiteral("Open settings"), "settings", RequiredPage::Settings, [] {});
-    // Reloads the settings into the settings page's controller once that controller exists
-    // (it adds its refreshSettings call here).
-    list << command(QStringLiteral("Refresh settings"), "sync", RequiredPage::Settings, [] {});
+    // Reloads the settings into the settings page's controller.
+    list << command(QStringLiteral("Refresh settings"), "sync", RequiredPage::Settings, [registry] {
+        if (SettingsController *settings = registry->find<SettingsController>())
+            logFailures(settings->refreshSettings(), QStringLiteral("Refreshing settings"));
+    });
     if (context.mobile)
         list << command(QStringLiteral("Refresh dashboard"), "refresh", RequiredPage::Home,
                         withDashboards([](DashboardState &s) { logFailures(s.loadDashboards(), QStringLiteral("Loading dashboards")); }));

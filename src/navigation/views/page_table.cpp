@@ -4,6 +4,7 @@
 #include "authentication/views/login_view.h"
 #include "http_logs/views/http_logs_settings_page.h"
 #include "navigation/views/placeholder_page.h"
+#include "navigation/views/view_opener.h"
 #include "navigation/views/planning_page_entry.h"
 #include "app/service_registry.h"
 #include "data/database.h"

@@ -1,0 +1,404 @@
+#include "settings/views/settings_page.h"
+
+#include "app/service_registry.h"
+#include "app/theme/theme_colors.h"
+#include "app/theme/theme_fonts.h"
+#include "authentication/auth_notifier.h"
+#include "common_components/views/kit_paint.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_card.h"
+#include "common_components/views/zavoriz_clickable_path.h"
+#include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_dropdown_button.h"
+#include "licenses/views/licenses_page.h"
+#include "navigation/views/zavoriz_page_stack.h"
+#include "platform/app_version.h"
+#include "settings/settings_page_controller.h"
+#include "utils/when_done.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace zavoriz {
+namespace {
+
+constexpr auto kFontAttribution =
+    ". It is a free and open source font, and this attribution is a recognition and appreciation of the work that "
+    "the authors have performed.";
+
+QString deleteAccountMessage()
+{
+    return QStringLiteral("Are you sure you want to delete your account? This action cannot be undone.\n\n"
+                          "All your data and settings will be permanently removed.\n\n"
+                          "This action is permanent and cannot be reversed.");
+}
+
+} // namespace
+
+SettingsPage::SettingsPage(SettingsController &controller, AuthNotifier *auth, SignIn signIn, QWidget *parent)
+    : QWidget(parent), m_controller(controller), m_auth(auth), m_signIn(std::move(signIn))
+{
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    layout->setSpacing(16);
+
+    auto *account = new QWidget;
+    m_accountBox = new QVBoxLayout(account);
+    m_accountBox->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(account);
+    layout->addWidget(buildStorageCard());
+    layout->addWidget(buildDateFormatCard());
+
+    auto *licenses = new ZavorizButton(QStringLiteral("Licenses"), [this] {
+        ZavorizNavigator::to(new LicensesPage, QStringLiteral("Licenses"));
+    });
+    layout->addWidget(licenses, 0, Qt::AlignLeft);
+
+    m_deleteBox = new QWidget;
+    m_deleteBox->setObjectName(QStringLiteral("deleteAccountBox"));
+    auto *deleteLayout = new QVBoxLayout(m_deleteBox);
+    auto *warning = new QLabel(QStringLiteral(
+        "Deleting your account permanently removes all of your data. This cannot be undone."));
+    warning->setWordWrap(true);
+    warning->setObjectName(QStringLiteral("deleteWarning"));
+    deleteLayout->addWidget(warning);
+    auto *deleteButton = new ZavorizButtonDestructive(QStringLiteral("Delete Account"), [this] {
+        whenDone(ZavorizDialog::confirmDestructive(this, QStringLiteral("Delete Account"), deleteAccountMessage(),
+                                                   QStringLiteral("Delete Account")),
+                 this, [this](const std::optional<bool> &confirmed) {
+                     if (confirmed.value_or(false))
+                         m_controller.deleteAccount();
+                 });
+    });
+    deleteButton->setCustomLabelColor(QColor(Qt::white));
+    deleteLayout->addWidget(deleteButton, 0, Qt::AlignLeft);
+    layout->addWidget(m_deleteBox);
+
+    m_version = new QLabel(QStringLiteral("App Version: ") + applicationVersion() + QStringLiteral("-beta"));
+    m_version->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_version);
+    m_font = new QLabel;
+    m_font->setWordWrap(true);
+    layout->addWidget(m_font);
+    layout->addStretch(1);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new ZavorizConstrainedFrame(column));
+
+    connect(&controller, &SettingsController::settingsChanged, this, &SettingsPage::render);
+    connect(&controller, &SettingsController::currentDirectoryChanged, this, &SettingsPage::render);
+    connect(&controller, &SettingsController::storageLocationChangedChanged, this, &SettingsPage::render);
+    connect(&controller, &SettingsController::isBackupRunningChanged, this, &SettingsPage::render);
+    if (m_auth)
+        connect(m_auth, &AuthNotifier::changed, this, &SettingsPage::render);
+    refreshKitStyle();
+    render();
+}
+
+QWidget *SettingsPage::create(SignIn signIn)
+{
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    if (!registry.isRegistered<SettingsController>())
+        registry.registerLazy<SettingsController>([&registry] { return std::make_shared<SettingsController>(registry); });
+    return new SettingsPage(registry.get<SettingsController>(), registry.find<AuthNotifier>(), std::move(signIn));
+}
+
+QWidget *SettingsPage::buildStorageCard()
+{
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    auto *title = new QLabel(QStringLiteral("App Storage Location"));
+    m_titles << title;
+    layout->addWidget(title);
+    auto *text = new QLabel(QStringLiteral("Choose where your app data is stored. Changing this requires app restart. "
+                                           "Application data contains the database file, setting files and custom "
+                                           "metric files."));
+    text->setWordWrap(true);
+    m_texts << text;
+    layout->addWidget(text);
+
+    auto *locationRow = new QHBoxLayout;
+    auto *locationLabel = new QLabel(QStringLiteral("Current location: "));
+    m_texts << locationLabel;
+    locationRow->addWidget(locationLabel);
+    m_currentLocation = new QLabel;
+    m_currentLocation->setCursor(Qt::PointingHandCursor);
+    m_currentLocation->setToolTip(QStringLiteral("Open in file explorer"));
+    m_currentLocation->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    m_currentLocation->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_currentLocation, &QLabel::linkActivated, this, [this] {
+        const QString path = m_controller.currentDirectory();
+        if (!path.isEmpty())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    });
+    connect(m_currentLocation, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QMenu menu;
+        menu.addAction(QStringLiteral("Copy to clipboard"), [this] {
+            QGuiApplication::clipboard()->setText(m_controller.currentDirectory());
+        });
+        menu.exec(m_currentLocation->mapToGlobal(at));
+    });
+    locationRow->addWidget(m_currentLocation, 1);
+    layout->addLayout(locationRow);
+
+    m_restartNotice = new QLabel(QStringLiteral("You changed the storage location. Please restart the app for changes to take effect."));
+    m_restartNotice->setWordWrap(true);
+    layout->addWidget(m_restartNotice);
+
+    auto radioRow = [this, layout](const QString &label, const QString &subtitle) {
+        auto *button = new QRadioButton(label);
+        button->setAutoExclusive(false);
+        layout->addWidget(button);
+        auto *sub = new QLabel(subtitle);
+        sub->setWordWrap(true);
+        sub->setContentsMargins(24, 0, 0, 4);
+        m_texts << sub;
+        layout->addWidget(sub);
+        return button;
+    };
+    m_local = radioRow(QStringLiteral("Local Storage"), QStringLiteral("Store files in the app's local directory"));
+    m_iCloud = radioRow(QStringLiteral("iCloud Drive"),
+                        QStringLiteral("Configuration files like dashboards and athlete settings will be synced across "
+                                       "iCloud connected devices. Database will be synced based on backup frequency setting."));
+    connect(m_local, &QRadioButton::clicked, this, [this] {
+        m_controller.useDefaultDirectory();
+        render();
+    });
+    connect(m_iCloud, &QRadioButton::clicked, this, [this] {
+        m_controller.useICloudDrive();
+        render();
+    });
+
+    m_backupSection = new QWidget;
+    auto *backup = new QVBoxLayout(m_backupSection);
+    backup->setContentsMargins(0, 8, 0, 0);
+    auto *divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    backup->addWidget(divider);
+    auto *backupTitle = new QLabel(QStringLiteral("Database Backup Frequency"));
+    m_titles << backupTitle;
+    backup->addWidget(backupTitle);
+    auto *backupText = new QLabel(QStringLiteral("Choose how often your database is backed up to iCloud."));
+    m_texts << backupText;
+    backup->addWidget(backupText);
+    for (const BackupFrequencyChoice &choice : SettingsController::backupFrequencies()) {
+        auto *button = new QRadioButton(choice.title);
+        button->setAutoExclusive(false);
+        backup->addWidget(button);
+        auto *sub = new QLabel(choice.subtitle);
+        sub->setContentsMargins(24, 0, 0, 4);
+        m_texts << sub;
+        backup->addWidget(sub);
+        const ICloudBackupFrequency frequency = choice.frequency;
+        connect(button, &QRadioButton::clicked, this, [this, frequency] {
+            m_controller.updateBackupFrequency(frequency);
+            render();
+        });
+        m_frequencies << button;
+    }
+    m_lastBackup = new QLabel;
+    m_texts << m_lastBackup;
+    backup->addWidget(m_lastBackup);
+    m_backupNow = new ZavorizButton(QStringLiteral("Backup Now"), [this] { m_controller.performManualBackup(); });
+    backup->addWidget(m_backupNow, 0, Qt::AlignLeft);
+    layout->addWidget(m_backupSection);
+    return new ZavorizCard(content);
+}
+
+QWidget *SettingsPage::buildDateFormatCard()
+{
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    auto *title = new QLabel(QStringLiteral("Date and Time Format"));
+    m_titles << title;
+    layout->addWidget(title);
+    auto *text = new QLabel(QStringLiteral("Choose how dates and times are displayed throughout the application."));
+    text->setWordWrap(true);
+    m_texts << text;
+    layout->addWidget(text);
+
+    ZavorizDropdownButton::Options options;
+    for (const DatePatternChoice &choice : SettingsController::datePatterns())
+        options.items << QVariant(choice.pattern);
+    options.value = QVariant(m_controller.shownDatePattern());
+    options.itemLabel = [](const QVariant &item) {
+        for (const DatePatternChoice &choice : SettingsController::datePatterns())
+            if (choice.pattern == item.toString())
+                return choice.example;
+        return item.toString();
+    };
+    options.label = QStringLiteral("Format");
+    options.placeholder = QStringLiteral("Date and Time Format");
+    options.width = 720;
+    options.onChanged = [this](const QVariant &item) { m_controller.updateDateFormat(item.toString()); };
+    m_dateFormat = new ZavorizDropdownButton(options);
+    layout->addWidget(m_dateFormat);
+    return new ZavorizCard(content);
+}
+
+bool SettingsPage::isBackupSectionShown() const
+{
+    return !m_backupSection->isHidden();
+}
+
+bool SettingsPage::isRestartNoticeShown() const
+{
+    return !m_restartNotice->isHidden();
+}
+
+bool SettingsPage::isDeleteAccountShown() const
+{
+    return !m_deleteBox->isHidden();
+}
+
+QString SettingsPage::accountText() const
+{
+    QStringList texts;
+    for (const QLabel *label : m_accountContent->findChildren<QLabel *>())
+        texts << label->text();
+    return texts.join(QLatin1Char('\n'));
+}
+
+QString SettingsPage::lastBackupText() const
+{
+    return m_lastBackup->isHidden() ? QString() : m_lastBackup->text();
+}
+
+void SettingsPage::render()
+{
+    const SettingsModel &settings = m_controller.settings();
+    const ThemeColors &t = currentTheme();
+    m_currentLocation->setText(QStringLiteral("<a href=\"open\" style=\"color:%1; text-decoration: underline;\">%2</a>")
+                                   .arg(cssColor(t.primary), m_controller.currentDirectory().toHtmlEscaped()));
+    m_restartNotice->setVisible(m_controller.storageLocationChanged());
+    m_local->setChecked(settings.storageLocation == StorageLocation::DefaultLocation);
+    m_iCloud->setChecked(settings.storageLocation == StorageLocation::ICloudDrive);
+    m_backupSection->setVisible(settings.storageLocation == StorageLocation::ICloudDrive);
+    const QList<BackupFrequencyChoice> &choices = SettingsController::backupFrequencies();
+    for (int i = 0; i < m_frequencies.size(); ++i)
+        m_frequencies.at(i)->setChecked(choices.at(i).frequency == settings.backupFrequency);
+    m_lastBackup->setVisible(settings.lastICloudBackup.has_value());
+    if (settings.lastICloudBackup)
+        m_lastBackup->setText(QStringLiteral("Last backup: ") +
+                              SettingsController::formatLastBackupTime(*settings.lastICloudBackup, QDateTime::currentDateTime()));
+    m_backupNow->setEnabled(!m_controller.isBackupRunning());
+    const QVariant shown(m_controller.shownDatePattern());
+    if (m_dateFormat->value() != shown)
+        m_dateFormat->setValue(shown);
+    renderAccount();
+}
+
+void SettingsPage::renderAccount()
+{
+    const std::optional<ZavorizUserInfo> info = m_auth ? m_auth->userInfo() : std::nullopt;
+    if (m_accountContent) {
+        m_accountBox->removeWidget(m_accountContent);
+        m_accountContent->hide();
+        m_accountContent->deleteLater();
+    }
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(16, 12, 16, 12);
+    const ThemeColors &t = currentTheme();
+    if (info) {
+        const ZavorizUser &user = info->user;
+        const QString name = user.displayName.isEmpty() ? user.email : user.displayName;
+        auto *row = new QHBoxLayout;
+        auto *avatar = new QLabel(name.isEmpty() ? QString() : name.left(1).toUpper());
+        avatar->setFixedSize(40, 40);
+        avatar->setAlignment(Qt::AlignCenter);
+        avatar->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 20px;").arg(cssColor(t.primary)));
+        avatar->setFont(textFont(TextStyle::MediumTitle, 0, 700));
+        row->addWidget(avatar);
+        auto *names = new QVBoxLayout;
+        auto *title = new QLabel(name);
+        title->setFont(textFont(TextStyle::LargeTitle));
+        title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.onSurface)));
+        names->addWidget(title);
+        auto *signedIn = new QLabel(QStringLiteral("Signed in"));
+        signedIn->setFont(textFont(TextStyle::MediumBody));
+        signedIn->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.kitMutedForeground)));
+        names->addWidget(signedIn);
+        row->addLayout(names, 1);
+        layout->addLayout(row);
+        QStringList links;
+        for (const IntegrationWithMethod &link : info->integrations)
+            if (!links.contains(link.name + QStringLiteral("-oauth")))
+                links << link.name + QStringLiteral("-oauth");
+        if (!links.isEmpty()) {
+            auto *heading = new QLabel(QStringLiteral("Active Integrations"));
+            heading->setFont(textFont(TextStyle::MediumTitle));
+            heading->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.onSurface)));
+            layout->addWidget(heading);
+            auto *boxes = new QHBoxLayout;
+            boxes->setSpacing(8);
+            for (const QString &link : links) {
+                auto *box = new QLabel(link);
+                box->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %2; border-radius: 6px; padding: 4px 8px;")
+                                       .arg(cssColor(t.onSurface), cssColor(t.kitBorder)));
+                boxes->addWidget(box);
+            }
+            boxes->addStretch(1);
+            layout->addLayout(boxes);
+        }
+    } else {
+        auto *none = new QLabel(QStringLiteral("No user info found"));
+        none->setFont(textFont(TextStyle::MediumBody));
+        none->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.onSurface)));
+        layout->addWidget(none);
+        layout->addWidget(new ZavorizButton(QStringLiteral("Sign in"), [this] {
+            if (m_signIn)
+                m_signIn(this);
+        }), 0, Qt::AlignLeft);
+    }
+    m_accountContent = new ZavorizPlatformCard(content);
+    m_accountBox->addWidget(m_accountContent);
+    m_deleteBox->setVisible(info.has_value());
+}
+
+void SettingsPage::refreshKitStyle()
+{
+    const ThemeColors &t = currentTheme();
+    for (QLabel *title : m_titles) {
+        title->setFont(textFont(TextStyle::MediumTitle, 0, 600));
+        title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.onSurface)));
+    }
+    for (QLabel *text : m_texts) {
+        text->setFont(textFont(TextStyle::SmallBody));
+        text->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.kitMutedForeground)));
+    }
+    const QString radioStyle =
+        QStringLiteral("QRadioButton { color: %1; } QRadioButton::indicator { width: 12px; height: 12px; border-radius: 8px; "
+                       "border: 2px solid %2; background: transparent; } QRadioButton::indicator:checked { border: 2px solid %3; "
+                       "background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 %3, stop:0.55 %3, "
+                       "stop:0.6 transparent); }")
+            .arg(cssColor(t.onSurface), cssColor(t.outline), cssColor(t.primary));
+    m_local->setStyleSheet(radioStyle);
+    m_iCloud->setStyleSheet(radioStyle);
+    for (QRadioButton *button : m_frequencies)
+        button->setStyleSheet(radioStyle);
+    m_restartNotice->setFont(textFont(TextStyle::SmallBody));
+    m_restartNotice->setStyleSheet(QStringLiteral("color: #B45309; background: %1; border-radius: 6px; padding: 8px;")
+                                       .arg(cssColor(withOpacity(QColor(0xF5, 0x9E, 0x0B), 0.15))));
+    m_deleteBox->setStyleSheet(QStringLiteral("#deleteAccountBox { border: 1px solid %1; border-radius: 8px; }"
+                                              "#deleteWarning { color: %1; }")
+                                   .arg(cssColor(t.kitDestructive)));
+    const QString grey = QStringLiteral("color: %1;").arg(cssColor(t.outline));
+    m_version->setStyleSheet(grey);
+    m_version->setFont(textFont(TextStyle::SmallBody));
+    m_font->setStyleSheet(grey);
+    m_font->setFont(textFont(TextStyle::SmallBody));
+    m_font->setText(QStringLiteral("The font used in this app: ") + textFont(TextStyle::MediumBody).family() +
+                    QString::fromUtf8(kFontAttribution));
+    render();
+}
+
+} // namespace zavoriz

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/theme/views/application_theme.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QRadioButton;
+class QVBoxLayout;
+
+namespace zavoriz {
+
+class AuthNotifier;
+class KitButton;
+class SettingsController;
+class ZavorizDropdownButton;
+
+// The desktop general settings page: the account, the storage location with the iCloud backup,
+// the date format, the licence notices, account deletion, the version and the font. It draws
+// the SettingsController's state and hands the user's choices to it. UI thread.
+class SettingsPage final : public QWidget, public KitControl {
+    Q_OBJECT
+public:
+    // Opens the sign-in view from the page.
+    using SignIn = std::function<void(QWidget *context)>;
+
+    // `auth` may be null (no account service).
+    SettingsPage(SettingsController &controller, AuthNotifier *auth, SignIn signIn, QWidget *parent = nullptr);
+    // The controller and account of the service registry.
+    static QWidget *create(SignIn signIn);
+
+    ZavorizDropdownButton *dateFormatDropdown() const { return m_dateFormat; }
+    QRadioButton *localStorageButton() const { return m_local; }
+    QRadioButton *iCloudDriveButton() const { return m_iCloud; }
+    KitButton *backupNowButton() const { return m_backupNow; }
+    bool isBackupSectionShown() const;
+    bool isRestartNoticeShown() const;
+    bool isDeleteAccountShown() const;
+    QString accountText() const;      // the account card's texts, joined by "\n"
+    QString lastBackupText() const;   // empty when not shown
+
+    void render();
+    void refreshKitStyle() override;
+
+private:
+    QWidget *buildStorageCard();
+    QWidget *buildDateFormatCard();
+    void renderAccount();
+
+    SettingsController &m_controller;
+    AuthNotifier *m_auth = nullptr;
+    SignIn m_signIn;
+    QVBoxLayout *m_accountBox = nullptr;
+    QWidget *m_accountContent = nullptr;
+    QLabel *m_currentLocation = nullptr;
+    QLabel *m_restartNotice = nullptr;
+    QRadioButton *m_local = nullptr;
+    QRadioButton *m_iCloud = nullptr;
+    QWidget *m_backupSection = nullptr;
+    QList<QRadioButton *> m_frequencies;
+    QLabel *m_lastBackup = nullptr;
+    KitButton *m_backupNow = nullptr;
+    ZavorizDropdownButton *m_dateFormat = nullptr;
+    QWidget *m_deleteBox = nullptr;
+    QList<QLabel *> m_titles;
+    QList<QLabel *> m_texts;
+    QLabel *m_version = nullptr;
+    QLabel *m_font = nullptr;
+};
+
+} // namespace zavoriz

@@ -1,0 +1,131 @@
+#include "settings/views/settings_page.h"
+
+#include "app/service_registry.h"
+#include "app/theme/views/application_theme.h"
+#include "common_components/toast_service.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_dropdown_button.h"
+#include "settings/settings_page_controller.h"
+#include "../storage_fixture.h"
+#include "support/test_support.h"
+
+#include "app/await_future.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace zavoriz {
+namespace {
+
+using testing::awaitFuture;
+
+class SettingsPageView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        applyApplicationTheme(false);
+        registry.registerNow<ToastService>(std::make_shared<ToastService>());
+    }
+    void TearDown() override { applyApplicationTheme(false); }
+    void open(const SettingsModel &stored)
+    {
+        f.store(stored);
+        controller = std::make_unique<SettingsController>(registry, f.environment());
+        awaitFuture(controller->loadAppSettings());
+        window->setAttribute(Qt::WA_DontShowOnScreen);
+        window->resize(1000, 1150);
+        auto *layout = new QVBoxLayout(window.get());
+        page = new SettingsPage(*controller, nullptr, [this](QWidget *) { ++signIns; });
+        layout->addWidget(page);
+        window->show();
+        QApplication::processEvents();
+    }
+    void shoot(const QString &name)
+    {
+        for (bool dark : {false, true}) {
+            applyApplicationTheme(dark);
+            refreshKitControls(window.get());
+            QApplication::processEvents();
+            testing::saveScreenshot(*window, name + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
+        }
+    }
+
+    testing::StorageFixture f;
+    ServiceRegistry registry;
+    std::unique_ptr<SettingsController> controller;
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    SettingsPage *page = nullptr;
+    int signIns = 0;
+};
+
+TEST_F(SettingsPageView, SignedOutWithLocalStorage)
+{
+    open(SettingsModel{});
+    EXPECT_EQ(page->dateFormatDropdown()->shownText(), QStringLiteral("2024-03-21 14:30"));
+    EXPECT_TRUE(page->localStorageButton()->isChecked());
+    EXPECT_FALSE(page->iCloudDriveButton()->isChecked());
+    EXPECT_FALSE(page->isBackupSectionShown());
+    EXPECT_FALSE(page->isRestartNoticeShown());
+    EXPECT_FALSE(page->isDeleteAccountShown());
+    EXPECT_TRUE(page->accountText().contains(QStringLiteral("No user info found")));
+    shoot(QStringLiteral("settings_general"));
+}
+
+TEST_F(SettingsPageView, ICloudDriveShowsTheBackupSectionWithTheLastBackup)
+{
+    SettingsModel s;
+    s.storageLocation = StorageLocation::ICloudDrive;
+    s.backupFrequency = ICloudBackupFrequency::Daily;
+    s.lastICloudBackup = QDateTime::currentDateTime().addSecs(-90);
+    open(s);
+    EXPECT_TRUE(page->iCloudDriveButton()->isChecked());
+    EXPECT_TRUE(page->isBackupSectionShown());
+    EXPECT_EQ(page->lastBackupText(), QStringLiteral("Last backup: 1 minute ago"));
+    EXPECT_TRUE(page->backupNowButton()->isEnabled());
+    shoot(QStringLiteral("settings_general_icloud"));
+}
+
+TEST_F(SettingsPageView, ACustomFolderSelectsNoRow)
+{
+    SettingsModel s;
+    s.storageLocation = StorageLocation::Custom;
+    s.customDirectoryPath = f.path(QStringLiteral("custom"));
+    open(s);
+    EXPECT_FALSE(page->localStorageButton()->isChecked());
+    EXPECT_FALSE(page->iCloudDriveButton()->isChecked());
+    EXPECT_FALSE(page->isBackupSectionShown());
+}
+
+TEST_F(SettingsPageView, ChoosingAFormatStoresIt)
+{
+    open(SettingsModel{});
+    QComboBox *combo = page->dateFormatDropdown()->comboBox();
+    ASSERT_NE(combo, nullptr);
+    const int index = combo->findText(QStringLiteral("21.03.2024 14:30"));
+    ASSERT_GE(index, 0);
+    emit combo->activated(index);
+    for (int i = 0; i < 50 && controller->settings().dateFormat != QStringLiteral("dd.MM.yyyy HH:mm"); ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(controller->settings().dateFormat, QStringLiteral("dd.MM.yyyy HH:mm"));
+    EXPECT_EQ(page->dateFormatDropdown()->shownText(), QStringLiteral("21.03.2024 14:30"));
+}
+
+TEST_F(SettingsPageView, SwitchingToLocalStorageShowsTheRestartNotice)
+{
+    SettingsModel s;
+    s.storageLocation = StorageLocation::ICloudDrive;
+    open(s);
+    page->localStorageButton()->click();
+    for (int i = 0; i < 50 && !page->isRestartNoticeShown(); ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(page->isRestartNoticeShown());
+    EXPECT_TRUE(page->localStorageButton()->isChecked());
+    EXPECT_FALSE(page->isBackupSectionShown());
+}
+
+} // namespace
+} // namespace zavoriz
