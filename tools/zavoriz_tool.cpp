@@ -30,6 +30,7 @@ constexpr CommandEntry commands[] = {
      zavoriz::tool::importArchive},
     {"json-check", "FILE...", zavoriz::tool::jsonCheck},
     {"log-parse", "FILE", zavoriz::tool::logParse},
+    {"map-groups", "--from DATE --to DATE [--max N] [--options JSON]", zavoriz::tool::mapGroups},
     {"metrics", "[--db FILE]", zavoriz::tool::listMetrics},
     {"oura-tag-sync", "--from yyyy-MM-dd --to yyyy-MM-dd --token-file FILE", zavoriz::tool::ouraTagSync},
     {"query", "[--db FILE] --from DATE --to DATE [--no-combine] [--rollup TYPE TIMEFRAME] [--limit N] [--filter JSON]... [--history] VARIABLE...", zavoriz::tool::queryRows},

@@ -96,6 +96,7 @@ constexpr MaterialIconEntry kMaterialIcons[] = {
     {"light_mode", 0xe518},
     {"link", 0xe157},
     {"local_fire_department", 0xef55},
+    {"location_off", 0xe0c7},
     {"lock", 0xe897},
     {"lock_open", 0xe898},
     {"logout", 0xe9ba},

@@ -28,6 +28,7 @@ int importArchive(const QStringList &arguments);
 int jsonCheck(const QStringList &arguments);
 int listMetrics(const QStringList &arguments);
 int logParse(const QStringList &arguments);
+int mapGroups(const QStringList &arguments);
 int queryRows(const QStringList &arguments);
 int readWidgets(const QStringList &arguments);
 int search(const QStringList &arguments);

@@ -3,6 +3,7 @@
 #include "app/http_client.h"
 #include "app/service_registry.h"
 #include "training/components/graph/views/training_multi_value_graph.h"
+#include "training/components/map/views/training_session_map.h"
 #include "training/details_view/views/training_session_details_view.h"
 #include "training/import/manual_import_controller.h"
 #include "app/theme/theme_colors.h"
@@ -90,6 +91,7 @@ ZavorizApp::ZavorizApp(ServiceRegistry &registry, Options options, QWidget *pare
     // The theme controller lives in the registry; a later build keeps the first instance.
     ThemeController &theme = registry.registerNow<ThemeController>(std::make_shared<ThemeController>());
     followThemeController(theme);
+    installTrainingSessionRouteMap(); // the route header of session pages
     // The main navigation is registered before its first view is built.
     registry.registerNow<MainNavigationController>(std::make_shared<MainNavigationController>(registry.find<HotKeyService>()));
     showView(new LoadingPlaceholder(QStringLiteral("Loading settings...")));

@@ -1,0 +1,191 @@
+#include "training/components/map/views/multi_session_map.h"
+
+#include "app/service_registry.h"
+#include "app/theme/views/application_theme.h"
+#include "data/database.h"
+#include "fakes/fake_tile_server.h"
+#include "support/test_support.h"
+#include "training/components/map/multi_session_map_with_query_controller.h"
+#include "training/components/map/views/multi_session_map_with_query.h"
+#include "training/components/map/views/tile_map_widget.h"
+#include "training/data/save_training_session.h"
+
+#include "map_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zavoriz;
+using namespace zavoriz::testing_maps;
+using zavoriz::testing::FakeTileServer;
+
+namespace {
+
+ZavorizWidget mapWidgetRecord(const QString &id)
+{
+    ZavorizWidget widget;
+    widget.type = ZavorizWidgetType::SessionMap;
+    widget.id = id;
+    widget.name = QStringLiteral("Routes");
+    widget.timeRange = ZavorizWidgetTimeRange{mapStart().addDays(-2), mapStart().addDays(10),
+                                              ZavorizWidgetTimeRangeQuickSelection::Custom};
+    return widget;
+}
+
+TrainingSession onDay(int day, const QString &id, double centreLat)
+{
+    TrainingSession s = loopSession(2, 120, 20, id, centreLat);
+    const qint64 shift = qint64(day) * 86400000;
+    for (TrainingSubSession &sub : s.sessions) {
+        sub.startTime = sub.startTime.addMSecs(shift);
+        sub.endTime = sub.endTime.addMSecs(shift);
+        for (Lap &lap : sub.laps) {
+            SampleSeries<GeoPosition> moved;
+            for (const auto &[ms, p] : lap.positionSamples)
+                moved.set(ms + shift, p);
+            lap.positionSamples = moved;
+            lap.startTime = lap.startTime.addMSecs(shift);
+            lap.endTime = lap.endTime.addMSecs(shift);
+        }
+    }
+    s.startTime = s.startTime.addMSecs(shift);
+    s.endTime = s.endTime.addMSecs(shift);
+    s.date = s.date.addDays(day);
+    return s;
+}
+
+class MultiSessionMapTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        home = new QTemporaryDir;
+        qputenv("HOME", home->path().toUtf8());
+        server = new FakeTileServer;
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        delete home;
+        qunsetenv("ZAVORIZ_MAP_TILE_URL");
+    }
+    void SetUp() override { qputenv("ZAVORIZ_MAP_TILE_URL", server->urlTemplate().toUtf8()); }
+    void TearDown() override { applyApplicationTheme(true); }
+
+    static std::vector<TrainingSessionWithTags> routes()
+    {
+        std::vector<TrainingSessionWithTags> sessions;
+        for (int i = 0; i < 3; ++i)
+            sessions.push_back({onDay(i, QStringLiteral("park-%1").arg(i), 52.515), {}});
+        TagModel tag;
+        tag.tagTypeCode = QStringLiteral("long_run");
+        tag.color = QStringLiteral("0xFF3B82F6");
+        sessions.push_back({onDay(3, QStringLiteral("north"), 52.545), {tag}});
+        return sessions;
+    }
+
+    static inline QTemporaryDir *home = nullptr;
+    static inline FakeTileServer *server = nullptr;
+};
+
+TEST_F(MultiSessionMapTest, GroupsOffTheUiThreadAndColoursTheRoutes)
+{
+    for (bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        MultiSessionMap::Options options;
+        options.sessions = routes();
+        MultiSessionMap map(options);
+        map.resize(900, 480);
+        map.show();
+        QSignalSpy grouped(&map, &MultiSessionMap::groupsChanged);
+        ASSERT_TRUE(grouped.wait(20000));
+        ASSERT_EQ(map.groups().size(), 2u);
+        EXPECT_EQ(map.groups()[0].key, QStringLiteral("cluster_0"));
+        EXPECT_NEAR(map.colors()[1]->alphaF(), 0.75, 0.005);
+        map.map()->fitBounds([] {
+            LatLngBounds b;
+            b.extend({52.50, 13.325});
+            b.extend({52.56, 13.375});
+            return b;
+        }(), 30);
+        map.handleSessionSelected(3);
+        QTRY_VERIFY_WITH_TIMEOUT(map.map()->hasDrawn() && map.map()->fetcher().pendingCount() == 0, 20000);
+        ASSERT_NE(map.sessionCard(), nullptr);
+        zavoriz::testing::saveScreenshot(map, dark ? QStringLiteral("multi_session_map_groups_dark")
+                                                   : QStringLiteral("multi_session_map_groups_light"));
+    }
+}
+
+TEST_F(MultiSessionMapTest, ATapNearALineSelectsItAndASecondTapClears)
+{
+    MultiSessionMap::Options options;
+    options.sessions = routes();
+    std::vector<QString> told;
+    options.onSessionSelected = [&](const TrainingSessionWithTags &s) { told.push_back(s.trainingSession.id); };
+    MultiSessionMap map(options);
+    const auto &north = options.sessions[3].trainingSession.sessions[0].laps[0].positionSamples.entries();
+    const LatLng a{north[10].second.lat, north[10].second.lng};
+    map.handleTap({a.lat + 0.0004, a.lng}, {});
+    ASSERT_EQ(map.emphasis().selected, std::optional<size_t>(3));
+    EXPECT_EQ(told, std::vector<QString>{QStringLiteral("north")});
+    map.handleTap({a.lat + 5, a.lng}, {});
+    EXPECT_FALSE(map.emphasis().selected.has_value());
+    map.handleTap({a.lat + 0.003, a.lng}, {});
+    EXPECT_FALSE(map.emphasis().selected.has_value());
+}
+
+TEST_F(MultiSessionMapTest, TheWidgetLoadsLightSessionsAndRedrawsOnNewOptionsWithoutLoading)
+{
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    for (const TrainingSessionWithTags &s : routes())
+        saveTrainingSession(db, s.trainingSession).waitForFinished();
+    const QString id = QStringLiteral("map-widget-1");
+    auto controller = std::make_shared<MultiSessionMapWithQueryController>(mapWidgetRecord(id), db);
+    EXPECT_EQ(controller->mapOptions(), SessionMapOptions{});
+    ServiceRegistry::instance().registerNow<AbstractZavorizWidgetController>(controller, id);
+    controller->updateWidget(controller->widget());
+    QTRY_VERIFY_WITH_TIMEOUT(controller->loaded().isFinished() && !controller->isLoading(), 20000);
+    ASSERT_EQ(controller->sessions().size(), 4u);
+    EXPECT_EQ(controller->sessions().front().trainingSession.id, QStringLiteral("north")); // newest first
+    EXPECT_EQ(controller->sessions().front().trainingSession.sessions.at(0).laps.size(), 2u);
+
+    MultiSessionMapWithQuery view(id);
+    view.resize(700, 400);
+    view.show();
+    ASSERT_NE(view.map(), nullptr);
+    EXPECT_FALSE(view.emptyText()->isVisible());
+    QSignalSpy loading(controller.get(), &MultiSessionMapWithQueryController::isLoadingChanged);
+    SessionMapOptions byType;
+    byType.useSessionTypeColors = true;
+    controller->setMapOptions(byType);
+    EXPECT_EQ(loading.count(), 0);
+    QSignalSpy changed(controller.get(), &MultiSessionMapWithQueryController::mapOptionsChanged);
+    controller->setMapOptions(byType);
+    EXPECT_EQ(changed.count(), 0);
+
+    controller->setDateRange({mapStart().addYears(1), mapStart().addYears(1).addDays(1)});
+    QTRY_VERIFY_WITH_TIMEOUT(controller->loaded().isFinished() && !controller->isLoading(), 20000);
+    EXPECT_TRUE(controller->sessions().empty());
+    EXPECT_TRUE(view.emptyText()->isVisible());
+    EXPECT_EQ(view.emptyText()->text(), QStringLiteral("No sessions available for the selected date range"));
+    ServiceRegistry::instance().unregister<AbstractZavorizWidgetController>(id);
+}
+
+TEST_F(MultiSessionMapTest, OnlyTheNewestLoadCounts)
+{
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    for (const TrainingSessionWithTags &s : routes())
+        saveTrainingSession(db, s.trainingSession).waitForFinished();
+    MultiSessionMapWithQueryController controller(mapWidgetRecord(QStringLiteral("w2")), db);
+    controller.updateWidget(controller.widget());
+    controller.setDateRange({mapStart().addYears(1), mapStart().addYears(1).addDays(1)});
+    QTRY_VERIFY_WITH_TIMEOUT(controller.loaded().isFinished() && !controller.isLoading(), 20000);
+    EXPECT_TRUE(controller.sessions().empty());
+}
+
+} // namespace

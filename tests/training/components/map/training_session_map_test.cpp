@@ -1,0 +1,205 @@
+#include "training/components/map/views/training_session_map.h"
+
+#include "app/service_registry.h"
+#include "app/theme/views/application_theme.h"
+#include "data/database.h"
+#include "fakes/fake_tile_server.h"
+#include "platform/url_opener.h"
+#include "support/test_support.h"
+#include "training/components/map/training_session_map_state.h"
+#include "training/components/map/views/map_controls.h"
+#include "training/components/map/views/tile_map_widget.h"
+#include "training/data/save_training_session.h"
+#include "training/details_view/training_session_details_controller.h"
+#include "training/details_view/views/training_session_details_view.h"
+
+#include "map_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace zavoriz;
+using namespace zavoriz::testing_maps;
+using zavoriz::testing::FakeTileServer;
+
+namespace {
+
+QFuture<AthleteSettings> readySettings() { return QtFuture::makeReadyFuture(AthleteSettings::defaultSettings()); }
+
+class SessionMapView : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        home = new QTemporaryDir;
+        qputenv("HOME", home->path().toUtf8());
+        server = new FakeTileServer;
+        qputenv("ZAVORIZ_MAP_USER_AGENT", "Zavoriz TileMapWidget (test)");
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        delete home;
+        qunsetenv("ZAVORIZ_MAP_TILE_URL");
+        qunsetenv("ZAVORIZ_MAP_USER_AGENT");
+    }
+    void SetUp() override
+    {
+        qputenv("ZAVORIZ_MAP_TILE_URL", server->urlTemplate().toUtf8());
+        applyApplicationTheme(true);
+        controller.onInit();
+    }
+    void TearDown() override { applyApplicationTheme(true); }
+
+    std::unique_ptr<TrainingSessionMap> show()
+    {
+        auto map = std::make_unique<TrainingSessionMap>(controller, [this] { ++fullScreenRequests; });
+        map->resize(900, 420);
+        map->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(map.get()));
+        return map;
+    }
+    static bool tilesSettled(TileMapWidget &map)
+    {
+        QCoreApplication::processEvents();
+        return map.hasDrawn() && map.fetcher().pendingCount() == 0;
+    }
+
+    static inline QTemporaryDir *home = nullptr;
+    static inline FakeTileServer *server = nullptr;
+    TrainingSessionDetailsController controller{loopSession(4, 300), &readySettings};
+    int fullScreenRequests = 0;
+};
+
+TEST_F(SessionMapView, TilesCarryTheUserAgentAndAThemeSwitchAsksForLightTiles)
+{
+    auto map = show();
+    QTRY_VERIFY_WITH_TIMEOUT(tilesSettled(*map->map()), 20000);
+    const auto requests = server->requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.front().header("User-Agent"), "Zavoriz TileMapWidget (test)");
+    EXPECT_EQ(map->state().tileStyle(), TileStyle::Dark);
+    const size_t lightBefore = server->requestCount("light_all");
+    applyApplicationTheme(false);
+    EXPECT_EQ(map->state().tileStyle(), TileStyle::Light);
+    EXPECT_EQ(map->map()->tileStyle(), TileStyle::Light);
+    QTRY_VERIFY_WITH_TIMEOUT(server->requestCount("light_all") > lightBefore, 20000);
+}
+
+TEST_F(SessionMapView, TheCursorShowsItsPositionWithinFiveWholeSeconds)
+{
+    auto map = show();
+    const QDateTime start = mapStart();
+    controller.updateCurrentTime(start.addMSecs(-4900));
+    EXPECT_EQ(map->map()->markerLayer(TrainingSessionMap::CurrentTimeLayer).size(), 1u);
+    EXPECT_EQ(map->map()->markerLayer(TrainingSessionMap::CurrentPositionLayer).size(), 1u);
+    controller.updateCurrentTime(start.addMSecs(-5000));
+    EXPECT_TRUE(map->map()->markerLayer(TrainingSessionMap::CurrentTimeLayer).empty());
+    EXPECT_TRUE(map->map()->markerLayer(TrainingSessionMap::CurrentPositionLayer).empty());
+}
+
+TEST_F(SessionMapView, ShowsStartEndAndLapChangesAndTheZoomButtonsStepByOne)
+{
+    auto map = show();
+    EXPECT_EQ(map->map()->markerLayer(TrainingSessionMap::StartEndLayer).size(), 2u);
+    EXPECT_EQ(map->map()->markerLayer(TrainingSessionMap::LapChangeLayer).size(), 3u);
+    QTRY_VERIFY_WITH_TIMEOUT(map->map()->hasDrawn(), 10000);
+    map->map()->moveCamera(map->map()->centre(), 14);
+    map->zoomControls()->zoomInButton()->click();
+    EXPECT_DOUBLE_EQ(map->map()->zoom(), 15);
+    map->map()->moveCamera(map->map()->centre(), 18);
+    map->zoomControls()->zoomInButton()->click();
+    EXPECT_DOUBLE_EQ(map->map()->zoom(), 18);
+    map->zoomControls()->fullScreenButton()->click();
+    EXPECT_EQ(fullScreenRequests, 1);
+}
+
+TEST_F(SessionMapView, TheAttributionOpensTheLicencePage)
+{
+    qputenv("ZAVORIZ_MAP_LICENCE_URL", "https://licence.example/copyright");
+    auto map = show();
+    qunsetenv("ZAVORIZ_MAP_LICENCE_URL");
+    QStringList opened;
+    UrlOpener::setHandler([&](const QString &url) {
+        opened << url;
+        return true;
+    });
+    TileMapWidget *tiles = map->map();
+    QTest::mouseClick(tiles, Qt::LeftButton, {}, QPoint(tiles->width() - 20, tiles->height() - 6));
+    UrlOpener::setHandler({});
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://licence.example/copyright")});
+}
+
+TEST_F(SessionMapView, IntensityAndSelectionScreenshots)
+{
+    for (bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        controller.clearSelection();
+        auto map = show();
+        map->state().setIntensitySource(IntensitySource::HeartRate);
+        QTRY_VERIFY_WITH_TIMEOUT(tilesSettled(*map->map()), 20000);
+        const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        zavoriz::testing::saveScreenshot(*map, QStringLiteral("session_map_intensity") + suffix);
+
+        map->state().setIntensitySource(IntensitySource::None);
+        const auto &positions = controller.session().sessions[0].laps[1].positionSamples.entries();
+        auto screenOf = [&](size_t i) {
+            return map->map()->toScreen({positions[i].second.lat, positions[i].second.lng}).toPoint();
+        };
+        QTest::mouseClick(map->map(), Qt::LeftButton, {}, screenOf(250));
+        QTest::mouseClick(map->map(), Qt::LeftButton, {}, screenOf(20));
+        ASSERT_TRUE(controller.hasSelection());
+        EXPECT_LT(*controller.selectionStart(), *controller.selectionEnd());
+        controller.updateCurrentTime(QDateTime::fromMSecsSinceEpoch(positions[120].first));
+        QTRY_VERIFY_WITH_TIMEOUT(tilesSettled(*map->map()), 20000);
+        EXPECT_EQ(map->map()->markerLayer(TrainingSessionMap::SelectionLayer).size(), 2u);
+        zavoriz::testing::saveScreenshot(*map, QStringLiteral("session_map_selection") + suffix);
+    }
+}
+
+TEST_F(SessionMapView, WithoutTilesTheRouteStillDrawsOnAPlainBackground)
+{
+    qputenv("ZAVORIZ_MAP_TILE_URL", "http://127.0.0.1:1/{style}/{z}/{x}/{y}.png");
+    for (bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        TrainingSessionDetailsController far{loopSession(2, 200, 30, QStringLiteral("far"), 47.3), &readySettings};
+        far.onInit();
+        auto map = std::make_unique<TrainingSessionMap>(far, std::function<void()>{});
+        // Somewhere no other test has fetched tiles for.
+        map->resize(700, 360);
+        map->show();
+        QTRY_VERIFY_WITH_TIMEOUT(tilesSettled(*map->map()), 20000);
+        EXPECT_FALSE(map->map()->polylines().empty());
+        zavoriz::testing::saveScreenshot(*map, dark ? QStringLiteral("session_map_no_tiles_dark")
+                                                    : QStringLiteral("session_map_no_tiles_light"));
+    }
+}
+
+TEST_F(SessionMapView, TheSessionPageShowsTheRouteMapAtTheTop)
+{
+    installTrainingSessionRouteMap();
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    TrainingSession session = loopSession(3, 200, 10, QStringLiteral("page-map"));
+    saveTrainingSession(db, session).waitForFinished();
+    for (bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        TrainingSessionDetailsWithQuery view(session.id, db);
+        view.resize(1100, 1300);
+        view.show();
+        QTRY_VERIFY_WITH_TIMEOUT(view.loaded().isFinished(), 20000);
+        ASSERT_EQ(view.state(), TrainingSessionDetailsWithQuery::State::Shown);
+        QTRY_VERIFY_WITH_TIMEOUT(view.findChild<TrainingSessionMap *>() != nullptr, 10000);
+        auto *map = view.findChild<TrainingSessionMap *>();
+        QTRY_VERIFY_WITH_TIMEOUT(tilesSettled(*map->map()), 20000);
+        zavoriz::testing::saveScreenshot(view, dark ? QStringLiteral("session_details_route_dark")
+                                                    : QStringLiteral("session_details_route_light"));
+    }
+    ServiceRegistry::instance().unregister<TrainingSessionDetailsController>(session.id);
+    TrainingSessionDetails::setRouteMapFactory({});
+}
+
+} // namespace
