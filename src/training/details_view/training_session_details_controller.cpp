@@ -108,16 +108,23 @@ void TrainingSessionDetailsController::computeLapColors()
 
 void TrainingSessionDetailsController::computeAvailableVariables()
 {
-    const std::vector<const Lap *> laps = sessionLaps(m_session);
-    QStringList available;
-    for (const QString &variable : sessionSampleVariables())
-        for (const Lap *lap : laps)
-            if (lapHasSamplesOf(*lap, variable)) {
-                available.append(variable);
-                break;
-            }
-    m_availableVariables = available;
+    m_availableVariables = availableSessionVariables(m_session);
     emit availableVariablesChanged();
+}
+
+std::shared_ptr<const SessionChartData> TrainingSessionDetailsController::chartData() const
+{
+    if (!m_chartData)
+        m_chartData = makeSessionChartData(m_session);
+    return m_chartData;
+}
+
+void TrainingSessionDetailsController::setHiddenVariables(const QStringList &hidden)
+{
+    if (hidden == m_hiddenVariables)
+        return;
+    m_hiddenVariables = hidden;
+    emit hiddenVariablesChanged();
 }
 
 void TrainingSessionDetailsController::loadAthleteSettings()
@@ -287,6 +294,7 @@ void TrainingSessionDetailsController::setSession(TrainingSession session)
     if (session == m_session)
         return;
     m_session = std::move(session);
+    m_chartData.reset();
     clearSelection();
     computeLapColors();
     computeAvailableVariables();

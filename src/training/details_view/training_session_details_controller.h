@@ -2,6 +2,7 @@
 
 #include "planning/templates/training_session_template.h"
 #include "settings/athlete_settings/athlete_settings.h"
+#include "training/components/graph/session_chart_points.h"
 #include "training/model/training_session_model.h"
 
 #include <QColor>
@@ -12,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -70,6 +72,9 @@ public:
     bool hasAnySamples() const { return m_session.hasAnySamples(); }
     // The speed unit of the loaded settings; meters while none are loaded.
     SpeedUnit speedUnit() const;
+    // The chart points of the session, worked out at the first call after each session change
+    // and shared by every chart of the page.
+    std::shared_ptr<const SessionChartData> chartData() const;
 
     // Run once by the registry: lap colours, available variables, the settings load (not
     // awaited) and an empty selection. The returned future ends with the settings load.
@@ -77,6 +82,8 @@ public:
     QFuture<void> settingsLoaded() const { return m_settingsLoaded; }
 
     void toggleVariable(const QString &variable);
+    // Replaces the hidden variables (the chart's default selection).
+    void setHiddenVariables(const QStringList &hidden);
     void toggleMultipleGraphs(bool multiple);
     void toggleHRZones(bool show);
     void togglePaceZones(bool show);
@@ -132,6 +139,7 @@ private:
     std::optional<QDateTime> m_selectionEnd;
     bool m_isSelecting = false;
     QFuture<void> m_settingsLoaded;
+    mutable std::shared_ptr<const SessionChartData> m_chartData;
 };
 
 } // namespace zavoriz

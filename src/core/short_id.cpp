@@ -1,0 +1,13 @@
+#include "core/short_id.h"
+
+#include <QRandomGenerator>
+
+namespace zavoriz {
+
+QString newShortId()
+{
+    const quint32 bits = QRandomGenerator::global()->generate() & 0xFFFFFu;
+    return QStringLiteral("[#%1]").arg(bits, 5, 16, QLatin1Char('0'));
+}
+
+}  // namespace zavoriz

@@ -1,0 +1,107 @@
+#include "integrations/garmin/history_file_parsing/garmin_daily_activity_fit.h"
+
+#include "integrations/garmin/history_file_parsing/garmin_export_json.h"
+#include "utils/logging/zavoriz_logger.h"
+
+#include "fit_codec/models/parsed_daily_activity.h"
+#include "fit_codec/parsers/monitoring_parser.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <map>
+
+namespace zavoriz {
+
+using namespace garmin_export;
+
+namespace {
+
+Logger garminMonitoringLog()
+{
+    return getLogger(QStringLiteral("garmin_monitoring_import"));
+}
+
+// [[offset, bpm], ...] ascending by whole seconds from the day start; "{}" without samples.
+QString heartRateSamplesText(const std::map<int64_t, int64_t> &samples, int64_t dayStartMs)
+{
+    std::map<qint64, qint64> bySecond;
+    for (const auto &[time, bpm] : samples)
+        bySecond[roundedSeconds(time - dayStartMs)] = bpm;
+    if (bySecond.empty())
+        return QStringLiteral("{}");
+    ValueList pairs;
+    pairs.reserve(bySecond.size());
+    for (const auto &[offset, bpm] : bySecond)
+        pairs.push_back(Value(ValueList{Value(offset), Value(bpm)}));
+    return QString::fromUtf8(Value(std::move(pairs)).toJsonText());
+}
+
+} // namespace
+
+Value convertParsedDailyActivityToMap(const fit_codec::ParsedDailyActivity &activity)
+{
+    const QDate day = QDateTime::fromMSecsSinceEpoch(activity.date).date();
+    const QString date = day.toString(Qt::ISODate);
+    const qint64 dayStartMs = QDateTime(day, QTime(0, 0)).toMSecsSinceEpoch();
+    auto nonNegative = [](int64_t v) { return qint64(std::max<int64_t>(v, 0)); };
+    ValueMap record;
+    record.reserve(30);
+    record.insert(QStringLiteral("summaryId"),
+                  activity.id.empty() ? QStringLiteral("garmin_activity_") + date : QString::fromStdString(activity.id));
+    record.insert(QStringLiteral("calendarDate"), date);
+    record.insert(QStringLiteral("activityType"), QStringLiteral("DAILY_FIT"));
+    record.insert(QStringLiteral("activeKilocalories"), qint64(activity.activeCalories));
+    record.insert(QStringLiteral("bmrKilocalories"), qint64(activity.bmrCalories));
+    record.insert(QStringLiteral("steps"), qint64(activity.steps));
+    record.insert(QStringLiteral("stepsGoal"), qint64(0));
+    record.insert(QStringLiteral("distanceInMeters"), activity.distanceMeters);
+    record.insert(QStringLiteral("durationInSeconds"), qint64(86400));
+    record.insert(QStringLiteral("activeTimeInSeconds"), qint64(activity.activeTimeSeconds));
+    record.insert(QStringLiteral("startTimeInSeconds"), dayStartMs / 1000);
+    record.insert(QStringLiteral("startTimeOffsetInSeconds"), localOffsetSeconds(dayStartMs));
+    record.insert(QStringLiteral("moderateIntensityDurationInSeconds"), qint64(activity.moderateIntensitySeconds));
+    record.insert(QStringLiteral("vigorousIntensityDurationInSeconds"), qint64(activity.vigorousIntensitySeconds));
+    record.insert(QStringLiteral("floorsClimbed"), qint64(activity.floorsClimbed));
+    record.insert(QStringLiteral("floorsClimbedGoal"), qint64(0));
+    record.insert(QStringLiteral("minHeartRateInBeatsPerMinute"), nonNegative(activity.minHeartRate));
+    record.insert(QStringLiteral("maxHeartRateInBeatsPerMinute"), nonNegative(activity.maxHeartRate));
+    record.insert(QStringLiteral("averageHeartRateInBeatsPerMinute"), nonNegative(activity.averageHeartRate));
+    record.insert(QStringLiteral("restingHeartRateInBeatsPerMinute"), qint64(0));
+    record.insert(QStringLiteral("timeOffsetHeartRateSamples"), heartRateSamplesText(activity.heartRateSamples, dayStartMs));
+    record.insert(QStringLiteral("intensityDurationGoalInSeconds"), qint64(0));
+    record.insert(QStringLiteral("averageStressLevel"), qint64(activity.averageStressLevel));
+    record.insert(QStringLiteral("maxStressLevel"), qint64(activity.maxStressLevel));
+    record.insert(QStringLiteral("stressDurationInSeconds"), qint64(0));
+    record.insert(QStringLiteral("restStressDurationInSeconds"), qint64(activity.restStressDurationSeconds));
+    record.insert(QStringLiteral("activityStressDurationInSeconds"), qint64(activity.activityStressDurationSeconds));
+    record.insert(QStringLiteral("lowStressDurationInSeconds"), qint64(0));
+    record.insert(QStringLiteral("mediumStressDurationInSeconds"), qint64(0));
+    record.insert(QStringLiteral("stressQualifier"), QStringLiteral("fit_parsed"));
+    return Value(std::move(record));
+}
+
+std::optional<Value> parseDailyActivityFromFitBytes(const QByteArray &bytes)
+{
+    const std::optional<fit_codec::ParsedDailyActivity> parsed = fit_codec::parseDailyActivity(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())));
+    if (!parsed)
+        return std::nullopt;
+    return convertParsedDailyActivityToMap(*parsed);
+}
+
+std::optional<Value> parseDailyActivityFromFit(const QString &path)
+{
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(file.errorString().toStdString());
+        return parseDailyActivityFromFitBytes(file.readAll());
+    } catch (const std::exception &e) {
+        garminMonitoringLog().error(QStringLiteral("Failed to parse daily activity FIT file: %1").arg(path),
+                                    QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
+
+} // namespace zavoriz

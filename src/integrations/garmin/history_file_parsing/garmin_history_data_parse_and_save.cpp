@@ -1,0 +1,486 @@
+#include "integrations/garmin/history_file_parsing/garmin_history_data_parse_and_save.h"
+
+#include "activity/garmin/garmin_activity_summary_saver.h"
+#include "data/database.h"
+#include "integrations/garmin/history_file_parsing/garmin_daily_activity_fit.h"
+#include "integrations/garmin/history_file_parsing/garmin_daily_data_merger.h"
+#include "integrations/garmin/history_file_parsing/garmin_path_discovery.h"
+#include "integrations/garmin/history_file_parsing/garmin_sleep_parser.h"
+#include "integrations/garmin/history_file_parsing/garmin_uds_parser.h"
+#include "integrations/garmin/history_file_parsing/garmin_zone_parser.h"
+#include "settings/athlete_settings/athlete_settings_file.h"
+#include "sleep/garmin/garmin_sleep_entity.h"
+#include "training/data/save_training_session.h"
+#include "training/fit/import/fit_parser.h"
+#include "utils/logging/zavoriz_logger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThreadPool>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace zavoriz {
+
+namespace {
+
+Logger garminHistoryLog()
+{
+    return getLogger(QStringLiteral("garmin_history_import"));
+}
+
+using Result = HistoryImportFileResult::Result;
+
+// Records of one source by calendar date, in the order dates were first seen.
+class DatedRecords {
+public:
+    void put(const QString &date, Value record)
+    {
+        if (!m_records.contains(date))
+            m_order.append(date);
+        m_records.insert(date, std::move(record));
+    }
+    bool contains(const QString &date) const { return m_records.contains(date); }
+    std::optional<Value> get(const QString &date) const
+    {
+        const auto it = m_records.constFind(date);
+        return it == m_records.constEnd() ? std::nullopt : std::optional<Value>(*it);
+    }
+    const QStringList &dates() const { return m_order; }
+
+private:
+    QStringList m_order;
+    QHash<QString, Value> m_records;
+};
+
+QString sessionIdOfFile(const QString &fileName)
+{
+    QString id = fileName.mid(fileName.lastIndexOf(QLatin1Char('_')) + 1);
+    id.remove(QStringLiteral(".fit"), Qt::CaseInsensitive);
+    return id;
+}
+
+// Rule 8 alone (a date in the name) made the file a wellness file.
+bool isWellnessByDateOnly(const QString &fileName)
+{
+    const QString name = fileName.toLower();
+    return getFileType(name) == GarminHistoryFileType::DailyActivity && !name.contains(QLatin1String("monitoring")) &&
+           !name.contains(QLatin1String("_activity"));
+}
+
+QByteArray readWholeFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()).toStdString());
+    return file.readAll();
+}
+
+QString recordDate(const Value &record)
+{
+    const Value &date = record["calendarDate"];
+    return date.isString() ? date.toQString() : QString();
+}
+
+// The night's window in seconds, or none.
+std::optional<std::pair<qint64, qint64>> sleepWindow(const Value &record)
+{
+    const Value &start = record["startTimeInSeconds"];
+    const Value &duration = record["durationInSeconds"];
+    if (!start.isInt())
+        return std::nullopt;
+    return std::make_pair(start.toInt(), start.toInt() + std::max<qint64>(duration.toInt(), 0));
+}
+
+class GarminImportRun {
+public:
+    GarminImportRun(ZavorizDatabase &database, const GarminHistoryImportOptions &options)
+        : m_database(database), m_options(options)
+    {
+    }
+
+    HistoryImportCounts run()
+    {
+        ArchiveExtractionContext context;
+        context.limits = m_options.limits;
+        context.cancelled = m_options.cancelled;
+        context.onBytesWritten = m_options.onExtraction;
+        GarminPathDiscoveryResult discovery;
+        try {
+            garminHistoryLog().info(QStringLiteral("Starting path discovery for: %1").arg(m_options.path));
+            discovery = GarminPathDiscovery::discoverFitFilePaths(m_options.path, context);
+            reportArchiveProblems(context);
+            garminHistoryLog().info(QStringLiteral("Found %1 directories with FIT files, %2 directories with JSON files")
+                                        .arg(discovery.fitDirectories.size())
+                                        .arg(discovery.jsonDirectories.size()));
+            importFiles(workList(discovery));
+            saveDailyRecords();
+        } catch (const std::exception &e) {
+            garminHistoryLog().error(QStringLiteral("Garmin archive import failed"), QString::fromUtf8(e.what()));
+            cleanup(context);
+            throw;
+        }
+        cleanup(context);
+        return m_counts;
+    }
+
+private:
+    bool chosen(GarminHistoryFileType type) const { return m_options.kinds.contains(type); }
+    bool dailyChosen() const
+    {
+        return chosen(GarminHistoryFileType::DailyActivity) || chosen(GarminHistoryFileType::DailyWellness);
+    }
+    void cancelCheck() const
+    {
+        if (m_options.cancelled && m_options.cancelled->load())
+            throw ArchiveCancelledError("The import was cancelled");
+    }
+    void report(const QString &file, const QString &kind, Result result, const QString &detail = {}) const
+    {
+        if (m_options.onFile)
+            m_options.onFile({file, kind, result, detail});
+    }
+    void count(const QString &kind, qint64 n = 1) { m_counts[kind] += n; }
+
+    void reportArchiveProblems(const ArchiveExtractionContext &context) const
+    {
+        for (const ArchiveRejection &rejection : context.rejections)
+            report(rejection.archive + QStringLiteral("!") + rejection.entry, QStringLiteral("archive"),
+                   Result::Rejected, rejection.reason);
+        for (const ArchiveRejection &failure : context.failedArchives)
+            report(failure.archive, QStringLiteral("archive"), Result::Failed, failure.reason);
+    }
+
+    void cleanup(const ArchiveExtractionContext &context) const
+    {
+        if (!context.createdDirectories.isEmpty()) {
+            garminHistoryLog().info(
+                QStringLiteral("Cleaning up %1 temporary directories").arg(context.createdDirectories.size()));
+            GarminArchiveUtils::cleanupTempDirectories(context.createdDirectories);
+        }
+    }
+
+    // Whether a file of this name enters the work list.
+    bool wanted(const QString &fileName) const
+    {
+        const GarminHistoryFileType type = getFileType(fileName);
+        switch (type) {
+        case GarminHistoryFileType::Unknown:
+            return false;
+        case GarminHistoryFileType::DailyActivity:
+            // A wellness file feeds sleep as well as the daily kinds; a dated name may hide an activity.
+            return dailyChosen() || chosen(GarminHistoryFileType::SleepData) ||
+                   (isWellnessByDateOnly(fileName) && chosen(GarminHistoryFileType::TrainingSession));
+        default:
+            return chosen(type);
+        }
+    }
+
+    QStringList workList(const GarminPathDiscoveryResult &discovery) const
+    {
+        QStringList fitFiles;
+        QStringList jsonFiles;
+        auto collect = [this](const QStringList &folders, const QString &ending, QStringList &into) {
+            for (const QString &folder : folders) {
+                for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) {
+                    if (entry.fileName().endsWith(ending, Qt::CaseInsensitive) && wanted(entry.fileName()))
+                        into.append(entry.filePath());
+                }
+            }
+        };
+        collect(discovery.fitDirectories, QStringLiteral(".fit"), fitFiles);
+        collect(discovery.jsonDirectories, QStringLiteral(".json"), jsonFiles);
+        return fitFiles + jsonFiles;
+    }
+
+    void importFiles(const QStringList &files)
+    {
+        const qsizetype total = files.size();
+        for (qsizetype i = 0; i < total; ++i) {
+            cancelCheck();
+            const QString &path = files[i];
+            const QString fileName = QFileInfo(path).fileName();
+            const GarminHistoryFileType type = getFileType(fileName);
+            try {
+                importFile(path, fileName, type);
+            } catch (const ArchiveCancelledError &) {
+                throw;
+            } catch (const std::exception &e) {
+                garminHistoryLog().warning(QStringLiteral("Failed to process file: %1").arg(path), QString::fromUtf8(e.what()));
+                report(path, memberName(type), Result::Failed, QString::fromUtf8(e.what()));
+            }
+            // A failed file is done too: the progress of a finished import reaches 1.
+            if (m_options.onProgress)
+                m_options.onProgress(double(i + 1) / double(total));
+        }
+    }
+
+    void importFile(const QString &path, const QString &fileName, GarminHistoryFileType type)
+    {
+        switch (type) {
+        case GarminHistoryFileType::TrainingSession:
+            importTrainingSession(path, fileName, std::nullopt);
+            return;
+        case GarminHistoryFileType::DailyActivity:
+            if (isWellnessByDateOnly(fileName)) {
+                // The file's own type decides: an activity file named by its date is a session.
+                const QByteArray bytes = readWholeFile(path);
+                ActivityParseResult parsed = parseFit(bytes, sessionIdOfFile(fileName), QStringLiteral("garmin"));
+                if (parsed.session) {
+                    if (chosen(GarminHistoryFileType::TrainingSession))
+                        importTrainingSession(path, fileName, std::move(parsed));
+                    else
+                        report(path, memberName(GarminHistoryFileType::TrainingSession), Result::Skipped,
+                               QStringLiteral("training sessions were not chosen"));
+                    return;
+                }
+                importWellnessFit(path, bytes);
+                return;
+            }
+            importWellnessFit(path, readWholeFile(path));
+            return;
+        case GarminHistoryFileType::HeartRateZones: {
+            const std::optional<GarminHeartRateZonesResult> zones = parseGarminHeartRateZones(path);
+            if (!zones)
+                throw std::runtime_error("No heart rate zones could be read from the file");
+            updateHeartRateZonesFromGarmin(zones->zones, zones->maxHeartRateUsed, m_options.settings).waitForFinished();
+            count(QStringLiteral("heartRateZones"));
+            garminHistoryLog().info(QStringLiteral("Updated heart rate zones: Max HR %1").arg(zones->maxHeartRateUsed));
+            report(path, memberName(type), Result::Saved);
+            return;
+        }
+        case GarminHistoryFileType::PowerZones: {
+            const std::optional<GarminPowerZonesResult> zones = parseGarminPowerZones(path);
+            if (!zones)
+                throw std::runtime_error("No power zones could be read from the file");
+            updatePowerZonesFromGarmin(zones->zonesBySport, zones->ftp, m_options.settings).waitForFinished();
+            count(QStringLiteral("powerZones"));
+            garminHistoryLog().info(QStringLiteral("Updated power zones: FTP %1").arg(zones->ftp));
+            report(path, memberName(type), Result::Saved);
+            return;
+        }
+        case GarminHistoryFileType::SleepData: {
+            const std::optional<ValueList> records = parseGarminSleepData(path);
+            if (!records)
+                throw std::runtime_error("No sleep records could be read from the file");
+            for (const Value &record : *records) {
+                if (const QString date = recordDate(record); !date.isEmpty())
+                    m_jsonSleep.put(date, record);
+            }
+            report(path, memberName(type), Result::Saved, QStringLiteral("%1 nights read").arg(records->size()));
+            return;
+        }
+        case GarminHistoryFileType::DailyWellness: {
+            const std::optional<ValueList> records = parseGarminUdsJsonData(path);
+            if (!records)
+                throw std::runtime_error("No daily summaries could be read from the file");
+            count(QStringLiteral("dailyWellness"), qint64(records->size()));
+            for (const Value &record : *records) {
+                if (const QString date = recordDate(record); !date.isEmpty())
+                    m_jsonDaily.put(date, record);
+            }
+            report(path, memberName(type), Result::Saved, QStringLiteral("%1 days read").arg(records->size()));
+            return;
+        }
+        case GarminHistoryFileType::Unknown:
+            return;
+        }
+    }
+
+    void importTrainingSession(const QString &path, const QString &fileName, std::optional<ActivityParseResult> parsed)
+    {
+        const QString id = sessionIdOfFile(fileName);
+        const QString kind = memberName(GarminHistoryFileType::TrainingSession);
+        if (!m_options.shouldOverride && isSessionStored(id)) {
+            report(path, kind, Result::Skipped, QStringLiteral("already stored"));
+            return;
+        }
+        if (!parsed)
+            parsed = parseFit(readWholeFile(path), id, QStringLiteral("garmin"));
+        if (parsed->failed())
+            throw std::runtime_error(parsed->error.toStdString());
+        if (!parsed->session) {
+            report(path, kind, Result::Skipped,
+                   parsed->skipReason.isEmpty() ? QStringLiteral("not an activity file") : parsed->skipReason);
+            return;
+        }
+        const SaveOutcome outcome =
+            saveTrainingSession(m_database, std::move(*parsed->session), m_options.shouldOverride).result();
+        if (outcome == SaveOutcome::AlreadyStored) {
+            report(path, kind, Result::Skipped, QStringLiteral("already stored"));
+            return;
+        }
+        count(kind);
+        garminHistoryLog().info(QStringLiteral("Saved training session: %1").arg(id));
+        report(path, kind, Result::Saved, id);
+    }
+
+    bool isSessionStored(const QString &id)
+    {
+        const SqlRows rows =
+            m_database.select(QStringLiteral("SELECT 1 FROM training_sessions WHERE id = ? LIMIT 1"), {id}).result();
+        return !rows.empty();
+    }
+
+    void importWellnessFit(const QString &path, const QByteArray &bytes)
+    {
+        const QString kind = memberName(GarminHistoryFileType::DailyActivity);
+        if (chosen(GarminHistoryFileType::SleepData)) {
+            std::optional<Value> sleep;
+            try {
+                sleep = parseSleepDataFromFitBytes(bytes);
+            } catch (const std::exception &e) {
+                garminHistoryLog().error(QStringLiteral("Failed to parse sleep FIT file: %1").arg(path), QString::fromUtf8(e.what()));
+            }
+            if (sleep) {
+                if (const QString date = recordDate(*sleep); !date.isEmpty()) {
+                    m_fitSleep.put(date, *sleep);
+                    report(path, memberName(GarminHistoryFileType::SleepData), Result::Saved, QStringLiteral("night of ") + date);
+                }
+                return;
+            }
+        }
+        if (dailyChosen()) {
+            std::optional<Value> daily;
+            try {
+                daily = parseDailyActivityFromFitBytes(bytes);
+            } catch (const std::exception &e) {
+                garminHistoryLog().error(QStringLiteral("Failed to parse daily activity FIT file: %1").arg(path),
+                                         QString::fromUtf8(e.what()));
+            }
+            if (daily) {
+                if (const QString date = recordDate(*daily); !date.isEmpty()) {
+                    m_fitDaily.put(date, *daily);
+                    report(path, kind, Result::Saved, QStringLiteral("day ") + date);
+                }
+                return;
+            }
+        }
+        garminHistoryLog().debug(QStringLiteral("FIT file %1 did not contain monitoring data.").arg(path));
+        report(path, kind, Result::Skipped, QStringLiteral("no sleep or monitoring data of the chosen kinds"));
+    }
+
+    // The date a FIT night is merged under: that of the JSON night whose window overlaps it.
+    QString jsonDateOverlapping(const Value &fitNight, const QString &ownDate) const
+    {
+        if (m_jsonSleep.contains(ownDate))
+            return ownDate;
+        const std::optional<std::pair<qint64, qint64>> window = sleepWindow(fitNight);
+        if (!window)
+            return ownDate;
+        for (const QString &date : m_jsonSleep.dates()) {
+            const std::optional<std::pair<qint64, qint64>> other = sleepWindow(*m_jsonSleep.get(date));
+            if (other && other->first < window->second && window->first < other->second)
+                return date;
+        }
+        return ownDate;
+    }
+
+    void saveDailyRecords()
+    {
+        cancelCheck();
+        // FIT nights go under the date of the JSON night they overlap.
+        DatedRecords fitSleep;
+        for (const QString &date : m_fitSleep.dates()) {
+            const Value night = *m_fitSleep.get(date);
+            fitSleep.put(jsonDateOverlapping(night, date), night);
+        }
+        saveMerged(m_jsonSleep, fitSleep, QStringLiteral("sleepData"), QStringLiteral("sleep record"),
+                   [this](const Value &record) {
+                       saveGarminSleepEntityFromJsonSimple(m_database, record).waitForFinished();
+                   },
+                   mergeSleepData);
+        saveMerged(m_jsonDaily, m_fitDaily, QStringLiteral("dailyActivity"), QStringLiteral("daily activity"),
+                   [this](const Value &record) { saveGarminActivitySummaryJson(m_database, record).waitForFinished(); },
+                   mergeDailyActivityData);
+    }
+
+    template <typename Save, typename Merge>
+    void saveMerged(const DatedRecords &json, const DatedRecords &fit, const QString &countKey, const QString &what,
+                    Save save, Merge merge)
+    {
+        QStringList dates = json.dates();
+        for (const QString &date : fit.dates()) {
+            if (!json.contains(date))
+                dates.append(date);
+        }
+        for (const QString &date : dates) {
+            QStringList sources;
+            if (json.contains(date))
+                sources.append(QStringLiteral("json"));
+            if (fit.contains(date))
+                sources.append(QStringLiteral("fit"));
+            const std::optional<Value> merged = merge(json.get(date), fit.get(date));
+            if (!merged)
+                continue;
+            try {
+                save(*merged);
+                count(countKey);
+                garminHistoryLog().info(QStringLiteral("Saved %1 for %2 (sources: %3)").arg(what, date, sources.join(QLatin1Char('+'))));
+                report(date, countKey, Result::Saved, QStringLiteral("sources: ") + sources.join(QLatin1Char('+')));
+            } catch (const std::exception &e) {
+                garminHistoryLog().warning(QStringLiteral("Failed to save merged %1 for %2").arg(what, date),
+                                           QString::fromUtf8(e.what()));
+                report(date, countKey, Result::Failed, QString::fromUtf8(e.what()));
+            }
+        }
+    }
+
+    ZavorizDatabase &m_database;
+    const GarminHistoryImportOptions &m_options;
+    HistoryImportCounts m_counts;
+    DatedRecords m_jsonSleep;
+    DatedRecords m_fitSleep;
+    DatedRecords m_jsonDaily;
+    DatedRecords m_fitDaily;
+};
+
+QThreadPool &garminImportPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+QString memberName(HistoryImportFileResult::Result result)
+{
+    switch (result) {
+    case Result::Saved:
+        return QStringLiteral("saved");
+    case Result::Skipped:
+        return QStringLiteral("skipped");
+    case Result::Failed:
+        return QStringLiteral("failed");
+    case Result::Rejected:
+        break;
+    }
+    return QStringLiteral("rejected");
+}
+
+HistoryImportCounts GarminHistoryDataParseAndSave::run(ZavorizDatabase &database, const GarminHistoryImportOptions &options)
+{
+    return GarminImportRun(database, options).run();
+}
+
+QFuture<HistoryImportCounts> GarminHistoryDataParseAndSave::parseAndSaveHistoryData(ZavorizDatabase &database,
+                                                                                   GarminHistoryImportOptions options)
+{
+    // Through a promise, so the future holds the import's own exception.
+    return QtConcurrent::run(&garminImportPool(), [&database, options = std::move(options)](
+                                                      QPromise<HistoryImportCounts> &promise) {
+        try {
+            promise.addResult(GarminHistoryDataParseAndSave::run(database, options));
+        } catch (...) {
+            promise.setException(std::current_exception());
+        }
+    });
+}
+
+} // namespace zavoriz

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "integrations/garmin/history_file_parsing/garmin_archive_utils.h"
+#include "integrations/garmin/history_file_parsing/garmin_history_file_type.h"
+#include "settings/settings_repository.h"
+
+#include <QFuture>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <map>
+
+namespace zavoriz {
+
+class ZavorizDatabase;
+
+// Counts of an archive import by kind name ("trainingSession", "sleepData", ...): only the kinds
+// counted at least once. Records written, not files read.
+using HistoryImportCounts = std::map<QString, qint64>;
+
+// What became of one file (or archive entry) of an import.
+struct HistoryImportFileResult {
+    enum class Result { Saved, Skipped, Failed, Rejected };
+    QString file;
+    QString kind;     // a kind name, or "archive" for an archive or its entries
+    Result result = Result::Saved;
+    QString detail;
+
+    bool operator==(const HistoryImportFileResult &) const = default;
+};
+QString memberName(HistoryImportFileResult::Result result);   // "saved", "skipped", "failed", "rejected"
+
+struct GarminHistoryImportOptions {
+    QString path;                                 // a ZIP file or a folder
+    QList<GarminHistoryFileType> kinds;
+    bool shouldOverride = false;                  // for training sessions only
+    std::function<void(double)> onProgress;       // (i + 1) / N after each file of the work list
+    std::function<void(uint64_t bytes)> onExtraction;   // bytes unpacked so far
+    std::function<void(const HistoryImportFileResult &)> onFile;
+    const std::atomic<bool> *cancelled = nullptr; // checked between files and while unpacking
+    ArchiveLimits limits;
+    StorageEnvironment settings = StorageEnvironment::system();   // where the zones are written
+};
+
+// The import of a Garmin Connect export: training sessions from activity FIT files, one sleep
+// and one daily-activity record per date merged from the JSON summaries and the wellness FIT
+// files, and the heart-rate and power zones.
+//
+// The whole import runs on one worker thread, file by file in the order of the work list, each
+// database call awaited before the next file. Sleep and daily records are written only after the
+// last file, all sleep before the first daily record. A file that fails is reported and skipped
+// (its progress still counts). Discovery failures, a breached archive limit and a cancel end the
+// import with an error; the extraction folders are removed in every case.
+class GarminHistoryDataParseAndSave final {
+public:
+    // Blocking; call off the UI thread. Throws what ends the import.
+    static HistoryImportCounts run(ZavorizDatabase &database, const GarminHistoryImportOptions &options);
+    // The same on the import's own worker thread.
+    static QFuture<HistoryImportCounts> parseAndSaveHistoryData(ZavorizDatabase &database,
+                                                               GarminHistoryImportOptions options);
+};
+
+} // namespace zavoriz

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/value.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace fit_codec {
+struct ParsedSleep;
+}
+
+namespace zavoriz {
+
+// Sleep of a Garmin Connect export as the Garmin sleep-summary map the sleep saver stores: the
+// nights of a "*sleepData.json" file, and the night of a wellness sleep FIT file. JSON start and
+// end times without a zone are read as UTC (the export names them GMT).
+std::optional<ValueList> parseGarminSleepData(const QString &path);
+std::optional<Value> parseSleepDataFromFit(const QString &path);
+std::optional<Value> parseSleepDataFromFitBytes(const QByteArray &bytes);
+Value convertParsedSleepToMap(const fit_codec::ParsedSleep &sleep);
+
+// "EXCELLENT" from 80, "GOOD" from 60, "FAIR" from 40, else "POOR".
+QString sleepScoreQualifier(qint64 score);
+
+} // namespace zavoriz

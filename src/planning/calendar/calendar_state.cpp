@@ -1,0 +1,281 @@
+#include "planning/calendar/calendar_state.h"
+
+#include "data/database.h"
+#include "data/table_statements.h"
+#include "data/tables/training_session_entity.h"
+#include "planning/session_links/session_linking_service.h"
+#include "planning/sessions/abstract_planned_training_session_repository.h"
+#include "utils/future_chain.h"
+#include "utils/future_outcome.h"
+#include "utils/logging/zavoriz_logger.h"
+#include "utils/when_done.h"
+
+#include <QPromise>
+
+#include <cmath>
+#include <memory>
+
+namespace zavoriz {
+namespace {
+
+Logger calendarStateLogger()
+{
+    return getLogger(QStringLiteral("CalendarState"));
+}
+
+constexpr std::array<const char *, 12> kCalendarMonthNames{"January", "February", "March",     "April",   "May",      "June",
+                                                           "July",    "August",   "September", "October", "November", "December"};
+constexpr std::array<const char *, 7> kCalendarWeekdayNames{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+
+// The recorded sessions starting in [from, to), newest first, as rows of the flat range form.
+std::vector<ValueMap> calendarTrainingRows(Connection &c, const QDateTime &from, const QDateTime &to)
+{
+    std::vector<ValueMap> rows;
+    const auto sessions = selectRows(c, trainingSessionsTable(),
+                                     QStringLiteral("WHERE start_time >= ? AND start_time < ? ORDER BY start_time DESC"),
+                                     {from, to});
+    for (const TrainingSessionEntity &s : sessions) {
+        const QString prefix = (s.integration.isEmpty() ? QString() : s.integration + QLatin1Char('.')) +
+                               QStringLiteral("training.");
+        ValueMap row;
+        row.insert(prefix + QStringLiteral("id"), s.id);
+        row.insert(prefix + QStringLiteral("start_time"), s.startTime ? Value(*s.startTime) : Value());
+        row.insert(prefix + QStringLiteral("end_time"), s.endTime ? Value(*s.endTime) : Value());
+        row.insert(prefix + QStringLiteral("type"), s.type.isEmpty() ? Value() : Value(s.type));
+        row.insert(prefix + QStringLiteral("duration"), s.durationSeconds ? Value(*s.durationSeconds) : Value());
+        row.insert(prefix + QStringLiteral("hr_average"), s.hrAverage ? Value(*s.hrAverage) : Value());
+        row.insert(prefix + QStringLiteral("distance"), s.totalDistance ? Value(*s.totalDistance) : Value());
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+}  // namespace
+
+CalendarState::CalendarState(Services services, bool showAllTrainingSessions, QObject *parent, const QDateTime &now)
+    : QObject(parent), m_services(services), m_showAllTrainingSessions(showAllTrainingSessions), m_focusedDate(now)
+{
+    load();
+}
+
+CalendarState::~CalendarState() = default;
+
+bool CalendarState::needsDataLoad() const
+{
+    const Cache &c = cache(m_viewMode);
+    return !c.loading && !c.range;
+}
+
+QList<CalendarPlannedSessionItem> CalendarState::getPlannedSessionsForDate(const QDateTime &date) const
+{
+    return cache(m_viewMode).planned.value(date.date());
+}
+
+QList<CalendarTrainingSessionItem> CalendarState::getTrainingSessionsForDate(const QDateTime &date) const
+{
+    return cache(m_viewMode).training.value(date.date());
+}
+
+void CalendarState::setFocusedDate(const QDateTime &date)
+{
+    if (date == m_focusedDate)
+        return;
+    m_focusedDate = date;
+    emit changed();
+}
+
+void CalendarState::setViewMode(CalendarViewMode mode)
+{
+    if (mode == m_viewMode)
+        return;
+    m_viewMode = mode;
+    if (needsDataLoad())
+        load();
+    else
+        emit changed();
+}
+
+void CalendarState::moveFocus(const QDateTime &focused)
+{
+    const CalendarRange before = getVisibleDateRange();
+    m_focusedDate = focused;
+    if (getVisibleDateRange() == before)
+        emit changed();
+    else
+        load();
+}
+
+void CalendarState::navigateNext()
+{
+    if (m_viewMode == CalendarViewMode::Week) {
+        moveFocus(QDateTime(m_focusedDate.date().addDays(7), m_focusedDate.time()));
+    } else {
+        moveFocus(currentMonth().date().addMonths(1).startOfDay());
+    }
+}
+
+void CalendarState::navigatePrevious()
+{
+    if (m_viewMode == CalendarViewMode::Week) {
+        moveFocus(QDateTime(m_focusedDate.date().addDays(-7), m_focusedDate.time()));
+    } else {
+        moveFocus(currentMonth().date().addMonths(-1).startOfDay());
+    }
+}
+
+void CalendarState::goToToday()
+{
+    moveFocus(QDateTime::currentDateTime());
+}
+
+void CalendarState::removePlannedSession(const QString &id)
+{
+    for (Cache &c : m_caches) {
+        for (auto day = c.planned.begin(); day != c.planned.end();) {
+            day->removeIf([&](const CalendarPlannedSessionItem &item) { return item.id == id; });
+            day = day->isEmpty() ? c.planned.erase(day) : std::next(day);
+        }
+    }
+    emit changed();
+}
+
+QFuture<void> CalendarState::reloadCurrentView()
+{
+    return load();
+}
+
+void CalendarState::updateShowAllTrainingSessions(bool show)
+{
+    if (show == m_showAllTrainingSessions)
+        return;
+    m_showAllTrainingSessions = show;
+    load();
+}
+
+QFuture<void> CalendarState::load()
+{
+    const CalendarViewMode mode = m_viewMode;
+    const CalendarRange range = getVisibleDateRange();
+    const quint64 request = ++m_requests;
+    Cache &target = cache(mode);
+    target.loading = true;
+    target.latestRequest = request;
+
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    const auto finish = [this, mode, request, promise](std::optional<LoadResult> result, const CalendarRange &range) {
+        Cache &c = cache(mode);
+        if (request == c.latestRequest) {
+            c.loading = false;
+            if (result) {
+                c.planned = std::move(result->planned);
+                c.training = std::move(result->training);
+                c.range = range;
+                emit changed();
+            }
+        }
+        promise->finish();
+    };
+
+    const bool showAll = m_showAllTrainingSessions && m_services.database;
+    ZavorizDatabase *database = m_services.database;
+    SessionLinkingService *linking = m_services.linking;
+    QFuture<LoadResult> loaded =
+        m_services.plannedSessions->getPlannedSessionsForDateRange(range.start, range.end)
+            .then(uiThread(),
+                  [linking, range](QList<PlannedTrainingSession> sessions) {
+                      // The store's range holds whole days up to the end's day; the range ends before it.
+                      sessions.removeIf([&](const PlannedTrainingSession &s) {
+                          return s.scheduledDate < range.start || s.scheduledDate >= range.end;
+                      });
+                      QFuture<QHash<QString, SessionLinkStatus>> statuses =
+                          linking ? linking->getSessionLinkingStatus(sessions)
+                                  : readyFuture(QHash<QString, SessionLinkStatus>{});
+                      return statuses.then([sessions](QHash<QString, SessionLinkStatus> status) {
+                          LoadResult result;
+                          for (const PlannedTrainingSession &s : sessions) {
+                              result.planned[s.scheduledDate.toLocalTime().date()].append(CalendarPlannedSessionItem{
+                                  s.id, s.templateId, s.scheduledDate, status.value(s.id).isLinked});
+                          }
+                          return result;
+                      });
+                  })
+            .unwrap()
+            .then([database, showAll, range](LoadResult result) -> QFuture<LoadResult> {
+                if (!showAll)
+                    return readyFuture(std::move(result));
+                return database
+                    ->read<std::vector<ValueMap>>([range](Connection &c) { return calendarTrainingRows(c, range.start, range.end); })
+                    .then([result = std::move(result)](std::vector<ValueMap> rows) mutable {
+                        for (const ValueMap &row : rows) {
+                            QString error;
+                            std::optional<CalendarTrainingSessionItem> item =
+                                CalendarTrainingSessionItem::fromMap(row, &error);
+                            if (!item) {
+                                calendarStateLogger().warning(QStringLiteral("Failed to parse training session: ") + error);
+                                continue;
+                            }
+                            result.training[item->startTime.toLocalTime().date()].append(std::move(*item));
+                        }
+                        return std::move(result);
+                    });
+            })
+            .unwrap();
+    whenDone(settle(loaded), this, [finish, range](Outcome<LoadResult> outcome) {
+        if (!outcome.ok())
+            calendarStateLogger().error(QStringLiteral("Error loading calendar sessions: ") + outcome.error);
+        finish(std::move(outcome.value), range);
+    });
+    return promise->future();
+}
+
+CalendarRange CalendarState::visibleRange(CalendarViewMode mode, const QDateTime &focused)
+{
+    const QDate day = focused.toLocalTime().date();
+    if (mode == CalendarViewMode::Week) {
+        const QDate start = weekStart(day);
+        return {start.startOfDay(), start.addDays(7).startOfDay()};
+    }
+    const QDate start = weekStart(QDate(day.year(), day.month(), 1));
+    return {start.startOfDay(), start.addDays(42).startOfDay()};
+}
+
+QDate CalendarState::weekStart(const QDate &day)
+{
+    return day.addDays(1 - day.dayOfWeek());
+}
+
+QString CalendarState::title(CalendarViewMode mode, const QDateTime &focused)
+{
+    const QDate day = focused.toLocalTime().date();
+    if (mode == CalendarViewMode::Month)
+        return QStringLiteral("%1 %2").arg(monthName(day.month())).arg(day.year());
+    const QDate first = weekStart(day);
+    const QDate last = first.addDays(6);
+    if (first.month() == last.month())
+        return QStringLiteral("%1 %2-%3, %4").arg(monthName(first.month())).arg(first.day()).arg(last.day()).arg(first.year());
+    return QStringLiteral("%1 %2 - %3 %4, %5")
+        .arg(monthName(first.month()))
+        .arg(first.day())
+        .arg(monthName(last.month()))
+        .arg(last.day())
+        .arg(first.year());
+}
+
+int CalendarState::weekButtonNumber(const QDate &weekStart)
+{
+    const qint64 d = QDate(weekStart.year(), 1, 1).daysTo(weekStart);
+    return int(std::floor(double(d - weekStart.dayOfWeek() + 10) / 7.0));
+}
+
+QString CalendarState::monthName(int month)
+{
+    return month >= 1 && month <= 12 ? QString::fromLatin1(kCalendarMonthNames[size_t(month - 1)]) : QString();
+}
+
+QString CalendarState::weekdayAbbreviation(int weekday)
+{
+    return weekday >= 1 && weekday <= 7 ? QString::fromLatin1(kCalendarWeekdayNames[size_t(weekday - 1)]) : QString();
+}
+
+}  // namespace zavoriz

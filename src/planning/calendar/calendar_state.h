@@ -1,0 +1,106 @@
+#pragma once
+
+#include "planning/calendar/calendar_items.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFuture>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+namespace zavoriz {
+
+class AbstractPlannedTrainingSessionRepository;
+class SessionLinkingService;
+class ZavorizDatabase;
+
+// The state of the planning calendar: the view mode, the focused date, the range each mode shows
+// and, per mode, the planned and recorded sessions of the range it last loaded, by local day.
+// It does not follow the planned-session store: views reload it after their changes. Ranges
+// step by calendar days, so a day that changes its clocks keeps midnight bounds. A load started
+// later is never overwritten by one started earlier. UI thread; owned by the planning page's
+// calendar part.
+class CalendarState final : public QObject {
+    Q_OBJECT
+public:
+    struct Services {
+        AbstractPlannedTrainingSessionRepository *plannedSessions = nullptr;   // required
+        SessionLinkingService *linking = nullptr;   // none: every planned session reads as not linked
+        ZavorizDatabase *database = nullptr;        // none: no recorded sessions
+    };
+
+    // Starts in month mode on `now` and loads it at once.
+    CalendarState(Services services, bool showAllTrainingSessions, QObject *parent = nullptr,
+                  const QDateTime &now = QDateTime::currentDateTime());
+    ~CalendarState() override;
+
+    CalendarViewMode viewMode() const { return m_viewMode; }
+    QDateTime focusedDate() const { return m_focusedDate; }
+    bool showAllTrainingSessions() const { return m_showAllTrainingSessions; }
+    bool needsDataLoad() const;
+    CalendarRange getVisibleDateRange() const { return visibleRange(m_viewMode, m_focusedDate); }
+    QDateTime currentWeek() const { return weekStart(m_focusedDate.date()).startOfDay(); }
+    QDateTime currentMonth() const { return QDate(m_focusedDate.date().year(), m_focusedDate.date().month(), 1).startOfDay(); }
+    QString displayTitle() const { return title(m_viewMode, m_focusedDate); }
+    // The day's sessions in the current mode's cache (empty for a day it does not hold).
+    QList<CalendarPlannedSessionItem> getPlannedSessionsForDate(const QDateTime &date) const;
+    QList<CalendarTrainingSessionItem> getTrainingSessionsForDate(const QDateTime &date) const;
+
+    // Notifies when it differs; loads nothing.
+    void setFocusedDate(const QDateTime &date);
+    // Loads a mode that has never completed a load; else only notifies.
+    void setViewMode(CalendarViewMode mode);
+    void navigateNext();
+    void navigatePrevious();
+    void goToToday();
+    void removePlannedSession(const QString &id);
+    QFuture<void> reloadCurrentView();
+    void updateShowAllTrainingSessions(bool show);
+
+    // Week: Monday of the date's week to the next Monday. Month: the Monday on or before the
+    // first to 42 days later. Both at local midnight.
+    static CalendarRange visibleRange(CalendarViewMode mode, const QDateTime &focused);
+    static QDate weekStart(const QDate &day);
+    // "March 3-9, 2025", "December 29 - January 4, 2025", "March 2025".
+    static QString title(CalendarViewMode mode, const QDateTime &focused);
+    // The number of a month row's week button: floor((days since 1 January + 9) / 7) for a Monday.
+    static int weekButtonNumber(const QDate &weekStart);
+    static QString monthName(int month);   // 1..12, English
+    static QString weekdayAbbreviation(int weekday);   // 1 (Mon) .. 7 (Sun)
+
+signals:
+    void changed();
+
+private:
+    struct Cache {
+        QMap<QDate, QList<CalendarPlannedSessionItem>> planned;
+        QMap<QDate, QList<CalendarTrainingSessionItem>> training;
+        std::optional<CalendarRange> range;
+        bool loading = false;
+        quint64 latestRequest = 0;   // the newest load started for this mode
+    };
+    struct LoadResult {
+        QMap<QDate, QList<CalendarPlannedSessionItem>> planned;
+        QMap<QDate, QList<CalendarTrainingSessionItem>> training;
+    };
+
+    Cache &cache(CalendarViewMode mode) { return m_caches[size_t(mode)]; }
+    const Cache &cache(CalendarViewMode mode) const { return m_caches[size_t(mode)]; }
+    QFuture<void> load();
+    void moveFocus(const QDateTime &focused);
+
+    Services m_services;
+    bool m_showAllTrainingSessions = false;
+    CalendarViewMode m_viewMode = CalendarViewMode::Month;
+    QDateTime m_focusedDate;
+    std::array<Cache, 2> m_caches;
+    quint64 m_requests = 0;
+};
+
+}  // namespace zavoriz

@@ -1,0 +1,152 @@
+#include "planning/calendar/views/multi_level_calendar_widget.h"
+
+#include "app/theme/theme_colors.h"
+#include "common_components/material_icons.h"
+#include "common_components/views/zavoriz_button.h"
+#include "planning/calendar/calendar_state.h"
+#include "planning/calendar/views/month_calendar_view.h"
+#include "planning/calendar/views/week_calendar_view.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace zavoriz {
+
+MultiLevelCalendarWidget::MultiLevelCalendarWidget(PlanningState &planning, CalendarState &calendar,
+                                                   PlanningPageHoverState *hover, QWidget *parent)
+    : QWidget(parent), m_planning(planning), m_calendar(calendar), m_hover(hover)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 12, 0, 0);
+    layout->setSpacing(0);
+
+    auto *modes = new QHBoxLayout;
+    modes->setSpacing(8);
+    modes->addStretch();
+    m_monthButton = new ZavorizOutlinedButton(QStringLiteral("Month"), [this] { switchView(int(CalendarViewMode::Month)); }, this);
+    m_weekButton = new ZavorizOutlinedButton(QStringLiteral("Week"), [this] { switchView(int(CalendarViewMode::Week)); }, this);
+    modes->addWidget(m_monthButton);
+    modes->addWidget(m_weekButton);
+    modes->addStretch();
+    layout->addLayout(modes);
+    layout->addSpacing(16);
+
+    auto *navigation = new QHBoxLayout;
+    navigation->setContentsMargins(16, 0, 16, 0);
+    navigation->addWidget(new ZavorizIconButton(materialIcon("chevron_left"), [this] { m_calendar.navigatePrevious(); }, 16, this));
+    m_title = new QLabel(this);
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setCursor(Qt::PointingHandCursor);
+    m_title->installEventFilter(this);
+    navigation->addWidget(m_title, 1);
+    navigation->addWidget(new ZavorizIconButton(materialIcon("chevron_right"), [this] { m_calendar.navigateNext(); }, 16, this));
+    layout->addLayout(navigation);
+
+    m_body = new QWidget(this);
+    auto *bodyLayout = new QVBoxLayout(m_body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_body, 1);
+    m_fade = new QGraphicsOpacityEffect(m_body);
+    m_fade->setOpacity(0.0);
+    m_body->setGraphicsEffect(m_fade);
+    m_fadeAnimation = new QPropertyAnimation(m_fade, "opacity", this);
+    m_fadeAnimation->setDuration(140);
+    m_fadeAnimation->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(m_fadeAnimation, &QPropertyAnimation::finished, this, [this] {
+        if (m_fade->opacity() >= 1.0)
+            emit viewShown();
+    });
+
+    connect(&calendar, &CalendarState::changed, this, &MultiLevelCalendarWidget::render);
+    showCurrentView();
+    render();
+    m_fadeAnimation->setStartValue(0.0);
+    m_fadeAnimation->setEndValue(1.0);
+    m_fadeAnimation->start();
+}
+
+QString MultiLevelCalendarWidget::titleText() const
+{
+    return m_title->text();
+}
+
+bool MultiLevelCalendarWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_title && event->type() == QEvent::MouseButtonRelease) {
+        m_calendar.goToToday();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MultiLevelCalendarWidget::render()
+{
+    const ThemeColors &theme = currentTheme();
+    const bool month = m_calendar.viewMode() == CalendarViewMode::Month;
+    for (KitButton *button : {m_monthButton, m_weekButton}) {
+        const bool active = (button == m_monthButton) == month;
+        button->setBackgroundColor(active ? std::optional<QColor>(withOpacity(theme.primary, 0.1)) : std::nullopt);
+        button->setCustomLabelColor(active ? std::optional<QColor>(theme.primary) : std::nullopt);
+        QFont f = button->font();
+        f.setWeight(active ? QFont::DemiBold : QFont::Normal);
+        button->setFont(f);
+    }
+    QFont titleFont = m_title->font();
+    titleFont.setPixelSize(22);
+    titleFont.setWeight(QFont::Bold);
+    m_title->setFont(titleFont);
+    m_title->setText(m_calendar.displayTitle());
+    if (!m_switching && ((month && !m_month) || (!month && !m_week)))
+        showCurrentView();
+}
+
+void MultiLevelCalendarWidget::showCurrentView()
+{
+    // The old view may be the one whose click switched the mode: it goes after its event.
+    for (QWidget *old : {static_cast<QWidget *>(m_month), static_cast<QWidget *>(m_week)}) {
+        if (old) {
+            old->hide();
+            old->deleteLater();
+        }
+    }
+    m_month = nullptr;
+    m_week = nullptr;
+    QWidget *view = nullptr;
+    if (m_calendar.viewMode() == CalendarViewMode::Week)
+        view = m_week = new WeekCalendarView(m_planning, m_calendar, m_hover, m_body);
+    else
+        view = m_month = new MonthCalendarView(m_planning, m_calendar, m_hover, m_body);
+    m_body->layout()->addWidget(view);
+    emit viewCreated(view);
+}
+
+void MultiLevelCalendarWidget::switchView(int mode)
+{
+    const auto target = CalendarViewMode(mode);
+    if (target == m_calendar.viewMode() || m_switching)
+        return;
+    m_switching = true;
+    m_fadeAnimation->stop();
+    m_fadeAnimation->setStartValue(m_fade->opacity());
+    m_fadeAnimation->setEndValue(0.0);
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(m_fadeAnimation, &QPropertyAnimation::finished, this, [this, target, once] {
+        disconnect(*once);
+        m_calendar.setViewMode(target);
+        m_switching = false;
+        showCurrentView();
+        render();
+        m_fadeAnimation->setStartValue(0.0);
+        m_fadeAnimation->setEndValue(1.0);
+        m_fadeAnimation->start();
+    });
+    m_fadeAnimation->start();
+}
+
+}  // namespace zavoriz

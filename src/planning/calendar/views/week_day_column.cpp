@@ -1,0 +1,357 @@
+#include "planning/calendar/views/week_day_column.h"
+
+#include "app/theme/theme_colors.h"
+#include "common_components/material_icons.h"
+#include "common_components/views/kit_paint.h"
+#include "planning/calendar/planning_drag_payload.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace zavoriz {
+namespace {
+
+QString weekColumnDuration(qint64 seconds)
+{
+    const qint64 minutes = seconds / 60;
+    return minutes >= 60 ? QStringLiteral("%1h %2m").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'))
+                         : QStringLiteral("%1 min").arg(minutes);
+}
+
+}  // namespace
+
+WeekDayColumn::WeekDayColumn(const QDate &date, const TimeSlotInfo &info, QList<CalendarPlannedSessionItem> planned,
+                             QList<CalendarTrainingSessionItem> recorded, QList<TrainingSessionTemplate> templates,
+                             QList<PlannedTrainingSession> sessions, QWidget *parent)
+    : QWidget(parent), m_date(date), m_info(info), m_planned(std::move(planned)), m_recorded(std::move(recorded)),
+      m_templates(std::move(templates)), m_sessions(std::move(sessions))
+{
+    setAcceptDrops(true);
+    setMouseTracking(true);
+    setMinimumHeight(int(m_info.slotCount * m_info.slotHeight));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize WeekDayColumn::sizeHint() const
+{
+    return QSize(120, int(m_info.slotCount * m_info.slotHeight));
+}
+
+QDateTime WeekDayColumn::slotTime(int slot) const
+{
+    const int minutes = slot * m_info.minutesPerSlot;
+    return QDateTime(m_date, QTime(minutes / 60, minutes % 60));
+}
+
+int WeekDayColumn::slotAt(const QPoint &point) const
+{
+    return std::clamp(int(point.y() / m_info.slotHeight), 0, m_info.slotCount - 1);
+}
+
+QDateTime WeekDayColumn::slotTimeAt(const QPoint &point) const
+{
+    return slotTime(slotAt(point));
+}
+
+std::optional<QRectF> WeekDayColumn::blockRect(const QString &sessionId) const
+{
+    for (const Block &b : m_blocks) {
+        if ((b.planned && b.planned->id == sessionId) || (b.recorded && b.recorded->id == sessionId))
+            return b.rect;
+    }
+    return std::nullopt;
+}
+
+void WeekDayColumn::layoutBlocks()
+{
+    m_blocks.clear();
+    for (int slot = 0; slot < m_info.slotCount; ++slot) {
+        const int minutes = slot * m_info.minutesPerSlot;
+        QList<Block> inSlot;
+        for (const CalendarPlannedSessionItem &item : m_planned) {
+            if (liesInSlot(item.scheduledDate, minutes / 60, minutes % 60, m_info.minutesPerSlot))
+                inSlot.append(Block{{}, item, std::nullopt});
+        }
+        for (const CalendarTrainingSessionItem &item : m_recorded) {
+            if (liesInSlot(item.startTime, minutes / 60, minutes % 60, m_info.minutesPerSlot))
+                inSlot.append(Block{{}, std::nullopt, item});
+        }
+        if (inSlot.isEmpty())
+            continue;
+        // Several sessions of one slot share its width, so each can be reached and dragged.
+        const double top = slot * m_info.slotHeight + 1;
+        const double share = (this->width() - 3.0) / double(inSlot.size());
+        for (qsizetype i = 0; i < inSlot.size(); ++i) {
+            inSlot[i].rect = QRectF(2 + i * share, top, share - 1, m_info.slotHeight - 2);
+            m_blocks.append(inSlot[i]);
+        }
+    }
+}
+
+const WeekDayColumn::Block *WeekDayColumn::blockAt(const QPoint &point) const
+{
+    for (const Block &b : m_blocks) {
+        if (b.rect.contains(point))
+            return &b;
+    }
+    return nullptr;
+}
+
+void WeekDayColumn::paintEvent(QPaintEvent *)
+{
+    layoutBlocks();
+    const ThemeColors &theme = currentTheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(withOpacity(theme.outlineVariant, 0.3), 0.5));
+    p.drawLine(QPointF(0.25, 0), QPointF(0.25, height()));
+
+    for (int slot = 0; slot < m_info.slotCount; ++slot) {
+        const QRectF rect(0.5, slot * m_info.slotHeight, width() - 0.5, m_info.slotHeight);
+        bool empty = true;
+        QColor tint;
+        for (const Block &b : m_blocks) {
+            if (b.rect.top() >= rect.top() && b.rect.top() < rect.bottom()) {
+                empty = false;
+                tint = b.recorded ? sportColor(b.recorded->type)
+                                  : workoutTypeColor(templateOrPlaceholder(m_templates, b.planned->templateId).workoutType);
+                break;
+            }
+        }
+        const bool dragOver = m_dragSlot == slot;
+        const bool hovered = m_hoveredSlot == slot;
+        QColor fill = Qt::transparent;
+        if (dragOver)
+            fill = withOpacity(theme.primary, 0.3);
+        else if (empty && hovered)
+            fill = withOpacity(theme.primary, 0.1);
+        else if (!empty)
+            fill = withOpacity(tint, 0.3);
+        p.fillRect(rect, fill);
+        p.setPen(QPen(withOpacity(theme.outlineVariant, 0.2), 0.5));
+        p.drawLine(rect.bottomLeft(), rect.bottomRight());
+        if (empty && (dragOver || hovered))
+            drawIconGlyph(p, rect, materialIcon("add"), theme.primary, 16);
+    }
+    for (const Block &b : m_blocks) {
+        if (b.planned)
+            paintPlanned(p, b, b.planned->id == m_hoveredBlockId);
+        else
+            paintRecorded(p, b);
+    }
+}
+
+void WeekDayColumn::paintPlanned(QPainter &p, const Block &b, bool hovered) const
+{
+    const ThemeColors &theme = currentTheme();
+    const TrainingSessionTemplate t = templateOrPlaceholder(m_templates, b.planned->templateId);
+    const bool roomy = m_info.slotHeight >= 40;
+    const double padX = roomy ? 4 : 2;
+    const double padY = roomy ? 2 : 1;
+    QRectF box = b.rect.adjusted(1, 1, -1, -1);
+    if (hovered) {
+        const QPointF c = box.center();
+        box = QRectF(c.x() - box.width() * 0.515, c.y() - box.height() * 0.515, box.width() * 1.03, box.height() * 1.03);
+    }
+    paintRoundedBox(p, box, 4, hovered ? withOpacity(theme.primary, 0.1) : withOpacity(theme.surface, 0.9),
+                    linkStatusColor(b.planned->isLinked), 2);
+    QRectF content = box.adjusted(padX + 1, padY + 1, -padX - 1, -padY - 1);
+    QFont font = this->font();
+    font.setPixelSize(roomy ? 12 : 10);
+    font.setWeight(QFont::Medium);
+    p.setFont(font);
+    const QFontMetricsF metrics(font);
+    const double lineHeight = metrics.height();
+    double x = content.left();
+    if (m_info.slotHeight >= 30) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(workoutTypeColor(t.workoutType));
+        p.drawEllipse(QRectF(x, content.top() + (lineHeight - 6) / 2, 6, 6));
+        x += 10;
+    }
+    p.setPen(theme.onSurface);
+    const QRectF titleRect(x, content.top(), content.right() - x, lineHeight);
+    p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(t.title, Qt::ElideRight, titleRect.width()));
+    if (m_info.slotHeight >= 60 && content.height() > lineHeight * 2) {
+        QFont small = font;
+        small.setPixelSize(10);
+        small.setWeight(QFont::Normal);
+        p.setFont(small);
+        p.setPen(withOpacity(theme.onSurface, 0.6));
+        const QRectF second(content.left(), content.top() + lineHeight + 2, content.width(), QFontMetricsF(small).height());
+        p.drawText(second, Qt::AlignLeft | Qt::AlignVCenter,
+                   formatTimeSlot(b.planned->scheduledDate.toLocalTime().time()) +
+                       (b.planned->isLinked ? QStringLiteral(" · linked") : QString()));
+    }
+}
+
+void WeekDayColumn::paintRecorded(QPainter &p, const Block &b) const
+{
+    const ThemeColors &theme = currentTheme();
+    const QColor color = sportColor(b.recorded->type);
+    const QRectF box = b.rect.adjusted(1, 1, -1, -1);
+    paintRoundedBox(p, box, 4, withOpacity(theme.surface, 0.85), withOpacity(color, 0.8), 1);
+    p.fillRect(QRectF(box.left(), box.top() + 2, 3, box.height() - 4), color);
+    QFont font = this->font();
+    font.setPixelSize(m_info.slotHeight >= 40 ? 11 : 9);
+    p.setFont(font);
+    const QFontMetricsF metrics(font);
+    const QRectF content = box.adjusted(7, 2, -3, -2);
+    QString line = b.recorded->type;
+    QString detail = weekColumnDuration(b.recorded->durationSeconds);
+    if (b.recorded->distance)
+        detail += QStringLiteral(" · %1 km").arg(*b.recorded->distance / 1000.0, 0, 'f', 1);
+    p.setPen(theme.onSurface);
+    p.drawText(QRectF(content.left(), content.top(), content.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               metrics.elidedText(line, Qt::ElideRight, content.width()));
+    if (content.height() >= metrics.height() * 2) {
+        p.setPen(withOpacity(theme.onSurface, 0.65));
+        p.drawText(QRectF(content.left(), content.top() + metrics.height(), content.width(), metrics.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(detail, Qt::ElideRight, content.width()));
+    }
+}
+
+void WeekDayColumn::setHoveredSlot(std::optional<int> slot)
+{
+    if (slot == m_hoveredSlot)
+        return;
+    if (m_hoveredSlot)
+        emit dayHovered(slotTime(*m_hoveredSlot), false);
+    m_hoveredSlot = slot;
+    if (slot)
+        emit dayHovered(slotTime(*slot), true);
+    update();
+}
+
+void WeekDayColumn::mousePressEvent(QMouseEvent *event)
+{
+    layoutBlocks();
+    const Block *block = blockAt(event->position().toPoint());
+    m_pressedSession.reset();
+    m_dragStarted = false;
+    if (block && block->planned) {
+        const PlannedTrainingSession session = plannedSessionOrFallback(m_sessions, *block->planned);
+        if (event->button() == Qt::RightButton) {
+            emit sessionMenuRequested(session, templateOrPlaceholder(m_templates, session.templateId),
+                                      event->globalPosition().toPoint());
+            return;
+        }
+        if (event->button() == Qt::LeftButton) {
+            m_pressedSession = session;
+            m_pressPosition = event->position().toPoint();
+        }
+    }
+    event->accept();
+}
+
+void WeekDayColumn::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint point = event->position().toPoint();
+    if (m_pressedSession && (event->buttons() & Qt::LeftButton) && !m_dragStarted &&
+        (point - m_pressPosition).manhattanLength() >= QApplication::startDragDistance()) {
+        m_dragStarted = true;
+        const PlannedTrainingSession session = *m_pressedSession;
+        const TrainingSessionTemplate t = templateOrPlaceholder(m_templates, session.templateId);
+        auto *drag = new QDrag(this);
+        drag->setMimeData(plannedSessionDragData(session));
+        // The image: a small raised card with the title, grabbed where the pointer took it.
+        const std::optional<QRectF> rect = blockRect(session.id);
+        const QSize size(std::min(120, rect ? int(rect->width()) : 120), std::min(40, rect ? int(rect->height()) : 40));
+        QPixmap image(size);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            paintRoundedBox(p, QRectF(1, 1, size.width() - 2, size.height() - 2), 4, withOpacity(currentTheme().surface, 0.9),
+                            linkStatusColor(false), 2);
+            p.setPen(currentTheme().onSurface);
+            p.drawText(QRectF(6, 0, size.width() - 12, size.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                       QFontMetrics(font()).elidedText(t.title, Qt::ElideRight, size.width() - 12));
+        }
+        drag->setPixmap(image);
+        if (rect)
+            drag->setHotSpot(m_pressPosition - rect->topLeft().toPoint());
+        m_pressedSession.reset();
+        drag->exec(Qt::MoveAction);
+        return;
+    }
+    layoutBlocks();
+    const Block *block = blockAt(point);
+    const QString hoveredId = block && block->planned ? block->planned->id : QString();
+    if (hoveredId != m_hoveredBlockId) {
+        m_hoveredBlockId = hoveredId;
+        update();
+    }
+    setCursor(block ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    if (block && block->planned)
+        setCursor(Qt::PointingHandCursor);
+    setHoveredSlot(slotAt(point));
+}
+
+void WeekDayColumn::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool wasDrag = m_dragStarted;
+    m_pressedSession.reset();
+    m_dragStarted = false;
+    if (event->button() != Qt::LeftButton || wasDrag)
+        return;
+    layoutBlocks();
+    const Block *block = blockAt(event->position().toPoint());
+    if (block && block->recorded)
+        return;   // a recorded block keeps its clicks
+    emit timeSlotTapped(slotTimeAt(event->position().toPoint()));
+}
+
+void WeekDayColumn::leaveEvent(QEvent *)
+{
+    m_hoveredBlockId.clear();
+    setHoveredSlot(std::nullopt);
+}
+
+void WeekDayColumn::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    if (data->hasFormat(QString::fromLatin1(kTemplateDragMime)) || data->hasFormat(QString::fromLatin1(kPlannedSessionDragMime))) {
+        m_dragSlot = slotAt(event->position().toPoint());
+        event->acceptProposedAction();
+        update();
+    }
+}
+
+void WeekDayColumn::dragMoveEvent(QDragMoveEvent *event)
+{
+    const int slot = slotAt(event->position().toPoint());
+    if (m_dragSlot != slot) {
+        m_dragSlot = slot;
+        update();
+    }
+    event->acceptProposedAction();
+}
+
+void WeekDayColumn::dragLeaveEvent(QDragLeaveEvent *)
+{
+    m_dragSlot.reset();
+    update();
+}
+
+void WeekDayColumn::dropEvent(QDropEvent *event)
+{
+    m_dragSlot.reset();
+    update();
+    const QDateTime time = slotTimeAt(event->position().toPoint());
+    if (std::optional<TrainingSessionTemplate> t = templateFromDrag(event->mimeData())) {
+        event->acceptProposedAction();
+        emit templateDropped(*t, time);
+    } else if (std::optional<PlannedTrainingSession> s = plannedSessionFromDrag(event->mimeData())) {
+        event->acceptProposedAction();
+        emit sessionMoved(*s, time);
+    }
+}
+
+}  // namespace zavoriz

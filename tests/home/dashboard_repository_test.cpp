@@ -1,0 +1,207 @@
+#include "home/dashboard/dashboard_repository.h"
+#include "home/use_cases/find_best_position_for_widget.h"
+
+#include "home/home_test_widgets.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace zavoriz {
+namespace {
+
+using testing::dashboardTestWidget;
+
+class DashboardFiles : public ::testing::Test {
+protected:
+    QString settings() const { return m_dir.path(); }
+    QString dashboards() const { return QDir(settings()).filePath("dashboards"); }
+    QString dashboardFile(const QString &name) const { return QDir(dashboards()).filePath(name + ".json"); }
+    DashboardRepository repository() const
+    {
+        const QString dir = settings();
+        return DashboardRepository([dir] { return QtFuture::makeReadyFuture(dir); });
+    }
+    void writeText(const QString &path, const QByteArray &text) const
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    QByteArray readText(const QString &path) const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(DashboardFiles, ListsOnlyLowerCaseJsonFiles)
+{
+    EXPECT_TRUE(repository().listDashboards().result().isEmpty());
+    writeText(dashboardFile("a"), "[]");
+    writeText(QDir(dashboards()).filePath("b.txt"), "[]");
+    writeText(QDir(dashboards()).filePath("c.JSON"), "[]");
+    writeText(QDir(dashboards()).filePath("morning.run.json"), "[]");
+    QDir(dashboards()).mkdir("d.json");
+    QStringList names = repository().listDashboards().result();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"a", "morning.run"}));
+}
+
+struct StoredTextCase {
+    const char *name;
+    QByteArray text;
+};
+class DashboardFileText : public DashboardFiles, public ::testing::WithParamInterface<StoredTextCase> {};
+
+TEST_P(DashboardFileText, ReadsAsEmptyAndStaysUnchanged)
+{
+    writeText(dashboardFile("run"), GetParam().text);
+    EXPECT_TRUE(repository().getDashboardWidgets("run").result().empty());
+    EXPECT_EQ(readText(dashboardFile("run")), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, DashboardFileText,
+                         ::testing::Values(StoredTextCase{"empty_array", "[]"}, StoredTextCase{"nothing", ""},
+                                           StoredTextCase{"object", "{}"}, StoredTextCase{"broken", "[{\"type\": "},
+                                           StoredTextCase{"array_of_numbers", "[1, 2]"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DashboardFiles, WritesCompactArraysAndReadsThemBack)
+{
+    repository().writeSingleDashboard("empty", {}).waitForFinished();
+    EXPECT_EQ(readText(dashboardFile("empty")), "[]");
+
+    const std::vector<ZavorizWidget> widgets{dashboardTestWidget("a", ZavorizWidgetType::Graph, 0, 0, 4, 3),
+                                             dashboardTestWidget("b", ZavorizWidgetType::QueryValue, 4, 0, 2, 2)};
+    repository().writeSingleDashboard("My Run: Week 1", widgets).waitForFinished();
+    const QByteArray text = readText(dashboardFile("My Run: Week 1"));
+    EXPECT_FALSE(text.contains('\n'));
+    const std::vector<ZavorizWidget> back = repository().getDashboardWidgets("My Run: Week 1").result();
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0], widgets[0]);
+    EXPECT_EQ(back[1], widgets[1]);
+    EXPECT_EQ(back[1].x, 4);
+}
+
+TEST_F(DashboardFiles, KeepsAnUnreadableFileBeforeWritingOverIt)
+{
+    writeText(dashboardFile("run"), "{}");
+    repository().writeSingleDashboard("run", {dashboardTestWidget("a")}).waitForFinished();
+    EXPECT_EQ(readText(dashboardFile("run") + ".bak"), "{}");
+    EXPECT_EQ(repository().getDashboardWidgets("run").result().size(), 1u);
+    // Now readable: the next write keeps no second copy, and the first copy stays.
+    repository().writeSingleDashboard("run", {}).waitForFinished();
+    EXPECT_FALSE(QFileInfo::exists(dashboardFile("run") + ".1.bak"));
+    EXPECT_EQ(readText(dashboardFile("run") + ".bak"), "{}");
+    // A second broken file does not replace the first copy.
+    writeText(dashboardFile("run"), "[oops");
+    repository().writeSingleDashboard("run", {}).waitForFinished();
+    EXPECT_EQ(readText(dashboardFile("run") + ".bak"), "{}");
+    EXPECT_EQ(readText(dashboardFile("run") + ".1.bak"), "[oops");
+    EXPECT_EQ(repository().listDashboards().result(), QStringList{"run"});
+}
+
+TEST_F(DashboardFiles, KeepsAnUnreadableWidgetAsItWasWritten)
+{
+    writeText(dashboardFile("run"), R"([{"type": 5, "name": "kept"}])");
+    const std::vector<ZavorizWidget> widgets = repository().getDashboardWidgets("run").result();
+    ASSERT_EQ(widgets.size(), 1u);
+    EXPECT_TRUE(widgets[0].isFallback());
+    repository().writeSingleDashboard("run", widgets).waitForFinished();
+    EXPECT_EQ(readText(dashboardFile("run")), R"([{"type":5,"name":"kept"}])");
+}
+
+class UnusableDashboardName : public DashboardFiles, public ::testing::WithParamInterface<QString> {};
+
+TEST_P(UnusableDashboardName, IsRefusedBeforeAnyFileIsTouched)
+{
+    const QString name = GetParam();
+    EXPECT_FALSE(dashboardNameProblem(name).isEmpty());
+    EXPECT_THROW(repository().writeSingleDashboard(name, {}).waitForFinished(), DashboardFileError);
+    EXPECT_TRUE(repository().getDashboardWidgets(name).result().empty());
+    EXPECT_FALSE(repository().deleteDashboard(name).result());
+    EXPECT_FALSE(QFileInfo::exists(dashboards()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, UnusableDashboardName,
+                         ::testing::Values(QString(), QString("."), QString(".."), QString("../escape"),
+                                           QString("a/b"), QString("a\\b"), QString("tab\there"),
+                                           QString("line\nbreak"), QString(256, QChar('x')),
+                                           QString(128, QChar(0x00E9))));
+
+TEST_F(DashboardFiles, AcceptsLongAndUnusualNames)
+{
+    EXPECT_TRUE(dashboardNameProblem(QString(250, QChar('x'))).isEmpty());
+    EXPECT_TRUE(dashboardNameProblem("Läufe 🏃 .. 2024").isEmpty());
+}
+
+TEST_F(DashboardFiles, DeletesOnlyExistingFiles)
+{
+    EXPECT_FALSE(repository().deleteDashboard("missing").result());
+    writeText(dashboardFile("run"), "[]");
+    EXPECT_TRUE(repository().deleteDashboard("run").result());
+    EXPECT_FALSE(QFileInfo::exists(dashboardFile("run")));
+}
+
+TEST_F(DashboardFiles, MigratesTheOldSingleFile)
+{
+    writeText(dashboardFile("B"), "[]");
+    const QString old = QDir(settings()).filePath("dashboard.json");
+    writeText(old, R"({"A": [{"type": "queryValue", "id": "a1"}], "B": [{"type": "graph", "id": "b1"}, {"type": "graph", "id": "b2"}]})");
+    const DashboardList loaded = repository().loadDashboardPlatformSpecific().result();
+    EXPECT_FALSE(QFileInfo::exists(old));
+    ASSERT_EQ(loaded.size(), 2u);
+    for (const NamedDashboard &dashboard : loaded)
+        EXPECT_EQ(dashboard.widgets.size(), dashboard.name == "A" ? 1u : 2u) << dashboard.name.toStdString();
+}
+
+TEST_F(DashboardFiles, LeavesAnEmptyOldFileInPlace)
+{
+    const QString old = QDir(settings()).filePath("dashboard.json");
+    writeText(old, "");
+    repository().migrateDashboardsNative().waitForFinished();
+    EXPECT_TRUE(QFileInfo::exists(old));
+    EXPECT_TRUE(repository().listDashboards().result().isEmpty());
+}
+
+struct OldFileCase {
+    const char *name;
+    QByteArray text;
+    QStringList migrated;
+};
+class OldFileSetAside : public DashboardFiles, public ::testing::WithParamInterface<OldFileCase> {};
+
+TEST_P(OldFileSetAside, KeepsTheOldFileAsBackup)
+{
+    const QString old = QDir(settings()).filePath("dashboard.json");
+    writeText(old, GetParam().text);
+    repository().migrateDashboardsNative().waitForFinished();
+    EXPECT_FALSE(QFileInfo::exists(old));
+    EXPECT_EQ(readText(old + ".bak"), GetParam().text);
+    EXPECT_EQ(repository().listDashboards().result(), GetParam().migrated);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OldFileSetAside,
+    ::testing::Values(OldFileCase{"broken_json", "{\"A\": [", {}}, OldFileCase{"array", "[]", {}},
+                      OldFileCase{"widget_not_object", R"({"A": [1]})", {}},
+                      OldFileCase{"unusable_name", R"({"A": [], "../evil": []})", {"A"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(FindBestPositionForWidget, GoesBelowTheLowestWidget)
+{
+    EXPECT_EQ(findBestPositionForWidget({}), (WidgetPosition{0, 0}));
+    EXPECT_EQ(findBestPositionForWidget({dashboardTestWidget("a", ZavorizWidgetType::Graph, 3, 0, 2, 4),
+                                         dashboardTestWidget("b", ZavorizWidgetType::Graph, 6, 2, 2, 5)}),
+              (WidgetPosition{0, 7}));
+}
+
+}  // namespace
+}  // namespace zavoriz

@@ -1,0 +1,233 @@
+#include "data/database.h"
+#include "data/table_statements.h"
+#include "data/tables/garmin_daily_activity.h"
+#include "data/tables/garmin_sleep.h"
+#include "data/tables/training_session_entity.h"
+#include "integrations/garmin/history_file_parsing/garmin_history_data_parse_and_save.h"
+#include "integrations/history/archive_fixture.h"
+#include "packages/fit_codec/wellness_files.h"
+#include "settings/athlete_settings/athlete_settings_file.h"
+#include "settings/storage_fixture.h"
+#include "training/fit_import/fit_activity_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace zavoriz {
+namespace {
+
+using testing::ZipFixture;
+
+QByteArray bytesOf(const std::vector<uint8_t> &bytes)
+{
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+}
+
+const QList<GarminHistoryFileType> allKinds = {
+    GarminHistoryFileType::TrainingSession, GarminHistoryFileType::DailyActivity, GarminHistoryFileType::DailyWellness,
+    GarminHistoryFileType::HeartRateZones,  GarminHistoryFileType::PowerZones,    GarminHistoryFileType::SleepData};
+
+// A small export: two activities (one named by its date), a monitoring day and a sleep night
+// as FIT files, the daily summaries and nights as JSON, both zone files, and one broken file
+// of each kind.
+ZipFixture exportWithEverything()
+{
+    using namespace wellness;
+    fitwrite::FileIdParams second;
+    second.timeCreated = fitwrite::kStartMs + 86400000;
+    const int64_t nightStart = localMs(2024, 3, 4, 23, 0);
+    const int64_t dayTime = localMs(2024, 3, 5, 8, 0);
+    const QByteArray uploaded =
+        ZipFixture()
+            .file(QStringLiteral("user_1001.fit"), bytesOf(fitwrite::runActivity(120, 60)))
+            .file(QStringLiteral("2015-10-13-08-43-15.fit"), bytesOf(fitwrite::runActivity(60, 60, false, false, second)))
+            .file(QStringLiteral("user_1002.fit"), "not a FIT file at all")
+            .file(QStringLiteral("7_monitoring.FIT"),
+                  bytesOf(encode({monitoring(dayTime, {{5, 6}, {3, 9000}, {27, 60}}),
+                                  monitoring(dayTime + 60000, {{5, 6}, {3, 9500}, {27, 66}})})))
+            .file(QStringLiteral("8_sleep_monitoring.fit"),
+                  bytesOf(encode({sleepLevel(nightStart, 2), sleepLevel(nightStart + 3600000, 3),
+                                  sleepLevel(nightStart + 7200000, 1)})))
+            .bytes();
+    return ZipFixture()
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Uploaded-Files/UploadedFiles_0-_Part1.zip"), uploaded)
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Wellness/1_sleepData.json"),
+              R"([{"calendarDate": "2024-03-05", "sleepStartTimestampGMT": "2024-03-04T22:30:00.0",
+                   "sleepEndTimestampGMT": "2024-03-05T06:00:00.0", "deepSleepSeconds": 3600, "lightSleepSeconds": 14000,
+                   "remSleepSeconds": 5000, "awakeSleepSeconds": 300, "sleepWindowConfirmationType": "ENHANCED_CONFIRMED"},
+                  {"calendarDate": "2024-03-09", "sleepStartTimestampGMT": "2024-03-08T22:30:00.0",
+                   "sleepEndTimestampGMT": "2024-03-09T06:00:00.0", "deepSleepSeconds": 3600.5}])")
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Wellness/user_heartRateZones.json"),
+              R"([{"zone1Floor": 100, "zone2Floor": 120, "zone3Floor": 140, "zone4Floor": 160, "zone5Floor": 175, "maxHeartRateUsed": 190}])")
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Wellness/user_powerZones.json"),
+              R"([{"sport": "RUNNING", "functionalThresholdPower": 300, "zone1Floor": 0, "zone2Floor": 1, "zone3Floor": 2,
+                   "zone4Floor": 3, "zone5Floor": 4, "zone6Floor": 5, "zone7Floor": 6},
+                  {"sport": "CYCLING", "functionalThresholdPower": 250.0, "zone1Floor": 0, "zone2Floor": 1, "zone3Floor": 2,
+                   "zone4Floor": 3, "zone5Floor": 4, "zone6Floor": 5, "zone7Floor": 6}])")
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Aggregator/UDSFile_1.json"),
+              R"([{"calendarDate": "2024-03-05", "totalSteps": 0, "minHeartRate": 50, "maxHeartRate": 150},
+                  {"calendarDate": "2024-03-06", "totalSteps": 4000}])")
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Aggregator/UDSFile_2.json"), R"([{"calendarDate": )");
+}
+
+class GarminHistoryImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", m_tmp.path().toUtf8());
+    }
+    void TearDown() override { qputenv("TMPDIR", m_oldTmp); }
+
+    GarminHistoryImportOptions options(const QString &path, QList<GarminHistoryFileType> kinds = allKinds)
+    {
+        GarminHistoryImportOptions o;
+        o.path = path;
+        o.kinds = std::move(kinds);
+        o.settings = m_storage.environment();
+        o.onProgress = [this](double p) { m_progress.push_back(p); };
+        o.onFile = [this](const HistoryImportFileResult &r) { m_files.push_back(r); };
+        return o;
+    }
+    HistoryImportCounts import(const GarminHistoryImportOptions &o)
+    {
+        return GarminHistoryDataParseAndSave::parseAndSaveHistoryData(m_db, o).result();
+    }
+    QString exportPath()
+    {
+        const QString path = m_work.filePath(QStringLiteral("export.zip"));
+        if (!QFileInfo::exists(path))
+            exportWithEverything().write(path);
+        return path;
+    }
+    size_t sessionCount() { return selectRows(m_db, trainingSessionsTable()).result().size(); }
+    const HistoryImportFileResult *resultFor(const QString &ending) const
+    {
+        for (const HistoryImportFileResult &r : m_files) {
+            if (r.file.endsWith(ending))
+                return &r;
+        }
+        return nullptr;
+    }
+
+    QTemporaryDir m_tmp;
+    QTemporaryDir m_work;
+    QTemporaryDir m_dbDir;
+    QByteArray m_oldTmp;
+    testing::StorageFixture m_storage;
+    ZavorizDatabase m_db{m_dbDir.path()};
+    std::vector<double> m_progress;
+    std::vector<HistoryImportFileResult> m_files;
+};
+
+TEST_F(GarminHistoryImportTest, WholeExportFillsTheStoresAndLeavesNoFolder)
+{
+    const HistoryImportCounts counts = import(options(exportPath()));
+    EXPECT_EQ(counts, (HistoryImportCounts{{QStringLiteral("trainingSession"), 2},
+                                           {QStringLiteral("heartRateZones"), 1},
+                                           {QStringLiteral("powerZones"), 1},
+                                           {QStringLiteral("dailyWellness"), 2},
+                                           {QStringLiteral("sleepData"), 1},
+                                           {QStringLiteral("dailyActivity"), 2}}));
+    EXPECT_TRUE(testing::extractionFolders().isEmpty());
+    ASSERT_FALSE(m_progress.empty());
+    EXPECT_DOUBLE_EQ(m_progress.back(), 1.0);
+
+    const std::vector<TrainingSessionEntity> sessions = selectRows(m_db, trainingSessionsTable()).result();
+    ASSERT_EQ(sessions.size(), 2u);
+    QStringList ids;
+    for (const TrainingSessionEntity &s : sessions)
+        ids.append(s.id);
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("1001"), QStringLiteral("2015-10-13-08-43-15")}));
+
+    // The FIT night (starting 23:00 local on the 4th) joins the JSON night of the 5th it overlaps.
+    const std::vector<GarminSleep> nights = selectRows(m_db, garminSleepsTable()).result();
+    ASSERT_EQ(nights.size(), 1u);
+    EXPECT_EQ(nights[0].summaryId, QStringLiteral("garmin_sleep_2024-03-05"));
+    EXPECT_EQ(nights[0].validation, QStringLiteral("ENHANCED_CONFIRMED"));
+    const HistoryImportFileResult *realNight = resultFor(QStringLiteral("2024-03-09"));
+    ASSERT_NE(realNight, nullptr);
+    EXPECT_EQ(realNight->result, HistoryImportFileResult::Result::Failed);
+
+    const std::vector<GarminDailyActivity> days = selectRows(m_db, garminDailyActivityEntitiesTable(), QStringLiteral("ORDER BY summary_id")).result();
+    ASSERT_EQ(days.size(), 2u);
+    EXPECT_EQ(days[0].summaryId, QStringLiteral("garmin_uds_2024-03-05"));
+    EXPECT_EQ(days[0].steps, 9500);   // the JSON 0 gives way to the FIT steps
+    EXPECT_EQ(days[0].averageHeartRateInBeatsPerMinute, 100);
+    EXPECT_NE(days[0].timeOffsetHeartRateSamples, QStringLiteral("{}"));
+    EXPECT_EQ(days[1].steps, 4000);
+
+    const AthleteSettings settings = loadAthleteSettings(m_storage.environment()).result();
+    EXPECT_EQ(settings.maxHeartRate, 190);
+    EXPECT_EQ(settings.ftp, 250);
+
+    const HistoryImportFileResult *broken = resultFor(QStringLiteral("user_1002.fit"));
+    ASSERT_NE(broken, nullptr);
+    EXPECT_EQ(broken->result, HistoryImportFileResult::Result::Failed);
+    const HistoryImportFileResult *brokenJson = resultFor(QStringLiteral("UDSFile_2.json"));
+    ASSERT_NE(brokenJson, nullptr);
+    EXPECT_EQ(brokenJson->result, HistoryImportFileResult::Result::Failed);
+}
+
+TEST_F(GarminHistoryImportTest, WithoutOverrideStoredSessionsAreSkipped)
+{
+    const QList<GarminHistoryFileType> sessionsOnly = {GarminHistoryFileType::TrainingSession};
+    EXPECT_EQ(import(options(exportPath(), sessionsOnly)), (HistoryImportCounts{{QStringLiteral("trainingSession"), 2}}));
+    m_files.clear();
+    EXPECT_EQ(import(options(exportPath(), sessionsOnly)), HistoryImportCounts{});
+    const HistoryImportFileResult *again = resultFor(QStringLiteral("user_1001.fit"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->result, HistoryImportFileResult::Result::Skipped);
+    GarminHistoryImportOptions overriding = options(exportPath(), sessionsOnly);
+    overriding.shouldOverride = true;
+    EXPECT_EQ(import(overriding), (HistoryImportCounts{{QStringLiteral("trainingSession"), 2}}));
+    EXPECT_EQ(sessionCount(), 2u);
+}
+
+TEST_F(GarminHistoryImportTest, SleepFitFilesCountOnlyWhenSleepIsChosen)
+{
+    const HistoryImportCounts counts =
+        import(options(exportPath(), {GarminHistoryFileType::DailyActivity, GarminHistoryFileType::DailyWellness}));
+    EXPECT_EQ(counts.count(QStringLiteral("sleepData")), 0u);
+    EXPECT_TRUE(selectRows(m_db, garminSleepsTable()).result().empty());
+    EXPECT_EQ(counts.at(QStringLiteral("dailyActivity")), 2);
+    EXPECT_EQ(sessionCount(), 0u);
+}
+
+TEST_F(GarminHistoryImportTest, LimitBreachEndsTheImportWithNothingSaved)
+{
+    const QString path = m_work.filePath(QStringLiteral("bomb.zip"));
+    ZipFixture()
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Uploaded-Files/a.zip"),
+              ZipFixture().file(QStringLiteral("1001.fit"), bytesOf(fitwrite::runActivity(60, 60))).bytes())
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Wellness/zeros_sleepData.json"), QByteArray(32 << 20, ' '))
+        .write(path);
+    try {
+        import(options(path));
+        FAIL() << "the import went through";
+    } catch (const ArchiveLimitError &e) {
+        EXPECT_NE(std::string(e.what()).find("zeros_sleepData.json"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(sessionCount(), 0u);
+    EXPECT_TRUE(m_progress.empty());
+    EXPECT_TRUE(testing::extractionFolders().isEmpty());
+}
+
+TEST_F(GarminHistoryImportTest, CancelAfterTheFirstFileKeepsWhatWasWhole)
+{
+    std::atomic<bool> cancelled{false};
+    GarminHistoryImportOptions o = options(exportPath());
+    o.cancelled = &cancelled;
+    o.onProgress = [&](double) { cancelled = true; };
+    EXPECT_THROW(import(o), ArchiveCancelledError);
+    EXPECT_LE(sessionCount(), 1u);
+    EXPECT_TRUE(selectRows(m_db, garminSleepsTable()).result().empty());
+    EXPECT_TRUE(selectRows(m_db, garminDailyActivityEntitiesTable()).result().empty());
+    EXPECT_TRUE(testing::extractionFolders().isEmpty());
+}
+
+} // namespace
+} // namespace zavoriz

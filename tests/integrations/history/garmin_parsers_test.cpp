@@ -1,0 +1,269 @@
+#include "integrations/garmin/history_file_parsing/garmin_daily_activity_fit.h"
+#include "integrations/garmin/history_file_parsing/garmin_daily_data_merger.h"
+#include "integrations/garmin/history_file_parsing/garmin_sleep_parser.h"
+#include "integrations/garmin/history_file_parsing/garmin_uds_parser.h"
+#include "integrations/garmin/history_file_parsing/garmin_zone_parser.h"
+#include "packages/fit_codec/wellness_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace zavoriz {
+namespace {
+
+class GarminParsersTest : public ::testing::Test {
+protected:
+    QString file(const char *name, const QByteArray &content)
+    {
+        const QString path = m_dir.filePath(QString::fromUtf8(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return path;
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(GarminParsersTest, UdsDayWithOnlyItsDateTakesTheDefaults)
+{
+    const auto records = parseGarminUdsJsonData(file("UDSFile_1.json", R"([{"calendarDate": "2024-03-05"}, 7, {"x": 1}])"));
+    ASSERT_TRUE(records);
+    ASSERT_EQ(records->size(), 1u);
+    const Value &r = (*records)[0];
+    EXPECT_EQ(r["summaryId"].toQString(), QStringLiteral("garmin_uds_2024-03-05"));
+    EXPECT_EQ(r["activityType"].toQString(), QStringLiteral("DAILY_UDS"));
+    EXPECT_EQ(r["durationInSeconds"], Value(86400));
+    EXPECT_EQ(r["intensityDurationGoalInSeconds"], Value(9000));
+    EXPECT_EQ(r["floorsClimbedGoal"], Value(10));
+    EXPECT_EQ(r["timeOffsetHeartRateSamples"].toQString(), QStringLiteral("{}"));
+    EXPECT_EQ(r["stressQualifier"].toQString(), QStringLiteral("uds_parsed"));
+    EXPECT_EQ(r["steps"], Value(0));
+    EXPECT_EQ(r["distanceInMeters"], Value(0.0));
+    EXPECT_EQ(r.asMap().keys().front(), QStringLiteral("summaryId"));
+    EXPECT_EQ(r.size(), 30u);
+}
+
+TEST_F(GarminParsersTest, UdsValuesAreTruncatedAndAWrongTypeDropsOnlyItsDay)
+{
+    const auto records = parseGarminUdsJsonData(file("UDSFile_2.json", R"([
+        {"calendarDate": "2024-03-05", "minHeartRate": 100, "maxHeartRate": 151, "floorsAscendedInMeters": 12.9,
+         "userIntensityMinutesGoal": 0, "totalSteps": 8000.7, "moderateIntensityMinutes": 3,
+         "allDayStress": {"aggregatorList": [{"type": "AWAKE", "averageStressLevel": 50},
+                                             {"type": "TOTAL", "averageStressLevel": 31, "restDuration": 600}]}},
+        {"calendarDate": "2024-03-06", "totalSteps": "many"},
+        {"calendarDate": "2024-03-07", "minHeartRate": 0, "maxHeartRate": 160,
+         "allDayStress": {"aggregatorList": [{"type": "ASLEEP", "averageStressLevel": 20}]}}
+    ])"));
+    ASSERT_TRUE(records);
+    ASSERT_EQ(records->size(), 2u);
+    const Value &day = (*records)[0];
+    EXPECT_EQ(day["averageHeartRateInBeatsPerMinute"], Value(126));
+    EXPECT_EQ(day["floorsClimbed"], Value(12));
+    EXPECT_EQ(day["intensityDurationGoalInSeconds"], Value(0));
+    EXPECT_EQ(day["steps"], Value(8000));
+    EXPECT_EQ(day["moderateIntensityDurationInSeconds"], Value(180));
+    EXPECT_EQ(day["averageStressLevel"], Value(31));
+    EXPECT_EQ(day["restStressDurationInSeconds"], Value(600));
+    EXPECT_EQ((*records)[1]["averageHeartRateInBeatsPerMinute"], Value(0));
+    EXPECT_EQ((*records)[1]["averageStressLevel"], Value(0));
+
+    EXPECT_FALSE(parseGarminUdsJsonData(file("UDSFile_3.json", "[]")));
+    EXPECT_FALSE(parseGarminUdsJsonData(file("UDSFile_4.json", R"([{"calendarDate": )")));
+    EXPECT_FALSE(parseGarminUdsJsonData(file("UDSFile_5.json", R"({"calendarDate": "2024-01-01"})")));
+}
+
+TEST_F(GarminParsersTest, HeartRateZonesRunFromFloorToTheNextFloorBelow)
+{
+    const auto zones = parseGarminHeartRateZones(file("a_heartRateZones.json", R"([
+        {"zone1Floor": 100, "zone2Floor": 120, "zone3Floor": 140, "zone4Floor": 160, "zone5Floor": 175, "maxHeartRateUsed": 190},
+        {"zone1Floor": 1, "zone2Floor": 2, "zone3Floor": 3, "zone4Floor": 4, "zone5Floor": 5, "maxHeartRateUsed": 6}])"));
+    ASSERT_TRUE(zones);
+    EXPECT_EQ(zones->maxHeartRateUsed, 190);
+    const std::vector<std::pair<qint64, qint64>> bounds = {{100, 119}, {120, 139}, {140, 159}, {160, 174}, {175, 190}};
+    ASSERT_EQ(zones->zones.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(zones->zones[i].name, QStringLiteral("Zone %1").arg(i + 1));
+        EXPECT_EQ(zones->zones[i].lowerBound, bounds[i].first);
+        EXPECT_EQ(zones->zones[i].upperBound, bounds[i].second);
+        EXPECT_EQ(zones->zones[i].color, 0xFFF44336u);
+    }
+    EXPECT_FALSE(parseGarminHeartRateZones(file("b_heartRateZones.json", R"([{"zone1Floor": 100}])")));
+    EXPECT_FALSE(parseGarminHeartRateZones(file("c_heartRateZones.json",
+        R"([{"zone1Floor": 100.5, "zone2Floor": 120, "zone3Floor": 140, "zone4Floor": 160, "zone5Floor": 175, "maxHeartRateUsed": 190}])")));
+}
+
+QByteArray powerEntry(const char *sport, const char *ftp, const char *zone7 = "400")
+{
+    return QStringLiteral(R"({"sport": "%1", "functionalThresholdPower": %2, "zone1Floor": 0, "zone2Floor": 138.0,
+        "zone3Floor": 188, "zone4Floor": 225.0, "zone5Floor": 263.0, "zone6Floor": 300.0, "zone7Floor": %3})")
+        .arg(QLatin1String(sport), QLatin1String(ftp), QLatin1String(zone7))
+        .toUtf8();
+}
+
+TEST_F(GarminParsersTest, PowerZonesTakeTheCyclingFtpAndAnyNumber)
+{
+    const auto zones = parseGarminPowerZones(file("a_powerZones.json", "[" + powerEntry("RUNNING", "300.0") + "," +
+                                                                            powerEntry("CYCLING", "250.0") + "]"));
+    ASSERT_TRUE(zones);
+    EXPECT_EQ(zones->ftp, 250);
+    ASSERT_EQ(zones->zonesBySport.size(), 2u);
+    EXPECT_EQ(zones->zonesBySport[0].first, QStringLiteral("running"));
+    EXPECT_EQ(zones->zonesBySport[1].first, QStringLiteral("cycling"));
+    const std::vector<PowerZone> &cycling = zones->zonesBySport[1].second;
+    ASSERT_EQ(cycling.size(), 7u);
+    EXPECT_EQ(cycling[0].name, QStringLiteral("Z1 Active Recovery"));
+    EXPECT_DOUBLE_EQ(cycling[1].lowerBound, 138.0);
+    EXPECT_DOUBLE_EQ(cycling[1].upperBound, 187.0);
+    // The last zone never ends below its floor.
+    EXPECT_DOUBLE_EQ(cycling[6].lowerBound, 400.0);
+    EXPECT_DOUBLE_EQ(cycling[6].upperBound, 400.0);
+    EXPECT_DOUBLE_EQ(zones->zonesBySport[0].second[6].upperBound, 450.0);
+
+    EXPECT_EQ(parseGarminPowerZones(file("b_powerZones.json", "[" + powerEntry("CYCLING", "250.0") + "," +
+                                                                  powerEntry("RUNNING", "300.0") + "]"))->ftp, 250);
+    EXPECT_EQ(parseGarminPowerZones(file("c_powerZones.json", "[" + powerEntry("RUNNING", "300") + "," +
+                                                                  powerEntry("SWIMMING", "200.0") + "]"))->ftp, 300);
+    EXPECT_EQ(parseGarminPowerZones(file("d_powerZones.json", "[" + powerEntry("CYCLING", "249.9") + "]"))->ftp, 249);
+    EXPECT_FALSE(parseGarminPowerZones(file("e_powerZones.json", R"([{"sport": "CYCLING", "functionalThresholdPower": 250.0}])")));
+    EXPECT_FALSE(parseGarminPowerZones(file("f_powerZones.json", R"([{"sport": 3, "functionalThresholdPower": 250.0}])")));
+}
+
+struct QualifierCase {
+    const char *score;
+    const char *qualifier;
+};
+
+class SleepScoreQualifierTest : public GarminParsersTest, public ::testing::WithParamInterface<QualifierCase> {};
+
+TEST_P(SleepScoreQualifierTest, JsonPartScores)
+{
+    const QByteArray night = QStringLiteral(R"([{"calendarDate": "2024-03-05", "sleepStartTimestampGMT": "2024-03-04T22:00:00.0",
+        "sleepEndTimestampGMT": "2024-03-05T06:00:00.0", "deepSleepSeconds": 3600,
+        "sleepScores": {"overallScore": 71, "remScore": %1}}])").arg(QLatin1String(GetParam().score)).toUtf8();
+    const auto records = parseGarminSleepData(file("x_sleepData.json", night));
+    ASSERT_TRUE(records);
+    const Value &r = (*records)[0];
+    EXPECT_EQ(r["sleepScores"]["remPercentage"]["qualifierKey"].toQString(), QLatin1String(GetParam().qualifier));
+    EXPECT_EQ(r["sleepScores"]["deepPercentage"]["qualifierKey"].toQString(), QStringLiteral("UNKNOWN"));
+    EXPECT_EQ(r["overallSleepScore"]["value"], Value(71));
+    EXPECT_EQ(r["overallSleepScore"]["qualifierKey"].toQString(), QStringLiteral("UNKNOWN"));
+    EXPECT_EQ(r["durationInSeconds"], Value(8 * 3600));
+    EXPECT_EQ(r["startTimeInSeconds"], Value(qint64(1709589600)));   // read as UTC
+    EXPECT_EQ(r["validation"].toQString(), QStringLiteral("AUTO"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scores, SleepScoreQualifierTest,
+                         ::testing::Values(QualifierCase{"79", "GOOD"}, QualifierCase{"80", "EXCELLENT"},
+                                           QualifierCase{"40", "FAIR"}, QualifierCase{"39", "POOR"},
+                                           QualifierCase{"85.5", "UNKNOWN"}));
+
+TEST_F(GarminParsersTest, SleepNightWithoutEndOrOverallScore)
+{
+    const auto records = parseGarminSleepData(file("y_sleepData.json", R"([
+        {"calendarDate": "2024-03-05", "sleepStartTimestampGMT": "2024-03-04T22:00:00", "sleepScores": {"remScore": 80}},
+        {"calendarDate": "2024-03-06"},
+        {"calendarDate": "2024-03-07", "sleepStartTimestampGMT": "yesterday"}])"));
+    ASSERT_TRUE(records);
+    ASSERT_EQ(records->size(), 1u);
+    EXPECT_EQ((*records)[0]["durationInSeconds"], Value(0));
+    EXPECT_FALSE((*records)[0].contains(QStringLiteral("overallSleepScore")));
+    EXPECT_FALSE((*records)[0].contains(QStringLiteral("sleepScores")));
+}
+
+TEST_F(GarminParsersTest, FitSleepLevelsAreKeyedBySecondsInNumericOrder)
+{
+    using namespace wellness;
+    const int64_t start = localMs(2024, 5, 1, 23, 10);
+    const Bytes bytes = encode({sleepLevel(start, 2), sleepLevel(start + 5000, 3), sleepLevel(start + 30000, 4),
+                                sleepLevel(start + 120000, 1), sleepLevel(start + 180000, 1)});
+    const auto night = parseSleepDataFromFitBytes(QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
+    ASSERT_TRUE(night);
+    EXPECT_EQ((*night)["calendarDate"].toQString(), QStringLiteral("2024-05-01"));
+    EXPECT_EQ((*night)["validation"].toQString(), QStringLiteral("FIT"));
+    EXPECT_TRUE((*night)["timeOffsetSleepRespiration"].isNull());
+    EXPECT_TRUE((*night)["heartRateSamples"].isNull());
+    const std::vector<QString> keys = (*night)["sleepLevelsMap"].asMap().keys();
+    ASSERT_GE(keys.size(), 4u);
+    EXPECT_EQ(keys[0], QStringLiteral("0"));
+    EXPECT_EQ(keys[1], QStringLiteral("5"));
+    EXPECT_EQ(keys[2], QStringLiteral("30"));
+    EXPECT_EQ(keys[3], QStringLiteral("120"));
+    EXPECT_EQ((*night)["startTimeInSeconds"], Value(qint64(start / 1000)));
+}
+
+TEST_F(GarminParsersTest, MonitoringHeartRateBecomesOffsetPairsFromMidnight)
+{
+    using namespace wellness;
+    const int64_t midnight = localMs(2024, 3, 5, 0, 0);
+    const Bytes bytes = encode({monitoring(midnight + 600000, {{5, 6}, {3, 100}, {27, 70}}),
+                                monitoring(midnight, {{5, 6}, {3, 50}, {27, 60}}),
+                                monitoring(midnight + 60000, {{5, 6}, {3, 80}, {27, 65}})});
+    const auto day = parseDailyActivityFromFitBytes(QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
+    ASSERT_TRUE(day);
+    EXPECT_EQ((*day)["calendarDate"].toQString(), QStringLiteral("2024-03-05"));
+    EXPECT_EQ((*day)["timeOffsetHeartRateSamples"].toQString(), QStringLiteral("[[0,60],[60,65],[600,70]]"));
+    EXPECT_EQ((*day)["startTimeInSeconds"], Value(qint64(midnight / 1000)));
+    EXPECT_EQ((*day)["durationInSeconds"], Value(86400));
+    EXPECT_EQ((*day)["activityType"].toQString(), QStringLiteral("DAILY_FIT"));
+    EXPECT_EQ((*day)["stressQualifier"].toQString(), QStringLiteral("fit_parsed"));
+}
+
+struct MergeCase {
+    std::optional<int> json;
+    int fit;
+    int merged;
+};
+
+class DailyMergeTest : public ::testing::TestWithParam<MergeCase> {};
+
+TEST_P(DailyMergeTest, JsonZeroGivesWayToAPositiveFitValue)
+{
+    Value json = Value::map({{QStringLiteral("summaryId"), QStringLiteral("garmin_uds_2024-03-05")},
+                             {QStringLiteral("timeOffsetHeartRateSamples"), QStringLiteral("{}")}});
+    if (GetParam().json)
+        json[QStringLiteral("steps")] = *GetParam().json;
+    const Value fit = Value::map({{QStringLiteral("summaryId"), QStringLiteral("garmin_activity_2024-03-05")},
+                                  {QStringLiteral("steps"), GetParam().fit},
+                                  {QStringLiteral("timeOffsetHeartRateSamples"), QStringLiteral("[[0,60]]")},
+                                  {QStringLiteral("extra"), 5}});
+    const auto merged = mergeDailyActivityData(json, fit);
+    ASSERT_TRUE(merged);
+    EXPECT_EQ((*merged)["steps"], Value(GetParam().merged));
+    EXPECT_EQ((*merged)["summaryId"].toQString(), QStringLiteral("garmin_uds_2024-03-05"));
+    EXPECT_EQ((*merged)["timeOffsetHeartRateSamples"].toQString(), QStringLiteral("[[0,60]]"));
+    EXPECT_EQ((*merged)["extra"], Value(5));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, DailyMergeTest,
+                         ::testing::Values(MergeCase{0, 8000, 8000}, MergeCase{7000, 8000, 7000},
+                                           MergeCase{std::nullopt, 8000, 8000}, MergeCase{-1, 8000, -1}));
+
+TEST(GarminSleepMerge, FitOffsetLevelsAndScoresFillTheJsonNight)
+{
+    const Value json = Value::map({{QStringLiteral("summaryId"), QStringLiteral("garmin_sleep_2024-03-05")},
+                                   {QStringLiteral("startTimeOffsetInSeconds"), 0},
+                                   {QStringLiteral("validation"), QStringLiteral("AUTO")},
+                                   {QStringLiteral("sleepLevelsMap"), Value(ValueMap{})},
+                                   {QStringLiteral("overallSleepScore"), Value::map({{QStringLiteral("value"), 80}})}});
+    for (int offset : {3600, -18000}) {
+        const Value fit = Value::map({{QStringLiteral("startTimeOffsetInSeconds"), offset},
+                                      {QStringLiteral("validation"), QStringLiteral("FIT")},
+                                      {QStringLiteral("hrvAverage"), 41},
+                                      {QStringLiteral("sleepLevelsMap"), Value::map({{QStringLiteral("0"), QStringLiteral("light")}})},
+                                      {QStringLiteral("overallSleepScore"), Value::map({{QStringLiteral("value"), 60}})}});
+        const auto merged = mergeSleepData(json, fit);
+        ASSERT_TRUE(merged);
+        EXPECT_EQ((*merged)["startTimeOffsetInSeconds"], Value(offset));
+        EXPECT_EQ((*merged)["validation"].toQString(), QStringLiteral("AUTO"));
+        EXPECT_EQ((*merged)["sleepLevelsMap"]["0"].toQString(), QStringLiteral("light"));
+        EXPECT_EQ((*merged)["hrvAverage"], Value(41));
+        EXPECT_EQ((*merged)["overallSleepScore"]["value"], Value(80));
+    }
+    EXPECT_FALSE(mergeSleepData(json, std::nullopt)->contains(QStringLiteral("hrvAverage")));
+    EXPECT_FALSE(mergeSleepData(std::nullopt, std::nullopt));
+}
+
+} // namespace
+} // namespace zavoriz

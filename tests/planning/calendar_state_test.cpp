@@ -1,0 +1,252 @@
+#include "planning/calendar/calendar_state.h"
+#include "planning/calendar/planning_calendar_style.h"
+#include "planning/calendar/planning_hover_state.h"
+
+#include "data/database.h"
+#include "data/table_statements.h"
+#include "data/tables/device_entity.h"
+#include "data/tables/training_session_entity.h"
+#include "planning/session_links/database_session_link_repository.h"
+#include "planning/session_links/session_linking_service.h"
+#include "planning/sessions/file_planned_training_session_repository.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace zavoriz {
+namespace {
+
+QDateTime at(int y, int m, int d, int h = 0, int min = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min));
+}
+
+struct RangeCase {
+    const char *name;
+    CalendarViewMode mode;
+    QDate focused;
+    QDate start;
+    QDate end;
+    const char *title;
+};
+class CalendarRanges : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(CalendarRanges, GiveMidnightBoundsAndTitle)
+{
+    const RangeCase &c = GetParam();
+    const QDateTime focused(c.focused, QTime(15, 20));
+    const CalendarRange range = CalendarState::visibleRange(c.mode, focused);
+    EXPECT_EQ(range.start, c.start.startOfDay());
+    EXPECT_EQ(range.end, c.end.startOfDay());
+    EXPECT_EQ(CalendarState::title(c.mode, focused), QString::fromUtf8(c.title));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CalendarRanges,
+    ::testing::Values(RangeCase{"week_in_one_month", CalendarViewMode::Week, {2025, 3, 5}, {2025, 3, 3}, {2025, 3, 10}, "March 3-9, 2025"},
+                      RangeCase{"week_over_new_year", CalendarViewMode::Week, {2026, 1, 1}, {2025, 12, 29}, {2026, 1, 5},
+                                "December 29 - January 4, 2025"},
+                      RangeCase{"week_over_clock_change", CalendarViewMode::Week, {2025, 3, 30}, {2025, 3, 24}, {2025, 3, 31},
+                                "March 24-30, 2025"},
+                      RangeCase{"month_from_saturday", CalendarViewMode::Month, {2025, 3, 31}, {2025, 2, 24}, {2025, 4, 7}, "March 2025"},
+                      RangeCase{"month_from_monday", CalendarViewMode::Month, {2026, 6, 10}, {2026, 6, 1}, {2026, 7, 13}, "June 2026"},
+                      RangeCase{"month_from_sunday", CalendarViewMode::Month, {2026, 2, 1}, {2026, 1, 26}, {2026, 3, 9}, "February 2026"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(CalendarWeekButtons, CountFromTheFirstOfJanuary)
+{
+    EXPECT_EQ(CalendarState::weekButtonNumber(QDate(2026, 1, 5)), 1);
+    EXPECT_EQ(CalendarState::weekButtonNumber(QDate(2024, 12, 30)), 53);
+    EXPECT_EQ(CalendarState::weekButtonNumber(QDate(2024, 1, 1)), 1);
+    EXPECT_EQ(CalendarState::weekButtonNumber(QDate(2026, 3, 2)), 9);
+}
+
+struct SlotCase {
+    const char *name;
+    QTime time;
+    int minutesPerSlot;
+    int hour;
+    int minute;
+    bool inside;
+};
+class CalendarSlots : public ::testing::TestWithParam<SlotCase> {};
+
+TEST_P(CalendarSlots, PlaceSessionsByHourAndHalfHour)
+{
+    const SlotCase &c = GetParam();
+    EXPECT_EQ(liesInSlot(QDateTime(QDate(2025, 3, 5), c.time), c.hour, c.minute, c.minutesPerSlot), c.inside);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CalendarSlots,
+                         ::testing::Values(SlotCase{"hourly_0745_in_0700", {7, 45}, 60, 7, 0, true},
+                                           SlotCase{"half_0745_in_0730", {7, 45}, 30, 7, 30, true},
+                                           SlotCase{"half_0745_not_0700", {7, 45}, 30, 7, 0, false},
+                                           SlotCase{"half_0729_in_0700", {7, 29}, 30, 7, 0, true},
+                                           SlotCase{"hourly_0800_not_0700", {8, 0}, 60, 7, 0, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(CalendarStyle, ColoursAndLabels)
+{
+    EXPECT_EQ(calendarTagColor(QStringLiteral("#808080")).rgba(), 0xFF808080u);
+    EXPECT_EQ(calendarTagColor(QStringLiteral("0xFF808080")).rgba(), 0xFF808080u);
+    EXPECT_EQ(calendarTagColor(QStringLiteral("blue")).rgba(), 0xFFBDBDBDu);
+    EXPECT_EQ(calendarTagColor(std::nullopt).rgba(), 0xFFBDBDBDu);
+    EXPECT_EQ(workoutTypeColor(WorkoutType::Swim).rgba(), 0xFF00ACC1u);
+    EXPECT_EQ(workoutTypeColor(WorkoutType::Mtb).rgba(), 0xFF757575u);
+    EXPECT_EQ(sportColor(QStringLiteral("Running")).rgba(), 0xFFE53935u);
+    EXPECT_EQ(sportColor(QStringLiteral("Hiking")).rgba(), 0xFF757575u);
+    EXPECT_EQ(plannedMinutesLabel(0.75), QStringLiteral("45min"));
+    EXPECT_EQ(plannedMinutesLabel(1.999), QStringLiteral("119min"));
+    EXPECT_EQ(plannedKilometresLabel(5250), QStringLiteral("5.3km"));
+    EXPECT_EQ(plannedKilometresLabel(12340), QStringLiteral("12.3km"));
+    EXPECT_EQ(weekTimeSlotInfo(3839), (TimeSlotInfo{24, 60, 60}));
+    EXPECT_EQ(weekTimeSlotInfo(3840), (TimeSlotInfo{48, 30, 80}));
+    TrainingSessionTemplate xtrain;
+    xtrain.title = QStringLiteral("Circuit");
+    xtrain.workoutType = WorkoutType::XTrain;
+    EXPECT_TRUE(templateMatchesSearch(xtrain, QStringLiteral("xtrain")));
+    EXPECT_FALSE(templateMatchesSearch(xtrain, QStringLiteral("run")));
+}
+
+TEST(CalendarItems, ARowWithoutStartIsNotBuiltAndKindsAreChecked)
+{
+    const QDateTime start = at(2025, 3, 5, 7);
+    const ValueMap row{{QStringLiteral("garmin.training.id"), QStringLiteral("s1")},
+                       {QStringLiteral("garmin.training.start_time"), start},
+                       {QStringLiteral("garmin.training.end_time"), start.addSecs(3600)},
+                       {QStringLiteral("garmin.training.duration"), QStringLiteral("long")},
+                       {QStringLiteral("training.duration"), qint64(3600)},
+                       {QStringLiteral("garmin.training.distance"), qint64(10000)}};
+    const std::optional<CalendarTrainingSessionItem> item = CalendarTrainingSessionItem::fromMap(row);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->type, QStringLiteral("Unknown"));
+    EXPECT_EQ(item->durationSeconds, 3600);
+    EXPECT_EQ(item->distance, 10000.0);
+    EXPECT_FALSE(item->hrAverage);
+    EXPECT_FALSE(CalendarTrainingSessionItem::fromMap(ValueMap{{QStringLiteral("training.end_time"), start}}));
+}
+
+class CalendarLoads : public ::testing::Test {
+protected:
+    PlannedTrainingSession plan(const QString &templateId, const QDateTime &when)
+    {
+        PlannedTrainingSession s;
+        s.templateId = templateId;
+        s.scheduledDate = when;
+        return sessions.savePlannedSession(s).result().record.value();
+    }
+    void record(const QString &id, const QDateTime &start)
+    {
+        const qint64 device = insertCompanion(db, devicesTable(), DevicesCompanion::insert(DeviceEntity{0, id, "garmin", "fr", "w"})).result();
+        TrainingSessionEntity row;
+        row.id = id;
+        row.type = QStringLiteral("running");
+        row.integration = QStringLiteral("garmin");
+        row.startTime = start;
+        row.endTime = start.addSecs(1800);
+        row.durationSeconds = 1800;
+        row.deviceId = device;
+        insertRow(db, trainingSessionsTable(), row).waitForFinished();
+    }
+    // Waits until the state has finished the load it is running.
+    void settle(CalendarState &state)
+    {
+        QFuture<void> reload = state.reloadCurrentView();
+        while (!reload.isFinished())
+            QSignalSpy(&state, &CalendarState::changed).wait(2000);
+    }
+
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    FilePlannedTrainingSessionRepository sessions{dir.path()};
+    DatabaseSessionLinkRepository links{db};
+    SessionLinkingService linking{links, sessions, db};
+    CalendarState::Services services{&sessions, &linking, &db};
+};
+
+TEST_F(CalendarLoads, TheMonthHoldsItsPlannedAndRecordedSessionsByDay)
+{
+    const PlannedTrainingSession linked = plan(QStringLiteral("t1"), at(2025, 3, 5, 7));
+    plan(QStringLiteral("t2"), at(2025, 3, 5, 18));
+    plan(QStringLiteral("t3"), at(2025, 4, 7, 9));   // the day after the grid
+    record(QStringLiteral("r1"), at(2025, 3, 5, 7, 10));
+    record(QStringLiteral("r2"), at(2025, 4, 7, 6));
+    ASSERT_TRUE(linking.createManualLink(linked.id, QStringLiteral("r1")).result());
+
+    CalendarState state(services, true, nullptr, at(2025, 3, 12));
+    settle(state);
+    const QList<CalendarPlannedSessionItem> day = state.getPlannedSessionsForDate(at(2025, 3, 5, 12));
+    ASSERT_EQ(day.size(), 2);
+    EXPECT_TRUE(day[0].isLinked);
+    EXPECT_FALSE(day[1].isLinked);
+    EXPECT_TRUE(state.getPlannedSessionsForDate(at(2025, 4, 7)).isEmpty());
+    ASSERT_EQ(state.getTrainingSessionsForDate(at(2025, 3, 5)).size(), 1);
+    EXPECT_EQ(state.getTrainingSessionsForDate(at(2025, 3, 5))[0].type, QStringLiteral("running"));
+    EXPECT_TRUE(state.getTrainingSessionsForDate(at(2025, 4, 7)).isEmpty());
+
+    state.updateShowAllTrainingSessions(false);
+    settle(state);
+    EXPECT_TRUE(state.getTrainingSessionsForDate(at(2025, 3, 5)).isEmpty());
+
+    state.removePlannedSession(day[0].id);
+    state.removePlannedSession(day[1].id);
+    EXPECT_TRUE(state.getPlannedSessionsForDate(at(2025, 3, 5)).isEmpty());
+}
+
+TEST_F(CalendarLoads, NavigationLoadsOnlyANewRangeAndModesKeepTheirOwnCache)
+{
+    plan(QStringLiteral("t1"), at(2025, 2, 3, 7));
+    CalendarState state(services, false, nullptr, at(2025, 1, 31));
+    settle(state);
+    state.navigateNext();
+    EXPECT_EQ(state.focusedDate(), at(2025, 2, 1));
+    settle(state);
+    EXPECT_EQ(state.getPlannedSessionsForDate(at(2025, 2, 3)).size(), 1);
+
+    state.setFocusedDate(at(2025, 12, 15));
+    state.setViewMode(CalendarViewMode::Month);   // already month: nothing
+    state.navigateNext();
+    EXPECT_EQ(state.focusedDate(), at(2026, 1, 1));
+
+    state.setViewMode(CalendarViewMode::Week);
+    EXPECT_FALSE(state.needsDataLoad());   // its first load is running
+    settle(state);
+    EXPECT_EQ(state.getVisibleDateRange().start, at(2025, 12, 29));
+    EXPECT_EQ(state.displayTitle(), QStringLiteral("December 29 - January 4, 2025"));
+
+    QSignalSpy changes(&state, &CalendarState::changed);
+    state.setFocusedDate(at(2025, 12, 30));   // same week
+    state.navigatePrevious();
+    state.navigateNext();
+    settle(state);
+    EXPECT_EQ(state.getVisibleDateRange().start, at(2025, 12, 29));
+}
+
+TEST(PlanningHover, AThrottledReportIsAppliedWhenItsWindowEnds)
+{
+    qint64 now = 1000;
+    PlanningPageHoverState hover(nullptr, [&now] { return now; });
+    QSignalSpy changes(&hover, &PlanningPageHoverState::hoveredDateChanged);
+    hover.onCalendarDayHover(at(2025, 3, 5));
+    now += 10;
+    hover.onCalendarDayHover(at(2025, 3, 6));
+    EXPECT_EQ(hover.hoveredDate(), at(2025, 3, 5));
+    ASSERT_TRUE(changes.wait(1000));
+    EXPECT_EQ(hover.hoveredDate(), at(2025, 3, 6));
+    EXPECT_EQ(changes.count(), 2);
+
+    now += 20;
+    hover.onCalendarDayHover(at(2025, 3, 6));   // the same day: nothing
+    EXPECT_EQ(changes.count(), 2);
+    hover.onCalendarDayHover(std::nullopt);
+    EXPECT_FALSE(hover.hoveredDate());
+    hover.dispose();
+    now += 20;
+    hover.onCalendarDayHover(at(2025, 3, 7));
+    EXPECT_FALSE(hover.hoveredDate());
+}
+
+}  // namespace
+}  // namespace zavoriz
