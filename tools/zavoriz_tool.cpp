@@ -41,6 +41,8 @@ constexpr CommandEntry commands[] = {
     {"apple-sleep", "FILE", zavoriz::tool::appleSleep},
     {"widget", "FILE", zavoriz::tool::readWidgets},
     {"workout-export", "TEMPLATE_JSON OUT.fit [--scheduled ISO8601]", zavoriz::tool::workoutExport},
+    {"tool-run", "NAME [ARGS_JSON]", zavoriz::tool::toolRun},
+    {"http-api", "[--port N] [--user U --password P]", zavoriz::tool::httpApi},
 };
 
 int usage()
