@@ -106,5 +106,82 @@ TEST_F(SleepLookups, AveragesOverTheLast28Days)
     EXPECT_EQ(none.value(QStringLiteral("sleep_score")).toDouble(), 0.0);
 }
 
+TEST_F(SleepLookups, SearchResultsNewestDayFirstWithTheRowsFigures)
+{
+    // A later Oura nap and a Polar night with stage durations, besides the fixture's night.
+    OuraSleep nap;
+    nap.id = QStringLiteral("o2");
+    nap.day = QStringLiteral("2024-03-07");
+    nap.type = QStringLiteral("rest");
+    nap.bedtimeStart = QDateTime(QDate(2024, 3, 7), QTime(14, 0));
+    nap.bedtimeEnd = QDateTime(QDate(2024, 3, 7), QTime(14, 40));
+    nap.totalSleepDuration = 2100;
+    nap.averageHeartRate = 51.7;
+    nap.readinessScore = 77;
+    insertRow(db, ouraSleepsTable(), nap).waitForFinished();
+    PolarSleep polar;
+    polar.date = QStringLiteral("2024-03-06");
+    polar.startTime = QDateTime(QDate(2024, 3, 5), QTime(23, 0));
+    polar.endTime = QDateTime(QDate(2024, 3, 6), QTime(7, 0));
+    polar.deviceId = QStringLiteral("d");
+    polar.deepSleep = 3600;
+    polar.lightSleep = 14400;
+    polar.remSleep = 7500;
+    polar.heartRateAvg = 49;
+    insertRow(db, polarSleepsTable(), polar).waitForFinished();
+
+    const std::vector<SleepSessionSearchResult> results = getSleepSearchResults(db).result();
+    ASSERT_EQ(results.size(), 5u);
+    QStringList ids;
+    for (const SleepSessionSearchResult &r : results)
+        ids << r.id;
+    EXPECT_EQ(ids, (QStringList{"o2", "2024-03-06-polar", "o1", "2024-03-05-polar", "g1"}));
+
+    const SleepSessionSearchResult &napResult = results[0];
+    EXPECT_EQ(napResult.type, QStringLiteral("rest"));
+    EXPECT_EQ(napResult.duration, 2100);
+    EXPECT_EQ(napResult.hrAvg, 51);   // truncated
+    EXPECT_EQ(napResult.readinessScore, 77);
+    EXPECT_EQ(napResult.date, QDateTime(QDate(2024, 3, 7), QTime(0, 0)));
+    EXPECT_EQ(napResult.startTime, nap.bedtimeStart);
+
+    const SleepSessionSearchResult &polarResult = results[1];
+    EXPECT_EQ(polarResult.integration, QStringLiteral("polar"));
+    EXPECT_EQ(polarResult.type, QStringLiteral("sleep"));
+    EXPECT_EQ(polarResult.duration, 3600 + 14400 + 7500);
+    EXPECT_FALSE(polarResult.readinessScore.has_value());
+    EXPECT_EQ(polarResult.hrAvg, 49);
+    EXPECT_EQ(polarResult.remSleepDuration, 7500);
+
+    EXPECT_EQ(results[4].integration, QStringLiteral("garmin"));
+    EXPECT_EQ(results[4].date, QDateTime(kLookupNight, QTime(0, 0)));
+
+    // Every listed id finds its sleep again.
+    for (const SleepSessionSearchResult &r : results) {
+        const std::optional<Sleep> found = getSleepById(db, r.id, r.integration).result();
+        ASSERT_TRUE(found) << r.id.toStdString();
+        EXPECT_EQ(found->id, r.id);
+        EXPECT_EQ(getSleepForWorkbench(db, {r.id}).result().size(), 1u) << r.id.toStdString();
+    }
+}
+
+TEST_F(SleepLookups, SearchResultMapFormAndAnEmptyDatabase)
+{
+    const std::vector<SleepSessionSearchResult> results = getSleepSearchResults(db).result();
+    ASSERT_FALSE(results.empty());
+    const ValueMap map = results.front().toMap();
+    const std::vector<QString> keys = map.keys();
+    EXPECT_EQ(QStringList(keys.begin(), keys.end()), (QStringList{"id", "type", "date", "startTime", "endTime", "duration", "sleepScore",
+                                       "readinessScore", "hrAvg", "hrvAvg", "remSleepDuration", "deepSleepDuration",
+                                       "lightSleepDuration", "integration", "resultType"}));
+    EXPECT_EQ(map.value(QStringLiteral("resultType")), Value(QStringLiteral("sleep")));
+    EXPECT_EQ(map.value(QStringLiteral("date")), Value(QStringLiteral("2024-03-05T00:00:00.000")));
+    EXPECT_TRUE(map.value(QStringLiteral("hrvAvg")).isNull());
+
+    QTemporaryDir emptyDir;
+    ZavorizDatabase empty{emptyDir.path()};
+    EXPECT_TRUE(getSleepSearchResults(empty).result().empty());
+}
+
 } // namespace
 } // namespace zavoriz

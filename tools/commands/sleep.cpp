@@ -43,17 +43,21 @@ ZavorizDatabase &sleepToolDatabase()
 
 } // namespace
 
-// sleep-query (--date D | --start D --end D | --id ID) [--integration NAME] [--long-sleep-only]:
-// one JSON line per Sleep of the application directory's database.
+// sleep-query (--date D | --start D --end D | --id ID | --search) [--integration NAME]
+// [--long-sleep-only]: one JSON line per Sleep of the application directory's database; with
+// --search one line per stored sleep as the sleep explorer lists it, newest first.
 int sleepQuery(const QStringList &arguments)
 {
     QString date, start, end, id;
     std::optional<QString> integration;
     bool longSleepOnly = false;
+    bool search = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &a = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
-        if (a == QLatin1String("--date") && hasValue)
+        if (a == QLatin1String("--search"))
+            search = true;
+        else if (a == QLatin1String("--date") && hasValue)
             date = arguments[++i];
         else if (a == QLatin1String("--start") && hasValue)
             start = arguments[++i];
@@ -68,10 +72,16 @@ int sleepQuery(const QStringList &arguments)
         else
             return sleepToolError(QStringLiteral("unexpected argument ") + a);
     }
-    const int forms = int(!date.isEmpty()) + int(!start.isEmpty() || !end.isEmpty()) + int(!id.isEmpty());
+    const int forms =
+        int(!date.isEmpty()) + int(!start.isEmpty() || !end.isEmpty()) + int(!id.isEmpty()) + int(search);
     if (forms != 1)
-        return sleepToolError(QStringLiteral("give one of --date, --start with --end, or --id"));
+        return sleepToolError(QStringLiteral("give one of --date, --start with --end, --id or --search"));
     try {
+        if (search) {
+            for (const SleepSessionSearchResult &r : getSleepSearchResults(sleepToolDatabase()).result())
+                std::printf("%s\n", r.toJson().constData());
+            return 0;
+        }
         std::vector<Sleep> found;
         if (!id.isEmpty()) {
             if (const std::optional<Sleep> s = getSleepById(sleepToolDatabase(), id, integration).result())

@@ -2,6 +2,7 @@
 
 #include "app/http_client.h"
 #include "app/service_registry.h"
+#include "training/components/graph/views/training_multi_value_graph.h"
 #include "training/details_view/views/training_session_details_view.h"
 #include "training/import/manual_import_controller.h"
 #include "app/theme/theme_colors.h"
@@ -207,6 +208,8 @@ void ZavorizApp::showPages()
             stack->push(new ZavorizResizableWindow(title, widget, false, false, {}), title);
         });
     }
+    // The sample chart of every session page.
+    installSessionSampleChart();
     // "View Session" of an import opens the session's page.
     if (auto *import = m_registry.find<ManualImportController>())
         connect(import, &ManualImportController::openSessionRequested, this,

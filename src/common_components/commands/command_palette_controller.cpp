@@ -6,6 +6,8 @@
 #include "common_components/date_format_helper.h"
 #include "common_components/material_icons.h"
 #include "common_components/value_formatting.h"
+#include "data/database.h"
+#include "data/search/search_controller.h"
 #include "integrations/sync_function.h"
 #include "navigation/main_navigation_controller.h"
 #include "navigation/sync_progress_source.h"
@@ -83,6 +85,10 @@ CommandPaletteController::CommandPaletteController(QList<Command> commands, Serv
     m_debounce->setSingleShot(true);
     m_debounce->setInterval(kDebounceMs);
     connect(m_debounce, &QTimer::timeout, this, &CommandPaletteController::filterNow);
+    // The generic search's controller is made with the first palette and kept in the registry.
+    if (!m_registry.isRegistered<SearchController>())
+        if (ZavorizDatabase *database = m_registry.find<ZavorizDatabase>())
+            m_registry.registerNow<SearchController>(std::make_shared<SearchController>(*database));
     showAll();
 }
 
@@ -338,14 +344,18 @@ void CommandPaletteController::filterNow()
         emit shownCommandsChanged();
         emit selectedIndexChanged(0);
     };
-    PaletteSearchFunction *search = m_registry.find<PaletteSearchFunction>();
-    if (!search || !*search) {
+    QFuture<QList<Value>> found;
+    if (PaletteSearchFunction *search = m_registry.find<PaletteSearchFunction>(); search && *search) {
+        found = (*search)(query);
+    } else if (SearchController *controller = m_registry.find<SearchController>()) {
+        found = controller->search(query).then([](const ValueList &rows) { return QList<Value>(rows.begin(), rows.end()); });
+    } else {
         apply({});
         return;
     }
     // The newest request wins: an answer to an older text is dropped; a failed search leaves
     // the list as it was.
-    whenDone((*search)(query), this, [this, request, apply](const QList<Value> &rows) {
+    whenDone(found, this, [this, request, apply](const QList<Value> &rows) {
         if (request != m_request)
             return;
         apply(rows);

@@ -18,9 +18,9 @@ class GlobalCommandService;
 class MainNavigationController;
 class ServiceRegistry;
 
-// The search behind the palette: result rows of sessions, sleeps and activity days for a text
-// (maps with "resultType", "integration", ...). The data services register one in the service
-// registry; without it the palette lists commands only.
+// A search to use in place of the generic search (SearchController over the registered
+// database): result rows of sessions, sleeps and activity days for a text (maps with
+// "resultType", "integration", ...). Without either the palette lists commands only.
 using PaletteSearchFunction = std::function<QFuture<QList<Value>>(const QString &query)>;
 
 // The state of one open command palette: its commands, the shown list (the ask command first,

@@ -15,6 +15,8 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 namespace zavoriz {
 
 namespace {
@@ -44,6 +46,47 @@ void appendConverted(std::vector<SleepWorkbenchData> &out, const std::vector<Row
                                    QString::fromUtf8(e.what()));
         }
     }
+}
+
+// Columns of the search reads, by position; an empty cell reads as absent.
+std::optional<qint64> searchInt(const Statement &st, int i)
+{
+    if (st.isNull(i))
+        return std::nullopt;
+    const Value v = st.columnValue(i);
+    if (!v.isNumber())
+        return std::nullopt;
+    return qint64(v.toDouble());   // a real (Oura's average heart rate) is truncated
+}
+
+std::optional<QDateTime> searchTime(const Statement &st, int i)
+{
+    const std::optional<qint64> secs = searchInt(st, i);
+    if (!secs)
+        return std::nullopt;
+    return QDateTime::fromSecsSinceEpoch(*secs);
+}
+
+QString searchText(const Statement &st, int i)
+{
+    return st.isNull(i) ? QString() : st.columnValue(i).toString();
+}
+
+// A stored day ("yyyy-MM-dd") at local midnight; invalid when the text is no date.
+QDateTime searchDay(const QString &text)
+{
+    const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
+    return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+}
+
+void appendSearchRow(std::vector<SleepSessionSearchResult> &out, SleepSessionSearchResult r, const char *provider)
+{
+    if (!r.date.isValid()) {
+        sleepLookupLog().warning(QStringLiteral("A %1 sleep without a readable date is not listed: %2")
+                                     .arg(QLatin1String(provider), r.id));
+        return;
+    }
+    out.push_back(std::move(r));
 }
 
 } // namespace
@@ -159,6 +202,87 @@ QFuture<ValueMap> getAverageForSleepFields(ZavorizDatabase &database, const QStr
         for (const QString &key : keys)
             averages.insert(key, getAverageForVariable(key, rows));
         return averages;
+    });
+}
+
+QFuture<std::vector<SleepSessionSearchResult>> getSleepSearchResults(ZavorizDatabase &database)
+{
+    return database.read<std::vector<SleepSessionSearchResult>>([](Connection &c) {
+        std::vector<SleepSessionSearchResult> out;
+        {
+            Statement st = c.prepare(QStringLiteral(
+                "SELECT id, type, day, bedtime_start, bedtime_end, total_sleep_duration, sleep_score, "
+                "readiness_score, average_heart_rate, average_hrv, rem_sleep_duration, deep_sleep_duration, "
+                "light_sleep_duration FROM oura_sleeps ORDER BY day DESC"));
+            while (st.step()) {
+                SleepSessionSearchResult r;
+                r.id = searchText(st, 0);
+                r.type = searchText(st, 1);
+                r.date = searchDay(searchText(st, 2));
+                r.startTime = searchTime(st, 3);
+                r.endTime = searchTime(st, 4);
+                r.duration = searchInt(st, 5).value_or(0);
+                r.sleepScore = searchInt(st, 6);
+                r.readinessScore = searchInt(st, 7);
+                r.hrAvg = searchInt(st, 8);
+                r.hrvAvg = searchInt(st, 9);
+                r.remSleepDuration = searchInt(st, 10);
+                r.deepSleepDuration = searchInt(st, 11);
+                r.lightSleepDuration = searchInt(st, 12);
+                r.integration = QStringLiteral("oura");
+                appendSearchRow(out, std::move(r), "Oura");
+            }
+        }
+        {
+            Statement st = c.prepare(QStringLiteral(
+                "SELECT date, start_time, end_time, deep_sleep, light_sleep, rem_sleep, sleep_score, "
+                "heart_rate_avg, hrv_avg FROM polar_sleeps ORDER BY start_time DESC"));
+            while (st.step()) {
+                SleepSessionSearchResult r;
+                const QString date = searchText(st, 0);
+                r.id = date + QStringLiteral("-polar");
+                r.type = QStringLiteral("sleep");
+                r.date = searchDay(date);
+                r.startTime = searchTime(st, 1);
+                r.endTime = searchTime(st, 2);
+                r.deepSleepDuration = searchInt(st, 3);
+                r.lightSleepDuration = searchInt(st, 4);
+                r.remSleepDuration = searchInt(st, 5);
+                r.duration = r.deepSleepDuration.value_or(0) + r.lightSleepDuration.value_or(0)
+                    + r.remSleepDuration.value_or(0);
+                r.sleepScore = searchInt(st, 6);
+                r.hrAvg = searchInt(st, 7);
+                r.hrvAvg = searchInt(st, 8);
+                r.integration = QStringLiteral("polar");
+                appendSearchRow(out, std::move(r), "Polar");
+            }
+        }
+        {
+            Statement st = c.prepare(QStringLiteral(
+                "SELECT summary_id, calendar_date, start_time, end_time, duration_in_seconds, sleep_score, "
+                "rem_sleep_in_seconds, deep_sleep_duration_in_seconds, light_sleep_duration_in_seconds "
+                "FROM garmin_sleeps ORDER BY start_time DESC"));
+            while (st.step()) {
+                SleepSessionSearchResult r;
+                r.id = searchText(st, 0);
+                r.type = QStringLiteral("sleep");
+                r.date = searchDay(searchText(st, 1));
+                r.startTime = searchTime(st, 2);
+                r.endTime = searchTime(st, 3);
+                r.duration = searchInt(st, 4).value_or(0);
+                r.sleepScore = searchInt(st, 5);
+                r.remSleepDuration = searchInt(st, 6);
+                r.deepSleepDuration = searchInt(st, 7);
+                r.lightSleepDuration = searchInt(st, 8);
+                r.integration = QStringLiteral("garmin");
+                appendSearchRow(out, std::move(r), "Garmin");
+            }
+        }
+        // Newest day first; nights of one day keep the provider order (Oura, Polar, Garmin).
+        std::stable_sort(out.begin(), out.end(), [](const SleepSessionSearchResult &a, const SleepSessionSearchResult &b) {
+            return a.date > b.date;
+        });
+        return out;
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/search/sleep_session_search_result.h"
 #include "sleep/sleep_model.h"
 #include "sleep/sleep_workbench_data.h"
 
@@ -29,6 +30,9 @@ QFuture<std::optional<Sleep>> getSleepById(ZavorizDatabase &database, const QStr
                                            const std::optional<QString> &integration = std::nullopt);
 // The listed sleeps prepared for the workbench: Oura, then Polar ("-polar" ids), then Garmin.
 QFuture<std::vector<SleepWorkbenchData>> getSleepForWorkbench(ZavorizDatabase &database, const QStringList &ids);
+// Every stored Oura, Polar and Garmin sleep as a search result, newest day first (the sleep
+// explorer's list). Reads only the columns a result holds, never the sample series.
+QFuture<std::vector<SleepSessionSearchResult>> getSleepSearchResults(ZavorizDatabase &database);
 // For flat Sleep keys ("hr_average", ...) their average over the sleeps of the last 28 days
 // (absent, text and non-finite values skipped; no values give 0).
 QFuture<ValueMap> getAverageForSleepFields(ZavorizDatabase &database, const QStringList &keys,

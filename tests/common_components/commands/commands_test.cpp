@@ -5,6 +5,8 @@
 #include "navigation/main_navigation_controller.h"
 #include "navigation/sync_progress_source.h"
 #include "integrations/sync_function.h"
+#include "data/database.h"
+#include "data/search/search_controller.h"
 
 #include "app/await_future.h"
 
@@ -12,6 +14,7 @@
 
 #include <QPromise>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace zavoriz {
@@ -386,6 +389,29 @@ TEST_F(Palette, TheNewestSearchWins)
     QCoreApplication::processEvents();
     EXPECT_EQ(palette->shownCommands().last().name, QStringLiteral("Item"));
     EXPECT_EQ(palette->shownCommands().first().secondaryParts, QStringList{QStringLiteral("Ask: ab")});
+}
+
+TEST_F(Palette, SearchRowsComeFromTheGenericSearchOverTheDatabase)
+{
+    QTemporaryDir dir;
+    auto &database = registry.registerNow<ZavorizDatabase>(std::make_shared<ZavorizDatabase>(dir.path()));
+    database.write<qint64>([](Connection &c) { return c.execute(QStringLiteral("PRAGMA foreign_keys = OFF")); }).waitForFinished();
+    database
+        .execute(QStringLiteral("INSERT INTO training_sessions (id, integration, type, device_id, start_time, total_distance, "
+                                "duration_seconds) VALUES ('s1', 'polar', 'trail_running', 'd', 1704465000, 12000.0, 3600)"))
+        .waitForFinished();
+    auto palette = openPalette();
+    ASSERT_TRUE(registry.isRegistered<SearchController>());
+    type(*palette, QStringLiteral("trail"));
+    ASSERT_FALSE(palette->shownCommands().isEmpty());
+    const Command &row = palette->shownCommands().last();
+    EXPECT_EQ(row.name, QStringLiteral("trail_running"));
+    EXPECT_TRUE(row.secondaryParts.contains(QStringLiteral("polar")));
+    EXPECT_EQ(row.secondaryParts.last(), QStringLiteral("60 min"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return registry.get<SearchController>().results().size() == 1; }, 2000));
+    palette.reset();
+    registry.unregister<SearchController>();
+    registry.unregister<ZavorizDatabase>();
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 #include "data/tables/training_session_entity.h"
 #include "integrations/garmin/history_file_parsing/garmin_history_data_parse_and_save.h"
 #include "integrations/history/archive_fixture.h"
+#include "integrations/history_import_controller.h"
+#include "integrations/integration_test_support.h"
+#include "integrations/sync_loading_controller.h"
 #include "packages/fit_codec/wellness_files.h"
 #include "settings/athlete_settings/athlete_settings_file.h"
 #include "settings/storage_fixture.h"
@@ -13,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 namespace zavoriz {
@@ -227,6 +232,100 @@ TEST_F(GarminHistoryImportTest, CancelAfterTheFirstFileKeepsWhatWasWhole)
     EXPECT_TRUE(selectRows(m_db, garminSleepsTable()).result().empty());
     EXPECT_TRUE(selectRows(m_db, garminDailyActivityEntitiesTable()).result().empty());
     EXPECT_TRUE(testing::extractionFolders().isEmpty());
+}
+
+} // namespace
+} // namespace zavoriz
+
+namespace zavoriz {
+namespace {
+
+class HistoryImportControllerTest : public GarminHistoryImportTest {
+protected:
+    testing::MemoryPreferencesStore m_preferences;
+    SyncLoadingController m_syncLoading{m_preferences};
+    HistoryImportController m_controller{m_db, m_syncLoading};
+
+    void runToEnd()
+    {
+        QSignalSpy finished(&m_controller, &HistoryImportController::finished);
+        ASSERT_TRUE(m_controller.isRunning());
+        EXPECT_TRUE(m_syncLoading.isSyncingIntegration(QStringLiteral("garmin")));
+        ASSERT_TRUE(finished.wait(30000));
+        EXPECT_FALSE(m_controller.isRunning());
+        EXPECT_FALSE(m_syncLoading.isSyncingIntegration(QStringLiteral("garmin")));
+    }
+};
+
+TEST_F(HistoryImportControllerTest, FinishedImportStoresTheLastSyncTimeAFailedOneDoesNot)
+{
+    const QString notAZip = m_work.filePath(QStringLiteral("notes.txt"));
+    QFile file(notAZip);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(m_controller.startGarminImport(notAZip, allKinds, false));
+    runToEnd();
+    EXPECT_EQ(m_controller.error(),
+              std::optional<QString>(QStringLiteral("Selected file is not a zip file. Please select a .zip file or a directory.")));
+    EXPECT_FALSE(m_syncLoading.lastSyncTime(QStringLiteral("garmin")).has_value());
+
+    ASSERT_TRUE(m_controller.startGarminImport(exportPath(), {GarminHistoryFileType::TrainingSession}, false));
+    EXPECT_FALSE(m_controller.startGarminImport(exportPath(), allKinds, false));
+    runToEnd();
+    EXPECT_FALSE(m_controller.error().has_value());
+    EXPECT_EQ(m_controller.counts().at(QStringLiteral("trainingSession")), 2);
+    EXPECT_DOUBLE_EQ(m_controller.progress(), 1.0);
+    EXPECT_FALSE(m_controller.fileResults().empty());
+    EXPECT_TRUE(m_syncLoading.lastSyncTime(QStringLiteral("garmin")).has_value());
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    QList<Value> lines;
+    QByteArray errors;
+};
+
+ToolRun runTool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(ZAVORIZ_TOOL_PATH), QStringList{QStringLiteral("import-archive")} + arguments);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    ToolRun run;
+    run.exitCode = process.exitCode();
+    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+        if (!line.isEmpty())
+            run.lines.append(Value::parseJson(line).value_or(Value(QString::fromUtf8(line))));
+    }
+    run.errors = process.readAllStandardError();
+    return run;
+}
+
+TEST_F(GarminHistoryImportTest, ToolReportsEachFileThenTheCounts)
+{
+    const QString path = m_work.filePath(QStringLiteral("hostile.zip"));
+    ZipFixture()
+        .file(QStringLiteral("../evil_outside.json"), "[]")
+        .link(QStringLiteral("DI_CONNECT/link"), QStringLiteral("/etc"))
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Aggregator/UDSFile_1.json"), R"([{"calendarDate": "2024-03-06", "totalSteps": 4000}])")
+        .write(path);
+    const QString db = m_dbDir.filePath(QStringLiteral("tool/") + getDatabaseFileName());
+    const ToolRun run = runTool({path, QStringLiteral("--db"), db});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.constData();
+    ASSERT_GE(run.lines.size(), 4);
+    QStringList results;
+    for (const Value &line : run.lines)
+        results.append(line["result"].toQString());
+    EXPECT_EQ(results.count(QStringLiteral("rejected")), 2);
+    EXPECT_EQ(run.lines.back()["counts"]["dailyActivity"], Value(1));
+    EXPECT_EQ(run.lines.back()["counts"]["dailyWellness"], Value(1));
+    EXPECT_FALSE(QFileInfo::exists(m_tmp.filePath(QStringLiteral("evil_outside.json"))));
+    EXPECT_TRUE(run.errors.contains("\"progress\":1.0"));
+    EXPECT_TRUE(run.errors.contains("\"phase\":\"extraction\""));
+
+    const ToolRun failed = runTool({m_work.filePath(QStringLiteral("missing.zip")), QStringLiteral("--db"), db});
+    EXPECT_EQ(failed.exitCode, 1);
+    ASSERT_EQ(failed.lines.size(), 1);
+    EXPECT_TRUE(failed.lines[0]["error"].toQString().startsWith(QStringLiteral("Invalid path type: ")));
 }
 
 } // namespace

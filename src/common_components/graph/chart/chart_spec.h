@@ -238,6 +238,10 @@ struct ChartBand {
     QColor color;
     QString label;
     QColor labelColor;            // invalid: the theme's text colour
+    // A border around the band (width 0: none); a band of no width is drawn as a line of
+    // that width, which marks one instant of a time axis.
+    QColor border;
+    double borderWidth = 0;
 };
 
 // A text in a filled box at a chart point, drawn over the series.
@@ -251,6 +255,9 @@ struct ChartLabel {
     double pointSize = 9;
     QString xAxis = QString::fromLatin1(kPrimaryXAxis);
     QString yAxis = QString::fromLatin1(kPrimaryYAxis);
+    // Placed at the top edge of the plot (below it) instead of at `y`: a mark at one instant
+    // of a time axis, whatever the values.
+    bool atTop = false;
 };
 
 struct ChartSpec {

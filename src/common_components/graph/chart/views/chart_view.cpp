@@ -1022,10 +1022,29 @@ void ChartView::Impl::drawBandsAndLabels()
         QCPAxis *axis = axisFor(band.axis, horizontal);
         QCPAxis *other = horizontal ? axisFor(QString::fromLatin1(kPrimaryYAxis), false)
                                     : axisFor(QString::fromLatin1(kPrimaryXAxis), true);
+        const double low = std::min(band.from, band.to);
+        const double high = std::max(band.from, band.to);
+        const bool bordered = band.borderWidth > 0 && band.border.isValid();
+        if (low == high && bordered) {
+            auto *line = new QCPItemLine(plot);
+            line->setLayer(QStringLiteral("grid"));
+            line->setClipToAxisRect(true);
+            line->setPen(QPen(band.border, band.borderWidth));
+            for (QCPItemPosition *end : {line->start, line->end}) {
+                end->setAxes(horizontal ? axis : other, horizontal ? other : axis);
+                end->setAxisRect(plot->axisRect());
+                if (horizontal)
+                    end->setTypeY(QCPItemPosition::ptAxisRectRatio);
+                else
+                    end->setTypeX(QCPItemPosition::ptAxisRectRatio);
+            }
+            line->start->setCoords(horizontal ? low : 0, horizontal ? 0 : low);
+            line->end->setCoords(horizontal ? low : 1, horizontal ? 1 : low);
+        }
         auto *rect = new QCPItemRect(plot);
         rect->setLayer(QStringLiteral("grid"));   // under the series
         rect->setClipToAxisRect(true);
-        rect->setPen(Qt::NoPen);
+        rect->setPen(bordered && low != high ? QPen(band.border, band.borderWidth) : QPen(Qt::NoPen));
         rect->setBrush(band.color);
         for (QCPItemPosition *corner : {rect->topLeft, rect->bottomRight}) {
             corner->setAxes(horizontal ? axis : other, horizontal ? other : axis);
@@ -1035,8 +1054,6 @@ void ChartView::Impl::drawBandsAndLabels()
             else
                 corner->setTypeX(QCPItemPosition::ptAxisRectRatio);
         }
-        const double low = std::min(band.from, band.to);
-        const double high = std::max(band.from, band.to);
         if (horizontal) {
             rect->topLeft->setCoords(low, 0);
             rect->bottomRight->setCoords(high, 1);
@@ -1066,13 +1083,20 @@ void ChartView::Impl::drawBandsAndLabels()
         label->setText(band.label);
     }
     for (const ChartLabel &item : spec.labels) {
-        if (!hasValue(item.x) || !hasValue(item.y) || item.text.isEmpty())
+        if (!hasValue(item.x) || (!hasValue(item.y) && !item.atTop) || item.text.isEmpty())
             continue;
         auto *label = new QCPItemText(plot);
         label->setClipToAxisRect(true);
         label->position->setAxes(axisFor(item.xAxis, true), axisFor(item.yAxis, false));
-        label->position->setCoords(item.x, item.y);
-        label->setPositionAlignment(Qt::AlignCenter);
+        if (item.atTop) {
+            label->position->setAxisRect(plot->axisRect());
+            label->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
+            label->position->setCoords(item.x, 0);
+            label->setPositionAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        } else {
+            label->position->setCoords(item.x, item.y);
+            label->setPositionAlignment(Qt::AlignCenter);
+        }
         QFont font = textFont(TextStyle::SmallLabel);
         font.setPointSizeF(item.pointSize);
         font.setBold(item.bold);

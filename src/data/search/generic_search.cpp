@@ -1,0 +1,542 @@
+#include "data/search/generic_search.h"
+
+#include "data/database.h"
+#include "data/search/search_patterns.h"
+#include "utils/iso_date_time.h"
+#include "utils/time_utils.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPromise>
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <memory>
+
+namespace zavoriz {
+namespace {
+
+// One tag joined with its kind: its map form and the values the statements compare.
+struct SearchTagRow {
+    ValueMap map;
+    QString id;
+    QString sessionId;            // empty: a tag on days
+    Value startTime, endTime;     // seconds, or null
+    Value startDay, endDay;       // seconds, or null
+};
+using SearchTagRows = std::vector<SearchTagRow>;
+
+// One found record in its map form, with the day its tags are grouped under.
+struct SearchHit {
+    ValueMap map;
+    std::optional<QDateTime> date;   // sort key; none sorts last
+    QString sessionId;               // training results only
+};
+using SearchHits = std::vector<SearchHit>;
+
+const QString kTagColumns = QStringLiteral(
+    "SELECT tags.id AS id, abstract_tags.tag_type_code AS tag_type_code, abstract_tags.custom_name AS custom_name, "
+    "abstract_tags.color AS color, tags.start_time AS start_time, tags.end_time AS end_time, "
+    "tags.start_day AS start_day, tags.end_day AS end_day, tags.integration AS integration, "
+    "tags.session_id AS session_id FROM tags JOIN abstract_tags ON abstract_tags.id = tags.abstract_tag_id ");
+
+// Lists travel into the statements as one bound JSON text each, read with json_each: the
+// number of patterns and tags never reaches SQLite's limit of parameters.
+QString jsonTextOf(ValueList items)
+{
+    return QString::fromUtf8(Value(std::move(items)).toJsonText());
+}
+
+QString patternsJson(const QStringList &patterns)
+{
+    return jsonTextOf(ValueList(patterns.begin(), patterns.end()));
+}
+
+// "[[from, to], ...]" of the tag rows' values.
+template <typename Pick> QString rangesJson(const SearchTagRows &tags, Pick pick)
+{
+    ValueList ranges;
+    ranges.reserve(tags.size());
+    for (const SearchTagRow &tag : tags) {
+        const std::pair<Value, Value> range = pick(tag);
+        ranges.push_back(Value::list({range.first, range.second}));
+    }
+    return jsonTextOf(std::move(ranges));
+}
+
+// "column LIKE p" for every pattern p of parameter `param` and each column, joined with OR.
+QString textPart(const QString &table, const QStringList &columns, int param)
+{
+    QStringList likes;
+    for (const QString &column : columns)
+        likes << QStringLiteral("%1.%2 LIKE p.value").arg(table, column);
+    return QStringLiteral("EXISTS (SELECT 1 FROM json_each(?%1) p WHERE %2)").arg(param).arg(likes.join(QStringLiteral(" OR ")));
+}
+
+// "column BETWEEN from AND to" for every range of parameter `param`, joined with OR.
+QString datePart(const QString &column, int param)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM json_each(?%1) r WHERE %2 BETWEEN json_extract(r.value, '$[0]') "
+                          "AND json_extract(r.value, '$[1]'))")
+        .arg(param)
+        .arg(column);
+}
+
+std::optional<QDateTime> timeOf(const Value &seconds)
+{
+    if (!seconds.isNumber())
+        return std::nullopt;
+    return QDateTime::fromSecsSinceEpoch(seconds.toInt());
+}
+
+Value timeValue(const Value &seconds)
+{
+    const std::optional<QDateTime> time = timeOf(seconds);
+    return time ? Value(*time) : Value();
+}
+
+Value timeTextOrNull(const std::optional<QDateTime> &time)
+{
+    return time ? Value(searchDateTimeText(*time)) : Value();
+}
+
+QDateTime dayOfText(const QString &text, const char *table)
+{
+    const std::optional<QDateTime> parsed = parseIsoDateTime(text);
+    if (!parsed)
+        throw DatabaseError(QStringLiteral("The day \"%1\" of a row of %2 is not a date").arg(text, QString::fromUtf8(table)),
+                            DatabaseError::Kind::InvalidData);
+    return *parsed;
+}
+
+SearchTagRows tagRowsOf(const SqlRows &rows)
+{
+    SearchTagRows tags;
+    tags.reserve(rows.size());
+    for (const ValueMap &row : rows) {
+        SearchTagRow tag;
+        tag.id = row.value(QStringLiteral("id")).toQString();
+        tag.sessionId = row.value(QStringLiteral("session_id")).toQString();
+        tag.startTime = row.value(QStringLiteral("start_time"));
+        tag.endTime = row.value(QStringLiteral("end_time"));
+        tag.startDay = row.value(QStringLiteral("start_day"));
+        tag.endDay = row.value(QStringLiteral("end_day"));
+        tag.map = ValueMap{
+            {QStringLiteral("type"), QStringLiteral("tag")},
+            {QStringLiteral("id"), tag.id},
+            {QStringLiteral("tagTypeCode"), row.value(QStringLiteral("tag_type_code"))},
+            {QStringLiteral("customName"), row.value(QStringLiteral("custom_name"))},
+            {QStringLiteral("color"), row.value(QStringLiteral("color"))},
+            {QStringLiteral("startTime"), timeValue(tag.startTime)},
+            {QStringLiteral("endTime"), timeValue(tag.endTime)},
+            {QStringLiteral("startDay"), timeValue(tag.startDay)},
+            {QStringLiteral("endDay"), timeValue(tag.endDay)},
+            {QStringLiteral("integration"), row.value(QStringLiteral("integration"))},
+            {QStringLiteral("sessionId"), tag.sessionId.isEmpty() ? Value() : Value(tag.sessionId)},
+        };
+        tags.push_back(std::move(tag));
+    }
+    return tags;
+}
+
+// The tags whose id, kind code or kind name matches a pattern.
+SearchTagRows queryTags(Connection &c, const QStringList &patterns)
+{
+    const QString where = QStringLiteral(
+        "WHERE EXISTS (SELECT 1 FROM json_each(?1) p WHERE tags.id LIKE p.value "
+        "OR abstract_tags.tag_type_code LIKE p.value OR abstract_tags.custom_name LIKE p.value)");
+    return tagRowsOf(c.query(kTagColumns + where, {patternsJson(patterns)}));
+}
+
+SearchHits queryTrainingSessions(Connection &c, const QStringList &patterns, const SearchTagRows &tags)
+{
+    ValueList tagIds;
+    for (const SearchTagRow &tag : tags)
+        tagIds.push_back(tag.id);
+    // The sessions that carry a matching tag: the session ids of those tag rows.
+    const QString sql =
+        QStringLiteral("SELECT id, type, total_distance, duration_seconds, hr_average, integration, start_time "
+                       "FROM training_sessions WHERE (%1 OR training_sessions.id IN (SELECT session_id FROM tags "
+                       "WHERE session_id IS NOT NULL AND tags.id IN (SELECT value FROM json_each(?2)))) OR %3 "
+                       "ORDER BY start_time DESC")
+            .arg(textPart(QStringLiteral("training_sessions"), {QStringLiteral("id"), QStringLiteral("type")}, 1),
+                 datePart(QStringLiteral("training_sessions.start_time"), 3));
+    const SqlRows rows = c.query(sql, {patternsJson(patterns), jsonTextOf(std::move(tagIds)),
+                                       rangesJson(tags, [](const SearchTagRow &t) {
+                                           return std::pair{t.startTime, t.endTime};
+                                       })});
+    SearchHits hits;
+    QSet<QString> seen;
+    for (const ValueMap &row : rows) {
+        TrainingSessionSearchResult result;
+        result.id = row.value(QStringLiteral("id")).toQString();
+        if (seen.contains(result.id))
+            continue;
+        seen.insert(result.id);
+        result.type = row.value(QStringLiteral("type")).toQString();
+        result.distance = row.value(QStringLiteral("total_distance")).toDouble(0);
+        result.duration = qint64(row.value(QStringLiteral("duration_seconds")).toDouble(0));
+        const Value heartRate = row.value(QStringLiteral("hr_average"));
+        if (heartRate.isNumber())
+            result.avgHeartRate = qint64(heartRate.toDouble());
+        result.integration = row.value(QStringLiteral("integration")).toQString();
+        result.startTime = timeOf(row.value(QStringLiteral("start_time")));
+        hits.push_back({result.toMap(), result.startTime, result.id});
+    }
+    return hits;
+}
+
+SearchHits queryPolarSleeps(Connection &c, const QStringList &patterns, const SearchTagRows &tags)
+{
+    // The date column holds text, so the range is compared as text.
+    const QString sql = QStringLiteral("SELECT date, deep_sleep, light_sleep, rem_sleep, sleep_score FROM polar_sleeps "
+                                       "WHERE %1 OR %2 ORDER BY date DESC")
+                            .arg(textPart(QStringLiteral("polar_sleeps"), {QStringLiteral("date"), QStringLiteral("device_id")}, 1),
+                                 datePart(QStringLiteral("polar_sleeps.date"), 2));
+    const SqlRows rows = c.query(sql, {patternsJson(patterns), rangesJson(tags, [](const SearchTagRow &t) {
+                                           auto text = [](const Value &s) {
+                                               const std::optional<QDateTime> time = timeOf(s);
+                                               return time ? Value(searchDateTimeText(*time)) : Value();
+                                           };
+                                           return std::pair{text(t.startDay), text(t.endDay)};
+                                       })});
+    SearchHits hits;
+    for (const ValueMap &row : rows) {
+        SleepSessionSearchResult result;
+        result.id = row.value(QStringLiteral("date")).toQString();
+        result.type = QStringLiteral("long_sleep");
+        result.date = dayOfText(result.id, "polar_sleeps");
+        result.duration = row.value(QStringLiteral("deep_sleep")).toInt() + row.value(QStringLiteral("light_sleep")).toInt() +
+                          row.value(QStringLiteral("rem_sleep")).toInt();
+        const Value score = row.value(QStringLiteral("sleep_score"));
+        if (score.isNumber())
+            result.sleepScore = score.toInt();
+        result.integration = QStringLiteral("polar");
+        hits.push_back({result.toMap(), result.date, {}});
+    }
+    return hits;
+}
+
+SearchHits queryOuraSleeps(Connection &c, const QStringList &patterns, const SearchTagRows &tags)
+{
+    const QString sql =
+        QStringLiteral("SELECT id, type, day, total_sleep_duration, sleep_score FROM oura_sleeps WHERE %1 OR %2 "
+                       "ORDER BY day DESC")
+            .arg(textPart(QStringLiteral("oura_sleeps"), {QStringLiteral("id"), QStringLiteral("type"), QStringLiteral("day")}, 1),
+                 datePart(QStringLiteral("oura_sleeps.bedtime_start"), 2));
+    const SqlRows rows = c.query(sql, {patternsJson(patterns), rangesJson(tags, [](const SearchTagRow &t) {
+                                           return std::pair{t.startDay, t.endDay};
+                                       })});
+    SearchHits hits;
+    for (const ValueMap &row : rows) {
+        SleepSessionSearchResult result;
+        result.id = row.value(QStringLiteral("id")).toQString();
+        result.type = row.value(QStringLiteral("type")).toQString();
+        result.date = dayOfText(row.value(QStringLiteral("day")).toQString(), "oura_sleeps");
+        result.duration = row.value(QStringLiteral("total_sleep_duration")).toInt();
+        result.sleepScore = row.value(QStringLiteral("sleep_score")).toInt(0);
+        result.integration = QStringLiteral("oura");
+        hits.push_back({result.toMap(), result.date, {}});
+    }
+    return hits;
+}
+
+SearchHits queryOuraActivity(Connection &c, const QStringList &patterns, const SearchTagRows &tags)
+{
+    const QString sql = QStringLiteral("SELECT id, day, total_calories, steps FROM oura_activity_summary WHERE %1 OR %2 "
+                                       "ORDER BY day DESC")
+                            .arg(textPart(QStringLiteral("oura_activity_summary"), {QStringLiteral("id")}, 1),
+                                 datePart(QStringLiteral("oura_activity_summary.day"), 2));
+    const SqlRows rows = c.query(sql, {patternsJson(patterns), rangesJson(tags, [](const SearchTagRow &t) {
+                                           return std::pair{t.startDay, t.endDay};
+                                       })});
+    SearchHits hits;
+    for (const ValueMap &row : rows) {
+        ActivitySearchResult result;
+        result.id = row.value(QStringLiteral("id")).toQString();
+        result.date = timeOf(row.value(QStringLiteral("day"))).value_or(QDateTime());
+        result.calories = row.value(QStringLiteral("total_calories")).toInt();
+        result.steps = row.value(QStringLiteral("steps")).toInt();
+        result.integration = QStringLiteral("oura");
+        std::optional<QDateTime> date;
+        if (result.date.isValid())
+            date = result.date;
+        hits.push_back({result.toMap(), date, {}});
+    }
+    return hits;
+}
+
+SearchHits queryPolarActivity(Connection &c, const QStringList &patterns, const SearchTagRows &tags)
+{
+    // Only the tags' days select here; the query text then narrows by the id.
+    const QString sql = QStringLiteral("SELECT id, date, calories, active_steps FROM polar_activity_summary WHERE %1 "
+                                       "ORDER BY date DESC")
+                            .arg(datePart(QStringLiteral("polar_activity_summary.date"), 1));
+    const SqlRows rows = c.query(sql, {rangesJson(tags, [](const SearchTagRow &t) {
+                                     return std::pair{t.startDay, t.endDay};
+                                 })});
+    QStringList needles;
+    for (qsizetype i = 0; i < patterns.size(); ++i) {
+        const QString needle = QString(patterns.at(i)).remove(QLatin1Char('%')).toLower();
+        if (i == 0 || !needle.isEmpty())
+            needles << needle;
+    }
+    SearchHits hits;
+    for (const ValueMap &row : rows) {
+        const QString id = QString::number(row.value(QStringLiteral("id")).toInt());
+        const bool matches = std::any_of(needles.begin(), needles.end(), [&](const QString &n) { return id.contains(n); });
+        if (!matches)
+            continue;
+        ActivitySearchResult result;
+        result.id = id;
+        result.date = timeOf(row.value(QStringLiteral("date"))).value_or(QDateTime());
+        result.calories = row.value(QStringLiteral("calories")).toInt();
+        result.steps = row.value(QStringLiteral("active_steps")).toInt();
+        result.integration = QStringLiteral("polar");
+        std::optional<QDateTime> date;
+        if (result.date.isValid())
+            date = result.date;
+        hits.push_back({result.toMap(), date, {}});
+    }
+    return hits;
+}
+
+// The tags of the given sessions, and those starting or ending on the given days.
+SearchTagRows queryTagsForDatesAndSessions(Connection &c, const QStringList &sessionIds, const ValueList &days)
+{
+    const QString where = QStringLiteral(
+        "WHERE tags.session_id IN (SELECT value FROM json_each(?1)) OR tags.start_day IN (SELECT value FROM json_each(?2)) "
+        "OR tags.end_day IN (SELECT value FROM json_each(?2))");
+    return tagRowsOf(c.query(kTagColumns + where, {jsonTextOf(ValueList(sessionIds.begin(), sessionIds.end())), jsonTextOf(days)}));
+}
+
+// Joins the day tags to the hits (tags of the session, then of the day) and sorts newest first.
+ValueList assembleResults(std::array<SearchHits, 5> parts, const SearchTagRows &dayTags)
+{
+    QHash<QString, ValueList> bySession;
+    QHash<qint64, ValueList> byDay;
+    for (const SearchTagRow &tag : dayTags) {
+        if (!tag.sessionId.isEmpty())
+            bySession[tag.sessionId].push_back(tag.map);
+        if (tag.startDay.isNumber())
+            byDay[tag.startDay.toInt()].push_back(tag.map);
+    }
+    std::vector<SearchHit> all;
+    for (SearchHits &part : parts)
+        for (SearchHit &hit : part) {
+            ValueList tags;
+            if (!hit.sessionId.isEmpty())
+                tags = bySession.value(hit.sessionId);
+            if (hit.date) {
+                const ValueList ofDay = byDay.value(dateOnly(*hit.date).toSecsSinceEpoch());
+                tags.insert(tags.end(), ofDay.begin(), ofDay.end());
+            }
+            hit.map.insert(QStringLiteral("tags"), Value(std::move(tags)));
+            all.push_back(std::move(hit));
+        }
+    std::stable_sort(all.begin(), all.end(), [](const SearchHit &a, const SearchHit &b) {
+        if (!a.date || !b.date)
+            return a.date.has_value() && !b.date.has_value();
+        return *a.date > *b.date;
+    });
+    ValueList results;
+    results.reserve(all.size());
+    for (SearchHit &hit : all)
+        results.push_back(Value(std::move(hit.map)));
+    return results;
+}
+
+// The state of one search while its statements run on the readers.
+struct SearchRun {
+    ZavorizDatabase *database = nullptr;
+    QStringList patterns;
+    QPromise<ValueList> promise;
+    QMutex mutex;
+    std::array<SearchHits, 5> parts;
+    int pending = 5;
+    bool finished = false;
+
+    void fail(std::exception_ptr e)
+    {
+        QMutexLocker lock(&mutex);
+        if (finished)
+            return;
+        finished = true;
+        promise.setException(e);
+        promise.finish();
+    }
+    void succeed(ValueList results)
+    {
+        QMutexLocker lock(&mutex);
+        if (finished)
+            return;
+        finished = true;
+        promise.addResult(std::move(results));
+        promise.finish();
+    }
+};
+
+void lookUpDayTags(const std::shared_ptr<SearchRun> &run)
+{
+    QStringList sessionIds;
+    ValueList days;
+    QSet<qint64> seenDays;
+    for (const SearchHits &part : run->parts)
+        for (const SearchHit &hit : part) {
+            if (!hit.sessionId.isEmpty())
+                sessionIds << hit.sessionId;
+            if (!hit.date)
+                continue;   // a session without a start time has no day of its own
+            const qint64 day = dateOnly(*hit.date).toSecsSinceEpoch();
+            if (!seenDays.contains(day)) {
+                seenDays.insert(day);
+                days.push_back(day);
+            }
+        }
+    run->database
+        ->read<SearchTagRows>([sessionIds, days](Connection &c) { return queryTagsForDatesAndSessions(c, sessionIds, days); })
+        .then([run](QFuture<SearchTagRows> done) {
+            try {
+                run->succeed(assembleResults(std::move(run->parts), done.result()));
+            } catch (...) {
+                run->fail(std::current_exception());
+            }
+        });
+}
+
+void startDomainQueries(const std::shared_ptr<SearchRun> &run, const std::shared_ptr<const SearchTagRows> &tags)
+{
+    using Query = SearchHits (*)(Connection &, const QStringList &, const SearchTagRows &);
+    static constexpr std::array<Query, 5> queries = {queryTrainingSessions, queryPolarSleeps, queryOuraSleeps,
+                                                     queryOuraActivity, queryPolarActivity};
+    for (size_t i = 0; i < queries.size(); ++i) {
+        const Query query = queries[i];
+        const QStringList patterns = run->patterns;
+        run->database->read<SearchHits>([query, patterns, tags](Connection &c) { return query(c, patterns, *tags); })
+            .then([run, i](QFuture<SearchHits> done) {
+                bool last = false;
+                try {
+                    SearchHits hits = done.result();
+                    QMutexLocker lock(&run->mutex);
+                    run->parts[i] = std::move(hits);
+                    last = --run->pending == 0 && !run->finished;
+                } catch (...) {
+                    run->fail(std::current_exception());
+                    return;
+                }
+                if (last)
+                    lookUpDayTags(run);
+            });
+    }
+}
+
+} // namespace
+
+QString searchDateTimeText(const QDateTime &time)
+{
+    QString text = time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+    if (time.timeSpec() == Qt::UTC)
+        text += QLatin1Char('Z');
+    return text;
+}
+
+ValueMap TrainingSessionSearchResult::toMap() const
+{
+    ValueMap samples;
+    for (const auto &[time, point] : positionSamples)
+        samples.insert(searchDateTimeText(time), Value::list({point.first, point.second}));
+    return ValueMap{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("type"), type},
+        {QStringLiteral("distance"), distance},
+        {QStringLiteral("duration"), duration},
+        {QStringLiteral("avgHeartRate"), avgHeartRate ? Value(*avgHeartRate) : Value()},
+        {QStringLiteral("integration"), integration},
+        {QStringLiteral("startTime"), timeTextOrNull(startTime)},
+        {QStringLiteral("resultType"), QStringLiteral("training")},
+        {QStringLiteral("tags"), Value(tags)},
+        {QStringLiteral("positionSamples"), Value(std::move(samples))},
+    };
+}
+
+QByteArray TrainingSessionSearchResult::toJson() const
+{
+    return Value(toMap()).toJsonText();
+}
+
+TrainingSessionSearchResult TrainingSessionSearchResult::fromMap(const ValueMap &map)
+{
+    TrainingSessionSearchResult result;
+    result.id = map.value(QStringLiteral("id")).toQString();
+    result.type = map.value(QStringLiteral("type")).toQString();
+    result.distance = map.value(QStringLiteral("distance")).toDouble(0);
+    result.duration = qint64(map.value(QStringLiteral("duration")).toDouble(0));
+    const Value heartRate = map.value(QStringLiteral("avgHeartRate"));
+    if (heartRate.isNumber())
+        result.avgHeartRate = qint64(heartRate.toDouble());
+    result.integration = map.value(QStringLiteral("integration")).toQString();
+    const Value start = map.value(QStringLiteral("startTime"));
+    if (start.isString())
+        result.startTime = parseIsoDateTime(start.toQString());
+    else if (start.isDateTime())
+        result.startTime = start.toDateTime();
+    for (const Value &tag : map.value(QStringLiteral("tags")).asList())
+        if (tag.isMap())
+            result.tags.push_back(tag);
+    const ValueMap &samples = map.value(QStringLiteral("positionSamples")).asMap();
+    for (const QString &key : samples.keys()) {
+        const std::optional<QDateTime> time = parseIsoDateTime(key);
+        const Value &point = samples.value(key);
+        if (time && point.size() == 2 && point.at(0).isNumber() && point.at(1).isNumber())
+            result.positionSamples[*time] = {point.at(0).toDouble(), point.at(1).toDouble()};
+    }
+    return result;
+}
+
+TrainingSessionSearchResult TrainingSessionSearchResult::copyWith(ValueList newTags) const
+{
+    TrainingSessionSearchResult copy = *this;
+    copy.tags = std::move(newTags);
+    return copy;
+}
+
+ValueMap ActivitySearchResult::toMap() const
+{
+    return ValueMap{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("date"), date.isValid() ? Value(searchDateTimeText(date)) : Value()},
+        {QStringLiteral("calories"), calories},
+        {QStringLiteral("steps"), steps},
+        {QStringLiteral("integration"), integration},
+        {QStringLiteral("resultType"), QStringLiteral("activity")},
+    };
+}
+
+QByteArray ActivitySearchResult::toJson() const
+{
+    return Value(toMap()).toJsonText();
+}
+
+QFuture<ValueList> performGenericSearch(ZavorizDatabase &database, const QString &query)
+{
+    auto run = std::make_shared<SearchRun>();
+    run->database = &database;
+    run->patterns = generateSearchPatterns(query);
+    run->promise.start();
+    QFuture<ValueList> future = run->promise.future();
+    const QStringList patterns = run->patterns;
+    database.read<SearchTagRows>([patterns](Connection &c) { return queryTags(c, patterns); })
+        .then([run](QFuture<SearchTagRows> done) {
+            try {
+                startDomainQueries(run, std::make_shared<const SearchTagRows>(done.result()));
+            } catch (...) {
+                run->fail(std::current_exception());
+            }
+        });
+    return future;
+}
+
+} // namespace zavoriz

@@ -1,0 +1,67 @@
+#pragma once
+
+// The free-text and date search over the stored training sessions, Oura and Polar sleeps and
+// Oura and Polar daily activities: matches by their own texts or because a matching tag covers
+// their date, newest first, each with the tags of its day.
+//
+//     QFuture<ValueList> found = performGenericSearch(database, QStringLiteral("5.1.2024"));
+//     // each item the map form of one of the three result records ("resultType" says which)
+//
+// The patterns (search_patterns.h) are bound as parameters, never written into SQL. Every
+// statement is a select on the database's readers. A failing statement or a stored day that is
+// no date fails the future (DatabaseError); nothing is caught on the way.
+
+#include "core/value.h"
+#include "data/search/sleep_session_search_result.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <utility>
+
+namespace zavoriz {
+
+class ZavorizDatabase;
+
+// The date-time text of the result maps: yyyy-MM-ddTHH:mm:ss.zzz, with a final "Z" only for a
+// UTC value.
+QString searchDateTimeText(const QDateTime &time);
+
+struct TrainingSessionSearchResult {
+    QString id;
+    QString type;
+    double distance = 0;
+    qint64 duration = 0;   // seconds
+    std::optional<qint64> avgHeartRate;
+    QString integration;
+    std::optional<QDateTime> startTime;
+    ValueList tags;   // tag rows
+    // Route points (latitude, longitude) by time; the map form keys them by their date-time text.
+    std::map<QDateTime, std::pair<double, double>> positionSamples;
+
+    ValueMap toMap() const;
+    QByteArray toJson() const;
+    static TrainingSessionSearchResult fromMap(const ValueMap &map);
+    TrainingSessionSearchResult copyWith(ValueList newTags) const;
+    bool operator==(const TrainingSessionSearchResult &) const = default;
+};
+
+struct ActivitySearchResult {
+    QString id;
+    QDateTime date;
+    qint64 calories = 0;
+    qint64 steps = 0;
+    QString integration;
+
+    ValueMap toMap() const;
+    QByteArray toJson() const;
+    bool operator==(const ActivitySearchResult &) const = default;
+};
+
+// The result maps for the query, newest first; results without a date come last.
+QFuture<ValueList> performGenericSearch(ZavorizDatabase &database, const QString &query);
+
+} // namespace zavoriz

@@ -1,0 +1,101 @@
+#include "integrations/history_import_controller.h"
+
+#include "integrations/integrations.h"
+#include "integrations/sync_loading_controller.h"
+
+#include <QFutureWatcher>
+#include <QPointer>
+
+namespace zavoriz {
+
+HistoryImportController::HistoryImportController(ZavorizDatabase &database, SyncLoadingController &syncLoading,
+                                                 QObject *parent)
+    : QObject(parent), m_database(database), m_syncLoading(syncLoading)
+{
+}
+
+HistoryImportController::~HistoryImportController()
+{
+    if (m_cancelled)
+        m_cancelled->store(true);
+}
+
+bool HistoryImportController::startGarminImport(const QString &path, const QList<GarminHistoryFileType> &kinds,
+                                                bool shouldOverride)
+{
+    if (m_running)
+        return false;
+    m_cancelled = std::make_shared<std::atomic<bool>>(false);
+    m_progress = 0;
+    m_extractedBytes = 0;
+    m_counts.clear();
+    m_error.reset();
+    m_fileResults.clear();
+    const AvailableIntegration garmin = AvailableIntegration::garmin();
+    m_syncLoading.startSync(garmin);
+    setRunning(true);
+
+    // The callbacks come from the import's thread; they reach this object through its queue.
+    QPointer<HistoryImportController> self(this);
+    GarminHistoryImportOptions options;
+    options.path = path;
+    options.kinds = kinds;
+    options.shouldOverride = shouldOverride;
+    options.cancelled = m_cancelled.get();
+    const std::shared_ptr<std::atomic<bool>> keepFlag = m_cancelled;
+    options.onProgress = [self, keepFlag](double progress) {
+        QMetaObject::invokeMethod(self, [self, progress] {
+            if (!self)
+                return;
+            self->m_progress = progress;
+            emit self->progressChanged();
+        }, Qt::QueuedConnection);
+    };
+    options.onExtraction = [self](uint64_t bytes) {
+        QMetaObject::invokeMethod(self, [self, bytes] {
+            if (!self)
+                return;
+            self->m_extractedBytes = bytes;
+            emit self->progressChanged();
+        }, Qt::QueuedConnection);
+    };
+    options.onFile = [self](const HistoryImportFileResult &result) {
+        QMetaObject::invokeMethod(self, [self, result] {
+            if (!self)
+                return;
+            self->m_fileResults.push_back(result);
+            emit self->fileImported(result);
+        }, Qt::QueuedConnection);
+    };
+
+    auto *watcher = new QFutureWatcher<HistoryImportCounts>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, garmin] {
+        watcher->deleteLater();
+        try {
+            m_counts = watcher->future().result();
+        } catch (const std::exception &e) {
+            m_error = QString::fromUtf8(e.what());
+        }
+        m_syncLoading.finishSync(garmin, !m_error.has_value());
+        setRunning(false);
+        emit finished();
+    });
+    watcher->setFuture(GarminHistoryDataParseAndSave::parseAndSaveHistoryData(m_database, std::move(options)));
+    return true;
+}
+
+void HistoryImportController::cancel()
+{
+    if (m_cancelled)
+        m_cancelled->store(true);
+}
+
+void HistoryImportController::setRunning(bool running)
+{
+    if (m_running == running)
+        return;
+    m_running = running;
+    emit runningChanged();
+}
+
+} // namespace zavoriz

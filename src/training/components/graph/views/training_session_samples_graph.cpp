@@ -1,0 +1,142 @@
+#include "training/components/graph/views/training_session_samples_graph.h"
+
+#include "app/service_registry.h"
+#include "app/theme/theme_colors.h"
+#include "app/theme/theme_fonts.h"
+#include "app/theme/views/application_theme.h"
+#include "common_components/graph/chart/views/chart_view.h"
+#include "common_components/views/zavoriz_dropdown_button.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zavoriz {
+
+TrainingSessionSamplesGraph::TrainingSessionSamplesGraph(SamplesGraphInputs inputs, QWidget *parent)
+    : QWidget(parent), m_inputs(std::move(inputs))
+{
+    setObjectName(QStringLiteral("trainingSessionSamplesGraph"));
+    m_tag = QStringLiteral("samples_graph_%1").arg(QDateTime::currentMSecsSinceEpoch());
+    auto owned = std::make_shared<TrainingSessionSamplesGraphController>();
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    // Two windows opened within one millisecond still get a controller each.
+    while (registry.isRegistered<TrainingSessionSamplesGraphController>(m_tag))
+        m_tag += QLatin1Char('_');
+    m_controller = &registry.registerNow<TrainingSessionSamplesGraphController>(owned, m_tag);
+    m_controller->initializeVariables(samplesAvailableVariables(m_inputs.samples));
+    connect(m_controller, &TrainingSessionSamplesGraphController::changed, this, [this] {
+        QTimer::singleShot(0, this, &TrainingSessionSamplesGraph::rebuild);
+    });
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(12, 12, 12, 12);
+    rebuild();
+}
+
+TrainingSessionSamplesGraph::~TrainingSessionSamplesGraph()
+{
+    ServiceRegistry::instance().unregister<TrainingSessionSamplesGraphController>(m_tag);
+}
+
+SessionStatisticTable TrainingSessionSamplesGraph::statistics() const
+{
+    return sessionRangeStatistics(m_inputs.samples, m_controller->visibleVariables(),
+                                  m_inputs.startTime.msecsTo(m_inputs.endTime));
+}
+
+void TrainingSessionSamplesGraph::rebuild()
+{
+    if (m_body)
+        m_body->deleteLater();
+    m_chart = nullptr;
+    m_body = new QWidget(this);
+    auto *column = new QVBoxLayout(m_body);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_layout->addWidget(m_body);
+    if (m_inputs.samples.empty()) {
+        auto *none = new QLabel(QStringLiteral("No sample data available"), m_body);
+        none->setAlignment(Qt::AlignCenter);
+        column->addWidget(none);
+        return;
+    }
+    auto *title = new QLabel(m_inputs.title, m_body);
+    title->setObjectName(QStringLiteral("samplesGraphTitle"));
+    title->setFont(textFont(TextStyle::MediumTitle));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    column->addWidget(title);
+
+    auto *chips = new QHBoxLayout;
+    for (const QString &key : m_controller->availableVariables()) {
+        ZavorizChipWithDropdown::Options options;
+        options.label = key;
+        options.selected = !m_controller->hiddenVariables().contains(key);
+        options.onSelectedChanged = [this, key](bool) { m_controller->toggleVariable(key); };
+        options.items = {QStringLiteral("left"), QStringLiteral("right")};
+        options.value = axisSideOf(m_controller->axisSides(), key) == YAxisSide::Right ? QStringLiteral("right")
+                                                                                         : QStringLiteral("left");
+        options.placeholder = QStringLiteral("Axis");
+        options.itemLabel = [](const QVariant &item) {
+            return item.toString() == QLatin1String("right") ? QStringLiteral("Right") : QStringLiteral("Left");
+        };
+        options.onValueChanged = [this, key](const QVariant &item) {
+            m_controller->setVariableAxisSide(key, item.toString() == QLatin1String("right") ? YAxisSide::Right
+                                                                                            : YAxisSide::Left);
+        };
+        auto *chip = new ZavorizChipWithDropdown(std::move(options), m_body);
+        chip->setObjectName(QStringLiteral("chip_") + key);
+        chips->addWidget(chip);
+    }
+    chips->addStretch(1);
+    column->addLayout(chips);
+
+    const SessionStatisticTable table = statistics();
+    if (!table.empty()) {
+        auto *card = new QFrame(m_body);
+        card->setObjectName(QStringLiteral("statisticsCard"));
+        card->setStyleSheet(QStringLiteral("QFrame#statisticsCard { border: 1px solid %1; border-radius: 8px; }")
+                                .arg(withOpacity(currentTheme().onSurface, 0.2).name(QColor::HexArgb)));
+        auto *grid = new QGridLayout(card);
+        auto *heading = new QLabel(QStringLiteral("<b>Statistics</b>"), card);
+        grid->addWidget(heading, 0, 0, 1, 8);
+        const QString dim = withOpacity(currentTheme().onSurface, 0.6).name();
+        for (size_t i = 0; i < table.size(); ++i) {
+            const SessionStatistic &s = table[i];
+            QString text = QStringLiteral("<b>%1</b>").arg(s.value.toHtmlEscaped());
+            if (!s.unit.isEmpty())
+                text += QStringLiteral(" <span style=\"font-size:small; color:%1\">%2</span>").arg(dim, s.unit.toHtmlEscaped());
+            text += QStringLiteral("<br><span style=\"font-size:small\">%1</span>").arg(s.label.toHtmlEscaped());
+            auto *item = new QLabel(text, card);
+            item->setObjectName(QStringLiteral("statistic"));
+            grid->addWidget(item, 1 + int(i) / 8, int(i) % 8);
+        }
+        column->addWidget(card);
+    }
+    m_chart = new ChartView(m_body);
+    m_chart->setObjectName(QStringLiteral("samplesChart"));
+    m_chart->setMinimumHeight(300);
+    m_chart->setSpec(samplesGraphSpec(m_inputs.samples, *m_controller));
+    column->addWidget(m_chart, 1);
+}
+
+SamplesGraphWrapper::SamplesGraphWrapper(SamplesGraphInputs inputs, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("samplesGraphWrapper"));
+    const SessionAxisSides sides = inputs.axisSides;
+    const QStringList available = samplesAvailableVariables(inputs.samples);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_graph = new TrainingSessionSamplesGraph(std::move(inputs), this);
+    layout->addWidget(m_graph);
+    resize(900, 640);
+    QTimer::singleShot(0, this, [this, sides, available] {
+        for (const auto &[key, side] : sides)
+            if (available.contains(key))
+                m_graph->controller().setVariableAxisSide(key, side);
+    });
+}
+
+} // namespace zavoriz

@@ -1,0 +1,89 @@
+#include "training/components/views/training_graph_full_screen_dialog.h"
+
+#include "app/service_registry.h"
+#include "app/theme/theme_fonts.h"
+#include "common_components/material_icons.h"
+#include "common_components/views/labeled_data.h"
+#include "common_components/views/zavoriz_button.h"
+#include "training/components/graph/views/training_multi_value_graph.h"
+#include "training/details_view/training_session_details_controller.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QVBoxLayout>
+
+namespace zavoriz {
+
+QString TrainingGraphFullScreenDialog::formatDuration(std::chrono::microseconds duration)
+{
+    const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+TrainingGraphFullScreenDialog::TrainingGraphFullScreenDialog(const TrainingSession &session,
+                                                             std::vector<QColor> lapColors, QWidget *parent)
+    : QDialog(parent)
+{
+    Q_UNUSED(lapColors); // the dialog's controller works out the same colours from the session
+    setObjectName(QStringLiteral("trainingGraphFullScreenDialog"));
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    // The registry keeps a first registration: the one of an earlier opening goes first.
+    registry.unregister<TrainingSessionDetailsController>(QStringLiteral("fullscreen"));
+    m_controller = &registry.registerNow<TrainingSessionDetailsController>(
+        std::make_shared<TrainingSessionDetailsController>(session), QStringLiteral("fullscreen"));
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 16, 24, 16);
+    auto *header = new QHBoxLayout;
+    auto *titles = new QVBoxLayout;
+    auto *title = new QLabel(session.type.isEmpty() ? QStringLiteral("Training Session") : session.type, this);
+    title->setObjectName(QStringLiteral("fullScreenTitle"));
+    title->setFont(textFont(TextStyle::LargeTitle));
+    title->setTextInteractionFlags(Qt::NoTextInteraction);
+    titles->addWidget(title);
+    auto *start = new QLabel(QLocale().toString(session.startTime.date(), QLocale::ShortFormat) + QStringLiteral(" at ") +
+                                 session.startTime.toString(QStringLiteral("HH:mm")),
+                             this);
+    start->setObjectName(QStringLiteral("fullScreenStart"));
+    titles->addWidget(start);
+    header->addLayout(titles, 1);
+    auto *close = new ZavorizIconButton(materialIcon("close"), [this] { accept(); }, 18, this);
+    close->setObjectName(QStringLiteral("closeFullScreen"));
+    header->addWidget(close, 0, Qt::AlignTop);
+    column->addLayout(header);
+
+    auto *figures = new QHBoxLayout;
+    if (!session.type.isEmpty())
+        figures->addWidget(new LabeledData(QStringLiteral("Type"), session.type, {}, DataOrientation::Vertical, this));
+    figures->addWidget(new LabeledData(QStringLiteral("Duration"), formatDuration(session.duration), {},
+                                       DataOrientation::Vertical, this));
+    figures->addStretch(1);
+    column->addLayout(figures);
+
+    TrainingMultiValueGraph::Options options;
+    options.graphId = QStringLiteral("training_graph");
+    options.showFullScreenButton = false;
+    TrainingSessionDetailsController *controller = m_controller;
+    options.onTimeChanged = [controller](const QDateTime &time) { controller->updateCurrentTime(time); };
+    m_graph = new TrainingMultiValueGraph(*m_controller, std::move(options), this);
+    column->addWidget(m_graph, 1);
+    if (parent)
+        resize(parent->window()->size() - QSize(48, 48));
+    else
+        resize(1280, 800);
+}
+
+TrainingGraphFullScreenDialog::~TrainingGraphFullScreenDialog()
+{
+    // The chart reads the controller: it goes first, then the controller if still ours.
+    delete m_graph;
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    if (registry.find<TrainingSessionDetailsController>(QStringLiteral("fullscreen")) == m_controller)
+        registry.unregister<TrainingSessionDetailsController>(QStringLiteral("fullscreen"));
+}
+
+} // namespace zavoriz

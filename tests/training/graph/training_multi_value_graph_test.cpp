@@ -1,0 +1,292 @@
+#include "training/components/graph/views/training_multi_value_graph.h"
+
+#include "app/service_registry.h"
+#include "app/theme/views/application_theme.h"
+#include "common_components/graph/chart/graph_trackball_sync.h"
+#include "common_components/graph/chart/views/chart_view.h"
+#include "common_components/window/zavoriz_window_manager_controller.h"
+#include "support/test_support.h"
+#include "training/components/graph/views/training_session_samples_graph.h"
+#include "training/components/views/training_graph_full_screen_dialog.h"
+#include "training/components/zone_graph/views/time_in_zone_graph.h"
+#include "training/details_view/training_session_details_controller.h"
+
+#include "session_charts_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPromise>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace zavoriz;
+using namespace zavoriz::testing_charts;
+using zavoriz::testing::saveScreenshot;
+
+namespace {
+
+QFuture<AthleteSettings> defaultAthlete()
+{
+    QPromise<AthleteSettings> promise;
+    promise.start();
+    promise.addResult(AthleteSettings::defaultSettings());
+    promise.finish();
+    return promise.future();
+}
+
+QDateTime at(int h, int m, int s = 0) { return QDateTime(QDate(2024, 5, 1), QTime(h, m, s), Qt::LocalTime); }
+
+void settle(int rounds = 5)
+{
+    for (int i = 0; i < rounds; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+class SessionSampleChart : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        applyApplicationTheme(dark());
+        controller = std::make_unique<TrainingSessionDetailsController>(runningSession(), defaultAthlete);
+        controller->onInit();
+        settle();
+    }
+    void TearDown() override
+    {
+        graph.reset();
+        applyApplicationTheme(true);
+    }
+    bool dark() const { return GetParam(); }
+    QString shot(const char *view) const
+    {
+        return QStringLiteral("session_charts_%1_%2").arg(QLatin1String(view), dark() ? "dark" : "light");
+    }
+
+    TrainingMultiValueGraph &open(int width = 1200, std::optional<bool> mobile = std::nullopt)
+    {
+        TrainingMultiValueGraph::Options options;
+        options.graphId = QStringLiteral("run-1");
+        options.mobile = mobile;
+        options.onFullScreen = [] {};
+        graph = std::make_unique<TrainingMultiValueGraph>(*controller, options);
+        graph->resize(width, 520);
+        graph->show();
+        settle(); // the default selection runs after the first frame
+        graph->adjustSize();
+        graph->resize(width, graph->sizeHint().height());
+        settle();
+        return *graph;
+    }
+
+    // The pointer position in the main chart that the chart turns into `time`.
+    QPoint pointAt(const QDateTime &time)
+    {
+        const SessionChartData &data = *controller->chartData();
+        QWidget *area = graph->findChild<QWidget *>(QStringLiteral("chartArea"));
+        const double w = area->width() - 50;
+        const double ratio = double(time.toMSecsSinceEpoch() - data.firstMs()) / double(data.lastMs() - data.firstMs());
+        ChartView *chart = graph->chart(QStringLiteral("run-1"));
+        return chart->plotWidget()->mapFrom(area, QPoint(int(std::round(10 + ratio * w)), 200));
+    }
+
+    std::unique_ptr<TrainingSessionDetailsController> controller;
+    std::unique_ptr<TrainingMultiValueGraph> graph;
+};
+
+} // namespace
+
+TEST_P(SessionSampleChart, ShowsHeartRateAndSpeedOnTheRightByDefault)
+{
+    TrainingMultiValueGraph &chart = open();
+    EXPECT_EQ(controller->hiddenVariables(), (QStringList{"pace", "distance", "altitude"}));
+    EXPECT_EQ(axisSideOf(chart.axisSides(), "speed"), YAxisSide::Right);
+    EXPECT_EQ(chart.chartAreaHeight(), 400);
+    ChartView *main = chart.chart(QStringLiteral("run-1"));
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->spec().series.size(), 2u);
+    EXPECT_TRUE(main->isAxisVisible(kSecondaryYAxis));
+    EXPECT_NE(chart.findChild<QWidget *>(QStringLiteral("chip_HR Zones")), nullptr);
+    EXPECT_EQ(chart.findChild<QWidget *>(QStringLiteral("chip_Power Zones")), nullptr);
+    EXPECT_NE(chart.findChild<QWidget *>(QStringLiteral("fullScreenButton")), nullptr);
+    controller->toggleHRZones(true);
+    settle();
+    EXPECT_FALSE(saveScreenshot(chart, shot("single")).isEmpty());
+}
+
+TEST_P(SessionSampleChart, MultipleChartsShareTheHeightAndTrackballsMoveTogether)
+{
+    TrainingMultiValueGraph &chart = open();
+    controller->toggleVariable(QStringLiteral("pace"));
+    controller->toggleMultipleGraphs(true);
+    controller->togglePaceZones(true);
+    settle();
+    EXPECT_EQ(chart.chartKeys(), (QStringList{"multi_graph_hr", "multi_graph_pace", "multi_graph_speed"}));
+    EXPECT_EQ(chart.chartAreaHeight(), 600);
+    ChartView *hr = chart.chart(QStringLiteral("multi_graph_hr"));
+    ChartView *speed = chart.chart(QStringLiteral("multi_graph_speed"));
+    ASSERT_TRUE(hr && speed);
+    EXPECT_TRUE(chart.chart(QStringLiteral("multi_graph_pace"))->spec().axis(kPrimaryYAxis)->inverted);
+    EXPECT_FALSE(saveScreenshot(chart, shot("multiple")).isEmpty());
+
+    // The pointer on the heart-rate chart leads: the speed chart follows it.
+    chart.handleChartEnter(QStringLiteral("multi_graph_hr"));
+    QSignalSpy mirrored(&chart.trackballSync(), &GraphTrackballSync::trackballsMirrored);
+    const QPointF inside = hr->plotWidget()->rect().center();
+    QMouseEvent move(QEvent::MouseMove, inside, hr->plotWidget()->mapToGlobal(inside), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(hr->plotWidget(), &move);
+    EXPECT_TRUE(chart.trackballSync().isLeader(QStringLiteral("multi_graph_hr")));
+    EXPECT_TRUE(hr->isTrackballVisible());
+    ASSERT_TRUE(mirrored.count() > 0 || mirrored.wait(2000));
+    EXPECT_TRUE(speed->isTrackballVisible());
+    ASSERT_TRUE(controller->currentTime().has_value());
+    EXPECT_EQ(speed->trackballInfo().x, double(controller->currentTime()->toMSecsSinceEpoch()));
+
+    // Leaving every chart hides the trackballs 100 ms later, not at once.
+    chart.handleChartExit(QStringLiteral("multi_graph_hr"));
+    EXPECT_TRUE(speed->isTrackballVisible());
+    QElapsedTimer waited;
+    waited.start();
+    while (speed->isTrackballVisible() && waited.elapsed() < 2000)
+        QTest::qWait(10);
+    EXPECT_FALSE(speed->isTrackballVisible());
+    EXPECT_GE(waited.elapsed(), 80);
+}
+
+TEST_P(SessionSampleChart, DragBackwardsSelectsForwardAndShowsTheRangePanel)
+{
+    TrainingMultiValueGraph &chart = open();
+    QWidget *plot = chart.chart(QStringLiteral("run-1"))->plotWidget();
+    QTest::mousePress(plot, Qt::LeftButton, {}, pointAt(at(10, 5)));
+    QTest::mouseMove(plot, pointAt(at(10, 3)));
+    QMouseEvent move(QEvent::MouseMove, pointAt(at(10, 2)), plot->mapToGlobal(pointAt(at(10, 2))), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(plot, &move);
+    EXPECT_TRUE(controller->isSelecting());
+    QTest::mouseRelease(plot, Qt::LeftButton, {}, pointAt(at(10, 2)));
+    settle();
+    ASSERT_TRUE(controller->hasSelection());
+    EXPECT_EQ(std::llabs(controller->selectionStart()->secsTo(at(10, 2))) <= 2, true);
+    EXPECT_EQ(std::llabs(controller->selectionEnd()->secsTo(at(10, 5))) <= 2, true);
+
+    // A range of whole seconds for the texts.
+    controller->startSelection(at(10, 0));
+    controller->updateSelection(at(10, 5, 30));
+    controller->endSelection();
+    settle();
+    auto *title = chart.findChild<QLabel *>(QStringLiteral("selectionTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "Snapshot - 10:00:00 to 10:05:30");
+    const SessionStatisticTable stats = chart.shownStatistics();
+    ASSERT_FALSE(stats.empty());
+    EXPECT_EQ(stats.front().label, "Avg HR");
+    EXPECT_EQ(stats.back(), (SessionStatistic{"Duration", "00:05:30", ""}));
+    EXPECT_NE(chart.chart(QStringLiteral("run-1_mini")), nullptr);
+    EXPECT_FALSE(saveScreenshot(chart, shot("selection")).isEmpty());
+
+    // "Open in Detail View" opens the range in a window of its own.
+    auto &registry = ServiceRegistry::instance();
+    if (!registry.isRegistered<ZavorizWindowManagerController>())
+        registry.registerNow<ZavorizWindowManagerController>(std::make_shared<ZavorizWindowManagerController>());
+    auto &windows = registry.get<ZavorizWindowManagerController>();
+    windows.setMainSize(QSizeF(1400, 900));
+    const int before = int(windows.windows().size());
+    auto *openButton = chart.findChild<QAbstractButton *>(QStringLiteral("openInDetailView"));
+    ASSERT_NE(openButton, nullptr);
+    openButton->click();
+    settle();
+    ASSERT_EQ(int(windows.windows().size()), before + 1);
+    EXPECT_EQ(windows.getUniqueWindowTitle(before), "Snapshot 09:41 - running");
+    auto *wrapper = qobject_cast<SamplesGraphWrapper *>(windows.windows().back().content.data());
+    ASSERT_NE(wrapper, nullptr);
+    settle();
+    EXPECT_EQ(wrapper->findChild<QLabel *>(QStringLiteral("samplesGraphTitle"))->text(),
+              "Snapshot - 10:00:00 to 10:05:30");
+    EXPECT_EQ(axisSideOf(wrapper->graph().controller().axisSides(), "speed"), YAxisSide::Right);
+    wrapper->resize(1000, 650);
+    wrapper->show();
+    settle();
+    EXPECT_FALSE(saveScreenshot(*wrapper, shot("detail_window")).isEmpty());
+    windows.removeDetailViewWindow(before);
+    settle();
+
+    // The close button clears the range and the panel goes.
+    chart.findChild<QAbstractButton *>(QStringLiteral("clearSelection"))->click();
+    settle();
+    EXPECT_FALSE(controller->hasSelection());
+    EXPECT_EQ(chart.findChild<QWidget *>(QStringLiteral("selectionPanel")), nullptr);
+}
+
+TEST_P(SessionSampleChart, MobileWindowShowsSelectDataAndIgnoresThePointer)
+{
+    TrainingMultiValueGraph &chart = open(700, true);
+    EXPECT_EQ(chart.findChild<QWidget *>(QStringLiteral("chip_hr")), nullptr);
+    auto *select = chart.findChild<QAbstractButton *>(QStringLiteral("selectDataButton"));
+    ASSERT_NE(select, nullptr);
+    QWidget *plot = chart.chart(QStringLiteral("run-1"))->plotWidget();
+    QTest::mousePress(plot, Qt::LeftButton, {}, plot->rect().center());
+    QTest::mouseRelease(plot, Qt::LeftButton, {}, plot->rect().center());
+    EXPECT_FALSE(controller->hasSelection());
+    select->click();
+    settle();
+    auto *sheet = chart.findChild<QWidget *>(QStringLiteral("variableSelectionSheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_NE(sheet->findChild<QWidget *>(QStringLiteral("Show HR Zones")), nullptr);
+    EXPECT_EQ(sheet->findChild<QWidget *>(QStringLiteral("Show Power Zones")), nullptr);
+    EXPECT_FALSE(saveScreenshot(*sheet, shot("mobile_sheet")).isEmpty());
+    sheet->close();
+    settle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, SessionSampleChart, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "Dark" : "Light"; });
+
+TEST_P(SessionSampleChart, FullScreenDialogStartsAfreshAtEveryOpening)
+{
+    EXPECT_EQ(TrainingGraphFullScreenDialog::formatDuration(std::chrono::hours(100)), "100:00:00");
+    EXPECT_EQ(TrainingGraphFullScreenDialog::formatDuration(std::chrono::seconds(3723)), "01:02:03");
+    const TrainingSession session = controller->session();
+    auto first = std::make_unique<TrainingGraphFullScreenDialog>(session, controller->lapColors());
+    first->show();
+    settle();
+    first->controller().toggleHRZones(true);
+    first->controller().startSelection(at(10, 0));
+    first->controller().endSelection();
+    EXPECT_EQ(first->findChild<QWidget *>(QStringLiteral("fullScreenButton")), nullptr);
+    EXPECT_FALSE(controller->showHrZones()); // the page's controller is apart
+    first.reset();
+
+    TrainingGraphFullScreenDialog second(session, controller->lapColors());
+    second.resize(1300, 760);
+    second.show();
+    settle();
+    EXPECT_EQ(&second.controller(),
+              ServiceRegistry::instance().find<TrainingSessionDetailsController>(QStringLiteral("fullscreen")));
+    EXPECT_FALSE(second.controller().showHrZones());
+    EXPECT_FALSE(second.controller().hasSelection());
+    EXPECT_EQ(second.controller().hiddenVariables(), (QStringList{"pace", "distance", "altitude"}));
+    EXPECT_EQ(second.findChild<QLabel *>(QStringLiteral("fullScreenTitle"))->text(), "running");
+    EXPECT_FALSE(saveScreenshot(second, shot("fullscreen")).isEmpty());
+}
+
+TEST_P(SessionSampleChart, TimeInZonesBesideTheChart)
+{
+    ZoneDurations durations{{QStringLiteral("Zone 1"), std::chrono::minutes(5)},
+                            {QStringLiteral("Zone 2"), std::chrono::seconds(750)},
+                            {QStringLiteral("Zone 3"), std::chrono::minutes(20)},
+                            {QStringLiteral("Zone 4"), std::chrono::minutes(10)}};
+    const auto bars = heartRateZoneBars(durations, std::chrono::minutes(50), AthleteSettings::defaultSettings().heartRateZones);
+    ASSERT_GE(bars.size(), 2u);
+    EXPECT_EQ(zoneTimeText(bars[1], ZoneGraphKind::HeartRate), "00:12:30  25%");
+    TimeInZoneGraph graph(ZoneGraphKind::HeartRate, bars);
+    graph.resize(700, 160);
+    graph.show();
+    settle();
+    EXPECT_FALSE(saveScreenshot(graph, shot("zones")).isEmpty());
+}

@@ -1,0 +1,152 @@
+#include "commands/tool_commands.h"
+
+#include "data/database.h"
+#include "integrations/garmin/history_file_parsing/garmin_history_data_parse_and_save.h"
+#include "settings/settings_repository.h"
+
+#include <QDate>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFutureWatcher>
+
+#include <cmath>
+#include <type_traits>
+#include <cstdio>
+
+namespace zavoriz::tool {
+
+namespace {
+
+void printArchiveLine(FILE *stream, const Value &value)
+{
+    std::fprintf(stream, "%s\n", value.toJsonText().constData());
+    std::fflush(stream);
+}
+
+template <typename T> T awaitArchiveImport(QFuture<T> future)
+{
+    if (!future.isFinished()) {
+        QEventLoop loop;
+        QFutureWatcher<T> watcher;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(future);
+        if (!future.isFinished())
+            loop.exec();
+    }
+    if constexpr (std::is_void_v<T>)
+        future.waitForFinished();
+    else
+        return future.result();
+}
+
+} // namespace
+
+// Imports a Garmin Connect export (ZIP file or folder) into a database: one JSON line per file
+// on stdout, then the counts or the error; progress lines on stderr.
+int importArchive(const QStringList &arguments)
+{
+    QString path, db, kindsText, from, to;
+    bool polar = false;
+    bool shouldOverride = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (a == QLatin1String("--db") && hasValue)
+            db = arguments[++i];
+        else if (a == QLatin1String("--kinds") && hasValue)
+            kindsText = arguments[++i];
+        else if (a == QLatin1String("--from") && hasValue)
+            from = arguments[++i];
+        else if (a == QLatin1String("--to") && hasValue)
+            to = arguments[++i];
+        else if (a == QLatin1String("--polar"))
+            polar = true;
+        else if (a == QLatin1String("--override"))
+            shouldOverride = true;
+        else if (path.isEmpty() && !a.startsWith(QLatin1String("--")))
+            path = a;
+        else {
+            std::fprintf(stderr, "import-archive: unexpected argument %s\n", qPrintable(a));
+            return 2;
+        }
+    }
+    if (path.isEmpty() || db.isEmpty()) {
+        std::fprintf(stderr, "import-archive: name the export and --db FILE\n");
+        return 2;
+    }
+    if (QFileInfo(db).fileName() != getDatabaseFileName()) {
+        std::fprintf(stderr, "import-archive: --db names a file called %s\n", qPrintable(getDatabaseFileName()));
+        return 2;
+    }
+    for (const QString &date : {from, to}) {
+        if (!date.isEmpty() && !QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).isValid()) {
+            std::fprintf(stderr, "import-archive: --from and --to are written yyyy-MM-dd\n");
+            return 2;
+        }
+    }
+    if (polar) {
+        printArchiveLine(stdout, Value::map({{QStringLiteral("error"), QStringLiteral("The Polar archive import is not part of this build")}}));
+        return 1;
+    }
+    if (!from.isEmpty() || !to.isEmpty()) {
+        std::fprintf(stderr, "import-archive: --from and --to apply to Polar exports only\n");
+        return 2;
+    }
+
+    GarminHistoryImportOptions options;
+    options.path = path;
+    options.shouldOverride = shouldOverride;
+    if (kindsText.isEmpty()) {
+        options.kinds = {GarminHistoryFileType::TrainingSession, GarminHistoryFileType::DailyActivity,
+                         GarminHistoryFileType::DailyWellness,   GarminHistoryFileType::HeartRateZones,
+                         GarminHistoryFileType::PowerZones,      GarminHistoryFileType::SleepData};
+    } else {
+        for (const QString &name : kindsText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const std::optional<GarminHistoryFileType> kind = garminHistoryFileTypeFromName(name.trimmed());
+            if (!kind || *kind == GarminHistoryFileType::Unknown) {
+                std::fprintf(stderr, "import-archive: unknown kind %s\n", qPrintable(name));
+                return 2;
+            }
+            options.kinds.append(*kind);
+        }
+    }
+    int lastPercent = -1;
+    options.onProgress = [&lastPercent](double progress) {
+        const int percent = int(std::floor(progress * 100.0));
+        if (percent == lastPercent)
+            return;
+        lastPercent = percent;
+        printArchiveLine(stderr, Value::map({{QStringLiteral("progress"), double(percent) / 100.0}}));
+    };
+    uint64_t lastReported = 0;
+    options.onExtraction = [&lastReported](uint64_t bytes) {
+        if (bytes - lastReported < (uint64_t(16) << 20) && lastReported != 0)
+            return;
+        lastReported = bytes;
+        printArchiveLine(stderr, Value::map({{QStringLiteral("phase"), QStringLiteral("extraction")},
+                                             {QStringLiteral("bytes"), qint64(bytes)}}));
+    };
+    options.onFile = [](const HistoryImportFileResult &result) {
+        printArchiveLine(stdout, Value::map({{QStringLiteral("file"), result.file},
+                                             {QStringLiteral("kind"), result.kind},
+                                             {QStringLiteral("result"), memberName(result.result)},
+                                             {QStringLiteral("detail"), result.detail}}));
+    };
+
+    ZavorizDatabase database(QFileInfo(db).absolutePath());
+    try {
+        awaitArchiveImport(database.open());
+        const HistoryImportCounts counts =
+            awaitArchiveImport(GarminHistoryDataParseAndSave::parseAndSaveHistoryData(database, options));
+        ValueMap countMap;
+        for (const auto &[kind, n] : counts)
+            countMap.insert(kind, n);
+        printArchiveLine(stdout, Value::map({{QStringLiteral("counts"), Value(std::move(countMap))}}));
+        return 0;
+    } catch (const std::exception &e) {
+        printArchiveLine(stdout, Value::map({{QStringLiteral("error"), QString::fromUtf8(e.what())}}));
+        return 1;
+    }
+}
+
+} // namespace zavoriz::tool
