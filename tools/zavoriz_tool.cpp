@@ -49,6 +49,8 @@ constexpr CommandEntry commands[] = {
     {"widget", "FILE", zavoriz::tool::readWidgets},
     {"workout-export", "TEMPLATE_JSON OUT.fit [--scheduled ISO8601]", zavoriz::tool::workoutExport},
     {"planning-calendar", "DATE [--week]", zavoriz::tool::planningCalendar},
+    {"tool-run", "NAME [ARGS_JSON]", zavoriz::tool::toolRun},
+    {"http-api", "[--port N] [--user U --password P]", zavoriz::tool::httpApi},
 };
 
 int usage()

@@ -1,5 +1,6 @@
 #include "app/start_up.h"
 
+#include "app/agent_start_up.h"
 #include "app/backup_lifecycle_observer.h"
 #include "app/dependency_injection.h"
 #include "data/icloud_backup_service.h"
@@ -12,6 +13,7 @@
 #include "app/zavoriz_config.h"
 #include "common_components/notification_controller.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/when_done.h"
 #include "http_logs/request_log_provider.h"
 #include "platform/cloud_account_client.h"
 #include "platform/hot_key_service.h"
@@ -181,9 +183,10 @@ QFuture<bool> runStartUp(ServiceRegistry &registry, StartUpOptions options)
               })
         .unwrap()
         .then(context,
-              [reg, elapsed](const SettingsModel &) {
+              [reg, elapsed, options](const SettingsModel &settings) {
                   noticeUnreadSettings(*reg);
-                  // The assistant's tool dispatcher starts here once the app has it.
+                  // The local HTTP API, then the assistant's tool registry and agent service.
+                  logFailures(startHttpApiAndAgent(*reg, settings, options.storage), QStringLiteral("Starting the assistant core"));
                   startBackupObserver(*reg);
                   startUpLog().info(QStringLiteral("Start-up finished in %1ms").arg(elapsed->elapsed()));
                   return true;

@@ -144,13 +144,16 @@ struct FakeHttpServer::Impl {
         }
         auto chunks = std::make_shared<std::vector<std::string>>(std::move(answer.chunks));
         const auto chunkDelay = answer.chunkDelay;
+        auto beforeChunk = answer.beforeChunk;
         response.set_chunked_content_provider(
-            answer.contentType, [this, chunks, chunkDelay, next = size_t(0)](size_t, httplib::DataSink &sink) mutable {
+            answer.contentType, [this, chunks, chunkDelay, beforeChunk, next = size_t(0)](size_t, httplib::DataSink &sink) mutable {
                 if (next >= chunks->size()) {
                     sink.done();
                     return true;
                 }
                 if (!waitFor(chunkDelay))
+                    return false;
+                if (beforeChunk && !beforeChunk(next))
                     return false;
                 const std::string &chunk = (*chunks)[next++];
                 return sink.write(chunk.data(), chunk.size());

@@ -38,6 +38,9 @@ struct FakeResponse {
     // chunkDelay, and `body` is ignored. Serves server-sent events.
     std::vector<std::string> chunks;
     std::chrono::milliseconds chunkDelay{0};
+    // Called on the server's thread before chunk `index` is written; it may wait (for a request
+    // the client sends meanwhile, say). False breaks the connection off.
+    std::function<bool(size_t index)> beforeChunk;
 
     static FakeResponse json(int status, std::string body);
     static FakeResponse text(int status, std::string body);

@@ -44,5 +44,7 @@ int appleSleep(const QStringList &arguments);
 int updateCheck(const QStringList &arguments);
 int wellnessDump(const QStringList &arguments);
 int workoutExport(const QStringList &arguments);
+int toolRun(const QStringList &arguments);
+int httpApi(const QStringList &arguments);
 
 }  // namespace zavoriz::tool

@@ -1,0 +1,79 @@
+#include "app/agent_start_up.h"
+
+#include "agent/api/mcp_service.h"
+#include "agent/tools/agent_tools.h"
+#include "agent/tools/mcp.h"
+#include "app/http_client.h"
+#include "app/metric_query_services.h"
+#include "app/service_registry.h"
+#include "app/zavoriz_config.h"
+#include "authentication/auth_notifier.h"
+#include "data/data_integrations.h"
+#include "data/database.h"
+#include "http_api/http_api_server.h"
+#include "settings/settings_provider.h"
+#include "settings/settings_repository.h"
+#include "utils/future_chain.h"
+#include "utils/logging/zavoriz_logger.h"
+#include "utils/when_done.h"
+
+namespace zavoriz {
+
+namespace {
+
+Logger agentStartUpLog()
+{
+    return getLogger(QStringLiteral("startup"));
+}
+
+AssistantBackendConfig assistantBackendFrom(ServiceRegistry &registry)
+{
+    AssistantBackendConfig config;
+    config.token = [&registry]() -> std::optional<QString> {
+        AuthNotifier *account = registry.find<AuthNotifier>();
+        return account ? account->idToken() : std::nullopt;
+    };
+    config.backendBaseAddress = [] { return ZavorizConfig::development().apiBaseUrl; };
+    config.assistantAddress = [&registry] {
+        if (SettingsNotifier *settings = registry.find<SettingsNotifier>()) {
+            const std::optional<QString> custom = settings->settings().customLLMUrl;
+            if (custom && !custom->isEmpty())
+                return *custom;
+        }
+        return ZavorizConfig::development().apiBaseUrl + QStringLiteral("/api");
+    };
+    config.notifyError = [](const QString &title, const QString &message) {
+        getLogger(QStringLiteral("MCPService")).warning(title + QStringLiteral(": ") + message);
+    };
+    return config;
+}
+
+}  // namespace
+
+QFuture<void> startHttpApiAndAgent(ServiceRegistry &registry, const SettingsModel &settings, const StorageEnvironment &storage)
+{
+    const HttpServerSettings httpServer = settings.httpServer;
+    ServiceRegistry *reg = &registry;
+    return getZavorizAppDirectory(storage).then(uiThread(), [reg, httpServer](const QString &directory) {
+        ZavorizDatabase &database = reg->get<ZavorizDatabase>();
+        HttpApiServices services;
+        services.database = &database;
+        services.dataDirectory = directory;
+        services.queryContext = metricQueryContextFromRegistry(*reg);
+        try {
+            startHttpApiServerFromSettings(httpServer, services).waitForFinished();
+        } catch (...) {
+            agentStartUpLog().error(QStringLiteral("The local HTTP API did not start"), describeException(std::current_exception()));
+        }
+
+        MCP &tools = reg->registerNow<MCP>(std::make_shared<MCP>());
+        registerAgentTools(tools, AgentToolServices{&database, directory});
+        reg->registerNow<MCPService>(std::make_shared<MCPService>(
+            tools, reg->get<HttpClient>(), assistantBackendFrom(*reg),
+            [&database] { return getIntegrationsBasedOnDbData(database); }));
+        getLogger(QStringLiteral("MCP")).info(
+            QStringLiteral("MCP system initialized successfully with %1 tools").arg(tools.registeredTools().size()));
+    });
+}
+
+}  // namespace zavoriz

@@ -1,0 +1,260 @@
+#include "http_api/http_api_server.h"
+
+#include "http_api/middleware/http_api_middleware.h"
+#include "http_api/models/api_error.h"
+#include "utils/logging/zavoriz_logger.h"
+#include "utils/when_done.h"
+
+#include <httplib.h>
+
+#include <sys/socket.h>
+
+#include <QMutex>
+#include <QPromise>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace zavoriz {
+
+namespace {
+
+Logger httpServerLog()
+{
+    return getLogger(QStringLiteral("HttpApi"));
+}
+
+ApiRequest toApiRequest(const httplib::Request &req)
+{
+    ApiRequest request;
+    request.method = QByteArray::fromStdString(req.method).toUpper();
+    request.path = QString::fromStdString(req.path);
+    for (const auto &[name, value] : req.params)
+        request.query.append({QString::fromStdString(name), QString::fromStdString(value)});
+    for (const auto &[name, value] : req.headers)
+        request.headers.append({QByteArray::fromStdString(name), QByteArray::fromStdString(value)});
+    request.body = QByteArray::fromStdString(req.body);
+    QString uri = QStringLiteral("http://") + QString::fromStdString(req.get_header_value("Host")) + request.path;
+    if (!req.params.empty()) {
+        QStringList pairs;
+        for (const auto &[name, value] : req.params)
+            pairs << QString::fromStdString(name) + QLatin1Char('=') + QString::fromStdString(value);
+        uri += QLatin1Char('?') + pairs.join(QLatin1Char('&'));
+    }
+    request.requestedUri = uri;
+    return request;
+}
+
+void writeResponse(const ApiResponse &response, httplib::Response &res)
+{
+    res.status = response.statusCode;
+    std::string contentType;
+    for (const auto &[name, value] : response.headers) {
+        if (name.compare("content-type", Qt::CaseInsensitive) == 0)
+            contentType = value.toStdString();
+        else
+            res.set_header(name.toStdString(), value.toStdString());
+    }
+    if (!contentType.empty())
+        res.set_content(response.body.toStdString(), contentType);
+    else
+        res.body = response.body.toStdString();
+}
+
+}  // namespace
+
+struct HttpApiServer::Impl {
+    int port = 0;
+    std::optional<HttpServerSettings> authentication;
+    HttpApiServices services;
+    httplib::Server server;
+    std::thread thread;
+    std::atomic<bool> running{false};
+};
+
+HttpApiServer::HttpApiServer(int port, std::optional<HttpServerSettings> authentication, HttpApiServices services)
+    : m_impl(std::make_unique<Impl>())
+{
+    m_impl->port = port;
+    if (authentication && authentication->username && authentication->password)
+        m_impl->authentication = std::move(authentication);
+    m_impl->services = std::move(services);
+}
+
+HttpApiServer::~HttpApiServer()
+{
+    stop();
+}
+
+int HttpApiServer::port() const
+{
+    return m_impl->port;
+}
+
+bool HttpApiServer::isRunning() const
+{
+    return m_impl->running;
+}
+
+QString HttpApiServer::url() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_impl->port);
+}
+
+bool HttpApiServer::hasAuthentication() const
+{
+    return m_impl->authentication.has_value();
+}
+
+void HttpApiServer::start()
+{
+    if (m_impl->running) {
+        httpServerLog().warning(QStringLiteral("HTTP API server is already running on port %1").arg(m_impl->port));
+        return;
+    }
+    try {
+        std::shared_ptr<BasicAuthGuard> guard =
+            m_impl->authentication ? std::make_shared<BasicAuthGuard>(*m_impl->authentication) : nullptr;
+        const ApiHandler handler = createHttpApiHandler(createHttpApiRouter(m_impl->services), guard);
+        httplib::Server &server = m_impl->server;
+        server.new_task_queue = [] { return new httplib::ThreadPool(workerCount); };
+        server.set_payload_max_length(size_t(maxBodyBytes));
+        // Address reuse only: no SO_REUSEPORT, so no other process can bind the same port and
+        // take a share of the connections.
+        server.set_socket_options([](int socket) {
+            int yes = 1;
+            ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        });
+        server.set_read_timeout(10, 0);
+        server.set_write_timeout(10, 0);
+        server.set_keep_alive_timeout(5);
+        auto serve = [handler](const httplib::Request &req, httplib::Response &res) {
+            try {
+                writeResponse(handler(toApiRequest(req)), res);
+            } catch (...) {
+                // The chain answers every failure itself; this is a last guard.
+                httpServerLog().error(QStringLiteral("HTTP API: a request failed outside the chain"),
+                                      describeException(std::current_exception()));
+                writeResponse(ApiResponse::json(500, http_api::ApiError::internalServerError(QStringLiteral("An internal server error occurred"))
+                                                         .toJsonText()),
+                              res);
+            }
+        };
+        const std::string anyPath = ".*";
+        server.Get(anyPath, serve);
+        server.Post(anyPath, serve);
+        server.Put(anyPath, serve);
+        server.Patch(anyPath, serve);
+        server.Delete(anyPath, serve);
+        server.Options(anyPath, serve);
+        // Refusals of the toolkit itself (oversize body, malformed request line) get a JSON body.
+        server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
+            if (!res.body.empty())
+                return httplib::Server::HandlerResponse::Unhandled;
+            const QString message = res.status == 413 ? QStringLiteral("Request body exceeds the limit of 1 MiB")
+                                                      : http_api::httpReasonPhrase(res.status);
+            res.set_content(http_api::ApiError::withStatus(res.status, message).toJsonText().toStdString(), "application/json");
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+        if (m_impl->port == 0) {
+            const int bound = server.bind_to_any_port("127.0.0.1");
+            if (bound <= 0)
+                throw std::runtime_error("cannot bind 127.0.0.1 to a free port");
+            m_impl->port = bound;
+        } else if (!server.bind_to_port("127.0.0.1", m_impl->port)) {
+            throw std::runtime_error(QStringLiteral("cannot bind 127.0.0.1:%1").arg(m_impl->port).toStdString());
+        }
+        m_impl->thread = std::thread([&server] { server.listen_after_bind(); });
+        // The socket listens already; wait until the accept loop runs, so that stop() cannot
+        // come before it (the loop would then never end).
+        for (int i = 0; i < 5000 && !server.is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_impl->running = true;
+        httpServerLog().info(QStringLiteral("HTTP API server started on ") + url());
+    } catch (...) {
+        httpServerLog().error(QStringLiteral("Failed to start HTTP API server on port %1").arg(m_impl->port),
+                              describeException(std::current_exception()));
+        throw;
+    }
+}
+
+void HttpApiServer::stop()
+{
+    if (m_impl->thread.joinable()) {
+        m_impl->server.stop();
+        m_impl->thread.join();
+    }
+    m_impl->running = false;
+}
+
+// Process-wide instance
+
+namespace {
+
+struct ProcessHttpApi {
+    QMutex mutex;
+    std::unique_ptr<HttpApiServer> server;
+};
+
+ProcessHttpApi &processHttpApi()
+{
+    static ProcessHttpApi instance;
+    return instance;
+}
+
+}  // namespace
+
+HttpApiServerStatus &httpApiServerRunningStream()
+{
+    static HttpApiServerStatus *status = new HttpApiServerStatus();   // lives for the process
+    return *status;
+}
+
+HttpApiServer &getHttpApiServer(std::optional<HttpServerSettings> authentication, int port, const HttpApiServices &services)
+{
+    ProcessHttpApi &api = processHttpApi();
+    QMutexLocker lock(&api.mutex);
+    if (!api.server) {
+        api.server = std::make_unique<HttpApiServer>(port, std::move(authentication), services);
+    } else if (authentication && !api.server->isRunning()) {
+        const int firstPort = api.server->port();
+        api.server = std::make_unique<HttpApiServer>(firstPort, std::move(authentication), services);
+    }
+    return *api.server;
+}
+
+bool isHttpApiServerRunning()
+{
+    ProcessHttpApi &api = processHttpApi();
+    QMutexLocker lock(&api.mutex);
+    return api.server && api.server->isRunning();
+}
+
+QFuture<void> startHttpApiServerFromSettings(const HttpServerSettings &settings, const HttpApiServices &services)
+{
+    QPromise<void> promise;
+    promise.start();
+    if (!settings.enabled) {
+        httpServerLog().info(QStringLiteral("The local HTTP API is disabled in the settings"));
+        promise.finish();
+        return promise.future();
+    }
+    std::optional<HttpServerSettings> authentication;
+    if (settings.username && settings.password)
+        authentication = settings;
+    try {
+        HttpApiServer &server = getHttpApiServer(authentication, int(settings.port), services);
+        if (!server.isRunning()) {
+            server.start();
+            emit httpApiServerRunningStream().running(true);
+        }
+    } catch (...) {
+        promise.setException(std::current_exception());
+    }
+    promise.finish();
+    return promise.future();
+}
+
+}  // namespace zavoriz

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "http_api/routes/http_api_routes.h"
+#include "settings/settings_model.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace zavoriz {
+
+// The local HTTP API: cpp-httplib on 127.0.0.1 only, its worker threads running the request
+// chain (which reaches the core through futures and blocks only those workers). Bodies over
+// 1 MiB are refused with 413; every refusal of the toolkit gets a JSON body. Basic
+// authentication applies when the settings hold both a user name and a password (hashed).
+// start() and stop() from one thread; the destructor stops.
+class HttpApiServer final {
+public:
+    static constexpr qsizetype maxBodyBytes = 1024 * 1024;
+    static constexpr int workerCount = 16;
+
+    HttpApiServer(int port, std::optional<HttpServerSettings> authentication, HttpApiServices services);
+    ~HttpApiServer();
+    HttpApiServer(const HttpApiServer &) = delete;
+    HttpApiServer &operator=(const HttpApiServer &) = delete;
+
+    int port() const;          // the bound port once running (the free one picked for port 0)
+    bool isRunning() const;
+    QString url() const;       // "http://127.0.0.1:<port>"
+    bool hasAuthentication() const;
+
+    // Binds and starts serving; throws std::runtime_error when the port cannot be bound.
+    // Logs a warning and does nothing when already running.
+    void start();
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Emits running(true) once, when the process-wide server has started. Lives for the process.
+class HttpApiServerStatus final : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    void running(bool isRunning);
+};
+
+HttpApiServerStatus &httpApiServerRunningStream();
+// The process-wide server: created by the first call with that port; later calls keep the port
+// and replace the authentication settings only when given (effective before the start only).
+HttpApiServer &getHttpApiServer(std::optional<HttpServerSettings> authentication, int port, const HttpApiServices &services);
+bool isHttpApiServerRunning();
+// Starts the process-wide server when `enabled`; the future fails with the binding error.
+QFuture<void> startHttpApiServerFromSettings(const HttpServerSettings &settings, const HttpApiServices &services);
+
+}  // namespace zavoriz

@@ -1,0 +1,306 @@
+#include "http_api/middleware/http_api_middleware.h"
+
+#include "http_api/models/api_error.h"
+#include "utils/logging/zavoriz_logger.h"
+#include "utils/when_done.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QStringDecoder>
+
+namespace zavoriz {
+
+namespace {
+
+Logger httpApiLog()
+{
+    return getLogger(QStringLiteral("HttpApi"));
+}
+
+const ApiHeaders &corsHeaders()
+{
+    static const ApiHeaders headers{
+        {"Access-Control-Allow-Origin", "*"},
+        {"Access-Control-Allow-Methods", "GET, POST, OPTIONS"},
+        {"Access-Control-Allow-Headers", "Origin, Content-Type, Accept, Authorization"},
+        {"Access-Control-Max-Age", "86400"},
+    };
+    return headers;
+}
+
+ApiResponse errorResponse(const http_api::ApiError &error)
+{
+    return ApiResponse::json(error.statusCode, error.toJsonText());
+}
+
+// "127.0.0.1", "localhost" or "[::1]", optionally followed by ":<digits>".
+bool isLoopbackAuthority(QByteArray authority)
+{
+    authority = authority.trimmed().toLower();
+    static const QByteArray hosts[] = {"127.0.0.1", "localhost", "[::1]"};
+    for (const QByteArray &host : hosts) {
+        if (!authority.startsWith(host))
+            continue;
+        const QByteArray rest = authority.mid(host.size());
+        if (rest.isEmpty())
+            return true;
+        if (rest.size() < 2 || rest.size() > 6 || rest[0] != ':')
+            return false;
+        for (qsizetype i = 1; i < rest.size(); ++i) {
+            if (rest[i] < '0' || rest[i] > '9')
+                return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool isLoopbackOrigin(const QByteArray &origin)
+{
+    const QByteArray o = origin.trimmed().toLower();
+    for (const QByteArray scheme : {QByteArrayLiteral("http://"), QByteArrayLiteral("https://")}) {
+        if (o.startsWith(scheme))
+            return isLoopbackAuthority(o.mid(scheme.size()));
+    }
+    return false;
+}
+
+std::optional<QString> strictUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
+ApiMiddleware createDetailedLoggingMiddleware()
+{
+    return [](ApiHandler inner) -> ApiHandler {
+        return [inner](const ApiRequest &request) {
+            QElapsedTimer clock;
+            clock.start();
+            const qint64 id = QDateTime::currentMSecsSinceEpoch();
+            httpApiLog().debug(QStringLiteral("HTTP API Request [%1]: %2 %3")
+                                   .arg(id)
+                                   .arg(QString::fromLatin1(request.method), request.requestedUri));
+            try {
+                ApiResponse response = inner(request);
+                httpApiLog().debug(QStringLiteral("HTTP API Response [%1]: %2 (%3ms)")
+                                       .arg(id)
+                                       .arg(response.statusCode)
+                                       .arg(clock.elapsed()));
+                return response;
+            } catch (...) {
+                httpApiLog().error(QStringLiteral("HTTP API Error [%1]: %2 %3 failed (%4ms)")
+                                       .arg(id)
+                                       .arg(QString::fromLatin1(request.method), request.requestedUri)
+                                       .arg(clock.elapsed()),
+                                   describeException(std::current_exception()));
+                throw;
+            }
+        };
+    };
+}
+
+ApiMiddleware createErrorMiddleware()
+{
+    return [](ApiHandler inner) -> ApiHandler {
+        return [inner](const ApiRequest &request) {
+            try {
+                return inner(request);
+            } catch (const http_api::ApiException &e) {
+                httpApiLog().warning(QStringLiteral("HTTP API: API Exception - ") + e.error().message);
+                return errorResponse(e.error());
+            } catch (...) {
+                const QString error = describeException(std::current_exception());
+                httpApiLog().error(QStringLiteral("HTTP API: Unhandled error in %1 %2")
+                                       .arg(QString::fromLatin1(request.method), request.requestedUri),
+                                   error);
+                return errorResponse(http_api::ApiError::internalServerError(QStringLiteral("An internal server error occurred"), error));
+            }
+        };
+    };
+}
+
+ApiMiddleware createLoopbackGuardMiddleware(bool authenticationEnabled)
+{
+    return [authenticationEnabled](ApiHandler inner) -> ApiHandler {
+        return [inner, authenticationEnabled](const ApiRequest &request) {
+            if (!isLoopbackAuthority(request.header("host"))) {
+                httpApiLog().warning(QStringLiteral("HTTP API: refused a request for another host"));
+                return errorResponse(http_api::ApiError::forbidden(QStringLiteral("Host not allowed")));
+            }
+            if (!authenticationEnabled && request.hasHeader("origin") && !isLoopbackOrigin(request.header("origin"))) {
+                httpApiLog().warning(QStringLiteral("HTTP API: refused a request from a web page of another origin"));
+                return errorResponse(http_api::ApiError::forbidden(QStringLiteral("Origin not allowed")));
+            }
+            return inner(request);
+        };
+    };
+}
+
+ApiMiddleware handleOptionsMiddleware()
+{
+    return [](ApiHandler inner) -> ApiHandler {
+        return [inner](const ApiRequest &request) {
+            if (request.method == "OPTIONS") {
+                ApiResponse response;
+                response.statusCode = 200;
+                response.headers = corsHeaders();
+                return response;
+            }
+            return inner(request);
+        };
+    };
+}
+
+ApiMiddleware createCorsMiddleware()
+{
+    return [](ApiHandler inner) -> ApiHandler {
+        return [inner](const ApiRequest &request) {
+            ApiResponse response = inner(request);
+            for (const auto &[name, value] : corsHeaders())
+                response.setHeader(name, value);
+            return response;
+        };
+    };
+}
+
+ApiMiddleware createSecurityHeadersMiddleware()
+{
+    return [](ApiHandler inner) -> ApiHandler {
+        return [inner](const ApiRequest &request) {
+            ApiResponse response = inner(request);
+            response.setHeader("x-content-type-options", "nosniff");
+            response.setHeader("x-frame-options", "DENY");
+            response.setHeader("x-xss-protection", "1; mode=block");
+            response.setHeader("referrer-policy", "strict-origin-when-cross-origin");
+            return response;
+        };
+    };
+}
+
+// BasicAuthGuard
+
+BasicAuthGuard::BasicAuthGuard(HttpServerSettings settings) : m_settings(std::move(settings)) {}
+
+bool BasicAuthGuard::isAccepted(const QByteArray &header, const QString &user, const QString &password)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_accepted.contains(header))
+            return true;
+    }
+    m_hashChecks.acquire();
+    const bool ok = m_settings.checkCredentials(user, password);
+    m_hashChecks.release();
+    if (ok) {
+        QMutexLocker lock(&m_mutex);
+        if (m_accepted.size() >= maxRemembered)
+            m_accepted.clear();
+        m_accepted.insert(header);
+    }
+    return ok;
+}
+
+ApiResponse createUnauthorizedResponse(const QString &message)
+{
+    ApiResponse response = errorResponse(http_api::ApiError::unauthorized(message));
+    response.setHeader("www-authenticate", "Basic realm=\"Zavoriz HTTP API\"");
+    return response;
+}
+
+ApiMiddleware createBasicAuthMiddleware(std::shared_ptr<BasicAuthGuard> guard)
+{
+    return [guard](ApiHandler inner) -> ApiHandler {
+        return [inner, guard](const ApiRequest &request) -> ApiResponse {
+            if (request.path.isEmpty() || request.path == QLatin1String("/"))
+                return inner(request);
+            try {
+                if (!request.hasHeader("authorization")) {
+                    httpApiLog().warning(QStringLiteral("HTTP API: a request without an Authorization header"));
+                    return createUnauthorizedResponse(QStringLiteral("Missing Authorization header"));
+                }
+                const QByteArray header = request.header("authorization");
+                if (!header.startsWith("Basic ")) {
+                    httpApiLog().warning(QStringLiteral("HTTP API: an Authorization header of another scheme"));
+                    return createUnauthorizedResponse(QStringLiteral("Invalid Authorization header format"));
+                }
+                const auto decoded =
+                    QByteArray::fromBase64Encoding(header.mid(6), QByteArray::AbortOnBase64DecodingErrors);
+                const std::optional<QString> text =
+                    decoded.decodingStatus == QByteArray::Base64DecodingStatus::Ok ? strictUtf8(*decoded) : std::nullopt;
+                if (!text) {
+                    httpApiLog().warning(QStringLiteral("HTTP API: credentials that are not Base64 UTF-8 text"));
+                    return createUnauthorizedResponse(QStringLiteral("Invalid credentials encoding"));
+                }
+                // The user name ends at the first colon; the password may hold colons.
+                const qsizetype colon = text->indexOf(QLatin1Char(':'));
+                if (colon < 0) {
+                    httpApiLog().warning(QStringLiteral("HTTP API: credentials without a colon"));
+                    return createUnauthorizedResponse(QStringLiteral("Invalid credentials format"));
+                }
+                const QString user = text->left(colon);
+                const QString password = text->mid(colon + 1);
+                if (!guard->isAccepted(header, user, password)) {
+                    httpApiLog().warning(QStringLiteral("HTTP API: Invalid credentials for user \"%1\"").arg(user));
+                    return createUnauthorizedResponse(QStringLiteral("Invalid username or password"));
+                }
+                httpApiLog().debug(QStringLiteral("HTTP API: Authenticated user \"%1\"").arg(user));
+                ApiRequest authenticated = request;
+                authenticated.context.insert(QStringLiteral("authenticated_user"), user);
+                return inner(authenticated);
+            } catch (const http_api::ApiException &) {
+                throw;
+            } catch (const std::exception &e) {
+                const QString error = QString::fromUtf8(e.what());
+                httpApiLog().error(QStringLiteral("HTTP API: authentication failed"), error);
+                static const char *words[] = {"base64", "credential", "authorization", "Authentication"};
+                for (const char *word : words) {
+                    if (error.contains(QLatin1String(word))) {
+                        return ApiResponse::json(500, QByteArrayLiteral("{\"error\":\"Authentication error\","
+                                                                        "\"message\":\"An error occurred during authentication\"}"));
+                    }
+                }
+                throw;
+            }
+        };
+    };
+}
+
+ApiMiddleware createJsonValidationMiddleware()
+{
+    return [](ApiHandler inner) -> ApiHandler {
+        return [inner](const ApiRequest &request) {
+            if (request.method != "POST")
+                return inner(request);
+            if (!request.header("content-type").contains("application/json"))
+                throw http_api::ApiException(http_api::ApiError::badRequest(QStringLiteral("Content-Type must be application/json for POST requests")));
+            if (!request.body.isEmpty()) {
+                QString error;
+                if (!Value::parseJson(request.body, &error))
+                    throw http_api::ApiException(http_api::ApiError::badRequest(QStringLiteral("Invalid JSON format"), error));
+            }
+            return inner(request);
+        };
+    };
+}
+
+ApiHandler createHttpApiHandler(ApiHandler router, std::shared_ptr<BasicAuthGuard> guard)
+{
+    std::vector<ApiMiddleware> steps{createDetailedLoggingMiddleware(), createErrorMiddleware(),
+                                     createLoopbackGuardMiddleware(guard != nullptr), handleOptionsMiddleware(),
+                                     createCorsMiddleware(), createSecurityHeadersMiddleware()};
+    if (guard)
+        steps.push_back(createBasicAuthMiddleware(guard));
+    steps.push_back(createJsonValidationMiddleware());
+    ApiHandler handler = std::move(router);
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+        handler = (*it)(std::move(handler));
+    return handler;
+}
+
+}  // namespace zavoriz

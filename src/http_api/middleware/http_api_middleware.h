@@ -1,0 +1,53 @@
+#pragma once
+
+#include "http_api/http_api_message.h"
+#include "settings/settings_model.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QSemaphore>
+#include <QSet>
+
+#include <memory>
+
+namespace zavoriz {
+
+// The steps every request of the local HTTP API passes, outermost first: logging, errors,
+// loopback guard, preflight, CORS, security headers, Basic authentication (when configured),
+// JSON validation, then the router.
+ApiMiddleware createDetailedLoggingMiddleware();
+ApiMiddleware createErrorMiddleware();
+// Refuses with 403 a Host other than 127.0.0.1, localhost or [::1] (with any port), so a page
+// whose name was rebound to 127.0.0.1 cannot reach the API; without authentication also a
+// browser Origin that is not one of those hosts (a web page must not read the data).
+ApiMiddleware createLoopbackGuardMiddleware(bool authenticationEnabled);
+ApiMiddleware handleOptionsMiddleware();
+ApiMiddleware createCorsMiddleware();
+ApiMiddleware createSecurityHeadersMiddleware();
+ApiMiddleware createJsonValidationMiddleware();
+
+// Checks Basic credentials against the stored settings (a salted hash, slow on purpose). A
+// header that once passed is remembered exactly, so repeated requests skip the hash; at most
+// two hash checks run at once, so wrong passwords cannot occupy every worker. Thread-safe.
+class BasicAuthGuard {
+public:
+    explicit BasicAuthGuard(HttpServerSettings settings);
+    // The user name when the exact header was accepted before or the pair matches now.
+    bool isAccepted(const QByteArray &header, const QString &user, const QString &password);
+
+private:
+    static constexpr int maxRemembered = 32;
+    HttpServerSettings m_settings;
+    QMutex m_mutex;
+    QSet<QByteArray> m_accepted;
+    QSemaphore m_hashChecks{2};
+};
+
+ApiMiddleware createBasicAuthMiddleware(std::shared_ptr<BasicAuthGuard> guard);
+// The 401 answer with the "www-authenticate" challenge.
+ApiResponse createUnauthorizedResponse(const QString &message);
+
+// Wraps the router in the steps; the authentication step only when a guard is given.
+ApiHandler createHttpApiHandler(ApiHandler router, std::shared_ptr<BasicAuthGuard> guard);
+
+}  // namespace zavoriz

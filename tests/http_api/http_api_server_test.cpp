@@ -1,0 +1,248 @@
+#include "http_api/http_api_server.h"
+
+#include "http_api_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QTcpSocket>
+
+namespace zavoriz {
+namespace {
+
+using httpapitest::HttpApiFixture;
+using httpapitest::basicHeader;
+
+const char *const corsNames[] = {"Access-Control-Allow-Origin", "Access-Control-Allow-Methods",
+                                 "Access-Control-Allow-Headers", "Access-Control-Max-Age"};
+const char *const securityNames[] = {"x-content-type-options", "x-frame-options", "x-xss-protection", "referrer-policy"};
+
+TEST(HttpApiServer, HealthAnswersExactlyWithTheStepHeaders)
+{
+    HttpApiFixture api;
+    auto r = api.client().Get("/health");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->body, "{\"status\": \"ok\"}");
+    EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
+    for (const char *name : corsNames)
+        EXPECT_TRUE(r->has_header(name)) << name;
+    for (const char *name : securityNames)
+        EXPECT_TRUE(r->has_header(name)) << name;
+    EXPECT_EQ(r->get_header_value("x-frame-options"), "DENY");
+}
+
+TEST(HttpApiServer, UnknownRoutesAndMethodsGetTheCatchAll)
+{
+    HttpApiFixture api;
+    httplib::Client c = api.client();
+    auto check = [](const httplib::Result &r) {
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 404);
+        EXPECT_EQ(r->body, "{\"error\": \"Endpoint not found\"}");
+    };
+    check(c.Delete("/api/v1/query"));
+    check(c.Get("/api/v1/metrics/"));
+    check(c.Get("/nowhere"));
+    check(c.Put("/health", "", "application/json"));
+}
+
+TEST(HttpApiServer, PreflightAnswersTheFourCorsHeadersOnly)
+{
+    HttpApiFixture api;
+    auto r = api.client().Options("/api/v1/query");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_TRUE(r->body.empty());
+    for (const char *name : corsNames)
+        EXPECT_TRUE(r->has_header(name)) << name;
+    for (const char *name : securityNames)
+        EXPECT_FALSE(r->has_header(name)) << name;
+    EXPECT_FALSE(r->has_header("Content-Type"));
+}
+
+TEST(HttpApiServer, RootDescribesTheApi)
+{
+    HttpApiFixture api;
+    auto r = api.client().Get("/");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_TRUE(r->body.rfind("{\n  \"name\": \"Zavoriz HTTP API\",\n", 0) == 0);
+    EXPECT_TRUE(r->body.size() > 6 && r->body.substr(r->body.size() - 8) == "}\n      ");
+    EXPECT_EQ(httpapitest::bodyOf(r)["endpoints"]["metrics"].toQString(), "/api/v1/metrics/{integration}");
+}
+
+struct PostCase {
+    const char *name;
+    const char *contentType;
+    std::string body;
+    int status;
+    const char *message;
+};
+class HttpApiPosts : public testing::TestWithParam<PostCase> {};
+
+TEST_P(HttpApiPosts, RefuseBadBodiesWithAJsonError)
+{
+    HttpApiFixture api;
+    const PostCase &c = GetParam();
+    auto r = api.client().Post("/api/v1/training/templates", c.body, c.contentType);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, c.status);
+    const Value body = httpapitest::bodyOf(r);
+    EXPECT_EQ(body["statusCode"], Value(c.status)) << r->body;
+    EXPECT_EQ(body["message"].toQString(), QString::fromUtf8(c.message)) << r->body;
+    EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, HttpApiPosts,
+    testing::Values(PostCase{"text_plain", "text/plain", "{}", 400, "Content-Type must be application/json for POST requests"},
+                    PostCase{"broken_json", "application/json", "{\"title\": ", 400, "Invalid JSON format"},
+                    PostCase{"empty_with_charset", "application/json; charset=utf-8", "", 400, "Request body is required"},
+                    PostCase{"oversize", "application/json", std::string(HttpApiServer::maxBodyBytes + 1, ' '), 413,
+                             "Request body exceeds the limit of 1 MiB"},
+                    PostCase{"deep_json", "application/json", std::string(100000, '['), 400, "Invalid JSON format"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(HttpApiServer, ChainRaisedErrorsCarryOnlyTheContentType)
+{
+    HttpApiFixture api;
+    auto r = api.client().Post("/api/v1/training/templates", "{}", "text/plain");
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->has_header("Access-Control-Allow-Origin"));
+    EXPECT_FALSE(r->has_header("x-frame-options"));
+    EXPECT_EQ(httpapitest::bodyOf(r)["error"].toQString(), "Bad Request");
+}
+
+struct HostCase {
+    const char *name;
+    const char *host;
+    const char *origin;   // "" for none
+    int status;
+};
+class HttpApiHosts : public testing::TestWithParam<HostCase> {};
+
+TEST_P(HttpApiHosts, OnlyLoopbackNamesAndOriginsAreServed)
+{
+    HttpApiFixture api;
+    httplib::Headers headers{{"Host", GetParam().host}};
+    if (*GetParam().origin)
+        headers.emplace("Origin", GetParam().origin);
+    auto r = api.client().Get("/health", headers);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, GetParam().status) << r->body;
+    if (r->status == 403)
+        EXPECT_EQ(httpapitest::bodyOf(r)["statusCode"], Value(403));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HttpApiHosts,
+                         testing::Values(HostCase{"ip", "127.0.0.1:19001", "", 200}, HostCase{"localhost", "LOCALHOST", "", 200},
+                                         HostCase{"ipv6", "[::1]:8080", "", 200},
+                                         HostCase{"rebound_name", "evil.example:19001", "", 403},
+                                         HostCase{"prefix_trick", "127.0.0.1.evil.example", "", 403},
+                                         HostCase{"port_trick", "localhost:80x", "", 403},
+                                         HostCase{"foreign_origin", "127.0.0.1", "https://evil.example", 403},
+                                         HostCase{"null_origin", "127.0.0.1", "null", 403},
+                                         HostCase{"loopback_origin", "127.0.0.1", "http://localhost:3000", 200}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// With authentication on.
+class HttpApiAuth : public testing::Test {
+protected:
+    static std::optional<HttpServerSettings> credentials()
+    {
+        HttpServerSettings s;
+        s.enabled = true;
+        s.username = QStringLiteral("athlete");
+        s.setPassword(QStringLiteral("pa:ss"));
+        return s;
+    }
+    HttpApiFixture api{credentials()};
+};
+
+struct AuthCase {
+    const char *name;
+    std::string header;   // "" for none
+    int status;
+    const char *message;
+};
+class HttpApiAuthCases : public HttpApiAuth, public testing::WithParamInterface<AuthCase> {};
+
+TEST_P(HttpApiAuthCases, AnswerTheChallengeOrServe)
+{
+    httplib::Headers headers;
+    if (!GetParam().header.empty())
+        headers.emplace("Authorization", GetParam().header);
+    auto r = api.client().Get("/health", headers);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, GetParam().status);
+    if (GetParam().status == 401) {
+        EXPECT_EQ(httpapitest::bodyOf(r)["message"].toQString(), QString::fromUtf8(GetParam().message));
+        EXPECT_EQ(r->get_header_value("www-authenticate"), "Basic realm=\"Zavoriz HTTP API\"");
+        EXPECT_TRUE(r->has_header("Access-Control-Allow-Origin"));
+        EXPECT_TRUE(r->has_header("x-content-type-options"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, HttpApiAuthCases,
+    testing::Values(AuthCase{"missing", "", 401, "Missing Authorization header"},
+                    AuthCase{"lower_case_scheme", "basic " + QByteArray("athlete:pa:ss").toBase64().toStdString(), 401,
+                             "Invalid Authorization header format"},
+                    AuthCase{"bearer", "Bearer abc", 401, "Invalid Authorization header format"},
+                    AuthCase{"not_base64", "Basic %%%not-base64", 401, "Invalid credentials encoding"},
+                    AuthCase{"not_utf8", "Basic " + QByteArray("\xff\xfe:x").toBase64().toStdString(), 401,
+                             "Invalid credentials encoding"},
+                    AuthCase{"no_colon", basicHeader("athlete"), 401, "Invalid credentials format"},
+                    AuthCase{"wrong_password", basicHeader("athlete:wrong"), 401, "Invalid username or password"},
+                    AuthCase{"wrong_user", basicHeader("Athlete:pa:ss"), 401, "Invalid username or password"},
+                    AuthCase{"password_with_colon", basicHeader("athlete:pa:ss"), 200, ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(HttpApiAuth, RootNeedsNoCredentialsAndRepeatsStayAccepted)
+{
+    EXPECT_EQ(api.client().Get("/")->status, 200);
+    const httplib::Headers good{{"Authorization", basicHeader("athlete:pa:ss")}};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(api.client().Get("/health", good)->status, 200);
+    EXPECT_EQ(api.client().Get("/health", {{"Authorization", basicHeader("athlete:pa:sS")}})->status, 401);
+}
+
+TEST_F(HttpApiAuth, ForeignOriginIsServedOnlyWithCredentials)
+{
+    auto r = api.client().Get("/health", {{"Origin", "https://evil.example"}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 401);
+}
+
+TEST(HttpApiServer, GarbageOnTheSocketGetsAClientError)
+{
+    HttpApiFixture api;
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(api.server->port()));
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write("NOT A REQUEST\r\n\r\n");
+    ASSERT_TRUE(socket.waitForReadyRead(5000));
+    const QByteArray answer = socket.readAll();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 4")) << answer.constData();
+    // The server still serves.
+    EXPECT_EQ(api.client().Get("/health")->status, 200);
+}
+
+TEST(HttpApiServer, SecondPortBindFailsAndIsReported)
+{
+    HttpApiFixture api;
+    HttpApiServer other(api.server->port(), std::nullopt, HttpApiServices{});
+    EXPECT_THROW(other.start(), std::runtime_error);
+    EXPECT_FALSE(other.isRunning());
+}
+
+TEST(HttpApiServer, DisabledSettingsStartNothing)
+{
+    HttpServerSettings settings;
+    settings.enabled = false;
+    startHttpApiServerFromSettings(settings, HttpApiServices{}).waitForFinished();
+    EXPECT_FALSE(isHttpApiServerRunning());
+}
+
+}  // namespace
+}  // namespace zavoriz
