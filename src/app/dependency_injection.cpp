@@ -19,6 +19,8 @@
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 #include "metrics/custom_metrics/file_custom_script_repository.h"
 #include "metrics/custom_metrics/temporal_custom_metric_evaluator.h"
+#include "planning/session_links/database_session_link_repository.h"
+#include "planning/session_links/session_linking_service.h"
 #include "planning/sessions/file_planned_training_session_repository.h"
 #include "planning/templates/file_training_session_template_repository.h"
 #include "platform/file_dialogs.h"
@@ -30,6 +32,11 @@
 #include "data/database_opening_gate.h"
 #include "data/icloud_backup_service.h"
 #include "filter/file_zavoriz_filter_repository.h"
+#include "common_components/abstract_zavoriz_widget_controller.h"
+#include "home/home_page_controller.h"
+#include "app/metric_query_services.h"
+#include "common_components/graph/graph_with_data_query_controller.h"
+#include "core/zavoriz_metric_query.h"
 #include "platform/icloud_documents.h"
 
 #include <QPromise>
@@ -134,6 +141,9 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
             FilePlannedTrainingSessionRepository::DirectoryProvider(appDirectory), registry.get<UuidGenerator>());
     });
     // 10 AbstractSessionLinkRepository, lazy: DatabaseSessionLinkRepository with rows 3 and 1.
+    registry.registerLazy<AbstractSessionLinkRepository>([&registry] {
+        return std::make_shared<DatabaseSessionLinkRepository>(registry.get<ZavorizDatabase>(), registry.get<UuidGenerator>());
+    });
     // 11 CustomMetricEvaluator, now: the formula parser is built here, once.
     registry.registerNow<CustomMetricEvaluator>(std::make_shared<CustomMetricEvaluator>());
     // 12 TemporalCustomMetricEvaluator, lazy: rows 4 and 6, its history read from row 3. The
@@ -151,9 +161,44 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
                                                         [](TemporalMetricEvaluator *) {});
     });
     // 13 SessionLinkingService, lazy: rows 10, 9 and 3.
+    registry.registerLazy<SessionLinkingService>([&registry] {
+        return std::make_shared<SessionLinkingService>(registry.get<AbstractSessionLinkRepository>(),
+                                                       registry.get<AbstractPlannedTrainingSessionRepository>(),
+                                                       registry.get<ZavorizDatabase>(), registry.get<UuidGenerator>());
+    });
     // 14 GlobalCommandService, lazy.
     registry.registerLazy<GlobalCommandService>([&registry] { return std::make_shared<GlobalCommandService>(registry); });
-    // 15 HomePageController, lazy.
+    // 15 HomePageController, lazy: the dashboard files of the settings directory, the widget
+    // controllers by widget id, and the account of the root view when it is registered. The
+    // shell reads it as its DashboardState.
+    registry.registerLazy<HomePageController>([&registry] {
+        auto controller = std::make_shared<HomePageController>(DashboardRepository(), [&registry](const QString &id) {
+            return registry.find<AbstractZavorizWidgetController>(id);
+        });
+        if (AuthNotifier *account = registry.find<AuthNotifier>()) {
+            controller->setAccount([account] { return account->userInfo().has_value(); },
+                                   [account] { return account->syncAllIntegrations(); });
+            QObject::connect(account, &AuthNotifier::changed, controller.get(), &HomePageController::handleAccountChanged);
+        }
+        return controller;
+    });
+    registry.registerLazy<DashboardState>([&registry] {
+        return std::shared_ptr<DashboardState>(std::shared_ptr<void>(), &registry.get<HomePageController>());
+    });
+    // The graphs on the home page keep their trackballs in step through the controller's.
+    registry.registerLazy<GraphTrackballSync>([&registry] {
+        return std::shared_ptr<GraphTrackballSync>(std::shared_ptr<void>(), &registry.get<HomePageController>().trackballs());
+    });
+    // The metric query of the dashboard graphs: one row per record, no day combining.
+    registry.registerLazy<GraphMetricQuery>([&registry] {
+        return std::make_shared<GraphMetricQuery>(
+            [&registry](const QStringList &variables, const DateTimeRange &range, const std::optional<ZavorizFilters> &filters) {
+                MetricQueryOptions options;
+                options.filters = filters;
+                options.performDateCombining = false;
+                return zavorizMetricQuery(metricQueryContextFromRegistry(registry), variables, range, options);
+            });
+    });
     // 16 SettingsController, lazy.
     // 17 AdvancedSettingsController, lazy.
     // 18 HttpLogsController, lazy.

@@ -4,13 +4,15 @@
 #include "settings/settings_repository.h"
 #include "utils/atomic_file.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/serial_task_queue.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QPromise>
 
 #include <optional>
+#include <type_traits>
 
 namespace zavoriz {
 
@@ -125,48 +127,69 @@ QString dashboardNameProblem(const QString &name)
     return {};
 }
 
-DashboardRepository::DashboardRepository() : m_settingsDirectory(systemSettingsDirectory) {}
+DashboardRepository::DashboardRepository() : DashboardRepository(systemSettingsDirectory) {}
 
 DashboardRepository::DashboardRepository(DirectoryProvider settingsDirectory)
-    : m_settingsDirectory(std::move(settingsDirectory))
+    : m_settingsDirectory(std::move(settingsDirectory)), m_queue(std::make_shared<SerialTaskQueue>())
 {
+}
+
+template <typename T> QFuture<T> DashboardRepository::run(std::function<T(const QString &)> work) const
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    QFuture<QString> directory = m_settingsDirectory();
+    m_queue->post([promise, directory, work = std::move(work)]() mutable {
+        try {
+            const QString dir = directory.result();
+            if constexpr (std::is_void_v<T>)
+                work(dir);
+            else
+                promise->addResult(work(dir));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
 }
 
 QFuture<QStringList> DashboardRepository::listDashboards() const
 {
-    return m_settingsDirectory().then(QtFuture::Launch::Async, [](const QString &dir) { return listDashboardsIn(dir); });
+    return run<QStringList>([](const QString &dir) { return listDashboardsIn(dir); });
 }
 
 QFuture<std::vector<ZavorizWidget>> DashboardRepository::getDashboardWidgets(const QString &name) const
 {
-    return m_settingsDirectory().then(QtFuture::Launch::Async,
-                                      [name](const QString &dir) { return readDashboardIn(dir, name); });
+    return run<std::vector<ZavorizWidget>>([name](const QString &dir) { return readDashboardIn(dir, name); });
 }
 
 QFuture<void> DashboardRepository::writeSingleDashboard(const QString &name, const std::vector<ZavorizWidget> &widgets) const
 {
-    return m_settingsDirectory().then(QtFuture::Launch::Async,
-                                      [name, widgets](const QString &dir) { writeDashboardIn(dir, name, widgets); });
+    return run<void>([name, widgets](const QString &dir) { writeDashboardIn(dir, name, widgets); });
 }
 
 QFuture<bool> DashboardRepository::deleteDashboard(const QString &name) const
 {
-    return m_settingsDirectory().then(QtFuture::Launch::Async,
-                                      [name](const QString &dir) { return deleteDashboardIn(dir, name); });
+    return run<bool>([name](const QString &dir) { return deleteDashboardIn(dir, name); });
+}
+
+QFuture<bool> DashboardRepository::retireDashboard(const QString &name) const
+{
+    return run<bool>([name](const QString &dir) { return deleteDashboardIn(dir, name, true); });
 }
 
 QFuture<void> DashboardRepository::migrateDashboardsNative() const
 {
-    return m_settingsDirectory()
-        .then(QtFuture::Launch::Async, [](const QString &dir) { migrateIn(dir); })
-        .onFailed([] {
-            dashboardFilesLogger().error(QStringLiteral("Could not find the settings directory to migrate dashboards"));
-        });
+    return run<void>([](const QString &dir) { migrateIn(dir); }).onFailed([] {
+        dashboardFilesLogger().error(QStringLiteral("Could not find the settings directory to migrate dashboards"));
+    });
 }
 
 QFuture<DashboardList> DashboardRepository::loadDashboardPlatformSpecific() const
 {
-    return m_settingsDirectory().then(QtFuture::Launch::Async, [](const QString &dir) {
+    return run<DashboardList>([](const QString &dir) {
         migrateIn(dir);
         DashboardList dashboards;
         for (const QString &name : listDashboardsIn(dir))
@@ -225,13 +248,27 @@ void DashboardRepository::writeDashboardIn(const QString &settingsDirectory, con
         throw DashboardFileError(error.toStdString());
 }
 
-bool DashboardRepository::deleteDashboardIn(const QString &settingsDirectory, const QString &name)
+bool DashboardRepository::deleteDashboardIn(const QString &settingsDirectory, const QString &name, bool keepUnreadable)
 {
     if (!dashboardNameProblem(name).isEmpty())
         return false;
     QFile file(dashboardPath(settingsDirectory, name));
     if (!QFileInfo(file.fileName()).isFile())
         return false;
+    if (keepUnreadable) {
+        QString error;
+        const std::optional<QByteArray> text = readWholeFile(file.fileName(), &error);
+        if (!text || !decodeDashboard(*text, &error)) {
+            const QString backup = freeBackupPath(file.fileName());
+            if (!file.rename(backup)) {
+                dashboardFilesLogger().error(QStringLiteral("Failed to delete dashboard %1").arg(name), file.errorString());
+                return false;
+            }
+            dashboardFilesLogger().warning(
+                QStringLiteral("Dashboard %1 did not read; kept its file as %2").arg(name, backup), error);
+            return true;
+        }
+    }
     if (!file.remove()) {
         dashboardFilesLogger().error(QStringLiteral("Failed to delete dashboard %1").arg(name), file.errorString());
         return false;

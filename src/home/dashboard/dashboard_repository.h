@@ -7,10 +7,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
 namespace zavoriz {
+
+class SerialTaskQueue;
 
 // One named dashboard with its widgets in list order.
 struct NamedDashboard {
@@ -34,8 +37,8 @@ QString dashboardNameProblem(const QString &name);
 // The dashboard files: `<settings directory>/dashboards/<name>.json`, each a compact JSON array
 // of widget maps, plus the migration of the older single file `<settings directory>/dashboard.json`
 // (an object of name -> widget array). Holds no state but where the settings directory comes
-// from, which is asked anew for every call. Every operation runs on the thread pool; callers
-// serialise their changes by awaiting each one.
+// from, which is asked anew for every call. The operations of one repository and its copies run
+// one after another, in the order asked, on a worker thread, so the last write asked wins.
 //
 // Nothing stored is lost: writes are atomic, and a dashboard file that exists but does not read
 // (bad JSON, not an array of objects) is first copied to `<name>.json.bak` (or the next free
@@ -61,6 +64,10 @@ public:
     QFuture<void> writeSingleDashboard(const QString &name, const std::vector<ZavorizWidget> &widgets) const;
     // True when the file existed and was deleted.
     QFuture<bool> deleteDashboard(const QString &name) const;
+    // Like deleteDashboard, but a file that does not read as a dashboard is renamed to
+    // `<name>.json.bak` (or the next free backup name) instead of being deleted. For a
+    // dashboard whose widgets now live under another name.
+    QFuture<bool> retireDashboard(const QString &name) const;
     // Moves the old single file's dashboards into dashboard files. Never fails (logs).
     QFuture<void> migrateDashboardsNative() const;
     // Migration, then every listed dashboard with its widgets.
@@ -71,14 +78,17 @@ public:
     static std::vector<ZavorizWidget> readDashboardIn(const QString &settingsDirectory, const QString &name);
     static void writeDashboardIn(const QString &settingsDirectory, const QString &name,
                                  const std::vector<ZavorizWidget> &widgets);
-    static bool deleteDashboardIn(const QString &settingsDirectory, const QString &name);
+    static bool deleteDashboardIn(const QString &settingsDirectory, const QString &name, bool keepUnreadable = false);
     static void migrateIn(const QString &settingsDirectory);
 
     // The compact JSON text of a dashboard file.
     static QByteArray encodeDashboard(const std::vector<ZavorizWidget> &widgets);
 
 private:
+    template <typename T> QFuture<T> run(std::function<T(const QString &)> work) const;
+
     DirectoryProvider m_settingsDirectory;
+    std::shared_ptr<SerialTaskQueue> m_queue;
 };
 
 // Where a widget added below all others goes: x 0, y the largest y + height (0 when none).

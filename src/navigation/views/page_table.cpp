@@ -4,6 +4,7 @@
 #include "authentication/views/login_view.h"
 #include "http_logs/views/http_logs_settings_page.h"
 #include "navigation/views/placeholder_page.h"
+#include "navigation/views/planning_page_entry.h"
 #include "app/service_registry.h"
 #include "data/database.h"
 #include "training/details_view/views/training_session_details_view.h"
@@ -35,7 +36,10 @@ QWidget *makePage(int index)
     // Page 3, "Explore" / "Metrics":
     case MetricsExplorerPageIndex: return placeholder("MetricsExplorerPage", "The metrics explorer.");
     // Page 4, "Planning":
-    case PlanningPageIndex: return placeholder("PlanningPage", "Templates and the planning calendars.");
+    case PlanningPageIndex:
+        if (QWidget *page = makePlanningPage())
+            return page;
+        return placeholder("PlanningPage", "Templates and the planning calendars.");
     // Page 5, "Integrations":
     case IntegrationsPageIndex: return placeholder("IntegrationsPage", "The integration catalogue.");
     // Page 6, "Settings" / "General":

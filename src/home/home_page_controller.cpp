@@ -1,0 +1,503 @@
+#include "home/home_page_controller.h"
+
+#include "common_components/abstract_zavoriz_widget_controller.h"
+#include "core/short_id.h"
+#include "home/use_cases/find_best_position_for_widget.h"
+#include "utils/future_chain.h"
+#include "utils/logging/zavoriz_logger.h"
+#include "utils/when_done.h"
+
+#include <QUuid>
+
+#include <algorithm>
+
+namespace zavoriz {
+
+namespace {
+
+Logger homePageLogger() { return getLogger(QStringLiteral("HomePage")); }
+
+QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+QFuture<void> doneFuture() { return QtFuture::makeReadyFuture(); }
+
+// The error text of a finished future, empty when it succeeded.
+template <typename T> QString failureOf(QFuture<T> &done)
+{
+    try {
+        done.waitForFinished();
+    } catch (...) {
+        return describeException(std::current_exception());
+    }
+    return {};
+}
+
+bool refreshesThroughController(ZavorizWidgetType type)
+{
+    using T = ZavorizWidgetType;
+    switch (type) {
+    case T::RecentSleep:
+    case T::RecentTraining:
+    case T::DragTarget:
+    case T::Onboarding: return false;
+    default: return true;
+    }
+}
+
+}  // namespace
+
+HomePageController::HomePageController(DashboardRepository repository, WidgetControllerLookup widgetControllers,
+                                       QObject *parent)
+    : DashboardState(parent), m_repository(std::move(repository)), m_widgetControllers(std::move(widgetControllers))
+{
+    for (auto signal : {&HomePageController::dashboardsChanged, &HomePageController::currentDashboardChanged,
+                        &HomePageController::isLoadingChanged, &HomePageController::isEditingDashboardChanged,
+                        &HomePageController::isAddWidgetPanelOpenChanged, &HomePageController::editingWidgetChanged})
+        connect(this, signal, this, &DashboardState::dashboardStateChanged);
+}
+
+HomePageController::~HomePageController() = default;
+
+void HomePageController::setAccount(std::function<bool()> isSignedIn, std::function<QFuture<void>()> syncIntegrations)
+{
+    m_isSignedIn = std::move(isSignedIn);
+    m_syncIntegrations = std::move(syncIntegrations);
+    m_wasSignedIn = this->isSignedIn();
+}
+
+void HomePageController::handleAccountChanged()
+{
+    const bool signedIn = isSignedIn();
+    homePageLogger().debug(QStringLiteral("User changed: %1").arg(signedIn ? QStringLiteral("signed in") : QStringLiteral("none")));
+    // A sign-in, a sign-out, or any change while signed out loads the dashboards again.
+    if (!m_wasSignedIn || !signedIn)
+        loadDashboards();
+    m_wasSignedIn = signedIn;
+}
+
+void HomePageController::onInit()
+{
+    setDashboards({});
+    setCurrentDashboard(QStringLiteral("default"));
+    loadDashboards().then(this, [this] { refreshIntegrations(); });
+}
+
+void HomePageController::setEditing(bool editing)
+{
+    if (editing == m_editing)
+        return;
+    if (!editing) {
+        saveInBackground();
+        setAddWidgetPanelOpen(false);
+        setEditingWidget(std::nullopt);
+    }
+    m_editing = editing;
+    emit isEditingDashboardChanged();
+}
+
+void HomePageController::setAddWidgetPanelShown(bool shown)
+{
+    setAddWidgetPanelOpen(shown);
+    if (!shown)
+        setEditingWidget(std::nullopt);
+}
+
+void HomePageController::clearSelectedWidget() { setEditingWidget(std::nullopt); }
+
+void HomePageController::openAddWidgetPanel()
+{
+    setEditingWidget(std::nullopt);
+    setAddWidgetPanelOpen(true);
+}
+
+void HomePageController::setEditingWidget(const std::optional<ZavorizWidget> &widget)
+{
+    if (!widget && !m_editingWidget)
+        return;
+    m_editingWidget = widget;
+    emit editingWidgetChanged();
+}
+
+QFuture<void> HomePageController::loadDashboards()
+{
+    setLoading(true);
+    return m_repository.migrateDashboardsNative()
+        .then(this, [this] { return m_repository.listDashboards(); })
+        .unwrap()
+        .then(this,
+              [this](const QStringList &names) {
+                  setDashboards(names);
+                  if (names.isEmpty())
+                      return createDefaultDashboard();
+                  return openDashboard(names.contains(m_currentDashboard) ? m_currentDashboard : names.first());
+              })
+        .unwrap()
+        .then(this,
+              [this](QFuture<void> done) {
+                  const QString error = failureOf(done);
+                  if (error.isEmpty())
+                      return doneFuture();
+                  homePageLogger().error(QStringLiteral("Error loading dashboards: %1").arg(error));
+                  return createDefaultDashboard();
+              })
+        .unwrap()
+        .then(this, [this](QFuture<void> done) {
+            setLoading(false);
+            done.waitForFinished();   // passes a failure on
+        });
+}
+
+QFuture<void> HomePageController::createDefaultDashboard()
+{
+    const QString name = QStringLiteral("default");
+    const std::vector<ZavorizWidget> widgets{onboardingWidget()};
+    if (!m_dashboards.contains(name))
+        setDashboards(m_dashboards + QStringList{name});
+    setCurrentDashboard(name);
+    ++m_openNumber;
+    return m_repository.writeSingleDashboard(name, widgets).then(this, [this, widgets] { setWidgets(widgets); });
+}
+
+QFuture<void> HomePageController::switchToDashboard(const QString &name) { return openDashboard(name); }
+
+QFuture<void> HomePageController::openDashboard(const QString &name)
+{
+    const QString previous = m_currentDashboard;
+    const quint64 opening = ++m_openNumber;
+    setLoading(true);
+    setCurrentDashboard(name);
+    return m_repository.getDashboardWidgets(name)
+        .then(this,
+              [this, name, opening](std::vector<ZavorizWidget> widgets) {
+                  if (opening != m_openNumber)
+                      return doneFuture();
+                  if (!isSignedIn() && m_dashboards.size() == 1 && widgets.empty()) {
+                      const std::vector<ZavorizWidget> welcome{onboardingWidget()};
+                      return m_repository.writeSingleDashboard(name, welcome).then(this, [this, welcome, opening] {
+                          if (opening == m_openNumber)
+                              setWidgets(welcome);
+                      });
+                  }
+                  setWidgets(std::move(widgets));
+                  reloadWidgetQueries();
+                  homePageLogger().debug(QStringLiteral("Switched to dashboard: %1").arg(name));
+                  return doneFuture();
+              })
+        .unwrap()
+        .then(this, [this, name, previous, opening](QFuture<void> done) {
+            const QString error = failureOf(done);
+            if (!error.isEmpty()) {
+                homePageLogger().error(QStringLiteral("Error switching to dashboard %1: %2").arg(name, error));
+                // Back to the dashboard whose widgets are still shown, so a save cannot write
+                // them under the other name.
+                if (opening == m_openNumber)
+                    setCurrentDashboard(previous);
+            }
+            if (opening == m_openNumber)
+                setLoading(false);
+        });
+}
+
+QFuture<void> HomePageController::saveDashboard()
+{
+    return m_repository.writeSingleDashboard(m_currentDashboard, m_widgets);
+}
+
+void HomePageController::saveInBackground()
+{
+    saveDashboard().then(this, [this](QFuture<void> done) {
+        const QString error = failureOf(done);
+        if (!error.isEmpty()) {
+            homePageLogger().error(QStringLiteral("Error saving dashboard %1").arg(m_currentDashboard), error);
+            emit saveFailed(QStringLiteral("Error saving dashboard: %1").arg(error));
+        }
+    });
+}
+
+QFuture<void> HomePageController::addDashboard(const QString &name, const std::vector<ZavorizWidget> &widgets)
+{
+    if (m_dashboards.contains(name))
+        return doneFuture();
+    const QString problem = dashboardNameProblem(name);
+    if (!problem.isEmpty())
+        return failedFuture(std::make_exception_ptr(DashboardFileError(problem.toStdString())));
+    return m_repository.writeSingleDashboard(name, widgets)
+        .then(this,
+              [this, name] {
+                  if (!m_dashboards.contains(name))
+                      setDashboards(m_dashboards + QStringList{name});
+                  return openDashboard(name);
+              })
+        .unwrap();
+}
+
+QFuture<void> HomePageController::addDashboards(const DashboardList &dashboards)
+{
+    return m_repository.loadDashboardPlatformSpecific()
+        .then(this,
+              [this, dashboards](const DashboardList &stored) {
+                  QSet<QString> used;
+                  for (const NamedDashboard &dashboard : stored)
+                      for (const ZavorizWidget &widget : dashboard.widgets)
+                          used.insert(widget.id);
+                  auto incoming = std::make_shared<DashboardList>(dashboards);
+                  for (NamedDashboard &dashboard : *incoming) {
+                      if (!m_dashboards.contains(dashboard.name))
+                          assignImportedWidgetIds(dashboard.widgets, used);
+                  }
+                  return addDashboardsFrom(incoming, 0);
+              })
+        .unwrap();
+}
+
+QFuture<void> HomePageController::addDashboardsFrom(std::shared_ptr<DashboardList> dashboards, size_t index)
+{
+    if (index >= dashboards->size())
+        return doneFuture();
+    const NamedDashboard &next = (*dashboards)[index];
+    return addDashboard(next.name, next.widgets)
+        .then(this, [this, dashboards, index] { return addDashboardsFrom(dashboards, index + 1); })
+        .unwrap();
+}
+
+QFuture<void> HomePageController::removeDashboard(const QString &name)
+{
+    if (m_dashboards.size() <= 1 || !m_dashboards.contains(name))
+        return doneFuture();
+    QFuture<void> before = doneFuture();
+    if (name == m_currentDashboard) {
+        const auto other = std::find_if(m_dashboards.begin(), m_dashboards.end(), [&](const QString &n) { return n != name; });
+        before = openDashboard(*other);
+    }
+    return before
+        .then(this,
+              [this, name] {
+                  QStringList names = m_dashboards;
+                  names.removeAll(name);
+                  setDashboards(names);
+                  return m_repository.deleteDashboard(name);
+              })
+        .unwrap()
+        .then([](bool) {});
+}
+
+QFuture<void> HomePageController::renameDashboard(const QString &oldName, const QString &newName)
+{
+    if (oldName == newName || m_dashboards.contains(newName) || !m_dashboards.contains(oldName))
+        return doneFuture();
+    const QString problem = dashboardNameProblem(newName);
+    if (!problem.isEmpty())
+        return failedFuture(std::make_exception_ptr(DashboardFileError(problem.toStdString())));
+    QFuture<std::vector<ZavorizWidget>> widgets =
+        oldName == m_currentDashboard ? readyFuture(m_widgets) : m_repository.getDashboardWidgets(oldName);
+    return widgets
+        .then(this, [this, newName](const std::vector<ZavorizWidget> &list) { return m_repository.writeSingleDashboard(newName, list); })
+        .unwrap()
+        .then(this,
+              [this, oldName, newName] {
+                  QStringList names = m_dashboards;
+                  const qsizetype at = names.indexOf(oldName);
+                  if (at >= 0)
+                      names[at] = newName;
+                  else
+                      names.append(newName);
+                  if (m_currentDashboard == oldName)
+                      setCurrentDashboard(newName);
+                  setDashboards(names);
+                  return m_repository.retireDashboard(oldName);
+              })
+        .unwrap()
+        .then([](bool) {});
+}
+
+QFuture<ZavorizWidget> HomePageController::addWidget(const ZavorizWidget &widget)
+{
+    std::vector<ZavorizWidget> widgets = m_widgets;
+    widgets.push_back(widget);
+    setWidgets(std::move(widgets));
+    return saveDashboard().then([widget] { return widget; });
+}
+
+void HomePageController::replaceWidget(const ZavorizWidget &widget)
+{
+    std::vector<ZavorizWidget> widgets;
+    widgets.reserve(m_widgets.size() + 1);
+    for (const ZavorizWidget &w : m_widgets)
+        if (w.id != widget.id)
+            widgets.push_back(w);
+    widgets.push_back(widget);
+    setWidgets(std::move(widgets));
+}
+
+QFuture<void> HomePageController::modifyWidget(const ZavorizWidget &widget)
+{
+    if (m_editingWidget && m_editingWidget->id == widget.id) {
+        setEditingWidget(std::nullopt);
+        setEditingWidget(widget);
+    }
+    replaceWidget(widget);
+    return saveDashboard();
+}
+
+void HomePageController::updateWidget(const ZavorizWidget &widget) { replaceWidget(widget); }
+
+QFuture<void> HomePageController::removeWidget(const ZavorizWidget &widget)
+{
+    if (widget.type == ZavorizWidgetType::Graph)
+        m_trackballs.removeGraph(widget.id);
+    if (m_editingWidget && m_editingWidget->id == widget.id)
+        setEditingWidget(std::nullopt);
+    std::vector<ZavorizWidget> widgets = m_widgets;
+    std::erase_if(widgets, [&](const ZavorizWidget &w) { return w.id == widget.id; });
+    setWidgets(std::move(widgets));
+    return saveDashboard();
+}
+
+QFuture<void> HomePageController::copyWidget(const ZavorizWidget &widget)
+{
+    ZavorizWidget copy = widget.copyWith({.id = newUuid(), .name = QStringLiteral("Copy of ") + widget.name,
+                                          .x = 0, .y = findBestPositionForWidget(m_widgets).y});
+    std::vector<ZavorizWidget> widgets = m_widgets;
+    widgets.push_back(copy);
+    setWidgets(std::move(widgets));
+    return saveDashboard().then(this, [this, copy] { return refreshWidget(copy); }).unwrap();
+}
+
+QFuture<void> HomePageController::refreshWidget(const ZavorizWidget &widget)
+{
+    if (!refreshesThroughController(widget.type) || !m_widgetControllers)
+        return doneFuture();
+    AbstractZavorizWidgetController *controller = m_widgetControllers(widget.id);
+    if (!controller)
+        return doneFuture();
+    if (widget.type == ZavorizWidgetType::BasicCalendar)
+        homePageLogger().debug(QStringLiteral("syncWithWidgetData: %1").arg(widget.toString()));
+    const QString name = widget.name;
+    return controller->updateWidget(controller->widget()).then([](QFuture<void> done) {
+        return failureOf(done);
+    }).then(this, [name](const QString &error) {
+        if (!error.isEmpty())
+            homePageLogger().error(QStringLiteral("Error refreshing data for widget %1: %2").arg(name, error));
+    });
+}
+
+QFuture<void> HomePageController::reloadWidgetQueries()
+{
+    QList<QFuture<void>> refreshes;
+    for (const ZavorizWidget &widget : m_widgets)
+        refreshes.append(refreshWidget(widget));
+    if (refreshes.isEmpty())
+        return doneFuture();
+    return QtFuture::whenAll(refreshes.begin(), refreshes.end()).then([](const QList<QFuture<void>> &) {});
+}
+
+QFuture<void> HomePageController::refreshIntegrations()
+{
+    if (!isSignedIn() || !m_syncIntegrations)
+        return doneFuture();
+    return m_syncIntegrations();
+}
+
+std::pair<qint64, qint64> HomePageController::getResponsiveDimensions(const ZavorizWidget &widget, int columns)
+{
+    return {std::clamp<qint64>(widget.width, 1, std::max(1, columns)), widget.height};
+}
+
+ZavorizWidget HomePageController::onboardingWidget()
+{
+    ZavorizWidget widget;
+    widget.name = QStringLiteral("Welcome");
+    widget.type = ZavorizWidgetType::Onboarding;
+    widget.id = newUuid();
+    widget.timeRange = ZavorizWidgetTimeRange::defaultTimeRange();
+    widget.hideHeader = false;
+    widget.x = 0;
+    widget.y = 0;
+    widget.width = 4;
+    widget.height = 4;
+    return widget;
+}
+
+void HomePageController::setDashboards(const QStringList &names)
+{
+    if (names == m_dashboards)
+        return;
+    m_dashboards = names;
+    emit dashboardsChanged();
+}
+
+void HomePageController::setCurrentDashboard(const QString &name)
+{
+    if (name == m_currentDashboard)
+        return;
+    m_currentDashboard = name;
+    emit currentDashboardChanged();
+}
+
+void HomePageController::setWidgets(std::vector<ZavorizWidget> widgets)
+{
+    m_widgets = std::move(widgets);
+    emit widgetsChanged();
+}
+
+void HomePageController::setLoading(bool loading)
+{
+    if (loading == m_loading)
+        return;
+    m_loading = loading;
+    emit isLoadingChanged();
+}
+
+void HomePageController::setAddWidgetPanelOpen(bool open)
+{
+    if (open == m_addWidgetPanelOpen)
+        return;
+    m_addWidgetPanelOpen = open;
+    emit isAddWidgetPanelOpenChanged();
+}
+
+void assignImportedWidgetIds(std::vector<ZavorizWidget> &widgets, QSet<QString> &usedIds)
+{
+    for (ZavorizWidget &widget : widgets) {
+        if (widget.id.isEmpty() || usedIds.contains(widget.id)) {
+            QString id = newShortId();
+            while (usedIds.contains(id))
+                id = newShortId();
+            widget = widget.copyWith({.id = id});
+        }
+        usedIds.insert(widget.id);
+    }
+}
+
+QFuture<void> addWidgetToDashboardFile(HomePageController &controller, const Value &widgetMap, const QString &dashboard)
+{
+    const Value &answer = widgetMap["answer"];
+    const Value &map = widgetMap.isMap() && !answer.isNull() ? answer : widgetMap;
+    if (!map.isMap())
+        return failedFuture(std::make_exception_ptr(std::invalid_argument("The widget is not a JSON object")));
+    const ZavorizWidget widget = ZavorizWidget::fromMap(map);
+    const DashboardRepository repository = controller.repository();
+    HomePageController *target = &controller;
+    return repository.loadDashboardPlatformSpecific()
+        .then(&controller,
+              [target, repository, widget, dashboard](const DashboardList &stored) {
+                  QSet<QString> used;
+                  std::vector<ZavorizWidget> existing;
+                  for (const NamedDashboard &d : stored) {
+                      for (const ZavorizWidget &w : d.widgets)
+                          used.insert(w.id);
+                      if (d.name == dashboard)
+                          existing = d.widgets;
+                  }
+                  std::vector<ZavorizWidget> incoming{widget};
+                  assignImportedWidgetIds(incoming, used);
+                  if (dashboard == target->currentDashboard())
+                      return target->addWidget(incoming.front()).then([](const ZavorizWidget &) {});
+                  const WidgetPosition at = findBestPositionForWidget(existing);
+                  existing.push_back(incoming.front().copyWith({.x = at.x, .y = at.y}));
+                  return repository.writeSingleDashboard(dashboard, existing);
+              })
+        .unwrap();
+}
+
+}  // namespace zavoriz

@@ -1,0 +1,233 @@
+#include "planning/views/template_sidebar.h"
+
+#include "app/theme/theme_colors.h"
+#include "common_components/material_icons.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_text_field.h"
+#include "planning/calendar/planning_calendar_style.h"
+#include "planning/calendar/planning_drag_payload.h"
+#include "planning/state/planning_state.h"
+#include "planning/templates/views/complex_template_editor.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace zavoriz {
+namespace {
+
+QLabel *sidebarText(const QString &text, QWidget *parent, int size, QFont::Weight weight, const QColor &color)
+{
+    auto *label = new QLabel(text, parent);
+    QFont f = label->font();
+    f.setPixelSize(size);
+    f.setWeight(weight);
+    label->setFont(f);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
+    return label;
+}
+
+}  // namespace
+
+TemplateListItem::TemplateListItem(TrainingSessionTemplate t, QWidget *parent) : QFrame(parent), m_template(std::move(t))
+{
+    const ThemeColors &theme = currentTheme();
+    setObjectName(QStringLiteral("templateItem"));
+    setStyleSheet(QStringLiteral("#templateItem { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                      .arg(theme.card.name(QColor::HexArgb), withOpacity(theme.outline, 0.5).name(QColor::HexArgb)));
+    setCursor(Qt::OpenHandCursor);
+    setToolTip(QStringLiteral("Drag to schedule"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 8, 6, 8);
+    layout->setSpacing(3);
+
+    auto *header = new QHBoxLayout;
+    auto *dot = new QLabel(this);
+    dot->setFixedSize(10, 10);
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(workoutTypeColor(m_template.workoutType).name()));
+    header->addWidget(dot);
+    QLabel *title = sidebarText(m_template.title, this, 13, QFont::DemiBold, theme.onSurface);
+    title->setWordWrap(true);
+    header->addWidget(title, 1);
+    auto *menu = new ZavorizIconButton(materialIcon("more_vert"), {}, 18, this);
+    menu->setBorderless(true);
+    menu->setPressHandler([this, menu] { emit menuRequested(m_template, menu->mapToGlobal(QPoint(0, 0))); });
+    header->addWidget(menu);
+    layout->addLayout(header);
+    m_labels << m_template.title;
+
+    const QString sport = workoutTypeDisplayName(m_template.workoutType);
+    layout->addWidget(sidebarText(sport, this, 11, QFont::Bold, workoutTypeColor(m_template.workoutType)));
+    m_labels << sport;
+    if (m_template.description && !m_template.description->isEmpty()) {
+        QLabel *description = sidebarText(*m_template.description, this, 11, QFont::Normal, withOpacity(theme.onSurface, 0.7));
+        description->setWordWrap(true);
+        description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 2);
+        layout->addWidget(description);
+        m_labels << *m_template.description;
+    }
+    QStringList plans;
+    if (m_template.totalTimePlanned)
+        plans << plannedMinutesLabel(*m_template.totalTimePlanned);
+    if (m_template.distancePlanned)
+        plans << plannedKilometresLabel(*m_template.distancePlanned);
+    if (!plans.isEmpty()) {
+        layout->addWidget(sidebarText(plans.join(QStringLiteral("   ")), this, 11, QFont::Medium, withOpacity(theme.onSurface, 0.8)));
+        m_labels << plans;
+    }
+    if (m_template.garminWorkoutId && !m_template.garminWorkoutId->isEmpty()) {
+        QLabel *badge = sidebarText(QStringLiteral("Garmin Connect"), this, 10, QFont::DemiBold, theme.primary);
+        badge->setStyleSheet(badge->styleSheet() + QStringLiteral("background: %1; border-radius: 4px; padding: 1px 6px;")
+                                                       .arg(withOpacity(theme.primary, 0.12).name(QColor::HexArgb)));
+        layout->addWidget(badge, 0, Qt::AlignLeft);
+        m_labels << QStringLiteral("Garmin Connect");
+    }
+}
+
+QStringList TemplateListItem::labels() const
+{
+    return m_labels;
+}
+
+void TemplateListItem::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        m_dragged = false;
+        m_pressPosition = event->position().toPoint();
+    }
+}
+
+void TemplateListItem::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressed || m_dragged || (event->position().toPoint() - m_pressPosition).manhattanLength() < QApplication::startDragDistance())
+        return;
+    m_dragged = true;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(templateDragData(m_template));
+    QPixmap image = grab();
+    if (image.width() > 280)
+        image = image.scaledToWidth(280, Qt::SmoothTransformation);
+    drag->setPixmap(image);
+    drag->setHotSpot(m_pressPosition);
+    drag->exec(Qt::CopyAction);
+    m_pressed = false;
+}
+
+void TemplateListItem::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_pressed && !m_dragged)
+        emit editRequested(m_template);
+    m_pressed = false;
+}
+
+TemplateSidebar::TemplateSidebar(PlanningState &planning, QWidget *parent) : QWidget(parent), m_planning(planning)
+{
+    const ThemeColors &theme = currentTheme();
+    setFixedWidth(300);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 0);
+    layout->setSpacing(10);
+
+    auto *header = new QHBoxLayout;
+    header->addWidget(sidebarText(QStringLiteral("Templates"), this, 18, QFont::Bold, theme.onSurface));
+    header->addStretch();
+    auto *create = new ZavorizIconButton(materialIcon("add"), [this] { emit createRequested(); }, 16, this);
+    create->setTooltipText(QStringLiteral("New Template"));
+    m_refresh = new ZavorizIconButton(materialIcon("refresh"), [this] { m_planning.refresh(); }, 16, this);
+    m_refresh->setTooltipText(QStringLiteral("Refresh Templates"));
+    auto *settings = new ZavorizIconButton(materialIcon("settings"), [this] { emit settingsRequested(); }, 16, this);
+    settings->setTooltipText(QStringLiteral("Settings"));
+    header->addWidget(create);
+    header->addWidget(m_refresh);
+    header->addWidget(settings);
+    layout->addLayout(header);
+
+    ZavorizTextFieldOptions search;
+    search.label = QStringLiteral("Search");
+    search.hint = QStringLiteral("Search templates");
+    search.onChanged = [this](const QString &text) {
+        m_query = text.toLower();
+        render();
+    };
+    m_search = new ZavorizDenseTextField(search, this);
+    layout->addWidget(m_search);
+
+    m_showAll = new ZavorizCheckbox(m_planning.planningSettings().showAllTrainingSessions,
+                                    [this](bool) { m_planning.toggleShowAllTrainingSessions(); },
+                                    QStringLiteral("Show all training sessions"), this);
+    layout->addWidget(m_showAll);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list = new QWidget;
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(0, 0, 4, 12);
+    m_listLayout->setSpacing(8);
+    scroll->setWidget(m_list);
+    layout->addWidget(scroll, 1);
+
+    connect(&planning, &PlanningState::changed, this, &TemplateSidebar::render);
+    render();
+}
+
+void TemplateSidebar::setSearchText(const QString &text)
+{
+    m_search->setText(text);
+    m_query = text.toLower();
+    render();
+}
+
+void TemplateSidebar::render()
+{
+    m_refresh->setEnabledFlag(!m_planning.isLoading());
+    m_showAll->setState(m_planning.planningSettings().showAllTrainingSessions);
+    while (QLayoutItem *item = m_listLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_items.clear();
+    m_emptyTitle.clear();
+    for (const TrainingSessionTemplate &t : m_planning.templates()) {
+        if (!templateMatchesSearch(t, m_query))
+            continue;
+        auto *item = new TemplateListItem(t, m_list);
+        connect(item, &TemplateListItem::editRequested, this, &TemplateSidebar::editRequested);
+        connect(item, &TemplateListItem::menuRequested, this, &TemplateSidebar::templateMenuRequested);
+        m_listLayout->addWidget(item);
+        m_items.append(item);
+    }
+    if (m_items.isEmpty()) {
+        const ThemeColors &theme = currentTheme();
+        const bool searching = !m_query.isEmpty();
+        m_emptyTitle = searching ? QStringLiteral("No Results") : QStringLiteral("No Templates");
+        auto *empty = new QWidget(m_list);
+        auto *emptyLayout = new QVBoxLayout(empty);
+        emptyLayout->setContentsMargins(8, 40, 8, 8);
+        QLabel *title = sidebarText(m_emptyTitle, empty, 15, QFont::Bold, theme.onSurface);
+        title->setAlignment(Qt::AlignCenter);
+        emptyLayout->addWidget(title);
+        QLabel *text = sidebarText(searching ? QStringLiteral("No templates match your search")
+                                             : QStringLiteral("Create your first template to get started"),
+                                   empty, 12, QFont::Normal, withOpacity(theme.onSurface, 0.7));
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        emptyLayout->addWidget(text);
+        if (!searching)
+            emptyLayout->addWidget(new ZavorizOutlinedButton(QStringLiteral("Create Template"), [this] { emit createRequested(); }, empty),
+                                   0, Qt::AlignCenter);
+        m_listLayout->addWidget(empty);
+    }
+    m_listLayout->addStretch();
+}
+
+}  // namespace zavoriz

@@ -1,0 +1,305 @@
+#include "home/home_page_controller.h"
+
+#include "common_components/abstract_zavoriz_widget_controller.h"
+#include "home/home_test_widgets.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <map>
+#include <memory>
+
+namespace zavoriz {
+namespace {
+
+using testing::dashboardTestWidget;
+
+// Waits on the UI thread, letting the controller's continuations run.
+template <typename T> void settleOn(QFuture<T> future)
+{
+    QFutureWatcher<T> watcher;
+    watcher.setFuture(future);
+    while (!watcher.isFinished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::processEvents();
+}
+
+template <typename T> bool failed(QFuture<T> future)
+{
+    settleOn(future);
+    try {
+        future.waitForFinished();
+    } catch (...) {
+        return true;
+    }
+    return false;
+}
+
+class CountingWidgetController final : public AbstractZavorizWidgetController {
+public:
+    using AbstractZavorizWidgetController::AbstractZavorizWidgetController;
+    int fetches = 0;
+
+protected:
+    QFuture<void> fetchData(quint64) override
+    {
+        ++fetches;
+        return QtFuture::makeReadyFuture();
+    }
+};
+
+class HomePage : public ::testing::Test {
+protected:
+    HomePage()
+    {
+        const QString dir = m_dir.path();
+        m_repository = DashboardRepository([dir] { return QtFuture::makeReadyFuture(dir); });
+        m_controller = std::make_unique<HomePageController>(m_repository, [this](const QString &id) -> AbstractZavorizWidgetController * {
+            auto found = m_widgetControllers.find(id);
+            return found == m_widgetControllers.end() ? nullptr : found->second.get();
+        });
+    }
+    QString file(const QString &name) const { return QDir(m_dir.path()).filePath("dashboards/" + name + ".json"); }
+    std::vector<ZavorizWidget> stored(const QString &name) const { return m_repository.getDashboardWidgets(name).result(); }
+    void store(const QString &name, std::vector<ZavorizWidget> widgets) const
+    {
+        m_repository.writeSingleDashboard(name, widgets).waitForFinished();
+    }
+    void writeRaw(const QString &name, const QByteArray &text) const
+    {
+        QDir().mkpath(QFileInfo(file(name)).absolutePath());
+        QFile f(file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    static QStringList ids(const std::vector<ZavorizWidget> &widgets)
+    {
+        QStringList out;
+        for (const ZavorizWidget &w : widgets)
+            out << w.id;
+        return out;
+    }
+    static QStringList sorted(QStringList names)
+    {
+        names.sort();
+        return names;
+    }
+
+    QTemporaryDir m_dir;
+    DashboardRepository m_repository;
+    std::map<QString, std::unique_ptr<CountingWidgetController>> m_widgetControllers;
+    std::unique_ptr<HomePageController> m_controller;
+};
+
+TEST_F(HomePage, FirstStartMakesTheDefaultDashboardWithTheWelcomeWidget)
+{
+    EXPECT_TRUE(m_controller->isLoading());
+    settleOn(m_controller->loadDashboards());
+    EXPECT_FALSE(m_controller->isLoading());
+    EXPECT_EQ(m_controller->dashboards(), QStringList{"default"});
+    EXPECT_EQ(m_controller->currentDashboard(), "default");
+    ASSERT_EQ(m_controller->widgets().size(), 1u);
+    const ZavorizWidget &welcome = m_controller->widgets()[0];
+    EXPECT_EQ(welcome.name, "Welcome");
+    EXPECT_EQ(welcome.type, ZavorizWidgetType::Onboarding);
+    EXPECT_EQ((std::tuple{welcome.x, welcome.y, welcome.width, welcome.height}), (std::tuple{0, 0, 4, 4}));
+    EXPECT_EQ(ids(stored("default")), ids(m_controller->widgets()));
+}
+
+TEST_F(HomePage, AnUnreadableDashboardOpensEmptyAndIsKeptAtTheNextSave)
+{
+    writeRaw("run", "{}");
+    store("ride", {dashboardTestWidget("r")});
+    settleOn(m_controller->loadDashboards());
+    settleOn(m_controller->switchToDashboard("run"));
+    EXPECT_EQ(m_controller->currentDashboard(), "run");
+    EXPECT_TRUE(m_controller->widgets().empty());
+    settleOn(m_controller->addWidget(dashboardTestWidget("a")));
+    QFile backup(file("run") + ".bak");
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_EQ(backup.readAll(), "{}");
+    EXPECT_EQ(ids(stored("run")), QStringList{"a"});
+}
+
+TEST_F(HomePage, SignedOutLoneEmptyDashboardShowsTheWelcomeWidget)
+{
+    store("solo", {});
+    settleOn(m_controller->loadDashboards());
+    ASSERT_EQ(m_controller->widgets().size(), 1u);
+    EXPECT_EQ(m_controller->widgets()[0].type, ZavorizWidgetType::Onboarding);
+    EXPECT_EQ(stored("solo").size(), 1u);
+}
+
+TEST_F(HomePage, SignedInOrWithTwoDashboardsAnEmptyDashboardStaysEmpty)
+{
+    store("solo", {});
+    m_controller->setAccount([] { return true; }, {});
+    settleOn(m_controller->loadDashboards());
+    EXPECT_TRUE(m_controller->widgets().empty());
+    EXPECT_TRUE(stored("solo").empty());
+}
+
+TEST_F(HomePage, OpensTheFirstDashboardWhenTheCurrentOneIsGone)
+{
+    store("only", {dashboardTestWidget("o")});
+    settleOn(m_controller->loadDashboards());
+    EXPECT_EQ(m_controller->currentDashboard(), "only");
+    EXPECT_EQ(ids(m_controller->widgets()), QStringList{"o"});
+}
+
+TEST_F(HomePage, ModifyMovesTheWidgetToTheEndAndReplacesEveryCopyOfItsId)
+{
+    store("d", {dashboardTestWidget("a"), dashboardTestWidget("b"), dashboardTestWidget("a"), dashboardTestWidget("c")});
+    settleOn(m_controller->loadDashboards());
+    ZavorizWidget changed = dashboardTestWidget("a");
+    changed.name = "Changed";
+    settleOn(m_controller->modifyWidget(changed));
+    EXPECT_EQ(ids(m_controller->widgets()), (QStringList{"b", "c", "a"}));
+    EXPECT_EQ(ids(stored("d")), (QStringList{"b", "c", "a"}));
+    EXPECT_EQ(stored("d").back().name, "Changed");
+    settleOn(m_controller->removeWidget(changed));
+    EXPECT_EQ(ids(stored("d")), (QStringList{"b", "c"}));
+}
+
+TEST_F(HomePage, CopyGoesBelowEveryWidgetWithANewId)
+{
+    store("d", {dashboardTestWidget("a", ZavorizWidgetType::Graph, 2, 5, 3, 4), dashboardTestWidget("b", ZavorizWidgetType::Graph, 0, 0, 2, 2)});
+    settleOn(m_controller->loadDashboards());
+    ZavorizWidget run = dashboardTestWidget("r", ZavorizWidgetType::QueryValue, 3, 1, 2, 3);
+    run.name = "Run";
+    settleOn(m_controller->copyWidget(run));
+    const ZavorizWidget &copy = m_controller->widgets().back();
+    EXPECT_EQ(copy.name, "Copy of Run");
+    EXPECT_NE(copy.id, "r");
+    EXPECT_EQ((std::tuple{copy.x, copy.y, copy.width, copy.height}), (std::tuple{0, 9, 2, 3}));
+    EXPECT_EQ(stored("d").size(), 3u);
+}
+
+TEST_F(HomePage, RemovingTheOpenDashboardOpensTheNextFirst)
+{
+    store("A", {dashboardTestWidget("a")});
+    store("B", {dashboardTestWidget("b")});
+    store("C", {});
+    settleOn(m_controller->loadDashboards());
+    const QStringList order = m_controller->dashboards();
+    settleOn(m_controller->switchToDashboard("A"));
+    settleOn(m_controller->removeDashboard("A"));
+    QStringList rest = order;
+    rest.removeAll("A");
+    EXPECT_EQ(m_controller->dashboards(), rest);
+    EXPECT_EQ(m_controller->currentDashboard(), rest.first());
+    EXPECT_FALSE(QFileInfo::exists(file("A")));
+    // The last one stays.
+    settleOn(m_controller->removeDashboard(rest.first()));
+    settleOn(m_controller->removeDashboard(m_controller->dashboards().first()));
+    EXPECT_EQ(m_controller->dashboards().size(), 1u);
+}
+
+TEST_F(HomePage, RenameKeepsThePlaceAndFollowsTheOpenDashboard)
+{
+    store("A", {dashboardTestWidget("a")});
+    store("B", {dashboardTestWidget("b")});
+    settleOn(m_controller->loadDashboards());
+    settleOn(m_controller->switchToDashboard("A"));
+    const qsizetype place = m_controller->dashboards().indexOf("A");
+    settleOn(m_controller->renameDashboard("A", "B"));   // taken: nothing
+    settleOn(m_controller->renameDashboard("A", "A"));
+    EXPECT_TRUE(QFileInfo::exists(file("A")));
+    settleOn(m_controller->renameDashboard("A", "Z"));
+    EXPECT_EQ(m_controller->dashboards().indexOf("Z"), place);
+    EXPECT_EQ(m_controller->currentDashboard(), "Z");
+    EXPECT_FALSE(QFileInfo::exists(file("A")));
+    EXPECT_EQ(ids(stored("Z")), QStringList{"a"});
+}
+
+TEST_F(HomePage, UnusableNamesChangeNothing)
+{
+    settleOn(m_controller->loadDashboards());
+    EXPECT_TRUE(failed(m_controller->addDashboard("../x")));
+    EXPECT_TRUE(failed(m_controller->renameDashboard("default", "a/b")));
+    EXPECT_TRUE(failed(m_controller->addDashboard(QString("bell\a"))));
+    EXPECT_EQ(m_controller->dashboards(), QStringList{"default"});
+    EXPECT_EQ(m_controller->currentDashboard(), "default");
+    EXPECT_EQ(sorted(m_repository.listDashboards().result()), QStringList{"default"});
+}
+
+TEST_F(HomePage, ImportedDashboardsKeepFreeIdsAndRenewTakenOnes)
+{
+    store("home", {dashboardTestWidget("taken")});
+    settleOn(m_controller->loadDashboards());
+    DashboardList imported{{"Run", {dashboardTestWidget("taken"), dashboardTestWidget(""), dashboardTestWidget("own")}},
+                           {"home", {dashboardTestWidget("x")}}};
+    settleOn(m_controller->addDashboards(imported));
+    EXPECT_EQ(m_controller->currentDashboard(), "Run");
+    const QStringList runIds = ids(stored("Run"));
+    ASSERT_EQ(runIds.size(), 3);
+    const QRegularExpression shortId("^\\[#[0-9a-f]{5}\\]$");
+    EXPECT_TRUE(shortId.match(runIds[0]).hasMatch()) << runIds[0].toStdString();
+    EXPECT_TRUE(shortId.match(runIds[1]).hasMatch()) << runIds[1].toStdString();
+    EXPECT_EQ(runIds[2], "own");
+    EXPECT_EQ(ids(stored("home")), QStringList{"taken"});   // an existing name is passed over
+}
+
+TEST_F(HomePage, AddsAWidgetToAClosedDashboardBelowItsWidgets)
+{
+    store("home", {dashboardTestWidget("h")});
+    store("other", {dashboardTestWidget("o", ZavorizWidgetType::Graph, 0, 2, 4, 3)});
+    settleOn(m_controller->loadDashboards());
+    settleOn(m_controller->switchToDashboard("home"));
+    const Value answer = Value::map({{"answer", dashboardTestWidget("new", ZavorizWidgetType::Graph, 5, 5, 2, 2).toMap()}});
+    settleOn(addWidgetToDashboardFile(*m_controller, answer, "other"));
+    const std::vector<ZavorizWidget> other = stored("other");
+    ASSERT_EQ(other.size(), 2u);
+    EXPECT_EQ(other[1].id, "new");
+    EXPECT_EQ((std::pair{other[1].x, other[1].y}), (std::pair<qint64, qint64>{0, 5}));
+    // The open dashboard keeps the widget's own place.
+    settleOn(addWidgetToDashboardFile(*m_controller, dashboardTestWidget("mine", ZavorizWidgetType::Graph, 5, 5).toMap(), "home"));
+    EXPECT_EQ(m_controller->widgets().back().x, 5);
+    EXPECT_EQ(ids(stored("home")), (QStringList{"h", "mine"}));
+    EXPECT_TRUE(failed(addWidgetToDashboardFile(*m_controller, Value(3), "home")));
+}
+
+TEST_F(HomePage, LeavingEditModeSavesAndClosesThePanels)
+{
+    store("d", {dashboardTestWidget("a")});
+    settleOn(m_controller->loadDashboards());
+    m_controller->setEditing(true);
+    m_controller->openAddWidgetPanel();
+    m_controller->updateWidget(dashboardTestWidget("a", ZavorizWidgetType::QueryValue, 3, 4));
+    EXPECT_EQ(stored("d")[0].x, 0);
+    m_controller->setEditing(false);
+    EXPECT_FALSE(m_controller->isAddWidgetPanelOpen());
+    settleOn(m_repository.listDashboards());   // the save was asked first
+    EXPECT_EQ(stored("d")[0].x, 3);
+}
+
+TEST_F(HomePage, RefreshAsksEveryRegisteredControllerToFetch)
+{
+    const ZavorizWidget graph = dashboardTestWidget("g", ZavorizWidgetType::Graph);
+    const ZavorizWidget welcome = dashboardTestWidget("w", ZavorizWidgetType::Onboarding);
+    m_widgetControllers["g"] = std::make_unique<CountingWidgetController>(graph);
+    m_widgetControllers["w"] = std::make_unique<CountingWidgetController>(welcome);
+    store("d", {graph, welcome, dashboardTestWidget("unregistered")});
+    settleOn(m_controller->loadDashboards());
+    settleOn(m_controller->reloadWidgetQueries());
+    EXPECT_EQ(m_widgetControllers["g"]->fetches, 2);   // on opening, and now
+    EXPECT_EQ(m_widgetControllers["w"]->fetches, 0);
+}
+
+TEST(HomePageDimensions, FitsTheWidthIntoTheColumns)
+{
+    EXPECT_EQ(HomePageController::getResponsiveDimensions(dashboardTestWidget("a", ZavorizWidgetType::Graph, 0, 0, 6, 3), 4),
+              (std::pair<qint64, qint64>{4, 3}));
+    EXPECT_EQ(HomePageController::getResponsiveDimensions(dashboardTestWidget("a", ZavorizWidgetType::Graph, 0, 0, 0, 3), 4),
+              (std::pair<qint64, qint64>{1, 3}));
+}
+
+}  // namespace
+}  // namespace zavoriz

@@ -1,0 +1,196 @@
+#include "planning/views/planning_page.h"
+
+#include "app/await_future.h"
+#include "common_components/views/zavoriz_dialog.h"
+#include "data/database.h"
+#include "planning/calendar/calendar_state.h"
+#include "planning/calendar/planning_drag_payload.h"
+#include "planning/calendar/views/month_calendar_view.h"
+#include "planning/calendar/views/multi_level_calendar_widget.h"
+#include "planning/calendar/views/week_calendar_view.h"
+#include "planning/calendar/views/week_day_column.h"
+#include "planning/dialogs/views/template_assignment_dialog.h"
+#include "planning/session_links/database_session_link_repository.h"
+#include "planning/session_links/session_linking_service.h"
+#include "planning/sessions/file_planned_training_session_repository.h"
+#include "planning/templates/file_training_session_template_repository.h"
+#include "planning/views/template_sidebar.h"
+#include "planning_view_support.h"
+#include "settings/storage_fixture.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace zavoriz {
+namespace {
+
+using testing::awaitFuture;
+
+TrainingSessionTemplate pageTemplate(const char *id, const char *title, WorkoutType type, double hours, double metres,
+                                     const char *description = nullptr)
+{
+    TrainingSessionTemplate t;
+    t.id = QString::fromLatin1(id);
+    t.title = QString::fromUtf8(title);
+    t.workoutType = type;
+    t.totalTimePlanned = hours;
+    t.distancePlanned = metres;
+    if (description)
+        t.description = QString::fromUtf8(description);
+    t.createdDate = QDateTime(QDate(2025, 1, 1), QTime(8, 0));
+    return t;
+}
+
+class PlanningPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const TrainingSessionTemplate &t :
+             {pageTemplate("tempo", "Tempo Run", WorkoutType::Run, 1, 12340, "3 x 10 min at threshold with 2 min jogs"),
+              pageTemplate("ride", "Long Endurance Ride", WorkoutType::Bike, 3, 90000, "Steady zone 2, fuel every 30 min"),
+              pageTemplate("circuit", "Gym Circuit", WorkoutType::XTrain, 0.75, 0),
+              pageTemplate("swim", "Swim Technique", WorkoutType::Swim, 0.75, 2500, "Drills: catch-up, fingertip drag")})
+            templates.saveTemplate(t).waitForFinished();
+        PlannedTrainingSession s;
+        s.templateId = QStringLiteral("tempo");
+        s.scheduledDate = QDateTime(QDate::currentDate().addDays(1), QTime(7, 0));
+        sessions.savePlannedSession(s).waitForFinished();
+    }
+
+    std::unique_ptr<PlanningPage> makePage()
+    {
+        PlanningPage::Services services;
+        services.planning.templates = &templates;
+        services.planning.plannedSessions = &sessions;
+        services.planning.appDirectory = [path = dir.path()] { return QtFuture::makeReadyFuture(path); };
+        services.planning.settingsEnvironment = storage.environment();
+        services.linking = &linking;
+        services.database = &db;
+        auto page = std::make_unique<PlanningPage>(std::move(services));
+        page->setAttribute(Qt::WA_DontShowOnScreen);
+        page->resize(1400, 860);
+        page->show();
+        waitForPlanner(*page);
+        return page;
+    }
+    static void waitForPlanner(PlanningPage &page)
+    {
+        for (int i = 0; i < 50 && (page.planningState().isLoading() || !page.calendarState()); ++i)
+            QSignalSpy(&page.planningState(), &PlanningState::changed).wait(200);
+        ASSERT_TRUE(page.calendarState());
+        awaitFuture(page.calendarState()->reloadCurrentView());
+        QApplication::processEvents();
+    }
+
+    QTemporaryDir dir;
+    testing::StorageFixture storage;
+    ZavorizDatabase db{dir.path()};
+    FileTrainingSessionTemplateRepository templates{dir.path()};
+    FilePlannedTrainingSessionRepository sessions{dir.path()};
+    DatabaseSessionLinkRepository links{db};
+    SessionLinkingService linking{links, sessions, db};
+};
+
+TEST_F(PlanningPageTest, SearchFindsTypesAndTellsWhenNothingMatches)
+{
+    std::unique_ptr<PlanningPage> page = makePage();
+    TemplateSidebar *sidebar = page->sidebar();
+    ASSERT_EQ(sidebar->items().size(), 4);
+    EXPECT_EQ(sidebar->items()[0]->labels(), (QStringList{"Tempo Run", "Run", "3 x 10 min at threshold with 2 min jogs", "60min", "12.3km"}));
+    sidebar->setSearchText(QStringLiteral("xtrain"));
+    ASSERT_EQ(sidebar->items().size(), 1);
+    EXPECT_EQ(sidebar->items()[0]->trainingTemplate().id, QStringLiteral("circuit"));
+    sidebar->setSearchText(QStringLiteral("DRILLS"));
+    ASSERT_EQ(sidebar->items().size(), 1);
+    sidebar->setSearchText(QStringLiteral("marathon"));
+    EXPECT_TRUE(sidebar->items().isEmpty());
+    EXPECT_EQ(sidebar->emptyTitle(), QStringLiteral("No Results"));
+}
+
+TEST_F(PlanningPageTest, ATemplateDroppedOnAWeekSlotOpensTheDialogThereAndSchedulesIt)
+{
+    std::unique_ptr<PlanningPage> page = makePage();
+    const QDate wednesday = CalendarState::weekStart(QDate::currentDate()).addDays(2);
+    page->calendar()->switchView(int(CalendarViewMode::Week));
+    QSignalSpy shown(page->calendar(), &MultiLevelCalendarWidget::viewShown);
+    ASSERT_TRUE(shown.wait(2000));
+    awaitFuture(page->calendarState()->reloadCurrentView());
+    QApplication::processEvents();
+    WeekCalendarView *week = page->calendar()->weekView();
+    ASSERT_TRUE(week);
+    WeekDayColumn *column = week->columns().at(2);
+    const TimeSlotInfo info = week->timeSlotInfo();
+    const QPoint at(20, int((14 * 60 / info.minutesPerSlot + 0.5) * info.slotHeight));
+    QMimeData *data = templateDragData(*page->planningState().templateById(QStringLiteral("ride")));
+    QSignalSpy requested(week, &WeekCalendarView::scheduleRequested);
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(column, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(column, &drop);
+    ASSERT_EQ(requested.count(), 1);
+    delete data;
+    QApplication::processEvents();
+
+    ZavorizDialog *dialog = ZavorizDialog::topmost(page.get());
+    ASSERT_TRUE(dialog);
+    auto *assignment = dialog->content()->findChild<TemplateAssignmentDialog *>();
+    if (!assignment)
+        assignment = qobject_cast<TemplateAssignmentDialog *>(dialog->content());
+    ASSERT_TRUE(assignment);
+    EXPECT_EQ(assignment->selectedDateTime(), QDateTime(wednesday, QTime(14, 0)));
+    ASSERT_TRUE(assignment->selectedTemplate());
+    EXPECT_EQ(assignment->selectedTemplate()->id, QStringLiteral("ride"));
+    QApplication::processEvents();
+    testing::saveScreenshot(*page, QStringLiteral("planning_assignment_dialog_dark"));
+
+    ASSERT_TRUE(awaitFuture(assignment->scheduleSession()));
+    const QList<PlannedTrainingSession> stored = sessions.getPlannedSessions().result();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored.last().templateId, QStringLiteral("ride"));
+    EXPECT_EQ(stored.last().scheduledDate, QDateTime(wednesday, QTime(14, 0)));
+    EXPECT_EQ(stored.last().status, PlannedSessionStatus::Scheduled);
+}
+
+TEST_F(PlanningPageTest, AssignmentWithoutTemplateWaitsForAPickAndKeepsTheDay)
+{
+    PlanningState::Services services;
+    services.templates = &templates;
+    services.plannedSessions = &sessions;
+    services.settingsEnvironment = storage.environment();
+    PlanningState planning(services);
+    awaitFuture(planning.refresh());
+    TemplateAssignmentDialog::Options options;
+    options.dateTime = QDateTime(QDate(2026, 3, 4), QTime(14, 0, 30));
+    TemplateAssignmentDialog dialog(planning, options);
+    EXPECT_FALSE(dialog.selectedTemplate());
+    dialog.selectTemplate(QStringLiteral("swim"));
+    dialog.setTime(QTime(6, 45, 10));
+    EXPECT_EQ(dialog.selectedDateTime(), QDateTime(QDate(2026, 3, 4), QTime(6, 45)));
+    ASSERT_TRUE(awaitFuture(dialog.scheduleSession()));
+    EXPECT_EQ(sessions.getPlannedSessions().result().last().scheduledDate, QDateTime(QDate(2026, 3, 4), QTime(6, 45)));
+    EXPECT_EQ(TemplateAssignmentDialog::description(QDateTime(QDate(2026, 3, 4), QTime(6, 45)), QStringLiteral("dd.MM.yyyy")),
+              QStringLiteral("Schedule a training session for 04.03.2026"));
+}
+
+TEST_F(PlanningPageTest, Screenshots)
+{
+    std::unique_ptr<PlanningPage> keep;
+    testing::savePlanningScreenshots(
+        "page_month",
+        [&]() -> QWidget * {
+            auto page = makePage();
+            return page.release();
+        },
+        QSize(1400, 860));
+}
+
+}  // namespace
+}  // namespace zavoriz
