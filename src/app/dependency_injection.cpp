@@ -38,6 +38,7 @@
 #include "common_components/graph/graph_with_data_query_controller.h"
 #include "core/zavoriz_metric_query.h"
 #include "platform/icloud_documents.h"
+#include "sleep/sleep_charts_controller.h"
 
 #include <QPromise>
 
@@ -215,7 +216,10 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     // 22 IntegrationsPageController, now: starts by asking the account for its integrations.
     // 23 MetricsPageController, lazy.
     // 24 SleepChartsController ("sleep_charts"), lazy.
+    registry.registerLazy<SleepChartsController>([] { return std::make_shared<SleepChartsController>(); },
+                                                 QStringLiteral("sleep_charts"));
     // 25 SleepChartsController (no tag), lazy: a second, independent instance.
+    registry.registerLazy<SleepChartsController>([] { return std::make_shared<SleepChartsController>(); });
     // 26 ChatController ("metrics_page"), lazy.
     // 27 SyncLoadingController, now: starts loading the last-sync times.
     PreferencesStore *preferences = env.preferences ? env.preferences : &defaultPreferencesStore();

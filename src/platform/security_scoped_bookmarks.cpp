@@ -18,6 +18,10 @@ QString PathBookmarks::resolveBookmark(const QString &bookmark)
 {
     if (bookmark.isEmpty())
         throw BookmarkError("The bookmark is empty");
+    // As the system's bookmarks, one whose folder is gone (deleted, or on a drive that is not
+    // mounted) no longer resolves.
+    if (!QFileInfo(bookmark).isDir())
+        throw BookmarkError(QStringLiteral("The folder no longer exists: %1").arg(bookmark).toStdString());
     return bookmark;
 }
 

@@ -23,6 +23,8 @@ struct AppDirectoryOutcome {
 bool customFolderUsable(const SettingsModel &settings, MacOSBookmarkService &bookmarks)
 {
     const QString path = *settings.customDirectoryPath;
+    if (customDirectoryMissing(settings))
+        return false;
     if (settings.customDirectoryBookmark) {
         if (bookmarks.activateBookmarkSync(*settings.customDirectoryBookmark, path)) {
             if (FileSettingsRepository::validateDirectorySync(path))

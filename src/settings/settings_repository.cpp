@@ -175,9 +175,22 @@ SettingsModel readStoredSettings(const StorageEnvironment &environment)
     return SettingsModel::readStored(stored.toUtf8()).settings;
 }
 
+bool customDirectoryMissing(const SettingsModel &settings)
+{
+    return settings.hasCustomDirectory() && !QFileInfo::exists(*settings.customDirectoryPath);
+}
+
 QString appDirectoryFor(const SettingsModel &settings, const StorageEnvironment &environment)
 {
     if (settings.hasCustomDirectory()) {
+        // A chosen folder that is gone (deleted, or on a drive that is not mounted) is not made
+        // again, empty, with a new database in it: this run uses the default folder, and the
+        // user is asked to choose the folder again or to stay with the default.
+        if (customDirectoryMissing(settings)) {
+            settingslog::warning("Settings", "The custom folder " + *settings.customDirectoryPath +
+                                                 " does not exist; using the default folder");
+            return defaultZavorizDirectory(environment);
+        }
         ensureFolder(*settings.customDirectoryPath);
         return *settings.customDirectoryPath;
     }

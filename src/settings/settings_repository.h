@@ -77,10 +77,12 @@ private:
 QString defaultZavorizDirectory(const StorageEnvironment &environment);
 
 // The application directory (database, logs, metric and script files): the custom folder when
-// the storage location is custom and its path is set (created with its parents when missing),
-// else <Documents>/zavoriz, also for iCloud Drive. <Documents>/zavoriz itself is not created.
-// Reads "app_settings" afresh from the store on every call (unreadable parts at their defaults).
-// Fails with DirectoryError when the custom folder cannot be created.
+// the storage location is custom and its path is set, else <Documents>/zavoriz, also for iCloud
+// Drive. A custom folder whose path holds nothing any more is not made again: the default
+// folder stands in for it (the settings notifier then reports the access as failed).
+// <Documents>/zavoriz itself is not created. Reads "app_settings" afresh from the store on every
+// call (unreadable parts at their defaults). Fails with DirectoryError when something that is
+// not a folder stands at the custom path.
 QFuture<QString> getZavorizAppDirectory();
 QFuture<QString> getZavorizAppDirectory(const StorageEnvironment &environment);
 
@@ -94,6 +96,8 @@ QFuture<QString> getZavorizSettingsDirectory(const StorageEnvironment &environme
 // as described above. For the notifier and for code already on a worker thread.
 QString appDirectoryFor(const SettingsModel &settings, const StorageEnvironment &environment);
 QString settingsDirectoryFor(const SettingsModel &settings, const StorageEnvironment &environment);
+// Whether a custom folder is chosen and nothing is at its path any more.
+bool customDirectoryMissing(const SettingsModel &settings);
 // The record the directory functions read: "{}" when nothing is stored; what cannot be read of
 // it takes its default.
 SettingsModel readStoredSettings(const StorageEnvironment &environment);

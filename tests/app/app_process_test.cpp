@@ -98,8 +98,8 @@ TEST(ZavorizProcess, StartsLogsAndClosesCleanlyOnSigterm)
     EXPECT_EQ(sharedEntriesBelow(home.path()), QStringList());
 }
 
-// A start-up that fails before the application folder is known (a custom folder that cannot be
-// created) still writes the failure to the day's log in the default folder and shows a message
+// A start-up that fails before the application folder is known (a plain file where the custom folder
+// should be) still writes the failure to the day's log in the default folder and shows a message
 // until it is closed; the exit code is 1.
 TEST(ZavorizProcess, AFailedStartUpIsLoggedAndShown)
 {
@@ -110,7 +110,7 @@ TEST(ZavorizProcess, AFailedStartUpIsLoggedAndShown)
     {
         QSettings preferences(home.filePath(QStringLiteral(".config/zavoriz/zavoriz.ini")), QSettings::IniFormat);
         preferences.setValue(QStringLiteral("app_settings"),
-                             QStringLiteral(R"({"storageLocation":"custom","customDirectoryPath":"%1/data"})")
+                             QStringLiteral(R"({"storageLocation":"custom","customDirectoryPath":"%1"})")
                                  .arg(blocker.fileName()));
     }
 

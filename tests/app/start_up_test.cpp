@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace zavoriz {
@@ -97,12 +98,12 @@ TEST_F(StartUp, TheSharedClientRecordsIntoTheRegisteredRequestLog)
 
 TEST_F(StartUp, FailsWithoutAnApplicationDirectoryAndRegistersNothing)
 {
-    // A custom folder below a plain file cannot be created.
+    // A plain file where the custom folder should be cannot be made a folder.
     QFile blocker(m_dir.filePath(QStringLiteral("blocker")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     m_preferences.setString(QString::fromLatin1(appSettingsKey),
-                            QStringLiteral(R"({"storageLocation":"custom","customDirectoryPath":"%1/data"})")
+                            QStringLiteral(R"({"storageLocation":"custom","customDirectoryPath":"%1"})")
                                 .arg(blocker.fileName()));
     EXPECT_FALSE(testing::awaitFuture(runStartUp(m_registry, options())));
     EXPECT_FALSE(m_registry.isRegistered<HttpClient>());
@@ -115,6 +116,18 @@ TEST_F(StartUp, FailsWithoutAnApplicationDirectoryAndRegistersNothing)
     const QString text = QString::fromUtf8(log.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral(" ERROR startup Start-up failed"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Cannot create directory"))) << text.toStdString();
+}
+
+TEST_F(StartUp, AMissingCustomFolderIsNotMadeAgainAndTheDefaultStandsIn)
+{
+    const QString gone = m_dir.filePath(QStringLiteral("unmounted/zavoriz"));
+    m_preferences.setString(QString::fromLatin1(appSettingsKey),
+                            QStringLiteral(R"({"storageLocation":"custom","customDirectoryPath":"%1"})").arg(gone));
+    ASSERT_TRUE(testing::awaitFuture(runStartUp(m_registry, options())));
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("unmounted"))));
+    EXPECT_EQ(LogManager::logFilePath(), m_dir.filePath(QStringLiteral("Documents/zavoriz/logs/")) +
+                                             LogManager::logFileName(QDate::currentDate()));
+    m_registry.clear();
 }
 
 // Each damaged form of the stored settings: the app starts on defaults for what cannot be read,

@@ -148,6 +148,8 @@ TEST_P(CustomFolderAccess, SetsTheFlagOnlyForUnusableFolders)
     if (c.bookmark)
         bookmark = QString::fromLatin1(c.bookmark) == QLatin1String("same") ? folder
                                                                             : f.path(QStringLiteral("moved"));
+    if (bookmark)
+        QDir().mkpath(*bookmark);
     LogCapture log;
     SettingsNotifier notifier(custom(folder, bookmark), f.environment(), bookmarks);
     waitForDirectories(notifier);
@@ -171,12 +173,29 @@ INSTANTIATE_TEST_SUITE_P(
         AccessCase{"no_bookmark_unusable_folder", false, nullptr, true, "Error validating directory: "}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A chosen folder that is gone (a deleted folder, a drive not mounted) is not made again, empty:
+// the default folder stands in and the user is asked, with or without a bookmark.
+TEST_F(SettingsNotifierTest, MissingCustomFolderIsNotCreatedAndTheAccessFails)
+{
+    const QString gone = f.path(QStringLiteral("unmounted/zavoriz"));
+    for (const std::optional<QString> &bookmark : {std::optional<QString>(), std::optional<QString>(gone)}) {
+        SettingsNotifier notifier(custom(gone, bookmark), f.environment(), bookmarks);
+        waitForDirectories(notifier);
+        EXPECT_EQ(notifier.appDirectory(), f.documentsZavoriz());
+        EXPECT_TRUE(notifier.customDirectoryAccessFailed());
+        EXPECT_FALSE(QFileInfo::exists(f.path(QStringLiteral("unmounted"))));
+        EXPECT_FALSE(bookmarks.currentResource().has_value());
+    }
+}
+
+// Something that is not a folder at the custom path is no folder that went away: the directory
+// cannot be made, and the default stands in.
 TEST_F(SettingsNotifierTest, CustomFolderThatCannotBeCreatedFallsBackToTheDefault)
 {
     QFile file(f.path(QStringLiteral("plain")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    SettingsNotifier notifier(custom(f.path(QStringLiteral("plain/sub"))), f.environment(), bookmarks);
+    SettingsNotifier notifier(custom(f.path(QStringLiteral("plain"))), f.environment(), bookmarks);
     waitForDirectories(notifier);
     EXPECT_EQ(notifier.appDirectory(), f.documentsZavoriz());
     EXPECT_FALSE(notifier.customDirectoryAccessFailed()); // the validation did not run
@@ -191,6 +210,7 @@ TEST_F(SettingsNotifierTest, UpdateNotifiesOnlyOnARealChangeAndRecomputes)
     EXPECT_EQ(changed.count(), 0);
 
     const QString folder = f.path(QStringLiteral("elsewhere"));
+    QDir().mkpath(folder);
     notifier.updateSettings(custom(folder));
     EXPECT_EQ(changed.count(), 1);
     waitForDirectories(notifier);
@@ -212,6 +232,7 @@ TEST_F(SettingsNotifierTest, ICloudSettingsFolderIsCreated)
 TEST_F(SettingsNotifierTest, LoadSettingsNotifierIsReadyWithItsDirectories)
 {
     const QString folder = f.path(QStringLiteral("data"));
+    QDir().mkpath(folder);
     f.store(custom(folder));
     LogCapture log;
     const std::shared_ptr<SettingsNotifier> notifier =
@@ -250,6 +271,7 @@ TEST(PathBookmarks, StartAccessChecksTheFolderCanBeReadAndWritten)
     EXPECT_FALSE(bookmarks.startAccessing(dir.filePath(QStringLiteral("missing"))));
     EXPECT_EQ(bookmarks.resolveBookmark(bookmarks.createBookmark(dir.path())), dir.path());
     EXPECT_THROW(bookmarks.createBookmark(dir.filePath(QStringLiteral("missing"))), BookmarkError);
+    EXPECT_THROW(bookmarks.resolveBookmark(dir.filePath(QStringLiteral("missing"))), BookmarkError);
 }
 
 // Re-selecting the custom folder and going back to the default location.

@@ -116,6 +116,7 @@ TEST(FileSettingsRepository, EachInstanceKeepsItsOwnCache)
     SettingsModel custom;
     custom.storageLocation = StorageLocation::Custom;
     custom.customDirectoryPath = f.path(QStringLiteral("custom"));
+    QDir().mkpath(*custom.customDirectoryPath);
     first.saveSettings(custom).waitForFinished();
 
     EXPECT_EQ(first.loadSettings().result(), custom);
@@ -163,6 +164,7 @@ TEST_P(DirectoryRules, GiveTheFoldersOfTheStoredSettings)
     if (QString::fromLatin1(c.settingsDirectory) != QLatin1String("documents")) {
         EXPECT_TRUE(QFileInfo(expected(c.settingsDirectory)).isDir());
     }
+    EXPECT_FALSE(QFileInfo::exists(f.path(QStringLiteral("a"))));
     EXPECT_EQ(FileSettingsRepository::validateDirectorySync(expected(c.appDirectory)), c.usable);
 }
 
@@ -172,8 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
                                     "documents", "documents"},
                       DirectoryCase{"default_location_ignores_path", StorageLocation::DefaultLocation,
                                     "custom", true, "documents", "documents"},
-                      DirectoryCase{"custom_created_with_parents", StorageLocation::Custom, "a/b/custom",
-                                    false, "a/b/custom", "a/b/custom"},
+                      // A chosen folder that is gone is not made again: the default stands in.
+                      DirectoryCase{"custom_gone_is_not_created", StorageLocation::Custom, "a/b/custom",
+                                    false, "documents", "documents"},
                       // The folder is still named by the rules; the notifier and the permission check act on
                       // its being unusable.
                       DirectoryCase{"custom_not_writable", StorageLocation::Custom, "/proc", false, "/proc",
@@ -204,7 +207,7 @@ TEST(DirectoryRules, CustomFolderThatCannotBeCreatedFailsTheCall)
     file.close();
     SettingsModel s;
     s.storageLocation = StorageLocation::Custom;
-    s.customDirectoryPath = f.path(QStringLiteral("plain_file/sub"));
+    s.customDirectoryPath = f.path(QStringLiteral("plain_file"));
     f.store(s);
     EXPECT_THROW(getZavorizAppDirectory(f.environment()).result(), DirectoryError);
     EXPECT_THROW(getZavorizSettingsDirectory(f.environment()).result(), DirectoryError);
@@ -217,6 +220,7 @@ TEST(DirectoryRules, FollowTheStoreOnEveryCall)
     SettingsModel s;
     s.storageLocation = StorageLocation::Custom;
     s.customDirectoryPath = f.path(QStringLiteral("moved"));
+    QDir().mkpath(*s.customDirectoryPath);
     f.store(s);
     EXPECT_EQ(getZavorizAppDirectory(f.environment()).result(), f.path(QStringLiteral("moved")));
 }

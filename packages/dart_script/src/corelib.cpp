@@ -81,6 +81,28 @@ bool test(Interp &in, const Value &fn, const Value &x)
 
 [[noreturn]] void noElement(Interp &in) { in.throwError("StateError", "No element"); }
 
+[[noreturn]] void concurrentModification(Interp &in)
+{
+    in.throwError("ConcurrentModificationError", "Concurrent modification during iteration.");
+}
+
+// Walks the elements while calling back into the script. A callback that changes the length of
+// the collection being walked gets a ConcurrentModificationError; the walk never reads past the
+// elements that are still there. The visitor returns false to stop early.
+template <class Visit>
+void visitElements(Interp &in, const std::vector<Value> &items, Visit &&visit)
+{
+    const size_t n = items.size();
+    for (size_t i = 0; i < n; ++i) {
+        Value x = items[i];
+        bool more = visit(x);
+        if (items.size() != n)
+            concurrentModification(in);
+        if (!more)
+            return;
+    }
+}
+
 [[noreturn]] void rangeError(Interp &in, const std::string &what, int64_t value, int64_t lo, int64_t hi)
 {
     std::string text = "RangeError (" + what + "): Invalid value: Not in inclusive range " + std::to_string(lo) + ".." +
@@ -141,6 +163,40 @@ int64_t wallMicros(int64_t y, int64_t mo, int64_t d, int64_t h, int64_t mi, int6
     m0 -= floorDiv(m0, 12) * 12;
     int64_t days = daysFromCivil(y, m0 + 1, 1) + (d - 1);
     return ((((days * 24 + h) * 60 + mi) * 60 + s) * 1000 + ms) * 1000 + us;
+}
+
+// A DateTime lies at most 100,000,000 days from the epoch, as in Dart.
+constexpr int64_t kMaxDateMillis = 8'640'000'000'000'000LL;
+constexpr int64_t kMaxDateMicros = kMaxDateMillis * 1000;
+
+int64_t checkedDateMicros(Interp &in, __int128 micros)
+{
+    if (micros < -__int128(kMaxDateMicros) || micros > __int128(kMaxDateMicros))
+        in.throwError("ArgumentError", "Invalid argument(s): The time is outside the range of DateTime");
+    return int64_t(micros);
+}
+
+// The calendar fields of a DateTime constructor, which may be any int (months roll over into
+// years, and so on); far out fields give an error, not an overflowed time.
+int64_t checkedWallMicros(Interp &in, const int64_t f[8])
+{
+    constexpr int64_t kFieldLimit = 1'000'000'000'000LL;
+    for (int i = 0; i < 8; ++i)
+        if (f[i] < -kFieldLimit || f[i] > kFieldLimit)
+            checkedDateMicros(in, f[i] < 0 ? -__int128(kMaxDateMicros) - 1 : __int128(kMaxDateMicros) + 1);
+    int64_t m0 = f[1] - 1;
+    int64_t y = f[0] + floorDiv(m0, 12);
+    m0 -= floorDiv(m0, 12) * 12;
+    __int128 days = __int128(daysFromCivil(y, m0 + 1, 1)) + (f[2] - 1);
+    __int128 us = ((((days * 24 + f[3]) * 60 + f[4]) * 60 + f[5]) * 1000 + f[6]) * 1000 + f[7];
+    return checkedDateMicros(in, us);
+}
+
+// Dart's int arithmetic wraps around at 64 bits; so does the host's here, without undefined
+// behaviour.
+int64_t wrappingMulAdd(int64_t acc, int64_t a, int64_t b)
+{
+    return int64_t(uint64_t(acc) + uint64_t(a) * uint64_t(b));
 }
 
 int64_t localToUtcMicros(int64_t wall)
@@ -733,8 +789,16 @@ bool stringMember(Interp &in, const Value &t, const std::string &n, Args *a, Val
         std::string padding = args.positional.size() > 1 ? strArg(in, args, 1, n.c_str()) : " ";
         int64_t len = int64_t(StrView(s).length());
         std::string fill;
-        for (int64_t i = len; i < width; ++i)
-            fill += padding;
+        if (width > len && !padding.empty()) {
+            const uint64_t count = uint64_t(width - len);
+            if (count > Interp::kMaxStringBytes / padding.size())
+                in.throwError("OutOfMemoryError", "", "Out of Memory");
+            in.checkStringSize(count * padding.size() + s.size());
+            in.charge(count / 64, count * padding.size());
+            fill.reserve(size_t(count * padding.size()));
+            for (uint64_t i = 0; i < count; ++i)
+                fill += padding;
+        }
         return out = makeString(n == "padLeft" ? fill + s : s + fill), true;
     }
     if (n == "compareTo") {
@@ -812,17 +876,18 @@ bool iterableMember(Interp &in, const Value &t, const std::vector<Value> &items,
         const Value &fn = fnArg(in, args, 0, "map");
         std::vector<Value> r;
         r.reserve(items.size());
-        for (auto &x : items)
-            r.push_back(call1(in, fn, x));
+        visitElements(in, items, [&](const Value &x) { return r.push_back(call1(in, fn, x)), true; });
         TypeRef rt = inferElementType(r);
         return out = in.makeIterable(std::move(r), rt.base == B::Null ? TypeRef{} : rt), true;
     }
     if (n == "where") {
         const Value &fn = fnArg(in, args, 0, "where");
         std::vector<Value> r;
-        for (auto &x : items)
+        visitElements(in, items, [&](const Value &x) {
             if (test(in, fn, x))
                 r.push_back(x);
+            return true;
+        });
         return out = in.makeIterable(std::move(r), et), true;
     }
     if (n == "whereType") {
@@ -831,44 +896,47 @@ bool iterableMember(Interp &in, const Value &t, const std::vector<Value> &items,
     if (n == "expand") {
         const Value &fn = fnArg(in, args, 0, "expand");
         std::vector<Value> r;
-        for (auto &x : items)
+        visitElements(in, items, [&](const Value &x) {
             for (auto &y : in.iterate(call1(in, fn, x)))
                 r.push_back(y);
+            return true;
+        });
         return out = in.makeIterable(std::move(r), inferElementType(r)), true;
     }
     if (n == "forEach") {
         const Value &fn = fnArg(in, args, 0, "forEach");
-        for (auto &x : items)
-            call1(in, fn, x);
+        visitElements(in, items, [&](const Value &x) { return call1(in, fn, x), true; });
         return out = Value(), true;
     }
     if (n == "fold") {
         in.checkArgCount(args, 2, 2, "fold");
         Value acc = args.positional[0];
         const Value &fn = fnArg(in, args, 1, "fold");
-        for (auto &x : items)
-            acc = call2(in, fn, acc, x);
+        visitElements(in, items, [&](const Value &x) { return acc = call2(in, fn, acc, x), true; });
         return out = acc, true;
     }
     if (n == "reduce") {
         const Value &fn = fnArg(in, args, 0, "reduce");
         if (items.empty())
             noElement(in);
-        Value acc = items[0];
-        for (size_t i = 1; i < items.size(); ++i)
-            acc = call2(in, fn, acc, items[i]);
+        Value acc;
+        bool first = true;
+        visitElements(in, items, [&](const Value &x) {
+            acc = first ? x : call2(in, fn, acc, x);
+            first = false;
+            return true;
+        });
         return out = acc, true;
     }
     if (n == "any" || n == "every") {
         const Value &fn = fnArg(in, args, 0, n.c_str());
-        for (auto &x : items) {
-            bool r = test(in, fn, x);
-            if (n == "any" && r)
-                return out = Value::boolean(true), true;
-            if (n == "every" && !r)
-                return out = Value::boolean(false), true;
-        }
-        return out = Value::boolean(n == "every"), true;
+        bool result = n == "every";
+        visitElements(in, items, [&](const Value &x) {
+            if (test(in, fn, x) != (n == "every"))
+                result = !result;
+            return result == (n == "every");
+        });
+        return out = Value::boolean(result), true;
     }
     if (n == "contains") {
         const Value &x = arg(in, args, 0, "contains");
@@ -882,31 +950,40 @@ bool iterableMember(Interp &in, const Value &t, const std::vector<Value> &items,
     if (n == "join") {
         std::string sep = args.positional.empty() ? "" : strArg(in, args, 0, "join");
         std::string r;
+        in.charge(items.size() / 64);
         for (size_t i = 0; i < items.size(); ++i) {
             if (i)
                 r += sep;
             r += in.toText(items[i]);
+            in.checkStringSize(r.size());
         }
+        in.charge(1, r.size());
         return out = makeString(r), true;
     }
     if (n == "firstWhere" || n == "lastWhere" || n == "singleWhere") {
         const Value &fn = fnArg(in, args, 0, n.c_str());
         std::optional<Value> found;
         if (n == "lastWhere") {
-            for (auto it = items.rbegin(); it != items.rend(); ++it)
-                if (test(in, fn, *it)) {
-                    found = *it;
+            const size_t count = items.size();
+            for (size_t i = count; i-- > 0;) {
+                Value x = items[i];
+                bool hit = test(in, fn, x);
+                if (items.size() != count)
+                    concurrentModification(in);
+                if (hit) {
+                    found = x;
                     break;
                 }
+            }
         } else {
-            for (auto &x : items)
-                if (test(in, fn, x)) {
-                    if (found && n == "singleWhere")
-                        in.throwError("StateError", "Too many elements");
-                    found = x;
-                    if (n == "firstWhere")
-                        break;
-                }
+            visitElements(in, items, [&](const Value &x) {
+                if (!test(in, fn, x))
+                    return true;
+                if (found && n == "singleWhere")
+                    in.throwError("StateError", "Too many elements");
+                found = x;
+                return n != "firstWhere";
+            });
         }
         if (found)
             return out = *found, true;
@@ -934,8 +1011,7 @@ bool iterableMember(Interp &in, const Value &t, const std::vector<Value> &items,
     if (n == "skipWhile" || n == "takeWhile") {
         const Value &fn = fnArg(in, args, 0, n.c_str());
         size_t i = 0;
-        while (i < items.size() && test(in, fn, items[i]))
-            ++i;
+        visitElements(in, items, [&](const Value &x) { return test(in, fn, x) ? (++i, true) : false; });
         std::vector<Value> r = n == "skipWhile" ? std::vector<Value>(items.begin() + long(i), items.end())
                                                 : std::vector<Value>(items.begin(), items.begin() + long(i));
         return out = in.makeIterable(std::move(r), et), true;
@@ -971,7 +1047,9 @@ bool listMember(Interp &in, const Value &t, const std::string &n, Args *a, Value
         }
         if (n == "addAll") {
             requireGrowable(in, l, "add to");
-            for (auto &x : in.iterate(arg(in, args, 0, "addAll")))
+            std::vector<Value> more = in.iterate(arg(in, args, 0, "addAll"));
+            in.checkListLength(uint64_t(items.size()) + more.size());
+            for (auto &x : more)
                 items.push_back(coerce(x));
             return out = Value(), true;
         }
@@ -989,6 +1067,7 @@ bool listMember(Interp &in, const Value &t, const std::string &n, Args *a, Value
             if (i < 0 || i > int64_t(items.size()))
                 rangeError(in, "index", i, 0, int64_t(items.size()));
             std::vector<Value> more = in.iterate(arg(in, args, 1, "insertAll"));
+            in.checkListLength(uint64_t(items.size()) + more.size());
             items.insert(items.begin() + long(i), more.begin(), more.end());
             return out = Value(), true;
         }
@@ -1050,10 +1129,13 @@ bool listMember(Interp &in, const Value &t, const std::string &n, Args *a, Value
         }
         if (n == "indexWhere") {
             const Value &fn = fnArg(in, args, 0, "indexWhere");
-            for (size_t i = 0; i < items.size(); ++i)
-                if (test(in, fn, items[i]))
-                    return out = Value::integer(int64_t(i)), true;
-            return out = Value::integer(-1), true;
+            int64_t index = -1, at = 0;
+            visitElements(in, items, [&](const Value &x) {
+                if (test(in, fn, x))
+                    return index = at, false;
+                return ++at, true;
+            });
+            return out = Value::integer(index), true;
         }
         if (n == "sublist" || n == "getRange") {
             int64_t len = int64_t(items.size());
@@ -1253,8 +1335,16 @@ bool mapMember(Interp &in, const Value &t, const std::string &n, Args *a, Value 
     }
     if (n == "updateAll") {
         const Value &fn = fnArg(in, args, 0, "updateAll");
-        for (auto &k : tab.keys())
-            tab.set(k, coerce(call2(in, fn, k, *tab.find(k))));
+        const size_t count = tab.live;
+        for (auto &k : tab.keys()) {
+            const Value *v = tab.find(k);
+            if (!v || tab.live != count)
+                concurrentModification(in);
+            Value nv = coerce(call2(in, fn, k, *v));
+            if (tab.live != count)
+                concurrentModification(in);
+            tab.set(k, nv);
+        }
         return out = Value(), true;
     }
     if (n == "addAll") {
@@ -1277,11 +1367,20 @@ bool mapMember(Interp &in, const Value &t, const std::string &n, Args *a, Value 
     }
     if (n == "removeWhere") {
         const Value &fn = fnArg(in, args, 0, "removeWhere");
+        std::vector<Value> doomed;
+        const size_t count = tab.live;
         for (auto &k : tab.keys()) {
-            Value r = call2(in, fn, k, *tab.find(k));
+            const Value *v = tab.find(k);
+            if (!v || tab.live != count)
+                concurrentModification(in);
+            Value r = call2(in, fn, k, *v);
             if (r.isBool() && r.asBool())
-                tab.erase(k);
+                doomed.push_back(k);
         }
+        if (tab.live != count)
+            concurrentModification(in);
+        for (auto &k : doomed)
+            tab.erase(k);
         return out = Value(), true;
     }
     if (n == "clear") {
@@ -1349,9 +1448,10 @@ bool dateMember(Interp &in, const Value &t, const std::string &n, Args *a, Value
             in.typeError(o, "Duration");
         return as<DurationObj>(o)->micros;
     };
-    if (n == "add") return out = Value::dateTime(dt->micros + dur("add"), dt->isUtc), true;
-    if (n == "subtract") return out = Value::dateTime(dt->micros - dur("subtract"), dt->isUtc), true;
-    if (n == "difference") return out = Value::duration(dt->micros - other("difference")->micros), true;
+    if (n == "add") return out = Value::dateTime(checkedDateMicros(in, __int128(dt->micros) + dur("add")), dt->isUtc), true;
+    if (n == "subtract")
+        return out = Value::dateTime(checkedDateMicros(in, __int128(dt->micros) - dur("subtract")), dt->isUtc), true;
+    if (n == "difference") return out = Value::duration(int64_t(uint64_t(dt->micros) - uint64_t(other("difference")->micros))), true;
     if (n == "isBefore") return out = Value::boolean(dt->micros < other("isBefore")->micros), true;
     if (n == "isAfter") return out = Value::boolean(dt->micros > other("isAfter")->micros), true;
     if (n == "isAtSameMomentAs") return out = Value::boolean(dt->micros == other("isAtSameMomentAs")->micros), true;
@@ -1381,7 +1481,7 @@ bool durationMember(Interp &in, const Value &t, const std::string &n, Args *a, V
         return false;
     }
     Args &args = *a;
-    if (n == "abs") return out = Value::duration(us < 0 ? -us : us), true;
+    if (n == "abs") return out = Value::duration(us < 0 ? int64_t(0 - uint64_t(us)) : us), true;
     if (n == "compareTo") {
         const Value &o = arg(in, args, 0, "compareTo");
         if (!isKind(o, ObjKind::Duration))
@@ -1430,9 +1530,9 @@ bool dateCtor(Interp &in, const std::string &name, Args &args, Value &out)
             in.checkArgCount(args, 1, 8, "DateTime");
         for (size_t i = 0; i < args.positional.size(); ++i)
             f[i] = intArg(in, args, i, "DateTime");
-        int64_t wall = wallMicros(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]);
+        int64_t wall = checkedWallMicros(in, f);
         bool utc = name == "utc";
-        return out = Value::dateTime(utc ? wall : localToUtcMicros(wall), utc), true;
+        return out = Value::dateTime(utc ? wall : checkedDateMicros(in, localToUtcMicros(wall)), utc), true;
     }
     if (name == "now") return out = Value::dateTime(nowMicros(), false), true;
     if (name == "parse" || name == "tryParse") {
@@ -1449,6 +1549,10 @@ bool dateCtor(Interp &in, const std::string &name, Args &args, Value &out)
         int64_t v = intArg(in, args, 0, name.c_str());
         const Value *u = args.namedArg("isUtc");
         bool utc = u && u->isBool() && u->asBool();
+        if (name == "fromMillisecondsSinceEpoch" && (v < -kMaxDateMillis || v > kMaxDateMillis))
+            rangeError(in, "millisecondsSinceEpoch", v, -kMaxDateMillis, kMaxDateMillis);
+        if (name == "fromMicrosecondsSinceEpoch" && (v < -kMaxDateMicros || v > kMaxDateMicros))
+            rangeError(in, "microsecondsSinceEpoch", v, -kMaxDateMicros, kMaxDateMicros);
         return out = Value::dateTime(name == "fromMillisecondsSinceEpoch" ? v * 1000 : v, utc), true;
     }
     return false;
@@ -1894,9 +1998,13 @@ bool builtinStatic(Interp &in, const TypeRef &type, const std::string &name, Arg
     case B::DateTime: return dateCtor(in, name, args, out);
     case B::Duration:
         if (name.empty()) {
-            int64_t us = namedInt(in, args, "days") * 86400000000LL + namedInt(in, args, "hours") * 3600000000LL +
-                         namedInt(in, args, "minutes") * 60000000LL + namedInt(in, args, "seconds") * 1000000LL +
-                         namedInt(in, args, "milliseconds") * 1000LL + namedInt(in, args, "microseconds");
+            int64_t us = 0;
+            us = wrappingMulAdd(us, namedInt(in, args, "days"), 86400000000LL);
+            us = wrappingMulAdd(us, namedInt(in, args, "hours"), 3600000000LL);
+            us = wrappingMulAdd(us, namedInt(in, args, "minutes"), 60000000LL);
+            us = wrappingMulAdd(us, namedInt(in, args, "seconds"), 1000000LL);
+            us = wrappingMulAdd(us, namedInt(in, args, "milliseconds"), 1000LL);
+            us = wrappingMulAdd(us, namedInt(in, args, "microseconds"), 1);
             if (!args.positional.empty())
                 in.checkArgCount(args, 0, 0, "Duration");
             return out = Value::duration(us), true;

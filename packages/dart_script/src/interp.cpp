@@ -528,6 +528,35 @@ void Interp::abortRun(const std::string &message)
     throw RunAbort{message};
 }
 
+void Interp::charge(uint64_t work, uint64_t bytes)
+{
+    if (work > limits.maxSteps || steps > limits.maxSteps - work)
+        abortRun("Execution stopped: the script exceeded its step budget of " + std::to_string(limits.maxSteps) + " steps");
+    steps += work;
+    if (bytes >= (uint64_t(1) << 20) && heapStart > 0) {
+        const size_t now = heapInUse();
+        const uint64_t used = now > heapStart ? now - heapStart : 0;
+        if (bytes > limits.maxHeapGrowth || used + bytes > limits.maxHeapGrowth)
+            abortRun("Execution stopped: the script used more than " + std::to_string(limits.maxHeapGrowth >> 20) +
+                     " MB of memory");
+    }
+    if (work >= 1024)
+        checkTime();
+}
+
+void Interp::checkStringSize(uint64_t bytes)
+{
+    if (bytes > kMaxStringBytes)
+        throwError("OutOfMemoryError", "", "Out of Memory");
+}
+
+void Interp::checkListLength(uint64_t length)
+{
+    if (length > kMaxListLength)
+        throwError("OutOfMemoryError", "", "Out of Memory");
+    charge(length / 64 + 1, length * sizeof(Value));
+}
+
 Value Interp::makeError(const std::string &type, const std::string &message, const std::string &display)
 {
     std::string text = display;
@@ -775,6 +804,9 @@ Value Interp::construct(const ClassInfo *cls, const std::string &ctorName, Args 
     if (ctor && ctor->isFactory) {
         return invoke(ctor, nullptr, Value(), args);
     }
+    // Field initialisers run before any constructor body, so they are calls of their own.
+    tick();
+    DepthGuard guard(*this);
     auto inst = std::make_shared<InstanceObj>(cls);
     inst->fields.resize(cls->allFields.size());
     Value self = Value::object(inst);
@@ -1380,20 +1412,28 @@ Value Interp::binary(BinOp op, const Value &a, const Value &b)
             if (op == BinOp::Add) {
                 if (!isKind(b, ObjKind::String))
                     typeError(b, "String", " of 'other'");
+                checkStringSize(uint64_t(strOf(a).size()) + strOf(b).size());
+                charge(1, uint64_t(strOf(a).size()) + strOf(b).size());
                 return makeString(strOf(a) + strOf(b));
             }
             if (op == BinOp::Mul) {
                 if (!b.isInt())
                     typeError(b, "int", " of 'times'");
+                const std::string &unit = strOf(a);
+                const int64_t times = b.asInt();
+                if (times <= 0 || unit.empty())
+                    return makeString(std::string());
+                if (uint64_t(times) > kMaxStringBytes / unit.size())
+                    throwError("OutOfMemoryError", "", "Out of Memory");
+                charge(uint64_t(times) / 64, uint64_t(times) * unit.size());
                 std::string r;
-                for (int64_t i = 0; i < b.asInt(); ++i) {
-                    r += strOf(a);
-                    if (r.size() > (64u << 20))
-                        throwError("OutOfMemoryError", "", "Out of Memory");
-                }
-                return makeString(r);
+                r.reserve(size_t(times) * unit.size());
+                for (int64_t i = 0; i < times; ++i)
+                    r += unit;
+                return makeString(std::move(r));
             }
         } else if (k == ObjKind::List && op == BinOp::Add && isKind(b, ObjKind::List)) {
+            checkListLength(uint64_t(as<ListObj>(a)->items.size()) + as<ListObj>(b)->items.size());
             std::vector<Value> items = as<ListObj>(a)->items;
             const auto &more = as<ListObj>(b)->items;
             items.insert(items.end(), more.begin(), more.end());
@@ -1416,7 +1456,7 @@ Value Interp::binary(BinOp op, const Value &a, const Value &b)
             } else if (b.isInt() && op == BinOp::IntDiv) {
                 if (b.asInt() == 0)
                     throwError("IntegerDivisionByZeroException", "", "IntegerDivisionByZeroException");
-                return Value::duration(x / b.asInt());
+                return Value::duration(b.asInt() == -1 ? wrapSub(0, x) : x / b.asInt());
             }
         } else if (k == ObjKind::Instance) {
             InstanceObj *inst = as<InstanceObj>(a);
@@ -1750,7 +1790,9 @@ Value InterpolationExpr::eval(Interp &in, Env &env)
         else
             s += in.toText(v);
         s += texts[i + 1];
+        in.checkStringSize(s.size());
     }
+    in.charge(1, s.size());
     return makeString(std::move(s));
 }
 
@@ -1899,10 +1941,12 @@ void emitElement(Interp &in, Env &env, Element &el, Builder &b)
         if (b.kind == CollectionExpr::Map) {
             if (!isKind(v, ObjKind::Map))
                 in.typeError(v, "Map<dynamic, dynamic>");
+            in.checkListLength(uint64_t(b.pairs.size()) + as<MapObj>(v)->table.live);
             as<MapObj>(v)->table.forEach([&](const Value &k, const Value &x) { b.pairs.emplace_back(k, x); });
         } else {
-            for (auto &x : in.iterate(v))
-                b.items.push_back(x);
+            std::vector<Value> more = in.iterate(v);
+            in.checkListLength(uint64_t(b.items.size()) + more.size());
+            b.items.insert(b.items.end(), more.begin(), more.end());
         }
         return;
     }
@@ -2404,7 +2448,7 @@ Value UnaryExpr::eval(Interp &in, Env &env)
         if (v.isDouble())
             return Value::number(-v.asDouble());
         if (isKind(v, ObjKind::Duration))
-            return Value::duration(-as<DurationObj>(v)->micros);
+            return Value::duration(int64_t(0ULL - uint64_t(as<DurationObj>(v)->micros)));
         if (isKind(v, ObjKind::Instance)) {
             if (const FunctionDecl *m = as<InstanceObj>(v)->cls->findMethod("unary-")) {
                 Args none;

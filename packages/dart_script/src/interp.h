@@ -53,6 +53,17 @@ public:
     void checkTime();
     [[noreturn]] void abortRun(const std::string &message);
 
+    // A built-in whose one call loops or allocates in proportion to its arguments charges that
+    // work to the step budget, and the bytes it is about to allocate to the memory bound, before
+    // doing it: one call must not run past either.
+    void charge(uint64_t work, uint64_t bytes = 0);
+    // Strings longer than this give Dart's OutOfMemoryError, before they are built.
+    static constexpr uint64_t kMaxStringBytes = uint64_t(64) << 20;
+    void checkStringSize(uint64_t bytes);
+    // Lists built in one call (concatenation, addAll, spreads) stay below this many elements.
+    static constexpr uint64_t kMaxListLength = 10'000'000;
+    void checkListLength(uint64_t length);
+
     // Calls
     Value call(const Value &fn, Args &args);
     Value invoke(const FunctionDecl *decl, const std::shared_ptr<Env> &parent, const Value &self, Args &args);

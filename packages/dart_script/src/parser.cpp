@@ -731,16 +731,30 @@ private:
         return after.is("=") || after.is(";") || after.is(",") || after.is("in");
     }
 
-    // Bounds the parser's recursion: hostile input must not exhaust the stack.
+    // Bounds the parser's recursion and the depth of the trees it builds: hostile input must not
+    // exhaust the stack, neither here nor when the tree is resolved, run or freed. A chain of
+    // operators or selectors builds a tree as deep as the chain in a single loop, so each link
+    // counts like a level of nesting until the enclosing level is left.
+    static constexpr int kMaxNesting = 400;
     struct Nesting {
-        explicit Nesting(Parser &p) : parser(p)
+        explicit Nesting(Parser &p) : parser(p), chain(p.chain)
         {
-            if (++parser.nesting > 400)
+            if (++parser.nesting + parser.chain > kMaxNesting)
                 parser.fail("The script is nested too deeply");
         }
-        ~Nesting() { --parser.nesting; }
+        ~Nesting()
+        {
+            --parser.nesting;
+            parser.chain = chain;
+        }
         Parser &parser;
+        int chain;
     };
+    void deepen()
+    {
+        if (nesting + ++chain > kMaxNesting)
+            fail("The script is nested too deeply");
+    }
 
     StmtP parseStatement()
     {
@@ -1141,6 +1155,7 @@ private:
     {
         ExprP l = parseLogical(false);
         while (peek().is("??")) {
+            deepen();
             auto n = node<IfNullExpr>(next());
             n->left = std::move(l);
             n->right = parseLogical(false);
@@ -1154,6 +1169,7 @@ private:
         ExprP l = andLevel ? parseEquality() : parseLogical(true);
         const char *op = andLevel ? "&&" : "||";
         while (peek().is(op)) {
+            deepen();
             auto n = node<LogicalExpr>(next());
             n->isAnd = andLevel;
             n->left = std::move(l);
@@ -1165,6 +1181,7 @@ private:
 
     ExprP binary(BinOp op, const Token &at, ExprP l, ExprP r)
     {
+        deepen();
         auto n = node<BinaryExpr>(at);
         n->op = op;
         n->left = std::move(l);
@@ -1194,6 +1211,7 @@ private:
                 BinOp op = at.text == "<" ? BinOp::Lt : at.text == ">" ? BinOp::Gt : at.text == "<=" ? BinOp::Le : BinOp::Ge;
                 l = binary(op, at, std::move(l), parseBitOr());
             } else if (at.is("is")) {
+                deepen();
                 next();
                 auto n = node<IsExpr>(at);
                 n->negated = accept("!");
@@ -1201,6 +1219,7 @@ private:
                 n->type = parseType();
                 l = std::move(n);
             } else if (at.is("as")) {
+                deepen();
                 next();
                 auto n = node<AsExpr>(at);
                 n->operand = std::move(l);
@@ -1327,6 +1346,7 @@ private:
     {
         ExprP e = parseSelectors(parsePrimary());
         while (peek().is("++") || peek().is("--")) {
+            deepen();
             const Token &at = next();
             if (!assignable(e.get()))
                 fail("Illegal assignment target");
@@ -1357,6 +1377,7 @@ private:
     ExprP parseSelectors(ExprP e)
     {
         while (true) {
+            deepen();
             const Token &at = peek();
             if (at.is(".") || at.is("?.")) {
                 next();
@@ -1737,6 +1758,7 @@ private:
     size_t p = 0;
     int closures = 0;   // function expressions and local functions parsed so far
     int nesting = 0;
+    int chain = 0;   // links of operator and selector chains in the current level
 };
 
 }  // namespace

@@ -161,3 +161,117 @@ TEST(DartScriptSafety, RunawayAllocationStopsAtTheMemoryBound)
 }
 
 }  // namespace
+
+namespace {
+
+// Scripts written to break the interpreter: each ends with its result or a Dart error, never a
+// crash, a hang or an overflowed number.
+struct HostileScript {
+    const char *name;
+    std::string source;
+    std::string expected;   // the result as text, or a part of the error
+    bool fails;
+};
+
+std::string longSum()
+{
+    std::string src = "main() => 1";
+    for (int i = 0; i < 300000; ++i)
+        src += "+1";
+    return src + ";";
+}
+
+std::string longSelectorChain()
+{
+    std::string src = "main() => 1";
+    for (int i = 0; i < 3000; ++i)
+        src += ".abs()";
+    return src + ";";
+}
+
+// The deepest tree the parser still accepts: every parenthesised level carries as long an
+// operator chain as the level allows. It must run and be freed on an ordinary thread's stack.
+std::string deepestAcceptedTree()
+{
+    std::string inner = "1";
+    for (int level = 199; level >= 1; --level) {
+        const int links = 400 - 2 * level - 2;
+        if (links <= 0)
+            continue;
+        std::string chain;
+        for (int i = 0; i < links; ++i)
+            chain += "+1";
+        inner = "(" + inner + ")" + chain;
+    }
+    return "main() => " + inner + ";";
+}
+
+class DartHostileScript : public ::testing::TestWithParam<HostileScript> {};
+
+TEST_P(DartHostileScript, EndsWithAResultOrADartError)
+{
+    const HostileScript &c = GetParam();
+    auto compiled = dart::Program::compile(c.source);
+    if (!compiled.program) {
+        ASSERT_TRUE(c.fails) << compiled.error->toString();
+        EXPECT_NE(compiled.error->toString().find(c.expected), std::string::npos) << compiled.error->toString();
+        return;
+    }
+    dart::RunLimits limits;
+    limits.timeLimit = std::chrono::minutes(5);   // the bounds under test stop it, not the clock
+    dart::RunResult r = compiled.program->call("main", {}, limits);
+    if (c.fails) {
+        ASSERT_FALSE(r.ok()) << r.value->toText();
+        EXPECT_NE(r.error.find(c.expected), std::string::npos) << r.error;
+    } else {
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(r.value->toText(), c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DartHostileScript,
+    ::testing::Values(
+        HostileScript{"map_cleared_in_removeWhere",
+                      "main() { var m = {1: 1, 2: 2}; m.removeWhere((k, v) { m.clear(); return false; }); }",
+                      "ConcurrentModificationError", true},
+        HostileScript{"map_cleared_in_updateAll",
+                      "main() { var m = {1: 1, 2: 2}; m.updateAll((k, v) { m.clear(); return v; }); }",
+                      "ConcurrentModificationError", true},
+        HostileScript{"list_grown_in_where",
+                      "main() { var l = [1, 2, 3]; return l.where((x) { l.add(x); return true; }).toList(); }",
+                      "ConcurrentModificationError", true},
+        HostileScript{"list_cleared_in_firstWhere",
+                      "main() { var l = [1, 2, 3]; return l.firstWhere((x) { l.clear(); return false; }, orElse: () => 0); }",
+                      "ConcurrentModificationError", true},
+        HostileScript{"map_removeWhere_still_removes",
+                      "main() { var m = {1: 1, 2: 2, 3: 3}; m.removeWhere((k, v) => v.isOdd); return m; }", "{2: 2}",
+                      false},
+        HostileScript{"field_initialiser_recursion", "class A { final a = A(); }\nmain() => A();", "Stack Overflow", true},
+        HostileScript{"long_operator_chain", longSum(), "The script is nested too deeply", true},
+        HostileScript{"long_selector_chain", longSelectorChain(), "The script is nested too deeply", true},
+        HostileScript{"deepest_accepted_tree", deepestAcceptedTree(), "39403", false},
+        HostileScript{"milliseconds_past_the_range", "main() => DateTime.fromMillisecondsSinceEpoch(9223372036854775807).year;",
+                      "RangeError (millisecondsSinceEpoch)", true},
+        HostileScript{"year_past_the_range", "main() => DateTime(1000000000000000).year;", "outside the range of DateTime",
+                      true},
+        HostileScript{"date_moved_past_the_range", "main() => DateTime.utc(2020).add(Duration(days: 99999999));",
+                      "outside the range of DateTime", true},
+        HostileScript{"duration_wraps_as_dart_ints_do", "main() => Duration(days: 9223372036854775807).inSeconds;",
+                      "-86400", false},
+        HostileScript{"empty_string_repeated_a_trillion_times", "main() => ('' * 1000000000000).length;", "0", false},
+        HostileScript{"padding_with_nothing", "main() => ''.padLeft(1000000000000, '').length;", "0", false},
+        HostileScript{"padding_to_a_gigabyte", "main() => 'x'.padLeft(1000000000).length;", "Out of Memory", true},
+        HostileScript{"string_doubling", "main() { var s = 'x'; for (var i = 0; i < 40; i++) { s = s + s; } }",
+                      "Out of Memory", true},
+        HostileScript{"interpolation_doubling", "main() { var s = 'x'; for (var i = 0; i < 40; i++) { s = '$s$s'; } }",
+                      "Out of Memory", true},
+        HostileScript{"join_past_the_string_bound", "main() => List.filled(2, 'x' * 40000000).join().length;",
+                      "Out of Memory", true},
+        HostileScript{"addAll_past_the_list_bound",
+                      "main() { var l = List.filled(6000000, 0, growable: true); l.addAll(l); }", "Out of Memory", true},
+        HostileScript{"spread_past_the_list_bound", "main() { var l = List.filled(6000000, 0); return [...l, ...l]; }",
+                      "Out of Memory", true}),
+    [](const ::testing::TestParamInfo<HostileScript> &info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <zip.h>
@@ -61,7 +62,7 @@ bool isLinkEntry(zip_t *archive, zip_uint64_t index)
 
 // Writes one entry as a new file, counting what is inflated against the limits.
 void writeEntry(zip_t *archive, zip_uint64_t index, const QString &zipPath, const QString &name,
-                const QString &target, ArchiveExtractionContext &context)
+                const QString &target, ArchiveExtractionContext &context, std::vector<char> &buffer)
 {
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
@@ -73,7 +74,6 @@ void writeEntry(zip_t *archive, zip_uint64_t index, const QString &zipPath, cons
                                      .toStdString());
     const uint64_t totalLimit = std::min(context.budgetBytes, context.limits.maxTotalBytes);
     uint64_t entryBytes = 0;
-    std::vector<char> buffer(1 << 16);
     for (;;) {
         if (context.isCancelled())
             throw ArchiveCancelledError("The import was cancelled");
@@ -181,6 +181,8 @@ QString GarminArchiveUtils::extractZipToTemp(const QString &zipPath, int nesting
                                         .arg(context.limits.maxEntries)
                                         .toStdString());
         const QDir root(directory);
+        QSet<QString> madeFolders{directory};
+        std::vector<char> buffer(1 << 18);
         for (zip_int64_t i = 0; i < count; ++i) {
             const char *rawName = zip_get_name(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
             const QString name = rawName ? QString::fromUtf8(rawName) : QString();
@@ -210,13 +212,16 @@ QString GarminArchiveUtils::extractZipToTemp(const QString &zipPath, int nesting
                 continue;
             }
             const QString parent = QFileInfo(target).path();
-            if (!root.mkpath(parent))
-                throw std::runtime_error(QStringLiteral("Cannot create %1").arg(parent).toStdString());
+            if (!madeFolders.contains(parent)) {
+                if (!root.mkpath(parent))
+                    throw std::runtime_error(QStringLiteral("Cannot create %1").arg(parent).toStdString());
+                madeFolders.insert(parent);
+            }
             if (QFileInfo::exists(target)) {
                 reject(QStringLiteral("a second entry of the same name"));
                 continue;
             }
-            writeEntry(archive.get(), zip_uint64_t(i), zipPath, name, target, context);
+            writeEntry(archive.get(), zip_uint64_t(i), zipPath, name, target, context, buffer);
             if (context.onBytesWritten)
                 context.onBytesWritten(context.writtenBytes);
         }

@@ -669,7 +669,10 @@ void ChartView::Impl::drawSeries()
 
         for (int i = 0; i < int(points.size()); ++i) {
             d.drawnY[i] = series.kind == ChartSeriesKind::RangeArea ? points[i].high : points[i].y;
-            d.drawnBottom[i] = series.kind == ChartSeriesKind::RangeArea ? points[i].low : 0.0;
+            // Plain columns stand on their low when one is given (floating bars).
+            const bool ownBase = series.kind == ChartSeriesKind::RangeArea ||
+                                 (series.kind == ChartSeriesKind::Column && hasValue(points[i].low));
+            d.drawnBottom[i] = ownBase ? points[i].low : 0.0;
         }
         if (auto slot = stackSlot.find(s); slot != stackSlot.end()) {
             const StackedSegments &segments = stackResults[slot->second.first];

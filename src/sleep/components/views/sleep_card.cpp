@@ -1,0 +1,222 @@
+#include "sleep/components/views/sleep_card.h"
+
+#include "app/service_registry.h"
+#include "app/theme/theme_colors.h"
+#include "app/theme/theme_fonts.h"
+#include "common_components/date_format_helper.h"
+#include "common_components/material_icons.h"
+#include "common_components/views/labeled_data.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_icon.h"
+#include "data/database.h"
+#include "navigation/views/zavoriz_page_stack.h"
+#include "settings/settings_provider.h"
+#include "sleep/components/sleep_chart_data.h"
+#include "sleep/data/sleep_lookups.h"
+#include "sleep/views/sleep_details.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace zavoriz {
+
+namespace {
+
+QString sleepCardDatePattern()
+{
+    if (SettingsNotifier *settings = ServiceRegistry::instance().find<SettingsNotifier>())
+        return settings->settings().dateFormat;
+    return QStringLiteral("yyyy-MM-dd");
+}
+
+QString sleepCardCap(const QString &text)
+{
+    return text.isEmpty() ? text : text.left(1).toUpper() + text.mid(1).toLower();
+}
+
+QLabel *sleepCardTitle(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(textFont(TextStyle::LargeTitle));
+    return label;
+}
+
+QString sleepCardAverage(const ValueMap &averages, const QString &key)
+{
+    const Value &v = averages.value(key);
+    const double d = v.isNumber() ? v.toDouble() : 0.0;
+    return QString::number(std::isfinite(d) ? std::llround(d) : 0);
+}
+
+}  // namespace
+
+SleepCard::SleepCard(const Sleep &sleep, ZavorizDatabase &database, QWidget *parent) : QWidget(parent), m_sleep(sleep)
+{
+    setObjectName(QStringLiteral("sleepCard"));
+    setAttribute(Qt::WA_StyledBackground);
+    const ThemeColors &theme = currentTheme();
+    setStyleSheet(QStringLiteral("#sleepCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                      .arg(theme.card.name(QColor::HexArgb), theme.outlineVariant.name(QColor::HexArgb)));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 16);
+    column->setSpacing(12);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(new ZavorizIcon(materialIcon("bedtime"), 22, theme.primary, this));
+    header->addWidget(sleepCardTitle(DateFormatHelper::formatDate(sleepCardDatePattern(), sleep.date), this));
+    header->addWidget(sleepCardTitle(durationText(), this));
+    auto *source = sleepCardTitle(sleepCardCap(sleep.integration), this);
+    QPalette dim = source->palette();
+    dim.setColor(QPalette::WindowText, withOpacity(theme.onSurface, 0.6));
+    source->setPalette(dim);
+    header->addWidget(source);
+    header->addStretch(1);
+    m_open = new ZavorizIconButton(materialIcon("open_in_new"), [this] {
+        if (m_openAction) {
+            m_openAction(m_sleep);
+            return;
+        }
+        ZavorizNavigator::to(new SleepDetails(m_sleep),
+                             QStringLiteral("Sleep ") + DateFormatHelper::formatDate(sleepCardDatePattern(), m_sleep.date));
+    }, 16, this);
+    header->addWidget(m_open);
+    column->addLayout(header);
+
+    auto *loading = new QLabel(QStringLiteral("Loading..."), this);
+    m_comparison = loading;
+    column->addWidget(loading);
+
+    QPointer<SleepCard> self(this);
+    getAverageForSleepFields(database, {QStringLiteral("hr_average"), QStringLiteral("hrv_average"),
+                                        QStringLiteral("breathing_average"), QStringLiteral("sleep_score")})
+        .then(this, [self](const ValueMap &averages) {
+            if (self)
+                self->showAverages(&averages);
+        })
+        .onFailed(this, [self] {
+            if (self)
+                self->showAverages(nullptr);
+        });
+}
+
+QString SleepCard::durationText() const
+{
+    return sleepHoursMinutesText(m_sleep.duration);
+}
+
+QString SleepCard::comparisonStateText() const
+{
+    auto *label = qobject_cast<QLabel *>(m_comparison);
+    return label ? label->text() : QString();
+}
+
+void SleepCard::showAverages(const ValueMap *averages)
+{
+    QWidget *next = nullptr;
+    if (!averages) {
+        next = new QLabel(QStringLiteral("Error loading data"), this);
+    } else {
+        next = new QWidget(this);
+        auto *row = new QHBoxLayout(next);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(32);
+        const auto add = [&](const QString &label, const QString &value, const QString &key) {
+            const QString average = sleepCardAverage(*averages, key);
+            row->addWidget(new LabeledData(label, value, average, DataOrientation::Vertical, next));
+            m_comparisons << QStringLiteral("%1 %2 (%3)").arg(label, value, average);
+        };
+        add(QStringLiteral("hr"), QString::number(m_sleep.hrAvg), QStringLiteral("hr_average"));
+        add(QStringLiteral("hrv"), QString::number(m_sleep.hrvAvg), QStringLiteral("hrv_average"));
+        if (m_sleep.breathingAvg)
+            add(QStringLiteral("breath/min"), QString::number(std::llround(*m_sleep.breathingAvg)),
+                QStringLiteral("breathing_average"));
+        if (m_sleep.sleepScore)
+            add(QStringLiteral("score"), QString::number(*m_sleep.sleepScore), QStringLiteral("sleep_score"));
+        row->addStretch(1);
+    }
+    layout()->replaceWidget(m_comparison, next);
+    m_comparison->deleteLater();
+    m_comparison = next;
+    m_loaded = true;
+    emit averagesShown();
+}
+
+SleepCardWithFuture::SleepCardWithFuture(ZavorizDatabase &database, QWidget *parent)
+    : SleepCardWithFuture(database, QDate::currentDate(), parent)
+{
+}
+
+SleepCardWithFuture::SleepCardWithFuture(ZavorizDatabase &database, const QDate &day, QWidget *parent)
+    : QWidget(parent), m_database(database)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *busy = new QProgressBar(this);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setMaximumWidth(120);
+    showState(busy, QString());
+
+    QPointer<SleepCardWithFuture> self(this);
+    getSleepForDate(database, day)
+        .then(this, [self](const std::vector<Sleep> &sleeps) {
+            if (!self)
+                return;
+            if (sleeps.empty()) {
+                auto *label = new QLabel(QStringLiteral("No sleep data for last night"), self);
+                label->setAlignment(Qt::AlignCenter);
+                self->showState(label, label->text());
+            } else {
+                self->m_card = new SleepCard(sleeps.front(), self->m_database, self);
+                self->showState(self->m_card, QString());
+            }
+            self->m_loaded = true;
+            emit self->loaded();
+        })
+        .onFailed(this, [self] {
+            if (!self)
+                return;
+            auto *box = new QWidget(self);
+            auto *col = new QVBoxLayout(box);
+            col->setSpacing(4);
+            col->addStretch(1);
+            col->addWidget(new ZavorizIcon(materialIcon("error_outline"), 24, currentTheme().error, box), 0, Qt::AlignHCenter);
+            auto *label = new QLabel(QStringLiteral("Failed to load sleep data"), box);
+            label->setFont(textFont(TextStyle::SmallLabel));
+            QPalette red = label->palette();
+            red.setColor(QPalette::WindowText, currentTheme().error);
+            label->setPalette(red);
+            label->setAlignment(Qt::AlignCenter);
+            col->addWidget(label);
+            col->addStretch(1);
+            self->showState(box, label->text());
+            self->m_loaded = true;
+            emit self->loaded();
+        });
+}
+
+void SleepCardWithFuture::showState(QWidget *content, const QString &text)
+{
+    if (m_content) {
+        layout()->removeWidget(m_content);
+        m_content->deleteLater();
+    }
+    m_content = content;
+    m_stateText = text;
+    if (content != m_card) {
+        // The waiting, empty and failed states keep the card's place: 100 pixels high.
+        auto *holder = qobject_cast<QVBoxLayout *>(layout());
+        content->setMinimumHeight(100);
+        holder->addWidget(content, 0, Qt::AlignCenter);
+    } else {
+        layout()->addWidget(content);
+    }
+}
+
+}  // namespace zavoriz

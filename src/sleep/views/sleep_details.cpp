@@ -1,0 +1,380 @@
+#include "sleep/views/sleep_details.h"
+
+#include "app/service_registry.h"
+#include "app/theme/theme_colors.h"
+#include "app/theme/theme_fonts.h"
+#include "app/theme/views/application_theme.h"
+#include "common_components/graph/chart/views/chart_view.h"
+#include "common_components/material_icons.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_icon.h"
+#include "data/database.h"
+#include "sleep/components/sleep_chart_data.h"
+#include "sleep/components/views/sleep_hypnogram_chart.h"
+#include "sleep/components/views/sleep_multi_type_chart.h"
+#include "sleep/data/sleep_lookups.h"
+#include "sleep/sleep_charts_controller.h"
+#include "utils/util.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace zavoriz {
+
+SleepChartsController &sleepChartsController()
+{
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    const QString tag = QStringLiteral("sleep_charts");
+    if (!registry.isRegistered<SleepChartsController>(tag))
+        registry.registerNow(std::make_shared<SleepChartsController>(), tag);
+    return registry.get<SleepChartsController>(tag);
+}
+
+namespace {
+
+QString sleepDetailsDuration(qint64 seconds)
+{
+    return prettyFormat(std::chrono::seconds(seconds));
+}
+
+QLabel *sleepDetailsLabel(const QString &text, TextStyle style, QWidget *parent, int weight = 0, double spacing = 0)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = textFont(style, 0, weight);
+    if (spacing > 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    label->setFont(font);
+    return label;
+}
+
+void dimLabel(QLabel *label, double opacity)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, withOpacity(currentTheme().onSurface, opacity));
+    label->setPalette(p);
+}
+
+QWidget *sleepSectionDivider(QWidget *parent)
+{
+    auto *holder = new QWidget(parent);
+    auto *l = new QVBoxLayout(holder);
+    l->setContentsMargins(0, 40, 0, 40);
+    auto *line = new QWidget(holder);
+    line->setFixedHeight(1);
+    line->setAttribute(Qt::WA_StyledBackground);
+    const QColor c = currentTheme().dark ? withOpacity(Qt::white, 0.1) : withOpacity(Qt::black, 0.08);
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(c.name(QColor::HexArgb)));
+    l->addWidget(line);
+    return holder;
+}
+
+// Reports the pointer entering and leaving a chart to the charts controller.
+class SleepChartPointerRegion final : public QObject {
+public:
+    SleepChartPointerRegion(QWidget *watched, QString key, SleepChartsController *controller)
+        : QObject(watched), m_key(std::move(key)), m_controller(controller)
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (!m_controller)
+            return false;
+        if (event->type() == QEvent::Enter)
+            m_controller->handleChartTouchDown(m_key);
+        else if (event->type() == QEvent::Leave)
+            m_controller->handleChartTouchUp(m_key);
+        return false;
+    }
+
+private:
+    QString m_key;
+    QPointer<SleepChartsController> m_controller;
+};
+
+// A wrapping row would be nicer; the key figures fit one or two lines, so a grid of four.
+QWidget *sleepKeyFigures(const std::vector<std::pair<QString, QString>> &figures, QStringList &labels, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *grid = new QGridLayout(box);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(48);
+    grid->setVerticalSpacing(32);
+    int i = 0;
+    for (const auto &[label, value] : figures) {
+        auto *item = new QWidget(box);
+        auto *col = new QVBoxLayout(item);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(6);
+        QLabel *name = sleepDetailsLabel(label.toUpper(), TextStyle::SmallLabel, item, 0, 0.5);
+        dimLabel(name, 0.7);
+        col->addWidget(name);
+        col->addWidget(sleepDetailsLabel(value, TextStyle::LargeTitle, item, 300));
+        labels << label.toUpper();
+        grid->addWidget(item, i / 4, i % 4, Qt::AlignLeft | Qt::AlignTop);
+        ++i;
+    }
+    grid->setColumnStretch(4, 1);
+    return box;
+}
+
+}  // namespace
+
+SleepDetails::SleepDetails(const Sleep &sleep, QWidget *parent) : QWidget(parent), m_sleep(sleep)
+{
+    SleepChartsController *controller = &sleepChartsController();
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto *page = new QWidget;
+    scroll->setWidget(page);
+    auto *centre = new QHBoxLayout(page);
+    centre->setContentsMargins(32, 32, 32, 32);
+    auto *content = new QWidget(page);
+    content->setMaximumWidth(900);
+    centre->addStretch(0);
+    centre->addWidget(content, 1);
+    centre->addStretch(0);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The heading.
+    column->addWidget(sleepDetailsLabel(sleep.endTime.toString(QStringLiteral("dd.MM.yyyy")), TextStyle::SmallTitle, content, 300));
+    column->addSpacing(4);
+    QLabel *times = sleepDetailsLabel(sleep.startTime.toString(QStringLiteral("HH:mm")) + QStringLiteral(" → ") +
+                                          sleep.endTime.toString(QStringLiteral("HH:mm")),
+                                      TextStyle::MediumBody, content);
+    dimLabel(times, 0.7);
+    column->addWidget(times);
+    column->addSpacing(48);
+
+    std::vector<std::pair<QString, QString>> figures = {
+        {QStringLiteral("Duration"), sleepDetailsDuration(sleep.duration)},
+        {QStringLiteral("Deep Sleep"), sleepDetailsDuration(sleep.deepSleepDuration.value_or(0))},
+        {QStringLiteral("REM Sleep"), sleepDetailsDuration(sleep.remDuration.value_or(0))},
+        {QStringLiteral("Light Sleep"), sleepDetailsDuration(sleep.lightSleepDuration.value_or(0))},
+    };
+    if (sleep.sleepScore)
+        figures.emplace_back(QStringLiteral("Sleep Score"), QString::number(*sleep.sleepScore));
+    if (sleep.readinessScore)
+        figures.emplace_back(QStringLiteral("Readiness"), QString::number(*sleep.readinessScore));
+    column->addWidget(sleepKeyFigures(figures, m_figures, content));
+
+    const auto section = [&](const QString &title) {
+        column->addWidget(sleepSectionDivider(content));
+        column->addWidget(sleepDetailsLabel(title, TextStyle::SmallTitle, content, 0, 0.5));
+        m_sections << title;
+    };
+
+    section(QStringLiteral("SLEEP STAGES"));
+    column->addSpacing(16);
+    const QString hypnogramKey = QStringLiteral("sleep_hypnogram") + sleep.id;
+    m_hypnogram = new SleepHypnogramChart(sleep, hypnogramKey, controller, content);
+    m_hypnogram->setFixedHeight(320);
+    new SleepChartPointerRegion(m_hypnogram->chart() ? m_hypnogram->chart()->plotWidget() : m_hypnogram,
+                                hypnogramKey, controller);
+    column->addWidget(m_hypnogram);
+
+    struct VariableSection {
+        const char *key;
+        const char *title;
+        const char *chartKey;
+        bool present;
+    };
+    const VariableSection variables[] = {
+        {"hr", "HEART RATE", "hr_chart", !sleep.hrSamples.isEmpty()},
+        {"hrv", "HEART RATE VARIABILITY", "hrv_chart", !sleep.hrvSamples.isEmpty()},
+        {"breathing", "BREATHING RATE", "breathing_chart", !sleep.breathingSamples.isEmpty()},
+    };
+    for (int i = 0; i < 3; ++i) {
+        if (!variables[i].present)
+            continue;
+        section(QString::fromLatin1(variables[i].title));
+        column->addSpacing(16);
+        auto *chart = new SleepMultiTypeChart(sleep, QString::fromLatin1(variables[i].chartKey) + sleep.id, controller,
+                                              {QString::fromLatin1(variables[i].key)}, content);
+        chart->setFixedHeight(360);
+        column->addWidget(chart);
+        m_charts[i] = chart;
+    }
+
+    section(QStringLiteral("DETAILS"));
+    column->addSpacing(24);
+    std::vector<std::vector<std::pair<QString, QString>>> groups(5);
+    groups[0].emplace_back(QStringLiteral("Avg HR"), QStringLiteral("%1 bpm").arg(sleep.hrAvg));
+    groups[0].emplace_back(QStringLiteral("Max HR"), QStringLiteral("%1 bpm").arg(sleep.hrMax));
+    if (sleep.hrMin)
+        groups[0].emplace_back(QStringLiteral("Min HR"), QStringLiteral("%1 bpm").arg(*sleep.hrMin));
+    groups[1].emplace_back(QStringLiteral("Avg HRV"), QStringLiteral("%1 ms").arg(sleep.hrvAvg));
+    groups[1].emplace_back(QStringLiteral("Max HRV"), QStringLiteral("%1 ms").arg(sleep.hrvMax));
+    if (sleep.hrvMin)
+        groups[1].emplace_back(QStringLiteral("Min HRV"), QStringLiteral("%1 ms").arg(*sleep.hrvMin));
+    const auto breathing = [](double v) { return QStringLiteral("%1 bpm").arg(v, 0, 'f', 1); };
+    if (sleep.breathingAvg)
+        groups[2].emplace_back(QStringLiteral("Avg Breathing"), breathing(*sleep.breathingAvg));
+    if (sleep.breathingMax)
+        groups[2].emplace_back(QStringLiteral("Max Breathing"), breathing(*sleep.breathingMax));
+    if (sleep.breathingMin)
+        groups[2].emplace_back(QStringLiteral("Min Breathing"), breathing(*sleep.breathingMin));
+    if (sleep.awakeDuration && *sleep.awakeDuration > 0)
+        groups[3].emplace_back(QStringLiteral("Awake Time"), sleepDetailsDuration(*sleep.awakeDuration));
+    groups[4].emplace_back(QStringLiteral("Type"), mapSleepType(sleep.type));
+    groups[4].emplace_back(QStringLiteral("Source"),
+                           sleep.integration.left(1).toUpper() + sleep.integration.mid(1).toLower());
+    bool firstGroup = true;
+    for (const auto &group : groups) {
+        if (group.empty())
+            continue;
+        if (!firstGroup)
+            column->addSpacing(16);
+        firstGroup = false;
+        ++m_detailGroups;
+        for (const auto &[label, value] : group) {
+            auto *row = new QHBoxLayout;
+            row->setContentsMargins(0, 6, 0, 6);
+            QLabel *name = sleepDetailsLabel(label, TextStyle::MediumLabel, content);
+            dimLabel(name, 0.7);
+            row->addWidget(name);
+            row->addStretch(1);
+            row->addWidget(sleepDetailsLabel(value, TextStyle::LargeLabel, content));
+            column->addLayout(row);
+            m_details << label + QStringLiteral(": ") + value;
+        }
+    }
+    column->addSpacing(48);
+    column->addStretch(1);
+}
+
+SleepMultiTypeChart *SleepDetails::variableChart(const QString &key) const
+{
+    if (key == QLatin1String("hr"))
+        return m_charts[0];
+    if (key == QLatin1String("hrv"))
+        return m_charts[1];
+    if (key == QLatin1String("breathing"))
+        return m_charts[2];
+    return nullptr;
+}
+
+SleepDetailsViewWithQuery::SleepDetailsViewWithQuery(ZavorizDatabase &database, const QString &sleepId,
+                                                     const std::optional<QString> &integration, QWidget *parent)
+    : QWidget(parent), m_database(database), m_sleepId(sleepId), m_integration(integration)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    load();
+}
+
+void SleepDetailsViewWithQuery::retry()
+{
+    load();
+}
+
+void SleepDetailsViewWithQuery::load()
+{
+    const quint64 generation = ++m_generation;
+    m_waiting = true;
+    m_stateTexts.clear();
+    auto *busy = new QWidget(this);
+    auto *col = new QVBoxLayout(busy);
+    auto *bar = new QProgressBar(busy);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setMaximumWidth(160);
+    col->addWidget(bar, 0, Qt::AlignCenter);
+    show(busy);
+
+    QPointer<SleepDetailsViewWithQuery> self(this);
+    getSleepById(m_database, m_sleepId, m_integration)
+        .then(this, [self, generation](const std::optional<Sleep> &sleep) {
+            if (self && generation == self->m_generation)
+                self->showFound(sleep);
+        })
+        .onFailed(this, [self, generation](const std::exception &e) {
+            if (self && generation == self->m_generation)
+                self->showError(QString::fromUtf8(e.what()));
+        })
+        .onFailed(this, [self, generation] {
+            if (self && generation == self->m_generation)
+                self->showError(QStringLiteral("Unknown error"));
+        });
+}
+
+void SleepDetailsViewWithQuery::show(QWidget *content)
+{
+    if (m_content) {
+        layout()->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = content;
+    m_details = qobject_cast<SleepDetails *>(content);
+    layout()->addWidget(content);
+}
+
+void SleepDetailsViewWithQuery::showFound(const std::optional<Sleep> &sleep)
+{
+    m_waiting = false;
+    m_retry = nullptr;
+    if (sleep) {
+        show(new SleepDetails(*sleep, this));
+    } else {
+        auto *box = new QWidget(this);
+        auto *col = new QVBoxLayout(box);
+        col->addStretch(1);
+        col->addWidget(new ZavorizIcon(materialIcon("bedtime"), 48, withOpacity(currentTheme().onSurface, 0.6), box),
+                       0, Qt::AlignHCenter);
+        col->addSpacing(16);
+        const QString title = QStringLiteral("Sleep session not found");
+        const QString message = QStringLiteral("The requested sleep session (ID: %1) could not be found.").arg(m_sleepId);
+        col->addWidget(sleepDetailsLabel(title, TextStyle::MediumTitle, box), 0, Qt::AlignHCenter);
+        col->addSpacing(8);
+        QLabel *text = sleepDetailsLabel(message, TextStyle::MediumBody, box);
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        col->addWidget(text);
+        col->addStretch(1);
+        m_stateTexts = {title, message};
+        show(box);
+    }
+    emit settled();
+}
+
+void SleepDetailsViewWithQuery::showError(const QString &message)
+{
+    m_waiting = false;
+    auto *box = new QWidget(this);
+    auto *col = new QVBoxLayout(box);
+    col->addStretch(1);
+    col->addWidget(new ZavorizIcon(materialIcon("error_outline"), 48, currentTheme().error, box), 0, Qt::AlignHCenter);
+    col->addSpacing(16);
+    const QString title = QStringLiteral("Error loading sleep session");
+    col->addWidget(sleepDetailsLabel(title, TextStyle::MediumTitle, box), 0, Qt::AlignHCenter);
+    col->addSpacing(8);
+    QLabel *text = sleepDetailsLabel(message, TextStyle::MediumBody, box);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    col->addWidget(text);
+    col->addSpacing(16);
+    m_retry = new ZavorizButton(QStringLiteral("Retry"), [this] { retry(); }, box);
+    col->addWidget(m_retry, 0, Qt::AlignHCenter);
+    col->addStretch(1);
+    m_stateTexts = {title, message};
+    show(box);
+    emit settled();
+}
+
+}  // namespace zavoriz

@@ -1,0 +1,115 @@
+#include "sleep/sleep_explorer/sleep_multi_session_graph_provider.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+namespace zavoriz {
+namespace {
+
+// A workbench map of a night from `start`: heart rate every minute from the start, HRV every
+// minute from `hrvOffsetMinutes` on, a few hypnogram phases.
+ValueMap graphSession(const QString &id, const QDateTime &start, int minutes, double hrBase, int hrvOffsetMinutes = 0)
+{
+    ValueMap hr, hrv, hypnogram;
+    for (int m = 0; m < minutes; ++m) {
+        const QString key = QString::number(start.addSecs(m * 60).toMSecsSinceEpoch());
+        hr.insert(key, hrBase + m % 5);
+        if (m >= hrvOffsetMinutes)
+            hrv.insert(key, 40 + m % 7);
+    }
+    hypnogram.insert(QString::number(start.toMSecsSinceEpoch()), QStringLiteral("light"));
+    hypnogram.insert(QString::number(start.addSecs(600).toMSecsSinceEpoch()), QStringLiteral("deep"));
+    ValueMap map;
+    map.insert(QStringLiteral("domainType"), QStringLiteral("sleep"));
+    map.insert(QStringLiteral("oura.sleep.id"), id);
+    map.insert(QStringLiteral("oura.sleep.integration"), QStringLiteral("oura"));
+    map.insert(QStringLiteral("oura.sleep.date"), QDateTime(start.date().addDays(1), QTime(0, 0)).toMSecsSinceEpoch());
+    map.insert(QStringLiteral("oura.sleep.start_time"), start.toMSecsSinceEpoch());
+    map.insert(QStringLiteral("oura.sleep.hr_samples"), Value(hr));
+    map.insert(QStringLiteral("oura.sleep.hrv_samples"), Value(hrv));
+    map.insert(QStringLiteral("oura.sleep.hypnogram"), Value(hypnogram));
+    return map;
+}
+
+const QDateTime kGraphStart(QDate(2024, 3, 4), QTime(23, 0));
+
+TEST(SleepMultiSessionGraph, SelectsHeartRateAndStartsEveryVariableAtTheFirstSample)
+{
+    SleepMultiSessionGraphProvider provider;
+    EXPECT_TRUE(provider.isLoading());
+    provider.initialize({graphSession(QStringLiteral("a"), kGraphStart, 30, 50, 10)}, std::nullopt);
+    EXPECT_FALSE(provider.isLoading());
+    EXPECT_EQ(provider.selectedVariables(), QStringList{QStringLiteral("hr")});
+    EXPECT_EQ(provider.availableChipVariables(), (QStringList{"hr", "hrv", "hypnogram"}));
+    ASSERT_EQ(provider.chartSeries().size(), 1u);
+    EXPECT_EQ(provider.chartSeries()[0].name, QStringLiteral("05.03.2024 oura - Hr"));
+    EXPECT_EQ(provider.chartSeries()[0].kind, SleepGraphSeriesKind::spline);
+
+    provider.toggleVariable(QStringLiteral("hrv"));
+    const auto hrv = provider.pointsFor(0, QStringLiteral("hrv"));
+    ASSERT_FALSE(hrv.empty());
+    EXPECT_EQ(hrv.front().x, 600);
+
+    provider.toggleVariable(QStringLiteral("hypnogram"));
+    const auto phases = provider.pointsFor(0, QStringLiteral("hypnogram"));
+    ASSERT_EQ(phases.size(), 2u);
+    EXPECT_EQ(phases[0].value, 2);   // light
+    EXPECT_EQ(phases[1].value, 1);   // deep
+    EXPECT_EQ(provider.chartSeries().back().kind, SleepGraphSeriesKind::stepLine);
+}
+
+TEST(SleepMultiSessionGraph, ColoursHoverAndAverages)
+{
+    std::vector<ValueMap> sessions;
+    for (int i = 0; i < 11; ++i)
+        sessions.push_back(graphSession(QStringLiteral("s%1").arg(i), kGraphStart.addDays(i), 10, 50 + i));
+    SleepMultiSessionGraphProvider provider;
+    provider.initialize(sessions, QHash<QString, QColor>{});
+    ASSERT_EQ(provider.sessionColors().size(), 11u);
+    EXPECT_EQ(provider.sessionColors()[10].rgba(), 0xFF2196F3u);
+
+    QSignalSpy changed(&provider, &SleepMultiSessionGraphProvider::changed);
+    provider.setHoveredSessionId(QStringLiteral("s3"));
+    ASSERT_EQ(provider.chartSeries().size(), 11u);
+    EXPECT_EQ(provider.chartSeries()[3].width, 4.5);
+    EXPECT_EQ(provider.chartSeries()[3].opacity, 1.0);
+    EXPECT_EQ(provider.chartSeries()[4].opacity, 0.4);
+    const int notified = int(changed.size());
+    provider.setHoveredSessionId(QStringLiteral("s3"));
+    EXPECT_EQ(int(changed.size()), notified);
+    provider.setHoveredSessionId(QStringLiteral("nobody"));
+    EXPECT_FALSE(provider.hoveredSessionId());
+
+    // Two sleeps with equal x values: one average point per shared x, the mean of both.
+    SleepMultiSessionGraphProvider two;
+    two.initialize({graphSession(QStringLiteral("a"), kGraphStart, 5, 50), graphSession(QStringLiteral("b"), kGraphStart.addDays(1), 3, 60)},
+                   std::nullopt);
+    two.toggleShowAverages();
+    two.toggleShowIndividualAverages();
+    two.toggleHideIndividualSessions();
+    ASSERT_EQ(two.chartSeries().size(), 3u);
+    const SleepGraphSeries &combined = two.chartSeries()[0];
+    EXPECT_EQ(combined.name, QStringLiteral("Hr avg"));
+    ASSERT_EQ(combined.points.size(), 3u);
+    EXPECT_EQ(combined.points[1].value, (51 + 61) / 2.0);
+    EXPECT_EQ(two.chartSeries()[1].points.size(), 2u);
+    EXPECT_TRUE(two.chartSeries()[1].name.endsWith(QStringLiteral("(avg: 52.0)")));
+}
+
+TEST(SleepMultiSessionGraph, TimeOfDayRunsForwardPastMidnight)
+{
+    SleepMultiSessionGraphProvider provider;
+    provider.initialize({graphSession(QStringLiteral("a"), kGraphStart, 120, 50)}, std::nullopt);
+    provider.setXAxisMode(SleepXAxisDisplayMode::timeOfDay);
+    const auto points = provider.pointsFor(0, QStringLiteral("hr"));
+    ASSERT_EQ(points.size(), 120u);
+    const QDateTime first = QDateTime::fromMSecsSinceEpoch(qint64(points.front().x));
+    const QDateTime last = QDateTime::fromMSecsSinceEpoch(qint64(points.back().x));
+    EXPECT_EQ(first, QDateTime(QDate(2024, 1, 1), QTime(23, 0)));
+    EXPECT_EQ(last, QDateTime(QDate(2024, 1, 2), QTime(0, 59)));
+    EXPECT_EQ(sleepGraphSecondsText(3725), QStringLiteral("01:02:05"));
+}
+
+}  // namespace
+}  // namespace zavoriz

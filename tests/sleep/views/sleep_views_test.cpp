@@ -1,0 +1,243 @@
+#include "sleep/components/views/sleep_card.h"
+#include "sleep/components/views/sleep_hypnogram_chart.h"
+#include "sleep/components/views/sleep_multi_type_chart.h"
+#include "sleep/oura/oura_sleep_entity_to_sleep_model.h"
+#include "sleep/sleep_charts_controller.h"
+#include "sleep/views/sleep_details.h"
+
+#include "app/theme/theme_fonts.h"
+#include "app/theme/views/application_theme.h"
+#include "common_components/graph/chart/views/chart_view.h"
+
+#include "sleep_view_fixtures.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace zavoriz {
+namespace {
+
+const QDate kViewNight(2024, 3, 5);
+
+class SleepViews : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        loadApplicationFonts();
+        applyApplicationTheme(GetParam());
+        insertRow(db, ouraSleepsTable(), testing::ouraDemoNight(QStringLiteral("o1"), kViewNight)).waitForFinished();
+    }
+    QString shot(const QString &view) const
+    {
+        return QStringLiteral("sleep_") + view + (GetParam() ? QStringLiteral("_dark") : QStringLiteral("_light"));
+    }
+    static void expectFontsHold(QWidget &root)
+    {
+        for (QLabel *label : root.findChildren<QLabel *>()) {
+            const QFontMetrics metrics(label->font());
+            for (const QChar c : label->text())
+                if (!c.isSpace() && c.unicode() < 0xE000)
+                    EXPECT_TRUE(metrics.inFont(c)) << label->text().toStdString();
+        }
+    }
+    Sleep demoSleep() const { return sleepFromOura(testing::ouraDemoNight(QStringLiteral("o1"), kViewNight)); }
+
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+};
+
+TEST_P(SleepViews, DetailsChartsFollowTheHypnogramsTrackball)
+{
+    const Sleep sleep = demoSleep();
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(1000, 2000);
+    auto *details = new SleepDetails(sleep, &host);
+    details->resize(host.size());
+    host.show();
+    QApplication::processEvents();
+
+    EXPECT_EQ(details->sectionTitles(),
+              (QStringList{"SLEEP STAGES", "HEART RATE", "HEART RATE VARIABILITY", "DETAILS"}));
+    EXPECT_EQ(details->keyFigureLabels(),
+              (QStringList{"DURATION", "DEEP SLEEP", "REM SLEEP", "LIGHT SLEEP", "SLEEP SCORE", "READINESS"}));
+    EXPECT_TRUE(details->detailRows().contains(QStringLiteral("Type: Long sleep")));
+    EXPECT_TRUE(details->detailRows().contains(QStringLiteral("Source: Oura")));
+    EXPECT_TRUE(details->detailRows().contains(QStringLiteral("Awake Time: 00:20:00")));
+    ASSERT_TRUE(details->hypnogram()->chart());
+    ASSERT_TRUE(details->variableChart(QStringLiteral("hr")));
+    EXPECT_EQ(details->variableChart(QStringLiteral("breathing")), nullptr);
+    testing::saveScreenshot(host, shot(QStringLiteral("details")));
+    expectFontsHold(host);
+
+    SleepChartsController &controller = sleepChartsController();
+    ChartView *hypnogram = details->hypnogram()->chart();
+    ChartView *hr = details->variableChart(QStringLiteral("hr"))->chart();
+    ChartView *hrv = details->variableChart(QStringLiteral("hrv"))->chart();
+    QWidget *plot = hypnogram->plotWidget();
+
+    // A move of a chart the pointer is not over is not mirrored.
+    controller.handleTrackballPositionChanging(QStringLiteral("hr_chart") + sleep.id,
+                                               QVariant(sleep.startTime.addSecs(3600)));
+    QApplication::processEvents();
+    EXPECT_FALSE(hypnogram->isTrackballVisible());
+
+    QEnterEvent enter(QPointF(200, 100), QPointF(200, 100), plot->mapToGlobal(QPointF(200, 100)));
+    QApplication::sendEvent(plot, &enter);
+    EXPECT_TRUE(controller.isActive(QStringLiteral("sleep_hypnogram") + sleep.id));
+    const double moment = double(sleep.startTime.addSecs(2 * 3600).toMSecsSinceEpoch());
+    const QPointF pixel = *hypnogram->pointToPixel(moment, 1.0);
+    QMouseEvent move(QEvent::MouseMove, pixel, plot->mapToGlobal(pixel), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QSignalSpy mirrored(&controller, &SleepChartsController::trackballsMirrored);
+    QApplication::sendEvent(plot, &move);
+    ASSERT_TRUE(mirrored.wait(2000));
+    ASSERT_TRUE(hypnogram->isTrackballVisible());
+    ASSERT_TRUE(hr->isTrackballVisible());
+    EXPECT_TRUE(hrv->isTrackballVisible());
+    // The same moment of the night (the heart-rate samples lie every five minutes).
+    EXPECT_LE(std::abs(hr->trackballInfo().x - hypnogram->trackballInfo().x), 150000.0);
+    testing::saveScreenshot(host, shot(QStringLiteral("details_trackball")));
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(plot, &leave);
+    EXPECT_FALSE(hypnogram->isTrackballVisible());
+    EXPECT_FALSE(hr->isTrackballVisible());
+}
+
+TEST_P(SleepViews, DetailsOfANightWithoutSamples)
+{
+    Sleep sleep;
+    sleep.integration = QStringLiteral("polar");
+    sleep.id = QStringLiteral("2024-03-05-polar");
+    sleep.type = QStringLiteral("sleep");
+    sleep.date = QDateTime(kViewNight, QTime(0, 0));
+    sleep.startTime = QDateTime(kViewNight.addDays(-1), QTime(23, 30));
+    sleep.endTime = QDateTime(kViewNight, QTime(6, 45));
+    sleep.duration = 24300;
+    sleep.awakeDuration = 0;
+    sleep.breathingAvg.reset();
+    sleep.hrAvg = 50;
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(1000, 1100);
+    auto *details = new SleepDetails(sleep, &host);
+    details->resize(host.size());
+    host.show();
+    QApplication::processEvents();
+
+    EXPECT_EQ(details->sectionTitles(), (QStringList{"SLEEP STAGES", "DETAILS"}));
+    EXPECT_EQ(details->keyFigureLabels().size(), 4);
+    EXPECT_EQ(details->hypnogram()->emptyText(), QStringLiteral("No sleep stage data available"));
+    for (const QString &row : details->detailRows()) {
+        EXPECT_FALSE(row.startsWith(QStringLiteral("Awake Time")));
+        EXPECT_FALSE(row.contains(QStringLiteral("Breathing")));
+    }
+    EXPECT_EQ(details->detailGroupCount(), 3);   // heart rate, HRV, type and source
+    testing::saveScreenshot(host, shot(QStringLiteral("details_no_samples")));
+}
+
+TEST_P(SleepViews, QueryViewFindsByIdAndIntegrationOrSaysNotFound)
+{
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(900, 600);
+    auto *missing = new SleepDetailsViewWithQuery(db, QStringLiteral("nothing-here"), std::nullopt, &host);
+    missing->resize(host.size());
+    host.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !missing->isWaiting(); }, 5000));
+    EXPECT_EQ(missing->stateTexts(),
+              (QStringList{"Sleep session not found",
+                           "The requested sleep session (ID: nothing-here) could not be found."}));
+    QApplication::processEvents();
+    testing::saveScreenshot(host, shot(QStringLiteral("not_found")));
+
+    SleepDetailsViewWithQuery wrongTable(db, QStringLiteral("o1"), QStringLiteral("Polar"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !wrongTable.isWaiting(); }, 5000));
+    EXPECT_EQ(wrongTable.details(), nullptr);
+
+    SleepDetailsViewWithQuery found(db, QStringLiteral("o1"), QStringLiteral("OURA"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !found.isWaiting(); }, 5000));
+    ASSERT_NE(found.details(), nullptr);
+    EXPECT_EQ(found.details()->sleep().id, QStringLiteral("o1"));
+}
+
+TEST_P(SleepViews, HypnogramAndHeartRateCharts)
+{
+    const Sleep sleep = demoSleep();
+    SleepChartsController controller;
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(900, 320);
+    auto *hypnogram = new SleepHypnogramChart(sleep, QStringLiteral("sleep_hypnogram_test"), &controller, &host);
+    hypnogram->resize(host.size());
+    host.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(hypnogram->chart());
+    EXPECT_TRUE(controller.hasTrackball(QStringLiteral("sleep_hypnogram_test")));
+    EXPECT_EQ(hypnogram->chart()->tickLabels(QString::fromLatin1(kPrimaryYAxis)),
+              (QStringList{"Awake", "REM", "Light", "Deep"}));
+    testing::saveScreenshot(host, shot(QStringLiteral("hypnogram")));
+
+    QWidget hrHost;
+    hrHost.setAttribute(Qt::WA_DontShowOnScreen);
+    hrHost.resize(900, 360);
+    auto *hr = new SleepMultiTypeChart(sleep, QStringLiteral("hr_test"), &controller, {QStringLiteral("hr")}, &hrHost);
+    hr->resize(hrHost.size());
+    hrHost.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(hr->chart());
+    ASSERT_EQ(hr->chart()->spec().series.size(), 2u);
+    EXPECT_EQ(hr->chart()->spec().series[0].name, QStringLiteral("hr"));
+    EXPECT_EQ(hr->chart()->spec().series[1].name, QStringLiteral("hr_avg"));
+    ASSERT_EQ(hr->averageTexts().size(), 1);
+    EXPECT_TRUE(hr->averageTexts().front().startsWith(QStringLiteral("Heart Rate avg: ")));
+    // The night crosses midnight: the hours after it carry their day.
+    const QStringList labels = hr->chart()->tickLabels(QString::fromLatin1(kPrimaryXAxis));
+    EXPECT_TRUE(labels.contains(QStringLiteral("05.03 02:00")) || labels.contains(QStringLiteral("05.03 03:00")))
+        << labels.join(QLatin1Char(',')).toStdString();
+    testing::saveScreenshot(hrHost, shot(QStringLiteral("chart_hr")));
+    expectFontsHold(hrHost);
+}
+
+TEST_P(SleepViews, CardComparesWithTheLast28Days)
+{
+    Sleep sleep = demoSleep();
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(620, 150);
+    auto *card = new SleepCard(sleep, db, &host);
+    card->resize(host.size());
+    host.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->isLoaded(); }, 5000));
+    EXPECT_EQ(card->durationText(), QStringLiteral("7h 5m"));
+    // The stored night lies outside the last 28 days, so every average is 0.
+    EXPECT_EQ(card->comparisonTexts(), (QStringList{"hr 51 (0)", "hrv 45 (0)", "breath/min 15 (0)", "score 82 (0)"}));
+    QApplication::processEvents();
+    testing::saveScreenshot(host, shot(QStringLiteral("card")));
+    expectFontsHold(host);
+
+    SleepCardWithFuture empty(db, kViewNight.addDays(10));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return empty.isLoaded(); }, 5000));
+    EXPECT_EQ(empty.stateText(), QStringLiteral("No sleep data for last night"));
+
+    SleepCardWithFuture lastNight(db, kViewNight);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastNight.isLoaded(); }, 5000));
+    EXPECT_EQ(lastNight.stateText(), QString());
+    ASSERT_NE(lastNight.card(), nullptr);
+    EXPECT_EQ(lastNight.card()->sleep().id, QStringLiteral("o1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, SleepViews, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Dark" : "Light"; });
+
+}  // namespace
+}  // namespace zavoriz
