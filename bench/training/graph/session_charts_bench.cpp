@@ -1,11 +1,18 @@
 // The session charts on a long session: a generated 6-hour one-second session of seven series
-// in 12 laps. Targets: chart points under 10 ms, statistics of a one-hour range under 1 ms.
+// in 12 laps. Targets: chart points under 10 ms, statistics of a one-hour range under 1 ms,
+// drawing the single chart (four variables, 1200x500) under 16 ms and seven charts under
+// 33 ms, a trackball move mirrored across seven charts under 2 ms.
 
+#include "common_components/graph/chart/graph_trackball_sync.h"
+#include "common_components/graph/chart/views/chart_view.h"
 #include "training/components/graph/session_chart_points.h"
+#include "training/components/graph/session_chart_specs.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QDateTime>
+#include <QMouseEvent>
 
 #include <cmath>
 
@@ -71,6 +78,108 @@ void BM_OneHourRangeStatistics(benchmark::State &state)
 }
 BENCHMARK(BM_OneHourRangeStatistics)->Unit(benchmark::kMicrosecond);
 
+const SessionChartData &benchData()
+{
+    static const SessionChartData data = prepareSessionChartData(benchSession());
+    return data;
+}
+
+SessionChartInputs benchInputs(const QStringList &hidden)
+{
+    SessionChartInputs inputs;
+    inputs.data = &benchData();
+    inputs.availableVariables = benchData().availableVariables;
+    inputs.hiddenVariables = hidden;
+    inputs.axisSides = {{QStringLiteral("speed"), YAxisSide::Right}};
+    inputs.lapStarts = sessionLapStarts(benchSession());
+    inputs.primary = QColor(0xFF3B82F6u);
+    return inputs;
+}
+
+ChartView *shownSessionChart(int width, int height)
+{
+    auto *chart = new ChartView;
+    chart->setAttribute(Qt::WA_DontShowOnScreen);
+    chart->resize(width, height);
+    chart->show();
+    QApplication::processEvents();
+    return chart;
+}
+
+// Drawing the single chart of four variables: setSpec replaces the plottables and replots.
+void BM_SingleChartDraw(benchmark::State &state)
+{
+    const ChartSpec spec = sessionSingleChartSpec(
+        benchInputs({QStringLiteral("distance"), QStringLiteral("altitude"), QStringLiteral("cadence")}));
+    static ChartView *chart = shownSessionChart(1200, 500);
+    for (auto _ : state)
+        chart->setSpec(spec);
+}
+BENCHMARK(BM_SingleChartDraw)->Unit(benchmark::kMillisecond);
+
+std::vector<ChartView *> &sevenCharts()
+{
+    static std::vector<ChartView *> charts = [] {
+        std::vector<ChartView *> made;
+        for (int i = 0; i < kSessionVariableCount; ++i)
+            made.push_back(shownSessionChart(1200, 200));
+        return made;
+    }();
+    return charts;
+}
+
+// Drawing one chart per variable, seven of them.
+void BM_SevenChartsDraw(benchmark::State &state)
+{
+    const SessionChartInputs inputs = benchInputs({});
+    std::vector<ChartSpec> specs;
+    for (int i = 0; i < kSessionVariableCount; ++i)
+        specs.push_back(sessionVariableChartSpec(inputs, sessionVariableKey(i)));
+    std::vector<ChartView *> &charts = sevenCharts();
+    for (auto _ : state)
+        for (int i = 0; i < kSessionVariableCount; ++i)
+            charts[size_t(i)]->setSpec(specs[size_t(i)]);
+}
+BENCHMARK(BM_SevenChartsDraw)->Unit(benchmark::kMillisecond);
+
+// A pointer move on the first of seven charts, mirrored to the six others (no chart redrawn).
+void BM_TrackballMoveAcrossSevenCharts(benchmark::State &state)
+{
+    const SessionChartInputs inputs = benchInputs({});
+    std::vector<ChartView *> &charts = sevenCharts();
+    GraphTrackballSync sync;
+    for (int i = 0; i < kSessionVariableCount; ++i) {
+        charts[size_t(i)]->setSpec(sessionVariableChartSpec(inputs, sessionVariableKey(i)));
+        const QString key = sessionVariableChartKey(sessionVariableKey(i));
+        sync.addTrackball(key, charts[size_t(i)], charts[size_t(i)]);
+        sync.addChartController(key, charts[size_t(i)], charts[size_t(i)]);
+        QObject::connect(charts[size_t(i)], &ChartView::trackballMoved, &sync,
+                         [&sync, key](const ChartTrackballMove &move) { sync.handleTrackballPositionChanging(key, move); });
+    }
+    const QString leader = sessionVariableChartKey(sessionVariableKey(0));
+    sync.handleChartTouchDown(leader);
+    QWidget *plot = charts[0]->plotWidget();
+    int step = 0;
+    for (auto _ : state) {
+        const QPointF at(100 + (step++ % 900), 100);
+        QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(plot, &move);
+        QCoreApplication::sendPostedEvents(&sync, QEvent::MetaCall);
+    }
+    for (ChartView *chart : charts)
+        QObject::disconnect(chart, &ChartView::trackballMoved, &sync, nullptr);
+}
+BENCHMARK(BM_TrackballMoveAcrossSevenCharts)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
