@@ -248,7 +248,7 @@ QFuture<void> startHttpApiServerFromSettings(const HttpServerSettings &settings,
         HttpApiServer &server = getHttpApiServer(authentication, int(settings.port), services);
         if (!server.isRunning()) {
             server.start();
-            emit httpApiServerRunningStream().running(true);
+            httpApiServerRunningStream().setRunning(true);
         }
     } catch (...) {
         promise.setException(std::current_exception());

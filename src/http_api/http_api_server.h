@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/http_api_server_status.h"
 #include "http_api/routes/http_api_routes.h"
 #include "settings/settings_model.h"
 
@@ -42,15 +43,7 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// Emits running(true) once, when the process-wide server has started. Lives for the process.
-class HttpApiServerStatus final : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-signals:
-    void running(bool isRunning);
-};
-
+// Set running once the process-wide server has started. Lives for the process.
 HttpApiServerStatus &httpApiServerRunningStream();
 // The process-wide server: created by the first call with that port; later calls keep the port
 // and replace the authentication settings only when given (effective before the start only).
