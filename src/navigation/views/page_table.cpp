@@ -15,6 +15,7 @@
 #include "home/home_page_controller.h"
 #include "home/views/home_page.h"
 #include "home/widgets/views/onboarding_widget.h"
+#include "integrations/views/integrations_page.h"
 
 namespace zavoriz {
 
@@ -61,7 +62,10 @@ QWidget *makePage(int index)
             return page;
         return placeholder("PlanningPage", "Templates and the planning calendars.");
     // Page 5, "Integrations":
-    case IntegrationsPageIndex: return placeholder("IntegrationsPage", "The integration catalogue.");
+    case IntegrationsPageIndex:
+        if (QWidget *page = makeIntegrationsPage())
+            return page;
+        return placeholder("IntegrationsPage", "The integration catalogue.");
     // Page 6, "Settings" / "General":
     case SettingsPageIndex: return placeholder("SettingsPage", "The general settings.");
     // Page 7, "Settings" / "Custom Metrics":
