@@ -144,10 +144,10 @@ QList<ChatSegment> splitChatSegments(const QString &text)
         if (match.jsonConfig && !match.jsonConfig->isEmpty()) {
             QString error;
             if (std::optional<Value> config = parseWidgetConfig(*match.jsonConfig, &error)) {
-                segments.append(ChatSegment{ChatSegment::Kind::Widget, {}, match.widgetId, std::move(config)});
+                segments.append(ChatSegment{ChatSegment::Kind::Widget, {}, match.widgetId, std::move(config), *match.jsonConfig});
             } else {
                 markerLog().error(QStringLiteral("Error processing embedded widget: ") + error);
-                segments.append(ChatSegment{ChatSegment::Kind::WidgetError, error, match.widgetId, {}});
+                segments.append(ChatSegment{ChatSegment::Kind::WidgetError, error, match.widgetId, {}, *match.jsonConfig});
             }
         } else {
             segments.append(ChatSegment{ChatSegment::Kind::Widget, {}, match.widgetId, {}});

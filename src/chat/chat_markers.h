@@ -37,6 +37,7 @@ struct ChatSegment {
     QString text;                 // Markdown: the trimmed text; WidgetError: the error's text
     QString widgetId;             // Widget, WidgetError
     std::optional<Value> config;  // Widget: the configuration, none for a marker without JSON
+    QString jsonText;             // Widget, WidgetError: the marker's JSON as written
     bool operator==(const ChatSegment &) const = default;
 };
 
