@@ -194,6 +194,7 @@ TEST_F(IntegrationViews, Screenshots)
     screenshots("garmin_connected", [this] { return new GarminIntegrationInfo(*garmin, [] {}); }, QSize(900, 1300));
     screenshots("polar_connected", [this] { return new PolarIntegrationInfo(*polar, [] {}); }, QSize(900, 1100));
     screenshots("apple_health", [] { return new AppleHealthIntegrationInfo(nullptr, [] {}); }, QSize(900, 500));
+    screenshots("oura_disconnected", [this] { return new OuraIntegrationInfo(*oura, [] {}); }, QSize(900, 900));
 }
 
 TEST_F(IntegrationViews, GarminConnectedOffersDisconnectAndManualSyncOnly)
@@ -239,7 +240,6 @@ TEST_F(IntegrationViewsOuraOnly, GarminDisconnectedOnAMobileWindow)
     connect->click();
     EXPECT_EQ(world.openedUrls, QStringList{ZavorizConfig::development().webBaseUrl + "/oauth-start/garmin"});
     screenshots("garmin_disconnected", [this] { return new GarminIntegrationInfo(*garmin, [] {}); }, QSize(900, 1300));
-    screenshots("oura_disconnected", [this] { return new OuraIntegrationInfo(*oura, [] {}); }, QSize(900, 900));
 }
 
 TEST_F(IntegrationViews, PolarConnectOpensTheStartPageThenToastsWhileThePageIsShown)
