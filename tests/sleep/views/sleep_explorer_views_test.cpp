@@ -30,6 +30,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -99,19 +100,8 @@ protected:
         applyApplicationTheme(GetParam());
         seedNights(db);
     }
-    QString shot(const QString &view) const
-    {
-        return QStringLiteral("sleep_") + view + (GetParam() ? QStringLiteral("_dark") : QStringLiteral("_light"));
-    }
-    static void expectFontsHold(QWidget &root)
-    {
-        for (QLabel *label : root.findChildren<QLabel *>()) {
-            const QFontMetrics metrics(label->font());
-            for (const QChar c : label->text())
-                if (!c.isSpace() && c.unicode() < 0xE000)
-                    EXPECT_TRUE(metrics.inFont(c)) << label->text().toStdString();
-        }
-    }
+    QString shot(const QString &view) const { return testing::sleepShotName(view, GetParam()); }
+    static void expectFontsHold(QWidget &root) { testing::expectSleepFontsHold(root); }
     // The page in a window of 1400 x 900, its first load done.
     std::unique_ptr<SleepExplorerPageWithDrawer> openPage()
     {
@@ -282,6 +272,8 @@ TEST_P(SleepExplorerViews, WorkbenchTakesRowsAndShowsTheirGraph)
     click(workbench->viewToggle());
     EXPECT_EQ(workbench->viewToggle()->toolTip(), QStringLiteral("Minimize"));
     EXPECT_EQ(workbench->graphPane()->height(), paneHeight);
+    EXPECT_TRUE(workbench->isPaneFading());   // the content comes in again
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workbench->isPaneFading(); }, 2000));
 
     // Tapping a row again takes it out; closing the last tab brings the empty text back.
     click(side->monthItem(QStringLiteral("2024-03"))->rows()[2]);
@@ -294,6 +286,40 @@ TEST_P(SleepExplorerViews, WorkbenchTakesRowsAndShowsTheirGraph)
     EXPECT_TRUE(page->state().workbench().empty());
     EXPECT_TRUE(workbench->isShowingEmptyText());
     EXPECT_EQ(workbench->graphProvider().hoveredSessionId(), std::nullopt);
+}
+
+TEST_P(SleepExplorerViews, RowMenuAddsTheRestOfTheMonthInItsOrder)
+{
+    auto page = openPage();
+    SleepExplorerSideList *side = page->sideList();
+    click(side->monthItem(QStringLiteral("2023-02"))->header());
+    settle();
+    MonthSleepItem *february = side->monthItem(QStringLiteral("2023-02"));
+    const size_t count = february->sleeps().size();
+    ASSERT_EQ(count, 29u);   // 28 Oura nights and a Garmin one
+    ASSERT_EQ(size_t(february->rows().size()), count);
+    const SleepSessionSearchResult second = february->rows()[1]->sleep();
+    page->state().addToWorkbench(second.id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().workbench().size() == 1; }, 5000));
+
+    const QList<ZavorizMenuItem> items = february->contextMenuItems(february->rows()[0]->sleep());
+    QStringList labels;
+    for (const ZavorizMenuItem &item : items)
+        labels << item.label;
+    EXPECT_EQ(labels, (QStringList{"Open Details", "Add to Workbench", "Add all from month"}));
+    items[2].action();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().workbench().size() == count; }, 10000));
+    const auto &bench = page->state().workbench();
+    EXPECT_EQ(bench[0].id, second.id);   // already there: not added twice
+    EXPECT_EQ(bench[1].id, february->sleeps()[0].id);
+    EXPECT_EQ(bench[2].id, february->sleeps()[2].id);
+
+    // A secondary click on a row opens its menu.
+    settle();
+    SleepItem *row = side->monthItem(QStringLiteral("2023-02"))->rows()[0];
+    QTest::mouseClick(row, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openContextMenu(row) != nullptr; }, 2000));
+    openContextMenu(row)->close();
 }
 
 TEST_P(SleepExplorerViews, GraphModesChipsAndVisualizations)

@@ -7,6 +7,7 @@
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_card.h"
 #include "common_components/views/zavoriz_icon.h"
+#include "common_components/views/zavoriz_progress_indicator.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "navigation/views/zavoriz_page_stack.h"
 #include "sleep/components/views/sleep_card.h"
@@ -23,7 +24,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTimer>
@@ -482,13 +482,7 @@ SleepExplorerSideList::SleepExplorerSideList(SleepExplorerState &state, QWidget 
     row->addWidget(m_expand);
     column->addWidget(buttons);
 
-    m_progress = new QWidget(this);
-    auto *progressColumn = new QVBoxLayout(m_progress);
-    auto *bar = new QProgressBar(m_progress);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setMaximumWidth(120);
-    progressColumn->addWidget(bar, 0, Qt::AlignCenter);
+    m_progress = centredProgressIndicator(this, 120);
     column->addWidget(m_progress, 1);
     m_empty = new QLabel(this);
     m_empty->setAlignment(Qt::AlignCenter);

@@ -11,9 +11,13 @@
 #include "sleep/sleep_explorer/views/sleep_multi_session_graph.h"
 #include "tags/views/wrap_layout.h"
 
+#include <QEasingCurve>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -117,6 +121,7 @@ SleepExplorerWorkbenchWidget::SleepExplorerWorkbenchWidget(SleepExplorerState &s
     m_toggle = new ZavorizIconButton(materialIcon("fullscreen"), [this] {
         m_maximized = !m_maximized;
         render();
+        fadeInPane();
     }, 16, m_toggleBox);
     m_toggle->setBorderless(true);
     m_toggle->setCustomIconColor(QColor(Qt::white));
@@ -137,6 +142,11 @@ bool SleepExplorerWorkbenchWidget::isShowingEmptyText() const
     return m_paneStack->currentWidget() == m_empty;
 }
 
+bool SleepExplorerWorkbenchWidget::isPaneFading() const
+{
+    return m_pane->graphicsEffect() != nullptr;
+}
+
 void SleepExplorerWorkbenchWidget::render()
 {
     std::vector<ValueMap> maps;
@@ -148,7 +158,11 @@ void SleepExplorerWorkbenchWidget::render()
     renderTabs();
     m_toggle->setTooltipText(m_maximized ? QStringLiteral("Minimize") : QStringLiteral("Maximize"));
     m_toggle->setGlyph(materialIcon(m_maximized ? "fullscreen_exit" : "fullscreen"));
-    m_paneStack->setCurrentWidget(m_state.workbench().empty() ? m_empty : m_slot);
+    QWidget *content = m_state.workbench().empty() ? m_empty : m_slot;
+    if (m_paneStack->currentWidget() != content) {
+        m_paneStack->setCurrentWidget(content);
+        fadeInPane();
+    }
     m_toggleBox->raise();
     placeToggle();
     fitPane();
@@ -182,6 +196,28 @@ void SleepExplorerWorkbenchWidget::renderTabs()
         m_tabs << tab;
     }
     m_tabRow->setVisible(!m_tabs.isEmpty());
+}
+
+void SleepExplorerWorkbenchWidget::fadeInPane()
+{
+    if (!isVisible())
+        return;
+    // The new content fades in over 150 ms; the effect is dropped afterwards, so the graph
+    // paints directly again.
+    auto *effect = new QGraphicsOpacityEffect(m_pane);
+    effect->setOpacity(0);
+    m_pane->setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(150);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    QPointer<QWidget> pane(m_pane);
+    connect(fade, &QPropertyAnimation::finished, m_pane, [pane, effect] {
+        if (pane && pane->graphicsEffect() == effect)
+            pane->setGraphicsEffect(nullptr);
+    });
+    fade->start();
 }
 
 void SleepExplorerWorkbenchWidget::fitPane()

@@ -59,6 +59,8 @@ public:
     QWidget *graphPane() const { return m_pane; }
     bool isMaximized() const { return m_maximized; }
     bool isShowingEmptyText() const;
+    // True while the pane's new content fades in.
+    bool isPaneFading() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -69,6 +71,7 @@ private:
     void render();
     void renderTabs();
     void fitPane();
+    void fadeInPane();
     void placeToggle();
 
     SleepExplorerState &m_state;

@@ -7,6 +7,7 @@
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_popover.h"
+#include "common_components/views/zavoriz_progress_indicator.h"
 #include "sleep/sleep_explorer/sleep_multi_session_chart.h"
 #include "sleep/sleep_explorer/sleep_multi_session_graph_provider.h"
 #include "tags/views/wrap_layout.h"
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QProgressBar>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -66,6 +66,21 @@ QLabel *centredText(QWidget *parent)
     return label;
 }
 
+// The toolbar's controls stand on one line at their bottom edges: each sits at the bottom of a
+// box as high as the x-axis dropdown with its caption.
+QWidget *bottomAligned(QWidget *control, int height, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addStretch(1);
+    control->setParent(box);
+    column->addWidget(control);
+    box->setMinimumHeight(height);
+    return box;
+}
+
 void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
@@ -86,13 +101,7 @@ SleepMultiSessionGraph::SleepMultiSessionGraph(SleepMultiSessionGraphProvider &p
     m_message = centredText(this);
     m_pages->addWidget(m_message);
 
-    m_busy = new QWidget(this);
-    auto *busyColumn = new QVBoxLayout(m_busy);
-    auto *bar = new QProgressBar(m_busy);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setMaximumWidth(160);
-    busyColumn->addWidget(bar, 0, Qt::AlignCenter);
+    m_busy = centredProgressIndicator(this);
     m_pages->addWidget(m_busy);
 
     m_main = new QWidget(this);
@@ -170,9 +179,10 @@ void SleepMultiSessionGraph::buildToolbar()
     row->addWidget(m_xAxis);
 
     m_popoverController = new ZavorizPopoverController(this);
+    const int rowHeight = m_xAxis->sizeHint().height();
     m_visualizations = new ZavorizOutlinedIconButton(materialIcon("tune"), QStringLiteral("Visualizations"),
                                                      [this] { m_popoverController->toggle(); }, toolbar);
-    row->addWidget(m_visualizations);
+    row->addWidget(bottomAligned(m_visualizations, rowHeight, toolbar));
 
     auto *options = new QWidget;
     options->setFixedWidth(288);
@@ -200,9 +210,10 @@ void SleepMultiSessionGraph::buildToolbar()
     m_hide = checkbox(QStringLiteral("Hide individual sessions"), &SleepMultiSessionGraphProvider::toggleHideIndividualSessions);
     m_popover = new ZavorizPopover(m_visualizations, options, *m_popoverController, this);
 
-    m_chipRow = new QWidget(toolbar);
+    m_chipRow = new QWidget;
     new WrapLayout(m_chipRow, 8);
-    row->addWidget(m_chipRow);
+    m_chipBox = bottomAligned(m_chipRow, rowHeight, toolbar);
+    row->addWidget(m_chipBox);
     static_cast<QVBoxLayout *>(m_main->layout())->addWidget(toolbar);
 }
 
@@ -273,7 +284,7 @@ void SleepMultiSessionGraph::renderChips()
         m_chipRow->layout()->addWidget(widget);
         m_chips << widget;
     }
-    m_chipRow->setVisible(!m_chips.isEmpty());
+    m_chipBox->setVisible(!m_chips.isEmpty());
 }
 
 void SleepMultiSessionGraph::renderLegend()

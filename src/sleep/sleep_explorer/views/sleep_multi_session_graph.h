@@ -68,6 +68,7 @@ private:
     ZavorizCheckbox *m_individual = nullptr;
     ZavorizCheckbox *m_hide = nullptr;
     QWidget *m_chipRow = nullptr;
+    QWidget *m_chipBox = nullptr;
     QList<ZavorizChipWithDropdown *> m_chips;
     QStackedLayout *m_area = nullptr;
     QLabel *m_areaMessage = nullptr;
