@@ -258,14 +258,14 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     // connection when registered and find the account, the client and the dialogs when used.
     registry.registerNow<OuraIntegrationInfoController>(
         std::make_shared<OuraIntegrationInfoController>(IntegrationPageServices::fromRegistry(registry)));
-    // 32 PolarIntegrationInfoController, now. The Polar export import is not part of the app
-    // yet: an import started on the page reports that it failed.
-    registry.registerNow<PolarIntegrationInfoController>(
-        std::make_shared<PolarIntegrationInfoController>(IntegrationPageServices::fromRegistry(registry), PolarArchiveImport()));
-    // 33 GarminIntegrationInfoController, now, importing through the one HistoryImportController.
+    // 32 PolarIntegrationInfoController and 33 GarminIntegrationInfoController, now, both
+    // importing through the one HistoryImportController (one import at a time).
     registry.registerLazy<HistoryImportController>([&registry] {
         return std::make_shared<HistoryImportController>(registry.get<ZavorizDatabase>(), registry.get<SyncLoadingController>());
     });
+    registry.registerNow<PolarIntegrationInfoController>(std::make_shared<PolarIntegrationInfoController>(
+        IntegrationPageServices::fromRegistry(registry),
+        polarArchiveImportThrough([&registry] { return registry.find<HistoryImportController>(); })));
     registry.registerNow<GarminIntegrationInfoController>(std::make_shared<GarminIntegrationInfoController>(
         IntegrationPageServices::fromRegistry(registry),
         garminArchiveImportThrough([&registry] { return registry.find<HistoryImportController>(); })));

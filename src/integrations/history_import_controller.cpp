@@ -5,6 +5,10 @@
 
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QPromise>
+
+#include <memory>
+#include <stdexcept>
 
 namespace zavoriz {
 
@@ -131,6 +135,39 @@ void HistoryImportController::setRunning(bool running)
         return;
     m_running = running;
     emit runningChanged();
+}
+
+QFuture<HistoryImportCounts> awaitHistoryImport(HistoryImportController *controller,
+                                                const std::function<bool(HistoryImportController &)> &start,
+                                                std::function<void(double progress)> onProgress)
+{
+    auto promise = std::make_shared<QPromise<HistoryImportCounts>>();
+    promise->start();
+    if (!controller || !start(*controller)) {
+        promise->setException(std::make_exception_ptr(
+            std::runtime_error(controller ? "An import is already running" : "The history import is not available")));
+        promise->finish();
+        return promise->future();
+    }
+    auto progress = std::make_shared<QMetaObject::Connection>();
+    auto finished = std::make_shared<QMetaObject::Connection>();
+    *progress = QObject::connect(controller, &HistoryImportController::progressChanged, controller,
+                                 [controller, onProgress] {
+                                     if (onProgress)
+                                         onProgress(controller->progress());
+                                 });
+    *finished = QObject::connect(controller, &HistoryImportController::finished, controller,
+                                 [controller, promise, progress, finished] {
+                                     QObject::disconnect(*progress);
+                                     QObject::disconnect(*finished);
+                                     if (controller->error())
+                                         promise->setException(std::make_exception_ptr(
+                                             std::runtime_error(controller->error()->toStdString())));
+                                     else
+                                         promise->addResult(controller->counts());
+                                     promise->finish();
+                                 });
+    return promise->future();
 }
 
 } // namespace zavoriz

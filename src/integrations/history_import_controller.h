@@ -76,4 +76,12 @@ private:
     std::vector<HistoryImportFileResult> m_fileResults;
 };
 
+// The outcome of an import that `start` begins on `controller` (nullptr when the app has none),
+// as a future that ends with the controller's counts or its error; `onProgress` hears the
+// progress from 0 to 1 while it runs. Fails at once when there is no controller or `start`
+// refuses (another import runs). UI thread.
+QFuture<HistoryImportCounts> awaitHistoryImport(HistoryImportController *controller,
+                                                const std::function<bool(HistoryImportController &)> &start,
+                                                std::function<void(double progress)> onProgress);
+
 } // namespace zavoriz

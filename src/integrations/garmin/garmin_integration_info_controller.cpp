@@ -4,7 +4,6 @@
 #include "platform/file_dialogs.h"
 #include "utils/future_outcome.h"
 
-#include <QPromise>
 
 #include <memory>
 #include <stdexcept>
@@ -53,34 +52,13 @@ GarminArchiveImport garminArchiveImportThrough(std::function<HistoryImportContro
 {
     return [imports](const QString &path, const QList<GarminHistoryFileType> &kinds, bool overrideExisting,
                      ImportProgress onProgress) -> QFuture<HistoryImportCounts> {
-        auto promise = std::make_shared<QPromise<HistoryImportCounts>>();
-        promise->start();
-        HistoryImportController *controller = imports ? imports() : nullptr;
-        if (!controller || !controller->startGarminImport(path, kinds, overrideExisting)) {
-            promise->setException(std::make_exception_ptr(
-                std::runtime_error(controller ? "An import is already running" : "The history import is not available")));
-            promise->finish();
-            return promise->future();
-        }
-        auto progress = std::make_shared<QMetaObject::Connection>();
-        auto finished = std::make_shared<QMetaObject::Connection>();
-        *progress = QObject::connect(controller, &HistoryImportController::progressChanged, controller,
-                                     [controller, onProgress] {
-                                         if (onProgress)
-                                             onProgress(controller->progress());
-                                     });
-        *finished = QObject::connect(controller, &HistoryImportController::finished, controller,
-                                     [controller, promise, progress, finished] {
-                                         QObject::disconnect(*progress);
-                                         QObject::disconnect(*finished);
-                                         if (controller->error())
-                                             promise->setException(std::make_exception_ptr(
-                                                 std::runtime_error(controller->error()->toStdString())));
-                                         else
-                                             promise->addResult(controller->counts());
-                                         promise->finish();
-                                     });
-        return promise->future();
+        return awaitHistoryImport(
+            imports ? imports() : nullptr,
+            [&](HistoryImportController &controller) { return controller.startGarminImport(path, kinds, overrideExisting); },
+            [onProgress](double progress) {
+                if (onProgress)
+                    onProgress(progress);
+            });
     };
 }
 

@@ -1,8 +1,11 @@
 #include "integrations/polar/polar_integration_info_controller.h"
 
+#include "integrations/history_import_controller.h"
 #include "platform/file_dialogs.h"
 #include "utils/future_outcome.h"
 
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace zavoriz {
@@ -35,6 +38,24 @@ QList<HistoryImportSwitch> polarSwitchStates()
 }
 
 }  // namespace
+
+PolarArchiveImport polarArchiveImportThrough(std::function<HistoryImportController *()> imports)
+{
+    return [imports](const PolarArchiveImportRequest &request, ImportProgress onProgress) -> QFuture<HistoryImportCounts> {
+        auto reported = std::make_shared<double>(0);
+        return awaitHistoryImport(
+            imports ? imports() : nullptr,
+            [&request](HistoryImportController &controller) {
+                return controller.startPolarImport(request.path, request.kinds, request.start, request.end,
+                                                   request.overrideExisting);
+            },
+            [onProgress, reported](double progress) {
+                if (onProgress && progress > *reported)
+                    onProgress(progress - *reported);
+                *reported = std::max(*reported, progress);
+            });
+    };
+}
 
 std::optional<QString> polarImportSummary(const HistoryImportCounts &counts)
 {

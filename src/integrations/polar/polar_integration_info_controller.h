@@ -31,6 +31,12 @@ struct PolarArchiveImportRequest {
 using PolarArchiveImport =
     std::function<QFuture<HistoryImportCounts>(const PolarArchiveImportRequest &request, ImportProgress onProgress)>;
 
+class HistoryImportController;
+
+// The export import of the app: through the one HistoryImportController (which marks Polar as
+// synchronising meanwhile), each step of its progress handed on as an increment.
+PolarArchiveImport polarArchiveImportThrough(std::function<HistoryImportController *()> imports);
+
 // The summary of a Polar import, none when the counts hold none of "trainingSession",
 // "sleepResult", "activity" and "hr247": "Imported <n> training sessions", then "<n> sleep
 // records", "<n> activity records" and "<n> heart rate records", each when above 0, joined by

@@ -236,10 +236,15 @@ TEST_P(WidgetHostHeight, SetsTitleAndSpacing)
     const HostHeightCase &c = GetParam();
     const ZavorizWidget widget = c.graph ? graphWidget(QStringLiteral("host-%1").arg(c.height), "Graph", 0, 0, 4, 3, GraphType::Line)
                                          : dashboardTestWidget(QStringLiteral("host-v-%1").arg(c.height));
-    ZavorizWidgetWidget host(widget, false);
-    host.resize(300, c.height);
-    host.show();
+    // Placed in a frame as the dashboard grid places it: a top-level widget would be held at its
+    // content's minimum height.
+    QWidget frame;
+    frame.resize(320, 400);
+    ZavorizWidgetWidget host(widget, false, &frame);
+    host.setGeometry(0, 0, 300, c.height);
+    frame.show();
     processEvents();
+    ASSERT_EQ(host.height(), c.height);
     EXPECT_EQ(host.isTitleShown(), c.title);
     EXPECT_EQ(host.spacing(), c.spacing);
     EXPECT_EQ(host.titlePixelSize(), c.titleSize);
