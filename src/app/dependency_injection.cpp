@@ -36,6 +36,7 @@
 #include "data/icloud_backup_service.h"
 #include "filter/file_zavoriz_filter_repository.h"
 #include "common_components/abstract_zavoriz_widget_controller.h"
+#include "common_components/widget_data_sources.h"
 #include "home/home_page_controller.h"
 #include "app/metric_query_services.h"
 #include "common_components/graph/graph_with_data_query_controller.h"
@@ -202,6 +203,13 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
                 options.performDateCombining = false;
                 return zavorizMetricQuery(metricQueryContextFromRegistry(registry), variables, range, options);
             });
+    });
+    // The reads of the calendar and list widgets: the metric query with day combining, tags,
+    // recorded and planned sessions.
+    registry.registerLazy<WidgetDataSources>([&registry] {
+        return std::make_shared<WidgetDataSources>(widgetDataSourcesFor(
+            registry.get<ZavorizDatabase>(), metricQueryContextFromRegistry(registry),
+            registry.find<AbstractPlannedTrainingSessionRepository>()));
     });
     // 16 SettingsController, lazy: loads the settings when first asked for.
     registry.registerLazy<SettingsController>([&registry] { return std::make_shared<SettingsController>(registry); });

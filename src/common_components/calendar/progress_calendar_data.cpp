@@ -203,4 +203,27 @@ CalendarInput calendarInputForDay(const std::vector<CalendarInput> &inputs, cons
     return empty;
 }
 
+
+std::optional<double> readTargetText(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return 0.0;
+    int points = 0;
+    int digits = 0;
+    for (const QChar c : trimmed) {
+        if (c == QLatin1Char('.'))
+            ++points;
+        else if (c.isDigit() && c.unicode() < 128)
+            ++digits;
+        else
+            return std::nullopt;
+    }
+    if (points > 1 || digits == 0)
+        return std::nullopt;
+    bool ok = false;
+    const double value = QString(trimmed).append(trimmed.endsWith(QLatin1Char('.')) ? QStringLiteral("0") : QString()).toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
 }  // namespace zavoriz

@@ -67,4 +67,9 @@ DateTimeRange neighbouringCalendarPeriod(CalendarType type, const DateTimeRange 
 // The entry of a day among `inputs`, or a value-0 entry for that day.
 CalendarInput calendarInputForDay(const std::vector<CalendarInput> &inputs, const QDate &day);
 
+
+// The Target field's text as a number: "" is 0, digits with at most one point ("12." is 12);
+// none for anything else (a lone point, a sign, an exponent).
+std::optional<double> readTargetText(const QString &text);
+
 }  // namespace zavoriz

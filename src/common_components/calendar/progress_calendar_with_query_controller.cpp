@@ -11,12 +11,12 @@ namespace zavoriz {
 
 namespace {
 
-CalendarConfiguration configurationOf(const ZavorizWidget &widget)
+CalendarConfiguration progressConfigurationOf(const ZavorizWidget &widget)
 {
     return widget.calendarConfiguration.value_or(CalendarConfiguration{});
 }
 
-Logger calendarLog()
+Logger progressCalendarLog()
 {
     return getLogger(QStringLiteral("ProgressCalendar"));
 }
@@ -26,7 +26,7 @@ Logger calendarLog()
 ProgressCalendarWithQueryController::ProgressCalendarWithQueryController(const ZavorizWidget &widget,
                                                                          WidgetDataSources sources, QObject *parent)
     : AbstractZavorizWidgetController(widget, parent), m_sources(std::move(sources)),
-      m_configuration(configurationOf(widget)),
+      m_configuration(progressConfigurationOf(widget)),
       m_dateRange{QDateTime::currentDateTime().addSecs(-365 * 24 * 3600), QDateTime::currentDateTime()}
 {
 }
@@ -38,7 +38,7 @@ void ProgressCalendarWithQueryController::onInit()
 
 QFuture<void> ProgressCalendarWithQueryController::updateWidget(const ZavorizWidget &widget)
 {
-    m_configuration = configurationOf(widget);
+    m_configuration = progressConfigurationOf(widget);
     m_dateRange = currentCalendarPeriod(m_configuration.calendarType);
     emit stateChanged();
     return AbstractZavorizWidgetController::updateWidget(widget);
@@ -120,7 +120,7 @@ QFuture<void> ProgressCalendarWithQueryController::fetchData(quint64 fetch)
     const DateTimeRange range = m_dateRange;
     const QStringList variables =
         record.queryVariable ? QStringList{record.queryVariable->variable} : QStringList{};
-    calendarLog().debug(QStringLiteral("Fetching calendar data for %1, date range start: %2, end: %3")
+    progressCalendarLog().debug(QStringLiteral("Fetching calendar data for %1, date range start: %2, end: %3")
                             .arg(variables.join(QString()), range.start.toString(Qt::ISODate),
                                  range.end.toString(Qt::ISODate)));
     MetricQueryOptions options;
@@ -141,7 +141,7 @@ QFuture<void> ProgressCalendarWithQueryController::fetchData(quint64 fetch)
         if (outcome.ok()) {
             m_inputs = std::move(*outcome.value);
         } else {
-            calendarLog().error(QStringLiteral("Error fetching calendar data: %1").arg(outcome.error));
+            progressCalendarLog().error(QStringLiteral("Error fetching calendar data: %1").arg(outcome.error));
             m_hasError = true;
             m_errorMessage = QStringLiteral("Failed to load calendar data. Please try again.");
             m_inputs.clear();

@@ -191,6 +191,17 @@ TEST(ConvertToCalendarInputs, FailsOnARowWithoutDateOrWithText)
     EXPECT_THROW(convertToCalendarInputs(calendarWidget(), {row("2025-03-07", "high")}, {}), std::runtime_error);
 }
 
+TEST(ReadTargetText, TakesDigitsWithOnePoint)
+{
+    EXPECT_EQ(readTargetText(QString()), 0.0);
+    EXPECT_EQ(readTargetText(QStringLiteral("12.")), 12.0);
+    EXPECT_EQ(readTargetText(QStringLiteral("12.5")), 12.5);
+    EXPECT_FALSE(readTargetText(QStringLiteral(".")));
+    EXPECT_FALSE(readTargetText(QStringLiteral("-3")));
+    EXPECT_FALSE(readTargetText(QStringLiteral("1e3")));
+    EXPECT_FALSE(readTargetText(QStringLiteral("1.2.3")));
+}
+
 struct DurationCase {
     qint64 seconds;
     const char *text;
