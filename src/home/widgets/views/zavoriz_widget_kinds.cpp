@@ -2,7 +2,10 @@
 
 #include "app/service_registry.h"
 #include "common_components/abstract_zavoriz_widget_controller.h"
+#include "common_components/calendar/basic_calendar_query_controller.h"
 #include "common_components/calendar/progress_calendar_with_query_controller.h"
+#include "common_components/calendar/views/basic_calendar_editor.h"
+#include "common_components/calendar/views/basic_calendar_widget.h"
 #include "common_components/calendar/views/edit_progress_calendar.h"
 #include "common_components/calendar/views/progress_calendar_with_query.h"
 #include "common_components/data_table/data_table_with_data_query_controller.h"
@@ -97,6 +100,18 @@ ZavorizWidgetKind progressCalendarWidgetKind()
         });
 }
 
+ZavorizWidgetKind basicCalendarWidgetKind()
+{
+    return controllerKind<BasicCalendarQueryController>(
+        [](const ZavorizWidget &widget, WidgetDataSources sources) {
+            return std::make_shared<BasicCalendarQueryController>(widget, std::move(sources));
+        },
+        [](BasicCalendarQueryController &controller, bool) -> QWidget * { return new BasicCalendarWidget(controller); },
+        [](const ZavorizWidget &widget, BasicCalendarQueryController &controller) -> QWidget * {
+            return new BasicCalendarEditor(widget, controller, dashboardSaver());
+        });
+}
+
 ZavorizWidgetKind dataTableWidgetKind()
 {
     return controllerKind<DataTableWithDataQueryController>(
@@ -137,6 +152,7 @@ const std::vector<std::pair<ZavorizWidgetType, ZavorizWidgetKind>> &zavorizWidge
         {ZavorizWidgetType::Graph, graphWidgetKind()},
         {ZavorizWidgetType::Onboarding, onboardingWidgetKind()},
         {ZavorizWidgetType::ProgressCalendar, progressCalendarWidgetKind()},
+        {ZavorizWidgetType::BasicCalendar, basicCalendarWidgetKind()},
         {ZavorizWidgetType::TrainingList, dataTableWidgetKind()},
         {ZavorizWidgetType::SleepList, dataTableWidgetKind()},
         {ZavorizWidgetType::DragTarget, dragTargetWidgetKind()},
