@@ -165,7 +165,7 @@ TEST(BasicCalendarEditor, AddsRenamesResetsAndRemovesMetrics)
     editor.addVariable(QStringLiteral("garmin.activity.steps"), QString());
     editor.addVariable(QStringLiteral("garmin.activity.steps"), QStringLiteral("Steps"));
     ASSERT_EQ(saved.size(), 2u);
-    const std::vector<ZavorizVariable> &added = saved.back().calendarConfiguration->selectedVariables;
+    const std::vector<ZavorizVariable> added = saved.back().calendarConfiguration->selectedVariables;
     ASSERT_EQ(added.size(), 2u);
     EXPECT_EQ(added[0].name, QStringLiteral("garmin.activity.steps"));
     EXPECT_EQ(added[1].position, 1);
