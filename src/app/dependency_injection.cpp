@@ -40,6 +40,7 @@
 #include "home/home_page_controller.h"
 #include "app/metric_query_services.h"
 #include "common_components/graph/graph_with_data_query_controller.h"
+#include "common_components/widget_metric_query.h"
 #include "core/zavoriz_metric_query.h"
 #include "platform/icloud_documents.h"
 #include "sleep/sleep_charts_controller.h"
@@ -204,12 +205,21 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
                 return zavorizMetricQuery(metricQueryContextFromRegistry(registry), variables, range, options);
             });
     });
-    // The reads of the calendar and list widgets: the metric query with day combining, tags,
-    // recorded and planned sessions.
+    // The metric query of the other dashboard widgets, with the options each kind asks for.
+    registry.registerLazy<WidgetMetricQuery>([&registry] {
+        return std::make_shared<WidgetMetricQuery>(
+            [&registry](const QStringList &variables, const DateTimeRange &range, const MetricQueryOptions &options) {
+                return zavorizMetricQuery(metricQueryContextFromRegistry(registry), variables, range, options);
+            });
+    });
+    // The reads of the calendar and list widgets: the widgets' metric query, tags, recorded and
+    // planned sessions.
     registry.registerLazy<WidgetDataSources>([&registry] {
-        return std::make_shared<WidgetDataSources>(widgetDataSourcesFor(
-            registry.get<ZavorizDatabase>(), metricQueryContextFromRegistry(registry),
-            registry.find<AbstractPlannedTrainingSessionRepository>()));
+        WidgetDataSources sources = widgetDataSourcesFor(registry.get<ZavorizDatabase>(), metricQueryContextFromRegistry(registry),
+                                                         registry.find<AbstractPlannedTrainingSessionRepository>());
+        if (WidgetMetricQuery *query = registry.find<WidgetMetricQuery>())
+            sources.metricQuery = *query;
+        return std::make_shared<WidgetDataSources>(std::move(sources));
     });
     // 16 SettingsController, lazy: loads the settings when first asked for.
     registry.registerLazy<SettingsController>([&registry] { return std::make_shared<SettingsController>(registry); });

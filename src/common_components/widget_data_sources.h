@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/value.h"
+#include "common_components/widget_metric_query.h"
 #include "core/zavoriz_metric_query.h"
 #include "planning/sessions/planned_training_session.h"
 #include "tags/tag_model.h"
@@ -23,9 +24,7 @@ class ZavorizDatabase;
 // their own. A source left empty reads nothing (an empty answer). Any thread may call them;
 // each future finishes on a worker thread.
 struct WidgetDataSources {
-    std::function<QFuture<ValueList>(const QStringList &variables, const DateTimeRange &range,
-                                     const MetricQueryOptions &options)>
-        metricQuery;
+    WidgetMetricQuery metricQuery;
     std::function<QFuture<std::vector<TagModel>>(const QDateTime &start, const QDateTime &end)> tagsForDateRange;
     std::function<QFuture<std::vector<TagModel>>(const QStringList &sessionIds)> tagsForSessions;
     // Rows of the recorded sessions starting in the range, with the asked training variables.

@@ -13,6 +13,16 @@
 #include "common_components/data_table/views/data_table_with_query.h"
 #include "common_components/widget_data_sources.h"
 #include "common_components/graph/views/graph_with_data_query.h"
+#include "common_components/clock_graph/clock_graph_with_query_controller.h"
+#include "common_components/clock_graph/views/clock_graph_editor.h"
+#include "common_components/clock_graph/views/clock_graph_with_query.h"
+#include "common_components/progress/progress_bar_controller.h"
+#include "common_components/progress/views/progress_bar.h"
+#include "common_components/progress/views/progress_bar_editor.h"
+#include "common_components/query/text_query_widget_controller.h"
+#include "common_components/query/views/text_query_editor.h"
+#include "common_components/query/views/text_query_widget.h"
+#include "common_components/widget_metric_query.h"
 #include "home/home_page_controller.h"
 #include "home/widgets/graph_widget_controller.h"
 #include "home/widgets/views/onboarding_widget.h"
@@ -82,6 +92,31 @@ ZavorizWidgetKind controllerKind(std::function<std::shared_ptr<Controller>(const
     kind.createEditor = [editor](const ZavorizWidget &widget, const QString &) -> QWidget * {
         auto *typed = dynamic_cast<Controller *>(ensureWidgetController(widget, ServiceRegistry::instance()));
         return typed ? editor(widget, *typed) : nullptr;
+// The registered metric query of the widget controllers; one without rows when there is none.
+WidgetMetricQuery widgetMetricQuery(ServiceRegistry &registry)
+{
+    WidgetMetricQuery *query = registry.find<WidgetMetricQuery>();
+    return query ? *query : emptyWidgetMetricQuery();
+}
+
+// A controller check for the kinds whose controller is of class T.
+template <typename T> std::function<bool(const AbstractZavorizWidgetController &)> ownedBy()
+{
+    return [](const AbstractZavorizWidgetController &controller) { return dynamic_cast<const T *>(&controller) != nullptr; };
+}
+
+ZavorizWidgetKind valueWidgetKind()
+{
+    ZavorizWidgetKind kind;
+    kind.createController = [](const ZavorizWidget &widget, ServiceRegistry &registry) {
+        return std::make_shared<TextQueryWidgetController>(widget, widgetMetricQuery(registry));
+    };
+    kind.ownsController = ownedBy<TextQueryWidgetController>();
+    kind.createView = [](const ZavorizWidget &, AbstractZavorizWidgetController *controller, bool) -> QWidget * {
+        return new TextQueryWidget(dynamic_cast<TextQueryWidgetController *>(controller));
+    };
+    kind.createEditor = [](const ZavorizWidget &widget, const QString &) -> QWidget * {
+        return new TextQueryEditor(widget, ServiceRegistry::instance());
     };
     return kind;
 }
@@ -123,6 +158,37 @@ ZavorizWidgetKind dataTableWidgetKind()
         [](const ZavorizWidget &widget, DataTableWithDataQueryController &controller) -> QWidget * {
             return new DataTableWidgetEditor(widget, dataTableDomainOf(widget.type), controller, dashboardSaver());
         });
+// Both shapes of progress bar share the controller, the view and the editor.
+ZavorizWidgetKind progressBarWidgetKind()
+{
+    ZavorizWidgetKind kind;
+    kind.createController = [](const ZavorizWidget &widget, ServiceRegistry &registry) {
+        return std::make_shared<ProgressBarController>(widget, widgetMetricQuery(registry));
+    };
+    kind.ownsController = ownedBy<ProgressBarController>();
+    kind.createView = [](const ZavorizWidget &, AbstractZavorizWidgetController *controller, bool) -> QWidget * {
+        return new ProgressBar(dynamic_cast<ProgressBarController *>(controller));
+    };
+    kind.createEditor = [](const ZavorizWidget &widget, const QString &) -> QWidget * {
+        return new ProgressBarEditor(widget, ServiceRegistry::instance());
+    };
+    return kind;
+}
+
+ZavorizWidgetKind clockGraphWidgetKind()
+{
+    ZavorizWidgetKind kind;
+    kind.createController = [](const ZavorizWidget &widget, ServiceRegistry &registry) {
+        return std::make_shared<ClockGraphWithQueryController>(widget, widgetMetricQuery(registry));
+    };
+    kind.ownsController = ownedBy<ClockGraphWithQueryController>();
+    kind.createView = [](const ZavorizWidget &, AbstractZavorizWidgetController *controller, bool) -> QWidget * {
+        return new ClockGraphWithQuery(dynamic_cast<ClockGraphWithQueryController *>(controller));
+    };
+    kind.createEditor = [](const ZavorizWidget &widget, const QString &) -> QWidget * {
+        return new ClockGraphEditor(widget, ServiceRegistry::instance());
+    };
+    return kind;
 }
 
 ZavorizWidgetKind onboardingWidgetKind()
@@ -156,6 +222,10 @@ const std::vector<std::pair<ZavorizWidgetType, ZavorizWidgetKind>> &zavorizWidge
         {ZavorizWidgetType::TrainingList, dataTableWidgetKind()},
         {ZavorizWidgetType::SleepList, dataTableWidgetKind()},
         {ZavorizWidgetType::DragTarget, dragTargetWidgetKind()},
+        {ZavorizWidgetType::QueryValue, valueWidgetKind()},
+        {ZavorizWidgetType::ProgressBar, progressBarWidgetKind()},
+        {ZavorizWidgetType::CircularProgressBar, progressBarWidgetKind()},
+        {ZavorizWidgetType::ClockGraph, clockGraphWidgetKind()},
     };
     return kinds;
 }
