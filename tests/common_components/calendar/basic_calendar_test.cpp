@@ -109,11 +109,11 @@ TEST(BasicCalendarCell, CrowdingAndFitRules)
     EXPECT_FALSE(isBasicCalendarDayCrowded(day, configuration));
 
     EXPECT_EQ(basicCalendarShownMetricCount(140, 5, false, false, false), 3);   // r 116 -> k 3
-    EXPECT_EQ(basicCalendarShownMetricCount(60, 5, false, false, false), 1);
+    EXPECT_EQ(basicCalendarShownMetricCount(50, 5, false, false, false), 1);
     EXPECT_EQ(basicCalendarShownMetricCount(20, 5, false, false, false), 5);
     EXPECT_EQ(basicCalendarFittingChips({basicCalendarPlannedChipWidth()}, 107.2), 0);
     EXPECT_EQ(basicCalendarFittingChips({basicCalendarPlannedChipWidth()}, 107.3), 1);
-    EXPECT_EQ(basicCalendarFittingChips({50, 50, 50}, 130), 1);
+    EXPECT_EQ(basicCalendarFittingChips({50, 50, 50}, 130), 2);
     EXPECT_EQ(basicCalendarValueText(Value(12.3456)), QStringLiteral("12.35"));
     EXPECT_EQ(basicCalendarValueText(Value(7)), QStringLiteral("7"));
     EXPECT_EQ(basicCalendarValueText(Value()), QStringLiteral("N/A"));

@@ -92,6 +92,10 @@ ZavorizWidgetKind controllerKind(std::function<std::shared_ptr<Controller>(const
     kind.createEditor = [editor](const ZavorizWidget &widget, const QString &) -> QWidget * {
         auto *typed = dynamic_cast<Controller *>(ensureWidgetController(widget, ServiceRegistry::instance()));
         return typed ? editor(widget, *typed) : nullptr;
+    };
+    return kind;
+}
+
 // The registered metric query of the widget controllers; one without rows when there is none.
 WidgetMetricQuery widgetMetricQuery(ServiceRegistry &registry)
 {
@@ -158,6 +162,8 @@ ZavorizWidgetKind dataTableWidgetKind()
         [](const ZavorizWidget &widget, DataTableWithDataQueryController &controller) -> QWidget * {
             return new DataTableWidgetEditor(widget, dataTableDomainOf(widget.type), controller, dashboardSaver());
         });
+}
+
 // Both shapes of progress bar share the controller, the view and the editor.
 ZavorizWidgetKind progressBarWidgetKind()
 {
