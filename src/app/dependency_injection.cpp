@@ -41,6 +41,7 @@
 #include "data/icloud_backup_service.h"
 #include "filter/file_zavoriz_filter_repository.h"
 #include "common_components/abstract_zavoriz_widget_controller.h"
+#include "common_components/widget_data_sources.h"
 #include "home/home_page_controller.h"
 #include "app/metric_query_services.h"
 #include "common_components/graph/graph_with_data_query_controller.h"
@@ -215,6 +216,15 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
             [&registry](const QStringList &variables, const DateTimeRange &range, const MetricQueryOptions &options) {
                 return zavorizMetricQuery(metricQueryContextFromRegistry(registry), variables, range, options);
             });
+    });
+    // The reads of the calendar and list widgets: the widgets' metric query, tags, recorded and
+    // planned sessions.
+    registry.registerLazy<WidgetDataSources>([&registry] {
+        WidgetDataSources sources = widgetDataSourcesFor(registry.get<ZavorizDatabase>(), metricQueryContextFromRegistry(registry),
+                                                         registry.find<AbstractPlannedTrainingSessionRepository>());
+        if (WidgetMetricQuery *query = registry.find<WidgetMetricQuery>())
+            sources.metricQuery = *query;
+        return std::make_shared<WidgetDataSources>(std::move(sources));
     });
     // 16 SettingsController, lazy: loads the settings when first asked for.
     registry.registerLazy<SettingsController>([&registry] { return std::make_shared<SettingsController>(registry); });

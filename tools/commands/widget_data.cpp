@@ -33,6 +33,10 @@ const std::vector<std::pair<ZavorizWidgetType, WidgetDataStep>> &widgetDataKinds
         {ZavorizWidgetType::ProgressBar, progressBarWidgetData},
         {ZavorizWidgetType::CircularProgressBar, progressBarWidgetData},
         {ZavorizWidgetType::ClockGraph, clockGraphWidgetData},
+        {ZavorizWidgetType::ProgressCalendar, progressCalendarWidgetData},
+        {ZavorizWidgetType::BasicCalendar, basicCalendarWidgetData},
+        {ZavorizWidgetType::TrainingList, dataTableWidgetData},
+        {ZavorizWidgetType::SleepList, dataTableWidgetData},
     };
     return kinds;
 }

@@ -38,5 +38,8 @@ using WidgetDataStep = Value (*)(const WidgetDataRequest &request);
 Value queryValueWidgetData(const WidgetDataRequest &request);
 Value progressBarWidgetData(const WidgetDataRequest &request);
 Value clockGraphWidgetData(const WidgetDataRequest &request);
+Value progressCalendarWidgetData(const WidgetDataRequest &request);
+Value basicCalendarWidgetData(const WidgetDataRequest &request);
+Value dataTableWidgetData(const WidgetDataRequest &request);
 
 }  // namespace zavoriz::tool

@@ -2,6 +2,16 @@
 
 #include "app/service_registry.h"
 #include "common_components/abstract_zavoriz_widget_controller.h"
+#include "common_components/calendar/basic_calendar_query_controller.h"
+#include "common_components/calendar/progress_calendar_with_query_controller.h"
+#include "common_components/calendar/views/basic_calendar_editor.h"
+#include "common_components/calendar/views/basic_calendar_widget.h"
+#include "common_components/calendar/views/edit_progress_calendar.h"
+#include "common_components/calendar/views/progress_calendar_with_query.h"
+#include "common_components/data_table/data_table_with_data_query_controller.h"
+#include "common_components/data_table/views/data_table_widget_editor.h"
+#include "common_components/data_table/views/data_table_with_query.h"
+#include "common_components/widget_data_sources.h"
 #include "common_components/graph/views/graph_with_data_query.h"
 #include "common_components/clock_graph/clock_graph_with_query_controller.h"
 #include "common_components/clock_graph/views/clock_graph_editor.h"
@@ -47,6 +57,45 @@ ZavorizWidgetKind graphWidgetKind()
     return kind;
 }
 
+WidgetDataSources widgetDataSources(ServiceRegistry &registry)
+{
+    WidgetDataSources *sources = registry.find<WidgetDataSources>();
+    return sources ? *sources : WidgetDataSources{};
+}
+
+// Saves an edited record into the open dashboard.
+std::function<void(const ZavorizWidget &)> dashboardSaver()
+{
+    return [](const ZavorizWidget &widget) {
+        if (HomePageController *home = ServiceRegistry::instance().find<HomePageController>())
+            home->modifyWidget(widget);
+    };
+}
+
+// The kind whose controller is of class Controller and whose view and editor take it.
+template <typename Controller>
+ZavorizWidgetKind controllerKind(std::function<std::shared_ptr<Controller>(const ZavorizWidget &widget, WidgetDataSources sources)> create,
+                                 std::function<QWidget *(Controller &controller, bool isFullScreen)> view,
+                                 std::function<QWidget *(const ZavorizWidget &widget, Controller &controller)> editor)
+{
+    ZavorizWidgetKind kind;
+    kind.createController = [create](const ZavorizWidget &widget, ServiceRegistry &registry) {
+        return std::static_pointer_cast<AbstractZavorizWidgetController>(create(widget, widgetDataSources(registry)));
+    };
+    kind.ownsController = [](const AbstractZavorizWidgetController &controller) {
+        return dynamic_cast<const Controller *>(&controller) != nullptr;
+    };
+    kind.createView = [view](const ZavorizWidget &, AbstractZavorizWidgetController *controller, bool isFullScreen) -> QWidget * {
+        auto *typed = dynamic_cast<Controller *>(controller);
+        return typed ? view(*typed, isFullScreen) : nullptr;
+    };
+    kind.createEditor = [editor](const ZavorizWidget &widget, const QString &) -> QWidget * {
+        auto *typed = dynamic_cast<Controller *>(ensureWidgetController(widget, ServiceRegistry::instance()));
+        return typed ? editor(widget, *typed) : nullptr;
+    };
+    return kind;
+}
+
 // The registered metric query of the widget controllers; one without rows when there is none.
 WidgetMetricQuery widgetMetricQuery(ServiceRegistry &registry)
 {
@@ -74,6 +123,45 @@ ZavorizWidgetKind valueWidgetKind()
         return new TextQueryEditor(widget, ServiceRegistry::instance());
     };
     return kind;
+}
+
+ZavorizWidgetKind progressCalendarWidgetKind()
+{
+    return controllerKind<ProgressCalendarWithQueryController>(
+        [](const ZavorizWidget &widget, WidgetDataSources sources) {
+            return std::make_shared<ProgressCalendarWithQueryController>(widget, std::move(sources));
+        },
+        [](ProgressCalendarWithQueryController &controller, bool) -> QWidget * {
+            return new ProgressCalendarWithQuery(controller);
+        },
+        [](const ZavorizWidget &widget, ProgressCalendarWithQueryController &controller) -> QWidget * {
+            return new EditProgressCalendar(widget, controller, dashboardSaver());
+        });
+}
+
+ZavorizWidgetKind basicCalendarWidgetKind()
+{
+    return controllerKind<BasicCalendarQueryController>(
+        [](const ZavorizWidget &widget, WidgetDataSources sources) {
+            return std::make_shared<BasicCalendarQueryController>(widget, std::move(sources));
+        },
+        [](BasicCalendarQueryController &controller, bool) -> QWidget * { return new BasicCalendarWidget(controller); },
+        [](const ZavorizWidget &widget, BasicCalendarQueryController &controller) -> QWidget * {
+            return new BasicCalendarEditor(widget, controller, dashboardSaver());
+        });
+}
+
+ZavorizWidgetKind dataTableWidgetKind()
+{
+    return controllerKind<DataTableWithDataQueryController>(
+        [](const ZavorizWidget &widget, WidgetDataSources sources) {
+            return std::make_shared<DataTableWithDataQueryController>(dataTableDomainOf(widget.type), widget,
+                                                                      std::move(sources));
+        },
+        [](DataTableWithDataQueryController &controller, bool) -> QWidget * { return new DataTableWithQuery(controller); },
+        [](const ZavorizWidget &widget, DataTableWithDataQueryController &controller) -> QWidget * {
+            return new DataTableWidgetEditor(widget, dataTableDomainOf(widget.type), controller, dashboardSaver());
+        });
 }
 
 // Both shapes of progress bar share the controller, the view and the editor.
@@ -135,6 +223,10 @@ const std::vector<std::pair<ZavorizWidgetType, ZavorizWidgetKind>> &zavorizWidge
     static const std::vector<std::pair<ZavorizWidgetType, ZavorizWidgetKind>> kinds{
         {ZavorizWidgetType::Graph, graphWidgetKind()},
         {ZavorizWidgetType::Onboarding, onboardingWidgetKind()},
+        {ZavorizWidgetType::ProgressCalendar, progressCalendarWidgetKind()},
+        {ZavorizWidgetType::BasicCalendar, basicCalendarWidgetKind()},
+        {ZavorizWidgetType::TrainingList, dataTableWidgetKind()},
+        {ZavorizWidgetType::SleepList, dataTableWidgetKind()},
         {ZavorizWidgetType::DragTarget, dragTargetWidgetKind()},
         {ZavorizWidgetType::QueryValue, valueWidgetKind()},
         {ZavorizWidgetType::ProgressBar, progressBarWidgetKind()},

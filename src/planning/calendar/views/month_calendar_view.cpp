@@ -8,6 +8,7 @@
 #include "planning/calendar/planning_calendar_style.h"
 #include "planning/calendar/planning_drag_payload.h"
 #include "planning/calendar/planning_hover_state.h"
+#include "planning/calendar/views/training_session_calendar_widget.h"
 #include "planning/state/planning_state.h"
 
 #include <QDragEnterEvent>
@@ -239,15 +240,11 @@ void MonthCalendarView::paintEvent(QPaintEvent *)
                 p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                            QFontMetricsF(blockFont).elidedText(t.title, Qt::ElideRight, text.width()));
             } else {
-                const QColor color = sportColor(b.recorded->type);
-                paintRoundedBox(p, b.rect, 3, withOpacity(color, 0.18), Qt::transparent, 0);
-                p.fillRect(QRectF(b.rect.left(), b.rect.top() + 2, 2.5, b.rect.height() - 4), color);
-                p.setFont(recordedFont);
-                p.setPen(withOpacity(theme.onSurface, 0.85));
-                const QString label = QStringLiteral("%1 · %2 min").arg(b.recorded->type).arg(b.recorded->durationSeconds / 60);
-                const QRectF text(b.rect.left() + 6, b.rect.top(), b.rect.width() - 8, b.rect.height());
-                p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                           QFontMetricsF(recordedFont).elidedText(label, Qt::ElideRight, text.width()));
+                SessionBlockContent content;
+                content.type = b.recorded->type;
+                content.startTime = b.recorded->startTime.toLocalTime();
+                content.durationSeconds = b.recorded->durationSeconds;
+                paintSessionBlock(p, b.rect, content, true, recordedFont);
             }
         }
         const QString more = moreMarker(day);

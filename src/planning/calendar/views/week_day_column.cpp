@@ -4,6 +4,7 @@
 #include "common_components/material_icons.h"
 #include "common_components/views/kit_paint.h"
 #include "planning/calendar/planning_drag_payload.h"
+#include "planning/calendar/views/training_session_calendar_widget.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -15,16 +16,6 @@
 #include <QPixmap>
 
 namespace zavoriz {
-namespace {
-
-QString weekColumnDuration(qint64 seconds)
-{
-    const qint64 minutes = seconds / 60;
-    return minutes >= 60 ? QStringLiteral("%1h %2m").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'))
-                         : QStringLiteral("%1 min").arg(minutes);
-}
-
-}  // namespace
 
 WeekDayColumn::WeekDayColumn(const QDate &date, const TimeSlotInfo &info, QList<CalendarPlannedSessionItem> planned,
                              QList<CalendarTrainingSessionItem> recorded, QList<TrainingSessionTemplate> templates,
@@ -193,28 +184,14 @@ void WeekDayColumn::paintPlanned(QPainter &p, const Block &b, bool hovered) cons
 
 void WeekDayColumn::paintRecorded(QPainter &p, const Block &b) const
 {
-    const ThemeColors &theme = currentTheme();
-    const QColor color = sportColor(b.recorded->type);
-    const QRectF box = b.rect.adjusted(1, 1, -1, -1);
-    paintRoundedBox(p, box, 4, withOpacity(theme.surface, 0.85), withOpacity(color, 0.8), 1);
-    p.fillRect(QRectF(box.left(), box.top() + 2, 3, box.height() - 4), color);
-    QFont font = this->font();
-    font.setPixelSize(m_info.slotHeight >= 40 ? 11 : 9);
-    p.setFont(font);
-    const QFontMetricsF metrics(font);
-    const QRectF content = box.adjusted(7, 2, -3, -2);
-    QString line = b.recorded->type;
-    QString detail = weekColumnDuration(b.recorded->durationSeconds);
+    SessionBlockContent content;
+    content.type = b.recorded->type;
+    content.startTime = b.recorded->startTime.toLocalTime();
+    content.durationSeconds = b.recorded->durationSeconds;
+    content.heartRate = b.recorded->hrAverage;
     if (b.recorded->distance)
-        detail += QStringLiteral(" · %1 km").arg(*b.recorded->distance / 1000.0, 0, 'f', 1);
-    p.setPen(theme.onSurface);
-    p.drawText(QRectF(content.left(), content.top(), content.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               metrics.elidedText(line, Qt::ElideRight, content.width()));
-    if (content.height() >= metrics.height() * 2) {
-        p.setPen(withOpacity(theme.onSurface, 0.65));
-        p.drawText(QRectF(content.left(), content.top() + metrics.height(), content.width(), metrics.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(detail, Qt::ElideRight, content.width()));
-    }
+        content.distance = *b.recorded->distance / 1000.0;
+    paintSessionBlock(p, b.rect.adjusted(1, 1, -1, -1), content, false, font());
 }
 
 void WeekDayColumn::setHoveredSlot(std::optional<int> slot)

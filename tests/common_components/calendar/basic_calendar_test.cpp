@@ -1,0 +1,158 @@
+#include "common_components/calendar/basic_calendar_data.h"
+#include "common_components/calendar/basic_calendar_query_controller.h"
+#include "utils/future_chain.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+namespace zavoriz {
+namespace {
+
+const DateTimeRange kMarch{QDateTime(QDate(2025, 3, 1), QTime(0, 0)), QDateTime(QDate(2025, 3, 31), QTime(0, 0))};
+
+Value sessionRow(const char *id, const QDateTime &start, Value duration, const char *type = "Running")
+{
+    Value row = Value::map({{"garmin.training.id", id},
+                            {"garmin.training.type", type},
+                            {"garmin.training.start_time", Value(start)},
+                            {"garmin.training.distance", 12300.0}});
+    if (!duration.isNull())
+        row["garmin.training.duration"] = duration;
+    return row;
+}
+
+ZavorizVariable metric(const char *variable, const char *name)
+{
+    ZavorizVariable v;
+    v.key = QString::fromLatin1(variable);
+    v.variable = QString::fromLatin1(variable);
+    v.name = QString::fromLatin1(name);
+    return v;
+}
+
+TEST(BasicCalendarDays, NothingToShowGivesNoDaysEvenWithTags)
+{
+    TagModel tag;
+    tag.startDay = QDateTime(QDate(2025, 3, 4), QTime(0, 0));
+    EXPECT_TRUE(buildBasicCalendarDays(kMarch, {}, {}, {}, {tag}, {}).empty());
+}
+
+TEST(BasicCalendarDays, GroupsSessionsPlansTagsAndValuesByDay)
+{
+    const ValueList sessions{sessionRow("a", QDateTime(QDate(2025, 3, 3), QTime(7, 0)), 3900),
+                             sessionRow("b", QDateTime(QDate(2025, 3, 3), QTime(18, 0)), 12.5),
+                             sessionRow("c", QDateTime(QDate(2025, 3, 5), QTime(9, 0)), Value()),
+                             Value::map({{"garmin.training.id", "no-start"}, {"garmin.training.type", "Run"}})};
+    PlannedTrainingSession late;
+    late.id = QStringLiteral("p");
+    late.scheduledDate = QDateTime(QDate(2025, 3, 31), QTime(23, 30));
+    TagModel spanning;
+    spanning.id = QStringLiteral("trip");
+    spanning.startDay = QDateTime(QDate(2025, 3, 10), QTime(0, 0));
+    spanning.endDay = QDateTime(QDate(2025, 3, 14), QTime(0, 0));
+    const ValueList metrics{Value::map({{"date", Value(QDateTime(QDate(2025, 3, 3), QTime(0, 0)))},
+                                        {"oura.sleep.score", 81}})};
+    const std::vector<BasicCalendarDayData> days =
+        buildBasicCalendarDays(kMarch, {metric("oura.sleep.score", "Sleep"), metric("garmin.activity.steps", "Steps")},
+                               sessions, {late}, {spanning}, metrics);
+    ASSERT_EQ(days.size(), 31u);
+    const BasicCalendarDayData &third = days[2];
+    ASSERT_EQ(third.trainingSessions.size(), 2u);
+    EXPECT_EQ(third.trainingSessions[0].id, QStringLiteral("b"));   // the later start first
+    EXPECT_EQ(third.trainingSessions[0].durationSeconds, 0);        // not an integer
+    EXPECT_EQ(third.trainingSessions[1].durationSeconds, 3900);
+    EXPECT_EQ(third.trainingSessions[1].name, QStringLiteral("Running"));
+    ASSERT_EQ(third.variables.size(), 2u);
+    EXPECT_EQ(third.variables[0]["name"].toQString(), QStringLiteral("Sleep"));
+    EXPECT_EQ(third.variables[0]["value"], Value(81));
+    EXPECT_EQ(third.variables[1]["value"], Value("N/A"));
+    EXPECT_EQ(days[4].trainingSessions.at(0).durationSeconds, 0);
+    EXPECT_EQ(days[9].tags.size(), 1u);
+    EXPECT_TRUE(days[10].tags.empty());
+    EXPECT_EQ(days[30].plannedSessions.size(), 1);
+    EXPECT_EQ(days[1].variables[0]["value"], Value("N/A"));
+}
+
+TEST(BasicCalendarDays, ARangeFromMidMonthCoversOnlyItsDays)
+{
+    const DateTimeRange half{QDateTime(QDate(2025, 3, 15), QTime(10, 0)), QDateTime(QDate(2025, 3, 31), QTime(0, 0))};
+    const std::vector<BasicCalendarDayData> days = buildBasicCalendarDays(half, {metric("a.b.c", "C")}, {}, {}, {}, {});
+    ASSERT_EQ(days.size(), 17u);
+    EXPECT_EQ(days.front().date, half.start);
+}
+
+TEST(BasicCalendarGrid, StartsOnTheWeekDayAndLabelsIsoWeeks)
+{
+    EXPECT_EQ(basicCalendarGridStart(QDate(2026, 2, 1), false), QDate(2026, 2, 1));
+    EXPECT_EQ(basicCalendarGridStart(QDate(2026, 1, 1), true), QDate(2025, 12, 29));
+    EXPECT_EQ(basicCalendarWeekLabel(QDate(2026, 1, 5)), QStringLiteral("W2"));
+    EXPECT_EQ(basicCalendarWeekLabel(QDate(2026, 1, 12)), QStringLiteral("W3"));
+    EXPECT_EQ(basicCalendarWeekLabel(QDate(2026, 1, 4)), QStringLiteral("W1"));
+    EXPECT_EQ(basicCalendarWeekLabel(QDate(2025, 12, 29)), QStringLiteral("W1"));
+    EXPECT_EQ(basicCalendarWeekLabel(QDate(2023, 1, 1)), QStringLiteral("W52"));
+    const DateTimeRange january{QDateTime(QDate(2025, 1, 1), QTime(0, 0)), QDateTime(QDate(2025, 1, 31), QTime(0, 0))};
+    EXPECT_EQ(basicCalendarNeighbourMonth(january, false).start, QDateTime(QDate(2024, 12, 1), QTime(0, 0)));
+    EXPECT_EQ(basicCalendarNeighbourMonth(january, false).end, QDateTime(QDate(2024, 12, 31), QTime(0, 0)));
+}
+
+TEST(BasicCalendarCell, CrowdingAndFitRules)
+{
+    BasicCalendarDayData day;
+    day.variables = {Value::map({{"name", "a"}, {"value", 1}})};
+    day.trainingSessions.resize(1);
+    CalendarConfiguration configuration;
+    EXPECT_FALSE(isBasicCalendarDayCrowded(day, configuration));
+    day.plannedSessions.resize(1);
+    EXPECT_TRUE(isBasicCalendarDayCrowded(day, configuration));
+    configuration.showCompletedSessions = false;
+    EXPECT_FALSE(isBasicCalendarDayCrowded(day, configuration));
+
+    EXPECT_EQ(basicCalendarShownMetricCount(140, 5, false, false, false), 3);   // r 116 -> k 3
+    EXPECT_EQ(basicCalendarShownMetricCount(50, 5, false, false, false), 1);
+    EXPECT_EQ(basicCalendarShownMetricCount(20, 5, false, false, false), 5);
+    EXPECT_EQ(basicCalendarFittingChips({basicCalendarPlannedChipWidth()}, 107.2), 0);
+    EXPECT_EQ(basicCalendarFittingChips({basicCalendarPlannedChipWidth()}, 107.3), 1);
+    EXPECT_EQ(basicCalendarFittingChips({50, 50, 50}, 130), 2);
+    EXPECT_EQ(basicCalendarValueText(Value(12.3456)), QStringLiteral("12.35"));
+    EXPECT_EQ(basicCalendarValueText(Value(7)), QStringLiteral("7"));
+    EXPECT_EQ(basicCalendarValueText(Value()), QStringLiteral("N/A"));
+}
+
+TEST(BasicCalendarController, LoadsTheRecordsMonthAndDropsOlderLoads)
+{
+    QList<std::shared_ptr<QPromise<ValueList>>> pending;
+    WidgetDataSources sources;
+    sources.trainingSessions = [&pending](const QDateTime &, const QDateTime &, const QStringList &) {
+        auto promise = std::make_shared<QPromise<ValueList>>();
+        promise->start();
+        pending << promise;
+        return promise->future();
+    };
+    sources.plannedSessions = [](const QDateTime &, const QDateTime &) {
+        return failedFuture<QList<PlannedTrainingSession>>(std::make_exception_ptr(std::runtime_error("unreadable")));
+    };
+    ZavorizWidget widget;
+    widget.id = QStringLiteral("basic");
+    widget.type = ZavorizWidgetType::BasicCalendar;
+    widget.timeRange.start = kMarch.start;
+    widget.timeRange.end = kMarch.end;
+    widget.timeRange.quickSelection = ZavorizWidgetTimeRangeQuickSelection::Custom;
+    BasicCalendarQueryController controller(widget, sources);
+    controller.updateWidget(widget);
+    controller.onDateRangeChanged(basicCalendarNeighbourMonth(controller.dateRange(), true));
+    ASSERT_EQ(pending.size(), 2);
+    pending[1]->addResult(ValueList{sessionRow("april", QDateTime(QDate(2025, 4, 2), QTime(7, 0)), 60)});
+    pending[1]->finish();
+    for (int i = 0; i < 40 && controller.isLoading(); ++i)
+        QSignalSpy(&controller, &BasicCalendarQueryController::stateChanged).wait(50);
+    pending[0]->addResult(ValueList{sessionRow("march", QDateTime(QDate(2025, 3, 2), QTime(7, 0)), 60)});
+    pending[0]->finish();
+    QSignalSpy(&controller, &BasicCalendarQueryController::stateChanged).wait(100);
+    ASSERT_EQ(controller.days().size(), 30u);
+    EXPECT_EQ(controller.days()[1].trainingSessions.at(0).id, QStringLiteral("april"));
+    EXPECT_FALSE(controller.isLoading());
+}
+
+}  // namespace
+}  // namespace zavoriz

@@ -1,0 +1,197 @@
+#include "app/theme/views/application_theme.h"
+#include "common_components/calendar/basic_calendar_query_controller.h"
+#include "common_components/calendar/views/basic_calendar_day.h"
+#include "common_components/calendar/views/basic_calendar_editor.h"
+#include "common_components/calendar/views/basic_calendar_widget.h"
+#include "support/test_support.h"
+#include "utils/future_chain.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSignalSpy>
+
+namespace zavoriz {
+namespace {
+
+ZavorizWidget basicWidget(const QDate &month, bool startOnMonday)
+{
+    ZavorizWidget widget;
+    widget.id = QStringLiteral("basic");
+    widget.type = ZavorizWidgetType::BasicCalendar;
+    widget.timeRange.start = QDateTime(QDate(month.year(), month.month(), 1), QTime(0, 0));
+    widget.timeRange.end = QDateTime(QDate(month.year(), month.month(), month.daysInMonth()), QTime(0, 0));
+    widget.timeRange.quickSelection = ZavorizWidgetTimeRangeQuickSelection::Custom;
+    CalendarConfiguration configuration;
+    configuration.startOnMonday = startOnMonday;
+    ZavorizVariable sleep;
+    sleep.key = QStringLiteral("k1");
+    sleep.variable = QStringLiteral("oura.sleep.score");
+    sleep.name = QStringLiteral("Sleep");
+    configuration.selectedVariables = {sleep};
+    widget.calendarConfiguration = configuration;
+    return widget;
+}
+
+WidgetDataSources basicSampleSources()
+{
+    WidgetDataSources sources;
+    sources.trainingSessions = [](const QDateTime &start, const QDateTime &, const QStringList &) {
+        const QDate first = start.date();
+        ValueList rows;
+        for (int day : {2, 5, 5, 9, 16, 23}) {
+            rows.push_back(Value::map({{"garmin.training.id", QStringLiteral("s%1-%2").arg(day).arg(rows.size())},
+                                       {"garmin.training.type", day == 5 && rows.size() == 2 ? "Cycling" : "Running"},
+                                       {"garmin.training.start_time", Value(QDateTime(first.addDays(day - 1), QTime(7, 30)))},
+                                       {"garmin.training.duration", 3900}}));
+        }
+        return readyFuture(rows);
+    };
+    sources.plannedSessions = [](const QDateTime &start, const QDateTime &) {
+        PlannedTrainingSession planned;
+        planned.id = QStringLiteral("p");
+        planned.templateId = QStringLiteral("tempo");
+        planned.scheduledDate = QDateTime(start.date().addDays(11), QTime(18, 0));
+        PlannedTrainingSession done = planned;
+        done.status = PlannedSessionStatus::Completed;
+        done.scheduledDate = QDateTime(start.date().addDays(4), QTime(6, 0));
+        return readyFuture(QList<PlannedTrainingSession>{planned, done});
+    };
+    sources.tagsForDateRange = [](const QDateTime &start, const QDateTime &) {
+        TagModel tag;
+        tag.id = QStringLiteral("t");
+        tag.tagTypeCode = QStringLiteral("sick");
+        tag.color = QStringLiteral("4294198070");
+        tag.startDay = QDateTime(start.date().addDays(8), QTime(0, 0));
+        return readyFuture(std::vector<TagModel>{tag});
+    };
+    sources.metricQuery = [](const QStringList &, const DateTimeRange &range, const MetricQueryOptions &) {
+        ValueList rows;
+        for (QDate day = range.start.date(); day <= range.end.date(); day = day.addDays(3))
+            rows.push_back(Value::map({{"date", Value(QDateTime(day, QTime(0, 0)))}, {"oura.sleep.score", 70.0 + day.day() / 3.0}}));
+        return readyFuture(rows);
+    };
+    return sources;
+}
+
+void waitBasicLoaded(BasicCalendarQueryController &controller)
+{
+    QApplication::processEvents();
+    for (int i = 0; i < 40 && controller.isLoading(); ++i)
+        QSignalSpy(&controller, &BasicCalendarQueryController::stateChanged).wait(50);
+    QApplication::processEvents();
+}
+
+TEST(BasicCalendarWidget, DrawsTheMonthWithIsoWeekLabelsInBothThemes)
+{
+    for (const bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        const ZavorizWidget widget = basicWidget(QDate(2026, 1, 1), true);
+        BasicCalendarQueryController controller(widget, basicSampleSources());
+        BasicCalendarWidget view(controller);
+        view.resize(1180, 640);
+        controller.updateWidget(widget);
+        waitBasicLoaded(controller);
+        EXPECT_EQ(view.title(), QLocale().toString(QDate(2026, 1, 1), QStringLiteral("MMMM yyyy")));
+        EXPECT_EQ(view.weekLabels(), (QStringList{"W1", "W2", "W3", "W4", "W5", "W6"}));
+        EXPECT_EQ(view.weekdayHeaders().value(0), QStringLiteral("Mon"));
+        ASSERT_EQ(view.dayCells().size(), 31u);
+        EXPECT_EQ(view.dayCells()[4]->day().trainingSessions.size(), 2u);
+        EXPECT_FALSE(testing::saveScreenshot(view, QStringLiteral("widget_basicCalendar_month_%1")
+                                                       .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))
+                         .isEmpty());
+    }
+}
+
+TEST(BasicCalendarWidget, SundayWeeksAndStepsBackOverTheYear)
+{
+    const ZavorizWidget widget = basicWidget(QDate(2025, 1, 1), false);
+    BasicCalendarQueryController controller(widget, basicSampleSources());
+    BasicCalendarWidget view(controller);
+    view.resize(700, 500);
+    controller.updateWidget(widget);
+    waitBasicLoaded(controller);
+    EXPECT_EQ(view.weekdayHeaders().value(0), QStringLiteral("Sun"));
+    view.navigateMonth(false);
+    waitBasicLoaded(controller);
+    EXPECT_FALSE(controller.navigatingForward());
+    EXPECT_EQ(controller.dateRange().start, QDateTime(QDate(2024, 12, 1), QTime(0, 0)));
+    EXPECT_EQ(view.dayCells().size(), 31u);
+}
+
+TEST(BasicCalendarDay, ExpandsOnHoverOnlyWhenCrowdedAndListsTheDayMenu)
+{
+    const ZavorizWidget widget = basicWidget(QDate(2026, 1, 1), true);
+    BasicCalendarQueryController controller(widget, basicSampleSources());
+    BasicCalendarDayData quiet;
+    quiet.date = QDateTime(QDate(2026, 1, 2), QTime(0, 0));
+    quiet.variables = {Value::map({{"name", "Sleep"}, {"value", 12.3456}})};
+    quiet.trainingSessions = {CalendarTrainingSession{"s", "Running", QDateTime(QDate(2026, 1, 2), QTime(7, 30)), 3900, "Running", {}, {}}};
+    BasicCalendarDay day(controller, QDate(2026, 1, 2), quiet);
+    day.resize(170, 120);
+    day.setHovered(true);
+    EXPECT_FALSE(day.isExpanded());
+    EXPECT_TRUE(day.shownTexts().contains(QStringLiteral("Sleep: 12.35")));
+    EXPECT_TRUE(day.shownTexts().contains(QStringLiteral("Running 07:30 (1h 5m)")));
+    const QList<ZavorizMenuItem> items = day.dayMenuItems().result();
+    ASSERT_GE(items.size(), 3);
+    EXPECT_FALSE(items[0].enabled);
+    EXPECT_EQ(items[1].label, QStringLiteral("Running - 07:30 (1h 5m)"));
+    EXPECT_EQ(items[2].label, QStringLiteral("Add Tag to Session"));
+
+    BasicCalendarDayData crowded = quiet;
+    PlannedTrainingSession planned;
+    planned.templateId = QStringLiteral("gone");
+    planned.scheduledDate = QDateTime(QDate(2026, 1, 2), QTime(18, 0));
+    crowded.plannedSessions = {planned};
+    BasicCalendarDay busy(controller, QDate(2026, 1, 2), crowded);
+    busy.resize(100, 60);
+    EXPECT_TRUE(busy.shownTexts().contains(QStringLiteral(" +1")));   // the planned chip does not fit
+    busy.setHovered(true);
+    EXPECT_TRUE(busy.isExpanded());
+    EXPECT_TRUE(busy.shownTexts().contains(QStringLiteral("Planned 18:00")));
+    const QList<ZavorizMenuItem> busyItems = busy.dayMenuItems().result();
+    EXPECT_EQ(busyItems.last().label, QStringLiteral("gone - 18:00 (scheduled)"));
+}
+
+TEST(BasicCalendarEditor, AddsRenamesResetsAndRemovesMetrics)
+{
+    ZavorizWidget widget = basicWidget(QDate(2026, 1, 1), true);
+    widget.calendarConfiguration->selectedVariables.clear();
+    BasicCalendarQueryController controller(widget, basicSampleSources());
+    controller.updateWidget(widget);
+    std::vector<ZavorizWidget> saved;
+    BasicCalendarEditor editor(widget, controller, [&saved](const ZavorizWidget &w) { saved.push_back(w); });
+    editor.addVariable(QStringLiteral("garmin.activity.steps"), QString());
+    editor.addVariable(QStringLiteral("garmin.activity.steps"), QStringLiteral("Steps"));
+    ASSERT_EQ(saved.size(), 2u);
+    const std::vector<ZavorizVariable> added = saved.back().calendarConfiguration->selectedVariables;
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_EQ(added[0].name, QStringLiteral("garmin.activity.steps"));
+    EXPECT_EQ(added[1].position, 1);
+    EXPECT_EQ(added[1].color, 0xFF2196F3u);
+    EXPECT_NE(added[0].key, added[1].key);
+    waitBasicLoaded(controller);
+    ASSERT_EQ(editor.cards().size(), 2);
+    EXPECT_FALSE(editor.cards()[0].second);   // the variable string as name: no reset button
+    EXPECT_TRUE(editor.cards()[1].second);
+    editor.resetVariableNameToDefault(added[1].key);
+    EXPECT_EQ(saved.back().calendarConfiguration->selectedVariables[1].name, QStringLiteral("garmin.activity.steps"));
+    editor.removeVariable(added[0].key);
+    ASSERT_EQ(saved.back().calendarConfiguration->selectedVariables.size(), 1u);
+    EXPECT_EQ(saved.back().calendarConfiguration->selectedVariables[0].position, 1);
+    CalendarConfiguration hidePlanned = controller.configuration();
+    hidePlanned.showPlannedSessions = false;
+    editor.saveCalendarConfiguration(hidePlanned);
+    EXPECT_FALSE(saved.back().calendarConfiguration->showPlannedSessions);
+    EXPECT_EQ(saved.back().calendarConfiguration->selectedVariables.size(), 1u);
+    waitBasicLoaded(controller);
+    editor.resize(520, 420);
+    applyApplicationTheme(false);
+    testing::saveScreenshot(editor, QStringLiteral("widget_basicCalendar_editor_light"));
+    applyApplicationTheme(true);
+    testing::saveScreenshot(editor, QStringLiteral("widget_basicCalendar_editor_dark"));
+}
+
+}  // namespace
+}  // namespace zavoriz

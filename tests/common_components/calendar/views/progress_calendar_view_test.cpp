@@ -1,0 +1,174 @@
+#include "app/theme/views/application_theme.h"
+#include "common_components/calendar/progress_calendar_with_query_controller.h"
+#include "common_components/calendar/views/edit_progress_calendar.h"
+#include "common_components/calendar/views/progress_calendar.h"
+#include "common_components/calendar/views/progress_calendar_with_query.h"
+#include "support/test_support.h"
+#include "utils/future_chain.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSignalSpy>
+
+namespace zavoriz {
+namespace {
+
+ZavorizWidget progressWidget(CalendarType type)
+{
+    ZavorizWidget widget;
+    widget.id = QStringLiteral("progress");
+    widget.type = ZavorizWidgetType::ProgressCalendar;
+    widget.queryVariable = TextQueryVariable{QStringLiteral("oura.sleep.score"), CalculationType::Sum, CalculationTimeType::Daily};
+    ProgressTarget target;
+    target.target = 100;
+    target.limitType = LimitType::MoreThan;
+    widget.progressTarget = target;
+    CalendarConfiguration configuration;
+    configuration.calendarType = type;
+    configuration.startOnMonday = true;
+    widget.calendarConfiguration = configuration;
+    return widget;
+}
+
+// Rows for every day of the asked range: a wave between 55 and 110, some days empty; a tag on
+// the 3rd of each month.
+WidgetDataSources sampleSources()
+{
+    WidgetDataSources sources;
+    sources.metricQuery = [](const QStringList &, const DateTimeRange &range, const MetricQueryOptions &) {
+        ValueList rows;
+        int i = 0;
+        for (QDate day = range.start.date(); day <= range.end.date(); day = day.addDays(1), ++i) {
+            if (i % 6 == 5)
+                continue;
+            rows.push_back(Value::map({{"date", Value(QDateTime(day, QTime(0, 0)))},
+                                       {"oura.sleep.score", 55.0 + (i * 37 % 56)}}));
+        }
+        return readyFuture(rows);
+    };
+    sources.tagsForDateRange = [](const QDateTime &start, const QDateTime &) {
+        TagModel tag;
+        tag.id = QStringLiteral("t");
+        tag.tagTypeCode = QStringLiteral("sick");
+        tag.startDay = QDateTime(QDate(start.date().year(), start.date().month(), 3), QTime(0, 0));
+        return readyFuture(std::vector<TagModel>{tag});
+    };
+    return sources;
+}
+
+void waitLoaded(ProgressCalendarWithQueryController &controller)
+{
+    for (int i = 0; i < 40 && controller.isLoading(); ++i)
+        QSignalSpy(&controller, &ProgressCalendarWithQueryController::stateChanged).wait(50);
+    QApplication::processEvents();
+}
+
+TEST(ProgressCalendarView, DrawsTheMonthAndTheYearInBothThemes)
+{
+    for (const CalendarType type : {CalendarType::Monthly, CalendarType::Yearly}) {
+        for (const bool dark : {false, true}) {
+            applyApplicationTheme(dark);
+            ProgressCalendarWithQueryController controller(progressWidget(type), sampleSources());
+            ProgressCalendarWithQuery view(controller);
+            view.resize(type == CalendarType::Yearly ? QSize(960, 260) : QSize(300, 320));
+            controller.onInit();
+            waitLoaded(controller);
+            ASSERT_EQ(view.shownPage(), 2);
+            const QDate start = controller.dateRange().start.date();
+            const size_t days = type == CalendarType::Yearly ? size_t(start.daysInYear()) : size_t(start.daysInMonth());
+            EXPECT_EQ(view.calendar()->cells().size(), days);
+            const QString name = QStringLiteral("widget_progressCalendar_%1_%2")
+                                     .arg(type == CalendarType::Yearly ? QStringLiteral("year") : QStringLiteral("month"),
+                                          dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            EXPECT_FALSE(testing::saveScreenshot(view, name).isEmpty());
+        }
+    }
+}
+
+TEST(ProgressCalendarView, NavigationHandsTheNeighbouringMonthToTheController)
+{
+    ProgressCalendarWithQueryController controller(progressWidget(CalendarType::Monthly), sampleSources());
+    ProgressCalendarWithQuery view(controller);
+    view.resize(300, 320);
+    controller.onInit();
+    waitLoaded(controller);
+    const DateTimeRange before = controller.dateRange();
+    view.calendar()->navigatePrevious();
+    waitLoaded(controller);
+    EXPECT_EQ(controller.dateRange(), neighbouringCalendarPeriod(CalendarType::Monthly, before, false));
+    EXPECT_EQ(view.calendar()->headerText(), QLocale().toString(controller.dateRange().start, QStringLiteral("MMMM yyyy")));
+}
+
+TEST(ProgressCalendarView, AFailedFetchShowsTheMessage)
+{
+    WidgetDataSources failing;
+    failing.metricQuery = [](const QStringList &, const DateTimeRange &, const MetricQueryOptions &) {
+        return failedFuture<ValueList>(std::make_exception_ptr(std::runtime_error("disk gone")));
+    };
+    ProgressCalendarWithQueryController controller(progressWidget(CalendarType::Monthly), failing);
+    ProgressCalendarWithQuery view(controller);
+    controller.onInit();
+    waitLoaded(controller);
+    EXPECT_EQ(view.shownPage(), 1);
+    EXPECT_EQ(view.shownError(), QStringLiteral("Failed to load calendar data. Please try again."));
+}
+
+TEST(ProgressCalendarView, TooltipListsDateLabelTargetValueAndTags)
+{
+    CalendarInput input;
+    input.date = QDateTime(QDate(2025, 3, 7), QTime(0, 0));
+    input.value = 95;
+    input.target = 100;
+    input.label = QStringLiteral("oura.sleep.score");
+    TagModel tag;
+    tag.tagTypeCode = QStringLiteral("sick");
+    input.tags = {tag};
+    EXPECT_EQ(ProgressCalendar::tooltipText(input, QStringLiteral("dd.MM.yyyy")),
+              QStringLiteral("07.03.2025\noura.sleep.score\nTarget: 100.0\nValue: 95.0\nTags\nsick"));
+    CalendarInput empty;
+    empty.date = input.date;
+    EXPECT_EQ(ProgressCalendar::tooltipText(empty, QStringLiteral("dd.MM.yyyy")),
+              QStringLiteral("07.03.2025\n\nTarget: \nValue: 0.0\nTags"));
+}
+
+TEST(EditProgressCalendar, EachChangeGoesToTheControllerThenIsSaved)
+{
+    ZavorizWidget widget = progressWidget(CalendarType::Monthly);
+    widget.progressTarget.reset();
+    ProgressCalendarWithQueryController controller(widget, sampleSources());
+    controller.onInit();
+    std::vector<ZavorizWidget> saved;
+    EditProgressCalendar editor(widget, controller, [&saved](const ZavorizWidget &w) { saved.push_back(w); });
+
+    editor.saveTarget(QStringLiteral("."));
+    EXPECT_TRUE(saved.empty());
+    editor.saveTarget(QString());
+    ASSERT_EQ(saved.size(), 1u);
+    ASSERT_TRUE(saved.back().progressTarget);
+    EXPECT_EQ(saved.back().progressTarget->target, 0.0);
+    EXPECT_EQ(saved.back().progressTarget->limitType, LimitType::LessThan);
+    EXPECT_EQ(saved.back().progressTarget->type, CalculationType::Sum);
+
+    editor.saveLimitType(LimitType::MoreThan);
+    editor.saveTarget(QStringLiteral("12."));
+    EXPECT_EQ(saved.back().progressTarget->target, 12.0);
+    EXPECT_EQ(saved.back().progressTarget->limitType, LimitType::MoreThan);
+
+    editor.saveCalendarType(CalendarType::Yearly);
+    ASSERT_TRUE(saved.back().calendarConfiguration);
+    EXPECT_EQ(saved.back().calendarConfiguration->calendarType, CalendarType::Yearly);
+    EXPECT_EQ(controller.dateRange(), currentCalendarPeriod(CalendarType::Yearly));
+    // The time range goes with the next save.
+    editor.saveQueryVariable(TextQueryVariable{QStringLiteral("garmin.sleep.score"), CalculationType::Sum, CalculationTimeType::Daily});
+    EXPECT_EQ(saved.back().timeRange.quickSelection, ZavorizWidgetTimeRangeQuickSelection::Custom);
+    EXPECT_EQ(saved.back().queryVariable->variable, QStringLiteral("garmin.sleep.score"));
+    applyApplicationTheme(false);
+    editor.resize(520, 560);
+    testing::saveScreenshot(editor, QStringLiteral("widget_progressCalendar_editor_light"));
+    applyApplicationTheme(true);
+    testing::saveScreenshot(editor, QStringLiteral("widget_progressCalendar_editor_dark"));
+}
+
+}  // namespace
+}  // namespace zavoriz

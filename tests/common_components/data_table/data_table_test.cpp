@@ -1,0 +1,192 @@
+#include "common_components/data_table/data_table_data.h"
+#include "common_components/data_table/data_table_with_data_query_controller.h"
+#include "app/await_future.h"
+#include "utils/future_chain.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+namespace zavoriz {
+namespace {
+
+struct ColumnsCase {
+    const char *name;
+    QStringList columns;
+    double width;
+    QStringList visible;
+    int hidden;
+};
+
+class VisibleColumns : public ::testing::TestWithParam<ColumnsCase> {};
+
+TEST_P(VisibleColumns, ShowsAsManyMetricColumnsAsTheWidthLeaves)
+{
+    const ColumnsCase &c = GetParam();
+    const VisibleTableColumns visible = calculateVisibleColumns(c.columns, c.width);
+    EXPECT_EQ(visible.columns, c.visible);
+    EXPECT_EQ(visible.hiddenCount, c.hidden);
+}
+
+const QStringList kSeven{"a", "b", "c", "d", "e", "f", "g"};
+INSTANTIATE_TEST_SUITE_P(
+    Widths, VisibleColumns,
+    ::testing::Values(ColumnsCase{"w500_two", {"a", "b", "c"}, 500, {"a", "b"}, 1},
+                    ColumnsCase{"w500_tags_one", {"a", "b", "tags", "c", "d", "e"}, 500, {"a", "tags"}, 4},
+                    ColumnsCase{"w1000_all", kSeven, 1000, kSeven, 0},
+                    ColumnsCase{"w899_six", kSeven, 899, {"a", "b", "c", "d", "e", "f"}, 1},
+                    ColumnsCase{"w700_four", kSeven, 700, {"a", "b", "c", "d"}, 3},
+                    ColumnsCase{"few_columns", {"a"}, 700, {"a"}, 0},
+                    ColumnsCase{"only_tags", {"tags"}, 300, {"tags"}, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TableDatePattern, DropsTheTimePart)
+{
+    EXPECT_EQ(tableDatePattern(QStringLiteral("dd.MM.yyyy HH:mm")), QStringLiteral("dd.MM.yyyy"));
+    EXPECT_EQ(tableDatePattern(QString()), QStringLiteral("dd.MM.yyyy"));
+    EXPECT_EQ(tableDatePattern(QStringLiteral("yyyy-MM-dd")), QStringLiteral("yyyy-MM-dd"));
+}
+
+Value session(const char *id, std::optional<double> distance, int day)
+{
+    Value row = Value::map({{"domainType", "training"},
+                            {"garmin.training.id", id},
+                            {"id", id},
+                            {"date", Value(QDateTime(QDate(2025, 3, day), QTime(8, 0)))}});
+    if (distance)
+        row["garmin.training.distance"] = *distance;
+    return row;
+}
+
+TEST(OrderAndCutTableRows, OrdersLongestFirstWithMissingLastThenCuts)
+{
+    const ValueList rows{session("a", 5.0, 1), session("b", std::nullopt, 2), session("c", 12.0, 3), session("d", 8.0, 4)};
+    const ValueList ordered = orderAndCutTableRows(rows, QStringLiteral("garmin.training.distance"), std::nullopt, std::nullopt);
+    ASSERT_EQ(ordered.size(), 4u);
+    EXPECT_EQ(ordered[0]["id"].toQString(), QStringLiteral("c"));
+    EXPECT_EQ(ordered[3]["id"].toQString(), QStringLiteral("b"));
+    const ValueList cut = orderAndCutTableRows(rows, QStringLiteral("garmin.training.distance"), OrderType::Ascending, 2);
+    ASSERT_EQ(cut.size(), 2u);
+    EXPECT_EQ(cut[0]["id"].toQString(), QStringLiteral("a"));
+    EXPECT_EQ(orderAndCutTableRows(rows, std::nullopt, std::nullopt, std::nullopt), rows);
+}
+
+TEST(SortTableRows, RowsWithoutDateSortAsNowAndTagsByCount)
+{
+    ValueList rows{session("a", 1.0, 1), Value::map({{"id", "nodate"}}), session("c", 3.0, 3)};
+    sortTableRows(rows, TableSortKind::Date, QString(), false, QDateTime(QDate(2025, 4, 1), QTime(0, 0)));
+    EXPECT_EQ(rows[0]["id"].toQString(), QStringLiteral("nodate"));
+    sortTableRows(rows, TableSortKind::Metric, QStringLiteral("garmin.training.distance"), true);
+    EXPECT_EQ(rows[0]["id"].toQString(), QStringLiteral("nodate"));
+    EXPECT_EQ(rows[2]["id"].toQString(), QStringLiteral("c"));
+    rows[0]["tags"] = Value::list({1, 2});
+    sortTableRows(rows, TableSortKind::Tags, QString(), false);
+    EXPECT_EQ(rows[0]["id"].toQString(), QStringLiteral("nodate"));
+}
+
+struct RecordingSources {
+    ValueList rows;
+    QStringList tagQueries;
+    QList<bool> combining;
+    QStringList removed;
+    bool fail = false;
+
+    WidgetDataSources sources()
+    {
+        WidgetDataSources s;
+        s.metricQuery = [this](const QStringList &, const DateTimeRange &, const MetricQueryOptions &options) {
+            combining << options.performDateCombining;
+            if (fail)
+                return failedFuture<ValueList>(std::make_exception_ptr(std::runtime_error("no database")));
+            return readyFuture(rows);
+        };
+        s.tagsForSessions = [this](const QStringList &ids) {
+            tagQueries << ids.join(QLatin1Char(','));
+            TagModel tag;
+            tag.sessionId = ids.value(0);
+            return readyFuture(std::vector<TagModel>{tag});
+        };
+        s.deleteTrainingSession = [this](const QString &id) {
+            removed << id;
+            return QtFuture::makeReadyFuture();
+        };
+        return s;
+    }
+};
+
+ZavorizWidget listWidget(QStringList columns)
+{
+    ZavorizWidget widget;
+    widget.id = QStringLiteral("list");
+    widget.type = ZavorizWidgetType::TrainingList;
+    widget.columns = std::move(columns);
+    widget.orderBy = QStringLiteral("garmin.training.distance");
+    widget.maxItems = 2;
+    return widget;
+}
+
+void waitIdle(DataTableWithDataQueryController &controller)
+{
+    for (int i = 0; i < 40 && controller.isLoading(); ++i)
+        QSignalSpy(&controller, &DataTableWithDataQueryController::stateChanged).wait(50);
+}
+
+TEST(DataTableController, LoadsTagsOfAllListedSessionsBeforeTheCut)
+{
+    RecordingSources recording;
+    recording.rows = {session("a", 5.0, 1), session("b", 7.0, 1), session("c", 12.0, 3)};
+    DataTableWithDataQueryController controller(DomainType::Training,
+                                                listWidget({"garmin.training.distance", "tags"}), recording.sources());
+    controller.updateWidget(controller.widget());
+    waitIdle(controller);
+    ASSERT_EQ(controller.rows().size(), 2u);
+    EXPECT_EQ(controller.rows()[0]["id"].toQString(), QStringLiteral("c"));
+    EXPECT_EQ(recording.tagQueries, QStringList{QStringLiteral("c,b,a")});
+    EXPECT_EQ(controller.tags().size(), 1u);
+    // Two sessions of one day stay two rows: the list never combines days.
+    EXPECT_EQ(recording.combining, QList<bool>{false});
+}
+
+TEST(DataTableController, WithoutTheTagsColumnNoTagQueryRuns)
+{
+    RecordingSources recording;
+    recording.rows = {session("a", 5.0, 1)};
+    DataTableWithDataQueryController controller(DomainType::Training, listWidget({"garmin.training.distance"}),
+                                                recording.sources());
+    controller.updateWidget(controller.widget());
+    waitIdle(controller);
+    EXPECT_TRUE(recording.tagQueries.isEmpty());
+    controller.setMaxItems(std::nullopt);
+    waitIdle(controller);
+    EXPECT_EQ(controller.rows().size(), 1u);
+}
+
+TEST(DataTableController, AFailedQueryEmptiesTheRows)
+{
+    RecordingSources recording;
+    recording.rows = {session("a", 5.0, 1)};
+    DataTableWithDataQueryController controller(DomainType::Training, listWidget({"garmin.training.distance"}),
+                                                recording.sources());
+    controller.updateWidget(controller.widget());
+    waitIdle(controller);
+    ASSERT_EQ(controller.rows().size(), 1u);
+    recording.fail = true;
+    controller.setColumns({"garmin.training.duration"});
+    waitIdle(controller);
+    EXPECT_TRUE(controller.rows().empty());
+    EXPECT_FALSE(controller.isLoading());
+}
+
+TEST(DataTableController, RemovingDeletesOnlyTrainingRowsWithATextId)
+{
+    RecordingSources recording;
+    DataTableWithDataQueryController training(DomainType::Training, listWidget({}), recording.sources());
+    testing::awaitFuture(training.removeRow(session("a", 1.0, 1)));
+    testing::awaitFuture(training.removeRow(Value::map({{"id", 5}})));
+    DataTableWithDataQueryController sleep(DomainType::Sleep, listWidget({}), recording.sources());
+    testing::awaitFuture(sleep.removeRow(session("b", 1.0, 1)));
+    EXPECT_EQ(recording.removed, QStringList{QStringLiteral("a")});
+}
+
+}  // namespace
+}  // namespace zavoriz

@@ -1,0 +1,152 @@
+#include "app/theme/views/application_theme.h"
+#include "common_components/data_table/data_table_with_data_query_controller.h"
+#include "common_components/data_table/views/data_table_widget_editor.h"
+#include "common_components/data_table/views/data_table_with_query.h"
+#include "common_components/data_table/views/zavoriz_data_table.h"
+#include "support/test_support.h"
+#include "utils/future_chain.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace zavoriz {
+namespace {
+
+Value trainingRow(const char *id, int day, double distance, qint64 heartRate)
+{
+    return Value::map({{"domainType", "training"},
+                       {"id", id},
+                       {"garmin.training.id", id},
+                       {"date", Value(QDateTime(QDate(2025, 3, day), QTime(7, 30)))},
+                       {"garmin.training.distance", distance},
+                       {"garmin.training.hr_avg", heartRate},
+                       {"garmin.training.calories", 400 + day}});
+}
+
+TagModel sessionTag(const char *session, const char *name, const char *color)
+{
+    TagModel tag;
+    tag.id = QString::fromLatin1(name);
+    tag.tagTypeCode = QString::fromLatin1(name);
+    tag.sessionId = QString::fromLatin1(session);
+    tag.color = QString::fromLatin1(color);
+    return tag;
+}
+
+ZavorizDataTable::Inputs tableInputs(QStringList columns)
+{
+    ZavorizDataTable::Inputs inputs;
+    inputs.rows = {trainingRow("a", 3, 12345, 145), trainingRow("b", 4, 5000, 130), trainingRow("c", 6, 21097, 150),
+                   Value::map({{"domainType", "training"}, {"id", "d"}})};
+    inputs.columns = std::move(columns);
+    inputs.tags = {sessionTag("a", "race", "4294198070"), sessionTag("c", "long", "4283215696"),
+                   sessionTag("c", "hilly", "4294940672")};
+    return inputs;
+}
+
+TEST(ZavorizDataTable, HidesMetricColumnsThatDoNotFitAndCountsThem)
+{
+    // A desktop-size window with the table 500 wide in it.
+    QWidget window;
+    window.resize(1200, 400);
+    auto *tablePointer = new ZavorizDataTable(tableInputs({"garmin.training.distance", "garmin.training.hr_avg", "tags",
+                                                           "garmin.training.calories", "garmin.training.duration",
+                                                           "garmin.training.ascent"}),
+                                              &window);
+    ZavorizDataTable &table = *tablePointer;
+    table.resize(500, 300);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(table.visibleColumns().columns, (QStringList{"garmin.training.distance", "tags"}));
+    EXPECT_EQ(table.hiddenBadgeText(), QStringLiteral("+4 hidden"));
+    EXPECT_EQ(table.headerTexts(), (QStringList{"Date", "distance", "Tags", "+4 hidden"}));
+    EXPECT_EQ(table.cellText(0, 0), QStringLiteral("03.03.2025"));
+    EXPECT_EQ(table.cellText(0, 2), QStringLiteral("race"));
+    EXPECT_EQ(table.cellText(1, 2), QStringLiteral("-"));
+    EXPECT_EQ(table.cellText(2, 2), QStringLiteral("2 tags"));
+    EXPECT_EQ(table.cellText(3, 0), QStringLiteral("-"));
+}
+
+TEST(ZavorizDataTable, HeaderTapsSortAndReverse)
+{
+    ZavorizDataTable table(tableInputs({"garmin.training.distance"}));
+    table.resize(700, 300);
+    table.sortByColumn(1);
+    EXPECT_EQ(table.cellText(0, 0), QStringLiteral("-"));   // no distance sorts as 0
+    table.sortByColumn(1);
+    EXPECT_EQ(table.cellText(0, 0), QStringLiteral("06.03.2025"));
+}
+
+TEST(ZavorizDataTable, RowsEnterOneAfterAnother)
+{
+    EXPECT_DOUBLE_EQ(ZavorizDataTable::rowEntrance(0, 0.0), 0.0);
+    EXPECT_DOUBLE_EQ(ZavorizDataTable::rowEntrance(0, 0.3), 1.0);
+    EXPECT_LT(ZavorizDataTable::rowEntrance(9, 0.74), 1.0);
+    EXPECT_DOUBLE_EQ(ZavorizDataTable::rowEntrance(9, 0.75), 1.0);
+    EXPECT_DOUBLE_EQ(ZavorizDataTable::rowEntrance(9, 0.45), 0.0);
+}
+
+TEST(DataTableWithQuery, ShowsTheTableOrNoDataInBothThemes)
+{
+    for (const bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        WidgetDataSources sources;
+        sources.metricQuery = [](const QStringList &, const DateTimeRange &, const MetricQueryOptions &) {
+            return readyFuture(tableInputs({}).rows);
+        };
+        sources.tagsForSessions = [](const QStringList &) { return readyFuture(tableInputs({}).tags); };
+        ZavorizWidget widget;
+        widget.id = QStringLiteral("list");
+        widget.type = ZavorizWidgetType::TrainingList;
+        widget.columns = {"garmin.training.distance", "garmin.training.hr_avg", "garmin.training.calories", "tags"};
+        DataTableWithDataQueryController controller(DomainType::Training, widget, sources);
+        DataTableWithQuery view(controller);
+        view.resize(760, 260);
+        EXPECT_TRUE(view.showsNoData());
+        controller.updateWidget(widget);
+        for (int i = 0; i < 40 && controller.isLoading(); ++i)
+            QSignalSpy(&controller, &DataTableWithDataQueryController::stateChanged).wait(50);
+        QApplication::processEvents();
+        ASSERT_FALSE(view.showsNoData());
+        ASSERT_TRUE(view.table());
+        EXPECT_EQ(view.table()->rowCount(), 4);
+        QTest::qWait(700);
+        EXPECT_FALSE(testing::saveScreenshot(view, QStringLiteral("widget_trainingList_table_%1")
+                                                       .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))
+                         .isEmpty());
+    }
+}
+
+TEST(DataTableWidgetEditor, SavesAddUpAndClearTheMaximum)
+{
+    WidgetDataSources none;
+    ZavorizWidget widget;
+    widget.id = QStringLiteral("list");
+    widget.type = ZavorizWidgetType::TrainingList;
+    widget.maxItems = 10;
+    DataTableWithDataQueryController controller(DomainType::Training, widget, none);
+    std::vector<ZavorizWidget> saved;
+    DataTableWidgetEditor editor(widget, DomainType::Training, controller, [&saved](const ZavorizWidget &w) { saved.push_back(w); });
+    editor.saveOrderType(OrderType::Ascending);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved.back().orderType, OrderType::Ascending);
+    EXPECT_FALSE(saved.back().orderBy);
+    editor.saveColumns({"garmin.training.distance"});
+    editor.saveMaxItems(std::nullopt);
+    EXPECT_FALSE(saved.back().maxItems);
+    EXPECT_EQ(saved.back().columns, QStringList{"garmin.training.distance"});
+    EXPECT_EQ(saved.back().orderType, OrderType::Ascending);
+    EXPECT_EQ(controller.columns(), QStringList{"garmin.training.distance"});
+    EXPECT_FALSE(controller.maxItems());
+    applyApplicationTheme(false);
+    editor.resize(520, 260);
+    testing::saveScreenshot(editor, QStringLiteral("widget_trainingList_editor_light"));
+    applyApplicationTheme(true);
+    testing::saveScreenshot(editor, QStringLiteral("widget_trainingList_editor_dark"));
+}
+
+}  // namespace
+}  // namespace zavoriz
