@@ -103,4 +103,17 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
     return total + m.top() + m.bottom();
 }
 
+void clearLayoutLater(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        if (QLayout *inner = item->layout())
+            clearLayoutLater(inner);
+        delete item;
+    }
+}
+
 }  // namespace zavoriz

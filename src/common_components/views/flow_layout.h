@@ -33,4 +33,8 @@ private:
     bool m_alignBottom;
 };
 
+// Empties a layout (nested layouts too). Its widgets are hidden and deleted later, since the
+// click that led to the rebuild may come from one of them.
+void clearLayoutLater(QLayout *layout);
+
 }  // namespace zavoriz

@@ -265,5 +265,89 @@ TEST_F(LimitEditorTest, Screenshots)
     }
 }
 
+class MobileLimitEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override { applyApplicationTheme(true); }
+
+    GraphLimitEditorMobile *make(std::vector<GraphLimit> limits)
+    {
+        stored = limits;
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(420, 760);
+        auto *layout = new QVBoxLayout(m_window.get());
+        editor = new GraphLimitEditorMobile(
+            limits,
+            [this](const std::vector<GraphLimit> &next) {
+                stored = next;
+                ++handUps;
+                editor->setLimits(next);
+            },
+            nullptr, std::make_unique<ManualTimer>(&timer));
+        layout->addWidget(editor);
+        layout->addStretch(1);
+        m_window->show();
+        refreshKitControls(m_window.get());
+        QApplication::processEvents();
+        return editor;
+    }
+
+    int existingRows() const
+    {
+        int n = 0;
+        for (QWidget *w : editor->sheet()->findChildren<QWidget *>("existingVisualization"))
+            n += w->isVisibleTo(editor->sheet()) ? 1 : 0;
+        return n;
+    }
+
+    std::unique_ptr<QWidget> m_window;
+    GraphLimitEditorMobile *editor = nullptr;
+    ManualTimer *timer = nullptr;
+    std::vector<GraphLimit> stored;
+    int handUps = 0;
+};
+
+TEST_F(MobileLimitEditorTest, AddingResetsTheRowToBlueAccentAndTheSheetFollows)
+{
+    make({});
+    EXPECT_EQ(editor->rowTitle(), "Extra visualizations (0)");
+    editor->showBottomSheet();
+    ASSERT_NE(editor->sheet(), nullptr);
+    EXPECT_EQ(existingRows(), 0);
+    editor->state().setNewColor(0xFF000000u);
+    editor->state().setNewType(LimitType::MoreThan);
+    editor->state().setNewValueText("90");
+    ASSERT_TRUE(editor->state().addLimit());
+    EXPECT_EQ(stored.size(), 1u);
+    EXPECT_EQ(editor->state().newColor(), limitBlueAccent);
+    EXPECT_EQ(editor->state().newType(), LimitType::LessThan);
+    EXPECT_EQ(editor->state().newValueText(), "");
+    EXPECT_EQ(editor->rowTitle(), "Extra visualizations (1)");
+    EXPECT_EQ(existingRows(), 1);
+    applyApplicationTheme(false);
+    QApplication::processEvents();
+    EXPECT_FALSE(testing::saveScreenshot(*m_window, "graph_editors_limits_sheet_light").isEmpty());
+    applyApplicationTheme(true);
+    QApplication::processEvents();
+    EXPECT_FALSE(testing::saveScreenshot(*m_window, "graph_editors_limits_sheet_dark").isEmpty());
+    editor->state().removeLimit(0);
+    EXPECT_TRUE(stored.empty());
+    QApplication::processEvents();
+    EXPECT_EQ(existingRows(), 0);
+}
+
+TEST_F(MobileLimitEditorTest, EditSheetIgnoresAnEmptyValueAndAppliesColoursInPlace)
+{
+    make({{"a", 10, 0xFF000000u, LimitType::MoreThan}, {"b", 20, 0xFF111111u, LimitType::MoreThan}});
+    editor->showEditLimitBottomSheet(0);
+    EXPECT_EQ(editor->editedIndex(), 0);
+    editor->state().updateLimit(0, "value", QString());
+    timer->fire();
+    EXPECT_EQ(handUps, 0);
+    editor->state().updateLimit(0, "color", 0xFF00FF00u);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].id, "a");
+    EXPECT_EQ(stored[0].color, 0xFF00FF00u);
+}
+
 }  // namespace
 }  // namespace zavoriz

@@ -7,6 +7,8 @@
 #include "common_components/material_icons.h"
 #include "common_components/popover_controller.h"
 #include "common_components/views/flow_layout.h"
+#include "common_components/views/ios_settings.h"
+#include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/querable_metrics_dropdown2.h"
 #include "common_components/views/zavoriz_button.h"
@@ -19,6 +21,7 @@
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/when_done.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -206,9 +209,194 @@ void GraphDataSelector::addRangeVariable()
     handUpChanges(changes);
 }
 
+void GraphDataSelector::showEvent(QShowEvent *event)
+{
+    watchWindowSize(this);
+    if (isMobileSize(this) != m_mobile)
+        render();
+    QWidget::showEvent(event);
+}
+
 void GraphDataSelector::refreshKitStyle()
 {
+    if (isMobileSize(this) != m_mobile)
+        render();
     update();
+}
+
+QString GraphDataSelector::compactName() const
+{
+    const ZavorizVariable &v = m_inputs.graphVariable;
+    return v.name.isEmpty() ? v.variable : v.name;
+}
+
+void GraphDataSelector::showEditBottomSheet()
+{
+    m_sheetCopy = m_inputs.graphVariable;
+    auto *body = new QWidget;
+    body->setMinimumWidth(300);
+    new QVBoxLayout(body);
+    m_sheet = body;
+    renderEditSheet();
+    ZavorizDialogOptions options;
+    options.title = QStringLiteral("Edit Metric");
+    options.useBottomSheet = true;
+    options.maxHeight = int(window()->height() * 0.7);
+    QPointer<GraphDataSelector> self(this);
+    whenDone(ZavorizDialog::show(body, this, options), this, [this](const ZavorizDialog::Result &) { m_sheetCopy.reset(); });
+}
+
+void GraphDataSelector::updateVariable(const ZavorizVariable &variable)
+{
+    m_sheetCopy = variable;
+    QPointer<GraphDataSelector> self(this);
+    handUp(variable);
+    if (self)
+        renderEditSheet();
+}
+
+void GraphDataSelector::renderEditSheet()
+{
+    if (!m_sheet || !m_sheetCopy)
+        return;
+    auto *layout = static_cast<QVBoxLayout *>(m_sheet->layout());
+    clearLayoutLater(layout);
+    layout->setContentsMargins(8, 4, 8, 12);
+    layout->setSpacing(16);
+    const ZavorizVariable copy = *m_sheetCopy;
+    const GraphConfiguration &g = m_inputs.configuration;
+    const bool rangeGraph = g.baseGraphType == BaseGraphType::Range;
+    const bool sub = m_inputs.isSubRangeVariable;
+    auto change = [this](ZavorizVariable::Changes changes) {
+        if (!changes.stackedColumn)
+            changes.stackedColumn = m_sheetCopy->stackedColumn;
+        updateVariable(m_sheetCopy->copyWith(changes));
+    };
+
+    QList<QWidget *> main;
+    main << new IosFormRow(QString(), new ZavorizSaveableTextField(copy.name, [change](const QString &text) {
+        ZavorizVariable::Changes c;
+        c.name = text;
+        change(c);
+    }, QStringLiteral("Display Name"), QStringLiteral("Use custom name")));
+    if (!rangeGraph) {
+        QuerableMetricsDropdown2::Options picker;
+        picker.label = QStringLiteral("Metric");
+        picker.width = QuerableMetricsDropdown2::fillWidth;
+        picker.items = m_metricList;
+        picker.selectedMetric = selectedMetricEntry(m_metricList, copy.variable);
+        picker.onSelected = [change](const ZavorizQuerableMetric &m) {
+            ZavorizVariable::Changes c;
+            c.variable = m.variable;
+            change(c);
+        };
+        main << new IosFormRow(QString(), new QuerableMetricsDropdown2(std::move(picker)));
+        QStringList texts;
+        for (CalculationType t : m_calculationItems)
+            texts << enumName(t);
+        main << new IosFormRow(QString(), enumDropdown<CalculationType>(m_calculationItems, copy.calculationType, texts,
+                                                                        QStringLiteral("Calculation Type"),
+                                                                        QStringLiteral("Select calculation type"), 280,
+                                                                        [change](CalculationType t) {
+                                                                            ZavorizVariable::Changes c;
+                                                                            c.calculationType = t;
+                                                                            change(c);
+                                                                        },
+                                                                        nullptr));
+    }
+    if (g.coordinatesType == GraphCoordinatesType::Box && g.baseGraphType == BaseGraphType::Basic && !sub)
+        main << new IosFormRow(QString(), enumDropdown<GraphType>({GraphType::Line, GraphType::SmoothLine, GraphType::Bar, GraphType::Point, GraphType::Range},
+                                                                  copy.type, {"Line", "Smooth Line", "Bar", "Point", "Range"},
+                                                                  QStringLiteral("Visualization"), QStringLiteral("Graph type"), 280,
+                                                                  [change](GraphType t) {
+                                                                      ZavorizVariable::Changes c;
+                                                                      c.type = t;
+                                                                      change(c);
+                                                                  },
+                                                                  nullptr));
+    if (g.coordinatesType != GraphCoordinatesType::Polar && !sub && !rangeGraph) {
+        auto *color = new ZavorizButton(QStringLiteral("Color"), [this] {
+            const quint32 start = ensureColorNotTransparent(m_inputs.initialColor);
+            m_pickedColor = start;
+            QPointer<GraphDataSelector> self(this);
+            whenDone(showZavorizColorDialog(this, QColor::fromRgba(start), [self](const QColor &c) { if (self) self->changeColor(c); }),
+                     this, [this](bool saved) {
+                         if (!saved || !m_sheetCopy)
+                             return;
+                         m_savedColor = m_pickedColor;
+                         paintColorButton(m_color, m_savedColor);
+                         ZavorizVariable::Changes c;
+                         c.color = m_pickedColor;
+                         c.stackedColumn = m_sheetCopy->stackedColumn;
+                         updateVariable(m_sheetCopy->copyWith(c));
+                     });
+        });
+        paintColorButton(color, m_savedColor);
+        main << new IosFormRow(QString(), color);
+    }
+    layout->addWidget(new IosSettingsSection(QString(), main));
+
+    if (!sub && !rangeGraph) {
+        QList<QWidget *> rows;
+        for (const OfferedVisualization &offered : offeredVisualizations(copy, g)) {
+            const VisualizationSwitch which = offered.which;
+            rows << new IosFormRow(offered.text, nullptr, new ZavorizCheckbox(offered.value, [this, which](bool value) {
+                updateVariable(withVisualization(*m_sheetCopy, which, value));
+            }));
+        }
+        layout->addWidget(new IosSettingsSection(QStringLiteral("Visualizations"), rows));
+    }
+    if (g.baseGraphType != BaseGraphType::StackedArea100 && !rangeGraph) {
+        auto *limits = new GraphLimitEditorMobile(copy.limits, [change](const std::vector<GraphLimit> &next) {
+            ZavorizVariable::Changes c;
+            c.limits = next;
+            change(c);
+        });
+        layout->addWidget(new IosSettingsSection(QStringLiteral("Extra visualizations"), {limits}));
+    }
+    if (!sub && !rangeGraph) {
+        QList<QWidget *> rows;
+        const bool filtered = !copy.filters.empty();
+        rows << new IosFormRow(filtered ? QStringLiteral("Metric specific filters (%1)").arg(copy.filters.size())
+                                        : QStringLiteral("Add metric specific filters"),
+                               nullptr, nullptr, nullptr, [] {});
+        if (!copy.timeRange) {
+            rows << new IosFormRow(QStringLiteral("Use metric specific time"), nullptr, nullptr, nullptr, [this, change] {
+                ZavorizVariable::Changes c;
+                c.timeRange = m_inputs.globalTimeRange ? *m_inputs.globalTimeRange : lastThirtyDaysRange();
+                change(c);
+            });
+        } else {
+            auto *clear = new ZavorizIconButton(materialIcon(u"close"), [this] {
+                if (m_inputs.onClearTimeRange)
+                    m_inputs.onClearTimeRange();
+                if (!m_sheetCopy)
+                    return;
+                ZavorizVariable cleared = *m_sheetCopy;
+                cleared.timeRange.reset();
+                updateVariable(cleared);
+            }, 16);
+            clear->setTooltipText(QStringLiteral("Clear metric specific time range"));
+            rows << new IosFormRow(QStringLiteral("Metric specific time range"), new QLabel(timeRangeSummary(*copy.timeRange)), clear);
+        }
+        layout->addWidget(new IosSettingsSection(QStringLiteral("Metric specific Settings"), rows));
+    }
+    if (rangeGraph && !sub && copy.rangeVariables.size() < 2) {
+        QuerableMetricsDropdown2::Options picker;
+        picker.label = QStringLiteral("Metric");
+        picker.items = m_metricList;
+        picker.onSelected = [this, change](const ZavorizQuerableMetric &m) {
+            ZavorizVariable range = newRangeVariable(*m_sheetCopy, 0);
+            range.variable = m.variable;
+            ZavorizVariable::Changes c;
+            c.rangeVariables = std::vector<ZavorizVariable>{range};
+            change(c);
+        };
+        layout->addWidget(new IosSettingsSection(QStringLiteral("Range End Variable"),
+                                                 {new IosFormRow(QString(), new QuerableMetricsDropdown2(std::move(picker)))}));
+    }
+    layout->addStretch(1);
+    refreshKitControls(m_sheet);
 }
 
 void GraphDataSelector::build()
@@ -217,8 +405,25 @@ void GraphDataSelector::build()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     auto *row = new QWidget(this);
+    m_row = row;
     m_flow = new FlowLayout(row, 8, 8, true);
     column->addWidget(row);
+
+    m_compact = new QWidget(this);
+    auto *compact = new QHBoxLayout(m_compact);
+    compact->setContentsMargins(0, 0, 0, 0);
+    compact->setSpacing(4);
+    m_compactPosition = new QLabel(m_compact);
+    m_compactPosition->setFont(textFont(TextStyle::MediumBody, 0, 600));
+    compact->addWidget(m_compactPosition);
+    compact->addWidget(new ZavorizIconButton(materialIcon(u"arrow_upward"), [this] { if (m_inputs.onMoveUp) m_inputs.onMoveUp(); }, 18, m_compact));
+    compact->addWidget(new ZavorizIconButton(materialIcon(u"arrow_downward"), [this] { if (m_inputs.onMoveDown) m_inputs.onMoveDown(); }, 18, m_compact));
+    compact->addWidget(new ZavorizIconButton(materialIcon(u"delete_outline"), [this] { if (m_inputs.onRemove) m_inputs.onRemove(m_inputs.graphVariable); }, 18, m_compact));
+    m_compactName = new QLabel(m_compact);
+    m_compactName->setMinimumWidth(40);
+    compact->addWidget(m_compactName, 1);
+    compact->addWidget(new ZavorizIconButton(materialIcon(u"edit"), [this] { showEditBottomSheet(); }, 18, m_compact));
+    column->addWidget(m_compact);
 
     m_position = new QLabel(row);
     m_position->setFont(textFont(TextStyle::MediumBody, 0, 600));
@@ -405,6 +610,11 @@ void GraphDataSelector::render()
     const GraphConfiguration &g = m_inputs.configuration;
     const VariableRowContext context = VariableRowContext::of(v, g, m_inputs.isSubRangeVariable);
     const std::vector<VariableControl> shown = shownVariableControls(context);
+    m_mobile = isMobileSize(this);
+    m_row->setVisible(!m_mobile);
+    m_compact->setVisible(m_mobile);
+    m_compactPosition->setText(QString::number(v.position + 1));
+    m_compactName->setText(QFontMetrics(m_compactName->font()).elidedText(compactName(), Qt::ElideRight, qMax(60, m_compactName->width())));
     for (const auto &[which, widget] : m_controls)
         widget->setVisible(std::find(shown.begin(), shown.end(), which) != shown.end());
 
@@ -489,14 +699,7 @@ void GraphDataSelector::render()
 void GraphDataSelector::renderVisualizations()
 {
     auto *layout = static_cast<QVBoxLayout *>(m_visualizationsPanel->layout());
-    // Deleted later: the click that led here may come from one of them.
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayoutLater(layout);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(4);
     layout->addWidget(panelTitle(QStringLiteral("Visualizations"), m_visualizationsPanel));
@@ -514,13 +717,7 @@ void GraphDataSelector::renderFilterChips()
 {
     for (QWidget *box : {m_filterChips, m_filterPanelChips}) {
         QLayout *layout = box->layout();
-        while (QLayoutItem *item = layout->takeAt(0)) {
-            if (QWidget *w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        clearLayoutLater(layout);
         for (const ZavorizFilter &filter : m_inputs.graphVariable.filters) {
             layout->addWidget(new ZavorizFilterChip(filter, [this, filter] {
                 ZavorizFilters next;

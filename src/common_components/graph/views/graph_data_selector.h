@@ -78,6 +78,16 @@ public:
     // The metrics the picker offers now.
     std::vector<ZavorizQuerableMetric> metricList() const;
 
+    // The mobile-size form: a compact row (position, moves, remove, name, "Edit metric") whose
+    // edit sheet works on its own copy of the variable, handing each change up at once.
+    bool isMobileLayout() const { return m_mobile; }
+    QWidget *compactRow() const { return m_compact; }
+    QString compactName() const;
+    QWidget *editSheet() const { return m_sheet; }
+    const std::optional<ZavorizVariable> &sheetCopy() const { return m_sheetCopy; }
+    void showEditBottomSheet();
+    void updateVariable(const ZavorizVariable &variable);
+
     void setInputs(Inputs inputs);
     // The colour dialog and what its picker and buttons do.
     void showColorDialog();
@@ -89,12 +99,16 @@ public:
 
     static quint32 ensureColorNotTransparent(quint32 argb);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void build();
     void render();
     void renderVisualizations();
     void renderRangeSection();
     void renderFilterChips();
+    void renderEditSheet();
     void handUp(const ZavorizVariable &variable);
     void handUpChanges(ZavorizVariable::Changes changes);
     void updateRangeVariable(int index, const ZavorizVariable &variable);
@@ -102,6 +116,13 @@ private:
     void moveRangeVariable(int index, bool up);
 
     Inputs m_inputs;
+    bool m_mobile = false;
+    QWidget *m_row = nullptr;
+    QWidget *m_compact = nullptr;
+    QLabel *m_compactPosition = nullptr;
+    QLabel *m_compactName = nullptr;
+    QPointer<QWidget> m_sheet;
+    std::optional<ZavorizVariable> m_sheetCopy;
     quint32 m_savedColor = 0;
     quint32 m_pickedColor = 0;
     FlowLayout *m_flow = nullptr;

@@ -1,16 +1,23 @@
 #include "common_components/graph/views/graph_limit_editor.h"
 
 #include "app/theme/theme_colors.h"
+#include "app/theme/theme_fonts.h"
 #include "common_components/graph/graph_limit_edits.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/flow_layout.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/ios_settings.h"
+#include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_color_dialog.h"
+#include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "utils/when_done.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 
@@ -361,6 +368,221 @@ void GraphLimitEditor::refreshNewRow()
         m_newValue->setErrorText(m_state.errorText());
     m_newType->setValue(QVariant(int(m_state.newType())));
     paintColorButton(m_newColor, m_state.newColor());
+}
+
+namespace {
+
+QLabel *sectionTitle(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(textFont(TextStyle::SmallLabel));
+    return label;
+}
+
+// A 24 px swatch of a line's colour.
+class Swatch final : public QWidget {
+public:
+    Swatch(quint32 color, QWidget *parent) : QWidget(parent), m_color(QColor::fromRgba(color)) { setFixedSize(24, 24); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintRoundedBox(p, QRectF(rect()).adjusted(1, 1, -1, -1), 5, m_color, withOpacity(currentTheme().onSurface, 0.2), 1);
+    }
+
+private:
+    QColor m_color;
+};
+
+}  // namespace
+
+GraphLimitEditorMobile::GraphLimitEditorMobile(std::vector<GraphLimit> limits, LimitsChanged onChanged, QWidget *parent,
+                                               std::unique_ptr<DebounceTimer> timer)
+    : QWidget(parent), m_state(std::move(limits), std::move(onChanged), limitBlueAccent, true, std::move(timer))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_title = new QLabel(this);
+    auto *icon = new QLabel(this);
+    icon->setFont(iconFont(18));
+    icon->setText(QString(materialIcon(u"tune")));
+    auto *row = new IosFormRow(QString(), m_title, icon, nullptr, [this] { showBottomSheet(); }, this);
+    row->setMinimumHeight(44);
+    row->setMaximumHeight(44);
+    layout->addWidget(row);
+    renderRow();
+}
+
+GraphLimitEditorMobile::~GraphLimitEditorMobile()
+{
+    if (m_sheet) {
+        for (QWidget *w = m_sheet; w; w = w->parentWidget()) {
+            if (auto *dialog = qobject_cast<ZavorizDialog *>(w)) {
+                dialog->dismiss();
+                break;
+            }
+        }
+    }
+}
+
+QString GraphLimitEditorMobile::rowTitle() const
+{
+    return QStringLiteral("Extra visualizations (%1)").arg(m_state.limits().size());
+}
+
+void GraphLimitEditorMobile::setLimits(std::vector<GraphLimit> limits)
+{
+    m_state.setLimits(std::move(limits));
+    renderRow();
+    renderSheet();
+}
+
+void GraphLimitEditorMobile::hideEvent(QHideEvent *event)
+{
+    m_state.flushPendingEdit();
+    QWidget::hideEvent(event);
+}
+
+void GraphLimitEditorMobile::renderRow()
+{
+    m_title->setText(rowTitle());
+}
+
+void GraphLimitEditorMobile::showBottomSheet()
+{
+    auto *body = new QWidget;
+    body->setMinimumWidth(280);
+    new QVBoxLayout(body);
+    m_sheet = body;
+    m_editedIndex = -1;
+    ZavorizDialogOptions options;
+    options.title = QStringLiteral("Extra Visualizations");
+    options.useBottomSheet = true;
+    options.maxHeight = int(window()->height() * 0.7);
+    renderSheet();
+    ZavorizDialog::show(body, this, options);
+}
+
+void GraphLimitEditorMobile::showEditLimitBottomSheet(int index)
+{
+    if (index < 0 || index >= int(m_state.limits().size()))
+        return;
+    auto *body = new QWidget;
+    body->setMinimumWidth(280);
+    new QVBoxLayout(body);
+    m_sheet = body;
+    m_editedIndex = index;
+    ZavorizDialogOptions options;
+    options.title = QStringLiteral("Edit Visualization");
+    options.useBottomSheet = true;
+    options.maxHeight = int(window()->height() * 0.6);
+    renderSheet();
+    ZavorizDialog::show(body, this, options);
+}
+
+void GraphLimitEditorMobile::renderSheet()
+{
+    if (!m_sheet)
+        return;
+    auto *layout = static_cast<QVBoxLayout *>(m_sheet->layout());
+    clearLayoutLater(layout);
+    layout->setContentsMargins(16, 8, 16, 16);
+    layout->setSpacing(8);
+    QPointer<GraphLimitEditorMobile> self(this);
+    const std::vector<GraphLimit> &limits = m_state.limits();
+
+    if (m_editedIndex >= 0) {
+        if (m_editedIndex >= int(limits.size()))
+            return;
+        const int index = m_editedIndex;
+        const GraphLimit &limit = limits[size_t(index)];
+        ZavorizTextFieldOptions field;
+        field.label = QStringLiteral("Value");
+        field.numberKeyboard = true;
+        field.text = limitValueText(limit.value);
+        field.onChanged = [this, index](const QString &text) { m_state.updateLimit(index, QStringLiteral("value"), text); };
+        layout->addWidget(new ZavorizDenseTextField(field, m_sheet));
+        layout->addWidget(typeDropdown(limit.type, [this, index](LimitType type) {
+            m_state.updateLimit(index, QStringLiteral("type"), int(type));
+        }, m_sheet));
+        auto *color = new ZavorizButton(QStringLiteral("Color"), [this, self, index] {
+            const QColor start = QColor::fromRgba(m_state.limits().at(size_t(index)).color);
+            showZavorizColorDialog(this, start, [self, index](const QColor &picked) {
+                if (self)
+                    self->m_state.updateLimit(index, QStringLiteral("color"), picked.rgba());
+            });
+        }, m_sheet);
+        paintColorButton(color, limit.color);
+        layout->addWidget(color);
+        layout->addStretch(1);
+        return;
+    }
+
+    layout->addWidget(sectionTitle(QStringLiteral("ADD NEW VISUALIZATION"), m_sheet));
+    ZavorizTextFieldOptions field;
+    field.label = QStringLiteral("Value");
+    field.numberKeyboard = true;
+    field.text = m_state.newValueText();
+    field.error = m_state.errorText();
+    auto *value = new ZavorizDenseTextField(field, m_sheet);
+    connect(value->lineEdit(), &QLineEdit::textEdited, this, [this, value](const QString &text) {
+        const bool hadError = !m_state.errorText().isEmpty();
+        m_state.setNewValueText(text);
+        if (hadError)
+            value->setErrorText(QString());
+    });
+    layout->addWidget(value);
+    layout->addWidget(typeDropdown(m_state.newType(), [this](LimitType type) { m_state.setNewType(type); }, m_sheet));
+    auto *color = new ZavorizButton(QStringLiteral("Color"), [this, self] {
+        showZavorizColorDialog(this, QColor::fromRgba(m_state.newColor()), [self](const QColor &picked) {
+            if (!self)
+                return;
+            self->m_state.setNewColor(picked.rgba());
+            self->renderSheet();
+        });
+    }, m_sheet);
+    paintColorButton(color, m_state.newColor());
+    layout->addWidget(color);
+    layout->addWidget(new ZavorizButton(QStringLiteral("Add Visualization"), [this, self] {
+        m_state.addLimit();
+        if (self)
+            renderSheet();   // the reset row or the error text
+    }, m_sheet));
+
+    if (!limits.empty()) {
+        layout->addSpacing(8);
+        layout->addWidget(sectionTitle(QStringLiteral("EXISTING VISUALIZATIONS"), m_sheet));
+        for (size_t i = 0; i < limits.size(); ++i) {
+            const int index = int(i);
+            auto *line = new QWidget(m_sheet);
+            line->setObjectName(QStringLiteral("existingVisualization"));
+            line->setMinimumHeight(44);
+            auto *row = new QHBoxLayout(line);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->addWidget(new Swatch(limits[i].color, line));
+            row->addWidget(new QLabel(limitValueText(limits[i].value), line), 1);
+            row->addWidget(new QLabel(enumName(limits[i].type), line));
+            auto *edit = new ZavorizIconButton(materialIcon(u"edit"), [this, self, index] {
+                // Close this sheet; open the line's own after the next frame, if still shown.
+                for (QWidget *w = m_sheet; w; w = w->parentWidget()) {
+                    if (auto *dialog = qobject_cast<ZavorizDialog *>(w)) {
+                        dialog->dismiss();
+                        break;
+                    }
+                }
+                QTimer::singleShot(0, this, [this, index] {
+                    if (isVisible())
+                        showEditLimitBottomSheet(index);
+                });
+            }, 18, line);
+            row->addWidget(edit);
+            row->addWidget(new ZavorizIconButton(materialIcon(u"delete_outline"), [this, index] { m_state.removeLimit(index); }, 18, line));
+            layout->addWidget(line);
+        }
+    }
+    layout->addStretch(1);
 }
 
 }  // namespace zavoriz

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QLabel;
 class QLineEdit;
 
 namespace zavoriz {
@@ -143,5 +144,43 @@ void paintColorButton(KitButton *button, quint32 argb);
 // The items of a limit type dropdown: moreThan, lessThan, shown by name.
 QList<QVariant> limitTypeItems();
 QString limitTypeLabel(const QVariant &item);
+
+}  // namespace zavoriz
+
+namespace zavoriz {
+
+// The limit editor of mobile-size windows: a form row "Extra visualizations (n)" that opens a
+// sheet with the new-line section and the existing lines; a line's edit sheet edits its value
+// (debounced), type and colour in place. Open sheets follow the editor's state. UI thread.
+class GraphLimitEditorMobile final : public QWidget, public KitControl {
+    Q_OBJECT
+public:
+    GraphLimitEditorMobile(std::vector<GraphLimit> limits, LimitsChanged onChanged, QWidget *parent = nullptr,
+                           std::unique_ptr<DebounceTimer> timer = {});
+    ~GraphLimitEditorMobile() override;
+
+    GraphLimitEditorState &state() { return m_state; }
+    QString rowTitle() const;
+    // The open sheet's body (the list sheet or a line's edit sheet), else nullptr.
+    QWidget *sheet() const { return m_sheet; }
+    int editedIndex() const { return m_editedIndex; }
+
+    void setLimits(std::vector<GraphLimit> limits);
+    void showBottomSheet();
+    void showEditLimitBottomSheet(int index);
+    void refreshKitStyle() override { update(); }
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void renderRow();
+    void renderSheet();
+
+    GraphLimitEditorState m_state;
+    QLabel *m_title = nullptr;
+    QPointer<QWidget> m_sheet;
+    int m_editedIndex = -1;   // the line of the open edit sheet
+};
 
 }  // namespace zavoriz
