@@ -16,6 +16,7 @@ using zavoriz::tool::CommandEntry;
 
 // One line per subcommand, in alphabetical order.
 constexpr CommandEntry commands[] = {
+    {"chat-markers", "FILE", zavoriz::tool::chatMarkers},
     {"daily-query", "records|activity|stress|sensing --from yyyy-MM-dd --to yyyy-MM-dd [--db FILE] "
                     "[--integrations I,...] [--variables V,...] [--samples]", zavoriz::tool::dailyQuery},
     {"dart-run", "FILE --entry NAME [--args JSON]", zavoriz::tool::dartRun},

@@ -14,6 +14,7 @@ struct CommandEntry {
     Command run;
 };
 
+int chatMarkers(const QStringList &arguments);
 int dailyQuery(const QStringList &arguments);
 int dartRun(const QStringList &arguments);
 int dashboards(const QStringList &arguments);

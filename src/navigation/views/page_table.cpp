@@ -2,6 +2,7 @@
 
 #include "application_logs/views/application_logs_page.h"
 #include "authentication/views/login_view.h"
+#include "chat/views/agent_chat_page.h"
 #include "http_logs/views/http_logs_settings_page.h"
 #include "navigation/views/placeholder_page.h"
 #include "navigation/views/view_opener.h"
@@ -75,7 +76,13 @@ QWidget *makePage(int index)
     // Page 11, the application logs:
     case ApplicationLogsPageIndex: return ApplicationLogsPage::create();
     // Page 12, the assistant:
-    case AgentChatPageIndex: return placeholder("AgentChatApp", "The assistant chat.");
+    case AgentChatPageIndex: {
+        AgentChatApp::Options options;
+        options.page.autoSendInitialMessage = true;
+        auto *chat = new AgentChatApp(std::move(options));
+        chat->page()->makeAssistantPage();
+        return chat;
+    }
     }
     return placeholder("Page", "No page of this index.");
 }
@@ -101,7 +108,13 @@ QWidget *makeView(const ViewRequest &request)
     // The tag list:
     case ViewSlot::TagList: return placeholder("TagListDialog", "The tag definitions.");
     // The assistant chat with a first message:
-    case ViewSlot::AssistantChat: return new PlaceholderPage(QStringLiteral("AgentChatApp"), request.text.isEmpty() ? QStringLiteral("The assistant chat.") : QStringLiteral("Ask: ") + request.text);
+    case ViewSlot::AssistantChat: {
+        AgentChatApp::Options options;
+        options.page.initialMessage = request.text;
+        options.page.autoSendInitialMessage = true;
+        options.forceNewState = true;
+        return new AgentChatApp(std::move(options));
+    }
     // The details of a training session by id:
     case ViewSlot::TrainingSessionDetails:
         if (auto *database = ServiceRegistry::instance().find<ZavorizDatabase>())
