@@ -145,11 +145,7 @@ QuerableMetricsDropdown2::QuerableMetricsDropdown2(Options options, QWidget *par
     refreshKitStyle();
 }
 
-QuerableMetricsDropdown2::~QuerableMetricsDropdown2()
-{
-    // The popover floats over the window while open; it goes with the picker.
-    delete m_popoverView;
-}
+QuerableMetricsDropdown2::~QuerableMetricsDropdown2() = default;
 
 QString QuerableMetricsDropdown2::triggerText() const
 {

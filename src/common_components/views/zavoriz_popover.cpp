@@ -33,10 +33,13 @@ ZavorizPopover::ZavorizPopover(PopoverController &controller, QWidget *anchor, Q
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(content);
     hide();
+    // Still under its trigger it goes with it; moved over the window it goes right after.
     connect(anchor, &QObject::destroyed, this, [this] {
         if (m_filtering)
             qApp->removeEventFilter(this);
         m_filtering = false;
+        hide();
+        deleteLater();
     });
     connect(&controller, &PopoverController::isOpenChanged, this, &ZavorizPopover::follow);
     connect(&controller, &QObject::destroyed, this, &QObject::deleteLater);
@@ -82,7 +85,8 @@ void ZavorizPopover::place()
     QWidget *window = parentWidget();
     const int width = qMin(m_options.width, qMax(120, window->width() - 16));
     setFixedWidth(width);
-    const int wanted = qMin(m_options.maxHeight, m_content->sizeHint().height() + 2);
+    const int contentHeight = m_content->hasHeightForWidth() ? m_content->heightForWidth(width - 2) : m_content->sizeHint().height();
+    const int wanted = qMin(m_options.maxHeight, qMax(contentHeight, m_content->minimumSizeHint().height()) + 2);
     const QPoint below = m_anchor->mapTo(window, QPoint(0, m_anchor->height() + 4));
     const QPoint above = m_anchor->mapTo(window, QPoint(0, -4));
     const int roomBelow = window->height() - below.y() - 8;

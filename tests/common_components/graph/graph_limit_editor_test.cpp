@@ -322,6 +322,7 @@ TEST_F(MobileLimitEditorTest, AddingResetsTheRowToBlueAccentAndTheSheetFollows)
     EXPECT_EQ(editor->state().newType(), LimitType::LessThan);
     EXPECT_EQ(editor->state().newValueText(), "");
     EXPECT_EQ(editor->rowTitle(), "Extra visualizations (1)");
+    QApplication::processEvents();
     EXPECT_EQ(existingRows(), 1);
     applyApplicationTheme(false);
     QApplication::processEvents();

@@ -165,11 +165,7 @@ DataGraphWithControlButtons::DataGraphWithControlButtons(Inputs inputs, GraphWit
     render();
 }
 
-DataGraphWithControlButtons::~DataGraphWithControlButtons()
-{
-    for (ZavorizPopover *popover : findChildren<ZavorizPopover *>())
-        delete popover;
-}
+DataGraphWithControlButtons::~DataGraphWithControlButtons() = default;
 
 std::vector<ToolbarControl> DataGraphWithControlButtons::shownToolbarControls() const
 {
@@ -394,7 +390,7 @@ void DataGraphWithControlButtons::arrange(bool mobile)
     const QList<QWidget *> order = mobile
         ? QList<QWidget *>{m_graphHolder, m_chips, m_mobileSections, m_metricsHeader, m_list, m_listGap}
         : QList<QWidget *>{m_toolbar, m_timeRange, m_chips, m_graphHolder, m_metricsHeader, m_list, m_listGap};
-    for (QWidget *w : {m_toolbar, m_timeRange, m_chips, m_graphHolder, m_mobileSections, m_metricsHeader, m_list, m_listGap})
+    for (QWidget *w : QList<QWidget *>{m_toolbar, m_timeRange, m_chips, m_graphHolder, m_mobileSections, m_metricsHeader, m_list, m_listGap})
         m_column->removeWidget(w);
     for (QWidget *w : order)
         m_column->addWidget(w);
@@ -428,7 +424,7 @@ void DataGraphWithControlButtons::renderMobileSections()
             box->setText(QString());
             box->setToolTip(QString());
             m_toolbarControls[c] = box;
-            return new IosFormRow(text, nullptr, box);
+            return new IosFormRow(text, new QWidget, box);
         }
         if (auto *button = qobject_cast<KitButton *>(control)) {
             const QString text = actionText(c, m_controller.showCorrelations());
@@ -437,7 +433,7 @@ void DataGraphWithControlButtons::renderMobileSections()
                 color = currentTheme().dark ? currentTheme().error : currentTheme().error.darker(130);
             auto *icon = iconLabel(button->glyph(), color);
             delete button;
-            return new IosFormRow(text, nullptr, icon, nullptr, [this, c] {
+            return new IosFormRow(text, new QWidget, icon, nullptr, [this, c] {
                 switch (c) {
                 case ToolbarControl::Correlations: toggleCorrelations(); break;
                 case ToolbarControl::AddToDashboard: if (m_inputs.onAddToDashboard) m_inputs.onAddToDashboard(); break;
@@ -449,7 +445,9 @@ void DataGraphWithControlButtons::renderMobileSections()
             });
         }
         m_toolbarControls[c] = control;
-        return new IosFormRow(QString(), control);
+        auto *formRow = new IosFormRow(QString(), control);
+        formRow->setMinimumHeight(control->sizeHint().height() + 16);
+        return formRow;
     };
     QList<QWidget *> graphType;
     for (ToolbarControl c : {ToolbarControl::GraphType, ToolbarControl::XAxisType, ToolbarControl::Category})
@@ -469,7 +467,7 @@ void DataGraphWithControlButtons::renderMobileSections()
     const bool own = !g.filters.empty();
     specific << new IosFormRow(own ? QStringLiteral("Graph-specific filters (%1)").arg(g.filters.size())
                                    : QStringLiteral("Add graph-specific filters"),
-                               nullptr, iconLabel(materialIcon(own ? u"filter_alt" : u"filter_list"), currentTheme().onSurface), nullptr,
+                               new QWidget, iconLabel(materialIcon(own ? u"filter_alt" : u"filter_list"), currentTheme().onSurface), nullptr,
                                [this] { openFilterSheet(); });
     if (g.datetimerange) {
         auto *block = new QWidget;
@@ -486,7 +484,7 @@ void DataGraphWithControlButtons::renderMobileSections()
         lines->addWidget(new QLabel(timeRangeSummary(*g.datetimerange)));
         specific << block;
     } else {
-        specific << new IosFormRow(QStringLiteral("Use graph-specific time"), nullptr,
+        specific << new IosFormRow(QStringLiteral("Use graph-specific time"), new QWidget,
                                    iconLabel(materialIcon(u"date_range"), currentTheme().onSurface), nullptr,
                                    [this] { useGraphSpecificTimeRange(); });
     }

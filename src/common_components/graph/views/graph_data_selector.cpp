@@ -129,14 +129,7 @@ GraphDataSelector::GraphDataSelector(Inputs inputs, QWidget *parent)
     render();
 }
 
-GraphDataSelector::~GraphDataSelector()
-{
-    // The popovers float over the window; their content goes with the row.
-    for (ZavorizPopover *popover : findChildren<ZavorizPopover *>())
-        delete popover;
-    for (PopoverController *controller : {m_visualizationsPopover, m_extraPopover, m_filterPopover})
-        controller->hide();
-}
+GraphDataSelector::~GraphDataSelector() = default;
 
 std::vector<VariableControl> GraphDataSelector::shownControls() const
 {
@@ -274,7 +267,12 @@ void GraphDataSelector::renderEditSheet()
     };
 
     QList<QWidget *> main;
-    main << new IosFormRow(QString(), new ZavorizSaveableTextField(copy.name, [change](const QString &text) {
+    auto formRow = [](QWidget *content) {
+        auto *row = new IosFormRow(QString(), content);
+        row->setMinimumHeight(content->sizeHint().height() + 16);
+        return row;
+    };
+    main << formRow(new ZavorizSaveableTextField(copy.name, [change](const QString &text) {
         ZavorizVariable::Changes c;
         c.name = text;
         change(c);
@@ -290,11 +288,11 @@ void GraphDataSelector::renderEditSheet()
             c.variable = m.variable;
             change(c);
         };
-        main << new IosFormRow(QString(), new QuerableMetricsDropdown2(std::move(picker)));
+        main << formRow(new QuerableMetricsDropdown2(std::move(picker)));
         QStringList texts;
         for (CalculationType t : m_calculationItems)
             texts << enumName(t);
-        main << new IosFormRow(QString(), enumDropdown<CalculationType>(m_calculationItems, copy.calculationType, texts,
+        main << formRow(enumDropdown<CalculationType>(m_calculationItems, copy.calculationType, texts,
                                                                         QStringLiteral("Calculation Type"),
                                                                         QStringLiteral("Select calculation type"), 280,
                                                                         [change](CalculationType t) {
@@ -305,7 +303,7 @@ void GraphDataSelector::renderEditSheet()
                                                                         nullptr));
     }
     if (g.coordinatesType == GraphCoordinatesType::Box && g.baseGraphType == BaseGraphType::Basic && !sub)
-        main << new IosFormRow(QString(), enumDropdown<GraphType>({GraphType::Line, GraphType::SmoothLine, GraphType::Bar, GraphType::Point, GraphType::Range},
+        main << formRow(enumDropdown<GraphType>({GraphType::Line, GraphType::SmoothLine, GraphType::Bar, GraphType::Point, GraphType::Range},
                                                                   copy.type, {"Line", "Smooth Line", "Bar", "Point", "Range"},
                                                                   QStringLiteral("Visualization"), QStringLiteral("Graph type"), 280,
                                                                   [change](GraphType t) {
@@ -332,7 +330,7 @@ void GraphDataSelector::renderEditSheet()
                      });
         });
         paintColorButton(color, m_savedColor);
-        main << new IosFormRow(QString(), color);
+        main << formRow(color);
     }
     layout->addWidget(new IosSettingsSection(QString(), main));
 
@@ -340,7 +338,7 @@ void GraphDataSelector::renderEditSheet()
         QList<QWidget *> rows;
         for (const OfferedVisualization &offered : offeredVisualizations(copy, g)) {
             const VisualizationSwitch which = offered.which;
-            rows << new IosFormRow(offered.text, nullptr, new ZavorizCheckbox(offered.value, [this, which](bool value) {
+            rows << new IosFormRow(offered.text, new QWidget, new ZavorizCheckbox(offered.value, [this, which](bool value) {
                 updateVariable(withVisualization(*m_sheetCopy, which, value));
             }));
         }
@@ -359,9 +357,9 @@ void GraphDataSelector::renderEditSheet()
         const bool filtered = !copy.filters.empty();
         rows << new IosFormRow(filtered ? QStringLiteral("Metric specific filters (%1)").arg(copy.filters.size())
                                         : QStringLiteral("Add metric specific filters"),
-                               nullptr, nullptr, nullptr, [] {});
+                               new QWidget, nullptr, nullptr, [] {});
         if (!copy.timeRange) {
-            rows << new IosFormRow(QStringLiteral("Use metric specific time"), nullptr, nullptr, nullptr, [this, change] {
+            rows << new IosFormRow(QStringLiteral("Use metric specific time"), new QWidget, nullptr, nullptr, [this, change] {
                 ZavorizVariable::Changes c;
                 c.timeRange = m_inputs.globalTimeRange ? *m_inputs.globalTimeRange : lastThirtyDaysRange();
                 change(c);
@@ -393,7 +391,7 @@ void GraphDataSelector::renderEditSheet()
             change(c);
         };
         layout->addWidget(new IosSettingsSection(QStringLiteral("Range End Variable"),
-                                                 {new IosFormRow(QString(), new QuerableMetricsDropdown2(std::move(picker)))}));
+                                                 {formRow(new QuerableMetricsDropdown2(std::move(picker)))}));
     }
     layout->addStretch(1);
     refreshKitControls(m_sheet);
@@ -614,7 +612,7 @@ void GraphDataSelector::render()
     m_row->setVisible(!m_mobile);
     m_compact->setVisible(m_mobile);
     m_compactPosition->setText(QString::number(v.position + 1));
-    m_compactName->setText(QFontMetrics(m_compactName->font()).elidedText(compactName(), Qt::ElideRight, qMax(60, m_compactName->width())));
+    m_compactName->setText(QFontMetrics(m_compactName->font()).elidedText(compactName(), Qt::ElideRight, qMax(160, m_compactName->width())));
     for (const auto &[which, widget] : m_controls)
         widget->setVisible(std::find(shown.begin(), shown.end(), which) != shown.end());
 

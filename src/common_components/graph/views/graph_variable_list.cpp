@@ -13,7 +13,7 @@ GraphVariableList::GraphVariableList(Inputs inputs, QWidget *parent) : QWidget(p
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    m_layout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_layout->setAlignment(Qt::AlignTop);
     render();
 }
 
