@@ -48,6 +48,7 @@ constexpr CommandEntry commands[] = {
     {"sleep-rows", "--start D --end D [--long-sleep-only] VARIABLE...", zavoriz::tool::sleepRows},
     {"apple-sleep", "FILE", zavoriz::tool::appleSleep},
     {"widget", "FILE", zavoriz::tool::readWidgets},
+    {"widget-data", "WIDGET [--rows ROWS] [--now ISO]", zavoriz::tool::widgetData},
     {"workout-export", "TEMPLATE_JSON OUT.fit [--scheduled ISO8601]", zavoriz::tool::workoutExport},
     {"planning-calendar", "DATE [--week]", zavoriz::tool::planningCalendar},
     {"tool-run", "NAME [ARGS_JSON]", zavoriz::tool::toolRun},

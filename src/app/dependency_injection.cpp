@@ -40,6 +40,7 @@
 #include "home/home_page_controller.h"
 #include "app/metric_query_services.h"
 #include "common_components/graph/graph_with_data_query_controller.h"
+#include "common_components/widget_metric_query.h"
 #include "core/queryable_metrics_provider.h"
 #include "core/zavoriz_metric_query.h"
 #include "platform/icloud_documents.h"
@@ -215,6 +216,13 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     // start its loading.
     registry.registerLazy<QueryableMetricsProvider>([&registry] {
         return std::make_shared<QueryableMetricsProvider>(&registry.get<ZavorizDatabase>());
+    });
+    // The metric query of the other dashboard widgets, with the options each kind asks for.
+    registry.registerLazy<WidgetMetricQuery>([&registry] {
+        return std::make_shared<WidgetMetricQuery>(
+            [&registry](const QStringList &variables, const DateTimeRange &range, const MetricQueryOptions &options) {
+                return zavorizMetricQuery(metricQueryContextFromRegistry(registry), variables, range, options);
+            });
     });
     // 16 SettingsController, lazy: loads the settings when first asked for.
     registry.registerLazy<SettingsController>([&registry] { return std::make_shared<SettingsController>(registry); });

@@ -47,5 +47,6 @@ int wellnessDump(const QStringList &arguments);
 int workoutExport(const QStringList &arguments);
 int toolRun(const QStringList &arguments);
 int httpApi(const QStringList &arguments);
+int widgetData(const QStringList &arguments);
 
 }  // namespace zavoriz::tool

@@ -9,7 +9,7 @@
 #include "common_components/popover_controller.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_dialog.h"
-#include "common_components/views/zavoriz_popover.h"
+#include "common_components/views/anchored_popover.h"
 #include "core/queryable_metrics_provider.h"
 
 #include <QFontMetrics>
@@ -298,7 +298,7 @@ void QuerableMetricsDropdown2::buildPopover()
     panel->addWidget(m_description);
     row->addWidget(m_descriptionPanel);
     content->setMinimumHeight(260);
-    m_popoverView = new ZavorizPopover(*m_popover, m_trigger, content, {600, 400, true});
+    m_popoverView = new AnchoredPopover(*m_popover, m_trigger, content, {600, 400, true});
 }
 
 void QuerableMetricsDropdown2::updateFilteredItems(const QString &query)

@@ -19,7 +19,7 @@ class QListWidget;
 namespace zavoriz {
 
 class PopoverController;
-class ZavorizPopover;
+class AnchoredPopover;
 class ZavorizDialog;
 
 // Picks one metric from a searchable list. On a wide window the trigger opens a popover with a
@@ -54,7 +54,7 @@ public:
     QString triggerText() const;
     bool isPopoverOpen() const;
     PopoverController &popoverController() const { return *m_popover; }
-    ZavorizPopover *popover() const { return m_popoverView; }
+    AnchoredPopover *popover() const { return m_popoverView; }
     QLineEdit *searchField() const { return m_search; }
     QListWidget *list() const { return m_list; }
     const std::vector<ZavorizQuerableMetric> &filteredItems() const { return m_filtered; }
@@ -88,7 +88,7 @@ private:
     QLabel *m_caption = nullptr;
     QAbstractButton *m_trigger = nullptr;
     PopoverController *m_popover = nullptr;
-    ZavorizPopover *m_popoverView = nullptr;
+    AnchoredPopover *m_popoverView = nullptr;
     QLineEdit *m_search = nullptr;
     QListWidget *m_list = nullptr;
     QLabel *m_description = nullptr;

@@ -3,47 +3,59 @@
 #include "app/theme/views/application_theme.h"
 
 #include <QFrame>
+#include <QObject>
 #include <QPointer>
 
 namespace zavoriz {
 
-class PopoverController;
+// Whether a popover is open. The view that owns the popover owns its controller; the anchor's
+// button toggles it, and the popover closes it when it is dismissed. UI thread.
+class ZavorizPopoverController final : public QObject {
+    Q_OBJECT
+public:
+    explicit ZavorizPopoverController(QObject *parent = nullptr) : QObject(parent) {}
 
-// A panel anchored under (or, short of room, above) its trigger, floating over the trigger's
-// window and following its controller's open state. Whether a click outside both the panel and
-// the trigger closes it is set per popover. It takes ownership of its content and deletes
-// itself with its trigger. UI thread.
+    bool isOpen() const { return m_open; }
+    void open() { setOpen(true); }
+    void close() { setOpen(false); }
+    void toggle() { setOpen(!m_open); }
+
+signals:
+    void openChanged(bool open);
+
+private:
+    void setOpen(bool open)
+    {
+        if (open == m_open)
+            return;
+        m_open = open;
+        emit openChanged(open);
+    }
+
+    bool m_open = false;
+};
+
+// A floating panel below its anchor (right edges aligned when it would leave the screen), shown
+// while its controller is open. A click outside closes it; clicks on its own controls do not.
+// It takes over the content. UI thread.
 class ZavorizPopover final : public QFrame, public KitControl {
     Q_OBJECT
 public:
-    struct Options {
-        int width = 300;
-        int maxHeight = 400;
-        bool closeOnOutsideClick = true;
-    };
-
-    ZavorizPopover(PopoverController &controller, QWidget *anchor, QWidget *content, Options options);
+    ZavorizPopover(QWidget *anchor, QWidget *content, ZavorizPopoverController &controller, QWidget *parent = nullptr);
     ~ZavorizPopover() override;
 
     QWidget *content() const { return m_content; }
-    QWidget *anchor() const { return m_anchor; }
-    const Options &options() const { return m_options; }
-
     void refreshKitStyle() override;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
-    void follow();
-    void place();
+    void follow(bool open);
 
-    PopoverController &m_controller;
     QPointer<QWidget> m_anchor;
-    QWidget *m_content = nullptr;
-    Options m_options;
-    bool m_filtering = false;
+    QWidget *m_content;
+    QPointer<ZavorizPopoverController> m_controller;
 };
 
 }  // namespace zavoriz

@@ -16,6 +16,8 @@
 #include "home/home_page_controller.h"
 #include "home/views/home_page.h"
 #include "home/widgets/views/onboarding_widget.h"
+#include "sleep/sleep_explorer/views/sleep_explorer_page_with_drawer.h"
+#include "sleep/views/sleep_details.h"
 
 namespace zavoriz {
 
@@ -53,7 +55,10 @@ QWidget *makePage(int index)
     // Page 1, "Explore" / "Sessions":
     case SessionExplorerPageIndex: return placeholder("SessionExplorerPageWithDrawer", "The training-session explorer.");
     // Page 2, "Explore" / "Sleep":
-    case SleepExplorerPageIndex: return placeholder("SleepExplorerPageWithDrawer", "The sleep explorer.");
+    case SleepExplorerPageIndex:
+        if (auto *database = ServiceRegistry::instance().find<ZavorizDatabase>())
+            return new SleepExplorerPageWithDrawer(*database);
+        return placeholder("SleepExplorerPageWithDrawer", "The sleep explorer.");
     // Page 3, "Explore" / "Metrics":
     case MetricsExplorerPageIndex: return placeholder("MetricsExplorerPage", "The metrics explorer.");
     // Page 4, "Planning":
@@ -121,7 +126,15 @@ QWidget *makeView(const ViewRequest &request)
             return new TrainingSessionDetailsWithQuery(request.text, *database);
         return placeholder("TrainingSessionDetailsView", "The details of one training session.");
     // The details of a sleep by id and source:
-    case ViewSlot::SleepDetails: return placeholder("SleepDetailsViewWithQuery", "The details of one sleep.");
+    case ViewSlot::SleepDetails:
+        if (auto *database = ServiceRegistry::instance().find<ZavorizDatabase>(); database && !request.text.isEmpty()) {
+            auto *view = new SleepDetailsViewWithQuery(
+                *database, request.text,
+                request.integration.isEmpty() ? std::nullopt : std::optional<QString>(request.integration));
+            view->setObjectName(QStringLiteral("SleepDetailsViewWithQuery"));
+            return view;
+        }
+        return placeholder("SleepDetailsViewWithQuery", "The details of one sleep.");
     // The activity of a day:
     case ViewSlot::ActivityDetails: return placeholder("ActivityDetailsWithQuery", "The activity of one day.");
     // The sign-in form:

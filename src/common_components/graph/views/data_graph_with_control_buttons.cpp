@@ -15,7 +15,7 @@
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_icon_svg.h"
-#include "common_components/views/zavoriz_popover.h"
+#include "common_components/views/anchored_popover.h"
 #include "core/querable_data_fields.h"
 #include "core/short_id.h"
 #include "metrics/random_color.h"
@@ -116,7 +116,7 @@ DataGraphWithControlButtons::DataGraphWithControlButtons(Inputs inputs, GraphWit
     actions->addWidget(new ZavorizTextButton(QStringLiteral("Use Global Filters"), [this] { useGlobalFilters(); }, panel));
     actions->addWidget(new ZavorizButton(QStringLiteral("Apply"), [this] { applyFilters(); }, panel));
     panelLayout->addLayout(actions);
-    new ZavorizPopover(*m_filterPopover, m_filterButton, panel, {540, 400, false});
+    new AnchoredPopover(*m_filterPopover, m_filterButton, panel, {540, 400, false});
 
     m_timeRange = new QLabel(card);
     m_timeRange->setMaximumWidth(300);

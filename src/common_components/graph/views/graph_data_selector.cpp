@@ -14,7 +14,7 @@
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_color_dialog.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
-#include "common_components/views/zavoriz_popover.h"
+#include "common_components/views/anchored_popover.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "core/queryable_metrics_provider.h"
 #include "metrics/custom_metrics/custom_metrics_notifier.h"
@@ -518,7 +518,7 @@ void GraphDataSelector::build()
     m_visualizationsPanel = new QWidget;
     m_visualizationsPanel->setFixedWidth(288);
     new QVBoxLayout(m_visualizationsPanel);
-    new ZavorizPopover(*m_visualizationsPopover, m_visualizationsButton, m_visualizationsPanel, {288, 400, true});
+    new AnchoredPopover(*m_visualizationsPopover, m_visualizationsButton, m_visualizationsPanel, {288, 400, true});
 
     m_extraButton = new ZavorizOutlinedIconButton(materialIcon(u"tune"), QStringLiteral("Extra Visualizations"),
                                                   [this] { m_extraPopover->toggle(); }, row);
@@ -534,7 +534,7 @@ void GraphDataSelector::build()
         handUpChanges(changes);
     }, extraPanel);
     extraLayout->addWidget(m_limitEditor);
-    new ZavorizPopover(*m_extraPopover, m_extraButton, extraPanel, {400, 420, true});
+    new AnchoredPopover(*m_extraPopover, m_extraButton, extraPanel, {400, 420, true});
 
     m_timeRangeButton = new ZavorizOutlinedIconButton(materialIcon(u"date_range"), QString(), [this] {
         if (m_inputs.graphVariable.timeRange) {
@@ -576,7 +576,7 @@ void GraphDataSelector::build()
     }, filterPanel));
     actions->addWidget(new ZavorizButton(QStringLiteral("Apply"), [this] { m_filterPopover->hide(); }, filterPanel));
     filterLayout->addLayout(actions);
-    new ZavorizPopover(*m_filterPopover, m_filterButton, filterPanel, {540, 400, false});
+    new AnchoredPopover(*m_filterPopover, m_filterButton, filterPanel, {540, 400, false});
 
     m_filterChips = new QWidget(row);
     new FlowLayout(m_filterChips, 4, 4);

@@ -26,7 +26,7 @@ class KitButton;
 class PopoverController;
 class QuerableMetricsDropdown2;
 class ZavorizDropdownButton;
-class ZavorizPopover;
+class AnchoredPopover;
 class ZavorizSaveableTextField;
 
 // The editor of one graph variable: metric, name, calculation and series type, axis sides,
