@@ -4,6 +4,7 @@
 #include "authentication/views/login_view.h"
 #include "chat/views/agent_chat_page.h"
 #include "http_logs/views/http_logs_settings_page.h"
+#include "settings/views/settings_page.h"
 #include "navigation/views/placeholder_page.h"
 #include "navigation/views/view_opener.h"
 #include "navigation/views/planning_page_entry.h"
@@ -69,7 +70,10 @@ QWidget *makePage(int index)
     // Page 5, "Integrations":
     case IntegrationsPageIndex: return placeholder("IntegrationsPage", "The integration catalogue.");
     // Page 6, "Settings" / "General":
-    case SettingsPageIndex: return placeholder("SettingsPage", "The general settings.");
+    case SettingsPageIndex:
+        if (QWidget *page = SettingsPage::create([](QWidget *) { openRequestedView(ViewRequest{ViewSlot::Login, {}, {}, {}, {}}); }))
+            return page;
+        return placeholder("SettingsPage", "The general settings.");
     // Page 7, "Settings" / "Custom Metrics":
     case SettingsMetricsPageIndex: return placeholder("SettingsMetricsPage", "Custom metrics.");
     // Page 8, "Settings" / "Tags":
