@@ -17,6 +17,7 @@
 #include "home/home_page_controller.h"
 #include "home/views/home_page.h"
 #include "home/widgets/views/onboarding_widget.h"
+#include "integrations/views/integrations_page.h"
 #include "sleep/sleep_explorer/views/sleep_explorer_page_with_drawer.h"
 #include "sleep/views/sleep_details.h"
 
@@ -68,7 +69,10 @@ QWidget *makePage(int index)
             return page;
         return placeholder("PlanningPage", "Templates and the planning calendars.");
     // Page 5, "Integrations":
-    case IntegrationsPageIndex: return placeholder("IntegrationsPage", "The integration catalogue.");
+    case IntegrationsPageIndex:
+        if (QWidget *page = makeIntegrationsPage())
+            return page;
+        return placeholder("IntegrationsPage", "The integration catalogue.");
     // Page 6, "Settings" / "General":
     case SettingsPageIndex:
         if (QWidget *page = SettingsPage::create([](QWidget *) { openRequestedView(ViewRequest{ViewSlot::Login, {}, {}, {}, {}}); }))
