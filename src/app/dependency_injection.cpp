@@ -21,6 +21,7 @@
 #include "integrations/polar/polar_integration_info_controller.h"
 #include "integrations/sync_loading_controller.h"
 #include "metrics/custom_metrics/custom_metric_evaluator.h"
+#include "metrics/custom_metrics/custom_metrics_notifier.h"
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 #include "metrics/custom_metrics/file_custom_script_repository.h"
 #include "metrics/custom_metrics/temporal_custom_metric_evaluator.h"
@@ -46,6 +47,7 @@
 #include "app/metric_query_services.h"
 #include "common_components/graph/graph_with_data_query_controller.h"
 #include "common_components/widget_metric_query.h"
+#include "core/queryable_metrics_provider.h"
 #include "core/zavoriz_metric_query.h"
 #include "platform/icloud_documents.h"
 #include "sleep/sleep_charts_controller.h"
@@ -131,6 +133,12 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     // 4 AbstractCustomMetricRepository, now: the file repository of custom metrics.
     registry.registerNow<AbstractCustomMetricRepository>(
         std::make_shared<FileCustomMetricRepository>(FileCustomMetricRepository::DirectoryProvider(appDirectory)));
+    // 4a CustomMetricsNotifier, lazy: the custom metrics of row 4, loaded when first asked for.
+    registry.registerLazy<CustomMetricsNotifier>([&registry] {
+        auto notifier = std::make_shared<CustomMetricsNotifier>(registry.get<AbstractCustomMetricRepository>());
+        notifier->refreshCustomMetrics();
+        return notifier;
+    });
     // 5 AbstractZavorizFilterRepository, lazy: FileZavorizFilterRepository.
     registry.registerLazy<AbstractZavorizFilterRepository>([env]() -> std::shared_ptr<AbstractZavorizFilterRepository> {
         return std::make_shared<FileZavorizFilterRepository>([env] { return getZavorizSettingsDirectory(env); });
@@ -209,6 +217,11 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
                 options.performDateCombining = false;
                 return zavorizMetricQuery(metricQueryContextFromRegistry(registry), variables, range, options);
             });
+    });
+    // The catalogue of queryable metrics, lazy: the metric pickers offer it; the graph editors
+    // start its loading.
+    registry.registerLazy<QueryableMetricsProvider>([&registry] {
+        return std::make_shared<QueryableMetricsProvider>(&registry.get<ZavorizDatabase>());
     });
     // The metric query of the other dashboard widgets, with the options each kind asks for.
     registry.registerLazy<WidgetMetricQuery>([&registry] {
