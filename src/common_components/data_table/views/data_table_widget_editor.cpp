@@ -23,9 +23,7 @@ DataTableWidgetEditor::DataTableWidgetEditor(const ZavorizWidget &widget, Domain
         options.maxItems = int(*m_maxItems);
     options.orderBy = m_orderBy;
     options.orderType = m_orderType;
-    // "Order by" offers the whole catalogue of queryable metrics.
-    for (const ZavorizQuerableMetric &metric : querableDataFieldClasses())
-        options.metrics << OrderingMetric{metric.variable, metric.description};
+    // "Order by" picks from the whole catalogue of queryable metrics (the selector's picker).
     options.onMaxItemsChanged = [this](std::optional<int> maxItems) {
         saveMaxItems(maxItems ? std::optional<qint64>(*maxItems) : std::nullopt);
     };
