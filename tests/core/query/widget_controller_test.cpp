@@ -56,10 +56,13 @@ TEST(WidgetController, AnOlderFetchNeverOverwritesNewerData)
 
 TEST(WidgetController, AnEqualRecordStillFetchesWithoutAChange)
 {
-    CountingController controller(widgetNamed("a"));
+    // One record, made once: a record's default time range starts 30 days before the moment it
+    // is made, so two records made a millisecond apart differ.
+    const ZavorizWidget a = widgetNamed("a");
+    CountingController controller(a);
     int changes = 0;
     QObject::connect(&controller, &AbstractZavorizWidgetController::widgetChanged, [&changes] { ++changes; });
-    controller.updateWidget(widgetNamed("a"));
+    controller.updateWidget(a);
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(controller.pending.size(), 1u);
     controller.updateWidget(widgetNamed("b"));
