@@ -6,6 +6,7 @@
 #include "home/home_page_controller.h"
 #include "home/widgets/graph_widget_controller.h"
 #include "home/widgets/views/onboarding_widget.h"
+#include "training/components/views/training_session_card.h"
 #include "utils/logging/zavoriz_logger.h"
 
 #include <QWidget>
@@ -57,6 +58,15 @@ ZavorizWidgetKind dragTargetWidgetKind()
     return kind;
 }
 
+ZavorizWidgetKind recentTrainingWidgetKind()
+{
+    ZavorizWidgetKind kind;
+    kind.createView = [](const ZavorizWidget &, AbstractZavorizWidgetController *, bool) -> QWidget * {
+        return TrainingCardWithFuture::create();
+    };
+    return kind;
+}
+
 // One row per kind that a feature provides.
 const std::vector<std::pair<ZavorizWidgetType, ZavorizWidgetKind>> &zavorizWidgetKinds()
 {
@@ -64,6 +74,7 @@ const std::vector<std::pair<ZavorizWidgetType, ZavorizWidgetKind>> &zavorizWidge
         {ZavorizWidgetType::Graph, graphWidgetKind()},
         {ZavorizWidgetType::Onboarding, onboardingWidgetKind()},
         {ZavorizWidgetType::DragTarget, dragTargetWidgetKind()},
+        {ZavorizWidgetType::RecentTraining, recentTrainingWidgetKind()},
     };
     return kinds;
 }

@@ -150,6 +150,8 @@ void TrainingMultiSessionGraph::rebuild()
 {
     if (m_content) {
         m_layout->removeWidget(m_content);
+        m_content->hide();
+        m_content->setParent(nullptr);   // out of the tree at once; deleted later
         m_content->deleteLater();
     }
     m_chart = nullptr;
