@@ -256,3 +256,22 @@ TEST(ExplorerComparisonChart, MessagesByState)
     ASSERT_TRUE(eventually(
         [&] { return graph.messageText() == QLatin1String("No data available for selected variables or scripts."); }));
 }
+
+TEST_F(ExplorerViews, PageHoldsTheSideListAndTheWorkbench)
+{
+    for (bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        SessionExplorerPageWithDrawer page(*yearsDb, nullptr);
+        page.resize(1280, 820);
+        page.show();
+        ASSERT_TRUE(eventually([&] { return !page.state().isLoading() && !page.state().sessions().empty(); }, 10000));
+        page.state().toggleMonth(page.state().sortedMonthKeys()[0]);
+        ASSERT_TRUE(finishes(page.state().addMultipleToWorkbench({"s00001", "s00005"})));
+        ASSERT_TRUE(eventually([&] { return !page.workbench()->map()->isGrouping() && page.workbench()->graph()->chart(); }, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(page.workbench()->map()->map()->hasDrawn() &&
+                                     page.workbench()->map()->map()->fetcher().pendingCount() == 0,
+                                 20000);
+        EXPECT_FALSE(eventually([] { return false; }, 400));   // the frames fade in
+        saveScreenshot(page, dark ? "session_explorer_page_dark" : "session_explorer_page_light");
+    }
+}

@@ -5,6 +5,7 @@
 #include "metrics/custom_metrics/custom_script_evaluator.h"
 #include "training/training_log.h"
 #include "utils/future_outcome.h"
+#include "utils/util.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -24,13 +25,6 @@ constexpr std::array<QRgb, 10> kPalette{0xFF2196F3, 0xFF4CAF50, 0xFFFF9800, 0xFF
 QColor paletteColor(qsizetype i)
 {
     return QColor::fromRgba(kPalette[size_t(((i % 10) + 10) % 10)]);
-}
-
-QString capitalised(const QString &text)
-{
-    if (text.trimmed().isEmpty())
-        return text;
-    return text.left(1).toUpper() + text.mid(1).toLower();
 }
 
 std::optional<qint64> parseMsecs(const Value &time)
@@ -206,8 +200,8 @@ QString TrainingMultiSessionGraphProvider::seriesName(const Value &map, int inde
         }
     }
     const QString session = type.isEmpty() ? QStringLiteral("Session %1").arg(index + 1)
-                                           : capitalised(type) + QLatin1Char(' ') + QString::number(index + 1);
-    return session + QStringLiteral(" - ") + capitalised(variable) + (isScript ? QStringLiteral(" (Custom)") : QString());
+                                           : cap(type) + QLatin1Char(' ') + QString::number(index + 1);
+    return session + QStringLiteral(" - ") + cap(variable) + (isScript ? QStringLiteral(" (Custom)") : QString());
 }
 
 QString TrainingMultiSessionGraphProvider::sessionId(int index) const
@@ -459,7 +453,7 @@ void TrainingMultiSessionGraphProvider::buildSeries()
                         ++bucket.second;
                     }
                 }
-                ChartSeries average = ChartSeries::ofKind(ChartSeriesKind::Line, capitalised(variable) + QStringLiteral(" avg"),
+                ChartSeries average = ChartSeries::ofKind(ChartSeriesKind::Line, cap(variable) + QStringLiteral(" avg"),
                                                           QColor());
                 QColor color = m_variableColors.value(variable, QColor(0xFF9E9E9E));
                 color.setAlphaF(0.7f);

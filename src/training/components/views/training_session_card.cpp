@@ -22,17 +22,6 @@
 
 namespace zavoriz {
 
-namespace {
-
-QString capitalised(const QString &text)
-{
-    if (text.trimmed().isEmpty())
-        return text;
-    return text.left(1).toUpper() + text.mid(1).toLower();
-}
-
-} // namespace
-
 TrainingSessionCard::TrainingSessionCard(TrainingSession session, QWidget *trailing, AbstractSettingsRepository *settings,
                                          QWidget *parent)
     : QFrame(parent), m_session(std::move(session))
@@ -45,7 +34,7 @@ TrainingSessionCard::TrainingSessionCard(TrainingSession session, QWidget *trail
     first->setSpacing(8);
     m_icon = new QLabel(QString(materialIcon("directions_run")));
     m_date = new QLabel;
-    m_title = new QLabel(capitalised(m_session.type));
+    m_title = new QLabel(cap(m_session.type));
     first->addWidget(m_icon);
     first->addWidget(m_date);
     first->addWidget(m_title);

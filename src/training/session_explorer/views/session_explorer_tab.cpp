@@ -4,6 +4,7 @@
 #include "app/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/zavoriz_button.h"
+#include "utils/util.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -12,17 +13,6 @@
 #include <QPainter>
 
 namespace zavoriz {
-
-namespace {
-
-QString capitalised(const QString &text)
-{
-    if (text.trimmed().isEmpty())
-        return text;
-    return text.left(1).toUpper() + text.mid(1).toLower();
-}
-
-} // namespace
 
 SessionExplorerTab::SessionExplorerTab(Options options, QWidget *parent) : QWidget(parent), m_options(std::move(options))
 {
@@ -57,7 +47,7 @@ SessionExplorerTab::SessionExplorerTab(Options options, QWidget *parent) : QWidg
 
 QString SessionExplorerTab::tabText(const TrainingSession &session, const QString &fallback)
 {
-    const QString type = capitalised(session.type);
+    const QString type = cap(session.type);
     QString time = session.startTime.isValid() ? session.startTime.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
     if (type.isEmpty() && time.isEmpty())
         return fallback;

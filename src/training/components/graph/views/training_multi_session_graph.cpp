@@ -7,6 +7,7 @@
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "tags/views/wrap_layout.h"
 #include "training/components/graph/training_multi_session_graph_provider.h"
+#include "utils/util.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -17,13 +18,6 @@
 namespace zavoriz {
 
 namespace {
-
-QString capitalised(const QString &text)
-{
-    if (text.trimmed().isEmpty())
-        return text;
-    return text.left(1).toUpper() + text.mid(1).toLower();
-}
 
 QLabel *centred(const QString &text)
 {
@@ -90,14 +84,14 @@ ChartSpec TrainingMultiSessionGraph::buildSpec(const TrainingMultiSessionGraphPr
     spec.axes.push_back(x);
     ChartAxis left = ChartAxis::numeric(QString::fromLatin1(kPrimaryYAxis), ChartAxisSide::Left);
     left.title = provider.selectedVariables().isEmpty() ? QStringLiteral("Left Axis")
-                                                        : capitalised(provider.selectedVariables().front());
+                                                        : cap(provider.selectedVariables().front());
     left.majorGrid = grid;
     spec.axes.push_back(left);
     if (provider.hasRightAxis()) {
         ChartAxis right = ChartAxis::numeric(QString::fromLatin1(kSecondaryYAxis), ChartAxisSide::Right);
         for (const QString &variable : provider.selectedVariables()) {
             if (provider.axisSide(variable) == YAxisSide::Right) {
-                right.title = capitalised(variable);
+                right.title = cap(variable);
                 break;
             }
         }
@@ -199,7 +193,7 @@ void TrainingMultiSessionGraph::rebuild()
                                             QStringLiteral("Show Averages")));
     for (const QString &variable : p.availableChipVariables()) {
         ZavorizChipWithDropdown::Options chip;
-        chip.label = capitalised(variable);
+        chip.label = cap(variable);
         chip.selected = p.selectedVariables().contains(variable);
         chip.onSelectedChanged = [this, variable](bool) { m_provider.toggleVariable(variable); };
         chip.items = {int(YAxisSide::Left), int(YAxisSide::Right)};
