@@ -25,25 +25,57 @@ bool HistoryImportController::startGarminImport(const QString &path, const QList
 {
     if (m_running)
         return false;
+    const AvailableIntegration garmin = AvailableIntegration::garmin();
+    Callbacks callbacks = begin(garmin);
+    GarminHistoryImportOptions options;
+    options.path = path;
+    options.kinds = kinds;
+    options.shouldOverride = shouldOverride;
+    options.cancelled = m_cancelled.get();
+    options.onProgress = std::move(callbacks.onProgress);
+    options.onExtraction = std::move(callbacks.onExtraction);
+    options.onFile = std::move(callbacks.onFile);
+    watch(garmin, GarminHistoryDataParseAndSave::parseAndSaveHistoryData(m_database, std::move(options)));
+    return true;
+}
+
+bool HistoryImportController::startPolarImport(const QString &path, const QList<PolarHistoryFileType> &kinds,
+                                               const std::optional<QDateTime> &start,
+                                               const std::optional<QDateTime> &end, bool shouldOverride)
+{
+    if (m_running)
+        return false;
+    const AvailableIntegration polar = AvailableIntegration::polar();
+    Callbacks callbacks = begin(polar);
+    PolarHistoryImportOptions options;
+    options.path = path;
+    options.kinds = kinds;
+    options.start = start;
+    options.end = end;
+    options.shouldOverride = shouldOverride;
+    options.cancelled = m_cancelled.get();
+    options.onProgress = std::move(callbacks.onProgress);
+    options.onExtraction = std::move(callbacks.onExtraction);
+    options.onFile = std::move(callbacks.onFile);
+    watch(polar, PolarHistoryDataParseAndSave::parseAndSaveHistoryData(m_database, std::move(options)));
+    return true;
+}
+
+HistoryImportController::Callbacks HistoryImportController::begin(const AvailableIntegration &integration)
+{
     m_cancelled = std::make_shared<std::atomic<bool>>(false);
     m_progress = 0;
     m_extractedBytes = 0;
     m_counts.clear();
     m_error.reset();
     m_fileResults.clear();
-    const AvailableIntegration garmin = AvailableIntegration::garmin();
-    m_syncLoading.startSync(garmin);
+    m_syncLoading.startSync(integration);
     setRunning(true);
 
     // The callbacks come from the import's thread; they reach this object through its queue.
     QPointer<HistoryImportController> self(this);
-    GarminHistoryImportOptions options;
-    options.path = path;
-    options.kinds = kinds;
-    options.shouldOverride = shouldOverride;
-    options.cancelled = m_cancelled.get();
-    const std::shared_ptr<std::atomic<bool>> keepFlag = m_cancelled;
-    options.onProgress = [self, keepFlag](double progress) {
+    Callbacks callbacks;
+    callbacks.onProgress = [self](double progress) {
         QMetaObject::invokeMethod(self, [self, progress] {
             if (!self)
                 return;
@@ -51,7 +83,7 @@ bool HistoryImportController::startGarminImport(const QString &path, const QList
             emit self->progressChanged();
         }, Qt::QueuedConnection);
     };
-    options.onExtraction = [self](uint64_t bytes) {
+    callbacks.onExtraction = [self](uint64_t bytes) {
         QMetaObject::invokeMethod(self, [self, bytes] {
             if (!self)
                 return;
@@ -59,7 +91,7 @@ bool HistoryImportController::startGarminImport(const QString &path, const QList
             emit self->progressChanged();
         }, Qt::QueuedConnection);
     };
-    options.onFile = [self](const HistoryImportFileResult &result) {
+    callbacks.onFile = [self](const HistoryImportFileResult &result) {
         QMetaObject::invokeMethod(self, [self, result] {
             if (!self)
                 return;
@@ -67,21 +99,24 @@ bool HistoryImportController::startGarminImport(const QString &path, const QList
             emit self->fileImported(result);
         }, Qt::QueuedConnection);
     };
+    return callbacks;
+}
 
+void HistoryImportController::watch(const AvailableIntegration &integration, QFuture<HistoryImportCounts> future)
+{
     auto *watcher = new QFutureWatcher<HistoryImportCounts>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, garmin] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, integration] {
         watcher->deleteLater();
         try {
             m_counts = watcher->future().result();
         } catch (const std::exception &e) {
             m_error = QString::fromUtf8(e.what());
         }
-        m_syncLoading.finishSync(garmin, !m_error.has_value());
+        m_syncLoading.finishSync(integration, !m_error.has_value());
         setRunning(false);
         emit finished();
     });
-    watcher->setFuture(GarminHistoryDataParseAndSave::parseAndSaveHistoryData(m_database, std::move(options)));
-    return true;
+    watcher->setFuture(std::move(future));
 }
 
 void HistoryImportController::cancel()

@@ -1,15 +1,20 @@
 #pragma once
 
 #include "integrations/garmin/history_file_parsing/garmin_history_data_parse_and_save.h"
+#include "integrations/polar/history_file_parsing/polar_history_data_parse_and_save.h"
 
+#include <QDateTime>
+#include <QFuture>
 #include <QObject>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace zavoriz {
 
+struct AvailableIntegration;
 class SyncLoadingController;
 class ZavorizDatabase;
 
@@ -33,6 +38,11 @@ public:
 
     // Starts a Garmin import (a ZIP file or a folder); false while one runs.
     bool startGarminImport(const QString &path, const QList<GarminHistoryFileType> &kinds, bool shouldOverride);
+    // Starts a Polar import (the export's folder or ZIP file) of the days from start to end,
+    // each bound optional; false while one runs.
+    bool startPolarImport(const QString &path, const QList<PolarHistoryFileType> &kinds,
+                          const std::optional<QDateTime> &start, const std::optional<QDateTime> &end,
+                          bool shouldOverride);
     // Asks the running import to stop after the current file; what is stored stays whole.
     void cancel();
 
@@ -43,6 +53,16 @@ signals:
     void finished();   // counts() and error() hold the outcome
 
 private:
+    // The callbacks an import reports through; they reach this object through its queue.
+    struct Callbacks {
+        std::function<void(double)> onProgress;
+        std::function<void(uint64_t)> onExtraction;
+        std::function<void(const HistoryImportFileResult &)> onFile;
+    };
+    // Resets the state, marks the integration as synchronising and gives the callbacks.
+    Callbacks begin(const AvailableIntegration &integration);
+    // Waits for the import on this thread's queue and finishes it.
+    void watch(const AvailableIntegration &integration, QFuture<HistoryImportCounts> future);
     void setRunning(bool running);
 
     ZavorizDatabase &m_database;

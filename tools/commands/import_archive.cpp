@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "integrations/garmin/history_file_parsing/garmin_history_data_parse_and_save.h"
+#include "integrations/polar/history_file_parsing/polar_history_data_parse_and_save.h"
 #include "settings/settings_repository.h"
 
 #include <QDate>
@@ -41,8 +42,9 @@ template <typename T> T awaitArchiveImport(QFuture<T> future)
 
 } // namespace
 
-// Imports a Garmin Connect export (ZIP file or folder) into a database: one JSON line per file
-// on stdout, then the counts or the error; progress lines on stderr.
+// Imports a Garmin Connect export (ZIP file or folder), or with --polar a Polar Flow export
+// (folder or ZIP file), into a database: one JSON line per file on stdout, then the counts or
+// the error; progress lines on stderr.
 int importArchive(const QStringList &arguments)
 {
     QString path, db, kindsText, from, to;
@@ -84,34 +86,51 @@ int importArchive(const QStringList &arguments)
             return 2;
         }
     }
-    if (polar) {
-        printArchiveLine(stdout, Value::map({{QStringLiteral("error"), QStringLiteral("The Polar archive import is not part of this build")}}));
-        return 1;
-    }
-    if (!from.isEmpty() || !to.isEmpty()) {
+    if (!polar && (!from.isEmpty() || !to.isEmpty())) {
         std::fprintf(stderr, "import-archive: --from and --to apply to Polar exports only\n");
         return 2;
     }
 
-    GarminHistoryImportOptions options;
-    options.path = path;
-    options.shouldOverride = shouldOverride;
-    if (kindsText.isEmpty()) {
-        options.kinds = {GarminHistoryFileType::TrainingSession, GarminHistoryFileType::DailyActivity,
-                         GarminHistoryFileType::DailyWellness,   GarminHistoryFileType::HeartRateZones,
-                         GarminHistoryFileType::PowerZones,      GarminHistoryFileType::SleepData};
+    GarminHistoryImportOptions garmin;
+    PolarHistoryImportOptions polarOptions;
+    garmin.path = polarOptions.path = path;
+    garmin.shouldOverride = polarOptions.shouldOverride = shouldOverride;
+    const QStringList kindNames = kindsText.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (polar) {
+        if (kindNames.isEmpty()) {
+            // Everything the Polar import dialog offers.
+            polarOptions.kinds = {PolarHistoryFileType::Activity, PolarHistoryFileType::TrainingSession,
+                                  PolarHistoryFileType::Hr247, PolarHistoryFileType::SleepResult,
+                                  PolarHistoryFileType::SleepScore};
+        }
+        for (const QString &name : kindNames) {
+            const std::optional<PolarHistoryFileType> kind = polarHistoryFileTypeFromName(name.trimmed());
+            if (!kind || *kind == PolarHistoryFileType::Unknown) {
+                std::fprintf(stderr, "import-archive: unknown kind %s\n", qPrintable(name));
+                return 2;
+            }
+            polarOptions.kinds.append(*kind);
+        }
+        if (!from.isEmpty())
+            polarOptions.start = QDate::fromString(from, QStringLiteral("yyyy-MM-dd")).startOfDay();
+        if (!to.isEmpty())
+            polarOptions.end = QDate::fromString(to, QStringLiteral("yyyy-MM-dd")).startOfDay();
+    } else if (kindNames.isEmpty()) {
+        garmin.kinds = {GarminHistoryFileType::TrainingSession, GarminHistoryFileType::DailyActivity,
+                        GarminHistoryFileType::DailyWellness,   GarminHistoryFileType::HeartRateZones,
+                        GarminHistoryFileType::PowerZones,      GarminHistoryFileType::SleepData};
     } else {
-        for (const QString &name : kindsText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        for (const QString &name : kindNames) {
             const std::optional<GarminHistoryFileType> kind = garminHistoryFileTypeFromName(name.trimmed());
             if (!kind || *kind == GarminHistoryFileType::Unknown) {
                 std::fprintf(stderr, "import-archive: unknown kind %s\n", qPrintable(name));
                 return 2;
             }
-            options.kinds.append(*kind);
+            garmin.kinds.append(*kind);
         }
     }
     int lastPercent = -1;
-    options.onProgress = [&lastPercent](double progress) {
+    const auto onProgress = [&lastPercent](double progress) {
         const int percent = int(std::floor(progress * 100.0));
         if (percent == lastPercent)
             return;
@@ -119,14 +138,14 @@ int importArchive(const QStringList &arguments)
         printArchiveLine(stderr, Value::map({{QStringLiteral("progress"), double(percent) / 100.0}}));
     };
     uint64_t lastReported = 0;
-    options.onExtraction = [&lastReported](uint64_t bytes) {
+    const auto onExtraction = [&lastReported](uint64_t bytes) {
         if (bytes - lastReported < (uint64_t(16) << 20) && lastReported != 0)
             return;
         lastReported = bytes;
         printArchiveLine(stderr, Value::map({{QStringLiteral("phase"), QStringLiteral("extraction")},
                                              {QStringLiteral("bytes"), qint64(bytes)}}));
     };
-    options.onFile = [](const HistoryImportFileResult &result) {
+    const auto onFile = [](const HistoryImportFileResult &result) {
         printArchiveLine(stdout, Value::map({{QStringLiteral("file"), result.file},
                                              {QStringLiteral("kind"), result.kind},
                                              {QStringLiteral("result"), memberName(result.result)},
@@ -136,8 +155,18 @@ int importArchive(const QStringList &arguments)
     ZavorizDatabase database(QFileInfo(db).absolutePath());
     try {
         awaitArchiveImport(database.open());
-        const HistoryImportCounts counts =
-            awaitArchiveImport(GarminHistoryDataParseAndSave::parseAndSaveHistoryData(database, options));
+        HistoryImportCounts counts;
+        if (polar) {
+            polarOptions.onProgress = onProgress;
+            polarOptions.onExtraction = onExtraction;
+            polarOptions.onFile = onFile;
+            counts = awaitArchiveImport(PolarHistoryDataParseAndSave::parseAndSaveHistoryData(database, polarOptions));
+        } else {
+            garmin.onProgress = onProgress;
+            garmin.onExtraction = onExtraction;
+            garmin.onFile = onFile;
+            counts = awaitArchiveImport(GarminHistoryDataParseAndSave::parseAndSaveHistoryData(database, garmin));
+        }
         ValueMap countMap;
         for (const auto &[kind, n] : counts)
             countMap.insert(kind, n);

@@ -82,9 +82,9 @@ QStringList filesBelow(const QString &directory)
     return files;
 }
 
-QStringList extractionFolders()
+QStringList extractionFolders(const QString &pattern)
 {
-    return QDir(QDir::tempPath()).entryList({QStringLiteral("garmin_extract_*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    return QDir(QDir::tempPath()).entryList({pattern}, QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
 } // namespace zavoriz::testing

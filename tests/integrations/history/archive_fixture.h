@@ -30,7 +30,7 @@ private:
 
 // Every file below a folder, relative paths sorted.
 QStringList filesBelow(const QString &directory);
-// The folders "garmin_extract_*" in the system's temporary folder.
-QStringList extractionFolders();
+// The extraction folders of one kind in the system's temporary folder.
+QStringList extractionFolders(const QString &pattern = QStringLiteral("garmin_extract_*"));
 
 } // namespace zavoriz::testing

@@ -140,7 +140,8 @@ QString GarminArchiveUtils::entryNameProblem(const QString &name)
     return {};
 }
 
-QString GarminArchiveUtils::extractZipToTemp(const QString &zipPath, int nesting, ArchiveExtractionContext &context)
+QString GarminArchiveUtils::extractZipToTemp(const QString &zipPath, int nesting, ArchiveExtractionContext &context,
+                                             const QString &prefix)
 {
     const QFileInfo zipInfo(zipPath);
     if (!zipInfo.isFile())
@@ -154,7 +155,7 @@ QString GarminArchiveUtils::extractZipToTemp(const QString &zipPath, int nesting
     if (nesting <= 1)
         context.budgetBytes += context.limits.maxTotalRatio * uint64_t(zipInfo.size());
 
-    QTemporaryDir temporary(QDir::tempPath() + QStringLiteral("/garmin_extract_XXXXXX"));
+    QTemporaryDir temporary(QDir::tempPath() + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"));
     if (!temporary.isValid())
         throw std::runtime_error(
             QStringLiteral("Cannot create a temporary directory: %1").arg(temporary.errorString()).toStdString());

@@ -78,13 +78,16 @@ public:
     // refusal, empty when the name is fine.
     static QString entryNameProblem(const QString &name);
 
-    // Unpacks one ZIP file into a new folder "garmin_extract_*" in the system's temporary
+    // Unpacks one ZIP file into a new folder "<prefix>*" in the system's temporary
     // folder and gives its path. `nesting` is the archive's level (the chosen archive 1; an
     // archive found inside an unpacked one a level deeper). Entries are streamed from the file
     // and written as new files; unsafe entries are skipped and listed in the context. Throws
     // ArchiveLimitError on a breach of a limit (the half-written folder is removed), and
     // std::runtime_error for an archive that cannot be read or a file that cannot be written.
-    static QString extractZipToTemp(const QString &zipPath, int nesting, ArchiveExtractionContext &context);
+    // `prefix` names the folder ("garmin_extract_" for a Garmin export, "polar_extract_" for
+    // a Polar one).
+    static QString extractZipToTemp(const QString &zipPath, int nesting, ArchiveExtractionContext &context,
+                                    const QString &prefix = QStringLiteral("garmin_extract_"));
     // Every ZIP file directly in a folder, in listing order: base name to its folder.
     static std::vector<std::pair<QString, QString>> extractAllZipsInDirectory(const QString &path, int nesting,
                                                                             ArchiveExtractionContext &context);

@@ -449,21 +449,6 @@ QThreadPool &garminImportPool()
 
 } // namespace
 
-QString memberName(HistoryImportFileResult::Result result)
-{
-    switch (result) {
-    case Result::Saved:
-        return QStringLiteral("saved");
-    case Result::Skipped:
-        return QStringLiteral("skipped");
-    case Result::Failed:
-        return QStringLiteral("failed");
-    case Result::Rejected:
-        break;
-    }
-    return QStringLiteral("rejected");
-}
-
 HistoryImportCounts GarminHistoryDataParseAndSave::run(ZavorizDatabase &database, const GarminHistoryImportOptions &options)
 {
     return GarminImportRun(database, options).run();

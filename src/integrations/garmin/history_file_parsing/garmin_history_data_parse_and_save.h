@@ -2,6 +2,7 @@
 
 #include "integrations/garmin/history_file_parsing/garmin_archive_utils.h"
 #include "integrations/garmin/history_file_parsing/garmin_history_file_type.h"
+#include "integrations/history_import_results.h"
 #include "settings/settings_repository.h"
 
 #include <QFuture>
@@ -15,22 +16,6 @@
 namespace zavoriz {
 
 class ZavorizDatabase;
-
-// Counts of an archive import by kind name ("trainingSession", "sleepData", ...): only the kinds
-// counted at least once. Records written, not files read.
-using HistoryImportCounts = std::map<QString, qint64>;
-
-// What became of one file (or archive entry) of an import.
-struct HistoryImportFileResult {
-    enum class Result { Saved, Skipped, Failed, Rejected };
-    QString file;
-    QString kind;     // a kind name, or "archive" for an archive or its entries
-    Result result = Result::Saved;
-    QString detail;
-
-    bool operator==(const HistoryImportFileResult &) const = default;
-};
-QString memberName(HistoryImportFileResult::Result result);   // "saved", "skipped", "failed", "rejected"
 
 struct GarminHistoryImportOptions {
     QString path;                                 // a ZIP file or a folder

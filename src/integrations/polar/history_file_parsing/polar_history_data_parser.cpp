@@ -110,6 +110,18 @@ QString memberName(PolarHistoryFileType type)
     return QStringLiteral("unknown");
 }
 
+std::optional<PolarHistoryFileType> polarHistoryFileTypeFromName(const QString &name)
+{
+    for (PolarHistoryFileType type :
+         {PolarHistoryFileType::Activity, PolarHistoryFileType::TrainingSession, PolarHistoryFileType::Hr247,
+          PolarHistoryFileType::SleepResult, PolarHistoryFileType::SleepScore, PolarHistoryFileType::PpiSamples,
+          PolarHistoryFileType::NightlyRecovery, PolarHistoryFileType::Unknown}) {
+        if (memberName(type) == name)
+            return type;
+    }
+    return std::nullopt;
+}
+
 PolarHistoryFileType getPolarFileType(const QString &name)
 {
     if (name.contains(QLatin1String("activity-")))

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 
 namespace zavoriz {
 
@@ -29,6 +30,7 @@ public:
 enum class PolarHistoryFileType { Activity, TrainingSession, Hr247, SleepResult, SleepScore, PpiSamples, NightlyRecovery, Unknown };
 
 QString memberName(PolarHistoryFileType type);   // "activity", "trainingSession", "hr247", ...
+std::optional<PolarHistoryFileType> polarHistoryFileTypeFromName(const QString &memberName);
 PolarHistoryFileType getPolarFileType(const QString &fileName);
 
 } // namespace zavoriz

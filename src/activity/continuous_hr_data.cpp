@@ -1,0 +1,18 @@
+#include "activity/continuous_hr_data.h"
+
+#include "data/shared_enums.h"
+
+namespace zavoriz {
+
+std::vector<GenericPeriodEntity> continuousHrToGenericPeriodEntities(const ContinuousHrData &hr,
+                                                                    const IntegrationTypeConverter &converter)
+{
+    const qint64 integration = converter.toSql(hr.integration);
+    std::vector<GenericPeriodEntity> points;
+    points.reserve(hr.data.size());
+    for (const auto &[ms, bpm] : hr.data)
+        points.push_back({QDateTime::fromMSecsSinceEpoch(ms), double(bpm), GenericPeriodType::HeartRate, integration});
+    return points;
+}
+
+} // namespace zavoriz

@@ -1,0 +1,71 @@
+#include "activity/polar/polar_activity_saver.h"
+
+#include "data/database.h"
+#include "data/shared_enums.h"
+#include "data/table_statements.h"
+#include "data/tables/generic_period_entity.h"
+
+namespace zavoriz {
+
+PolarActivity polarActivityFromDailyActivity(const DailyActivity &activity, const QDateTime &created)
+{
+    PolarActivity row;
+    row.id = activity.date.toMSecsSinceEpoch();
+    row.date = activity.date;
+    row.created = created;
+    row.calories = activity.caloriesTotal;
+    row.activeCalories = activity.caloriesActive;
+    const qint64 seconds = activity.sedentaryTime + activity.lowActivityTime + activity.mediumActivityTime +
+                           activity.highActivityTime;
+    row.duration = QStringLiteral("PT%1S").arg(seconds);
+    row.activeSteps = activity.steps;
+    row.inactivityAlertCount = activity.inactivityAlerts;
+    row.sedentaryTimeSeconds = activity.sedentaryTime;
+    row.nonWearTimeSeconds = activity.nonWearTime;
+    row.lightActivityTimeSeconds = activity.lowActivityTime;
+    row.moderateActivityTimeSeconds = activity.mediumActivityTime;
+    row.highActivityTimeSeconds = activity.highActivityTime;
+    row.averageMetMinutes = qint64(activity.averageMetMinutes);
+    row.equivalentWalkingDistanceMeters = activity.equivalentWalkingDistanceMeters;
+    return row;
+}
+
+QFuture<DailyActivity> savePolarDailyActivity(ZavorizDatabase &database, const DailyActivity &activity,
+                                              bool /*shouldOverride*/)
+{
+    const PolarActivity row = polarActivityFromDailyActivity(activity, QDateTime::currentDateTime());
+    std::vector<GenericPeriodEntity> samples;
+    const qint64 integration = IntegrationTypeConverter().toSql(activity.integration);
+    for (const QMap<QDateTime, qint64> &steps : activity.stepSamples) {
+        for (auto it = steps.begin(); it != steps.end(); ++it)
+            samples.push_back({it.key(), double(it.value()), GenericPeriodType::Steps, integration});
+    }
+    for (const QMap<QDateTime, double> &mets : activity.metSamples) {
+        for (auto it = mets.begin(); it != mets.end(); ++it)
+            samples.push_back({it.key(), it.value(), GenericPeriodType::Met, integration});
+    }
+    return database.transaction<DailyActivity>([row, samples = std::move(samples), activity](Connection &c) {
+        upsert(c, polarActivitySummaryTable(), Companion<PolarActivity>::fromRow(row));
+        if (!samples.empty()) {
+            RowInserter inserter(c, genericPeriodEntitiesTable(), OnConflict::Replace);
+            for (const GenericPeriodEntity &sample : samples)
+                insertRow(inserter, genericPeriodEntitiesTable(), sample);
+        }
+        return activity;
+    });
+}
+
+QFuture<void> setPolarHrDataAverages(ZavorizDatabase &database, qint64 average, qint64 maximum, qint64 minimum,
+                                     const QDateTime &date)
+{
+    return database.write<void>([average, maximum, minimum, date](Connection &c) {
+        Companion<PolarActivity> update;
+        update.set(&PolarActivity::averageHeartRate, average);
+        update.set(&PolarActivity::maxHeartRate, maximum);
+        update.set(&PolarActivity::minHeartRate, minimum);
+        updateWhere(c, polarActivitySummaryTable(), update, QStringLiteral("date = ?"),
+                    {Value(dateTimeToSeconds(date))});
+    });
+}
+
+} // namespace zavoriz

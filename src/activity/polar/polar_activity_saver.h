@@ -1,0 +1,29 @@
+#pragma once
+
+#include "activity/activity_model.h"
+#include "data/tables/polar_activity.h"
+
+#include <QDateTime>
+#include <QFuture>
+
+namespace zavoriz {
+
+class ZavorizDatabase;
+
+// The Polar activity-summary row of a day built by the archive import: the id is the day's
+// milliseconds since the epoch, the duration "PT<s>S" the seconds of all four activity levels.
+// `created` is the time of the save.
+PolarActivity polarActivityFromDailyActivity(const DailyActivity &activity, const QDateTime &created);
+
+// Stores one day of the archive import: the summary row (a stored row of the same day takes
+// the new values) and its step and MET samples as generic periods, in one transaction. The
+// override flag is not read: a day is always stored the same way. Gives the record.
+QFuture<DailyActivity> savePolarDailyActivity(ZavorizDatabase &database, const DailyActivity &activity,
+                                              bool shouldOverride = false);
+
+// Sets the heart-rate average, maximum and minimum of the stored Polar summaries of that day;
+// their other columns stay.
+QFuture<void> setPolarHrDataAverages(ZavorizDatabase &database, qint64 average, qint64 maximum, qint64 minimum,
+                                     const QDateTime &date);
+
+} // namespace zavoriz

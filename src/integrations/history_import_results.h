@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <map>
+
+namespace zavoriz {
+
+// Counts of an archive import by kind name ("trainingSession", "sleepData", ...): only the kinds
+// counted at least once. Records written, not files read.
+using HistoryImportCounts = std::map<QString, qint64>;
+
+// What became of one file (or archive entry) of an import.
+struct HistoryImportFileResult {
+    enum class Result { Saved, Skipped, Failed, Rejected };
+    QString file;
+    QString kind;     // a kind name, or "archive" for an archive or its entries
+    Result result = Result::Saved;
+    QString detail;
+
+    bool operator==(const HistoryImportFileResult &) const = default;
+};
+QString memberName(HistoryImportFileResult::Result result);   // "saved", "skipped", "failed", "rejected"
+
+} // namespace zavoriz

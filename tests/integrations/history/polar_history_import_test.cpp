@@ -1,0 +1,342 @@
+#include "data/database.h"
+#include "data/table_statements.h"
+#include "data/tables/generic_period_entity.h"
+#include "data/tables/polar_activity.h"
+#include "data/tables/polar_sleep.h"
+#include "data/tables/training_session_entity.h"
+#include "integrations/history/archive_fixture.h"
+#include "integrations/history_import_controller.h"
+#include "integrations/integration_test_support.h"
+#include "integrations/polar/history_file_parsing/polar_history_data_parse_and_save.h"
+#include "integrations/sync_loading_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace zavoriz::polar_import_test {
+namespace {
+
+using testing::ZipFixture;
+using Result = HistoryImportFileResult::Result;
+
+const QList<PolarHistoryFileType> dialogKinds = {PolarHistoryFileType::Activity, PolarHistoryFileType::TrainingSession,
+                                                 PolarHistoryFileType::Hr247, PolarHistoryFileType::SleepResult,
+                                                 PolarHistoryFileType::SleepScore};
+
+const QString sessionFile = QStringLiteral("training-session-2024-03-05-0a1b2c3d-1234-5678-9abc-def012345678.json");
+
+// A night of 2024-03-04 from 23:30 to 07:00.
+const QByteArray nightFile = R"([{"night": "2024-03-04",
+    "evaluation": {"sleepType": "SLEEP_TYPE_PRIMARY", "sleepSpan": "PT7H30M",
+                   "phaseDurations": {"rem": "PT1H30M", "deep": "PT1H", "light": "PT4H", "wake": "PT10M"}},
+    "sleepResult": {"hypnogram": {"sleepStart": "2024-03-04T23:30:00.000", "sleepEnd": "2024-03-05T07:00:00.000",
+                                  "sleepStateChanges": [{"offsetFromStart": "PT0S", "state": "NONREM2"}]}}}])";
+
+const QByteArray sessionText = R"({"startTime": "2024-03-05T10:00:00.000", "stopTime": "2024-03-05T11:00:00.000",
+    "duration": "PT1H", "exercises": [{"startTime": "2024-03-05T10:00:00.000", "stopTime": "2024-03-05T11:00:00.000",
+    "sport": "RUNNING", "distance": 10000, "samples": {"heartRate": [{"dateTime": "2024-03-05T10:30:00.000", "value": 150}]}}]})";
+
+// The files of a small export: heart rate of two days, one night with its score and recovery,
+// one day of activity, one session, a broken activity file, a file of no kind and one in a
+// sub-folder.
+std::vector<std::pair<QString, QByteArray>> exportFiles()
+{
+    return {
+        {QStringLiteral("247ohr_2024_03.json"),
+         R"({"deviceDays": [{"date": "2024-03-04", "samples": [{"heartRate": 60, "secondsFromDayStart": 84600}]},
+                            {"date": "2024-03-05", "samples": [{"heartRate": 50, "secondsFromDayStart": 1800},
+                                                                 {"heartRate": 70, "secondsFromDayStart": 3600}]}]})"},
+        {QStringLiteral("nightly_recovery_2024.json"),
+         R"([{"night": "2024-03-04", "meanNightlyRecoveryRmssd": 42},
+             {"hrvData": [{"startTime": "2024-03-04T23:50:00.000", "samples": [40, 44]}]}])"},
+        {QStringLiteral("sleep_scores_2024.json"), R"([{"night": "2024-03-04", "sleepScoreResult": {"sleepScore": 80}}])"},
+        {QStringLiteral("sleep_result_2024.json"), nightFile},
+        {QStringLiteral("activity-2024-03-05-1.json"),
+         R"({"date": "2024-03-05", "summary": {"stepCount": 5000, "calories": 2000},
+             "samples": {"steps": [{"localTime": "08:00:00", "value": 40}]}})"},
+        {QStringLiteral("activity-2024-03-06-1.json"), "{"},
+        {sessionFile, sessionText},
+        {QStringLiteral("notes.json"), "[]"},
+        {QStringLiteral("sub/activity-2024-03-07-1.json"), R"({"date": "2024-03-07", "summary": {"stepCount": 1}})"},
+    };
+}
+
+void writeFiles(const QString &folder, const std::vector<std::pair<QString, QByteArray>> &files)
+{
+    for (const auto &[name, content] : files) {
+        const QString path = folder + QLatin1Char('/') + name;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(content);
+    }
+}
+
+class PolarHistoryImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", m_tmp.path().toUtf8());
+    }
+    void TearDown() override { qputenv("TMPDIR", m_oldTmp); }
+
+    QString exportFolder()
+    {
+        const QString folder = m_work.filePath(QStringLiteral("export"));
+        if (!QFileInfo::exists(folder))
+            writeFiles(folder, exportFiles());
+        return folder;
+    }
+    PolarHistoryImportOptions options(const QString &path, QList<PolarHistoryFileType> kinds = dialogKinds)
+    {
+        PolarHistoryImportOptions o;
+        o.path = path;
+        o.kinds = std::move(kinds);
+        o.onProgress = [this](double p) { m_progress.push_back(p); };
+        o.onFile = [this](const HistoryImportFileResult &r) { m_files.push_back(r); };
+        return o;
+    }
+    HistoryImportCounts import(const PolarHistoryImportOptions &o)
+    {
+        m_files.clear();
+        m_progress.clear();
+        return PolarHistoryDataParseAndSave::parseAndSaveHistoryData(m_db, o).result();
+    }
+    std::optional<Result> resultFor(const QString &ending) const
+    {
+        for (const HistoryImportFileResult &r : m_files) {
+            if (r.file.endsWith(ending))
+                return r.result;
+        }
+        return std::nullopt;
+    }
+    std::vector<PolarSleep> nights() { return selectRows(m_db, polarSleepsTable()).result(); }
+    std::vector<PolarActivity> days() { return selectRows(m_db, polarActivitySummaryTable()).result(); }
+    size_t sessionCount() { return selectRows(m_db, trainingSessionsTable()).result().size(); }
+    size_t pointCount() { return selectRows(m_db, genericPeriodEntitiesTable()).result().size(); }
+
+    QTemporaryDir m_tmp;
+    QTemporaryDir m_work;
+    QTemporaryDir m_dbDir;
+    QByteArray m_oldTmp;
+    ZavorizDatabase m_db{m_dbDir.path()};
+    std::vector<double> m_progress;
+    std::vector<HistoryImportFileResult> m_files;
+};
+
+TEST_F(PolarHistoryImportTest, WholeExportJoinsHeartRateIntoDaysAndNights)
+{
+    const HistoryImportCounts counts = import(options(exportFolder()));
+    EXPECT_EQ(counts, (HistoryImportCounts{{QStringLiteral("activity"), 1},
+                                           {QStringLiteral("hr247"), 2},
+                                           {QStringLiteral("sleepResult"), 1},
+                                           {QStringLiteral("trainingSession"), 1}}));
+    ASSERT_FALSE(m_progress.empty());
+    EXPECT_DOUBLE_EQ(m_progress.back(), 1.0);   // the broken file counts too
+    EXPECT_EQ(resultFor(QStringLiteral("activity-2024-03-06-1.json")), Result::Failed);
+    EXPECT_FALSE(resultFor(QStringLiteral("notes.json")).has_value());
+    EXPECT_FALSE(resultFor(QStringLiteral("activity-2024-03-07-1.json")).has_value());
+
+    const std::vector<PolarActivity> stored = days();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].activeSteps, 5000);
+    EXPECT_EQ(stored[0].averageHeartRate, 60);
+    EXPECT_EQ(stored[0].maxHeartRate, 70);
+    EXPECT_EQ(stored[0].minHeartRate, 50);
+
+    const std::vector<PolarSleep> night = nights();
+    ASSERT_EQ(night.size(), 1u);
+    EXPECT_EQ(night[0].date, QStringLiteral("2024-03-04"));
+    EXPECT_EQ(night[0].sleepScore, 80);
+    EXPECT_EQ(night[0].hrvAvg, 42);
+    EXPECT_EQ(night[0].hrvMax, 44);
+    EXPECT_EQ(night[0].heartRateAvg, 60);   // 60 at 23:30, 50 at 00:30 and 70 at 01:00
+
+    EXPECT_EQ(sessionCount(), 1u);
+    EXPECT_EQ(pointCount(), 4u);   // three heart-rate points and one step sample
+}
+
+TEST_F(PolarHistoryImportTest, WithoutOverrideStoredSessionsAndNightsStay)
+{
+    import(options(exportFolder()));
+    const std::vector<PolarSleep> before = nights();
+    const HistoryImportCounts again = import(options(exportFolder()));
+    EXPECT_EQ(again, (HistoryImportCounts{{QStringLiteral("activity"), 1}, {QStringLiteral("hr247"), 2}}));
+    EXPECT_EQ(resultFor(sessionFile), Result::Skipped);
+    EXPECT_EQ(resultFor(QStringLiteral("sleep_result_2024.json")), Result::Skipped);
+    EXPECT_EQ(nights(), before);
+    EXPECT_EQ(days().size(), 1u);
+    EXPECT_EQ(pointCount(), 4u);
+
+    PolarHistoryImportOptions overriding = options(exportFolder());
+    overriding.shouldOverride = true;
+    const HistoryImportCounts replaced = import(overriding);
+    EXPECT_EQ(replaced.at(QStringLiteral("trainingSession")), 1);
+    EXPECT_EQ(replaced.at(QStringLiteral("sleepResult")), 1);
+    EXPECT_EQ(sessionCount(), 1u);
+}
+
+TEST_F(PolarHistoryImportTest, HostileFilesFailAloneAndLoseNothingStored)
+{
+    import(options(exportFolder()));
+    const std::vector<PolarSleep> nightsBefore = nights();
+    const std::vector<PolarActivity> daysBefore = days();
+
+    const QString hostile = m_work.filePath(QStringLiteral("hostile"));
+    writeFiles(hostile, {
+        {QStringLiteral("sleep_result_bad.json"), R"([{"night": "2024-03-04", "evaluation": {"sleepType": 7}}])"},
+        {QStringLiteral("247ohr_huge.json"),
+         R"({"deviceDays": [{"date": "2024-03-05", "samples": [{"heartRate": 1e300, "secondsFromDayStart": 1}]}]})"},
+        {QStringLiteral("247ohr_far.json"),
+         R"({"deviceDays": [{"date": "2024-03-05", "samples": [{"heartRate": 60, "secondsFromDayStart": 9000000000000000000}]}]})"},
+        {QStringLiteral("activity-2024-03-05-2.json"), R"({"date": "2024-03-05", "summary": {"stepCount": 1e40}})"},
+        {QStringLiteral("training-session-2024-03-05-bad.json"),
+         R"({"startTime": "2024-03-05T10:00:00.000", "stopTime": "2024-03-05T11:00:00.000", "kiloCalories": 1e300,
+             "exercises": [{}]})"},
+        {QStringLiteral("training-session-2024-03-06-deep.json"), QByteArray(100000, '[') + QByteArray(100000, ']')},
+        {QStringLiteral("nightly_recovery_bad.json"), R"({"not": "a list"})"},
+    });
+    PolarHistoryImportOptions o = options(hostile);
+    o.shouldOverride = true;
+    const HistoryImportCounts counts = import(o);
+    EXPECT_EQ(counts, HistoryImportCounts{});
+    for (const QString &name : {QStringLiteral("sleep_result_bad.json"), QStringLiteral("247ohr_huge.json"),
+                                QStringLiteral("247ohr_far.json"), QStringLiteral("activity-2024-03-05-2.json"),
+                                QStringLiteral("training-session-2024-03-05-bad.json"),
+                                QStringLiteral("training-session-2024-03-06-deep.json")})
+        EXPECT_EQ(resultFor(name), Result::Failed) << name.toStdString();
+    ASSERT_FALSE(m_progress.empty());
+    EXPECT_DOUBLE_EQ(m_progress.back(), 1.0);
+    EXPECT_EQ(nights(), nightsBefore);
+    EXPECT_EQ(days(), daysBefore);
+    EXPECT_EQ(sessionCount(), 1u);
+    EXPECT_EQ(pointCount(), 4u);
+}
+
+TEST_F(PolarHistoryImportTest, DateRangeKeepsWholeDays)
+{
+    PolarHistoryImportOptions o = options(exportFolder());
+    o.start = QDateTime(QDate(2024, 3, 5), QTime(0, 0));
+    o.end = QDateTime(QDate(2024, 3, 5), QTime(0, 0));
+    const HistoryImportCounts counts = import(o);
+    // The session ends after the end date's midnight but on its day; the night of the 4th is out.
+    EXPECT_EQ(counts, (HistoryImportCounts{{QStringLiteral("activity"), 1},
+                                           {QStringLiteral("hr247"), 1},
+                                           {QStringLiteral("trainingSession"), 1}}));
+    EXPECT_EQ(resultFor(QStringLiteral("activity-2024-03-06-1.json")), Result::Skipped);
+    EXPECT_TRUE(nights().empty());
+}
+
+TEST_F(PolarHistoryImportTest, SleepAloneStillReadsHeartRateAndRecovery)
+{
+    const HistoryImportCounts counts = import(options(exportFolder(), {PolarHistoryFileType::SleepResult}));
+    EXPECT_EQ(counts, (HistoryImportCounts{{QStringLiteral("sleepResult"), 1}}));
+    const std::vector<PolarSleep> night = nights();
+    ASSERT_EQ(night.size(), 1u);
+    EXPECT_EQ(night[0].heartRateAvg, 60);
+    EXPECT_EQ(night[0].hrvAvg, 42);
+    EXPECT_NE(night[0].sleepScore, 80);   // scores were not chosen: estimated
+}
+
+TEST_F(PolarHistoryImportTest, ZipWithHostileEntriesImportsTheRestAndWritesNothingOutside)
+{
+    const QString path = m_work.filePath(QStringLiteral("polar.zip"));
+    ZipFixture()
+        .file(QStringLiteral("../evil_activity-2024-03-05-1.json"), "{}")
+        .file(QStringLiteral("/tmp/absolute_activity-2024-03-05-1.json"), "{}")
+        .link(QStringLiteral("247ohr_link.json"), QStringLiteral("/etc/passwd"))
+        .file(QStringLiteral("activity-2024-03-05-1.json"), R"({"date": "2024-03-05", "summary": {"stepCount": 5000}})")
+        .write(path);
+    const HistoryImportCounts counts = import(options(path));
+    EXPECT_EQ(counts, (HistoryImportCounts{{QStringLiteral("activity"), 1}}));
+    int rejected = 0;
+    for (const HistoryImportFileResult &r : m_files)
+        rejected += r.result == Result::Rejected ? 1 : 0;
+    EXPECT_EQ(rejected, 3);
+    EXPECT_FALSE(QFileInfo::exists(m_tmp.filePath(QStringLiteral("evil_activity-2024-03-05-1.json"))));
+    EXPECT_TRUE(testing::extractionFolders(QStringLiteral("polar_extract_*")).isEmpty());
+    EXPECT_EQ(pointCount(), 0u);
+}
+
+TEST_F(PolarHistoryImportTest, ZipBombEndsTheImportWithNothingSaved)
+{
+    const QString path = m_work.filePath(QStringLiteral("bomb.zip"));
+    ZipFixture()
+        .file(QStringLiteral("activity-2024-03-05-1.json"), R"({"date": "2024-03-05", "summary": {"stepCount": 5000}})")
+        .file(QStringLiteral("sleep_result_zeros.json"), QByteArray(32 << 20, ' '))
+        .write(path);
+    try {
+        import(options(path));
+        FAIL() << "the import went through";
+    } catch (const ArchiveLimitError &e) {
+        EXPECT_NE(std::string(e.what()).find("sleep_result_zeros.json"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(days().empty());
+    EXPECT_TRUE(m_progress.empty());
+    EXPECT_TRUE(testing::extractionFolders(QStringLiteral("polar_extract_*")).isEmpty());
+}
+
+TEST_F(PolarHistoryImportTest, UnreadablePathsEndTheImportWithAnError)
+{
+    const QString notAZip = m_work.filePath(QStringLiteral("notes.txt"));
+    writeFiles(m_work.path(), {{QStringLiteral("notes.txt"), "hello"}});
+    EXPECT_THROW(import(options(notAZip)), std::runtime_error);
+    EXPECT_THROW(import(options(m_work.filePath(QStringLiteral("missing")))), std::runtime_error);
+    // Files in sub-folders only: nothing to import.
+    writeFiles(m_work.filePath(QStringLiteral("nested")), {{QStringLiteral("inner/activity-2024-03-05-1.json"), "{}"}});
+    EXPECT_EQ(import(options(m_work.filePath(QStringLiteral("nested")))), HistoryImportCounts{});
+}
+
+TEST_F(PolarHistoryImportTest, ControllerMarksPolarAsSynchronising)
+{
+    testing::MemoryPreferencesStore preferences;
+    SyncLoadingController syncLoading{preferences};
+    HistoryImportController controller{m_db, syncLoading};
+    QSignalSpy finished(&controller, &HistoryImportController::finished);
+    ASSERT_TRUE(controller.startPolarImport(exportFolder(), dialogKinds, std::nullopt, std::nullopt, false));
+    EXPECT_TRUE(syncLoading.isSyncingIntegration(QStringLiteral("polar")));
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_FALSE(syncLoading.isSyncingIntegration(QStringLiteral("polar")));
+    EXPECT_FALSE(controller.error().has_value());
+    EXPECT_EQ(controller.counts().at(QStringLiteral("activity")), 1);
+    EXPECT_DOUBLE_EQ(controller.progress(), 1.0);
+    EXPECT_TRUE(syncLoading.lastSyncTime(QStringLiteral("polar")).has_value());
+}
+
+TEST_F(PolarHistoryImportTest, ToolImportsAPolarFolder)
+{
+    const QString db = m_dbDir.filePath(QStringLiteral("tool/") + getDatabaseFileName());
+    QProcess process;
+    process.start(QStringLiteral(ZAVORIZ_TOOL_PATH),
+                  {QStringLiteral("import-archive"), exportFolder(), QStringLiteral("--db"), db, QStringLiteral("--polar"),
+                   QStringLiteral("--kinds"), QStringLiteral("activity,hr247"), QStringLiteral("--from"),
+                   QStringLiteral("2024-03-05"), QStringLiteral("--to"), QStringLiteral("2024-03-05")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QByteArray errors = process.readAllStandardError();
+    EXPECT_EQ(process.exitCode(), 0) << errors.constData();
+    QList<Value> lines;
+    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+        if (!line.isEmpty())
+            lines.append(Value::parseJson(line).value_or(Value(QString::fromUtf8(line))));
+    }
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.back()["counts"]["activity"], Value(1));
+    EXPECT_EQ(lines.back()["counts"]["hr247"], Value(1));
+    EXPECT_TRUE(errors.contains("\"progress\":1.0")) << errors.constData();
+
+    QProcess badKind;
+    badKind.start(QStringLiteral(ZAVORIZ_TOOL_PATH), {QStringLiteral("import-archive"), exportFolder(),
+                                                      QStringLiteral("--db"), db, QStringLiteral("--polar"),
+                                                      QStringLiteral("--kinds"), QStringLiteral("sleepData")});
+    ASSERT_TRUE(badKind.waitForFinished(60000));
+    EXPECT_EQ(badKind.exitCode(), 2);
+}
+
+} // namespace
+} // namespace zavoriz::polar_import_test
