@@ -193,8 +193,10 @@ TEST_F(SessionMapView, TheSessionPageShowsTheRouteMapAtTheTop)
         QTRY_VERIFY_WITH_TIMEOUT(view.loaded().isFinished(), 20000);
         ASSERT_EQ(view.state(), TrainingSessionDetailsWithQuery::State::Shown);
         QTRY_VERIFY_WITH_TIMEOUT(view.findChild<TrainingSessionMap *>() != nullptr, 10000);
-        auto *map = view.findChild<TrainingSessionMap *>();
-        QTRY_VERIFY_WITH_TIMEOUT(tilesSettled(*map->map()), 20000);
+        // The page is made again when the athlete settings arrive: look the map up each time.
+        QTRY_VERIFY_WITH_TIMEOUT(view.findChild<TrainingSessionMap *>() &&
+                                     tilesSettled(*view.findChild<TrainingSessionMap *>()->map()),
+                                 20000);
         zavoriz::testing::saveScreenshot(view, dark ? QStringLiteral("session_details_route_dark")
                                                     : QStringLiteral("session_details_route_light"));
     }
