@@ -16,6 +16,7 @@ using zavoriz::tool::CommandEntry;
 
 // One line per subcommand, in alphabetical order.
 constexpr CommandEntry commands[] = {
+    {"chat-markers", "FILE", zavoriz::tool::chatMarkers},
     {"daily-query", "records|activity|stress|sensing --from yyyy-MM-dd --to yyyy-MM-dd [--db FILE] "
                     "[--integrations I,...] [--variables V,...] [--samples]", zavoriz::tool::dailyQuery},
     {"dart-run", "FILE --entry NAME [--args JSON]", zavoriz::tool::dartRun},
@@ -48,6 +49,7 @@ constexpr CommandEntry commands[] = {
     {"sleep-rows", "--start D --end D [--long-sleep-only] VARIABLE...", zavoriz::tool::sleepRows},
     {"apple-sleep", "FILE", zavoriz::tool::appleSleep},
     {"widget", "FILE", zavoriz::tool::readWidgets},
+    {"widget-data", "WIDGET [--rows ROWS] [--now ISO]", zavoriz::tool::widgetData},
     {"workbench-map", "SESSION_ID...", zavoriz::tool::workbenchMap},
     {"workout-export", "TEMPLATE_JSON OUT.fit [--scheduled ISO8601]", zavoriz::tool::workoutExport},
     {"planning-calendar", "DATE [--week]", zavoriz::tool::planningCalendar},

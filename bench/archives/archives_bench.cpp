@@ -1,10 +1,12 @@
 // Export-archive imports on a generated three-year Garmin Connect export: 500 one-hour runs,
 // 1,095 monitoring days (a heart rate every minute), the daily summaries and the nights as JSON.
-// Targets: the whole import under 30 s; unpacking at 150 MB/s or more.
+// Targets: the whole import under 30 s; unpacking at 150 MB/s or more. And on a generated
+// three-year Polar Flow export (minute heart rate, 1,095 nights): under 30 s and 1 GB.
 
 #include "data/database.h"
 #include "integrations/garmin/history_file_parsing/garmin_archive_utils.h"
 #include "integrations/garmin/history_file_parsing/garmin_history_data_parse_and_save.h"
+#include "integrations/polar/history_file_parsing/polar_history_data_parse_and_save.h"
 #include "packages/fit_codec/wellness_files.h"
 #include "training/fit_import/fit_activity_writer.h"
 
@@ -15,7 +17,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTime>
 
+#include <sys/resource.h>
 #include <zip.h>
 
 #include <cstring>
@@ -153,6 +157,131 @@ void BM_GarminExportExtraction(benchmark::State &state)
     state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_GarminExportExtraction)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// A generated three-year Polar Flow export: a heart rate every minute of every day (one 24/7
+// file per month), 1,095 nights with their scores and nightly recovery, 1,095 activity days
+// and 500 one-hour sessions with a sample a second.
+const QString &benchPolarExport()
+{
+    static QTemporaryDir *directory = new QTemporaryDir;
+    static const QString path = [] {
+        const QString folder = directory->path();
+        auto write = [&folder](const QString &name, const QByteArray &content) {
+            QFile file(folder + QLatin1Char('/') + name);
+            file.open(QIODevice::WriteOnly);
+            file.write(content);
+        };
+        QByteArray month;
+        QByteArray nights = "[";
+        QByteArray scores = "[";
+        QByteArray recovery = "[";
+        for (int d = 0; d < kArchiveBenchDays; ++d) {
+            const QDate day = kArchiveBenchFirstDay.addDays(d);
+            const QString date = day.toString(Qt::ISODate);
+            const QString next = day.addDays(1).toString(Qt::ISODate);
+            if (day.day() == 1)
+                month = R"({"deviceDays": [)";
+            else
+                month += ',';
+            month += QStringLiteral(R"({"date": "%1", "samples": [)").arg(date).toUtf8();
+            for (int m = 0; m < 1440; ++m) {
+                if (m > 0)
+                    month += ',';
+                month += QStringLiteral(R"({"heartRate": %1, "secondsFromDayStart": %2})").arg(50 + m % 60).arg(m * 60).toUtf8();
+            }
+            month += "]}";
+            if (day.addDays(1).day() == 1 || d + 1 == kArchiveBenchDays)
+                write(QStringLiteral("247ohr_%1.json").arg(day.toString(QStringLiteral("yyyy_MM"))), month + "]}");
+            const char *comma = d > 0 ? "," : "";
+            nights += comma;
+            nights += QStringLiteral(R"({"night": "%1", "evaluation": {"sleepType": "SLEEP_TYPE_PRIMARY", "sleepSpan": "PT8H",
+                "asleepDuration": "PT7H30M", "analysis": {"efficiencyPercent": 92, "continuityIndex": 3.9, "continuityClass": 4}},
+                "sleepResult": {"hypnogram": {"sleepStart": "%1T23:00:00.000", "sleepEnd": "%2T07:00:00.000",
+                "sleepStateChanges": [{"offsetFromStart": "PT0S", "state": "WAKE"}, {"offsetFromStart": "PT10M", "state": "NONREM2"},
+                {"offsetFromStart": "PT1H30M", "state": "NONREM3"}, {"offsetFromStart": "PT3H", "state": "REM"},
+                {"offsetFromStart": "PT4H", "state": "NONREM1"}, {"offsetFromStart": "PT7H55M", "state": "WAKE"}]}}})")
+                          .arg(date, next)
+                          .toUtf8();
+            scores += comma;
+            scores += QStringLiteral(R"({"night": "%1", "sleepScoreResult": {"sleepScore": 80, "n3Score": 70}})").arg(date).toUtf8();
+            recovery += comma;
+            recovery += QStringLiteral(R"({"night": "%1", "meanNightlyRecoveryRmssd": 45},
+                {"hrvData": [{"startTime": "%1T23:05:00.000", "samples": [40, 42, 44, 46, 48, 50, 52, 54, 56, 58]}]})")
+                            .arg(date)
+                            .toUtf8();
+            write(QStringLiteral("activity-%1-1.json").arg(date),
+                  QStringLiteral(R"({"date": "%1", "summary": {"stepCount": %2, "calories": 2300, "stepsDistance": 7.5,
+                      "activityLevels": [{"level": "LIGHT", "duration": "PT3H"}, {"level": "SEDENTARY", "duration": "PT9H"}]},
+                      "samples": {"steps": [{"localTime": "08:00:00.000", "value": 300}, {"localTime": "12:00:00.000", "value": 900}]}})")
+                      .arg(date)
+                      .arg(5000 + d)
+                      .toUtf8());
+        }
+        write(QStringLiteral("sleep_result_all.json"), nights + "]");
+        write(QStringLiteral("sleep_scores_all.json"), scores + "]");
+        write(QStringLiteral("nightly_recovery_all.json"), recovery + "]");
+        for (int i = 0; i < kArchiveBenchActivities; ++i) {
+            const QDateTime start(kArchiveBenchFirstDay.addDays(i * 2), QTime(7, 0));
+            QByteArray samples;
+            for (int s = 0; s < 3600; ++s) {
+                if (s > 0)
+                    samples += ',';
+                samples += QStringLiteral(R"({"dateTime": "%1", "value": %2})")
+                               .arg(start.addSecs(s).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")))
+                               .arg(120 + s % 50)
+                               .toUtf8();
+            }
+            const QString from = start.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+            const QString to = start.addSecs(3600).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+            write(QStringLiteral("training-session-%1-%2.json").arg(start.date().toString(Qt::ISODate)).arg(i),
+                  QStringLiteral(R"({"startTime": "%1", "stopTime": "%2", "duration": "PT1H", "exercises": [{"startTime": "%1",
+                      "stopTime": "%2", "sport": "RUNNING", "distance": 10000, "autoLaps": [{"duration": "PT30M"}, {"duration": "PT30M"}],
+                      "samples": {"heartRate": [%3], "speed": [%4]}}]})")
+                      .arg(from, to, QString::fromUtf8(samples), QString::fromUtf8(samples))
+                      .toUtf8());
+        }
+        return folder;
+    }();
+    return path;
+}
+
+// The largest resident size of the process so far, in MiB.
+double peakResidentMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_PolarExportImport(benchmark::State &state)
+{
+    const QString path = benchPolarExport();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir databaseDirectory;
+        auto database = std::make_unique<ZavorizDatabase>(databaseDirectory.path());
+        database->open().waitForFinished();
+        PolarHistoryImportOptions options;
+        options.path = path;
+        options.kinds = {PolarHistoryFileType::Activity, PolarHistoryFileType::TrainingSession,
+                         PolarHistoryFileType::Hr247, PolarHistoryFileType::SleepResult, PolarHistoryFileType::SleepScore};
+        state.ResumeTiming();
+        const HistoryImportCounts counts = PolarHistoryDataParseAndSave::run(*database, options);
+        benchmark::DoNotOptimize(counts);
+        state.PauseTiming();
+        const auto count = [&counts](const char *key) {
+            const auto it = counts.find(QString::fromUtf8(key));
+            return it == counts.end() ? 0.0 : double(it->second);
+        };
+        state.counters["sessions"] = count("trainingSession");
+        state.counters["nights"] = count("sleepResult");
+        state.counters["hrDays"] = count("hr247");
+        state.counters["peakMiB"] = peakResidentMiB();
+        database.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PolarExportImport)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 } // namespace zavoriz

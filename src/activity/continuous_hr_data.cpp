@@ -10,8 +10,11 @@ std::vector<GenericPeriodEntity> continuousHrToGenericPeriodEntities(const Conti
     const qint64 integration = converter.toSql(hr.integration);
     std::vector<GenericPeriodEntity> points;
     points.reserve(hr.data.size());
+    // UTC date-times: a local one asks the C library for the zone on every conversion, and a day
+    // has 1,440 of these. The stored instant is the same.
     for (const auto &[ms, bpm] : hr.data)
-        points.push_back({QDateTime::fromMSecsSinceEpoch(ms), double(bpm), GenericPeriodType::HeartRate, integration});
+        points.push_back({QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC), double(bpm), GenericPeriodType::HeartRate,
+                          integration});
     return points;
 }
 

@@ -39,6 +39,7 @@
 #include "home/home_page_controller.h"
 #include "app/metric_query_services.h"
 #include "common_components/graph/graph_with_data_query_controller.h"
+#include "common_components/widget_metric_query.h"
 #include "core/zavoriz_metric_query.h"
 #include "platform/icloud_documents.h"
 #include "sleep/sleep_charts_controller.h"
@@ -200,6 +201,13 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
                 MetricQueryOptions options;
                 options.filters = filters;
                 options.performDateCombining = false;
+                return zavorizMetricQuery(metricQueryContextFromRegistry(registry), variables, range, options);
+            });
+    });
+    // The metric query of the other dashboard widgets, with the options each kind asks for.
+    registry.registerLazy<WidgetMetricQuery>([&registry] {
+        return std::make_shared<WidgetMetricQuery>(
+            [&registry](const QStringList &variables, const DateTimeRange &range, const MetricQueryOptions &options) {
                 return zavorizMetricQuery(metricQueryContextFromRegistry(registry), variables, range, options);
             });
     });

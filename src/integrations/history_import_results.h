@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QFuture>
 #include <QString>
 
+#include <functional>
 #include <map>
 
 namespace zavoriz {
@@ -21,5 +23,9 @@ struct HistoryImportFileResult {
     bool operator==(const HistoryImportFileResult &) const = default;
 };
 QString memberName(HistoryImportFileResult::Result result);   // "saved", "skipped", "failed", "rejected"
+
+// Runs one archive import on the thread that all archive imports share, so two never write at
+// once; the future holds the counts, or the exception that ended the import.
+QFuture<HistoryImportCounts> runHistoryImport(std::function<HistoryImportCounts()> import);
 
 } // namespace zavoriz

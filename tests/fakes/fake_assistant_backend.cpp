@@ -63,6 +63,13 @@ void FakeAssistantBackend::setToolResultStatus(int status)
     m_toolResultStatus = status;
 }
 
+void FakeAssistantBackend::releaseToolResult(const std::string &id)
+{
+    std::lock_guard lock(m_mutex);
+    m_resultIds.insert(id);
+    m_arrived.notify_all();
+}
+
 std::vector<RecordedRequest> FakeAssistantBackend::streamRequests() const
 {
     return m_server.requestsTo("POST", "/api/agentic/chat/stream");

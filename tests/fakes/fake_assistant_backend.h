@@ -35,6 +35,8 @@ public:
     // The answer of every later stream request.
     void scriptStream(std::vector<Line> lines, int status = 200);
     void setToolResultStatus(int status);
+    // Lets lines waiting for this call id go on, as if its tool result had arrived.
+    void releaseToolResult(const std::string &id);
 
     std::vector<RecordedRequest> streamRequests() const;
     std::vector<RecordedRequest> toolResults() const;

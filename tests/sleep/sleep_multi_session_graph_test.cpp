@@ -1,4 +1,5 @@
 #include "sleep/sleep_explorer/sleep_multi_session_graph_provider.h"
+#include "sleep/sleep_explorer/sleep_multi_session_chart.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,133 @@ TEST(SleepMultiSessionGraph, TimeOfDayRunsForwardPastMidnight)
     EXPECT_EQ(last, QDateTime(QDate(2024, 1, 2), QTime(0, 59)));
     EXPECT_EQ(sleepGraphSecondsText(3725), QStringLiteral("01:02:05"));
 }
+
+
+// ---- The chart made from the provider ----
+
+SleepGraphSeries valueSeries(const QString &name, std::vector<double> values)
+{
+    SleepGraphSeries s;
+    s.name = name;
+    for (size_t i = 0; i < values.size(); ++i)
+        s.points.push_back({double(i * 60), values[i], {}});
+    return s;
+}
+
+struct RangeCase {
+    const char *name;
+    std::vector<double> values;
+    double low;
+    double high;
+};
+class SleepGraphValueRange : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(SleepGraphValueRange, AddsATenthOfTheSpanAndStaysAtZeroForPositiveValues)
+{
+    const RangeCase &c = GetParam();
+    std::vector<SleepGraphSeries> series;
+    if (!c.values.empty())
+        series.push_back(valueSeries(QStringLiteral("hr"), c.values));
+    const auto [low, high] = sleepGraphValueRange(series);
+    EXPECT_DOUBLE_EQ(low, c.low);
+    EXPECT_DOUBLE_EQ(high, c.high);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SleepGraphValueRange,
+                         ::testing::Values(RangeCase{"heart_rate", {50, 61, 70}, 48, 72},
+                                           RangeCase{"around_zero", {-5, 0, 5}, -6, 6},
+                                           RangeCase{"positive", {2, 12}, 1, 13},
+                                           RangeCase{"clamped_at_zero", {0.5, 10.5}, 0, 11.5},
+                                           RangeCase{"no_value", {}, 0, 100}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SleepMultiSessionChart, TrackballReadsTimeFromStartClockTimeAndPhaseNames)
+{
+    const QDateTime clock(QDate(2024, 3, 5), QTime(0, 2, 5));
+    SleepGraphSeries hr = valueSeries(QStringLiteral("05.03.2024 oura - Hr"), {});
+    hr.points = {{3660, 50, clock.addSecs(-65)}, {3725, 51.26, clock}};
+    SleepGraphSeries phases = valueSeries(QStringLiteral("05.03.2024 oura - Hypnogram"), {});
+    phases.points = {{3725, 3, clock}};
+    const std::vector<SleepGraphSeries> series{hr, phases};
+    TrackballInfo info;
+    info.x = 3725;
+    info.points = {TrackballPoint{0, 1, 3725, 51.26}, TrackballPoint{1, 0, 3725, 3}};
+
+    const TrackballLabel label = sleepGraphTrackballLabel(SleepXAxisDisplayMode::timeFromStart, series, info);
+    EXPECT_EQ(label.header, QStringLiteral("01:02:05"));
+    ASSERT_EQ(label.rows.size(), 3u);
+    EXPECT_EQ(label.rows[0].name, QStringLiteral("(00:02:05)"));
+    EXPECT_EQ(label.rows[1].name + QLatin1Char(' ') + label.rows[1].value, QStringLiteral("05.03.2024 oura - Hr: 51.3"));
+    EXPECT_EQ(label.rows[2].value, QStringLiteral("REM"));
+
+    info.points.clear();
+    EXPECT_TRUE(sleepGraphTrackballLabel(SleepXAxisDisplayMode::timeFromStart, series, info).isEmpty());
+}
+
+TEST(SleepMultiSessionChart, TimeOfDayTrackballWithoutSampleTimeShowsThePosition)
+{
+    const QDateTime at(QDate(2024, 1, 1), QTime(23, 30, 15));
+    SleepGraphSeries avg = valueSeries(QStringLiteral("Hr avg"), {});
+    avg.points = {{double(at.toMSecsSinceEpoch()), 52, {}}};
+    TrackballInfo info;
+    info.x = double(at.toMSecsSinceEpoch());
+    info.points = {TrackballPoint{0, 0, info.x, 52}};
+    const TrackballLabel label = sleepGraphTrackballLabel(SleepXAxisDisplayMode::timeOfDay, {avg}, info);
+    EXPECT_EQ(label.header, QStringLiteral("23:30:15"));
+    ASSERT_EQ(label.rows.size(), 1u);   // no bracketed clock time in this mode
+    EXPECT_EQ(label.rows[0].value, QStringLiteral("52.0"));
+}
+
+TEST(SleepMultiSessionChart, AxesFollowTheSelectedVariablesAndTheirSides)
+{
+    SleepMultiSessionGraphProvider provider;
+    provider.initialize({graphSession(QStringLiteral("a"), kGraphStart, 30, 50)}, std::nullopt);
+    provider.setVariableAxisSide(QStringLiteral("hr"), SleepGraphAxisSide::right);
+    ChartSpec spec = sleepMultiSessionChartSpec(provider, Qt::gray);
+    const ChartAxis *x = spec.axis(QString::fromLatin1(kPrimaryXAxis));
+    ASSERT_TRUE(x && x->labelFormatter);
+    EXPECT_EQ(x->title, QStringLiteral("Time from Start (HH:mm:ss)"));
+    EXPECT_EQ(x->labelFormatter(3725), QStringLiteral("01:02:05"));
+    const ChartAxis *primary = spec.axis(QString::fromLatin1(kPrimaryYAxis));
+    const ChartAxis *secondary = spec.axis(QString::fromLatin1(kSecondaryYAxis));
+    ASSERT_TRUE(primary && secondary);
+    EXPECT_EQ(primary->title, QStringLiteral("Hr"));
+    EXPECT_EQ(secondary->title, QStringLiteral("Hr"));
+    EXPECT_EQ(primary->minimum, secondary->minimum);
+    EXPECT_EQ(primary->maximum, secondary->maximum);
+    ASSERT_EQ(spec.series.size(), 1u);
+    EXPECT_EQ(spec.series[0].yAxis, QString::fromLatin1(kSecondaryYAxis));
+    EXPECT_EQ(spec.series[0].kind, ChartSeriesKind::Spline);
+
+    provider.toggleVariable(QStringLiteral("hypnogram"));
+    spec = sleepMultiSessionChartSpec(provider, Qt::gray);
+    primary = spec.axis(QString::fromLatin1(kPrimaryYAxis));
+    EXPECT_EQ(primary->title, QStringLiteral("Sleep Phase"));
+    EXPECT_EQ(primary->minimum, 0);
+    EXPECT_EQ(primary->maximum, 5);
+    EXPECT_EQ(primary->labelFormatter(3), QStringLiteral("REM"));
+    EXPECT_EQ(primary->labelFormatter(1), QStringLiteral("Deep"));
+    EXPECT_EQ(primary->labelFormatter(0), QString());
+    EXPECT_EQ(spec.series.back().kind, ChartSeriesKind::StepLine);
+
+    provider.setXAxisMode(SleepXAxisDisplayMode::timeOfDay);
+    spec = sleepMultiSessionChartSpec(provider, Qt::gray);
+    x = spec.axis(QString::fromLatin1(kPrimaryXAxis));
+    EXPECT_EQ(x->kind, ChartAxisKind::DateTime);
+    EXPECT_EQ(x->title, QStringLiteral("Time of Day"));
+}
+
+TEST(SleepMultiSessionChart, NothingSelectedTitlesTheLeftAxis)
+{
+    SleepMultiSessionGraphProvider provider;
+    provider.initialize({graphSession(QStringLiteral("a"), kGraphStart, 30, 50)}, std::nullopt);
+    provider.toggleVariable(QStringLiteral("hr"));
+    ASSERT_TRUE(provider.selectedVariables().isEmpty());
+    const ChartSpec spec = sleepMultiSessionChartSpec(provider, Qt::gray);
+    EXPECT_EQ(spec.axis(QString::fromLatin1(kPrimaryYAxis))->title, QStringLiteral("Left Axis"));
+    EXPECT_EQ(spec.axis(QString::fromLatin1(kSecondaryYAxis)), nullptr);
+}
+
 
 }  // namespace
 }  // namespace zavoriz

@@ -14,6 +14,7 @@ struct CommandEntry {
     Command run;
 };
 
+int chatMarkers(const QStringList &arguments);
 int dailyQuery(const QStringList &arguments);
 int dartRun(const QStringList &arguments);
 int dashboards(const QStringList &arguments);
@@ -48,5 +49,6 @@ int wellnessDump(const QStringList &arguments);
 int workoutExport(const QStringList &arguments);
 int toolRun(const QStringList &arguments);
 int httpApi(const QStringList &arguments);
+int widgetData(const QStringList &arguments);
 
 }  // namespace zavoriz::tool

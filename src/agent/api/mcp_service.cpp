@@ -1,9 +1,12 @@
 #include "agent/api/mcp_service.h"
 
+#include "agent/tools/widget_render_controller.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/when_done.h"
 
+#include <atomic>
+#include <memory>
 #include <stdexcept>
 
 namespace zavoriz {
@@ -23,6 +26,12 @@ QString streamingFailureText(const QString &error)
 }
 
 }  // namespace
+
+AgentStream::AgentStream(QObject *parent) : QObject(parent)
+{
+    static std::atomic<quint64> turns{0};
+    m_turnId = ++turns;
+}
 
 void AgentStream::finish()
 {
@@ -129,19 +138,25 @@ void MCPService::pump(QPointer<AgentStream> out, SSEEventStream *stream, QString
             return;
         }
         const QString id = *event.toolCallId;
+        auto outcome = std::make_shared<std::optional<ToolExecutionResult>>();
         QFuture<bool> posted;
         if (toolCalls >= maxToolCalls) {
             agentServiceLog().warning(QStringLiteral("Tool call limit of %1 reached; %2 is not run").arg(maxToolCalls).arg(*event.tool));
             const ToolExecutionResult refused(*event.tool, std::nullopt,
                                               QStringLiteral("Tool call limit of %1 per message reached").arg(maxToolCalls),
                                               std::nullopt, event.arguments.value_or(Value(ValueMap{})), id);
+            *outcome = refused;
             posted = m_streaming.sendToolResult(refused.toJson(), sessionId, QStringLiteral("error"), id);
         } else {
             agentServiceLog().debug(QStringLiteral("Executing tool: %1 with toolCallId: %2").arg(*event.tool, id));
             const ToolCall call{*event.tool, event.arguments.value_or(Value(ValueMap{})), id};
+            // Widgets the tool pushes while it runs belong to this answer.
+            WidgetRenderController::instance().beginTool(out->turnId());
             posted = m_registry.execute(call)
                          .then(this,
-                               [this, sessionId, id](const ToolExecutionResult &result) {
+                               [this, sessionId, id, outcome, turn = out->turnId()](const ToolExecutionResult &result) {
+                                   WidgetRenderController::instance().endTool(turn);
+                                   *outcome = result;
                                    agentServiceLog().debug(QStringLiteral("Tool execution completed: ")
                                                            + (result.isSuccess() ? QStringLiteral("success") : QStringLiteral("failed")));
                                    return m_streaming.sendToolResult(result.toJson(), sessionId,
@@ -149,9 +164,11 @@ void MCPService::pump(QPointer<AgentStream> out, SSEEventStream *stream, QString
                                })
                          .unwrap();
         }
-        whenDone(posted, out, [this, out, stream, sessionId, toolCalls, event](bool accepted) {
+        whenDone(posted, out, [this, out, stream, sessionId, toolCalls, event, outcome](bool accepted) {
             if (!accepted)
                 agentServiceLog().warning(QStringLiteral("The backend did not accept the tool result of ") + event.toolCallId.value_or(QString()));
+            if (out && *outcome)
+                emit out->toolExecuted(**outcome);
             handOn(out, event);
             pump(out, stream, sessionId, toolCalls + 1);
         });

@@ -24,16 +24,21 @@ class HttpClient;
 class AgentStream final : public QObject {
     Q_OBJECT
 public:
-    explicit AgentStream(QObject *parent) : QObject(parent) {}
+    explicit AgentStream(QObject *parent);
     bool isFinished() const { return m_finished; }
+    // Unique within the process: tags the widgets its tools push (WidgetRenderController).
+    quint64 turnId() const { return m_turnId; }
 
 signals:
+    // Right before a tool instruction's event: the outcome of the tool it named.
+    void toolExecuted(const zavoriz::ToolExecutionResult &result);
     void eventReceived(const zavoriz::SSEEvent &event);
     void finished();
 
 private:
     void finish();
     bool m_finished = false;
+    quint64 m_turnId = 0;
     friend class MCPService;
 };
 

@@ -5,6 +5,7 @@
 #include "app/theme/theme_colors.h"
 #include "app/theme/theme_fonts.h"
 #include "authentication/auth_notifier.h"
+#include "chat/views/agent_chat_page.h"
 #include "common_components/commands/views/command_dialog.h"
 #include "common_components/material_icons.h"
 #include "common_components/tabs/views/window_button_scaffold.h"
@@ -297,16 +298,7 @@ void BaseNavigation::renderCompactBars()
         options->setPressHandler([anchor] {
             if (!anchor)
                 return;
-            // The chat's menu (new conversation, clear all) comes with the assistant chat.
-            QList<ZavorizMenuItem> items;
-            ZavorizMenuItem item;
-            item.icon = outlineIcon(0xE141);
-            item.label = QStringLiteral("New Conversation");
-            item.enabled = false;
-            items << item;
-            item.icon = outlineIcon(0xE18D);
-            item.label = QStringLiteral("Clear All Conversations");
-            items << item;
+            const QList<ZavorizMenuItem> items = AgentChatPage::getMenuActions(anchor);
             QWidget *host = anchor->window();
             logFailures(showZavorizContextMenu(anchor, items, anchor->mapTo(host, QPoint(0, anchor->height()))),
                         QStringLiteral("The chat menu"));

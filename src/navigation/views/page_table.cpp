@@ -2,6 +2,7 @@
 
 #include "application_logs/views/application_logs_page.h"
 #include "authentication/views/login_view.h"
+#include "chat/views/agent_chat_page.h"
 #include "http_logs/views/http_logs_settings_page.h"
 #include "navigation/views/placeholder_page.h"
 #include "navigation/views/view_opener.h"
@@ -16,6 +17,8 @@
 #include "home/home_page_controller.h"
 #include "home/views/home_page.h"
 #include "home/widgets/views/onboarding_widget.h"
+#include "sleep/sleep_explorer/views/sleep_explorer_page_with_drawer.h"
+#include "sleep/views/sleep_details.h"
 
 namespace zavoriz {
 
@@ -53,7 +56,10 @@ QWidget *makePage(int index)
     // Page 1, "Explore" / "Sessions":
     case SessionExplorerPageIndex: return SessionExplorerPageWithDrawer::create();
     // Page 2, "Explore" / "Sleep":
-    case SleepExplorerPageIndex: return placeholder("SleepExplorerPageWithDrawer", "The sleep explorer.");
+    case SleepExplorerPageIndex:
+        if (auto *database = ServiceRegistry::instance().find<ZavorizDatabase>())
+            return new SleepExplorerPageWithDrawer(*database);
+        return placeholder("SleepExplorerPageWithDrawer", "The sleep explorer.");
     // Page 3, "Explore" / "Metrics":
     case MetricsExplorerPageIndex: return placeholder("MetricsExplorerPage", "The metrics explorer.");
     // Page 4, "Planning":
@@ -76,7 +82,13 @@ QWidget *makePage(int index)
     // Page 11, the application logs:
     case ApplicationLogsPageIndex: return ApplicationLogsPage::create();
     // Page 12, the assistant:
-    case AgentChatPageIndex: return placeholder("AgentChatApp", "The assistant chat.");
+    case AgentChatPageIndex: {
+        AgentChatApp::Options options;
+        options.page.autoSendInitialMessage = true;
+        auto *chat = new AgentChatApp(std::move(options));
+        chat->page()->makeAssistantPage();
+        return chat;
+    }
     }
     return placeholder("Page", "No page of this index.");
 }
@@ -102,14 +114,28 @@ QWidget *makeView(const ViewRequest &request)
     // The tag list:
     case ViewSlot::TagList: return placeholder("TagListDialog", "The tag definitions.");
     // The assistant chat with a first message:
-    case ViewSlot::AssistantChat: return new PlaceholderPage(QStringLiteral("AgentChatApp"), request.text.isEmpty() ? QStringLiteral("The assistant chat.") : QStringLiteral("Ask: ") + request.text);
+    case ViewSlot::AssistantChat: {
+        AgentChatApp::Options options;
+        options.page.initialMessage = request.text;
+        options.page.autoSendInitialMessage = true;
+        options.forceNewState = true;
+        return new AgentChatApp(std::move(options));
+    }
     // The details of a training session by id:
     case ViewSlot::TrainingSessionDetails:
         if (auto *database = ServiceRegistry::instance().find<ZavorizDatabase>())
             return new TrainingSessionDetailsWithQuery(request.text, *database);
         return placeholder("TrainingSessionDetailsView", "The details of one training session.");
     // The details of a sleep by id and source:
-    case ViewSlot::SleepDetails: return placeholder("SleepDetailsViewWithQuery", "The details of one sleep.");
+    case ViewSlot::SleepDetails:
+        if (auto *database = ServiceRegistry::instance().find<ZavorizDatabase>(); database && !request.text.isEmpty()) {
+            auto *view = new SleepDetailsViewWithQuery(
+                *database, request.text,
+                request.integration.isEmpty() ? std::nullopt : std::optional<QString>(request.integration));
+            view->setObjectName(QStringLiteral("SleepDetailsViewWithQuery"));
+            return view;
+        }
+        return placeholder("SleepDetailsViewWithQuery", "The details of one sleep.");
     // The activity of a day:
     case ViewSlot::ActivityDetails: return placeholder("ActivityDetailsWithQuery", "The activity of one day.");
     // The sign-in form:

@@ -184,6 +184,18 @@ QFuture<void> SleepExplorerState::addToWorkbench(const QString &sleepId)
     return done;
 }
 
+QFuture<void> SleepExplorerState::addAllToWorkbench(const QStringList &sleepIds)
+{
+    if (sleepIds.isEmpty())
+        return sleepExplorerDone();
+    const QString first = sleepIds.first();
+    const QStringList rest = sleepIds.mid(1);
+    QPointer<SleepExplorerState> self(this);
+    return addToWorkbench(first)
+        .then(this, [self, rest] { return self ? self->addAllToWorkbench(rest) : sleepExplorerDone(); })
+        .unwrap();
+}
+
 void SleepExplorerState::removeFromWorkbench(const QString &sleepId)
 {
     std::erase_if(m_workbench, [&](const SleepWorkbenchData &d) { return d.id == sleepId; });

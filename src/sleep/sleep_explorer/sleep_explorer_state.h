@@ -30,6 +30,7 @@ public:
     // Starts the first load at once.
     explicit SleepExplorerState(ZavorizDatabase &database, QObject *parent = nullptr);
 
+    ZavorizDatabase &database() const { return m_database; }
     const std::vector<SleepSessionSearchResult> &sessions() const { return m_sessions; }
     const std::vector<SleepWorkbenchData> &workbench() const { return m_workbench; }
     bool isLoading() const { return m_loading; }
@@ -53,6 +54,9 @@ public:
     bool isInWorkbench(const QString &sleepId) const;
     // Adds the stored sleep with that id once; the future finishes when it was added (or not).
     QFuture<void> addToWorkbench(const QString &sleepId);
+    // Adds the sleeps one after another, in the order given (those already there are skipped);
+    // the future finishes after the last one.
+    QFuture<void> addAllToWorkbench(const QStringList &sleepIds);
     void removeFromWorkbench(const QString &sleepId);
     void clearWorkbench();
 

@@ -8,6 +8,7 @@
 #include "common_components/material_icons.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_icon.h"
+#include "common_components/views/zavoriz_progress_indicator.h"
 #include "data/database.h"
 #include "sleep/components/sleep_chart_data.h"
 #include "sleep/components/views/sleep_hypnogram_chart.h"
@@ -19,7 +20,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -288,14 +288,7 @@ void SleepDetailsViewWithQuery::load()
     const quint64 generation = ++m_generation;
     m_waiting = true;
     m_stateTexts.clear();
-    auto *busy = new QWidget(this);
-    auto *col = new QVBoxLayout(busy);
-    auto *bar = new QProgressBar(busy);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setMaximumWidth(160);
-    col->addWidget(bar, 0, Qt::AlignCenter);
-    show(busy);
+    show(centredProgressIndicator(this));
 
     QPointer<SleepDetailsViewWithQuery> self(this);
     getSleepById(m_database, m_sleepId, m_integration)

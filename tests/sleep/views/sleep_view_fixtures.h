@@ -5,11 +5,33 @@
 #include "data/tables/oura_sleep.h"
 #include "sleep/sleep_model.h"
 
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QLabel>
 #include <QStringList>
+#include <QWidget>
 
 #include <cmath>
 
 namespace zavoriz::testing {
+
+// "sleep_<view>_light" or "sleep_<view>_dark".
+inline QString sleepShotName(const QString &view, bool dark)
+{
+    return QStringLiteral("sleep_") + view + (dark ? QStringLiteral("_dark") : QStringLiteral("_light"));
+}
+
+// Every character of every label below root is in its font (icon glyphs aside).
+inline void expectSleepFontsHold(QWidget &root)
+{
+    for (QLabel *label : root.findChildren<QLabel *>()) {
+        const QFontMetrics metrics(label->font());
+        for (const QChar c : label->text())
+            if (!c.isSpace() && c.unicode() < 0xE000)
+                EXPECT_TRUE(metrics.inFont(c)) << label->text().toStdString();
+    }
+}
 
 // An Oura night of `hours` hours from 23:00 the evening before `day`: five-minute stages
 // running through light, deep, light, REM cycles with a few awake spells, heart rate falling

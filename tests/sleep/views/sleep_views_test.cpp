@@ -36,19 +36,8 @@ protected:
         applyApplicationTheme(GetParam());
         insertRow(db, ouraSleepsTable(), testing::ouraDemoNight(QStringLiteral("o1"), kViewNight)).waitForFinished();
     }
-    QString shot(const QString &view) const
-    {
-        return QStringLiteral("sleep_") + view + (GetParam() ? QStringLiteral("_dark") : QStringLiteral("_light"));
-    }
-    static void expectFontsHold(QWidget &root)
-    {
-        for (QLabel *label : root.findChildren<QLabel *>()) {
-            const QFontMetrics metrics(label->font());
-            for (const QChar c : label->text())
-                if (!c.isSpace() && c.unicode() < 0xE000)
-                    EXPECT_TRUE(metrics.inFont(c)) << label->text().toStdString();
-        }
-    }
+    QString shot(const QString &view) const { return testing::sleepShotName(view, GetParam()); }
+    static void expectFontsHold(QWidget &root) { testing::expectSleepFontsHold(root); }
     Sleep demoSleep() const { return sleepFromOura(testing::ouraDemoNight(QStringLiteral("o1"), kViewNight)); }
 
     QTemporaryDir dir;

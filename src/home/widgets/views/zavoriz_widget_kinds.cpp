@@ -3,6 +3,16 @@
 #include "app/service_registry.h"
 #include "common_components/abstract_zavoriz_widget_controller.h"
 #include "common_components/graph/views/graph_with_data_query.h"
+#include "common_components/clock_graph/clock_graph_with_query_controller.h"
+#include "common_components/clock_graph/views/clock_graph_editor.h"
+#include "common_components/clock_graph/views/clock_graph_with_query.h"
+#include "common_components/progress/progress_bar_controller.h"
+#include "common_components/progress/views/progress_bar.h"
+#include "common_components/progress/views/progress_bar_editor.h"
+#include "common_components/query/text_query_widget_controller.h"
+#include "common_components/query/views/text_query_editor.h"
+#include "common_components/query/views/text_query_widget.h"
+#include "common_components/widget_metric_query.h"
 #include "home/home_page_controller.h"
 #include "home/widgets/graph_widget_controller.h"
 #include "home/widgets/views/onboarding_widget.h"
@@ -34,6 +44,68 @@ ZavorizWidgetKind graphWidgetKind()
     kind.createView = [](const ZavorizWidget &, AbstractZavorizWidgetController *controller, bool) -> QWidget * {
         auto *graph = dynamic_cast<GraphWidgetController *>(controller);
         return graph ? new GraphWithDataQuery(graph->graphController()) : nullptr;
+    };
+    return kind;
+}
+
+// The registered metric query of the widget controllers; one without rows when there is none.
+WidgetMetricQuery widgetMetricQuery(ServiceRegistry &registry)
+{
+    WidgetMetricQuery *query = registry.find<WidgetMetricQuery>();
+    return query ? *query : emptyWidgetMetricQuery();
+}
+
+// A controller check for the kinds whose controller is of class T.
+template <typename T> std::function<bool(const AbstractZavorizWidgetController &)> ownedBy()
+{
+    return [](const AbstractZavorizWidgetController &controller) { return dynamic_cast<const T *>(&controller) != nullptr; };
+}
+
+ZavorizWidgetKind valueWidgetKind()
+{
+    ZavorizWidgetKind kind;
+    kind.createController = [](const ZavorizWidget &widget, ServiceRegistry &registry) {
+        return std::make_shared<TextQueryWidgetController>(widget, widgetMetricQuery(registry));
+    };
+    kind.ownsController = ownedBy<TextQueryWidgetController>();
+    kind.createView = [](const ZavorizWidget &, AbstractZavorizWidgetController *controller, bool) -> QWidget * {
+        return new TextQueryWidget(dynamic_cast<TextQueryWidgetController *>(controller));
+    };
+    kind.createEditor = [](const ZavorizWidget &widget, const QString &) -> QWidget * {
+        return new TextQueryEditor(widget, ServiceRegistry::instance());
+    };
+    return kind;
+}
+
+// Both shapes of progress bar share the controller, the view and the editor.
+ZavorizWidgetKind progressBarWidgetKind()
+{
+    ZavorizWidgetKind kind;
+    kind.createController = [](const ZavorizWidget &widget, ServiceRegistry &registry) {
+        return std::make_shared<ProgressBarController>(widget, widgetMetricQuery(registry));
+    };
+    kind.ownsController = ownedBy<ProgressBarController>();
+    kind.createView = [](const ZavorizWidget &, AbstractZavorizWidgetController *controller, bool) -> QWidget * {
+        return new ProgressBar(dynamic_cast<ProgressBarController *>(controller));
+    };
+    kind.createEditor = [](const ZavorizWidget &widget, const QString &) -> QWidget * {
+        return new ProgressBarEditor(widget, ServiceRegistry::instance());
+    };
+    return kind;
+}
+
+ZavorizWidgetKind clockGraphWidgetKind()
+{
+    ZavorizWidgetKind kind;
+    kind.createController = [](const ZavorizWidget &widget, ServiceRegistry &registry) {
+        return std::make_shared<ClockGraphWithQueryController>(widget, widgetMetricQuery(registry));
+    };
+    kind.ownsController = ownedBy<ClockGraphWithQueryController>();
+    kind.createView = [](const ZavorizWidget &, AbstractZavorizWidgetController *controller, bool) -> QWidget * {
+        return new ClockGraphWithQuery(dynamic_cast<ClockGraphWithQueryController *>(controller));
+    };
+    kind.createEditor = [](const ZavorizWidget &widget, const QString &) -> QWidget * {
+        return new ClockGraphEditor(widget, ServiceRegistry::instance());
     };
     return kind;
 }
@@ -75,6 +147,10 @@ const std::vector<std::pair<ZavorizWidgetType, ZavorizWidgetKind>> &zavorizWidge
         {ZavorizWidgetType::Onboarding, onboardingWidgetKind()},
         {ZavorizWidgetType::DragTarget, dragTargetWidgetKind()},
         {ZavorizWidgetType::RecentTraining, recentTrainingWidgetKind()},
+        {ZavorizWidgetType::QueryValue, valueWidgetKind()},
+        {ZavorizWidgetType::ProgressBar, progressBarWidgetKind()},
+        {ZavorizWidgetType::CircularProgressBar, progressBarWidgetKind()},
+        {ZavorizWidgetType::ClockGraph, clockGraphWidgetKind()},
     };
     return kinds;
 }

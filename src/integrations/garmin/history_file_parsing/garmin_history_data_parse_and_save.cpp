@@ -18,9 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QThreadPool>
-#include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace zavoriz {
 
@@ -437,16 +434,6 @@ private:
     DatedRecords m_fitDaily;
 };
 
-QThreadPool &garminImportPool()
-{
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        return p;
-    }();
-    return *pool;
-}
-
 } // namespace
 
 HistoryImportCounts GarminHistoryDataParseAndSave::run(ZavorizDatabase &database, const GarminHistoryImportOptions &options)
@@ -457,14 +444,8 @@ HistoryImportCounts GarminHistoryDataParseAndSave::run(ZavorizDatabase &database
 QFuture<HistoryImportCounts> GarminHistoryDataParseAndSave::parseAndSaveHistoryData(ZavorizDatabase &database,
                                                                                    GarminHistoryImportOptions options)
 {
-    // Through a promise, so the future holds the import's own exception.
-    return QtConcurrent::run(&garminImportPool(), [&database, options = std::move(options)](
-                                                      QPromise<HistoryImportCounts> &promise) {
-        try {
-            promise.addResult(GarminHistoryDataParseAndSave::run(database, options));
-        } catch (...) {
-            promise.setException(std::current_exception());
-        }
+    return runHistoryImport([&database, options = std::move(options)] {
+        return GarminHistoryDataParseAndSave::run(database, options);
     });
 }
 

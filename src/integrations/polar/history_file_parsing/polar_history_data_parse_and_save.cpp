@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPromise>
 #include <QRegularExpression>
 #include <QSet>
 #include <QThreadPool>
@@ -508,17 +507,6 @@ private:
     std::map<QDate, DayHrStats> m_dailyHrStats;
 };
 
-QThreadPool &polarImportDriverPool()
-{
-    // The thread each import runs on; the import's parsers have a pool of their own.
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        return p;
-    }();
-    return *pool;
-}
-
 } // namespace
 
 HistoryImportCounts PolarHistoryDataParseAndSave::run(ZavorizDatabase &database, const PolarHistoryImportOptions &options)
@@ -529,13 +517,9 @@ HistoryImportCounts PolarHistoryDataParseAndSave::run(ZavorizDatabase &database,
 QFuture<HistoryImportCounts> PolarHistoryDataParseAndSave::parseAndSaveHistoryData(ZavorizDatabase &database,
                                                                                  PolarHistoryImportOptions options)
 {
-    return QtConcurrent::run(&polarImportDriverPool(), [&database, options = std::move(options)](
-                                                          QPromise<HistoryImportCounts> &promise) {
-        try {
-            promise.addResult(PolarHistoryDataParseAndSave::run(database, options));
-        } catch (...) {
-            promise.setException(std::current_exception());
-        }
+    // The import's parsers have a pool of their own.
+    return runHistoryImport([&database, options = std::move(options)] {
+        return PolarHistoryDataParseAndSave::run(database, options);
     });
 }
 

@@ -120,39 +120,43 @@ QString englishWeekday(int dayOfWeek)
 
 } // namespace
 
-std::vector<Sleep> PolarHistorySleepDataParser::parseSleepEntriesWithScoresAndHrFromJsonString(
-    const QByteArray &text, const PolarSleepInputs &inputs)
+namespace {
+
+// The nights of a sleep-result file, each with its score entry when `scores` are given.
+std::vector<PolarHistorySleepDataParser::Pair> sleepPairs(const QByteArray &text, const PolarSleepScores *scores)
 {
     const Value list = parseJsonText(text);
     if (!list.isList())
         throw PolarExportError(QStringLiteral("A sleep-result file holds a JSON list"));
-    std::vector<Pair> pairs;
+    std::vector<PolarHistorySleepDataParser::Pair> pairs;
     for (const Value &entry : list.asList()) {
-        if (entry.isMap() && entry.contains(QStringLiteral("night")))
-            pairs.emplace_back(entry, std::nullopt);
+        if (!entry.isMap() || !entry.contains(QStringLiteral("night")))
+            continue;
+        std::optional<Value> score;
+        if (scores) {
+            // Joined by the night's text exactly as the export writes it.
+            if (const auto it = scores->find(requiredText(entry, "night")); it != scores->end())
+                score = it->second;
+        }
+        pairs.emplace_back(entry, std::move(score));
     }
-    return parseSleepEntriesFromFileWithScoresAndHr(pairs, inputs);
+    return pairs;
+}
+
+} // namespace
+
+std::vector<Sleep> PolarHistorySleepDataParser::parseSleepEntriesWithScoresAndHrFromJsonString(
+    const QByteArray &text, const PolarSleepInputs &inputs)
+{
+    return parseSleepEntriesFromFileWithScoresAndHr(sleepPairs(text, nullptr), inputs);
 }
 
 std::vector<Sleep> PolarHistorySleepDataParser::parseSleepEntriesWithScoresMapAndHrFromJsonString(
     const QByteArray &text, const PolarSleepInputs &inputs)
 {
-    const Value list = parseJsonText(text);
-    if (!list.isList())
-        throw PolarExportError(QStringLiteral("A sleep-result file holds a JSON list"));
-    std::vector<Pair> pairs;
-    for (const Value &entry : list.asList()) {
-        if (!entry.isMap() || !entry.contains(QStringLiteral("night")))
-            continue;
-        const QString night = requiredText(entry, "night");
-        std::optional<Value> score;
-        if (inputs.scores) {
-            if (const auto it = inputs.scores->find(night); it != inputs.scores->end())
-                score = it->second;
-        }
-        pairs.emplace_back(entry, std::move(score));
-    }
-    return parseSleepEntriesFromFileWithScoresAndHr(pairs, inputs);
+    static const PolarSleepScores none;
+    return parseSleepEntriesFromFileWithScoresAndHr(sleepPairs(text, inputs.scores ? inputs.scores.get() : &none),
+                                                    inputs);
 }
 
 std::vector<Sleep> PolarHistorySleepDataParser::parseSleepEntriesFromFileWithScoresAndHr(

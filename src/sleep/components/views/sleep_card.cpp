@@ -13,6 +13,7 @@
 #include "settings/settings_provider.h"
 #include "sleep/components/sleep_chart_data.h"
 #include "sleep/data/sleep_lookups.h"
+#include "sleep/views/full_screen_sleep.h"
 #include "sleep/views/sleep_details.h"
 
 #include <QHBoxLayout>
@@ -25,14 +26,14 @@
 
 namespace zavoriz {
 
-namespace {
-
-QString sleepCardDatePattern()
+QString sleepUserDatePattern()
 {
     if (SettingsNotifier *settings = ServiceRegistry::instance().find<SettingsNotifier>())
         return settings->settings().dateFormat;
     return QStringLiteral("yyyy-MM-dd");
 }
+
+namespace {
 
 QString sleepCardCap(const QString &text)
 {
@@ -55,7 +56,8 @@ QString sleepCardAverage(const ValueMap &averages, const QString &key)
 
 }  // namespace
 
-SleepCard::SleepCard(const Sleep &sleep, ZavorizDatabase &database, QWidget *parent) : QWidget(parent), m_sleep(sleep)
+SleepCard::SleepCard(const Sleep &sleep, ZavorizDatabase &database, QWidget *parent)
+    : QWidget(parent), m_sleep(sleep), m_database(database)
 {
     setObjectName(QStringLiteral("sleepCard"));
     setAttribute(Qt::WA_StyledBackground);
@@ -69,7 +71,7 @@ SleepCard::SleepCard(const Sleep &sleep, ZavorizDatabase &database, QWidget *par
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
     header->addWidget(new ZavorizIcon(materialIcon("bedtime"), 22, theme.primary, this));
-    header->addWidget(sleepCardTitle(DateFormatHelper::formatDate(sleepCardDatePattern(), sleep.date), this));
+    header->addWidget(sleepCardTitle(DateFormatHelper::formatDate(sleepUserDatePattern(), sleep.date), this));
     header->addWidget(sleepCardTitle(durationText(), this));
     auto *source = sleepCardTitle(sleepCardCap(sleep.integration), this);
     QPalette dim = source->palette();
@@ -82,8 +84,10 @@ SleepCard::SleepCard(const Sleep &sleep, ZavorizDatabase &database, QWidget *par
             m_openAction(m_sleep);
             return;
         }
-        ZavorizNavigator::to(new SleepDetails(m_sleep),
-                             QStringLiteral("Sleep ") + DateFormatHelper::formatDate(sleepCardDatePattern(), m_sleep.date));
+        // Full screen on the navigator; the details in a window where there is none.
+        if (!FullScreenSleep::open(m_sleep, m_database))
+            ZavorizNavigator::to(new SleepDetails(m_sleep),
+                                 QStringLiteral("Sleep ") + DateFormatHelper::formatDate(sleepUserDatePattern(), m_sleep.date));
     }, 16, this);
     header->addWidget(m_open);
     column->addLayout(header);

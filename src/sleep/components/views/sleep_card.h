@@ -14,6 +14,9 @@ namespace zavoriz {
 class ZavorizDatabase;
 class ZavorizIconButton;
 
+// The user's date pattern from the settings ("yyyy-MM-dd" without them).
+QString sleepUserDatePattern();
+
 // A night on a card: its date, duration ("7h 5m") and source, and its heart rate, HRV,
 // breathing rate and sleep score, each beside the average of the last 28 days (loaded once when
 // the card is made). The open button shows the night's details.
@@ -42,6 +45,7 @@ private:
     void showAverages(const ValueMap *averages);
 
     Sleep m_sleep;
+    ZavorizDatabase &m_database;
     QWidget *m_comparison = nullptr;
     QStringList m_comparisons;
     ZavorizIconButton *m_open = nullptr;

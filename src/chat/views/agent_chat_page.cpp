@@ -1,0 +1,622 @@
+#include "chat/views/agent_chat_page.h"
+
+#include "agent/api/mcp_service.h"
+#include "app/service_registry.h"
+#include "app/theme/theme_colors.h"
+#include "chat/agent_chat_state_notifier.h"
+#include "chat/mcp_chat_service.h"
+#include "chat/views/agent_message_widget.h"
+#include "chat/views/chat_view_support.h"
+#include "chat/views/chat_widget_views.h"
+#include "chat/views/planned_session_snippet.h"
+#include "chat/views/training_template_confirmation.h"
+#include "common_components/material_icons.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_icon.h"
+#include "common_components/views/zavoriz_text_field.h"
+#include "planning/templates/views/template_editor_chat_panel.h"
+#include "utils/logging/zavoriz_logger.h"
+#include "utils/when_done.h"
+
+#include <QEasingCurve>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPromise>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zavoriz {
+
+namespace {
+
+Logger chatPageLog()
+{
+    return getLogger(QStringLiteral("AgentChatPage"));
+}
+
+std::shared_ptr<AgentChatStateNotifier> &sharedNotifier()
+{
+    static std::shared_ptr<AgentChatStateNotifier> shared;
+    return shared;
+}
+
+QPointer<AgentChatPage> &assistantPageSlot()
+{
+    static QPointer<AgentChatPage> page;
+    return page;
+}
+
+// A box at most 800 wide, centred in the row.
+QWidget *centred(QWidget *content)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    content->setMaximumWidth(800);
+    layout->addStretch(1);
+    layout->addWidget(content, 1000);   // takes the width up to its maximum, the rest is shared
+    layout->addStretch(1);
+    return row;
+}
+
+KitButton *roundButton(QChar glyph, const QString &tooltip, PressHandler onPressed)
+{
+    auto *button = new ZavorizIconButton(glyph, std::move(onPressed), 18);
+    button->setTooltipText(tooltip);
+    button->setBorderless(true);
+    return button;
+}
+
+}  // namespace
+
+// -- input row ---------------------------------------------------------------------------------
+
+AgentChatInputWidget::AgentChatInputWidget(Options options, QWidget *parent) : QWidget(parent), m_options(std::move(options))
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    ZavorizTextFieldOptions field;
+    field.hint = m_options.hintText;
+    field.multiline = true;
+    field.minLines = 1;
+    field.maxLines = 4;
+    m_field = new ZavorizTextField(field);
+    m_field->setObjectName(QStringLiteral("chatInput"));
+    row->addWidget(m_field, 1);
+    m_cancel = roundButton(materialIcon("stop"), QStringLiteral("Cancel request"), [this] {
+        if (m_options.onCancel)
+            m_options.onCancel();
+    });
+    m_cancel->setObjectName(QStringLiteral("cancelRequest"));
+    row->addWidget(m_cancel);
+    m_send = roundButton(materialIcon("arrow_upward"), QStringLiteral("Send message"), [this] { submit(); });
+    m_send->setObjectName(QStringLiteral("sendMessage"));
+    row->addWidget(m_send);
+    m_spinner = new ChatSpinner(16, 2);
+    m_spinner->setToolTip(QStringLiteral("Send message"));
+    row->addWidget(m_spinner);
+    editor()->installEventFilter(this);
+    connect(editor(), &QPlainTextEdit::textChanged, this, [this] { refresh(); });
+    refresh();
+}
+
+QPlainTextEdit *AgentChatInputWidget::editor() const
+{
+    return m_field->textEdit();
+}
+
+void AgentChatInputWidget::setOptions(Options options)
+{
+    m_options = std::move(options);
+    refresh();
+}
+
+bool AgentChatInputWidget::isSpinnerShown() const
+{
+    return !m_spinner->isHidden();
+}
+
+void AgentChatInputWidget::refresh()
+{
+    const bool accepts = m_options.isEnabled && !m_options.isLoading;
+    editor()->setReadOnly(!accepts);
+    editor()->setPlaceholderText(m_options.hintText);
+    const bool hasText = !editor()->toPlainText().trimmed().isEmpty();
+    m_cancel->setVisible(m_options.isLoading && bool(m_options.onCancel));
+    m_cancel->setBackgroundColor(currentTheme().error);
+    m_cancel->setCustomIconColor(QColor(Qt::white));
+    const bool showSend = hasText || m_options.isLoading;
+    m_send->setVisible(showSend && !m_options.isLoading);
+    m_spinner->setVisible(m_options.isLoading);
+    const bool canSend = accepts && hasText;
+    m_send->setEnabledFlag(canSend);
+    m_send->setBackgroundColor(canSend ? currentTheme().primary : withOpacity(currentTheme().onSurface, 0.12));
+    m_send->setCustomIconColor(canSend ? currentTheme().onPrimary : withOpacity(currentTheme().onSurface, 0.4));
+}
+
+void AgentChatInputWidget::submit()
+{
+    const QString text = editor()->toPlainText().trimmed();
+    if (text.isEmpty() || !m_options.isEnabled || m_options.isLoading)
+        return;
+    editor()->clear();
+    if (m_options.onSendMessage)
+        m_options.onSendMessage(text);
+}
+
+bool AgentChatInputWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == editor() && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {
+            submit();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// -- page --------------------------------------------------------------------------------------
+
+AgentChatPage::AgentChatPage(std::shared_ptr<AgentChatStateNotifier> notifier, Options options, QWidget *parent)
+    : QWidget(parent), m_notifier(std::move(notifier)), m_options(std::move(options))
+{
+    setObjectName(QStringLiteral("agentChatPage"));
+    if (m_options.welcomeWidget)
+        m_options.welcomeWidget->setParent(this);
+    m_service = m_options.agentService ? new MCPChatService(*m_notifier, *m_options.agentService, this)
+                                       : MCPChatService::create(*m_notifier, this);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(16, 16, 16, 16);
+    m_layout->setSpacing(0);
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("messageList"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_list = new QWidget;
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setSpacing(32);
+    auto *listBox = new QWidget;
+    auto *listColumn = new QVBoxLayout(listBox);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->addWidget(centred(m_list));
+    listColumn->addStretch();
+    m_scroll->setWidget(listBox);
+    m_messageArea = m_scroll;
+    m_input = new AgentChatInputWidget({});
+    m_inputArea = centred(m_input);
+    connect(m_notifier.get(), &AgentChatStateNotifier::stateChanged, this, &AgentChatPage::render);
+    render();
+    if (!m_options.initialMessage.isEmpty() && m_options.autoSendInitialMessage) {
+        QPointer<AgentChatPage> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self || self->m_initialMessageSent)
+                return;
+            self->m_initialMessageSent = true;
+            self->sendMessage(self->m_options.initialMessage);
+        });
+    }
+}
+
+AgentChatPage::~AgentChatPage()
+{
+    if (m_service)
+        m_service->dispose();
+}
+
+QList<AgentMessageWidget *> AgentChatPage::messageViews() const
+{
+    QList<AgentMessageWidget *> views;
+    for (int i = 0; i < m_listLayout->count(); ++i)
+        if (auto *view = qobject_cast<AgentMessageWidget *>(m_listLayout->itemAt(i)->widget()))
+            views << view;
+    return views;
+}
+
+void AgentChatPage::render()
+{
+    const AgentChatState &state = m_notifier->state();
+    const bool hasConversation = state.currentConversation.has_value();
+    const QList<AgentMessage> messages = hasConversation ? state.currentConversation->messages : QList<AgentMessage>();
+    const bool hasMessages = !messages.isEmpty();
+
+    // Layout: messages above the input, or the input first while there is nothing to read.
+    while (m_layout->count())
+        delete m_layout->takeAt(0);
+    if (hasMessages) {
+        m_layout->addWidget(m_messageArea, 1);
+        m_layout->addSpacing(8);
+        m_layout->addWidget(m_inputArea);
+    } else {
+        m_layout->addWidget(m_inputArea);
+        m_layout->addSpacing(16);
+        m_layout->addWidget(m_messageArea, 1);
+    }
+
+    AgentChatInputWidget::Options input;
+    input.onSendMessage = [this](const QString &text) { sendMessage(text); };
+    if (state.isLoading)
+        input.onCancel = [this] { cancelRequest(); };
+    input.isEnabled = hasConversation && !state.error;
+    input.isLoading = state.isLoading;
+    input.hintText = !m_options.inputHintText.isEmpty() ? m_options.inputHintText
+                     : hasConversation                  ? QStringLiteral("Ask...")
+                                                        : QStringLiteral("Start a new conversation first");
+    m_input->setOptions(std::move(input));
+
+    if (!hasConversation) {
+        if (!m_empty) {
+            m_empty = buildEmptyState();
+            m_listLayout->addWidget(m_empty);
+        }
+    } else if (m_empty) {
+        delete m_empty;
+        m_empty = nullptr;
+    }
+    if (hasConversation && !hasMessages) {
+        if (!m_welcome) {
+            m_welcome = m_options.welcomeWidget ? m_options.welcomeWidget : buildWelcome();
+            m_listLayout->addWidget(m_welcome);
+        }
+        m_welcome->show();
+    } else if (m_welcome) {
+        m_welcome->hide();
+    }
+    renderMessages(messages);
+    if (hasSignificantChanges(messages))
+        scrollToBottom();
+}
+
+void AgentChatPage::renderMessages(const QList<AgentMessage> &messages)
+{
+    QSet<QString> ids;
+    for (const AgentMessage &message : messages)
+        ids.insert(message.id);
+    for (auto it = m_views.begin(); it != m_views.end();) {
+        if (!ids.contains(it.key())) {
+            delete it.value();
+            m_streamingViews.remove(it.key());
+            it = m_views.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    int index = 0;
+    const int base = (m_empty ? 1 : 0) + (m_welcome ? 1 : 0);
+    for (const AgentMessage &message : messages) {
+        const bool streaming = message.isStreaming || message.status == AgentMessageStatus::Streaming;
+        const QString id = message.id;
+        AgentMessageWidget *view = m_views.value(id);
+        auto retry = [this, id] {
+            if (const auto &c = m_notifier->state().currentConversation)
+                if (const AgentMessage *m = c->findMessage(id))
+                    retryMessage(*m);
+        };
+        auto remove = [this, id] {
+            if (const auto &c = m_notifier->state().currentConversation)
+                if (const AgentMessage *m = c->findMessage(id))
+                    deleteMessage(*m);
+        };
+        if (!view) {
+            view = streaming ? StreamingMessageWidget::create(message)
+                             : new AgentMessageWidget(message, retry, remove, m_options.widgetActionsConfig);
+            m_views.insert(id, view);
+            m_streamingViews.insert(id, streaming);
+        } else {
+            view->setMessage(message);
+            if (m_streamingViews.value(id) != streaming) {
+                m_streamingViews.insert(id, streaming);
+                if (streaming)
+                    view->setCallbacks({}, {});
+                else
+                    view->setCallbacks(retry, remove);
+            }
+        }
+        if (m_listLayout->indexOf(view) != base + index) {
+            m_listLayout->removeWidget(view);
+            m_listLayout->insertWidget(base + index, view);
+        }
+        ++index;
+    }
+}
+
+bool AgentChatPage::hasSignificantChanges(const QList<AgentMessage> &messages)
+{
+    bool changed = false;
+    QSet<QString> ids;
+    for (const AgentMessage &message : messages)
+        ids.insert(message.id);
+    const QList<QString> trackedIds = m_tracked.keys();
+    if (ids != QSet<QString>(trackedIds.begin(), trackedIds.end()))
+        changed = true;
+    for (const AgentMessage &message : messages) {
+        const Snapshot snapshot{message.content, message.status, message.toolResults.size(), message.renderedWidgets.size(),
+                                message.currentToolName};
+        const auto it = m_tracked.constFind(message.id);
+        if (it == m_tracked.cend() || !(*it == snapshot)) {
+            m_tracked.insert(message.id, snapshot);
+            changed = true;
+        }
+    }
+    for (auto it = m_tracked.begin(); it != m_tracked.end();)
+        it = ids.contains(it.key()) ? std::next(it) : m_tracked.erase(it);
+    return changed;
+}
+
+void AgentChatPage::scrollToBottom()
+{
+    ++m_scrollRequests;
+    QPointer<AgentChatPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->isVisible())
+            return;
+        QScrollBar *bar = self->m_scroll->verticalScrollBar();
+        auto *animation = new QPropertyAnimation(bar, "value", bar);
+        animation->setDuration(300);
+        animation->setEasingCurve(QEasingCurve::OutCubic);
+        animation->setEndValue(bar->maximum());
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    });
+}
+
+QWidget *AgentChatPage::buildWelcome()
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("welcomeMessage"));
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 24, 0, 0);
+    column->setSpacing(12);
+    if (!window() || window()->width() >= 850 || window() == this) {
+        QLabel *name = chatLabel(AgentMessageWidget::assistantName(), TextStyle::LargeTitle, 400, assistantColor());
+        name->setObjectName(QStringLiteral("welcomeHeading"));
+        column->addWidget(name);
+    }
+    QLabel *about = chatLabel(QStringLiteral("Analyze your health and training data, create visualizations, and answer questions "
+                                             "about your activity, sleep, heart rate, and more."),
+                              TextStyle::MediumBody, 0, chatOnSurface(0.8));
+    about->setWordWrap(true);
+    column->addWidget(about);
+    column->addSpacing(8);
+    QLabel *tryAsking = chatLabel(QStringLiteral("TRY ASKING"), TextStyle::SmallLabel, 600, chatOnSurface(0.6));
+    QFont font = tryAsking->font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    tryAsking->setFont(font);
+    column->addWidget(tryAsking);
+    for (const QString &question : {QStringLiteral("Show me my sleep data for last week"), QStringLiteral("Create a chart of my heart rate trends"),
+                                    QStringLiteral("What are my activity stats for this month?"),
+                                    QStringLiteral("What is my average sleep score for the last year?")}) {
+        auto *button = new ZavorizTextButton(question, [this, question] { sendMessage(question); });
+        button->setObjectName(QStringLiteral("exampleQuestion"));
+        column->addWidget(button, 0, Qt::AlignLeft);
+    }
+    column->addStretch();
+    return panel;
+}
+
+QWidget *AgentChatPage::buildEmptyState()
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("noConversation"));
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 48, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(new ZavorizIcon(materialIcon("chat"), 48, chatOnSurface(0.4)), 0, Qt::AlignHCenter);
+    column->addWidget(chatLabel(QStringLiteral("No Conversation Selected"), TextStyle::MediumTitle, 500, chatOnSurface()), 0, Qt::AlignHCenter);
+    column->addWidget(chatLabel(QStringLiteral("Start a new conversation to begin"), TextStyle::MediumBody, 0, chatOnSurface(0.7)), 0,
+                      Qt::AlignHCenter);
+    auto *button = new ZavorizButton(QStringLiteral("New Conversation"), [this] { logFailures(newConversation(), QStringLiteral("A new conversation")); });
+    button->setObjectName(QStringLiteral("newConversation"));
+    column->addWidget(button, 0, Qt::AlignHCenter);
+    return panel;
+}
+
+void AgentChatPage::sendMessage(const QString &text)
+{
+    std::optional<QString> decorated = m_options.messageDecorator ? m_options.messageDecorator(text) : std::nullopt;
+    const QString sent = decorated.value_or(text);
+    if (m_service)
+        logFailures(m_service->sendMessageWithStreaming(sent, sent != text ? std::optional<QString>(text) : std::nullopt),
+                    QStringLiteral("A chat turn"));
+    else
+        chatPageLog().warning(QStringLiteral("The assistant is not available; the message is not sent"));
+    scrollToBottom();
+}
+
+void AgentChatPage::retryMessage(const AgentMessage &message)
+{
+    if (message.type != AgentMessageType::User || !m_service)
+        return;
+    const QString id = message.id;
+    const QString text = message.originalContent.value_or(message.content);
+    QFuture<bool> started = m_service->agentService().startNewSession().then([] { return true; }).onFailed([] {
+        reportFutureFailure(QStringLiteral("Retrying a message"), describeException(std::current_exception()));
+        return false;
+    });
+    whenDone(started, this, [this, id, text](bool ok) {
+        if (!ok)
+            return;
+        m_notifier->removeMessagesFromPoint(id);
+        sendMessage(text);
+    });
+}
+
+void AgentChatPage::deleteMessage(const AgentMessage &message)
+{
+    m_notifier->removeMessage(message.id);
+}
+
+void AgentChatPage::cancelRequest()
+{
+    if (m_service)
+        m_service->cancelCurrentRequest();
+}
+
+QFuture<void> AgentChatPage::newConversation()
+{
+    m_tracked.clear();
+    if (m_service)
+        return m_service->startNewConversation();
+    m_notifier->clearError();
+    m_notifier->createConversation();
+    return QtFuture::makeReadyFuture();
+}
+
+QFuture<void> AgentChatPage::clearAllConversations(bool confirm)
+{
+    if (!confirm) {
+        m_notifier->clearAllConversations();
+        return QtFuture::makeReadyFuture();
+    }
+    auto *text = chatLabel(QStringLiteral("Are you sure you want to clear all conversations? This action cannot be undone."),
+                           TextStyle::MediumBody, 0, chatOnSurface());
+    text->setWordWrap(true);
+    ZavorizDialogOptions options;
+    options.title = QStringLiteral("Clear All Conversations");
+    options.actions = {ZavorizDialogAction{QStringLiteral("Cancel"), QVariant(false), ZavorizDialogActionStyle::Cancel, {}},
+                       ZavorizDialogAction{QStringLiteral("Clear All"), QVariant(true), ZavorizDialogActionStyle::Destructive, {}}};
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    whenDone(ZavorizDialog::show(text, this, options), this, [this, promise](const ZavorizDialog::Result &result) {
+        if (result && result->toBool())
+            m_notifier->clearAllConversations();
+        promise->finish();
+    });
+    return promise->future();
+}
+
+QList<ZavorizMenuItem> AgentChatPage::getMenuActions(QWidget *)
+{
+    QList<ZavorizMenuItem> items;
+    ZavorizMenuItem item;
+    item.icon = materialIcon("add");
+    item.label = QStringLiteral("New Conversation");
+    item.action = [] {
+        if (AgentChatPage *page = assistantPage())
+            logFailures(page->newConversation(), QStringLiteral("A new conversation"));
+    };
+    item.enabled = assistantPage() != nullptr;
+    items << item;
+    item.icon = materialIcon("delete");
+    item.label = QStringLiteral("Clear All Conversations");
+    item.action = [] {
+        if (AgentChatPage *page = assistantPage())
+            logFailures(page->clearAllConversations(), QStringLiteral("Clearing the conversations"));
+    };
+    items << item;
+    return items;
+}
+
+AgentChatPage *AgentChatPage::assistantPage()
+{
+    return assistantPageSlot().data();
+}
+
+void AgentChatPage::makeAssistantPage()
+{
+    assistantPageSlot() = this;
+}
+
+// -- app ---------------------------------------------------------------------------------------
+
+AgentChatApp::AgentChatApp(Options options, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("AgentChatApp"));
+    registerChatViews();
+    if (sharedNotifier() && !options.forceNewState) {
+        m_notifier = sharedNotifier();
+    } else {
+        m_notifier = std::make_shared<AgentChatStateNotifier>();
+        sharedNotifier() = m_notifier;
+        std::weak_ptr<AgentChatStateNotifier> weak = m_notifier;
+        std::optional<Value> context = options.conversationContext;
+        QTimer::singleShot(0, this, [weak, context] {
+            if (auto notifier = weak.lock())
+                notifier->createConversation(context);
+        });
+    }
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_page = new AgentChatPage(m_notifier, std::move(options.page));
+    layout->addWidget(m_page);
+}
+
+std::shared_ptr<AgentChatStateNotifier> AgentChatApp::sharedStateNotifier()
+{
+    return sharedNotifier();
+}
+
+void AgentChatApp::resetSharedState()
+{
+    sharedNotifier().reset();
+}
+
+// -- registration ------------------------------------------------------------------------------
+
+void registerChatViews()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    registerChatWidgetView(QStringLiteral("training_template_confirmation"), [](const AgentRenderedWidget &widget) -> QWidget * {
+        QString error;
+        const Value data = widget.pushed ? widget.pushed->data : Value();
+        std::optional<TrainingSessionTemplate> t = TrainingSessionTemplate::fromMap(data["template"], &error);
+        if (!t)
+            return widgetErrorCard(widget.id, error);
+        auto pushed = widget.pushed;
+        auto action = [pushed](const char *name) -> std::function<QFuture<void>()> {
+            if (!pushed)
+                return {};
+            const auto it = pushed->actions.find(QString::fromLatin1(name));
+            return it == pushed->actions.end() ? std::function<QFuture<void>()>() : it->second;
+        };
+        auto cancel = action("cancel");
+        return new TrainingTemplateConfirmation(*t, action("confirm"), [cancel] {
+            if (cancel)
+                logFailures(cancel(), QStringLiteral("Cancelling a template"));
+        });
+    });
+    registerChatWidgetView(QStringLiteral("planned_session_snippet"), [](const AgentRenderedWidget &widget) -> QWidget * {
+        QString error;
+        const Value data = widget.pushed ? widget.pushed->data : Value();
+        std::optional<PlannedTrainingSession> session = PlannedTrainingSession::fromMap(data["session"], &error);
+        if (!session)
+            return widgetErrorCard(widget.id, error);
+        std::optional<TrainingSessionTemplate> t;
+        if (data["template"].isMap())
+            t = TrainingSessionTemplate::fromMap(data["template"]);
+        auto pushed = widget.pushed;
+        return new PlannedSessionSnippet(*session, t, [pushed] {
+            if (!pushed)
+                return;
+            const auto it = pushed->actions.find(QStringLiteral("showMore"));
+            if (it != pushed->actions.end() && it->second)
+                logFailures(it->second(), QStringLiteral("Show More"));
+        });
+    });
+    TemplateEditorChatPanel::setFactory([](TemplateEditorChatOptions options, QWidget *parent) -> QWidget * {
+        AgentChatApp::Options app;
+        app.page.welcomeWidget = options.header;
+        app.page.inputHintText = options.inputHint;
+        auto decorator = options.messageDecorator;
+        if (decorator)
+            app.page.messageDecorator = [decorator](const QString &text) { return std::optional<QString>(decorator(text)); };
+        app.page.widgetActionsConfig.includeDefaultActions = false;
+        // The editor's panel makes its own chat state, so its context applies.
+        app.forceNewState = true;
+        app.conversationContext = options.conversationContext;
+        return new AgentChatApp(std::move(app), parent);
+    });
+}
+
+}  // namespace zavoriz

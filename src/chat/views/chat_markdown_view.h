@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QUrl;
+
+namespace zavoriz {
+
+// Markdown of chat text: rich-text blocks (selectable, styled by the chat's style sheet) and code
+// blocks with a copy button, with a padding of 16, as tall as its content. Links open in the
+// browser only when the user clicks one with a safe scheme. UI thread.
+class ChatMarkdownView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChatMarkdownView(const QString &markdown, QWidget *parent = nullptr);
+
+    const QString &markdown() const { return m_markdown; }
+    QList<QLabel *> textBlocks() const;
+
+    // What a click on a link does (tests replace it); the default opens safe links.
+    static void setLinkOpener(std::function<void(const QUrl &)> opener);
+    static void activateLink(const QString &href);
+
+private:
+    QString m_markdown;
+};
+
+}  // namespace zavoriz

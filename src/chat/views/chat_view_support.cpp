@@ -1,0 +1,106 @@
+#include "chat/views/chat_view_support.h"
+
+#include "app/theme/theme_colors.h"
+#include "common_components/views/kit_paint.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace zavoriz {
+
+QLabel *chatLabel(const QString &text, TextStyle style, int weight, const QColor &color, bool italic, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = textFont(style, 0, weight);
+    font.setItalic(italic);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+QColor chatOnSurface(double opacity)
+{
+    return withOpacity(currentTheme().onSurface, opacity);
+}
+
+QColor assistantColor()
+{
+    return isDarkTheme() ? QColor::fromRgba(0xFFFECACA) : QColor::fromRgba(0xFFC2185B);
+}
+
+QWidget *chatMonoTextBox(const QString &text, const QString &objectName, int maxHeight)
+{
+    const ThemeColors &t = currentTheme();
+    auto *label = new QLabel(text);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(monoFont(12));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setWordWrap(true);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(label);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    const int inner = maxHeight - 24;
+    scroll->setMaximumHeight(inner);
+    scroll->setMinimumHeight(std::min(label->sizeHint().height() + 4, inner));
+    return new ChatBox(scroll, t.surface, withOpacity(t.outline, 0.2), 8, 12);
+}
+
+ChatBox::ChatBox(QWidget *content, QColor fill, QColor border, int radius, int padding, QWidget *parent, int borderWidth)
+    : QWidget(parent), m_content(content), m_fill(fill), m_border(border), m_radius(radius), m_borderWidth(borderWidth)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->addWidget(content);
+}
+
+void ChatBox::setColors(QColor fill, QColor border)
+{
+    m_fill = fill;
+    m_border = border;
+    update();
+}
+
+void ChatBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintRoundedBox(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_fill, m_border, m_borderWidth);
+}
+
+ChatSpinner::ChatSpinner(int size, int strokeWidth, QColor color, QWidget *parent)
+    : QWidget(parent), m_size(size), m_stroke(strokeWidth), m_color(color.isValid() ? color : currentTheme().primary)
+{
+    setFixedSize(size, size);
+    startTimer(50);
+}
+
+void ChatSpinner::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(m_color, m_stroke);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    const qreal inset = m_stroke / 2.0 + 0.5;
+    painter.drawArc(QRectF(rect()).adjusted(inset, inset, -inset, -inset), -m_angle * 16, 270 * 16);
+}
+
+void ChatSpinner::timerEvent(QTimerEvent *)
+{
+    if (!isVisible())
+        return;
+    m_angle = (m_angle + 30) % 360;
+    update();
+}
+
+}  // namespace zavoriz

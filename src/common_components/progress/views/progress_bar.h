@@ -1,0 +1,97 @@
+#pragma once
+
+#include "core/calculation_type.h"
+#include "core/progress_target.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QStackedLayout;
+
+namespace zavoriz {
+
+class ProgressBarController;
+
+// The segmented bar of a progress target: green segments for the part reached, a percentage
+// badge on top and, under it, how long ago the current period began. UI thread.
+class TargetProgressBar final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TargetProgressBar(QWidget *parent = nullptr);
+
+    void setProgress(double target, double value, std::optional<ProgressTargetGranularity> granularity, const QDateTime &now);
+
+    int segmentCount() const;
+    int filledCount() const;
+    QString badgeText() const;
+    QString relativeText() const;
+
+    QSize sizeHint() const override { return {300, 84}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    double ratio() const;
+
+    double m_target = 0;
+    double m_value = 0;
+    std::optional<ProgressTargetGranularity> m_granularity;
+    QDateTime m_now;
+};
+
+// The ring of a progress target with its percentage in the centre. UI thread.
+class ProgressRing final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProgressRing(QWidget *parent = nullptr);
+
+    void setProgress(double progress);
+    QColor ringColor() const;
+    QString centreText() const;
+
+    QSize sizeHint() const override { return {140, 140}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return width; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    double m_progress = 0;
+};
+
+// The content of a progress-bar widget: the linear bar or the ring with "<value> / <target>"
+// beside it, by the controller's widget type; follows the controller. UI thread.
+class ProgressBar final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProgressBar(ProgressBarController *controller, QWidget *parent = nullptr);
+
+    bool isCircular() const;
+    TargetProgressBar *linear() const { return m_linear; }
+    ProgressRing *ring() const { return m_ring; }
+    QString valueText() const;
+    // The prompt shown instead of the ring while no calculation type is set ("" otherwise).
+    QString promptText() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void render();
+
+    QPointer<ProgressBarController> m_controller;
+    QStackedLayout *m_stack = nullptr;
+    TargetProgressBar *m_linear = nullptr;
+    QWidget *m_circular = nullptr;
+    ProgressRing *m_ring = nullptr;
+    QLabel *m_value = nullptr;
+    QLabel *m_prompt = nullptr;
+};
+
+}  // namespace zavoriz

@@ -1,0 +1,96 @@
+#include "common_components/query/views/text_query_widget.h"
+
+#include "app/theme/theme_colors.h"
+#include "app/theme/theme_fonts.h"
+#include "common_components/material_icons.h"
+#include "common_components/query/text_query_widget_controller.h"
+#include "common_components/value_formatting.h"
+#include "common_components/views/kit_themed.h"
+
+#include <QLabel>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace zavoriz {
+
+namespace {
+
+QString colorCss(const QColor &c)
+{
+    return QStringLiteral("color: %1; background: transparent;").arg(c.name(QColor::HexArgb));
+}
+
+} // namespace
+
+TextQueryWidget::TextQueryWidget(TextQueryWidgetController *controller, QWidget *parent)
+    : QWidget(parent), m_controller(controller)
+{
+    setObjectName(QStringLiteral("textQueryWidget"));
+    auto *valuePage = new QWidget;
+    auto *valueLayout = new QVBoxLayout(valuePage);
+    valueLayout->addStretch(1);
+    m_value = new KitThemed<QLabel>([](QLabel *l) {
+        l->setFont(textFont(TextStyle::LargeTitle, 28));
+        l->setStyleSheet(colorCss(currentTheme().onSurface));
+    });
+    m_value->setAlignment(Qt::AlignCenter);
+    m_value->setObjectName(QStringLiteral("value"));
+    m_value->setMinimumWidth(1);
+    m_count = new KitThemed<QLabel>([](QLabel *l) {
+        l->setFont(textFont(TextStyle::SmallLabel));
+        l->setStyleSheet(colorCss(currentTheme().onSurface));
+    });
+    m_count->setAlignment(Qt::AlignCenter);
+    m_count->setObjectName(QStringLiteral("count"));
+    valueLayout->addWidget(m_value);
+    valueLayout->addSpacing(8);
+    valueLayout->addWidget(m_count);
+    valueLayout->addStretch(1);
+
+    auto *errorPage = new QWidget;
+    auto *errorLayout = new QVBoxLayout(errorPage);
+    errorLayout->addStretch(1);
+    m_errorIcon = new KitThemed<QLabel>([](QLabel *l) {
+        l->setFont(iconFont(48));
+        l->setStyleSheet(colorCss(currentTheme().error));
+    });
+    m_errorIcon->setText(QString(materialIcon("error")));
+    m_errorIcon->setAlignment(Qt::AlignCenter);
+    m_error = new KitThemed<QLabel>([](QLabel *l) {
+        l->setFont(textFont(TextStyle::SmallTitle));
+        l->setStyleSheet(colorCss(currentTheme().error));
+    });
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->setWordWrap(true);
+    errorLayout->addWidget(m_errorIcon);
+    errorLayout->addSpacing(8);
+    errorLayout->addWidget(m_error);
+    errorLayout->addStretch(1);
+
+    m_stack = new QStackedLayout(this);
+    m_stack->addWidget(valuePage);
+    m_stack->addWidget(errorPage);
+    if (m_controller)
+        connect(m_controller, &TextQueryWidgetController::stateChanged, this, &TextQueryWidget::render);
+    render();
+}
+
+QString TextQueryWidget::valueText() const { return m_value->text(); }
+QString TextQueryWidget::countText() const { return m_count->text(); }
+QString TextQueryWidget::errorText() const { return m_error->text(); }
+bool TextQueryWidget::isShowingError() const { return m_stack->currentIndex() == 1; }
+
+void TextQueryWidget::render()
+{
+    if (m_controller && m_controller->hasError()) {
+        m_error->setText(m_controller->errorMessage());
+        m_stack->setCurrentIndex(1);
+        return;
+    }
+    m_stack->setCurrentIndex(0);
+    const std::optional<TextQueryVariableResult> result = m_controller ? m_controller->result() : std::nullopt;
+    m_value->setText(result ? attemptToFormatVariableData(m_controller->query().variable, result->value) : QStringLiteral("-"));
+    m_count->setText(QStringLiteral("%1 data points").arg(result ? result->count : 0));
+}
+
+}  // namespace zavoriz

@@ -1,0 +1,36 @@
+#include "common_components/widget_editor/widget_edit_saves.h"
+
+#include "app/service_registry.h"
+#include "common_components/abstract_zavoriz_widget_controller.h"
+#include "home/home_page_controller.h"
+#include "utils/logging/zavoriz_logger.h"
+
+namespace zavoriz {
+
+ZavorizWidget currentWidgetRecord(ServiceRegistry &registry, const ZavorizWidget &editorRecord)
+{
+    if (HomePageController *home = registry.find<HomePageController>()) {
+        for (const ZavorizWidget &w : home->widgets())
+            if (w.id == editorRecord.id)
+                return w;
+    }
+    return editorRecord;
+}
+
+ZavorizWidget saveWidgetEdit(ServiceRegistry &registry, const ZavorizWidget &editorRecord,
+                             const std::function<void(ZavorizWidget &)> &change, AbstractZavorizWidgetController *controller)
+{
+    ZavorizWidget widget = currentWidgetRecord(registry, editorRecord);
+    change(widget);
+    if (controller)
+        controller->updateWidget(widget);
+    if (HomePageController *home = registry.find<HomePageController>()) {
+        const QString id = widget.id;
+        home->modifyWidget(widget).onFailed(home, [id](const std::exception &e) {
+            getLogger(QStringLiteral("WidgetEditor")).error(QStringLiteral("Saving widget %1 failed: %2").arg(id, QString::fromUtf8(e.what())));
+        });
+    }
+    return widget;
+}
+
+}  // namespace zavoriz

@@ -1,0 +1,287 @@
+#include "chat/views/agent_message_widget.h"
+
+#include "app/theme/theme_colors.h"
+#include "chat/views/chat_markdown_view.h"
+#include "chat/views/chat_view_test_support.h"
+#include "chat/views/chat_widget_views.h"
+#include "chat/views/custom_code_block.h"
+#include "common_components/views/labeled_data.h"
+#include "common_components/views/zavoriz_button.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QTextBlock>
+#include <QTextEdit>
+
+#include <map>
+
+namespace zavoriz {
+namespace {
+
+AgentMessage messageOf(AgentMessageType type, AgentMessageStatus status, const QString &content = QStringLiteral("Hello"))
+{
+    AgentMessage m = type == AgentMessageType::User ? AgentMessage::user(content) : AgentMessage::assistant();
+    m.type = type;
+    m.status = status;
+    m.content = content;
+    m.isStreaming = false;
+    return m;
+}
+
+QString labelText(const QWidget &view, const char *name)
+{
+    const QLabel *label = view.findChild<QLabel *>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("<none>");
+}
+
+struct ActionsCase {
+    const char *name;
+    AgentMessageType type;
+    AgentMessageStatus status;
+    bool copy;
+    QStringList menu;
+};
+
+class MessageActions : public ::testing::TestWithParam<ActionsCase> {};
+
+TEST_P(MessageActions, OfferCopyRetryAndDeleteByTypeAndStatus)
+{
+    const ActionsCase &c = GetParam();
+    AgentMessageWidget view(messageOf(c.type, c.status), [] {}, [] {});
+    EXPECT_EQ(view.copyButton() != nullptr, c.copy);
+    QStringList labels;
+    for (const ZavorizMenuItem &item : view.menuEntries())
+        labels << item.label;
+    if (!c.copy)
+        labels.clear();
+    EXPECT_EQ(labels, c.menu);
+    EXPECT_EQ(view.menuButton() != nullptr, !c.menu.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, MessageActions,
+    ::testing::Values(ActionsCase{"user_sent", AgentMessageType::User, AgentMessageStatus::Sent, true, {"Retry", "Delete"}},
+                      ActionsCase{"user_completed", AgentMessageType::User, AgentMessageStatus::Completed, true, {"Retry", "Delete"}},
+                      ActionsCase{"assistant_completed", AgentMessageType::Assistant, AgentMessageStatus::Completed, true, {"Delete"}},
+                      ActionsCase{"assistant_failed", AgentMessageType::Assistant, AgentMessageStatus::Failed, true, {"Retry", "Delete"}},
+                      ActionsCase{"system", AgentMessageType::System, AgentMessageStatus::Completed, false, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(MessageView, StreamingMessageHasCopyButNoMenu)
+{
+    std::unique_ptr<AgentMessageWidget> view(StreamingMessageWidget::create(messageOf(AgentMessageType::Assistant, AgentMessageStatus::Failed)));
+    EXPECT_TRUE(view->copyButton());
+    EXPECT_FALSE(view->menuButton());
+}
+
+TEST(MessageView, CopyPutsTheRawTextWithMarkersOnTheClipboard)
+{
+    const QString raw = QStringLiteral("See @@widget[x] here");
+    AgentMessageWidget view(messageOf(AgentMessageType::Assistant, AgentMessageStatus::Completed, raw), {}, {});
+    view.copyButton()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), raw);
+}
+
+struct BodyCase {
+    const char *name;
+    AgentMessageStatus status;
+    const char *content;
+    std::optional<QString> tool;
+    const char *card;       // object name of the body's card, "" for none
+    const char *label;      // object name of a label to check
+    const char *text;
+};
+
+class MessageBody : public ::testing::TestWithParam<BodyCase> {};
+
+TEST_P(MessageBody, ShowsWhatTheAssistantDoes)
+{
+    const BodyCase &c = GetParam();
+    AgentMessage m = messageOf(AgentMessageType::Assistant, c.status, QString::fromUtf8(c.content));
+    m.currentToolName = c.tool;
+    AgentMessageWidget view(m, {}, {});
+    if (*c.card)
+        EXPECT_TRUE(view.findChild<QWidget *>(QString::fromLatin1(c.card))) << c.card;
+    EXPECT_EQ(labelText(view, c.label), QString::fromUtf8(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, MessageBody,
+    ::testing::Values(
+        BodyCase{"tool_without_name", AgentMessageStatus::ToolProgress, "x", std::nullopt, "toolProgressCard", "toolProgressText", "Executing: Unknown tool"},
+        BodyCase{"tool_count", AgentMessageStatus::ToolProgress, "x", QStringLiteral("sqlite_query"), "toolProgressCard", "toolProgressCount", "1 / 1"},
+        BodyCase{"waiting_title", AgentMessageStatus::ToolProgress, "x", QStringLiteral("Waiting for ai response"), "toolProgressCard",
+                 "toolProgressTitle", "Processing Response"},
+        BodyCase{"waiting_text", AgentMessageStatus::ToolProgress, "x", QStringLiteral("Waiting for ai response"), "toolProgressCard",
+                 "toolProgressCount", "<none>"},
+        BodyCase{"thinking_word", AgentMessageStatus::Streaming, "I was thinking about your runs", std::nullopt, "thinkingCard",
+                 "thinkingText", "I was thinking about your runs"},
+        BodyCase{"processing_empty", AgentMessageStatus::Processing, "", std::nullopt, "", "processingText", "Thinking..."}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(MessageView, EmptyCompletedAnswerWithToolsShowsNoBody)
+{
+    AgentMessage m = messageOf(AgentMessageType::Assistant, AgentMessageStatus::Completed, QString());
+    m.toolResults << AgentToolResult{QStringLiteral("sqlite_query"), true, Value::map({{"rows", 3}}), {}, QDateTime::currentDateTime()};
+    m.toolResults << AgentToolResult{QStringLiteral("message"), true, Value(), {}, QDateTime::currentDateTime()};
+    AgentMessageWidget view(m, {}, {});
+    EXPECT_EQ(view.body(), nullptr);
+    EXPECT_EQ(view.findChildren<QWidget *>(QStringLiteral("toolResultCard")).size(), 1);
+    EXPECT_TRUE(view.copyButton());
+}
+
+TEST(ToolDetails, ArgumentsAreColouredByToken)
+{
+    AgentMessage m = messageOf(AgentMessageType::Assistant, AgentMessageStatus::Completed, QStringLiteral("Done"));
+    const Value arguments = Value::map({{"a", Value::map({{"b", Value::list({1, true, Value(), "x:y"})}})}});
+    m.toolResults << AgentToolResult{QStringLiteral("sqlite_query"), true, arguments, {}, QDateTime::currentDateTime(), {}, {}, arguments};
+    AgentMessageWidget view(m, {}, {});
+    view.toggleToolDetails(QStringLiteral("sqlite_query_0"));
+    auto *json = view.findChild<JsonHighlightedWidget *>(QStringLiteral("toolArguments"));
+    ASSERT_TRUE(json);
+    std::map<QString, QRgb> colours;
+    for (QTextBlock block = json->textView()->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            colours[it.fragment().text().trimmed()] = it.fragment().charFormat().foreground().color().rgba();
+    EXPECT_EQ(colours[QStringLiteral("\"a\"")], 0xFF1976D2u);
+    EXPECT_EQ(colours[QStringLiteral("\"b\"")], 0xFF1976D2u);
+    EXPECT_EQ(colours[QStringLiteral("\"x:y\"")], 0xFF388E3Cu);
+    EXPECT_EQ(colours[QStringLiteral("1")], 0xFFF57C00u);
+    EXPECT_EQ(colours[QStringLiteral("true")], 0xFFD32F2Fu);
+    EXPECT_EQ(colours[QStringLiteral("null")], 0xFF757575u);
+    // The result is the same map as the arguments: no result section.
+    EXPECT_FALSE(view.findChild<QLabel *>(QStringLiteral("toolResultText")));
+}
+
+TEST(EmbeddedWidgets, AMarkerKeepsItsRecordAcrossStreamedUpdates)
+{
+    const QString marker = QStringLiteral("Your graph:\n@@widget[hr]{\"type\":\"graph\",\"name\":\"HR\"}\nand more");
+    AgentMessage m = messageOf(AgentMessageType::Assistant, AgentMessageStatus::Streaming, marker);
+    const int before = MarkdownWidgetRegistry::size();
+    auto view = std::make_unique<AgentMessageWidget>(m, nullptr, nullptr);
+    const std::optional<ZavorizWidget> first = MarkdownWidgetRegistry::record(QStringLiteral("hr"));
+    ASSERT_TRUE(first);
+    QWidget *shown = view->findChild<QWidget *>(QStringLiteral("embeddedWidget"));
+    ASSERT_TRUE(shown);
+    view->setMessage(m.copyWith({.content = marker + QStringLiteral(" still streaming")}));
+    EXPECT_EQ(view->rebuildCount(), 2);
+    EXPECT_EQ(MarkdownWidgetRegistry::record(QStringLiteral("hr"))->id, first->id);
+    EXPECT_EQ(view->findChild<QWidget *>(QStringLiteral("embeddedWidget")), shown);
+    EXPECT_EQ(MarkdownWidgetRegistry::size(), before + 1);
+    view.reset();
+    EXPECT_EQ(MarkdownWidgetRegistry::size(), before);
+}
+
+TEST(EmbeddedWidgets, BadAndUnknownMarkersShowTheirCards)
+{
+    AgentMessage m = messageOf(AgentMessageType::Assistant, AgentMessageStatus::Completed,
+                               QStringLiteral("@@widget[bad] {}\n\n@@widget[ sleep ]"));
+    AgentMessageWidget view(m, {}, {});
+    QWidget *parse = view.findChild<QWidget *>(QStringLiteral("widgetParseError"));
+    ASSERT_TRUE(parse);
+    EXPECT_EQ(labelText(*parse, "widgetCardTitle"), "Widget Parse Error: bad");
+    EXPECT_EQ(labelText(*parse, "widgetCardText"),
+              "Invalid argument(s): Invalid JSON configuration: Invalid argument(s): Widget configuration must include \"type\" field");
+    QWidget *missing = view.findChild<QWidget *>(QStringLiteral("widgetNotFound"));
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(labelText(*missing, "widgetCardText"), "Widget \"sleep\" has not been registered.");
+}
+
+QStringList tooltipsOf(const AgentMessageWidget &view, const QString &id)
+{
+    QStringList tips;
+    for (KitButton *button : view.widgetActionButtons(id))
+        tips << button->objectName();
+    return tips;
+}
+
+TEST(RenderedWidgets, CardsOfferTheEmbeddersActions)
+{
+    AgentMessage m = messageOf(AgentMessageType::Assistant, AgentMessageStatus::Completed, QStringLiteral("Here it is"));
+    m.renderedWidgets << AgentRenderedWidget{QStringLiteral("widget_1"), Value::map({{"type", "graph"}, {"name", "Sleep"}}),
+                                             std::make_shared<const WidgetWithSchema>()};
+    AgentMessageWidget main(m, {}, {});
+    EXPECT_EQ(tooltipsOf(main, "widget_1"), QStringList({"add_to_dashboard", "open_in_explorer", "toggle_config"}));
+    EXPECT_EQ(labelText(main, "widgetCardTitle"), "Sleep");
+    main.widgetActionButtons("widget_1").last()->click();
+    EXPECT_TRUE(main.isConfigShown("widget_1"));
+    EXPECT_TRUE(main.findChild<QLabel *>(QStringLiteral("widgetConfigJson")));
+
+    AgentChatWidgetActionsConfig editor;
+    editor.includeDefaultActions = false;
+    editor.customActions << RenderedWidgetAction{QStringLiteral("accept_change"), QChar(0xe5ca), QStringLiteral("Accept"), {}, {}, 0};
+    AgentMessageWidget embedded(m, {}, {}, editor);
+    EXPECT_EQ(tooltipsOf(embedded, "widget_1"), QStringList({"accept_change", "toggle_config"}));
+}
+
+TEST(ChatMarkdownViews, CodeBlocksCopyTheirCodeAndLinksOpenOnlyWhenSafe)
+{
+    ChatMarkdownView view(QStringLiteral("Run:\n\n```python\nprint('hi')\n```\n\n[site](https://example.org)"));
+    auto *code = view.findChild<CustomCodeBlock *>();
+    ASSERT_TRUE(code);
+    code->copyButton()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "print('hi')");
+    QList<QUrl> opened;
+    ChatMarkdownView::setLinkOpener([&opened](const QUrl &url) { opened << url; });
+    ChatMarkdownView::activateLink(QStringLiteral("javascript:alert(1)"));
+    ChatMarkdownView::activateLink(QStringLiteral("file:///etc/passwd"));
+    ChatMarkdownView::activateLink(QStringLiteral("https://example.org"));
+    ChatMarkdownView::setLinkOpener({});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].host(), "example.org");
+}
+
+class MessageScreenshots : public ::testing::TestWithParam<bool> {
+protected:
+    void TearDown() override { applyApplicationTheme(true); }
+};
+
+TEST_P(MessageScreenshots, ThinkingToolProgressMarkdownWidgetAndDetails)
+{
+    const bool dark = GetParam();
+    applyApplicationTheme(dark);
+    AgentMessage thinking = messageOf(AgentMessageType::Assistant, AgentMessageStatus::Streaming, QStringLiteral("🤔 AI is thinking..."));
+    AgentMessageWidget thinkingView(thinking, {}, {});
+    testing::chatScreenshot(thinkingView, QStringLiteral("thinking"), dark);
+
+    AgentMessage progress = messageOf(AgentMessageType::Assistant, AgentMessageStatus::ToolProgress, QStringLiteral("🛠️ Executing: sqlite_query..."));
+    progress.currentToolName = QStringLiteral("sqlite_query");
+    AgentMessageWidget progressView(progress, {}, {});
+    testing::chatScreenshot(progressView, QStringLiteral("tool_progress"), dark);
+
+    AgentMessage markdown = messageOf(AgentMessageType::Assistant, AgentMessageStatus::Completed,
+                                      QStringLiteral("## Last week\n\nYour **average sleep score** was *82*, up from 78. Raw <b>html</b> stays text.\n\n"
+                                                     "- Deep sleep: 1h 24m\n- REM: 1h 51m\n\n> Consistency matters more than duration.\n\n"
+                                                     "```sql\nSELECT date, score\nFROM sleep\nWHERE date >= '2025-03-01';\n```\n\n"
+                                                     "| Day | Score |\n|---|---|\n| Mon | 80 |\n| Tue | 84 |"));
+    AgentMessageWidget markdownView(markdown, [] {}, [] {});
+    testing::chatScreenshot(markdownView, QStringLiteral("markdown"), dark);
+    const QFontMetrics metrics(markdownView.findChild<CustomCodeBlock *>()->codeLabel()->font());
+    EXPECT_TRUE(metrics.inFont(QLatin1Char('S')));
+
+    AgentMessage widget = messageOf(AgentMessageType::Assistant, AgentMessageStatus::Completed, QStringLiteral("Here is your resting heart rate."));
+    widget.renderedWidgets << AgentRenderedWidget{QStringLiteral("widget_2"),
+                                                  Value::map({{"type", "graph"}, {"name", "Resting heart rate"}, {"width", 2}, {"height", 2}}),
+                                                  std::make_shared<const WidgetWithSchema>()};
+    AgentMessageWidget widgetView(widget, [] {}, [] {});
+    testing::chatScreenshot(widgetView, QStringLiteral("widget_card"), dark);
+
+    AgentMessage details = messageOf(AgentMessageType::Assistant, AgentMessageStatus::Completed, QStringLiteral("Found 3 rows."));
+    details.toolResults << AgentToolResult{QStringLiteral("sqlite_query"), true, Value::map({{"rows", Value::list({Value::map({{"score", 82}})})}}), {},
+                                           QDateTime(QDate(2025, 3, 5), QTime(7, 5, 1, 250)), {}, QStringLiteral("Executed sqlite_query"),
+                                           Value::map({{"query", "SELECT score FROM sleep LIMIT 3"}, {"limit", 3}, {"strict", true}, {"note", Value()}})};
+    details.toolResults << AgentToolResult{QStringLiteral("get_users_sport_types"), false, Value(), QStringLiteral("no data"),
+                                           QDateTime::currentDateTime()};
+    AgentMessageWidget detailsView(details, [] {}, [] {});
+    detailsView.toggleToolDetails(QStringLiteral("sqlite_query_0"));
+    testing::chatScreenshot(detailsView, QStringLiteral("tool_details"), dark);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, MessageScreenshots, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? std::string("dark") : std::string("light"); });
+
+}  // namespace
+}  // namespace zavoriz

@@ -1,0 +1,219 @@
+#include "common_components/clock_graph/clock_graph_with_query_controller.h"
+#include "common_components/clock_graph/views/clock_graph_editor.h"
+#include "common_components/clock_graph/views/clock_graph_painter.h"
+#include "common_components/clock_graph/views/clock_graph_widget.h"
+#include "common_components/clock_graph/views/clock_graph_with_query.h"
+
+#include "app/theme/theme_colors.h"
+#include "app/theme/views/application_theme.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/widget_editor/widget_editor_harness.h"
+#include "home/home_test_widgets.h"
+#include "home/widgets/views/zavoriz_widget_kinds.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+namespace zavoriz {
+namespace {
+
+using testing::EditorHarness;
+using testing::settleFuture;
+using testing::spinEvents;
+
+const QString start = QStringLiteral("garmin.sleep.start_time");
+const QString end = QStringLiteral("garmin.sleep.end_time");
+
+TimePoint at(int hour, int minute, const QString &variable = start, QColor color = QColor::fromRgba(0xFF2196F3))
+{
+    return TimePoint{0, hour * 60 + minute, variable, color};
+}
+
+TEST(ClockDensityLines, TwelveHoursApartShareADegreeOnTheTwelveHourDial)
+{
+    const std::vector<ClockDensityLine> lines = clockDensityLines({at(0, 30), at(12, 30)}, ClockFormat::Hour12);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].degree, 15);
+    EXPECT_EQ(lines[0].count, 2);
+    EXPECT_DOUBLE_EQ(clockLineWidth(lines[0].count), 2.5);
+    EXPECT_EQ(clockDensityLines({at(0, 30), at(12, 30)}, ClockFormat::Hour24).size(), 2u);
+    // 23:59 is 360 degrees, a line of its own beside 0.
+    EXPECT_EQ(clockDensityLines({at(23, 59), at(0, 0)}, ClockFormat::Hour12).size(), 2u);
+    EXPECT_DOUBLE_EQ(clockLineOpacity(5, 1.0), 1.0);
+    EXPECT_DOUBLE_EQ(clockLineWidth(6), 6.0);
+    EXPECT_DOUBLE_EQ(clockLineWidth(9), 6.0);
+}
+
+TEST(ClockDensityLines, VariablesKeepTheirOrderAndDegreesTheirs)
+{
+    const std::vector<ClockDensityLine> lines =
+        clockDensityLines({at(7, 0, end), at(23, 0), at(7, 0, end), at(6, 0, end)}, ClockFormat::Hour24);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].variableIndex, 0);
+    EXPECT_EQ(lines[0].degree, 105);
+    EXPECT_EQ(lines[0].count, 2);
+    EXPECT_EQ(lines[1].degree, 90);
+    EXPECT_EQ(lines[2].variableIndex, 1);
+}
+
+// Without ticks nothing is drawn near the rim but the circle; without numbers nothing inside.
+TEST(ClockGraphPainter, TicksAndNumbersFollowTheSettings)
+{
+    auto inkOf = [](bool ticks, bool numbers) {
+        ClockGraphConfiguration s;
+        s.showTicks = ticks;
+        s.showNumbers = numbers;
+        QImage image(300, 300, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        const std::vector<ClockDensityLine> none;
+        ClockGraphPainter(s, none, 1.0).paint(p, image.size());
+        p.end();
+        int dark = 0;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 300; ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        return dark;
+    };
+    const int all = inkOf(true, true), noTicks = inkOf(false, true), noNumbers = inkOf(true, false), bare = inkOf(false, false);
+    EXPECT_GT(all, noTicks);
+    EXPECT_GT(all, noNumbers);
+    EXPECT_GT(noTicks, bare);
+    EXPECT_GT(bare, 500);   // the circle
+}
+
+ClockGraphWidget *clockWith(QWidget &host)
+{
+    return new ClockGraphWidget(ClockGraphConfiguration{}, {at(23, 0), at(23, 10), at(6, 40, end)},
+                                {LegendItem{"Start Time", QColor::fromRgba(0xFF2196F3), "23:05"},
+                                 LegendItem{"End Time", QColor::fromRgba(0xFFF44336), "06:40"}},
+                                &host);
+}
+
+TEST(ClockGraphWidget, LegendBesideInAWideAreaAndBelowInATallOne)
+{
+    QWidget host;
+    ClockGraphWidget *clock = clockWith(host);
+    clock->resize(800, 300);
+    EXPECT_TRUE(clock->isLegendBeside());
+    EXPECT_EQ(clock->clockRect().size(), QSize(210, 210));
+    EXPECT_GT(clock->legendRect().left(), clock->clockRect().right());
+    clock->resize(300, 400);
+    EXPECT_FALSE(clock->isLegendBeside());
+    EXPECT_EQ(clock->clockRect().size(), QSize(280, 280));
+    EXPECT_GE(clock->legendRect().top(), clock->clockRect().bottom());
+    EXPECT_EQ(clock->legendTexts(), (QStringList{"Start Time (23:05 avg)", "End Time (06:40 avg)"}));
+}
+
+WidgetMetricQuery sleepTimes()
+{
+    return [](const QStringList &, const DateTimeRange &, const MetricQueryOptions &) {
+        ValueList rows;
+        for (int d = 1; d <= 28; ++d) {
+            const QDate day = QDate(2024, 3, 1).addDays(d);
+            rows.push_back(Value::map({{start, QDateTime(day.addDays(-1), QTime((22 + d % 3) % 24, (d * 7) % 60)).toMSecsSinceEpoch()},
+                                       {end, QDateTime(day, QTime(6 + d % 2, (d * 11) % 60)).toMSecsSinceEpoch()}}));
+        }
+        return QtFuture::makeReadyFuture(rows);
+    };
+}
+
+ZavorizWidget clockRecord()
+{
+    ZavorizWidget w = testing::dashboardTestWidget("clock-1", ZavorizWidgetType::ClockGraph);
+    ClockGraphConfiguration c;
+    c.id = w.id;
+    c.variables = {start, end};
+    w.clockGraphConfiguration = c;
+    return w;
+}
+
+TEST(ClockGraphWithQuery, ShowsTheClockInBothThemes)
+{
+    for (const bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        ClockGraphWithQueryController controller(clockRecord(), sleepTimes());
+        ClockGraphWithQuery view(&controller);
+        view.resize(620, 300);
+        settleFuture(controller.updateWidget(controller.widget()));
+        ASSERT_EQ(view.shown(), ClockGraphWithQuery::Shown::Clock);
+        view.show();
+        spinEvents();
+        view.clock()->finishAnimation();
+        EXPECT_FALSE(testing::saveScreenshot(view, dark ? "widget_clockGraph_view_dark" : "widget_clockGraph_view_light").isEmpty());
+    }
+    applyApplicationTheme(true);
+}
+
+TEST(ClockGraphWithQuery, NoPointsShowTheMessage)
+{
+    ZavorizWidget w = clockRecord();
+    WidgetMetricQuery empty = emptyWidgetMetricQuery();
+    ClockGraphWithQueryController controller(w, empty);
+    ClockGraphWithQuery view(&controller);
+    settleFuture(controller.updateWidget(w));
+    EXPECT_EQ(view.shown(), ClockGraphWithQuery::Shown::NoData);
+    EXPECT_EQ(view.messageText(), "No data to display.");
+}
+
+TEST(ClockGraphEditor, EditsBuildOnTheStoredSettings)
+{
+    ZavorizWidget record = testing::dashboardTestWidget("clock-2", ZavorizWidgetType::ClockGraph);
+    EditorHarness dashboard({record});
+    int asked = 0;
+    WidgetMetricQuery query = [&asked](const QStringList &v, const DateTimeRange &r, const MetricQueryOptions &o) {
+        ++asked;
+        return sleepTimes()(v, r, o);
+    };
+    auto &controller = dashboard.addController(std::make_shared<ClockGraphWithQueryController>(record, query), record.id);
+    ClockGraphEditor editor(record, dashboard.registry);
+    editor.resize(420, 620);
+    editor.show();
+    spinEvents();
+
+    editor.saveClockFormat(ClockFormat::Hour24);
+    std::optional<ZavorizWidget> stored = dashboard.stored(record.id);
+    ASSERT_TRUE(stored && stored->clockGraphConfiguration);
+    EXPECT_EQ(stored->clockGraphConfiguration->clockFormat, ClockFormat::Hour24);
+    EXPECT_EQ(stored->clockGraphConfiguration->id, "clock-2");
+
+    editor.addVariable(start);
+    editor.addVariable(end);
+    spinEvents();
+    const int afterTwo = asked;
+    editor.addVariable(start);   // already there: nothing at all
+    spinEvents();
+    EXPECT_EQ(asked, afterTwo);
+    EXPECT_EQ(dashboard.stored(record.id)->clockGraphConfiguration->variables, (QStringList{start, end}));
+    EXPECT_EQ(controller.settings().variables, (QStringList{start, end}));
+
+    editor.displayOption(1)->click();   // "Show Tick Marks"
+    stored = dashboard.stored(record.id);
+    EXPECT_FALSE(stored->clockGraphConfiguration->showTicks);
+    EXPECT_EQ(stored->clockGraphConfiguration->clockFormat, ClockFormat::Hour24);
+
+    editor.removeVariable(start);
+    editor.removeVariable(end);
+    EXPECT_TRUE(dashboard.stored(record.id)->clockGraphConfiguration->variables.isEmpty());
+
+    ClockGraphEditor reopened(*dashboard.stored(record.id), dashboard.registry);
+    reopened.resize(420, 620);
+    testing::saveScreenshot(reopened, "widget_clockGraph_editor_dark");
+}
+
+TEST(ZavorizWidgetKinds, TheClockKindBuildsItsController)
+{
+    ServiceRegistry registry;
+    const ZavorizWidget w = clockRecord();
+    AbstractZavorizWidgetController *controller = ensureWidgetController(w, registry);
+    EXPECT_NE(dynamic_cast<ClockGraphWithQueryController *>(controller), nullptr);
+    std::unique_ptr<QWidget> view(zavorizWidgetKind(ZavorizWidgetType::ClockGraph)->createView(w, controller, false));
+    EXPECT_NE(dynamic_cast<ClockGraphWithQuery *>(view.get()), nullptr);
+    registry.clear();
+}
+
+} // namespace
+} // namespace zavoriz

@@ -1,0 +1,151 @@
+#include "common_components/query/text_query_widget_controller.h"
+#include "common_components/query/views/text_query_editor.h"
+#include "common_components/query/views/text_query_widget.h"
+
+#include "app/theme/views/application_theme.h"
+#include "common_components/views/zavoriz_dropdown_button.h"
+#include "common_components/widget_editor/views/widget_metric_picker.h"
+#include "common_components/widget_editor/widget_editor_harness.h"
+#include "home/home_test_widgets.h"
+#include "home/widgets/views/zavoriz_widget_kinds.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+
+namespace zavoriz {
+namespace {
+
+using testing::EditorHarness;
+using testing::settleFuture;
+using testing::spinEvents;
+
+ZavorizWidget valueRecord()
+{
+    ZavorizWidget w = testing::dashboardTestWidget("value-1", ZavorizWidgetType::QueryValue);
+    w.name = "Steps";
+    w.queryVariable = TextQueryVariable{"garmin.activity.steps", CalculationType::Average, CalculationTimeType::Daily};
+    return w;
+}
+
+WidgetMetricQuery dailySteps(int *asked = nullptr, bool fail = false)
+{
+    return [asked, fail](const QStringList &, const DateTimeRange &, const MetricQueryOptions &) {
+        if (asked)
+            ++*asked;
+        if (fail)
+            return QtFuture::makeExceptionalFuture<ValueList>(std::make_exception_ptr(std::runtime_error("no database")));
+        ValueList rows;
+        for (int d = 0; d < 2; ++d)
+            rows.push_back(Value::map({{"date", QDateTime(QDate(2025, 3, 3 + d), QTime(0, 0)).toMSecsSinceEpoch()},
+                                       {"garmin.activity.steps", 1000 * (d + 1)}}));
+        return QtFuture::makeReadyFuture(rows);
+    };
+}
+
+// A choice as the user makes it.
+void choose(QComboBox *combo, int index)
+{
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+TEST(TextQueryWidget, ShowsTheValueAndItsCountInBothThemes)
+{
+    for (const bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        TextQueryWidgetController controller(valueRecord(), dailySteps());
+        TextQueryWidget view(&controller);
+        EXPECT_EQ(view.valueText(), "-");
+        EXPECT_EQ(view.countText(), "0 data points");
+        settleFuture(controller.updateWidget(controller.widget()));
+        EXPECT_EQ(view.countText(), "2 data points");
+        EXPECT_NE(view.valueText(), "-");
+        view.resize(260, 160);
+        EXPECT_FALSE(testing::saveScreenshot(view, dark ? "widget_queryValue_view_dark" : "widget_queryValue_view_light").isEmpty());
+    }
+    applyApplicationTheme(true);
+}
+
+TEST(TextQueryWidget, AFailedFetchShowsTheErrorThenTheValueAgain)
+{
+    bool fail = true;
+    WidgetMetricQuery query = [&fail](const QStringList &v, const DateTimeRange &r, const MetricQueryOptions &o) {
+        return dailySteps(nullptr, fail)(v, r, o);
+    };
+    TextQueryWidgetController controller(valueRecord(), query);
+    TextQueryWidget view(&controller);
+    settleFuture(controller.updateWidget(controller.widget()));
+    EXPECT_TRUE(view.isShowingError());
+    EXPECT_EQ(view.errorText(), "Failed to load data. Please try again.");
+    view.resize(260, 160);
+    testing::saveScreenshot(view, "widget_queryValue_error_dark");
+    fail = false;
+    settleFuture(controller.updateWidget(controller.widget()));
+    EXPECT_FALSE(view.isShowingError());
+    EXPECT_EQ(view.countText(), "2 data points");
+}
+
+TEST(TextQueryEditor, ACalculationChoiceFetchesAndIsStored)
+{
+    const ZavorizWidget record = valueRecord();
+    EditorHarness dashboard({record});
+    int asked = 0;
+    auto &controller = dashboard.addController(std::make_shared<TextQueryWidgetController>(record, dailySteps(&asked)), record.id);
+    settleFuture(controller.updateWidget(record));
+    const int before = asked;
+    TextQueryEditor editor(record, dashboard.registry);
+    editor.resize(900, 520);   // a desktop-size window: the dropdowns are selects
+    editor.show();
+    spinEvents();
+    EXPECT_FALSE(editor.metricPicker()->selection());   // no catalogue registered
+    QComboBox *type = editor.calculationType()->comboBox();
+    ASSERT_NE(type, nullptr);
+    ASSERT_NE(editor.timeType()->comboBox(), nullptr);
+    choose(type, int(CalculationType::Sum));
+    spinEvents();
+    EXPECT_EQ(asked, before + 1);
+    EXPECT_EQ(controller.query().type, CalculationType::Sum);
+    const std::optional<ZavorizWidget> stored = dashboard.stored(record.id);
+    ASSERT_TRUE(stored && stored->queryVariable);
+    EXPECT_EQ(stored->queryVariable->type, CalculationType::Sum);
+    EXPECT_EQ(stored->queryVariable->variable, "garmin.activity.steps");
+    testing::saveScreenshot(editor, "widget_queryValue_editor_dark");
+}
+
+TEST(TextQueryEditor, ANewWidgetStoresTheTypeButFetchesNothing)
+{
+    ZavorizWidget record = valueRecord();
+    record.queryVariable.reset();
+    EditorHarness dashboard({record});
+    int asked = 0;
+    auto &controller = dashboard.addController(std::make_shared<TextQueryWidgetController>(record, dailySteps(&asked)), record.id);
+    TextQueryEditor editor(record, dashboard.registry);
+    editor.resize(900, 520);
+    editor.show();
+    spinEvents();
+    ASSERT_NE(editor.calculationType()->comboBox(), nullptr);
+    choose(editor.calculationType()->comboBox(), int(CalculationType::Max));
+    spinEvents();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(controller.query().type, CalculationType::Max);
+    ASSERT_TRUE(dashboard.stored(record.id)->queryVariable);
+    EXPECT_EQ(dashboard.stored(record.id)->queryVariable->type, CalculationType::Max);
+}
+
+TEST(ZavorizWidgetKinds, TheValueKindBuildsItsControllerViewAndEditor)
+{
+    const ZavorizWidgetKind *kind = zavorizWidgetKind(ZavorizWidgetType::QueryValue);
+    ASSERT_NE(kind, nullptr);
+    ServiceRegistry registry;
+    AbstractZavorizWidgetController *controller = ensureWidgetController(valueRecord(), registry);
+    ASSERT_NE(dynamic_cast<TextQueryWidgetController *>(controller), nullptr);
+    std::unique_ptr<QWidget> view(kind->createView(valueRecord(), controller, false));
+    EXPECT_NE(dynamic_cast<TextQueryWidget *>(view.get()), nullptr);
+    EXPECT_TRUE(kind->createEditor);
+    registry.clear();
+}
+
+} // namespace
+} // namespace zavoriz

@@ -1,0 +1,72 @@
+#pragma once
+
+// A dashboard for editor tests: its own service registry holding a HomePageController whose
+// files live in a temporary folder, with one dashboard "Main" open.
+
+#include "app/service_registry.h"
+#include "common_components/abstract_zavoriz_widget_controller.h"
+#include "home/dashboard/dashboard_repository.h"
+#include "home/home_page_controller.h"
+
+#include <QCoreApplication>
+#include <QFutureWatcher>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+namespace zavoriz::testing {
+
+template <typename T> void settleFuture(QFuture<T> future)
+{
+    QFutureWatcher<T> watcher;
+    watcher.setFuture(future);
+    while (!watcher.isFinished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QCoreApplication::processEvents();
+}
+
+inline void spinEvents(int rounds = 10)
+{
+    for (int i = 0; i < rounds; ++i)
+        QCoreApplication::processEvents();
+}
+
+class EditorHarness {
+public:
+    explicit EditorHarness(const std::vector<ZavorizWidget> &widgets)
+    {
+        const QString dir = m_dir.path();
+        m_repository = DashboardRepository([dir] { return QtFuture::makeReadyFuture(dir); });
+        m_repository.writeSingleDashboard(QStringLiteral("Main"), widgets).waitForFinished();
+        home = &registry.registerNow<HomePageController>(std::make_shared<HomePageController>(m_repository));
+        settleFuture(home->loadDashboards());
+        settleFuture(home->switchToDashboard(QStringLiteral("Main")));
+    }
+    ~EditorHarness() { registry.clear(); }
+
+    // The widget as the dashboard file holds it now (after the pending saves).
+    std::optional<ZavorizWidget> stored(const QString &id)
+    {
+        spinEvents();
+        for (const ZavorizWidget &w : m_repository.getDashboardWidgets(QStringLiteral("Main")).result())
+            if (w.id == id)
+                return w;
+        return std::nullopt;
+    }
+
+    template <typename T> T &addController(std::shared_ptr<T> controller, const QString &id)
+    {
+        return dynamic_cast<T &>(
+            registry.registerNow<AbstractZavorizWidgetController>(std::static_pointer_cast<AbstractZavorizWidgetController>(controller), id));
+    }
+
+    ServiceRegistry registry;
+    HomePageController *home = nullptr;
+
+private:
+    QTemporaryDir m_dir;
+    DashboardRepository m_repository;
+};
+
+}  // namespace zavoriz::testing

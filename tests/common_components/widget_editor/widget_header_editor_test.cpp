@@ -1,0 +1,112 @@
+#include "common_components/widget_editor/views/widget_header_editor.h"
+
+#include "common_components/query/text_query_widget_controller.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_text_field.h"
+#include "common_components/widget_editor/widget_edit_saves.h"
+#include "common_components/widget_editor/widget_editor_harness.h"
+#include "home/home_test_widgets.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+
+namespace zavoriz {
+namespace {
+
+using testing::EditorHarness;
+using testing::spinEvents;
+
+// Counts the records the controller was given.
+class RecordingController final : public AbstractZavorizWidgetController {
+public:
+    using AbstractZavorizWidgetController::AbstractZavorizWidgetController;
+    std::vector<ZavorizWidget> given;
+
+protected:
+    QFuture<void> fetchData(quint64) override
+    {
+        given.push_back(widget());
+        return QtFuture::makeReadyFuture();
+    }
+};
+
+struct Harness {
+    explicit Harness(bool hideHeader)
+        : record([&] {
+              ZavorizWidget w = testing::dashboardTestWidget("w1");
+              w.name = "Weekly distance";
+              w.hideHeader = hideHeader;
+              return w;
+          }()),
+          dashboard({record}),
+          controller(dashboard.addController(std::make_shared<RecordingController>(record), record.id)),
+          editor(&controller, record, dashboard.registry)
+    {
+        editor.resize(360, 160);
+        editor.show();
+        spinEvents();
+    }
+    ZavorizWidget record;
+    EditorHarness dashboard;
+    RecordingController &controller;
+    WidgetHeaderEditor editor;
+};
+
+TEST(WidgetHeaderEditor, UntickingHidesTheFieldAndStoresTheFlag)
+{
+    Harness h(false);
+    testing::saveScreenshot(h.editor, "widget_header_editor_light");
+    EXPECT_TRUE(h.editor.isTitleFieldShown());
+    EXPECT_TRUE(h.editor.showTitleBox()->state());
+    h.editor.showTitleBox()->click();
+    EXPECT_FALSE(h.editor.isTitleFieldShown());
+    ASSERT_FALSE(h.controller.given.empty());
+    EXPECT_TRUE(h.controller.given.back().hideHeader);
+    EXPECT_TRUE(h.dashboard.stored("w1")->hideHeader);
+
+    h.editor.showTitleBox()->click();
+    EXPECT_TRUE(h.editor.isTitleFieldShown());
+    EXPECT_FALSE(h.dashboard.stored("w1")->hideHeader);
+    EXPECT_EQ(h.dashboard.stored("w1")->name, "Weekly distance");
+}
+
+TEST(WidgetHeaderEditor, AHiddenHeaderOpensUntickedWithoutTheField)
+{
+    Harness h(true);
+    EXPECT_FALSE(h.editor.showTitleBox()->state());
+    EXPECT_FALSE(h.editor.isTitleFieldShown());
+    EXPECT_FALSE(h.editor.titleField()->isVisibleTo(&h.editor));
+}
+
+TEST(WidgetHeaderEditor, AConfirmedTitleIsStoredEvenEmptyAndTypingAloneStoresNothing)
+{
+    Harness h(false);
+    QLineEdit *line = h.editor.titleField()->findChild<QLineEdit *>();
+    ASSERT_NE(line, nullptr);
+    line->setText("");
+    EXPECT_EQ(h.dashboard.stored("w1")->name, "Weekly distance");
+    EXPECT_TRUE(h.controller.given.empty());
+    h.editor.titleField()->save();
+    spinEvents();
+    EXPECT_EQ(h.dashboard.stored("w1")->name, "");
+    ASSERT_FALSE(h.controller.given.empty());
+    EXPECT_EQ(h.controller.given.back().name, "");
+}
+
+// Saves start from the dashboard's current record, so two edits from one stale editor add up.
+TEST(WidgetEditSaves, ChangesAddUpOnTheStoredRecord)
+{
+    ZavorizWidget record = testing::dashboardTestWidget("w2");
+    EditorHarness dashboard({record});
+    saveWidgetEdit(dashboard.registry, record, [](ZavorizWidget &w) { w.name = "First"; });
+    saveWidgetEdit(dashboard.registry, record, [](ZavorizWidget &w) { w.hideHeader = true; });
+    const std::optional<ZavorizWidget> stored = dashboard.stored("w2");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->name, "First");
+    EXPECT_TRUE(stored->hideHeader);
+}
+
+} // namespace
+} // namespace zavoriz

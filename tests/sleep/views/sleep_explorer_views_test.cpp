@@ -1,0 +1,461 @@
+#include "sleep/sleep_explorer/sleep_explorer_state.h"
+#include "sleep/sleep_explorer/sleep_multi_session_graph_provider.h"
+#include "sleep/sleep_explorer/views/sleep_explorer_page_with_drawer.h"
+#include "sleep/sleep_explorer/views/sleep_explorer_side_list.h"
+#include "sleep/sleep_explorer/views/sleep_explorer_workbench_widget.h"
+#include "sleep/sleep_explorer/views/sleep_multi_session_graph.h"
+#include "sleep/oura/oura_sleep_entity_to_sleep_model.h"
+#include "sleep/views/full_screen_sleep.h"
+#include "sleep/views/sleep_details.h"
+
+#include "app/theme/theme_fonts.h"
+#include "app/theme/views/application_theme.h"
+#include "common_components/graph/chart/views/chart_view.h"
+#include "common_components/top_bar/views/desktop_window_top_bar.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_dropdown_button.h"
+#include "common_components/views/zavoriz_popover.h"
+#include "common_components/views/zavoriz_text_field.h"
+#include "data/tables/garmin_sleep.h"
+#include "data/tables/polar_sleep.h"
+
+#include "sleep_view_fixtures.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEnterEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace zavoriz {
+namespace {
+
+// Some two years of Oura nights (each a little different), Polar nights every third day of
+// 2024 and a Garmin night now and then, as a user's database holds them.
+void seedNights(ZavorizDatabase &db)
+{
+    std::vector<OuraSleep> oura;
+    std::vector<PolarSleep> polar;
+    std::vector<GarminSleep> garmin;
+    const QDate first(2023, 1, 1);
+    for (int i = 0; i < 760; ++i) {
+        const QDate day = first.addDays(i);
+        OuraSleep row = testing::ouraDemoNight(QStringLiteral("oura-%1").arg(i), day, 7 + i % 2);
+        const int shift = (i % 5 - 2) * 15 * 60;
+        row.bedtimeStart = row.bedtimeStart.addSecs(shift);
+        row.bedtimeEnd = row.bedtimeEnd.addSecs(shift);
+        row.heartRateStart = row.bedtimeStart;
+        row.hrvStart = row.bedtimeStart;
+        row.sleepScore = 68 + (i * 7) % 27;
+        row.totalSleepDuration = 24000 + (i * 131) % 4000;
+        row.averageHeartRate = 48 + (i * 3) % 9;
+        oura.push_back(row);
+        if (day.year() == 2024 && i % 3 == 0) {
+            PolarSleep p;
+            p.date = day.toString(Qt::ISODate);
+            p.startTime = QDateTime(day.addDays(-1), QTime(23, 10));
+            p.endTime = QDateTime(day, QTime(6, 50));
+            p.deviceId = QStringLiteral("polar-device");
+            p.sleepScore = 70 + i % 20;
+            p.heartRateAvg = 50 + i % 6;
+            polar.push_back(p);
+        }
+        if (i % 45 == 7) {
+            GarminSleep g;
+            g.summaryId = QStringLiteral("garmin-%1").arg(i);
+            g.calendarDate = day.toString(Qt::ISODate);
+            g.startTime = QDateTime(day.addDays(-1), QTime(22, 40));
+            g.endTime = QDateTime(day, QTime(6, 20));
+            g.sleepLevelsMap = QStringLiteral("null");
+            g.validation = QStringLiteral("DEVICE");
+            garmin.push_back(g);
+        }
+    }
+    db.transaction<int>([oura, polar, garmin](Connection &c) {
+          for (const OuraSleep &row : oura)
+              insertRow(c, ouraSleepsTable(), row);
+          for (const PolarSleep &row : polar)
+              insertRow(c, polarSleepsTable(), row);
+          for (const GarminSleep &row : garmin)
+              insertRow(c, garminSleepsTable(), row);
+          return 0;
+      })
+        .waitForFinished();
+}
+
+class SleepExplorerViews : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        loadApplicationFonts();
+        applyApplicationTheme(GetParam());
+        seedNights(db);
+    }
+    QString shot(const QString &view) const { return testing::sleepShotName(view, GetParam()); }
+    static void expectFontsHold(QWidget &root) { testing::expectSleepFontsHold(root); }
+    // The page in a window of 1400 x 900, its first load done.
+    std::unique_ptr<SleepExplorerPageWithDrawer> openPage()
+    {
+        auto page = std::make_unique<SleepExplorerPageWithDrawer>(db);
+        page->setAttribute(Qt::WA_DontShowOnScreen);
+        page->resize(1400, 900);
+        page->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !page->state().isLoading(); }, 10000));
+        QApplication::processEvents();
+        return page;
+    }
+    static void click(QWidget *widget, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseClick(widget, button, Qt::NoModifier, QPoint(widget->width() / 2, widget->height() / 2));
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+};
+
+TEST_P(SleepExplorerViews, SideListShowsMonthsNewestFirstAndSortsThem)
+{
+    auto page = openPage();
+    SleepExplorerSideList *side = page->sideList();
+    const QStringList keys = side->shownMonthKeys();
+    ASSERT_GE(keys.size(), 24);
+    EXPECT_EQ(keys.first(), QStringLiteral("2025-01"));
+    EXPECT_EQ(keys.last(), QStringLiteral("2023-01"));
+    EXPECT_EQ(side->monthItem(keys.first())->header()->title(), QStringLiteral("2025 January"));
+    EXPECT_EQ(side->sortButton()->toolTip(), QStringLiteral("Sort Newest First"));
+
+    click(side->sortButton());
+    settle();
+    EXPECT_EQ(side->shownMonthKeys().first(), QStringLiteral("2023-01"));
+    EXPECT_EQ(side->sortButton()->toolTip(), QStringLiteral("Sort Oldest First"));
+    click(side->sortButton());
+    settle();
+
+    // Expand/collapse all: all closed -> all open -> all closed.
+    click(side->expandButton());
+    settle();
+    EXPECT_EQ(page->state().expandedMonths().size(), keys.size());
+    click(side->expandButton());
+    settle();
+    EXPECT_TRUE(page->state().expandedMonths().isEmpty());
+
+    // Opening a month by its header shows its rows, newest first.
+    click(side->monthItem(QStringLiteral("2024-03"))->header());
+    settle();
+    MonthSleepItem *march = side->monthItem(QStringLiteral("2024-03"));
+    ASSERT_TRUE(march->isExpanded());
+    ASSERT_FALSE(march->rows().isEmpty());
+    EXPECT_EQ(march->rows().first()->sleep().date.date(), QDate(2024, 3, 31));
+    for (SleepItem *row : march->rows())
+        EXPECT_NE(row->sleep().type, QStringLiteral("rest"));
+    testing::saveScreenshot(*page, shot(QStringLiteral("side_list")));
+    expectFontsHold(*page);
+}
+
+TEST_P(SleepExplorerViews, FilterOpensTheFirstMatchingMonthOnce)
+{
+    auto page = openPage();
+    SleepExplorerSideList *side = page->sideList();
+    QSignalSpy applied(side, &SleepExplorerSideList::filterApplied);
+    QLineEdit *field = side->filterField()->lineEdit();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("polar"));
+    EXPECT_EQ(applied.count(), 0);   // waits for the typing to stop
+    ASSERT_TRUE(applied.wait(2000));
+    settle();
+    const QStringList keys = side->shownMonthKeys();
+    ASSERT_EQ(keys.size(), 12);   // the months of 2024
+    EXPECT_EQ(keys.first(), QStringLiteral("2024-12"));
+    MonthSleepItem *first = side->monthItem(keys.first());
+    ASSERT_TRUE(first->isExpanded());
+    for (SleepItem *row : first->rows())
+        EXPECT_EQ(row->sleep().integration, QStringLiteral("polar"));
+    testing::saveScreenshot(*page, shot(QStringLiteral("side_list_filtered")));
+
+    // Closed by hand, it stays closed while the text stays.
+    click(first->header());
+    settle();
+    EXPECT_FALSE(side->monthItem(keys.first())->isExpanded());
+    page->state().toggleSortOrder();
+    page->state().toggleSortOrder();
+    settle();
+    EXPECT_FALSE(side->monthItem(keys.first())->isExpanded());
+
+    QTest::keyClicks(field, QStringLiteral("x"));
+    ASSERT_TRUE(applied.wait(2000));
+    settle();
+    EXPECT_EQ(side->emptyText(), QStringLiteral("No sleep data matches your search"));
+
+    field->clear();
+    ASSERT_TRUE(applied.wait(2000));
+    settle();
+    EXPECT_GE(side->shownMonthKeys().size(), 24);
+    EXPECT_TRUE(side->emptyText().isEmpty());
+}
+
+TEST_P(SleepExplorerViews, WorkbenchTakesRowsAndShowsTheirGraph)
+{
+    auto page = openPage();
+    SleepExplorerWorkbenchWidget *workbench = page->workbench();
+    ASSERT_TRUE(workbench->isShowingEmptyText());
+    EXPECT_TRUE(workbench->tabs().isEmpty());
+    EXPECT_GE(workbench->graphPane()->height(), 200);
+    EXPECT_LE(workbench->graphPane()->height(), 900 * 6 / 10);
+    testing::saveScreenshot(*page, shot(QStringLiteral("workbench_empty")));
+    expectFontsHold(*page);
+    QSignalSpy changed(&page->state(), &SleepExplorerState::changed);
+    click(workbench->clearButton());
+    EXPECT_EQ(changed.count(), 1);
+
+    SleepExplorerSideList *side = page->sideList();
+    click(side->monthItem(QStringLiteral("2024-03"))->header());
+    settle();
+    MonthSleepItem *march = side->monthItem(QStringLiteral("2024-03"));
+    ASSERT_GE(march->rows().size(), 2);
+    SleepItem *a = march->rows()[0];
+    const QString aId = a->sleep().id;
+    click(a);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().workbench().size() == 1; }, 5000));
+    SleepItem *b = side->monthItem(QStringLiteral("2024-03"))->rows()[2];
+    const QString bId = b->sleep().id;
+    click(b);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().workbench().size() == 2; }, 5000));
+    settle();
+    ASSERT_EQ(workbench->tabs().size(), 2);
+    EXPECT_EQ(workbench->tabs()[0]->label(), page->state().workbench()[0].date.toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_EQ(workbench->tabs()[0]->tab()->tabColor().rgb(), page->state().getColorForSleep(aId)->rgb());
+    EXPECT_FALSE(workbench->isShowingEmptyText());
+    // The row's border fades to the sleep's colour.
+    SleepItem *aRow = side->monthItem(QStringLiteral("2024-03"))->rows()[0];
+    ASSERT_TRUE(aRow->borderTarget());
+    EXPECT_EQ(*aRow->borderTarget(), *page->state().getColorForSleep(aId));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return aRow->borderColor().rgba() == aRow->borderTarget()->rgba(); }, 2000));
+
+    SleepMultiSessionGraph *graph = workbench->graph();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return graph->isChartShown(); }, 2000));
+    EXPECT_EQ(graph->legendTexts().size(), 2);
+    ASSERT_TRUE(workbench->viewToggle()->isVisible());
+    EXPECT_EQ(workbench->viewToggle()->toolTip(), QStringLiteral("Maximize"));
+    // In the graph's top right corner, 8 pixels in.
+    QWidget *toggleBox = workbench->viewToggle()->parentWidget();
+    EXPECT_EQ(toggleBox->geometry().right(), toggleBox->parentWidget()->width() - 9);
+    EXPECT_EQ(toggleBox->geometry().top(), 8);
+    testing::saveScreenshot(*page, shot(QStringLiteral("workbench_two")));
+    testing::saveScreenshot(*graph, shot(QStringLiteral("graph_time_from_start")));
+    expectFontsHold(*page);
+
+    // Hovering a tab hands its sleep to the graph; leaving hands none.
+    QWidget *tab = workbench->tabs()[1]->tab();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), tab->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(tab, &enter);
+    EXPECT_EQ(workbench->graphProvider().hoveredSessionId(), std::optional<QString>(bId));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(tab, &leave);
+    EXPECT_EQ(workbench->graphProvider().hoveredSessionId(), std::nullopt);
+
+    // The view toggle switches its tooltip; the pane keeps its height.
+    const int paneHeight = workbench->graphPane()->height();
+    click(workbench->viewToggle());
+    EXPECT_EQ(workbench->viewToggle()->toolTip(), QStringLiteral("Minimize"));
+    EXPECT_EQ(workbench->graphPane()->height(), paneHeight);
+    EXPECT_TRUE(workbench->isPaneFading());   // the content comes in again
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workbench->isPaneFading(); }, 2000));
+
+    // Tapping a row again takes it out; closing the last tab brings the empty text back.
+    click(side->monthItem(QStringLiteral("2024-03"))->rows()[2]);
+    settle();
+    EXPECT_EQ(page->state().workbench().size(), 1u);
+    EXPECT_EQ(workbench->tabs().size(), 1);
+    QApplication::sendEvent(workbench->tabs()[0]->tab(), &enter);
+    workbench->tabs()[0]->tab()->findChild<ZavorizIconButton *>()->click();
+    settle();
+    EXPECT_TRUE(page->state().workbench().empty());
+    EXPECT_TRUE(workbench->isShowingEmptyText());
+    EXPECT_EQ(workbench->graphProvider().hoveredSessionId(), std::nullopt);
+}
+
+TEST_P(SleepExplorerViews, RowMenuAddsTheRestOfTheMonthInItsOrder)
+{
+    auto page = openPage();
+    SleepExplorerSideList *side = page->sideList();
+    click(side->monthItem(QStringLiteral("2023-02"))->header());
+    settle();
+    MonthSleepItem *february = side->monthItem(QStringLiteral("2023-02"));
+    const size_t count = february->sleeps().size();
+    ASSERT_EQ(count, 29u);   // 28 Oura nights and a Garmin one
+    ASSERT_EQ(size_t(february->rows().size()), count);
+    const SleepSessionSearchResult second = february->rows()[1]->sleep();
+    page->state().addToWorkbench(second.id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().workbench().size() == 1; }, 5000));
+
+    const QList<ZavorizMenuItem> items = february->contextMenuItems(february->rows()[0]->sleep());
+    QStringList labels;
+    for (const ZavorizMenuItem &item : items)
+        labels << item.label;
+    EXPECT_EQ(labels, (QStringList{"Open Details", "Add to Workbench", "Add all from month"}));
+    items[2].action();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().workbench().size() == count; }, 10000));
+    const auto &bench = page->state().workbench();
+    EXPECT_EQ(bench[0].id, second.id);   // already there: not added twice
+    EXPECT_EQ(bench[1].id, february->sleeps()[0].id);
+    EXPECT_EQ(bench[2].id, february->sleeps()[2].id);
+
+    // A secondary click on a row opens its menu.
+    settle();
+    SleepItem *row = side->monthItem(QStringLiteral("2023-02"))->rows()[0];
+    QTest::mouseClick(row, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openContextMenu(row) != nullptr; }, 2000));
+    openContextMenu(row)->close();
+}
+
+TEST_P(SleepExplorerViews, GraphModesChipsAndVisualizations)
+{
+    auto page = openPage();
+    SleepExplorerState &state = page->state();
+    const QStringList ids{QStringLiteral("oura-430"), QStringLiteral("oura-431")};
+    state.addAllToWorkbench(ids);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.workbench().size() == 2; }, 5000));
+    SleepMultiSessionGraph *graph = page->workbench()->graph();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return graph->isChartShown(); }, 2000));
+    EXPECT_EQ(graph->xAxisDropdown()->shownText(), QStringLiteral("Time from Start"));
+
+    QStringList chipLabels;
+    for (ZavorizChipWithDropdown *chip : graph->chips())
+        chipLabels << chip->findChild<QLabel *>()->text();
+    EXPECT_EQ(chipLabels, (QStringList{"Hr", "Hrv", "Hypnogram"}));
+
+    // Time of day from the dropdown.
+    QComboBox *combo = graph->xAxisDropdown()->comboBox();
+    ASSERT_TRUE(combo);
+    emit combo->activated(1);
+    settle();
+    EXPECT_EQ(page->workbench()->graphProvider().xAxisMode(), SleepXAxisDisplayMode::timeOfDay);
+    EXPECT_EQ(graph->chart()->spec().axis(QString::fromLatin1(kPrimaryXAxis))->title, QStringLiteral("Time of Day"));
+    testing::saveScreenshot(*graph, shot(QStringLiteral("graph_time_of_day")));
+
+    // The hypnogram chip puts the phase scale on the left.
+    graph->chips()[2]->checkbox()->click();
+    settle();
+    ASSERT_TRUE(state.workbench().size() == 2);
+    const ChartAxis *primary = graph->chart()->spec().axis(QString::fromLatin1(kPrimaryYAxis));
+    ASSERT_TRUE(primary);
+    EXPECT_EQ(primary->title, QStringLiteral("Sleep Phase"));
+    EXPECT_TRUE(graph->chart()->tickLabels(QString::fromLatin1(kPrimaryYAxis)).contains(QStringLiteral("REM")));
+    emit graph->xAxisDropdown()->comboBox()->activated(0);
+    settle();
+    // Heart rate to the right, so both scales show.
+    ZavorizDropdownButton *side = graph->chips()[0]->dropdown();
+    ASSERT_TRUE(side && side->comboBox());
+    emit side->comboBox()->activated(1);
+    settle();
+    EXPECT_TRUE(graph->chart()->spec().axis(QString::fromLatin1(kSecondaryYAxis)));
+    testing::saveScreenshot(*graph, shot(QStringLiteral("graph_hypnogram_axis")));
+
+    // The popover: a checkbox keeps it open; two nights offer the combined average.
+    click(graph->visualizationsButton());
+    ASSERT_TRUE(graph->popoverController()->isOpen());
+    const QList<ZavorizCheckbox *> boxes = graph->visualizationCheckboxes();
+    ASSERT_NE(boxes[0], nullptr);
+    boxes[1]->click();
+    settle();
+    EXPECT_TRUE(page->workbench()->graphProvider().showIndividualAverages());
+    EXPECT_TRUE(graph->popoverController()->isOpen());
+    EXPECT_TRUE(graph->visualizationsPopover()->isVisible());
+    testing::saveScreenshot(*graph->visualizationsPopover(), shot(QStringLiteral("graph_visualizations")));
+    graph->popoverController()->close();
+    EXPECT_FALSE(graph->visualizationsPopover()->isVisible());
+
+    // No variable: the hint instead of the chart.
+    for (const QString &v : page->workbench()->graphProvider().selectedVariables())
+        page->workbench()->graphProvider().toggleVariable(v);
+    settle();
+    EXPECT_EQ(graph->stateText(), QStringLiteral("Select variables to display."));
+}
+
+TEST_P(SleepExplorerViews, OneNightOffersNoCombinedAverage)
+{
+    auto page = openPage();
+    page->state().addToWorkbench(QStringLiteral("oura-100"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().workbench().size() == 1; }, 5000));
+    settle();
+    SleepMultiSessionGraph *graph = page->workbench()->graph();
+    const QList<ZavorizCheckbox *> boxes = graph->visualizationCheckboxes();
+    EXPECT_EQ(boxes[0], nullptr);
+    EXPECT_EQ(boxes[1]->text(), QStringLiteral("Show individual averages"));
+    EXPECT_EQ(boxes[2]->text(), QStringLiteral("Hide individual sessions"));
+}
+
+TEST_P(SleepExplorerViews, FullScreenSleepShowsTheColumnBesideTheNight)
+{
+    const Sleep sleep = sleepFromOura(testing::ouraDemoNight(QStringLiteral("o1"), QDate(2024, 3, 5)));
+    FullScreenSleepController::Loaders loaders;
+    std::vector<DailyActivity> activities(1);
+    activities[0].integration = QStringLiteral("garmin");
+    activities[0].date = QDateTime(QDate(2024, 3, 4), QTime(0, 0));
+    loaders.dailyActivity = [activities](const QDateTime &, const QDateTime &) {
+        return QtFuture::makeReadyFuture(activities);
+    };
+    int sessionLoads = 0;
+    loaders.trainingSessions = [&sessionLoads](const QDateTime &, const QDateTime &) {
+        ++sessionLoads;
+        return QtFuture::makeReadyFuture(std::vector<TrainingSession>{});
+    };
+    FullScreenSleep page(sleep, new FullScreenSleepController(loaders));
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.resize(1500, 1000);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.columnTexts().size() == 2; }, 2000));
+    EXPECT_EQ(page.columnTexts()[0], QStringLiteral("Previous day activity"));
+    EXPECT_TRUE(page.columnTexts()[1].startsWith(QStringLiteral("Daily activity · Garmin")));
+    EXPECT_EQ(sessionLoads, 1);
+    ASSERT_TRUE(page.details());
+    settle();
+    testing::saveScreenshot(page, shot(QStringLiteral("full_screen")));
+    expectFontsHold(page);
+}
+
+TEST(SleepExplorerRows, MetricsLineAndDurations)
+{
+    SleepSessionSearchResult night;
+    night.duration = 25500;
+    night.sleepScore = 82;
+    night.hrAvg = 51;
+    EXPECT_EQ(sleepExplorerMetricsLine(night), QStringLiteral("7h 5m • Score: 82 • 51 bpm"));
+    night = {};
+    night.duration = 45 * 60;
+    EXPECT_EQ(sleepExplorerMetricsLine(night), QStringLiteral("45m"));
+    night = {};
+    night.sleepScore = 0;
+    EXPECT_EQ(sleepExplorerMetricsLine(night), QString());
+    EXPECT_EQ(sleepExplorerDuration(3540), QStringLiteral("59m"));
+    EXPECT_EQ(sleepExplorerRowDatePattern(QStringLiteral("dd.MM.yyyy HH:mm")), QStringLiteral("dd.MM.yyyy"));
+    EXPECT_EQ(sleepExplorerIntegrationColor(QStringLiteral("Garmin")).rgba(), 0xFF2196F3u);
+    EXPECT_EQ(sleepExplorerIntegrationColor(QStringLiteral("whoop")).rgba(), 0xFF9E9E9Eu);
+
+    SleepSessionSearchResult march;
+    march.integration = QStringLiteral("oura");
+    march.date = QDateTime(QDate(2024, 3, 5), QTime(0, 0));
+    EXPECT_TRUE(sleepExplorerMatchesFilter(march, QStringLiteral("2024-03")));
+    EXPECT_FALSE(sleepExplorerMatchesFilter(march, QStringLiteral("12:00")));
+    EXPECT_TRUE(sleepExplorerMatchesFilter(march, QStringLiteral("our")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, SleepExplorerViews, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Dark" : "Light"; });
+
+}  // namespace
+}  // namespace zavoriz
