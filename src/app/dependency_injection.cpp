@@ -14,8 +14,14 @@
 #include "data/shared_enums.h"
 #include "http_logs/http_logs_controller.h"
 #include "integrations/app_sync.h"
+#include "integrations/garmin/garmin_integration_info_controller.h"
+#include "integrations/history_import_controller.h"
+#include "integrations/integration_info_controller.h"
+#include "integrations/integrations_page_controller.h"
+#include "integrations/polar/polar_integration_info_controller.h"
 #include "integrations/sync_loading_controller.h"
 #include "metrics/custom_metrics/custom_metric_evaluator.h"
+#include "metrics/custom_metrics/custom_metrics_notifier.h"
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 #include "metrics/custom_metrics/file_custom_script_repository.h"
 #include "metrics/custom_metrics/temporal_custom_metric_evaluator.h"
@@ -40,6 +46,7 @@
 #include "app/metric_query_services.h"
 #include "common_components/graph/graph_with_data_query_controller.h"
 #include "common_components/widget_metric_query.h"
+#include "core/queryable_metrics_provider.h"
 #include "core/zavoriz_metric_query.h"
 #include "platform/icloud_documents.h"
 #include "sleep/sleep_charts_controller.h"
@@ -125,6 +132,12 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     // 4 AbstractCustomMetricRepository, now: the file repository of custom metrics.
     registry.registerNow<AbstractCustomMetricRepository>(
         std::make_shared<FileCustomMetricRepository>(FileCustomMetricRepository::DirectoryProvider(appDirectory)));
+    // 4a CustomMetricsNotifier, lazy: the custom metrics of row 4, loaded when first asked for.
+    registry.registerLazy<CustomMetricsNotifier>([&registry] {
+        auto notifier = std::make_shared<CustomMetricsNotifier>(registry.get<AbstractCustomMetricRepository>());
+        notifier->refreshCustomMetrics();
+        return notifier;
+    });
     // 5 AbstractZavorizFilterRepository, lazy: FileZavorizFilterRepository.
     registry.registerLazy<AbstractZavorizFilterRepository>([env]() -> std::shared_ptr<AbstractZavorizFilterRepository> {
         return std::make_shared<FileZavorizFilterRepository>([env] { return getZavorizSettingsDirectory(env); });
@@ -204,6 +217,11 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
                 return zavorizMetricQuery(metricQueryContextFromRegistry(registry), variables, range, options);
             });
     });
+    // The catalogue of queryable metrics, lazy: the metric pickers offer it; the graph editors
+    // start its loading.
+    registry.registerLazy<QueryableMetricsProvider>([&registry] {
+        return std::make_shared<QueryableMetricsProvider>(&registry.get<ZavorizDatabase>());
+    });
     // The metric query of the other dashboard widgets, with the options each kind asks for.
     registry.registerLazy<WidgetMetricQuery>([&registry] {
         return std::make_shared<WidgetMetricQuery>(
@@ -228,6 +246,8 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     });
     // 21 SettingsMetricsPageController, lazy.
     // 22 IntegrationsPageController, now: starts by asking the account for its integrations.
+    registry.registerNow<IntegrationsPageController>(
+        std::make_shared<IntegrationsPageController>([&registry] { return registry.find<AuthNotifier>(); }));
     // 23 MetricsPageController, lazy.
     // 24 SleepChartsController ("sleep_charts"), lazy.
     registry.registerLazy<SleepChartsController>([] { return std::make_shared<SleepChartsController>(); },
@@ -247,9 +267,21 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     // 30 ZavorizWindowManagerController, now: starts by registering its window-closing hot key.
     registry.registerNow<ZavorizWindowManagerController>(
         std::make_shared<ZavorizWindowManagerController>(registry.find<HotKeyService>()));
-    // 31 OuraIntegrationInfoController, now, with a new OuraIntegration.
-    // 32 PolarIntegrationInfoController, now.
-    // 33 GarminIntegrationInfoController, now.
+    // 31 OuraIntegrationInfoController, now, with a new OuraIntegration. 31 to 33 check the
+    // connection when registered and find the account, the client and the dialogs when used.
+    registry.registerNow<OuraIntegrationInfoController>(
+        std::make_shared<OuraIntegrationInfoController>(IntegrationPageServices::fromRegistry(registry)));
+    // 32 PolarIntegrationInfoController, now. The Polar export import is not part of the app
+    // yet: an import started on the page reports that it failed.
+    registry.registerNow<PolarIntegrationInfoController>(
+        std::make_shared<PolarIntegrationInfoController>(IntegrationPageServices::fromRegistry(registry), PolarArchiveImport()));
+    // 33 GarminIntegrationInfoController, now, importing through the one HistoryImportController.
+    registry.registerLazy<HistoryImportController>([&registry] {
+        return std::make_shared<HistoryImportController>(registry.get<ZavorizDatabase>(), registry.get<SyncLoadingController>());
+    });
+    registry.registerNow<GarminIntegrationInfoController>(std::make_shared<GarminIntegrationInfoController>(
+        IntegrationPageServices::fromRegistry(registry),
+        garminArchiveImportThrough([&registry] { return registry.find<HistoryImportController>(); })));
     // 34 the synchronisation function ("syncFunction"), now: statefulBaseSync over the app's runs,
     // built at its first call (so it finds the services of later registrations).
     auto appSync = std::make_shared<std::optional<SyncFunction>>();

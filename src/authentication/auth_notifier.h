@@ -53,6 +53,9 @@ public:
     QFuture<void> initialize();
     // Reloads the session user and the record, at most once in 30 seconds, then notifies.
     QFuture<void> reload();
+    // Lets the next reload() reach the backend whatever the 30-second limit (after a change
+    // made at the backend, such as a disconnected integration).
+    void expireReload() { m_lastReload.reset(); }
     // reload(), then the record's integration links (empty without a record).
     QFuture<QList<IntegrationWithMethod>> getActiveIntegrations();
     // Synchronises each linked integration of the catalogue (availableIntegrationsMap) over the

@@ -1,22 +1,36 @@
 #include "core/querable_data_fields.h"
 
+#include "integrations/garmin/garmin_querable_metrics.h"
+#include "integrations/oura/oura_querable_metrics.h"
 #include "training/polar/polar_querable_training_columns.h"
 
 namespace zavoriz {
 
+namespace {
+
+// A table kept as a QList, as a slot reads it.
+template <const QList<ZavorizQuerableMetric> &(*Table)()>
+const std::vector<ZavorizQuerableMetric> &slotOf()
+{
+    static const std::vector<ZavorizQuerableMetric> entries(Table().begin(), Table().end());
+    return entries;
+}
+
+}  // namespace
+
 const std::vector<CatalogueSlot> &catalogueTables()
 {
     static const std::vector<CatalogueSlot> tables{
-        {"querableOuraSleepMetrics", nullptr},
-        {"quearableOuraStressMetrics", nullptr},
-        {"querableOuraSensingMetrics", nullptr},
-        {"querableOuraActivityMetrics", nullptr},
+        {"querableOuraSleepMetrics", &slotOf<&querableOuraSleepMetrics>},
+        {"quearableOuraStressMetrics", &slotOf<&quearableOuraStressMetrics>},
+        {"querableOuraSensingMetrics", &slotOf<&querableOuraSensingMetrics>},
+        {"querableOuraActivityMetrics", &slotOf<&querableOuraActivityMetrics>},
         {"querablePolarSleepColumns", nullptr},
         {"polarQuerableStressColumns", nullptr},
         {"polarQuerableTrainingColumns", &polarQuerableTrainingColumns},
         {"polarQuerableSensingColumns", nullptr},
         {"polarQuerableActivityColumns", nullptr},
-        {"querableGarminMetrics", nullptr},
+        {"querableGarminMetrics", &slotOf<&querableGarminMetrics>},
     };
     return tables;
 }

@@ -365,4 +365,13 @@ QueryableMetricsProvider::Loaded *loadAndProbe(ZavorizDatabase *database, std::v
 
 } // namespace
 
+std::vector<ZavorizQuerableMetric> metricsOnOffer(const QueryableMetricsProvider *catalogue)
+{
+    if (!catalogue)
+        return querableDataFieldClasses();
+    if (!catalogue->isInitialized())
+        return catalogue->getStaticIntegrationMetrics();
+    return catalogue->availableMetrics().empty() ? catalogue->allMetrics() : catalogue->availableMetrics();
+}
+
 } // namespace zavoriz

@@ -93,4 +93,10 @@ private:
     bool m_disposed = false;
 };
 
+// The metrics a picker offers when its host names none: an initialized catalogue's metrics that
+// have data (all of them when none has), the catalogue loaded so far without the "health_"
+// metrics while it is not initialized, and the static catalogue when there is no catalogue.
+// Never starts the loading.
+std::vector<ZavorizQuerableMetric> metricsOnOffer(const QueryableMetricsProvider *catalogue);
+
 } // namespace zavoriz

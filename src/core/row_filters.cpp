@@ -112,7 +112,8 @@ void pruneToIntegration(ValueList &rows, const ZavorizFilter &filter)
         if (!row.isMap())
             continue;
         std::vector<QString> drop;
-        for (const auto &[key, value] : std::as_const(row).asMap()) {
+        for (const auto &entry : std::as_const(row).asMap()) {
+            const QString &key = entry.first;
             if (key == domainTypeKey() || key == idKey())
                 continue;
             const bool keep = std::any_of(wanted.cbegin(), wanted.cend(),

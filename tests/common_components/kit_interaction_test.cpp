@@ -8,6 +8,7 @@
 #include "common_components/views/ios_settings.h"
 #include "common_components/views/labeled_data.h"
 #include "common_components/views/ordering_selector.h"
+#include "common_components/views/querable_metrics_dropdown2.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_card.h"
 #include "common_components/views/zavoriz_clickable_path.h"
@@ -665,7 +666,7 @@ TEST_F(KitTest, OrderingSelectorReportsTheMaximumOnceAfterTheLastKey)
     auto *selector = new OrderingSelector({std::nullopt, QString("none"), {{"garmin.training.distance", "Distance"}}, std::nullopt,
                                            [&](std::optional<int> v) { reports.append(v); }, [&](const QString &v) { orderBy = v; }, {}});
     add(w.get(), selector);
-    EXPECT_FALSE(selector->orderByDropdown()->value().has_value());
+    EXPECT_EQ(selector->orderByPicker()->triggerText(), "Order by");
     EXPECT_EQ(selector->orderTypeDropdown()->shownText(), "ascending");
     QLineEdit *edit = selector->maxItemsField()->lineEdit();
     QTest::keyClicks(edit, "12x5");
@@ -677,9 +678,15 @@ TEST_F(KitTest, OrderingSelectorReportsTheMaximumOnceAfterTheLastKey)
     edit->clear();
     selector->flushPendingReport();
     EXPECT_EQ(reports.last(), std::nullopt);
-    selector->orderByDropdown()->comboBox()->setFocus();
-    QTest::keyClick(selector->orderByDropdown()->comboBox(), Qt::Key_Down);
-    EXPECT_EQ(orderBy, QString("garmin.training.distance"));
+    QuerableMetricsDropdown2 *picker = selector->orderByPicker();
+    picker->activate();
+    QTest::keyClicks(picker->searchField(), "training.distance");
+    ASSERT_FALSE(picker->filteredItems().empty());
+    const QString first = picker->filteredItems().front().variable;
+    QTest::keyClick(picker->searchField(), Qt::Key_Down);
+    QTest::keyClick(picker->searchField(), Qt::Key_Return);
+    EXPECT_EQ(orderBy, first);
+    EXPECT_FALSE(picker->isPopoverOpen());
 }
 
 TEST_F(KitTest, SnackbarReplacesTheShownToastAndItsTimer)

@@ -32,6 +32,7 @@ struct FakeBackend::Impl {
     bool createWorks = true;
     int createStatus = 201;
     int deleteStatus = 204;
+    int connectionDeleteStatus = 204;
     std::chrono::milliseconds meDelay{0};
     std::vector<FakeCall> calls;
 
@@ -105,6 +106,21 @@ FakeBackend::FakeBackend(TokenValidator validator) : m_impl(std::make_unique<Imp
         else
             res.set_content(R"({"error":"scripted"})", "application/json");
     });
+    d.server.Delete(R"(/api/([a-z_]+)/connection-status)", [&d](const httplib::Request &req, httplib::Response &res) {
+        const std::optional<FakeAccountUser> user = d.authorise(req, res);
+        if (!user)
+            return;
+        const std::string name = req.matches[1];
+        std::lock_guard lock(d.mutex);
+        const int status = d.connectionDeleteStatus;
+        if (status != 200 && status != 204) {
+            const char *code = status == 401 ? "integrationUnauthorized" : status == 404 ? "resourceNotFound" : "proxyError";
+            return answerJson(res, status, {{"errorCode", code}, {"message", "scripted"}});
+        }
+        res.status = status;
+        if (const auto it = d.records.find(user->id); it != d.records.end())
+            std::erase(it->second.integrations, name);
+    });
     d.port = d.server.bind_to_any_port("127.0.0.1");
     d.thread = std::thread([&d] { d.server.listen_after_bind(); });
     while (!d.server.is_running())
@@ -158,6 +174,12 @@ void FakeBackend::setDeleteStatus(int status)
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->deleteStatus = status;
+}
+
+void FakeBackend::setConnectionDeleteStatus(int status)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->connectionDeleteStatus = status;
 }
 
 void FakeBackend::setMeDelay(std::chrono::milliseconds delay)

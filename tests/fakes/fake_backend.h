@@ -17,6 +17,8 @@ namespace zavoriz::testing {
 //   GET    /api/users/me   200 {"user":{...},"integrations":[...]}, 404 when no record exists yet
 //   POST   /api/user       creates the record (201)
 //   DELETE /api/users/me   deletes the account (204)
+//   DELETE /api/<name>/connection-status   unlinks the integration (scripted status, 204 at
+//                          first; 200 and 204 remove the name from the user's integrations)
 // Each needs "Authorization: Bearer <token>" with a token that the validator accepts (401
 // otherwise). Thread-safe. Destroy clients before it.
 class FakeBackend {
@@ -39,6 +41,8 @@ public:
     // POST /api/user answers this status (201 creates the record; others only answer).
     void setCreateStatus(int status);
     void setDeleteStatus(int status);
+    // The status of DELETE /api/<name>/connection-status.
+    void setConnectionDeleteStatus(int status);
     // GET /api/users/me waits this long before answering.
     void setMeDelay(std::chrono::milliseconds delay);
 

@@ -10,6 +10,16 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#if defined(__SANITIZE_ADDRESS__)
+#define DART_SCRIPT_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DART_SCRIPT_ASAN 1
+#endif
+#endif
+#ifdef DART_SCRIPT_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace dart {
 
@@ -17,7 +27,10 @@ namespace {
 // Bytes the allocator has handed out in this process (0 where that cannot be measured).
 size_t heapInUse()
 {
-#ifdef __GLIBC__
+#if defined(DART_SCRIPT_ASAN)
+    // AddressSanitizer replaces the allocator, so the C library's figures stay at zero.
+    return __sanitizer_get_current_allocated_bytes();
+#elif defined(__GLIBC__)
     struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
 #else

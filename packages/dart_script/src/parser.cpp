@@ -88,6 +88,7 @@ public:
             if (peek().is("extension"))
                 fail("Extensions are not supported");
             parseTopLevelMember(u);
+            checkDepth();
         }
         return u;
     }
@@ -401,11 +402,16 @@ private:
     std::unique_ptr<ClassInfo> parseClass()
     {
         auto cls = std::make_unique<ClassInfo>();
+        // Class modifiers up to the keyword; anything else is a syntax error (skipping it could
+        // run to the end of the text and stay there).
         while (!peek().is("class")) {
             if (peek().is("abstract"))
                 cls->isAbstract = true;
-            if (peek().is("mixin") && !peek(1).is("class"))
+            else if (peek().is("mixin") && !peek(1).is("class"))
                 fail("Mixins are not supported");
+            else if (!peek().is("base") && !peek().is("sealed") && !peek().is("final") && !peek().is("interface") &&
+                     !peek().is("mixin"))
+                fail(std::string("Expected 'class' but found ") + describe(peek()));
             next();
         }
         const Token &at = next();
@@ -731,28 +737,42 @@ private:
         return after.is("=") || after.is(";") || after.is(",") || after.is("in");
     }
 
-    // Bounds the parser's recursion and the depth of the trees it builds: hostile input must not
+    // Bounds the parser's recursion and the height of the trees it builds: hostile input must not
     // exhaust the stack, neither here nor when the tree is resolved, run or freed. A chain of
-    // operators or selectors builds a tree as deep as the chain in a single loop, so each link
-    // counts like a level of nesting until the enclosing level is left.
+    // operators or selectors builds a tree as tall as the chain in a single loop, so each link
+    // adds one to the height of the current level; a level that ends hands its height, plus one,
+    // to the level around it, so a chain built on a parenthesised chain counts both. `nesting`
+    // (levels still open) plus `height` (what the current level has built) bounds the depth of
+    // the finished tree from above.
     static constexpr int kMaxNesting = 400;
     struct Nesting {
-        explicit Nesting(Parser &p) : parser(p), chain(p.chain)
+        explicit Nesting(Parser &p) : parser(p), outerHeight(p.height)
         {
-            if (++parser.nesting + parser.chain > kMaxNesting)
+            parser.checkDepth();
+            if (++parser.nesting + parser.height > kMaxNesting)
                 parser.fail("The script is nested too deeply");
+            parser.height = 0;
         }
         ~Nesting()
         {
             --parser.nesting;
-            parser.chain = chain;
+            parser.height = std::max(outerHeight, parser.height + 1);
+            // No throwing here: the next step of the parse, or its end, reports it.
+            if (parser.nesting + parser.height > kMaxNesting)
+                parser.tooDeep = true;
         }
         Parser &parser;
-        int chain;
+        int outerHeight;
     };
     void deepen()
     {
-        if (nesting + ++chain > kMaxNesting)
+        checkDepth();
+        if (nesting + ++height > kMaxNesting)
+            fail("The script is nested too deeply");
+    }
+    void checkDepth()
+    {
+        if (tooDeep)
             fail("The script is nested too deeply");
     }
 
@@ -1758,7 +1778,8 @@ private:
     size_t p = 0;
     int closures = 0;   // function expressions and local functions parsed so far
     int nesting = 0;
-    int chain = 0;   // links of operator and selector chains in the current level
+    int height = 0;        // height of the tree built so far in the current level
+    bool tooDeep = false;  // a finished level made the tree taller than the bound
 };
 
 }  // namespace

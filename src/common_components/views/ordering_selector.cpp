@@ -3,6 +3,7 @@
 #include "app/theme/theme_colors.h"
 #include "app/theme/theme_fonts.h"
 #include "common_components/views/kit_paint.h"
+#include "common_components/views/querable_metrics_dropdown2.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_text_field.h"
 
@@ -62,29 +63,26 @@ OrderingSelector::OrderingSelector(Options options, QWidget *parent)
     layout->addWidget(m_maxField);
     layout->addSpacing(16);
 
-    QList<QVariant> metricItems;
-    std::optional<QVariant> current;
-    for (const OrderingMetric &metric : m_options.metrics) {
-        metricItems.append(metric.variable);
-        if (!current && m_options.orderBy && *m_options.orderBy != QLatin1String("none") && metric.variable == *m_options.orderBy)
-            current = metric.variable;
+    QuerableMetricsDropdown2::Options picker;
+    picker.label = QStringLiteral("Order by");
+    picker.showLabel = true;
+    picker.width = QuerableMetricsDropdown2::fillWidth;
+    picker.onSelected = [this](const ZavorizQuerableMetric &metric) {
+        if (m_options.onOrderByChanged)
+            m_options.onOrderByChanged(metric.variable);
+    };
+    m_orderBy = new QuerableMetricsDropdown2(std::move(picker), this);
+    if (m_options.orderBy && *m_options.orderBy != QLatin1String("none")) {
+        std::vector<ZavorizQuerableMetric> candidates = m_options.metrics;
+        for (const ZavorizQuerableMetric &m : m_orderBy->offeredItems())
+            candidates.push_back(m);
+        for (const ZavorizQuerableMetric &metric : candidates) {
+            if (metric.variable == *m_options.orderBy) {
+                m_orderBy->setSelectedMetric(metric);
+                break;
+            }
+        }
     }
-    const QList<OrderingMetric> metrics = m_options.metrics;
-    m_orderBy = new ZavorizDropdownButton(
-        {metricItems, current,
-         [this](const QVariant &v) {
-             if (m_options.onOrderByChanged)
-                 m_options.onOrderByChanged(v.toString());
-         },
-         [metrics](const QVariant &v) {
-             for (const OrderingMetric &m : metrics) {
-                 if (m.variable == v.toString())
-                     return m.description.isEmpty() ? m.variable : m.description;
-             }
-             return v.toString();
-         },
-         QStringLiteral("Select metric"), QStringLiteral("Order by"), 320, true},
-        this);
     layout->addWidget(m_orderBy);
     layout->addSpacing(16);
 

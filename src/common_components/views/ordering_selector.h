@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/theme/views/application_theme.h"
+#include "core/zavoriz_querable_metric.h"
 #include "data/shared_enums.h"
 
 #include <QAbstractButton>
@@ -10,30 +11,28 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QTimer;
 class QVariantAnimation;
 
 namespace zavoriz {
 
+class QuerableMetricsDropdown2;
 class ZavorizDenseTextField;
 class ZavorizDropdownButton;
 
-// A metric that rows can be ordered by: its variable string and description.
-struct OrderingMetric {
-    QString variable;
-    QString description;
-};
-
 // Edits how a list of query rows is cut and ordered: maximum items (reported 500 ms after the
-// last keystroke), the metric to order by and the direction. UI thread.
+// last keystroke), the metric to order by (picked from the whole catalogue) and the direction.
+// UI thread.
 class OrderingSelector final : public QWidget {
     Q_OBJECT
 public:
     struct Options {
         std::optional<int> maxItems;
         std::optional<QString> orderBy;   // "none" counts as no choice
-        QList<OrderingMetric> metrics;
+        // Candidates for showing the current choice; the catalogue on offer is searched after them.
+        std::vector<ZavorizQuerableMetric> metrics;
         std::optional<OrderType> orderType;
         std::function<void(std::optional<int>)> onMaxItemsChanged;
         std::function<void(const QString &)> onOrderByChanged;
@@ -44,7 +43,7 @@ public:
     ~OrderingSelector() override;
 
     ZavorizDenseTextField *maxItemsField() const { return m_maxField; }
-    ZavorizDropdownButton *orderByDropdown() const { return m_orderBy; }
+    QuerableMetricsDropdown2 *orderByPicker() const { return m_orderBy; }
     ZavorizDropdownButton *orderTypeDropdown() const { return m_orderType; }
     bool isReportPending() const;
     // Reports a pending maximum at once (the timer's work), for callers closing the editor.
@@ -55,7 +54,7 @@ private:
 
     Options m_options;
     ZavorizDenseTextField *m_maxField = nullptr;
-    ZavorizDropdownButton *m_orderBy = nullptr;
+    QuerableMetricsDropdown2 *m_orderBy = nullptr;
     ZavorizDropdownButton *m_orderType = nullptr;
     QTimer *m_debounce = nullptr;
     QString m_pendingText;

@@ -4,6 +4,7 @@
 #include "authentication/views/login_view.h"
 #include "chat/views/agent_chat_page.h"
 #include "http_logs/views/http_logs_settings_page.h"
+#include "settings/views/settings_page.h"
 #include "navigation/views/placeholder_page.h"
 #include "navigation/views/view_opener.h"
 #include "navigation/views/planning_page_entry.h"
@@ -17,6 +18,7 @@
 #include "home/home_page_controller.h"
 #include "home/views/home_page.h"
 #include "home/widgets/views/onboarding_widget.h"
+#include "integrations/views/integrations_page.h"
 #include "sleep/sleep_explorer/views/sleep_explorer_page_with_drawer.h"
 #include "sleep/views/sleep_details.h"
 
@@ -68,9 +70,15 @@ QWidget *makePage(int index)
             return page;
         return placeholder("PlanningPage", "Templates and the planning calendars.");
     // Page 5, "Integrations":
-    case IntegrationsPageIndex: return placeholder("IntegrationsPage", "The integration catalogue.");
+    case IntegrationsPageIndex:
+        if (QWidget *page = makeIntegrationsPage())
+            return page;
+        return placeholder("IntegrationsPage", "The integration catalogue.");
     // Page 6, "Settings" / "General":
-    case SettingsPageIndex: return placeholder("SettingsPage", "The general settings.");
+    case SettingsPageIndex:
+        if (QWidget *page = SettingsPage::create([](QWidget *) { openRequestedView(ViewRequest{ViewSlot::Login, {}, {}, {}, {}}); }))
+            return page;
+        return placeholder("SettingsPage", "The general settings.");
     // Page 7, "Settings" / "Custom Metrics":
     case SettingsMetricsPageIndex: return placeholder("SettingsMetricsPage", "Custom metrics.");
     // Page 8, "Settings" / "Tags":

@@ -105,10 +105,13 @@ SettingsPage::SettingsPage(SettingsController &controller, AuthNotifier *auth, S
 
 QWidget *SettingsPage::create(SignIn signIn)
 {
+    // The controller is the application's (registered at start-up with the services it reads);
+    // a page never registers one of its own, which would outlive those services.
     ServiceRegistry &registry = ServiceRegistry::instance();
-    if (!registry.isRegistered<SettingsController>())
-        registry.registerLazy<SettingsController>([&registry] { return std::make_shared<SettingsController>(registry); });
-    return new SettingsPage(registry.get<SettingsController>(), registry.find<AuthNotifier>(), std::move(signIn));
+    SettingsController *controller = registry.find<SettingsController>();
+    if (!controller)
+        return nullptr;
+    return new SettingsPage(*controller, registry.find<AuthNotifier>(), std::move(signIn));
 }
 
 QWidget *SettingsPage::buildStorageCard()

@@ -28,7 +28,8 @@ public:
 
     // `auth` may be null (no account service).
     SettingsPage(SettingsController &controller, AuthNotifier *auth, SignIn signIn, QWidget *parent = nullptr);
-    // The controller and account of the service registry.
+    // The controller and account of the service registry; nullptr while no controller is
+    // registered (the application registers it at start-up).
     static QWidget *create(SignIn signIn);
 
     ZavorizDropdownButton *dateFormatDropdown() const { return m_dateFormat; }

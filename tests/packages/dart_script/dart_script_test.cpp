@@ -189,15 +189,12 @@ std::string longSelectorChain()
     return src + ";";
 }
 
-// The deepest tree the parser still accepts: every parenthesised level carries as long an
-// operator chain as the level allows. It must run and be freed on an ordinary thread's stack.
-std::string deepestAcceptedTree()
+// Operator chains inside parenthesised operator chains, `levels` deep with `links` terms each:
+// the tree is as tall as all the chains together, so the parser must count them together.
+std::string nestedChains(int levels, int links)
 {
     std::string inner = "1";
-    for (int level = 199; level >= 1; --level) {
-        const int links = 400 - 2 * level - 2;
-        if (links <= 0)
-            continue;
+    for (int level = 0; level < levels; ++level) {
         std::string chain;
         for (int i = 0; i < links; ++i)
             chain += "+1";
@@ -247,10 +244,13 @@ INSTANTIATE_TEST_SUITE_P(
         HostileScript{"map_removeWhere_still_removes",
                       "main() { var m = {1: 1, 2: 2, 3: 3}; m.removeWhere((k, v) => v.isOdd); return m; }", "{2: 2}",
                       false},
+        HostileScript{"class_modifier_without_a_class", "sealed>main() {\n  var x C ;false\n}\n}\n",
+                      "Expected 'class' but found", true},
         HostileScript{"field_initialiser_recursion", "class A { final a = A(); }\nmain() => A();", "Stack Overflow", true},
         HostileScript{"long_operator_chain", longSum(), "The script is nested too deeply", true},
         HostileScript{"long_selector_chain", longSelectorChain(), "The script is nested too deeply", true},
-        HostileScript{"deepest_accepted_tree", deepestAcceptedTree(), "39403", false},
+        HostileScript{"nested_chains_within_the_bound", nestedChains(5, 60), "301", false},
+        HostileScript{"nested_chains_past_the_bound", nestedChains(8, 100), "The script is nested too deeply", true},
         HostileScript{"milliseconds_past_the_range", "main() => DateTime.fromMillisecondsSinceEpoch(9223372036854775807).year;",
                       "RangeError (millisecondsSinceEpoch)", true},
         HostileScript{"year_past_the_range", "main() => DateTime(1000000000000000).year;", "outside the range of DateTime",

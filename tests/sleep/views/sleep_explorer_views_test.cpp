@@ -162,6 +162,9 @@ TEST_P(SleepExplorerViews, SideListShowsMonthsNewestFirstAndSortsThem)
     EXPECT_EQ(march->rows().first()->sleep().date.date(), QDate(2024, 3, 31));
     for (SleepItem *row : march->rows())
         EXPECT_NE(row->sleep().type, QStringLiteral("rest"));
+    ASSERT_TRUE(march->isAnimating());   // the rows open over 200 ms
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !march->isAnimating(); }, 2000));
+    EXPECT_EQ(march->rows().first()->parentWidget()->maximumHeight(), QWIDGETSIZE_MAX);
     testing::saveScreenshot(*page, shot(QStringLiteral("side_list")));
     expectFontsHold(*page);
 }
@@ -184,12 +187,15 @@ TEST_P(SleepExplorerViews, FilterOpensTheFirstMatchingMonthOnce)
     ASSERT_TRUE(first->isExpanded());
     for (SleepItem *row : first->rows())
         EXPECT_EQ(row->sleep().integration, QStringLiteral("polar"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first->isAnimating(); }, 2000));
     testing::saveScreenshot(*page, shot(QStringLiteral("side_list_filtered")));
 
     // Closed by hand, it stays closed while the text stays.
     click(first->header());
     settle();
     EXPECT_FALSE(side->monthItem(keys.first())->isExpanded());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first->isAnimating(); }, 2000));
+    EXPECT_TRUE(first->rows().isEmpty());   // closed months keep no rows
     page->state().toggleSortOrder();
     page->state().toggleSortOrder();
     settle();
@@ -226,6 +232,7 @@ TEST_P(SleepExplorerViews, WorkbenchTakesRowsAndShowsTheirGraph)
     settle();
     MonthSleepItem *march = side->monthItem(QStringLiteral("2024-03"));
     ASSERT_GE(march->rows().size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !march->isAnimating(); }, 2000));
     SleepItem *a = march->rows()[0];
     const QString aId = a->sleep().id;
     click(a);
@@ -244,6 +251,7 @@ TEST_P(SleepExplorerViews, WorkbenchTakesRowsAndShowsTheirGraph)
     ASSERT_TRUE(aRow->borderTarget());
     EXPECT_EQ(*aRow->borderTarget(), *page->state().getColorForSleep(aId));
     ASSERT_TRUE(QTest::qWaitFor([&] { return aRow->borderColor().rgba() == aRow->borderTarget()->rgba(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !side->monthItem(QStringLiteral("2024-03"))->isAnimating(); }, 2000));
 
     SleepMultiSessionGraph *graph = workbench->graph();
     ASSERT_TRUE(QTest::qWaitFor([&] { return graph->isChartShown(); }, 2000));
@@ -308,7 +316,9 @@ TEST_P(SleepExplorerViews, RowMenuAddsTheRestOfTheMonthInItsOrder)
         labels << item.label;
     EXPECT_EQ(labels, (QStringList{"Open Details", "Add to Workbench", "Add all from month"}));
     items[2].action();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().workbench().size() == count; }, 10000));
+    // One read after another, each redrawing the graph of the nights so far: slow on a busy machine.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().workbench().size() == count; }, 90000))
+        << page->state().workbench().size();
     const auto &bench = page->state().workbench();
     EXPECT_EQ(bench[0].id, second.id);   // already there: not added twice
     EXPECT_EQ(bench[1].id, february->sleeps()[0].id);

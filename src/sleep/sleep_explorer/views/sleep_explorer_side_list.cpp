@@ -274,8 +274,27 @@ void MonthHeader::setState(int count, bool expanded)
 {
     if (count == m_count && expanded == m_expanded)
         return;
+    const bool turned = expanded != m_expanded;
     m_count = count;
     m_expanded = expanded;
+    if (turned) {
+        // The arrow turns a quarter counter-clockwise while the month is closed.
+        if (!m_arrowAnimation) {
+            m_arrowAnimation = new QVariantAnimation(this);
+            m_arrowAnimation->setDuration(200);
+            connect(m_arrowAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &angle) {
+                m_arrowAngle = angle.toDouble();
+                update();
+            });
+        }
+        m_arrowAnimation->stop();
+        m_arrowAnimation->setStartValue(m_arrowAngle);
+        m_arrowAnimation->setEndValue(expanded ? 0.0 : -90.0);
+        if (isVisible())
+            m_arrowAnimation->start();
+        else
+            m_arrowAngle = expanded ? 0.0 : -90.0;
+    }
     update();
 }
 
@@ -319,8 +338,10 @@ void MonthHeader::paintEvent(QPaintEvent *)
     p.drawText(QRectF(width() - 70, 0, 36, height()), Qt::AlignVCenter | Qt::AlignRight, QString::number(m_count));
     p.setFont(glyphs);
     p.setPen(ink);
-    p.drawText(QRectF(width() - 32, 0, 24, height()), Qt::AlignCenter,
-               QString(materialIcon(m_expanded ? "expand_more" : "chevron_right")));
+    const QRectF arrow(width() - 32, (height() - 24) / 2.0, 24, 24);
+    p.translate(arrow.center());
+    p.rotate(m_arrowAngle);
+    p.drawText(QRectF(-12, -12, 24, 24), Qt::AlignCenter, QString(materialIcon("expand_more")));
 }
 
 void MonthHeader::mousePressEvent(QMouseEvent *event)
@@ -371,23 +392,73 @@ void MonthSleepItem::setContent(std::vector<SleepSessionSearchResult> sleeps, bo
     m_sleeps = std::move(sleeps);
     m_expanded = expanded;
     m_header->setState(int(m_sleeps.size()), expanded);
+    const bool animating = m_bodyAnimation && m_bodyAnimation->state() == QAbstractAnimation::Running;
+    const bool closing = animating && m_bodyAnimation->endValue().toInt() == 0;
     QStringList ids;
     for (const SleepSessionSearchResult &s : m_sleeps)
         ids << s.id;
     if (!expanded) {
-        // Closed months keep no rows, so a long history stays light.
-        if (!m_rows.isEmpty()) {
-            m_builtIds.clear();
-            rebuildRows();
+        if (m_body->isHidden() || !isVisible()) {
+            if (animating)
+                m_bodyAnimation->stop();
+            dropRows();
+            return;
         }
-        m_body->hide();
+        if (closing)
+            return;
+        // The rows shrink away from the bottom; closed months then keep no rows, so a long
+        // history stays light.
+        animateBody(m_body->height(), 0);
         return;
     }
     if (ids != m_builtIds || m_rows.size() != qsizetype(m_sleeps.size())) {
         m_builtIds = ids;
         rebuildRows();
     }
-    m_body->show();
+    if (m_body->isHidden()) {
+        m_body->show();
+        if (isVisible())
+            animateBody(0, m_body->sizeHint().height());
+    } else if (closing) {
+        animateBody(m_body->height(), m_body->sizeHint().height());   // opened again half-way
+    }
+}
+
+bool MonthSleepItem::isAnimating() const
+{
+    return m_bodyAnimation && m_bodyAnimation->state() == QAbstractAnimation::Running;
+}
+
+void MonthSleepItem::dropRows()
+{
+    if (!m_rows.isEmpty()) {
+        m_builtIds.clear();
+        rebuildRows();
+    }
+    m_body->hide();
+    m_body->setMaximumHeight(QWIDGETSIZE_MAX);
+}
+
+void MonthSleepItem::animateBody(int from, int to)
+{
+    if (!m_bodyAnimation) {
+        m_bodyAnimation = new QVariantAnimation(this);
+        m_bodyAnimation->setDuration(200);
+        m_bodyAnimation->setEasingCurve(QEasingCurve::InOutCubic);
+        connect(m_bodyAnimation, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant &height) { m_body->setMaximumHeight(height.toInt()); });
+        connect(m_bodyAnimation, &QVariantAnimation::finished, this, [this] {
+            if (m_expanded)
+                m_body->setMaximumHeight(QWIDGETSIZE_MAX);
+            else
+                dropRows();
+        });
+    }
+    m_bodyAnimation->stop();
+    m_bodyAnimation->setStartValue(from);
+    m_bodyAnimation->setEndValue(to);
+    m_body->setMaximumHeight(from);
+    m_bodyAnimation->start();
 }
 
 void MonthSleepItem::rebuildRows()

@@ -104,6 +104,8 @@ private:
     QString m_key;
     QString m_title;
     std::function<void()> m_onToggle;
+    QVariantAnimation *m_arrowAnimation = nullptr;
+    double m_arrowAngle = -90;
     int m_count = 0;
     bool m_expanded = false;
     bool m_hovered = false;
@@ -119,6 +121,8 @@ public:
     QString monthKey() const { return m_key; }
     MonthHeader *header() const { return m_header; }
     bool isExpanded() const { return m_expanded; }
+    // True while the rows open or close (200 ms).
+    bool isAnimating() const;
     QList<SleepItem *> rows() const { return m_rows; }
     const std::vector<SleepSessionSearchResult> &sleeps() const { return m_sleeps; }
 
@@ -129,6 +133,8 @@ public:
 
 private:
     void rebuildRows();
+    void dropRows();
+    void animateBody(int from, int to);
     void openSleep(const SleepSessionSearchResult &sleep);
     void showContextMenu(const SleepSessionSearchResult &sleep, QPoint windowPosition);
 
@@ -140,6 +146,7 @@ private:
     QList<SleepItem *> m_rows;
     std::vector<SleepSessionSearchResult> m_sleeps;
     QStringList m_builtIds;
+    QVariantAnimation *m_bodyAnimation = nullptr;
     bool m_expanded = false;
 };
 

@@ -192,11 +192,13 @@ TEST_F(SessionMapView, TheSessionPageShowsTheRouteMapAtTheTop)
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(view.loaded().isFinished(), 20000);
         ASSERT_EQ(view.state(), TrainingSessionDetailsWithQuery::State::Shown);
-        QTRY_VERIFY_WITH_TIMEOUT(view.findChild<TrainingSessionMap *>() != nullptr, 10000);
-        // The page is made again when the athlete settings arrive: look the map up each time.
-        QTRY_VERIFY_WITH_TIMEOUT(view.findChild<TrainingSessionMap *>() &&
-                                     tilesSettled(*view.findChild<TrainingSessionMap *>()->map()),
-                                 20000);
+        // The page may build its content again while it settles, so the map is looked up afresh
+        // on every try instead of being held across the event loop.
+        const auto mapSettled = [&view] {
+            auto *map = view.findChild<TrainingSessionMap *>();
+            return map && tilesSettled(*map->map());
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(mapSettled(), 20000);
         zavoriz::testing::saveScreenshot(view, dark ? QStringLiteral("session_details_route_dark")
                                                     : QStringLiteral("session_details_route_light"));
     }

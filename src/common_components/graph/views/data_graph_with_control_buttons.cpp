@@ -1,0 +1,801 @@
+#include "common_components/graph/views/data_graph_with_control_buttons.h"
+
+#include "app/theme/theme_colors.h"
+#include "app/theme/theme_fonts.h"
+#include "common_components/graph/graph_with_control_buttons_controller.h"
+#include "common_components/graph/views/graph_data_selector.h"
+#include "common_components/graph/views/graph_variable_list.h"
+#include "common_components/graph/views/graph_view.h"
+#include "common_components/material_icons.h"
+#include "common_components/popover_controller.h"
+#include "common_components/views/flow_layout.h"
+#include "common_components/views/ios_settings.h"
+#include "common_components/views/kit_paint.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_dropdown_button.h"
+#include "common_components/views/zavoriz_icon_svg.h"
+#include "common_components/views/anchored_popover.h"
+#include "core/querable_data_fields.h"
+#include "core/short_id.h"
+#include "metrics/random_color.h"
+#include "utils/when_done.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace zavoriz {
+
+namespace {
+
+constexpr const char *kNoMetricsText = "No metrics to display. Select a timerange and metrics to display graph.";
+
+QString enumItemText(const QVariant &v, const QStringList &names)
+{
+    const int i = v.toInt();
+    return i >= 0 && i < names.size() ? names[i] : QString();
+}
+
+template <typename E>
+QStringList namesOf()
+{
+    QStringList out;
+    for (const char *n : EnumNames<E>::names)
+        out << QString::fromLatin1(n);
+    return out;
+}
+
+// The text of an action of the toolbar: its tooltip on a wide window, its row on a mobile one.
+QString actionText(ToolbarControl control, bool correlationsOn)
+{
+    switch (control) {
+    case ToolbarControl::AddToDashboard: return QStringLiteral("Add to dashboard");
+    case ToolbarControl::Correlations: return correlationsOn ? QStringLiteral("Hide correlations") : QStringLiteral("Show correlations");
+    case ToolbarControl::CopyGraph: return QStringLiteral("Copy graph");
+    case ToolbarControl::FullScreen: return QStringLiteral("Open full screen");
+    case ToolbarControl::RemoveGraph: return QStringLiteral("Remove graph");
+    case ToolbarControl::UseTimeRange: return QStringLiteral("Use graph-specific time range");
+    case ToolbarControl::ClearTimeRange: return QStringLiteral("Clear graph-specific time range");
+    default: return QString();
+    }
+}
+
+// The card's frame: a rounded surface.
+class CardFrame final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ThemeColors &t = currentTheme();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintRoundedBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, t.card, withOpacity(t.onSurface, 0.1), 1);
+    }
+};
+
+}  // namespace
+
+DataGraphWithControlButtons::DataGraphWithControlButtons(Inputs inputs, GraphWithControlButtonsController &controller,
+                                                         QWidget *parent)
+    : QWidget(parent), m_inputs(std::move(inputs)), m_controller(controller), m_filterPopover(new PopoverController(this))
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *card = new CardFrame(this);
+    outer->addWidget(card);
+    m_column = new QVBoxLayout(card);
+    m_column->setContentsMargins(16, 16, 16, 16);
+    m_column->setSpacing(10);
+
+    m_toolbar = new QWidget(card);
+    m_toolbarFlow = new FlowLayout(m_toolbar, 8, 8, true);
+    m_column->addWidget(m_toolbar);
+
+    m_filterButton = new ZavorizIconButton(materialIcon(u"filter_list"), [this] { m_filterPopover->toggle(); }, 18, m_toolbar);
+    auto *panel = new QWidget;
+    auto *panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(12, 12, 12, 12);
+    auto *head = new QHBoxLayout;
+    auto *title = new QLabel(QStringLiteral("Graph-specific Filters"), panel);
+    title->setFont(textFont(TextStyle::MediumTitle, 0, 600));
+    head->addWidget(title, 1);
+    auto *close = new ZavorizIconButton(materialIcon(u"close"), [this] { m_filterPopover->hide(); }, 18, panel);
+    close->setBorderless(true);
+    head->addWidget(close);
+    panelLayout->addLayout(head);
+    m_filterPanelChips = new QWidget(panel);
+    new FlowLayout(m_filterPanelChips, 4, 4);
+    panelLayout->addWidget(m_filterPanelChips);
+    auto *actions = new QHBoxLayout;
+    actions->addStretch(1);
+    actions->addWidget(new ZavorizTextButton(QStringLiteral("Use Global Filters"), [this] { useGlobalFilters(); }, panel));
+    actions->addWidget(new ZavorizButton(QStringLiteral("Apply"), [this] { applyFilters(); }, panel));
+    panelLayout->addLayout(actions);
+    new AnchoredPopover(*m_filterPopover, m_filterButton, panel, {540, 400, false});
+
+    m_timeRange = new QLabel(card);
+    m_timeRange->setMaximumWidth(300);
+    m_column->addWidget(m_timeRange);
+    m_chips = new QWidget(card);
+    new FlowLayout(m_chips, 4, 4);
+    m_column->addWidget(m_chips);
+    m_graphHolder = new QWidget(card);
+    auto *graphLayout = new QVBoxLayout(m_graphHolder);
+    graphLayout->setContentsMargins(0, 0, 0, 0);
+    m_column->addWidget(m_graphHolder);
+
+    m_metricsHeader = new QWidget(card);
+    auto *header = new QHBoxLayout(m_metricsHeader);
+    header->setContentsMargins(0, 0, 0, 0);
+    m_metricsTitle = new QLabel(QStringLiteral("Metrics"), m_metricsHeader);
+    m_metricsTitle->setFont(textFont(TextStyle::MediumTitle, 0, 600));
+    header->addWidget(m_metricsTitle);
+    auto *add = new ZavorizIconButton(materialIcon(u"add"), [this] { addMetric(); }, 18, m_metricsHeader);
+    add->setTooltipText(QStringLiteral("Add metric"));
+    header->addWidget(add);
+    m_toggleList = new ZavorizIconButton(materialIcon(u"expand_less"), [this] { m_controller.toggleVariableList(); }, 18, m_metricsHeader);
+    header->addWidget(m_toggleList);
+    header->addStretch(1);
+    m_column->addWidget(m_metricsHeader);
+
+    GraphVariableList::Inputs listInputs;
+    m_list = new GraphVariableList(listInputs, card);
+    m_column->addWidget(m_list);
+    m_listGap = new QWidget(card);
+    m_listGap->setFixedHeight(8);
+    m_column->addWidget(m_listGap);
+    m_mobileSections = new QWidget(card);
+    new QVBoxLayout(m_mobileSections);
+    m_mobileSections->layout()->setContentsMargins(0, 0, 0, 0);
+    m_column->addWidget(m_mobileSections);
+
+    connect(&controller, &GraphWithControlButtonsController::isVariableListExpandedChanged, this, &DataGraphWithControlButtons::render);
+    connect(&controller, &GraphWithControlButtonsController::correlationChanged, this, [this] {
+        if (m_mobile)
+            renderMobileSections();
+        else
+            renderToolbar();
+    });
+    connect(&controller, &GraphWithControlButtonsController::filtersChanged, this, [this] { renderFilterChips(m_filterPanelChips); });
+    render();
+}
+
+DataGraphWithControlButtons::~DataGraphWithControlButtons() = default;
+
+std::vector<ToolbarControl> DataGraphWithControlButtons::shownToolbarControls() const
+{
+    return zavoriz::shownToolbarControls(ToolbarContext::of(m_inputs.configuration, bool(m_inputs.onAddToDashboard)));
+}
+
+QWidget *DataGraphWithControlButtons::toolbarControl(ToolbarControl which) const
+{
+    const auto found = m_toolbarControls.find(which);
+    return found == m_toolbarControls.end() ? nullptr : found->second;
+}
+
+bool DataGraphWithControlButtons::isShowingGraph() const
+{
+    return m_graphContent && qobject_cast<GraphView *>(m_graphContent);
+}
+
+QString DataGraphWithControlButtons::metricsTitle() const
+{
+    return m_metricsTitle->text();
+}
+
+QString DataGraphWithControlButtons::placeholderText() const
+{
+    return QString::fromUtf8(kNoMetricsText);
+}
+
+void DataGraphWithControlButtons::setInputs(Inputs inputs)
+{
+    m_inputs = std::move(inputs);
+    render();
+}
+
+void DataGraphWithControlButtons::addMetric()
+{
+    QStringList taken = takenKeys();
+    const QString key = newShortIdNotIn(taken);
+    taken << key;
+    QStringList rangeKeys;
+    const bool rangeGraph = m_inputs.configuration.baseGraphType == BaseGraphType::Range;
+    if (rangeGraph) {
+        for (int i = 0; i < 2; ++i) {
+            rangeKeys << newShortIdNotIn(taken);
+            taken << rangeKeys.back();
+        }
+    }
+    std::vector<ZavorizVariable> next = m_inputs.variables;
+    next.push_back(newGraphVariable(key, qint64(next.size()), rangeGraph, rangeKeys));
+    const bool wasClosed = !m_controller.isVariableListExpanded();
+    handUpVariables(next);
+    if (wasClosed && !m_controller.isVariableListExpanded())
+        m_controller.toggleVariableList();
+}
+
+void DataGraphWithControlButtons::copyMetric(const ZavorizVariable &variable)
+{
+    std::vector<ZavorizVariable> next = m_inputs.variables;
+    ZavorizVariable copy = variable;
+    copy.key = newShortIdNotIn(takenKeys());
+    copy.position = qint64(next.size());
+    copy.color = createRandomColorWithOpacity();
+    next.push_back(copy);
+    handUpVariables(next);
+}
+
+void DataGraphWithControlButtons::moveMetric(const ZavorizVariable &variable, bool up)
+{
+    if (auto moved = movedVariable(m_inputs.variables, variable.key, up))
+        handUpVariables(*moved);
+}
+
+void DataGraphWithControlButtons::copyGraph()
+{
+    QStringList taken = m_inputs.pageGraphIds;
+    taken << m_inputs.configuration.id;
+    GraphConfiguration::Changes changes;
+    changes.id = newShortIdNotIn(taken);
+    changes.position = m_inputs.configuration.position + 1;
+    handUpConfiguration(changes);
+}
+
+void DataGraphWithControlButtons::toggleCorrelations()
+{
+    QStringList variables;
+    for (const ZavorizVariable &v : m_inputs.variables)
+        variables << v.variable;
+    if (!GraphWithControlButtonsController::canShowCorrelations(variables))
+        return;
+    m_controller.toggleCorrelations();
+    const auto state = m_controller.getCorrelationState();
+    GraphConfiguration::Changes changes;
+    changes.showCorrelations = state.showCorrelations;
+    changes.correlationMode = state.correlationMode;
+    changes.selectedCorrelationMetrics = state.selectedCorrelationMetrics;
+    handUpConfiguration(changes);
+}
+
+void DataGraphWithControlButtons::useGraphSpecificTimeRange()
+{
+    if (m_inputs.onGraphSpecificTimeRangeChanged)
+        m_inputs.onGraphSpecificTimeRangeChanged(m_inputs.globalTimeRange ? *m_inputs.globalTimeRange : lastThirtyDaysRange());
+}
+
+void DataGraphWithControlButtons::chooseGraphType(BaseGraphType type)
+{
+    GraphConfiguration::Changes changes;
+    changes.baseGraphType = type;
+    if (type == BaseGraphType::Scatter)
+        changes.xAxisType = GraphXAxisType::Category;
+    handUpConfiguration(changes);
+}
+
+void DataGraphWithControlButtons::chooseStackedColumn(const QString &column)
+{
+    GraphConfiguration::Changes changes;
+    changes.stackedColumn = column;
+    handUpConfiguration(changes);
+    std::vector<ZavorizVariable> next;
+    for (const ZavorizVariable &v : m_inputs.variables) {
+        ZavorizVariable::Changes c;
+        c.stackedColumn = column;
+        next.push_back(v.copyWith(c));
+    }
+    handUpVariables(next);
+}
+
+void DataGraphWithControlButtons::applyFilters()
+{
+    if (m_inputs.onGraphSpecificFiltersChanged)
+        m_inputs.onGraphSpecificFiltersChanged(m_controller.filters());
+    m_filterPopover->hide();
+}
+
+void DataGraphWithControlButtons::useGlobalFilters()
+{
+    if (m_inputs.onClearGraphSpecificFilters)
+        m_inputs.onClearGraphSpecificFilters();
+    m_filterPopover->hide();
+}
+
+void DataGraphWithControlButtons::openFullScreen()
+{
+    QWidget *content = graphArea(nullptr);
+    content->setMinimumSize(qMax(200, window()->width() - 64 - 48), qMax(200, window()->height() - 64 - 96));
+    ZavorizDialogOptions options;
+    options.maxWidth = window()->width() - 64;
+    options.actions = {{QStringLiteral("Close"), std::nullopt, ZavorizDialogActionStyle::Cancel, {}}};
+    ZavorizDialog::show(content, this, options);
+}
+
+void DataGraphWithControlButtons::openFilterSheet()
+{
+    auto *body = new QWidget;
+    auto *layout = new QVBoxLayout(body);
+    layout->setContentsMargins(16, 8, 16, 16);
+    auto *chips = new QWidget(body);
+    new FlowLayout(chips, 4, 4);
+    layout->addWidget(chips);
+    // The working list lives in the controller; the sheet shows it while open.
+    QPointer<QWidget> chipsBox(chips);
+    auto fill = [this, chipsBox] {
+        if (!chipsBox)
+            return;
+        QLayout *l = chipsBox->layout();
+        clearLayoutLater(l);
+        for (const ZavorizFilter &filter : m_controller.filters()) {
+            l->addWidget(new ZavorizFilterChip(filter, [this, filter] {
+                ZavorizFilters next;
+                for (const ZavorizFilter &f : m_controller.filters()) {
+                    if (!(f == filter))
+                        next.push_back(f);
+                }
+                m_controller.onFiltersChanged(next);
+            }, chipsBox));
+        }
+    };
+    fill();
+    connect(&m_controller, &GraphWithControlButtonsController::filtersChanged, chips, fill);
+    layout->addStretch(1);
+    auto *actions = new QHBoxLayout;
+    actions->addStretch(1);
+    ZavorizDialogOptions options;
+    options.title = QStringLiteral("Graph-specific Filters");
+    options.useBottomSheet = true;
+    options.maxHeight = int(window()->height() * 0.7);
+    options.actions = {{QStringLiteral("Use Global Filters"), QVariant(false), ZavorizDialogActionStyle::Cancel, {}},
+                       {QStringLiteral("Apply"), QVariant(true), ZavorizDialogActionStyle::Primary, {}}};
+    QPointer<DataGraphWithControlButtons> self(this);
+    whenDone(ZavorizDialog::show(body, this, options), this, [this](const ZavorizDialog::Result &result) {
+        if (!result)
+            return;   // closed: nothing handed up
+        if (result->toBool()) {
+            if (m_inputs.onGraphSpecificFiltersChanged)
+                m_inputs.onGraphSpecificFiltersChanged(m_controller.filters());
+        } else if (m_inputs.onClearGraphSpecificFilters) {
+            m_inputs.onClearGraphSpecificFilters();
+        }
+    });
+}
+
+void DataGraphWithControlButtons::showEvent(QShowEvent *event)
+{
+    watchWindowSize(this);
+    if (isMobileSize(this) != m_mobile)
+        render();
+    QWidget::showEvent(event);
+}
+
+void DataGraphWithControlButtons::refreshKitStyle()
+{
+    if (isMobileSize(this) != m_mobile)
+        render();
+    update();
+}
+
+void DataGraphWithControlButtons::arrange(bool mobile)
+{
+    if (m_arranged && mobile == m_mobile)
+        return;
+    m_arranged = true;
+    m_mobile = mobile;
+    const QList<QWidget *> order = mobile
+        ? QList<QWidget *>{m_graphHolder, m_chips, m_mobileSections, m_metricsHeader, m_list, m_listGap}
+        : QList<QWidget *>{m_toolbar, m_timeRange, m_chips, m_graphHolder, m_metricsHeader, m_list, m_listGap};
+    for (QWidget *w : QList<QWidget *>{m_toolbar, m_timeRange, m_chips, m_graphHolder, m_mobileSections, m_metricsHeader, m_list, m_listGap})
+        m_column->removeWidget(w);
+    for (QWidget *w : order)
+        m_column->addWidget(w);
+    m_toolbar->setVisible(!mobile);
+    m_mobileSections->setVisible(mobile);
+}
+
+void DataGraphWithControlButtons::renderMobileSections()
+{
+    dropToolbarControls();
+    auto *layout = static_cast<QVBoxLayout *>(m_mobileSections->layout());
+    clearLayoutLater(layout);
+    const GraphConfiguration &g = m_inputs.configuration;
+    const std::vector<ToolbarControl> shown = shownToolbarControls();
+    auto has = [&](ToolbarControl c) { return std::find(shown.begin(), shown.end(), c) != shown.end(); };
+    auto iconLabel = [](QChar glyph, const QColor &color) {
+        auto *icon = new QLabel;
+        icon->setFont(iconFont(20));
+        icon->setText(QString(glyph));
+        QPalette palette = icon->palette();
+        palette.setColor(QPalette::WindowText, color);
+        icon->setPalette(palette);
+        return icon;
+    };
+    auto row = [&](ToolbarControl c) -> QWidget * {
+        QWidget *control = makeControl(c, nullptr);
+        if (auto *box = qobject_cast<ZavorizCheckbox *>(control)) {
+            QString text = box->text();
+            if (c == ToolbarControl::PeriodOverPeriod)
+                text = QStringLiteral("Period over period");
+            box->setText(QString());
+            box->setToolTip(QString());
+            m_toolbarControls[c] = box;
+            return new IosFormRow(text, new QWidget, box);
+        }
+        if (auto *button = qobject_cast<KitButton *>(control)) {
+            const QString text = actionText(c, m_controller.showCorrelations());
+            QColor color = currentTheme().onSurface;
+            if (c == ToolbarControl::RemoveGraph)
+                color = currentTheme().dark ? currentTheme().error : currentTheme().error.darker(130);
+            auto *icon = iconLabel(button->glyph(), color);
+            delete button;
+            return new IosFormRow(text, new QWidget, icon, nullptr, [this, c] {
+                switch (c) {
+                case ToolbarControl::Correlations: toggleCorrelations(); break;
+                case ToolbarControl::AddToDashboard: if (m_inputs.onAddToDashboard) m_inputs.onAddToDashboard(); break;
+                case ToolbarControl::CopyGraph: copyGraph(); break;
+                case ToolbarControl::FullScreen: openFullScreen(); break;
+                case ToolbarControl::RemoveGraph: if (m_inputs.onRemoveGraph) m_inputs.onRemoveGraph(); break;
+                default: break;
+                }
+            });
+        }
+        m_toolbarControls[c] = control;
+        auto *formRow = new IosFormRow(QString(), control);
+        formRow->setMinimumHeight(control->sizeHint().height() + 16);
+        return formRow;
+    };
+    QList<QWidget *> graphType;
+    for (ToolbarControl c : {ToolbarControl::GraphType, ToolbarControl::XAxisType, ToolbarControl::Category})
+        if (has(c))
+            graphType << row(c);
+    QList<QWidget *> display;
+    for (ToolbarControl c : {ToolbarControl::YAxisFromZero, ToolbarControl::PeriodOverPeriod, ToolbarControl::ShowLegend,
+                             ToolbarControl::ShowMissingPoints, ToolbarControl::StackedColumn})
+        if (has(c))
+            display << row(c);
+    QList<QWidget *> advanced;
+    for (ToolbarControl c : {ToolbarControl::Correlations, ToolbarControl::AddToDashboard, ToolbarControl::CopyGraph,
+                             ToolbarControl::FullScreen, ToolbarControl::RemoveGraph})
+        if (has(c))
+            advanced << row(c);
+    QList<QWidget *> specific;
+    const bool own = !g.filters.empty();
+    specific << new IosFormRow(own ? QStringLiteral("Graph-specific filters (%1)").arg(g.filters.size())
+                                   : QStringLiteral("Add graph-specific filters"),
+                               new QWidget, iconLabel(materialIcon(own ? u"filter_alt" : u"filter_list"), currentTheme().onSurface), nullptr,
+                               [this] { openFilterSheet(); });
+    if (g.datetimerange) {
+        auto *block = new QWidget;
+        auto *lines = new QVBoxLayout(block);
+        auto *head = new QHBoxLayout;
+        head->addWidget(new QLabel(QStringLiteral("Graph-specific time range")), 1);
+        auto *clear = new ZavorizTextButton(QStringLiteral("Clear graph-specific time range"), [this] {
+            if (m_inputs.onClearGraphSpecificTimeRange)
+                m_inputs.onClearGraphSpecificTimeRange();
+        });
+        clear->setCustomLabelColor(currentTheme().error);
+        head->addWidget(clear);
+        lines->addLayout(head);
+        lines->addWidget(new QLabel(timeRangeSummary(*g.datetimerange)));
+        specific << block;
+    } else {
+        specific << new IosFormRow(QStringLiteral("Use graph-specific time"), new QWidget,
+                                   iconLabel(materialIcon(u"date_range"), currentTheme().onSurface), nullptr,
+                                   [this] { useGraphSpecificTimeRange(); });
+    }
+    layout->addWidget(new IosSettingsSection(QStringLiteral("Graph Type"), graphType));
+    layout->addWidget(new IosSettingsSection(QStringLiteral("Display Options"), display));
+    layout->addWidget(new IosSettingsSection(QStringLiteral("Advanced"), advanced));
+    layout->addWidget(new IosSettingsSection(QStringLiteral("Graph-specific Settings"), specific));
+    refreshKitControls(m_mobileSections);
+}
+
+void DataGraphWithControlButtons::render()
+{
+    const GraphConfiguration &g = m_inputs.configuration;
+    const bool mobile = isMobileSize(this);
+    arrange(mobile);
+    if (mobile)
+        renderMobileSections();
+    else
+        renderToolbar();
+    m_metricsTitle->setText(mobile ? QStringLiteral("Metrics (%1)").arg(m_inputs.variables.size()) : QStringLiteral("Metrics"));
+    m_timeRange->setVisible(!mobile && g.datetimerange.has_value());
+    if (g.datetimerange)
+        m_timeRange->setText(timeRangeSummary(*g.datetimerange));
+    renderFilterChips(m_chips);
+    m_chips->setVisible(!g.filters.empty());
+    renderFilterChips(m_filterPanelChips);
+
+    if (m_graphContent) {
+        m_graphContent->hide();
+        m_graphContent->deleteLater();
+    }
+    m_graphContent = graphArea(m_graphHolder);
+    m_graphHolder->layout()->addWidget(m_graphContent);
+    m_graphHolder->setMaximumHeight(m_inputs.graphHeight);
+
+    const bool expanded = m_controller.isVariableListExpanded();
+    m_toggleList->setGlyph(materialIcon(expanded ? u"expand_less" : u"expand_more"));
+    m_toggleList->setTooltipText(expanded ? QStringLiteral("Hide metrics") : QStringLiteral("Show metrics"));
+    GraphVariableList::Inputs list;
+    list.variables = m_inputs.variables;
+    list.configuration = g;
+    list.data = m_inputs.data;
+    list.globalTimeRange = m_inputs.globalTimeRange;
+    list.onVariablesChanged = [this](const std::vector<ZavorizVariable> &next) { handUpVariables(next); };
+    list.onClearVariableTimeRange = [this](const QString &key) {
+        if (m_inputs.onClearVariableTimeRange)
+            m_inputs.onClearVariableTimeRange(key);
+    };
+    list.onMoveUp = [this](const ZavorizVariable &v) { moveMetric(v, true); };
+    list.onMoveDown = [this](const ZavorizVariable &v) { moveMetric(v, false); };
+    list.onCopy = [this](const ZavorizVariable &v) { copyMetric(v); };
+    m_list->setInputs(std::move(list));
+    m_list->setVisible(expanded);
+    m_listGap->setVisible(!expanded);
+    // The controller follows the configuration the host holds.
+    m_controller.initializeCorrelationState(g);
+}
+
+QWidget *DataGraphWithControlButtons::makeControl(ToolbarControl which, QWidget *parent)
+{
+    const GraphConfiguration &g = m_inputs.configuration;
+    auto checkbox = [parent](const QString &text, bool value, const QString &tooltip, std::function<void(bool)> write) {
+        auto *box = new ZavorizCheckbox(value, [write](bool v) { write(v); }, text, parent);
+        box->setToolTip(tooltip);
+        return box;
+    };
+    auto button = [parent](QChar glyph, const QString &tooltip, std::function<void()> action) {
+        auto *b = new ZavorizIconButton(glyph, std::move(action), 18, parent);
+        b->setTooltipText(tooltip);
+        return b;
+    };
+    const QStringList graphTypeNames = namesOf<BaseGraphType>();
+    const QStringList axisNames = namesOf<GraphXAxisType>();
+    QWidget *w = nullptr;
+
+    switch (which) {
+    case ToolbarControl::GraphType: {
+        QList<QVariant> items;
+        for (BaseGraphType t : offeredGraphTypes())
+            items << int(t);
+        w = new ZavorizDropdownButton({items, QVariant(int(g.baseGraphType)),
+                                       [this](const QVariant &v) { chooseGraphType(BaseGraphType(v.toInt())); },
+                                       [graphTypeNames](const QVariant &v) { return enumItemText(v, graphTypeNames); },
+                                       QStringLiteral("Graph type"), QStringLiteral("Graph type"), 180, true},
+                                      parent);
+        break;
+    }
+    case ToolbarControl::XAxisType: {
+        QList<QVariant> items;
+        for (GraphXAxisType t : offeredXAxisTypes(g.coordinatesType))
+            items << int(t);
+        w = new ZavorizDropdownButton({items, QVariant(int(g.xAxisType)),
+                                       [this](const QVariant &v) {
+                                           GraphConfiguration::Changes c;
+                                           c.xAxisType = GraphXAxisType(v.toInt());
+                                           handUpConfiguration(c);
+                                       },
+                                       [axisNames](const QVariant &v) { return enumItemText(v, axisNames); },
+                                       QStringLiteral("x-axis-type"), QStringLiteral("X-axis-type"), 140, true},
+                                      parent);
+        break;
+    }
+    case ToolbarControl::Category: {
+        QList<QVariant> items;
+        for (const QString &column : categoryColumns())
+            items << column;
+        w = new ZavorizDropdownButton({items, QVariant(g.xAxis.value_or(QString())),
+                                       [this](const QVariant &v) {
+                                           GraphConfiguration::Changes c;
+                                           c.xAxis = v.toString();
+                                           handUpConfiguration(c);
+                                       },
+                                       {}, QStringLiteral("Category"), QStringLiteral("Category"), 280, true},
+                                      parent);
+        break;
+    }
+    case ToolbarControl::YAxisFromZero:
+        w = checkbox(QStringLiteral("Y-axis from zero"), g.startYAxisFromZero, {}, [this](bool v) {
+            GraphConfiguration::Changes c;
+            c.startYAxisFromZero = v;
+            handUpConfiguration(c);
+        });
+        break;
+    case ToolbarControl::PeriodOverPeriod:
+        w = checkbox(QStringLiteral("Period over period comparison"), g.periodOverPeriodComparison,
+                     QStringLiteral("Display data from different years on the same timeline for comparison"), [this](bool v) {
+                         GraphConfiguration::Changes c;
+                         c.periodOverPeriodComparison = v;
+                         handUpConfiguration(c);
+                     });
+        break;
+    case ToolbarControl::StackedColumn: {
+        QList<QVariant> items;
+        for (const QString &choice : stackedColumnChoices())
+            items << choice;
+        const QString current = g.stackedColumn && !g.stackedColumn->isEmpty() ? *g.stackedColumn : QStringLiteral("none");
+        w = new ZavorizDropdownButton({items, QVariant(current), [this](const QVariant &v) { chooseStackedColumn(v.toString()); },
+                                       {}, QStringLiteral("Stacked column"), QStringLiteral("Stacked column"), 160, true},
+                                      parent);
+        break;
+    }
+    case ToolbarControl::ShowLegend:
+        w = checkbox(QStringLiteral("Show legend"), g.showLegend, {}, [this](bool v) {
+            GraphConfiguration::Changes c;
+            c.showLegend = v;
+            handUpConfiguration(c);
+        });
+        break;
+    case ToolbarControl::ShowMissingPoints:
+        w = checkbox(QStringLiteral("Show missing points"), g.showMissingPoints,
+                     QStringLiteral("Fill missing dates/weeks/months with gaps to show complete timeline"), [this](bool v) {
+                         GraphConfiguration::Changes c;
+                         c.showMissingPoints = v;
+                         handUpConfiguration(c);
+                     });
+        break;
+    case ToolbarControl::AddToDashboard:
+        w = button(materialIcon(u"dashboard"), QStringLiteral("Add to dashboard"), [this] {
+            if (m_inputs.onAddToDashboard)
+                m_inputs.onAddToDashboard();
+        });
+        break;
+    case ToolbarControl::Correlations: {
+        const bool on = m_controller.showCorrelations();
+        w = button(materialIcon(on ? u"hub" : u"scatter_plot"), on ? QStringLiteral("Hide correlations") : QStringLiteral("Show correlations"),
+                   [this] { toggleCorrelations(); });
+        break;
+    }
+    case ToolbarControl::CopyGraph:
+        w = button(materialIcon(u"content_copy"), QStringLiteral("Copy graph"), [this] { copyGraph(); });
+        break;
+    case ToolbarControl::FullScreen:
+        w = button(materialIcon(u"fullscreen"), QStringLiteral("Open full screen"), [this] { openFullScreen(); });
+        break;
+    case ToolbarControl::RemoveGraph: {
+        auto *b = button(materialIcon(u"delete_outline"), QStringLiteral("Remove graph"), [this] {
+            if (m_inputs.onRemoveGraph)
+                m_inputs.onRemoveGraph();
+        });
+        b->setCustomIconColor(currentTheme().error);
+        w = b;
+        break;
+    }
+    case ToolbarControl::Filters: {
+        const bool own = !g.filters.empty();
+        m_filterButton->setTooltipText(own ? QStringLiteral("Graph-specific filters active") : QStringLiteral("Add graph-specific filters"));
+        m_filterButton->setGlyph(materialIcon(own ? u"filter_alt" : u"filter_list"));
+        m_filterButton->show();
+        w = m_filterButton;
+        break;
+    }
+    case ToolbarControl::UseTimeRange:
+        w = button(materialIcon(u"date_range"), QStringLiteral("Use graph-specific time range"), [this] { useGraphSpecificTimeRange(); });
+        break;
+    case ToolbarControl::ClearTimeRange: {
+        auto *b = button(materialIcon(u"event"), QStringLiteral("Clear graph-specific time range"), [this] {
+            if (m_inputs.onClearGraphSpecificTimeRange)
+                m_inputs.onClearGraphSpecificTimeRange();
+        });
+        b->setCustomIconColor(currentTheme().error);
+        w = b;
+        break;
+    }
+    }
+    return w;
+}
+
+void DataGraphWithControlButtons::dropToolbarControls()
+{
+    // The old controls go later: the choice that led here may come from one of them. Those of
+    // the mobile rows go with their rows.
+    for (auto &[which, widget] : m_toolbarControls) {
+        if (widget == m_filterButton || widget->parentWidget() != m_toolbar)
+            continue;
+        widget->hide();
+        widget->deleteLater();
+    }
+    m_toolbarControls.clear();
+}
+
+void DataGraphWithControlButtons::renderToolbar()
+{
+    dropToolbarControls();
+    while (QLayoutItem *item = m_toolbarFlow->takeAt(0))
+        delete item;
+
+    for (ToolbarControl which : shownToolbarControls()) {
+        QWidget *w = makeControl(which, m_toolbar);
+        m_toolbarControls[which] = w;
+        m_toolbarFlow->addWidget(w);
+        w->show();
+    }
+    if (!m_toolbarControls.count(ToolbarControl::Filters))
+        m_filterButton->hide();
+    refreshKitControls(m_toolbar);
+}
+
+void DataGraphWithControlButtons::renderFilterChips(QWidget *box)
+{
+    QLayout *layout = box->layout();
+    clearLayoutLater(layout);
+    const bool working = box == m_filterPanelChips;
+    const ZavorizFilters filters = working ? m_controller.filters() : m_inputs.configuration.filters;
+    for (const ZavorizFilter &filter : filters) {
+        layout->addWidget(new ZavorizFilterChip(filter, [this, filter, working] {
+            const ZavorizFilters current = working ? m_controller.filters() : m_inputs.configuration.filters;
+            ZavorizFilters next;
+            bool removed = false;
+            for (const ZavorizFilter &f : current) {
+                if (!removed && f == filter) {
+                    removed = true;
+                    continue;
+                }
+                next.push_back(f);
+            }
+            if (working)
+                m_controller.onFiltersChanged(next);
+            else if (m_inputs.onGraphSpecificFiltersChanged)
+                m_inputs.onGraphSpecificFiltersChanged(next);
+        }, box));
+    }
+}
+
+void DataGraphWithControlButtons::handUpConfiguration(const GraphConfiguration::Changes &changes)
+{
+    if (m_inputs.onGraphConfigurationChanged)
+        m_inputs.onGraphConfigurationChanged(m_inputs.configuration.copyWith(changes));
+}
+
+void DataGraphWithControlButtons::handUpVariables(const std::vector<ZavorizVariable> &variables)
+{
+    if (m_inputs.onVariablesChanged)
+        m_inputs.onVariablesChanged(variables);
+}
+
+QWidget *DataGraphWithControlButtons::graphArea(QWidget *parent) const
+{
+    if (!m_inputs.data.empty()) {
+        auto *graph = new GraphView(parent);
+        GraphInputs inputs;
+        inputs.configuration = m_inputs.configuration;
+        inputs.variablesWithData = m_inputs.data;
+        graph->setInputs(std::move(inputs));
+        graph->setMinimumHeight(qMin(m_inputs.graphHeight, 220));
+        return graph;
+    }
+    auto *notice = new QWidget(parent);
+    auto *layout = new QVBoxLayout(notice);
+    layout->setAlignment(Qt::AlignCenter);
+    auto *bike = new ZavorizIconSvg(ZavorizSvgVariant::Bike, std::nullopt, notice);
+    bike->setFixedSize(120, 80);
+    layout->addWidget(bike, 0, Qt::AlignHCenter);
+    auto *text = new QLabel(QString::fromUtf8(kNoMetricsText), notice);
+    text->setObjectName(QStringLiteral("graphPlaceholder"));
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    text->setFont(textFont(TextStyle::SmallTitle));
+    layout->addWidget(text);
+    notice->setMinimumHeight(qMin(m_inputs.graphHeight, 180));
+    return notice;
+}
+
+QStringList DataGraphWithControlButtons::takenKeys() const
+{
+    QStringList keys;
+    for (const ZavorizVariable &v : m_inputs.variables) {
+        keys << v.key;
+        for (const ZavorizVariable &r : v.rangeVariables)
+            keys << r.key;
+    }
+    return keys;
+}
+
+}  // namespace zavoriz

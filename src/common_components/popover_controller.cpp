@@ -1,0 +1,1 @@
+#include "common_components/popover_controller.h"

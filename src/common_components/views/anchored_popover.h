@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/theme/views/application_theme.h"
+
+#include <QFrame>
+#include <QPointer>
+
+namespace zavoriz {
+
+class PopoverController;
+
+// A panel anchored under (or, short of room, above) its trigger, floating over the trigger's
+// window and following its controller's open state. Whether a click outside both the panel and
+// the trigger closes it is set per popover. It takes ownership of its content and deletes
+// itself with its trigger. UI thread.
+class AnchoredPopover final : public QFrame, public KitControl {
+    Q_OBJECT
+public:
+    struct Options {
+        int width = 300;
+        int maxHeight = 400;
+        bool closeOnOutsideClick = true;
+    };
+
+    AnchoredPopover(PopoverController &controller, QWidget *anchor, QWidget *content, Options options);
+    ~AnchoredPopover() override;
+
+    QWidget *content() const { return m_content; }
+    QWidget *anchor() const { return m_anchor; }
+    const Options &options() const { return m_options; }
+
+    void refreshKitStyle() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void follow();
+    void place();
+
+    PopoverController &m_controller;
+    QPointer<QWidget> m_anchor;
+    QWidget *m_content = nullptr;
+    Options m_options;
+    bool m_filtering = false;
+};
+
+}  // namespace zavoriz

@@ -1,0 +1,119 @@
+#include "common_components/views/flow_layout.h"
+
+#include <QWidget>
+
+namespace zavoriz {
+
+FlowLayout::FlowLayout(QWidget *parent, int spacing, int rowSpacing, bool alignBottom)
+    : QLayout(parent), m_spacing(spacing), m_rowSpacing(rowSpacing), m_alignBottom(alignBottom)
+{
+    setContentsMargins(0, 0, 0, 0);
+}
+
+FlowLayout::~FlowLayout()
+{
+    while (QLayoutItem *item = takeAt(0))
+        delete item;
+}
+
+void FlowLayout::addItem(QLayoutItem *item)
+{
+    m_items.append(item);
+}
+
+QLayoutItem *FlowLayout::takeAt(int index)
+{
+    if (index < 0 || index >= m_items.size())
+        return nullptr;
+    return m_items.takeAt(index);
+}
+
+QSize FlowLayout::minimumSize() const
+{
+    QSize size;
+    for (const QLayoutItem *item : m_items) {
+        if (!item->isEmpty())
+            size = size.expandedTo(item->minimumSize());
+    }
+    const QMargins m = contentsMargins();
+    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+QSize FlowLayout::sizeHint() const
+{
+    // One row as wide as it needs; the height follows heightForWidth.
+    int width = 0;
+    int height = 0;
+    for (const QLayoutItem *item : m_items) {
+        if (item->isEmpty())
+            continue;
+        const QSize hint = item->sizeHint();
+        width += (width > 0 ? m_spacing : 0) + hint.width();
+        height = qMax(height, hint.height());
+    }
+    const QMargins m = contentsMargins();
+    return QSize(width + m.left() + m.right(), height + m.top() + m.bottom());
+}
+
+void FlowLayout::setGeometry(const QRect &rect)
+{
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
+int FlowLayout::arrange(const QRect &rect, bool apply) const
+{
+    const QMargins m = contentsMargins();
+    const QRect area = rect.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
+    int y = area.y();
+    int total = 0;
+    QList<QLayoutItem *> row;
+    int rowWidth = 0;
+    int rowHeight = 0;
+    auto flush = [&] {
+        if (row.isEmpty())
+            return;
+        int x = area.x();
+        for (QLayoutItem *item : row) {
+            const QSize hint = item->sizeHint();
+            if (apply) {
+                const int top = m_alignBottom ? y + rowHeight - hint.height() : y;
+                item->setGeometry(QRect(QPoint(x, top), hint));
+            }
+            x += hint.width() + m_spacing;
+        }
+        total = y + rowHeight - area.y();
+        y += rowHeight + m_rowSpacing;
+        row.clear();
+        rowWidth = 0;
+        rowHeight = 0;
+    };
+    for (QLayoutItem *item : m_items) {
+        if (item->isEmpty())
+            continue;
+        const QSize hint = item->sizeHint();
+        const int needed = rowWidth + (row.isEmpty() ? 0 : m_spacing) + hint.width();
+        if (!row.isEmpty() && needed > area.width())
+            flush();
+        rowWidth += (row.isEmpty() ? 0 : m_spacing) + hint.width();
+        rowHeight = qMax(rowHeight, hint.height());
+        row.append(item);
+    }
+    flush();
+    return total + m.top() + m.bottom();
+}
+
+void clearLayoutLater(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        if (QLayout *inner = item->layout())
+            clearLayoutLater(inner);
+        delete item;
+    }
+}
+
+}  // namespace zavoriz

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QLayout>
+#include <QList>
+
+namespace zavoriz {
+
+// Lays its items out in a row that wraps onto further rows when the width runs out, with fixed
+// gaps between items and between rows; items of one row share its bottom edge when
+// `alignBottom` is set, else its top. UI thread.
+class FlowLayout final : public QLayout {
+public:
+    explicit FlowLayout(QWidget *parent = nullptr, int spacing = 8, int rowSpacing = 8, bool alignBottom = false);
+    ~FlowLayout() override;
+
+    void addItem(QLayoutItem *item) override;
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem *takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    QSize minimumSize() const override;
+    QSize sizeHint() const override;
+    void setGeometry(const QRect &rect) override;
+
+private:
+    int arrange(const QRect &rect, bool apply) const;
+
+    QList<QLayoutItem *> m_items;
+    int m_spacing;
+    int m_rowSpacing;
+    bool m_alignBottom;
+};
+
+// Empties a layout (nested layouts too). Its widgets are hidden and deleted later, since the
+// click that led to the rebuild may come from one of them.
+void clearLayoutLater(QLayout *layout);
+
+}  // namespace zavoriz

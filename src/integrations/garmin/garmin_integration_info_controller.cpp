@@ -1,0 +1,162 @@
+#include "integrations/garmin/garmin_integration_info_controller.h"
+
+#include "integrations/history_import_controller.h"
+#include "platform/file_dialogs.h"
+#include "utils/future_outcome.h"
+
+#include <QPromise>
+
+#include <memory>
+#include <stdexcept>
+
+namespace zavoriz {
+
+namespace {
+
+struct GarminSwitch {
+    const char *field;
+    const char *label;
+    bool on;
+    QList<GarminHistoryFileType> kinds;
+};
+
+const QList<GarminSwitch> &garminSwitches()
+{
+    static const QList<GarminSwitch> switches{
+        {"importTrainingSessions", "Training Session Data (.fit files)", true, {GarminHistoryFileType::TrainingSession}},
+        {"importDailyActivity", "Daily Activity Data", false,
+         {GarminHistoryFileType::DailyWellness, GarminHistoryFileType::DailyActivity}},
+        {"importHeartRateZones", "Heart Rate Zones", false, {GarminHistoryFileType::HeartRateZones}},
+        {"importPowerZones", "Power Zones", false, {GarminHistoryFileType::PowerZones}},
+        {"importSleepData", "Sleep Data", false, {GarminHistoryFileType::SleepData}},
+    };
+    return switches;
+}
+
+QList<HistoryImportSwitch> garminSwitchStates()
+{
+    QList<HistoryImportSwitch> states;
+    for (const GarminSwitch &s : garminSwitches())
+        states.append({QString::fromLatin1(s.field), QString::fromLatin1(s.label), s.on});
+    return states;
+}
+
+qint64 countOf(const HistoryImportCounts &counts, const char *kind)
+{
+    const auto it = counts.find(QString::fromLatin1(kind));
+    return it == counts.end() ? 0 : it->second;
+}
+
+}  // namespace
+
+GarminArchiveImport garminArchiveImportThrough(std::function<HistoryImportController *()> imports)
+{
+    return [imports](const QString &path, const QList<GarminHistoryFileType> &kinds, bool overrideExisting,
+                     ImportProgress onProgress) -> QFuture<HistoryImportCounts> {
+        auto promise = std::make_shared<QPromise<HistoryImportCounts>>();
+        promise->start();
+        HistoryImportController *controller = imports ? imports() : nullptr;
+        if (!controller || !controller->startGarminImport(path, kinds, overrideExisting)) {
+            promise->setException(std::make_exception_ptr(
+                std::runtime_error(controller ? "An import is already running" : "The history import is not available")));
+            promise->finish();
+            return promise->future();
+        }
+        auto progress = std::make_shared<QMetaObject::Connection>();
+        auto finished = std::make_shared<QMetaObject::Connection>();
+        *progress = QObject::connect(controller, &HistoryImportController::progressChanged, controller,
+                                     [controller, onProgress] {
+                                         if (onProgress)
+                                             onProgress(controller->progress());
+                                     });
+        *finished = QObject::connect(controller, &HistoryImportController::finished, controller,
+                                     [controller, promise, progress, finished] {
+                                         QObject::disconnect(*progress);
+                                         QObject::disconnect(*finished);
+                                         if (controller->error())
+                                             promise->setException(std::make_exception_ptr(
+                                                 std::runtime_error(controller->error()->toStdString())));
+                                         else
+                                             promise->addResult(controller->counts());
+                                         promise->finish();
+                                     });
+        return promise->future();
+    };
+}
+
+QString garminImportSummary(const HistoryImportCounts &counts)
+{
+    QStringList parts;
+    if (const qint64 sessions = countOf(counts, "trainingSession"); sessions > 0)
+        parts << QStringLiteral("Imported %1 training sessions").arg(sessions);
+    if (const qint64 daily = countOf(counts, "dailyActivity") + countOf(counts, "dailyWellness"); daily > 0)
+        parts << QStringLiteral("Imported %1 daily activity records").arg(daily);
+    if (countOf(counts, "heartRateZones") > 0)
+        parts << QStringLiteral("Updated heart rate zones");
+    if (countOf(counts, "powerZones") > 0)
+        parts << QStringLiteral("Updated power zones");
+    return parts.join(QStringLiteral(", "));
+}
+
+GarminIntegrationInfoController::GarminIntegrationInfoController(IntegrationPageServices services,
+                                                                 GarminArchiveImport import, QObject *parent)
+    : HistoryImportInfoController(AvailableIntegration::garmin(), std::move(services), garminSwitchStates(), parent),
+      m_import(std::move(import))
+{
+}
+
+QList<GarminHistoryFileType> GarminIntegrationInfoController::selectedKinds() const
+{
+    QList<GarminHistoryFileType> kinds;
+    for (qsizetype i = 0; i < garminSwitches().size(); ++i)
+        if (importSwitches().value(i).on)
+            kinds += garminSwitches()[i].kinds;
+    return kinds;
+}
+
+void GarminIntegrationInfoController::selectHistoryDataSource()
+{
+    FileDialogs *dialogs = services().fileDialogs ? services().fileDialogs() : nullptr;
+    if (!dialogs)
+        return;
+    const std::optional<QStringList> files =
+        dialogs->pickFiles(QStringLiteral("Select Garmin Export (Zip)"), {QStringLiteral("zip")}, false);
+    if (files && !files->isEmpty()) {
+        setHistoryDataPath(files->first());
+        return;
+    }
+    if (const std::optional<QString> folder = dialogs->chooseDirectory(QStringLiteral("Select Garmin Export Folder")))
+        setHistoryDataPath(*folder);
+}
+
+QFuture<void> GarminIntegrationInfoController::importHistoricalData()
+{
+    if (isImporting() || !mayStartImport(QStringLiteral("Please select a Garmin Connect export zip file or folder")))
+        return QtFuture::makeReadyFuture();
+    beginImport(QStringLiteral("Importing historical data from Garmin Connect export folder, this might take a while."));
+    QFuture<HistoryImportCounts> running;
+    try {
+        running = m_import ? m_import(*historyDataPath(), selectedKinds(), overrideExistingData(),
+                                      [this](double progress) { setImportProgress(progress); })
+                           : QtFuture::makeExceptionalFuture<HistoryImportCounts>(
+                                 std::make_exception_ptr(std::runtime_error("The history import is not available")));
+    } catch (...) {
+        running = QtFuture::makeExceptionalFuture<HistoryImportCounts>(std::current_exception());
+    }
+    return settle(running).then(this, [this](const Outcome<HistoryImportCounts> &outcome) {
+        if (!outcome.ok()) {
+            failImport(outcome.error);
+        } else {
+            const QString summary = garminImportSummary(*outcome.value);
+            setImportStatusMessage(summary);
+            if (summary.isEmpty())
+                toast(QStringLiteral("Import Complete"), QStringLiteral("Import completed with no new data found"),
+                      SnackbarType::Info);
+            else
+                toast(QStringLiteral("Import Complete"), summary, SnackbarType::Success);
+        }
+        endImport();
+    });
+}
+
+}  // namespace zavoriz

@@ -1,0 +1,51 @@
+#include "integrations/integrations_page_controller.h"
+
+#include "authentication/auth_notifier.h"
+#include "utils/logging/zavoriz_logger.h"
+
+namespace zavoriz {
+
+IntegrationsPageController::IntegrationsPageController(std::function<AuthNotifier *()> account, QObject *parent)
+    : QObject(parent), m_account(std::move(account))
+{
+}
+
+void IntegrationsPageController::onInit()
+{
+    checkZavorizProIntegrations();
+}
+
+QFuture<void> IntegrationsPageController::checkZavorizProIntegrations()
+{
+    AuthNotifier *account = m_account ? m_account() : nullptr;
+    if (!account) {
+        setActiveIntegrations({});
+        return QtFuture::makeReadyFuture();
+    }
+    return account->getActiveIntegrations().then(this, [this](QFuture<QList<IntegrationWithMethod>> links) {
+        try {
+            setActiveIntegrations(links.result());
+        } catch (...) {
+            getLogger(QStringLiteral("integrations")).warning(QStringLiteral("Failed to load the account's integrations"));
+            setActiveIntegrations({});
+        }
+    });
+}
+
+void IntegrationsPageController::setSelectedIntegration(const std::optional<AvailableIntegration> &entry)
+{
+    if (m_selected == entry)
+        return;
+    m_selected = entry;
+    emit selectedIntegrationChanged();
+}
+
+void IntegrationsPageController::setActiveIntegrations(const QList<IntegrationWithMethod> &links)
+{
+    if (m_active == links)
+        return;
+    m_active = links;
+    emit activeIntegrationsChanged();
+}
+
+}  // namespace zavoriz

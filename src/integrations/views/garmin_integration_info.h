@@ -1,0 +1,30 @@
+#pragma once
+
+#include "integrations/views/integration_page_parts.h"
+
+namespace zavoriz {
+
+class GarminIntegrationInfoController;
+class PageSection;
+
+// The Garmin Connect page: the connection, the manual synchronisation, the import of a Garmin
+// Connect export and the Garmin metric variables. It shows its controller's values only.
+class GarminIntegrationInfo final : public IntegrationInfoPage {
+    Q_OBJECT
+public:
+    GarminIntegrationInfo(GarminIntegrationInfoController &controller, std::function<void()> onClose,
+                          QWidget *parent = nullptr);
+
+protected:
+    void build(QVBoxLayout *column) override;
+
+private:
+    void webOAuthMethod(QVBoxLayout *column);
+    void importControl(QVBoxLayout *column);
+
+    GarminIntegrationInfoController &m_controller;
+    PageSection *m_connection = nullptr;
+    PageSection *m_import = nullptr;
+};
+
+}  // namespace zavoriz

@@ -1,0 +1,230 @@
+#include "integrations/views/integration_dialogs.h"
+
+#include "app/theme/theme_colors.h"
+#include "common_components/material_icons.h"
+#include "common_components/views/kit_paint.h"
+#include "common_components/views/kit_themed.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_dialog.h"
+#include "integrations/history_import_info_controller.h"
+#include "integrations/integration_info_controller.h"
+#include "integrations/views/integration_page_parts.h"
+#include "integrations/views/sync_range_editor.h"
+#include "utils/when_done.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace zavoriz {
+
+namespace {
+
+constexpr int dialogMaxWidth = 500;
+
+QLabel *errorLine(const QString &text, QWidget *parent)
+{
+    QLabel *label = pageText(text, TextStyle::SmallBody, PageTextTone::Error, parent);
+    label->setFont(textFont(TextStyle::SmallBody, 12));
+    return label;
+}
+
+}  // namespace
+
+QFuture<void> showManualSyncDialog(QWidget *context, IntegrationInfoController &controller, const QString &title,
+                                   const QString &text)
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    column->addWidget(pageText(text, TextStyle::MediumBody, PageTextTone::Normal, content));
+    auto *picker = new PageSection([&controller, content](QVBoxLayout *inner) {
+        auto *editor = new SyncRangeEditor(controller.dateRange(), [&controller](const auto &start, const auto &end) {
+            controller.setDateRange(syncRangeFromPick(start, end));
+        });
+        editor->setObjectName(QStringLiteral("syncRangeEditor"));
+        inner->addWidget(editor);
+    }, content);
+    QObject::connect(&controller, &IntegrationInfoController::dateRangeChanged, picker, &PageSection::rebuild);
+    column->addWidget(picker);
+
+    ZavorizDialogOptions options;
+    options.title = title;
+    options.maxWidth = dialogMaxWidth;
+    options.actions = {ZavorizDialogAction{QStringLiteral("Cancel"), std::nullopt, ZavorizDialogActionStyle::Cancel, {}},
+                       ZavorizDialogAction{QStringLiteral("Start Sync"), QVariant(true), ZavorizDialogActionStyle::Primary, {}}};
+    QFuture<ZavorizDialog::Result> closed = ZavorizDialog::show(content, context, options);
+    // The controller lives for the process; the synchronisation outlives the dialog and the page.
+    return closed.then(&controller, [&controller](const ZavorizDialog::Result &result) {
+        if (result && result->toBool())
+            logFailures(controller.startSync(controller.dateRange()),
+                        QStringLiteral("The manual sync of ") + controller.integration().displayName);
+    });
+}
+
+HistoryImportDialogTexts garminImportDialogTexts()
+{
+    return {QStringLiteral("Import Historical Garmin Connect Data"),
+            QStringLiteral("Select either a zip file or folder containing your Garmin Connect export data."),
+            QStringLiteral("No file or folder selected"),
+            QStringLiteral("Select Garmin Export (Zip or Folder)"),
+            QStringLiteral("Please select a Garmin Connect export zip file or folder"),
+            false,
+            8};
+}
+
+HistoryImportDialogTexts polarImportDialogTexts()
+{
+    return {QStringLiteral("Import Historical Polar Data"),
+            QStringLiteral("Select the directory containing your Polar export data files."),
+            QStringLiteral("No directory selected"),
+            QStringLiteral("Select Directory"),
+            QStringLiteral("Please select a directory with Polar export data"),
+            true,
+            0};
+}
+
+HistoryImportDialog::HistoryImportDialog(HistoryImportInfoController &controller, HistoryImportDialogTexts texts,
+                                         QWidget *parent)
+    : QWidget(parent), m_controller(controller), m_texts(std::move(texts)), m_formKey(controller.importFormKey())
+{
+    setObjectName(QStringLiteral("historyImportDialog"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 16, 16, 16);
+    m_body = new PageSection([this](QVBoxLayout *column) { fill(column); }, this);
+    outer->addWidget(m_body);
+    connect(&controller, &HistoryImportInfoController::importStateChanged, this, &HistoryImportDialog::render);
+}
+
+QFuture<void> HistoryImportDialog::show(QWidget *context, HistoryImportInfoController &controller,
+                                        HistoryImportDialogTexts texts)
+{
+    controller.beginImportDialog();
+    ZavorizDialogOptions options;
+    options.maxWidth = dialogMaxWidth;
+    return ZavorizDialog::show(new HistoryImportDialog(controller, std::move(texts)), context, options)
+        .then([](const ZavorizDialog::Result &) {});
+}
+
+void HistoryImportDialog::render()
+{
+    if (m_formKey != m_controller.importFormKey()) {
+        m_formKey = m_controller.importFormKey();
+        m_validated = false;
+    }
+    static_cast<PageSection *>(m_body)->rebuild();
+}
+
+void HistoryImportDialog::fill(QVBoxLayout *column)
+{
+    column->setSpacing(12);
+    HistoryImportInfoController &c = m_controller;
+    column->addWidget(pageText(m_texts.title, TextStyle::MediumTitle));
+    column->addWidget(pageText(m_texts.text, TextStyle::MediumBody));
+
+    // The source field.
+    auto *source = new QWidget;
+    auto *sourceColumn = new QVBoxLayout(source);
+    sourceColumn->setContentsMargins(0, 0, 0, 0);
+    sourceColumn->setSpacing(8);
+    auto *sourceRow = new QHBoxLayout;
+    sourceRow->setSpacing(8);
+    QLabel *path = pageText(c.historyDataPath().value_or(m_texts.noSource), TextStyle::SmallBody);
+    path->setWordWrap(false);
+    path->setObjectName(QStringLiteral("sourcePath"));
+    path->setToolTip(c.historyDataPath().value_or(QString()));
+    path->setMinimumWidth(40);
+    path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    const QString fullPath = c.historyDataPath().value_or(m_texts.noSource);
+    path->setText(QFontMetrics(path->font()).elidedText(fullPath, Qt::ElideMiddle, 380));
+    sourceRow->addWidget(path, 1);
+    const auto select = [this] { m_controller.selectHistoryDataSource(); };
+    if (m_texts.selectBesideSource) {
+        auto *button = new ZavorizOutlinedIconButton(materialIcon("folder_open"), m_texts.selectLabel, select);
+        button->setObjectName(QStringLiteral("selectSource"));
+        sourceRow->addWidget(button);
+        sourceColumn->addLayout(sourceRow);
+    } else {
+        sourceColumn->addLayout(sourceRow);
+        auto *button = new ZavorizOutlinedButton(m_texts.selectLabel, select);
+        button->setObjectName(QStringLiteral("selectSource"));
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        sourceColumn->addWidget(button);
+    }
+    if (m_validated && !c.historyDataPath())
+        sourceColumn->addWidget(errorLine(m_texts.sourceMissing, source));
+    column->addWidget(source);
+
+    column->addWidget(pageText(QStringLiteral("Select data types to import:"), TextStyle::MediumBody));
+    auto *switches = new QWidget;
+    auto *switchColumn = new QVBoxLayout(switches);
+    switchColumn->setContentsMargins(0, 0, 0, 0);
+    switchColumn->setSpacing(m_texts.switchSpacing);
+    for (int i = 0; i < c.importSwitches().size(); ++i) {
+        const HistoryImportSwitch &s = c.importSwitches()[i];
+        auto *box = new ZavorizCheckbox(s.on, [this, i](bool on) { m_controller.setImportSwitch(i, on); }, s.label);
+        box->setObjectName(s.field);
+        switchColumn->addWidget(box);
+    }
+    if (!c.hasSelectedKind())
+        switchColumn->addWidget(errorLine(QStringLiteral("Please select at least one data type"), switches));
+    column->addWidget(switches);
+
+    auto *override = new ZavorizCheckbox(c.overrideExistingData(), [this](bool on) { m_controller.setOverrideExistingData(on); },
+                                         QStringLiteral("Override existing data"));
+    override->setObjectName(QStringLiteral("overrideExistingData"));
+    column->addWidget(override);
+    column->addWidget(pageText(QStringLiteral("Date range for imported data:"), TextStyle::MediumBody));
+    auto *allDates = new ZavorizCheckbox(c.importAllDates(), [this](bool on) { m_controller.setImportAllDates(on); },
+                                         QStringLiteral("Import all available dates"));
+    allDates->setObjectName(QStringLiteral("importAllDates"));
+    column->addWidget(allDates);
+    if (!c.importAllDates()) {
+        auto *editor = new SyncRangeEditor(c.importDateRange(), [this](const auto &start, const auto &end) {
+            m_controller.setImportDateRange(syncRangeFromPick(start, end));
+        });
+        editor->setObjectName(QStringLiteral("importRangeEditor"));
+        column->addWidget(editor);
+    }
+
+    if (c.isImporting()) {
+        addImportProgress(column, c.importStatusMessage(), c.importProgress());
+    }
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    auto *cancel = new ZavorizOutlinedButton(QStringLiteral("Cancel"), [this] { close(); });
+    cancel->setObjectName(QStringLiteral("cancelImport"));
+    buttons->addWidget(cancel);
+    auto *start = new ZavorizButton(c.isImporting() ? QStringLiteral("Importing...") : QStringLiteral("Start Import"),
+                                    [this] { startImport(); });
+    start->setObjectName(QStringLiteral("startImport"));
+    start->setEnabledFlag(!c.isImporting() && c.isFormValid());
+    buttons->addWidget(start);
+    column->addLayout(buttons);
+}
+
+void HistoryImportDialog::startImport()
+{
+    m_validated = true;
+    if (!m_controller.isFormValid()) {
+        render();
+        return;
+    }
+    logFailures(m_controller.importHistoricalData(),
+                QStringLiteral("The history import of ") + m_controller.integration().displayName);
+}
+
+void HistoryImportDialog::close()
+{
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *dialog = qobject_cast<ZavorizDialog *>(w)) {
+            dialog->dismiss();
+            return;
+        }
+}
+
+}  // namespace zavoriz

@@ -1,0 +1,326 @@
+// The graph card with its toolbar, under a host that stores each change and rebuilds the card
+// as the metrics explorer does.
+
+#include "app/theme/views/application_theme.h"
+#include "common_components/graph/graph_editor_rules.h"
+#include "common_components/graph/graph_with_control_buttons_controller.h"
+#include "common_components/graph/views/data_graph_with_control_buttons.h"
+#include "common_components/graph/views/graph_variable_list.h"
+#include "common_components/popover_controller.h"
+#include "common_components/views/ios_settings.h"
+#include "common_components/views/zavoriz_button.h"
+#include "platform/preferences_store.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace zavoriz {
+namespace {
+
+using T = ToolbarControl;
+
+struct ToolbarCase {
+    const char *name;
+    BaseGraphType type;
+    GraphXAxisType axis;
+    bool hasTimeRange;
+    bool canAdd;
+    std::vector<ToolbarControl> expected;
+};
+class ToolbarRules : public ::testing::TestWithParam<ToolbarCase> {};
+
+TEST_P(ToolbarRules, ShowTheGraphTypesControls)
+{
+    const ToolbarCase &c = GetParam();
+    EXPECT_EQ(shownToolbarControls({c.type, c.axis, c.hasTimeRange, c.canAdd}), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Graphs, ToolbarRules,
+    ::testing::Values(
+        ToolbarCase{"basic_by_date", BaseGraphType::Basic, GraphXAxisType::Date, false, true,
+                    {T::GraphType, T::XAxisType, T::YAxisFromZero, T::PeriodOverPeriod, T::ShowLegend, T::ShowMissingPoints,
+                     T::AddToDashboard, T::Correlations, T::CopyGraph, T::FullScreen, T::RemoveGraph, T::Filters, T::UseTimeRange}},
+        ToolbarCase{"basic_by_category", BaseGraphType::Basic, GraphXAxisType::Category, true, false,
+                    {T::GraphType, T::XAxisType, T::Category, T::YAxisFromZero, T::ShowLegend, T::Correlations, T::CopyGraph,
+                     T::FullScreen, T::RemoveGraph, T::Filters, T::ClearTimeRange}},
+        ToolbarCase{"scatter", BaseGraphType::Scatter, GraphXAxisType::Category, false, false,
+                    {T::GraphType, T::ShowLegend, T::Correlations, T::CopyGraph, T::FullScreen, T::RemoveGraph, T::Filters,
+                     T::UseTimeRange}},
+        ToolbarCase{"stacked_bar", BaseGraphType::StackedBar, GraphXAxisType::Week, false, false,
+                    {T::GraphType, T::XAxisType, T::YAxisFromZero, T::StackedColumn, T::ShowLegend, T::Correlations, T::CopyGraph,
+                     T::FullScreen, T::RemoveGraph, T::Filters, T::UseTimeRange}},
+        ToolbarCase{"range", BaseGraphType::Range, GraphXAxisType::Date, false, false,
+                    {T::GraphType, T::XAxisType, T::ShowLegend, T::Correlations, T::CopyGraph, T::FullScreen, T::RemoveGraph,
+                     T::Filters, T::UseTimeRange}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ToolbarRules, PolarGraphsOfferTheCategoryAxisAlone)
+{
+    EXPECT_EQ(offeredXAxisTypes(GraphCoordinatesType::Polar), std::vector<GraphXAxisType>{GraphXAxisType::Category});
+    EXPECT_EQ(offeredXAxisTypes(GraphCoordinatesType::Box).size(), 7u);
+    EXPECT_EQ(offeredGraphTypes().size(), 6u);   // never range
+}
+
+class GraphCardTest : public ::testing::Test {
+protected:
+    void SetUp() override { applyApplicationTheme(true); }
+
+    DataGraphWithControlButtons *make(GraphConfiguration configuration, std::vector<ZavorizVariableWithData> data = {},
+                                      int width = 1300)
+    {
+        stored = configuration;
+        m_data = std::move(data);
+        controller = std::make_unique<GraphWithControlButtonsController>(configuration.filters, store);
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(width, 900);
+        auto *layout = new QVBoxLayout(m_window.get());
+        card = new DataGraphWithControlButtons(inputs(), *controller);
+        layout->addWidget(card);
+        layout->addStretch(1);
+        m_window->show();
+        refreshKitControls(m_window.get());
+        QApplication::processEvents();
+        return card;
+    }
+
+    DataGraphWithControlButtons::Inputs inputs()
+    {
+        DataGraphWithControlButtons::Inputs in;
+        in.configuration = stored;
+        in.variables = stored.variables;
+        in.data = m_data;
+        in.onGraphConfigurationChanged = [this](const GraphConfiguration &next) {
+            configurations.push_back(next);
+            if (next.id == stored.id) {
+                stored = next;
+                rebuild();
+            }
+        };
+        in.onVariablesChanged = [this](const std::vector<ZavorizVariable> &next) {
+            stored = stored.copyWith({.variables = next});
+            ++variableHandUps;
+            rebuild();
+        };
+        in.onGraphSpecificFiltersChanged = [this](const ZavorizFilters &filters) {
+            stored = stored.copyWith({.filters = filters});
+            rebuild();
+        };
+        in.onGraphSpecificTimeRangeChanged = [this](const ZavorizWidgetTimeRange &range) {
+            stored = stored.copyWith({.datetimerange = range});
+            rebuild();
+        };
+        return in;
+    }
+
+    void rebuild() { card->setInputs(inputs()); }
+
+    static GraphConfiguration graph(int metrics)
+    {
+        GraphConfiguration g;
+        g.id = "[#0000a]";
+        g.position = 2;
+        for (int i = 0; i < metrics; ++i) {
+            ZavorizVariable v;
+            v.key = QStringLiteral("[#0001%1]").arg(i);
+            v.variable = i == 0 ? "training.distance" : "sleep.duration";
+            v.color = 0xFF2266AAu + quint32(i) * 0x3300u;
+            v.position = i;
+            v.stackedColumn = QString();
+            g.variables.push_back(v);
+        }
+        return g;
+    }
+
+    QTemporaryDir dir;
+    QSettingsPreferencesStore store{dir.filePath("prefs.ini")};
+    std::unique_ptr<GraphWithControlButtonsController> controller;
+    std::unique_ptr<QWidget> m_window;
+    DataGraphWithControlButtons *card = nullptr;
+    GraphConfiguration stored;
+    std::vector<ZavorizVariableWithData> m_data;
+    std::vector<GraphConfiguration> configurations;
+    int variableHandUps = 0;
+};
+
+TEST_F(GraphCardTest, ScatterSetsTheCategoryAxisAndHidesTheAxisControls)
+{
+    make(graph(2));
+    card->chooseGraphType(BaseGraphType::Scatter);
+    EXPECT_EQ(stored.baseGraphType, BaseGraphType::Scatter);
+    EXPECT_EQ(stored.xAxisType, GraphXAxisType::Category);
+    EXPECT_EQ(card->toolbarControl(ToolbarControl::XAxisType), nullptr);
+    EXPECT_EQ(card->toolbarControl(ToolbarControl::Category), nullptr);
+    card->chooseGraphType(BaseGraphType::Basic);
+    EXPECT_NE(card->toolbarControl(ToolbarControl::Category), nullptr);
+    EXPECT_EQ(card->toolbarControl(ToolbarControl::PeriodOverPeriod), nullptr);
+    EXPECT_EQ(card->toolbarControl(ToolbarControl::ShowMissingPoints), nullptr);
+    QApplication::processEvents();
+}
+
+TEST_F(GraphCardTest, NoneAsStackedColumnReachesTheGraphAndEveryMetric)
+{
+    GraphConfiguration g = graph(2);
+    g.baseGraphType = BaseGraphType::StackedBar;
+    make(g);
+    card->chooseStackedColumn("none");
+    EXPECT_EQ(stored.stackedColumn, QString("none"));
+    for (const ZavorizVariable &v : stored.variables)
+        EXPECT_EQ(v.stackedColumn, QString("none"));
+}
+
+TEST_F(GraphCardTest, CopyGraphGivesTheNextPositionAndANewId)
+{
+    make(graph(2));
+    card->copyGraph();
+    ASSERT_EQ(configurations.size(), 1u);
+    const GraphConfiguration &copy = configurations[0];
+    EXPECT_EQ(copy.position, 3);
+    EXPECT_NE(copy.id, "[#0000a]");
+    EXPECT_TRUE(QRegularExpression("^\\[#[0-9a-f]{5}\\]$").match(copy.id).hasMatch());
+    EXPECT_EQ(variableKeys(copy.variables), variableKeys(graph(2).variables));
+}
+
+TEST_F(GraphCardTest, AddMetricOpensAClosedListAndMovesStopAtTheEnds)
+{
+    make(graph(2));
+    controller->toggleVariableList();
+    ASSERT_FALSE(controller->isVariableListExpanded());
+    card->addMetric();
+    EXPECT_TRUE(controller->isVariableListExpanded());
+    ASSERT_EQ(stored.variables.size(), 3u);
+    const ZavorizVariable &added = stored.variables[2];
+    EXPECT_EQ(added.position, 2);
+    EXPECT_EQ(added.type, GraphType::Line);
+    EXPECT_EQ(added.calculationType, CalculationType::Average);
+    EXPECT_TRUE(added.showAverage && added.showMin && added.showMax);
+    EXPECT_FALSE(variableKeys(graph(2).variables).contains(added.key));
+    const int before = variableHandUps;
+    card->moveMetric(stored.variables.front(), true);
+    card->moveMetric(stored.variables.back(), false);
+    EXPECT_EQ(variableHandUps, before);
+    card->moveMetric(stored.variables[1], true);
+    EXPECT_EQ(stored.variables[0].key, graph(2).variables[1].key);
+    QApplication::processEvents();
+}
+
+TEST_F(GraphCardTest, ARangeGraphsNewMetricHasTwoRangeMetrics)
+{
+    GraphConfiguration g = graph(0);
+    g.baseGraphType = BaseGraphType::Range;
+    make(g);
+    card->addMetric();
+    ASSERT_EQ(stored.variables.size(), 1u);
+    ASSERT_EQ(stored.variables[0].rangeVariables.size(), 2u);
+    EXPECT_NE(stored.variables[0].rangeVariables[0].key, stored.variables[0].rangeVariables[1].key);
+    EXPECT_EQ(stored.variables[0].rangeVariables[1].position, 0);
+    EXPECT_EQ(stored.variables[0].rangeVariables[1].type, GraphType::Range);
+}
+
+TEST_F(GraphCardTest, CorrelationsNeedTwoMetrics)
+{
+    make(graph(1));
+    card->toggleCorrelations();
+    EXPECT_TRUE(configurations.empty());
+    make(graph(2));
+    card->toggleCorrelations();
+    ASSERT_EQ(configurations.size(), 1u);
+    EXPECT_TRUE(stored.showCorrelations);
+    EXPECT_EQ(stored.correlationMode, CorrelationMode::Heatmap);
+}
+
+TEST_F(GraphCardTest, GraphSpecificTimeRangeWithoutAPageRangeIsTheLastThirtyDays)
+{
+    make(graph(1));
+    card->useGraphSpecificTimeRange();
+    ASSERT_TRUE(stored.datetimerange);
+    EXPECT_EQ(stored.datetimerange->quickSelection, ZavorizWidgetTimeRangeQuickSelection::Custom);
+    EXPECT_NEAR(double(stored.datetimerange->start->secsTo(*stored.datetimerange->end)), 2592000.0, 1.0);
+    EXPECT_NE(card->toolbarControl(ToolbarControl::ClearTimeRange), nullptr);
+}
+
+TEST_F(GraphCardTest, WithoutDataThePlaceholderShows)
+{
+    make(graph(1));
+    EXPECT_FALSE(card->isShowingGraph());
+    auto *text = card->findChild<QLabel *>("graphPlaceholder");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), "No metrics to display. Select a timerange and metrics to display graph.");
+}
+
+TEST_F(GraphCardTest, RemovingTheLastFilterChipHandsUpAnEmptyList)
+{
+    GraphConfiguration g = graph(1);
+    g.filters = {ZavorizFilter("training.type", QuerableItemFilterComparison::Equal, {Value(QStringLiteral("running"))}, "f1")};
+    make(g);
+    QList<ZavorizFilterChip *> chips;
+    for (ZavorizFilterChip *chip : card->findChildren<ZavorizFilterChip *>()) {
+        if (chip->isVisible())
+            chips << chip;
+    }
+    ASSERT_EQ(chips.size(), 1);
+    chips[0]->removeButton()->click();
+    EXPECT_TRUE(stored.filters.empty());
+    QApplication::processEvents();
+}
+
+TEST_F(GraphCardTest, ApplyHandsUpTheWorkingFiltersAndCloseKeepsThem)
+{
+    make(graph(1));
+    const ZavorizFilters working{ZavorizFilter("sleep.type", QuerableItemFilterComparison::Equal, {Value(QStringLiteral("nap"))}, "f2")};
+    card->filterPopover().show();
+    controller->onFiltersChanged(working);
+    card->filterPopover().hide();
+    EXPECT_TRUE(stored.filters.empty());
+    card->filterPopover().show();
+    EXPECT_EQ(controller->filters().size(), 1u);
+    card->applyFilters();
+    EXPECT_EQ(stored.filters.size(), 1u);
+    EXPECT_FALSE(card->filterPopover().isOpen());
+}
+
+TEST_F(GraphCardTest, MobileFormGroupsTheSettingsUnderTheGraph)
+{
+    GraphConfiguration g = graph(0);
+    g.baseGraphType = BaseGraphType::Scatter;
+    make(g, {}, 420);
+    EXPECT_TRUE(card->isMobileLayout());
+    EXPECT_EQ(card->metricsTitle(), "Metrics (0)");
+    QList<IosSettingsSection *> sections = card->mobileSections()->findChildren<IosSettingsSection *>();
+    ASSERT_EQ(sections.size(), 4);
+    EXPECT_EQ(sections[0]->shownHeader(), "GRAPH TYPE");
+    EXPECT_EQ(sections[0]->findChildren<IosFormRow *>().size(), 1);
+    EXPECT_EQ(sections[2]->findChildren<IosFormRow *>().size(), 4);   // no "Add to dashboard" without a handler
+    EXPECT_NE(card->findChild<QLabel *>("graphPlaceholder"), nullptr);
+    for (bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        make(graph(2), {}, 420);
+        QApplication::processEvents();
+        EXPECT_FALSE(testing::saveScreenshot(*m_window, QStringLiteral("graph_editors_graph_card_mobile_%1").arg(dark ? "dark" : "light")).isEmpty());
+    }
+}
+
+TEST_F(GraphCardTest, Screenshots)
+{
+    for (bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        GraphConfiguration g = graph(2);
+        g.filters = {ZavorizFilter("training.type", QuerableItemFilterComparison::Equal, {Value(QStringLiteral("running"))}, "f1")};
+        make(g);
+        const QString theme = dark ? "dark" : "light";
+        EXPECT_FALSE(testing::saveScreenshot(*m_window, "graph_editors_graph_card_" + theme).isEmpty());
+        card->filterPopover().show();
+        QApplication::processEvents();
+        EXPECT_FALSE(testing::saveScreenshot(*m_window, "graph_editors_filter_popover_" + theme).isEmpty());
+        card->filterPopover().hide();
+    }
+}
+
+}  // namespace
+}  // namespace zavoriz

@@ -1,0 +1,80 @@
+#include "common_components/graph/graph_with_control_buttons_controller.h"
+#include "platform/preferences_store.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace zavoriz {
+namespace {
+
+class ToolbarControllerTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QSettingsPreferencesStore store{dir.filePath("prefs.ini")};
+};
+
+TEST_F(ToolbarControllerTest, ClosingOneCardsListMakesLaterCardsStartClosed)
+{
+    GraphWithControlButtonsController first({}, store);
+    EXPECT_TRUE(first.isVariableListExpanded());
+    first.toggleVariableList();
+    EXPECT_FALSE(first.isVariableListExpanded());
+    EXPECT_EQ(store.string("variable_list_expanded"), QString("false"));
+    GraphWithControlButtonsController other({}, store);
+    EXPECT_FALSE(other.isVariableListExpanded());
+    other.toggleVariableList();
+    EXPECT_TRUE(GraphWithControlButtonsController({}, store).isVariableListExpanded());
+}
+
+TEST_F(ToolbarControllerTest, AnUnreadableStoredFlagKeepsTheListOpen)
+{
+    store.setString("variable_list_expanded", "maybe");
+    EXPECT_TRUE(GraphWithControlButtonsController({}, store).isVariableListExpanded());
+}
+
+TEST_F(ToolbarControllerTest, CorrelationsNeedTwoVariableStrings)
+{
+    EXPECT_FALSE(GraphWithControlButtonsController::canShowCorrelations({"a"}));
+    EXPECT_TRUE(GraphWithControlButtonsController::canShowCorrelations({"a", "a"}));
+}
+
+TEST_F(ToolbarControllerTest, TurningCorrelationsOffEmptiesTheSelection)
+{
+    GraphWithControlButtonsController controller({}, store);
+    GraphConfiguration configuration;
+    configuration.showCorrelations = false;
+    configuration.selectedCorrelationMetrics = {"a", "b"};
+    controller.initializeCorrelationState(configuration);
+    EXPECT_EQ(controller.correlationMode(), CorrelationMode::None);
+    EXPECT_EQ(controller.selectedCorrelationMetrics(), (QStringList{"a", "b"}));
+    controller.toggleCorrelations();
+    EXPECT_EQ(controller.correlationMode(), CorrelationMode::Heatmap);
+    controller.toggleCorrelations();
+    EXPECT_TRUE(controller.selectedCorrelationMetrics().isEmpty());
+    controller.toggleCorrelations();
+    const auto state = controller.getCorrelationState();
+    EXPECT_TRUE(state.showCorrelations);
+    EXPECT_EQ(state.correlationMode, CorrelationMode::Heatmap);
+    EXPECT_TRUE(state.selectedCorrelationMetrics.isEmpty());
+}
+
+TEST_F(ToolbarControllerTest, AStoredTwoMetricModeIsKeptAndRepeatsSignalNothing)
+{
+    GraphWithControlButtonsController controller({}, store);
+    QSignalSpy spy(&controller, &GraphWithControlButtonsController::correlationChanged);
+    GraphConfiguration configuration;
+    configuration.showCorrelations = true;
+    configuration.correlationMode = CorrelationMode::TwoMetric;
+    controller.initializeCorrelationState(configuration);
+    EXPECT_EQ(controller.correlationMode(), CorrelationMode::TwoMetric);
+    controller.initializeCorrelationState(configuration);
+    EXPECT_EQ(spy.count(), 1);
+    configuration.correlationMode = CorrelationMode::None;
+    controller.initializeCorrelationState(configuration);
+    EXPECT_EQ(controller.correlationMode(), CorrelationMode::Heatmap);
+}
+
+}  // namespace
+}  // namespace zavoriz

@@ -1,0 +1,246 @@
+#include "integrations/pages/integration_pages_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace zavoriz;
+using namespace zavoriz::testing;
+
+namespace {
+
+class HistoryImport : public ::testing::Test {
+protected:
+    IntegrationPagesWorld world;
+    GarminIntegrationInfoController garmin{world.services(), world.garminImport()};
+    PolarIntegrationInfoController polar{world.services(), world.polarImport()};
+
+    std::vector<QString> toastTexts() const
+    {
+        std::vector<QString> texts;
+        for (const Toast &t : world.toasts)
+            texts.push_back(t.title + " / " + t.message);
+        return texts;
+    }
+};
+
+struct FormCase {
+    const char *name;
+    bool withSource;
+    qint64 rangeSeconds;   // end minus start
+    bool allDates;
+    bool anyKind;
+    bool valid;
+};
+
+class FormValidity : public HistoryImport, public ::testing::WithParamInterface<FormCase> {};
+
+}  // namespace
+
+TEST_P(FormValidity, NeedsASourceAnOrderedRangeAndOneKind)
+{
+    const FormCase &c = GetParam();
+    for (HistoryImportInfoController *controller : {static_cast<HistoryImportInfoController *>(&garmin),
+                                                    static_cast<HistoryImportInfoController *>(&polar)}) {
+        if (c.withSource)
+            controller->setHistoryDataPath(QStringLiteral("/exports/archive"));
+        const QDateTime start(QDate(2024, 3, 1), QTime(8, 0));
+        controller->setImportDateRange({start, start.addSecs(c.rangeSeconds)});
+        controller->setImportAllDates(c.allDates);
+        for (int i = 0; i < controller->importSwitches().size(); ++i)
+            controller->setImportSwitch(i, c.anyKind && i == controller->importSwitches().size() - 1);
+        EXPECT_EQ(controller->isFormValid(), c.valid) << controller->integration().name.toStdString();
+        EXPECT_EQ(controller->hasSelectedKind(), c.anyKind);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FormValidity,
+                         ::testing::Values(FormCase{"complete", true, 3600, false, true, true},
+                                           FormCase{"no_source", false, 3600, false, true, false},
+                                           FormCase{"start_equals_end", true, 0, false, true, false},
+                                           FormCase{"start_after_end", true, -3600, false, true, false},
+                                           FormCase{"equal_but_all_dates", true, 0, true, true, true},
+                                           FormCase{"no_kind", true, 3600, false, false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(HistoryImport, DefaultsAreTheDialogsFirstChoices)
+{
+    QStringList garminOn;
+    for (const HistoryImportSwitch &s : garmin.importSwitches())
+        if (s.on)
+            garminOn << s.field;
+    EXPECT_EQ(garminOn, QStringList{"importTrainingSessions"});
+    EXPECT_EQ(garmin.importSwitches().size(), 5);
+    for (const HistoryImportSwitch &s : polar.importSwitches())
+        EXPECT_TRUE(s.on) << s.field.toStdString();
+    EXPECT_FALSE(garmin.overrideExistingData());
+    EXPECT_FALSE(garmin.importAllDates());
+    EXPECT_FALSE(garmin.historyDataPath().has_value());
+    EXPECT_EQ(garmin.importDateRange().start.secsTo(garmin.importDateRange().end), 365LL * 24 * 3600);
+}
+
+TEST_F(HistoryImport, GarminDailyActivityHandsTwoKindsAndTheirCountsAddUp)
+{
+    garmin.setHistoryDataPath(QStringLiteral("/exports/garmin.zip"));
+    garmin.setImportSwitch(1, true);   // "Daily Activity Data"
+    garmin.setOverrideExistingData(true);
+    auto done = garmin.importHistoricalData();
+    ASSERT_EQ(world.importer.calls.size(), 1u);
+    const FakeImporter::Call &call = world.importer.calls[0];
+    EXPECT_EQ(call.path, "/exports/garmin.zip");
+    EXPECT_EQ(call.kinds, (QStringList{"trainingSession", "dailyWellness", "dailyActivity"}));
+    EXPECT_TRUE(call.overrideExisting);
+    EXPECT_TRUE(garmin.isImporting());
+    EXPECT_EQ(garmin.importStatusMessage(), "Importing...");
+
+    world.importer.progress(0.25);
+    EXPECT_DOUBLE_EQ(garmin.importProgress(), 0.25);
+    world.importer.progress(0.75);
+    EXPECT_DOUBLE_EQ(garmin.importProgress(), 0.75);   // shares, not increments
+    world.importer.succeed({{"trainingSession", 3}, {"dailyActivity", 2}, {"dailyWellness", 1}});
+    waitFor(done);
+
+    EXPECT_FALSE(garmin.isImporting());
+    EXPECT_EQ(garmin.importStatusMessage(), "Imported 3 training sessions, Imported 3 daily activity records");
+    EXPECT_EQ(toastTexts(),
+              (std::vector<QString>{"Import Started / Importing historical data from Garmin Connect export folder, this "
+                                    "might take a while.",
+                                    "Import Complete / Imported 3 training sessions, Imported 3 daily activity records"}));
+    EXPECT_EQ(world.toasts.back().type, SnackbarType::Success);
+}
+
+TEST(GarminImportSummary, NamesEachKindAboveZero)
+{
+    EXPECT_EQ(garminImportSummary({}), "");
+    EXPECT_EQ(garminImportSummary({{"trainingSession", 0}, {"sleepData", 9}}), "");
+    EXPECT_EQ(garminImportSummary({{"heartRateZones", 1}, {"powerZones", 2}}), "Updated heart rate zones, Updated power zones");
+    EXPECT_EQ(garminImportSummary({{"dailyWellness", 4}}), "Imported 4 daily activity records");
+}
+
+TEST_F(HistoryImport, GarminImportWithNothingNewAndAFailedImport)
+{
+    garmin.setHistoryDataPath(QStringLiteral("/exports/garmin"));
+    auto done = garmin.importHistoricalData();
+    world.importer.succeed({{"sleepData", 4}});
+    waitFor(done);
+    EXPECT_EQ(world.toasts.back().message, "Import completed with no new data found");
+    EXPECT_EQ(world.toasts.back().type, SnackbarType::Info);
+    EXPECT_EQ(garmin.importStatusMessage(), "");
+
+    done = garmin.importHistoricalData();
+    EXPECT_DOUBLE_EQ(garmin.importProgress(), 0.0);
+    world.importer.fail("The archive is damaged");
+    waitFor(done);
+    EXPECT_FALSE(garmin.isImporting());
+    EXPECT_EQ(garmin.importStatusMessage(), "Import failed: The archive is damaged");
+    EXPECT_EQ(world.toasts.back().title, "Import Failed");
+    EXPECT_EQ(world.toasts.back().message, "Error importing data: The archive is damaged");
+}
+
+TEST_F(HistoryImport, WithoutSourceOrKindNothingStarts)
+{
+    waitFor(garmin.importHistoricalData());
+    EXPECT_EQ(garmin.importError(), HistoryImportError::NoFileSelected);
+    EXPECT_EQ(toastTexts(), std::vector<QString>{"Error / Please select a Garmin Connect export zip file or folder"});
+    waitFor(polar.importHistoricalData());
+    EXPECT_EQ(world.toasts.back().message, "Please select a directory with Polar export data");
+
+    polar.setHistoryDataPath(QStringLiteral("/exports/polar"));
+    for (int i = 0; i < 4; ++i)
+        polar.setImportSwitch(i, false);
+    waitFor(polar.importHistoricalData());
+    EXPECT_EQ(world.toasts.back().message, "Please select at least one data type to import");
+    EXPECT_TRUE(world.importer.calls.empty());
+    EXPECT_FALSE(polar.isImporting());
+
+    // Opening the dialog clears the error and renews the form.
+    const quint64 key = garmin.importFormKey();
+    garmin.beginImportDialog();
+    EXPECT_FALSE(garmin.importError().has_value());
+    EXPECT_NE(garmin.importFormKey(), key);
+}
+
+TEST_F(HistoryImport, GarminSourceFallsBackToAFolderAndACancelKeepsTheOldOne)
+{
+    world.dialogs.files = {QStringList{"/exports/first.zip"}};
+    garmin.selectHistoryDataSource();
+    EXPECT_EQ(garmin.historyDataPath(), "/exports/first.zip");
+    EXPECT_EQ(world.dialogs.askedExtensions.back(), QStringList{"zip"});
+    EXPECT_FALSE(world.dialogs.askedMultiple.back());
+    EXPECT_EQ(world.dialogs.folderCalls, 0);
+
+    world.dialogs.folders = {QStringLiteral("/exports/unpacked")};
+    garmin.selectHistoryDataSource();   // the file dialog is cancelled
+    EXPECT_EQ(garmin.historyDataPath(), "/exports/unpacked");
+    EXPECT_EQ(world.dialogs.folderCalls, 1);
+
+    garmin.selectHistoryDataSource();   // both cancelled
+    EXPECT_EQ(garmin.historyDataPath(), "/exports/unpacked");
+    EXPECT_EQ(world.dialogs.folderCalls, 2);
+
+    polar.selectHistoryDataDirectory();
+    EXPECT_FALSE(polar.historyDataPath().has_value());
+    EXPECT_EQ(world.dialogs.askedExtensions.size(), 3u);   // Polar asks only for a folder
+}
+
+TEST_F(HistoryImport, PolarSleepBringsHeartRateAndTheRangeUnlessAllDates)
+{
+    polar.setHistoryDataPath(QStringLiteral("/exports/polar"));
+    polar.setImportSwitch(2, false);   // "24/7 Heart Rate Data"
+    const QDateTime start(QDate(2023, 1, 1), QTime(0, 0));
+    const QDateTime end(QDate(2023, 6, 1), QTime(0, 0));
+    polar.setImportDateRange({start, end});
+    auto done = polar.importHistoricalData();
+    ASSERT_EQ(world.importer.calls.size(), 1u);
+    EXPECT_EQ(world.importer.calls[0].kinds,
+              (QStringList{"activity", "trainingSession", "sleepResult", "sleepScore", "hr247"}));
+    EXPECT_EQ(world.importer.calls[0].start, start);
+    EXPECT_EQ(world.importer.calls[0].end, end);
+    world.importer.progress(0.25);
+    world.importer.progress(0.25);
+    EXPECT_DOUBLE_EQ(polar.importProgress(), 0.5);   // increments add up
+    world.importer.succeed({{"sleepResult", 2}, {"hr247", 0}});
+    waitFor(done);
+    EXPECT_EQ(polar.importStatusMessage(), "2 sleep records");
+
+    polar.setImportAllDates(true);
+    done = polar.importHistoricalData();
+    EXPECT_FALSE(world.importer.calls[1].start.has_value());
+    EXPECT_FALSE(world.importer.calls[1].end.has_value());
+    world.importer.succeed({});
+    waitFor(done);
+}
+
+struct PolarSummaryCase {
+    const char *name;
+    HistoryImportCounts counts;
+    std::optional<QString> summary;
+    const char *toast;
+};
+
+class PolarSummary : public HistoryImport, public ::testing::WithParamInterface<PolarSummaryCase> {};
+
+TEST_P(PolarSummary, ReadsTheFourCounts)
+{
+    const PolarSummaryCase &c = GetParam();
+    EXPECT_EQ(polarImportSummary(c.counts), c.summary);
+    polar.setHistoryDataPath(QStringLiteral("/exports/polar"));
+    auto done = polar.importHistoricalData();
+    world.importer.succeed(c.counts);
+    waitFor(done);
+    EXPECT_EQ(world.toasts.back().title, "Import Complete");
+    EXPECT_EQ(world.toasts.back().message, QString::fromUtf8(c.toast));
+    // With no key the status line keeps "Importing..."; otherwise it shows the summary.
+    EXPECT_EQ(polar.importStatusMessage(), c.summary.value_or(QStringLiteral("Importing...")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PolarSummary,
+    ::testing::Values(
+        PolarSummaryCase{"sleep_only", {{"sleepResult", 2}}, QString("2 sleep records"), "2 sleep records"},
+        PolarSummaryCase{"all_four",
+                         {{"trainingSession", 5}, {"sleepResult", 2}, {"activity", 7}, {"hr247", 30}},
+                         QString("Imported 5 training sessions, 2 sleep records, 7 activity records, 30 heart rate records"),
+                         "Imported 5 training sessions, 2 sleep records, 7 activity records, 30 heart rate records"},
+        PolarSummaryCase{"zero_counts", {{"trainingSession", 0}, {"activity", 0}}, QString(""),
+                         "Import completed successfully"},
+        PolarSummaryCase{"no_keys", {{"nightlyRecovery", 3}}, std::nullopt, "Import completed with no new data found"}),
+    [](const auto &info) { return std::string(info.param.name); });

@@ -1,0 +1,430 @@
+#include "app/service_registry.h"
+#include "app/theme/views/application_theme.h"
+#include "app/zavoriz_config.h"
+#include "common_components/views/labeled_data.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_snackbar.h"
+#include "core/queryable_metrics_provider.h"
+#include "integrations/integration_view_controller.h"
+#include "integrations/integrations_page_controller.h"
+#include "integrations/oauth/oauth_helper.h"
+#include "integrations/views/apple_health_integration_info.h"
+#include "integrations/views/garmin_integration_info.h"
+#include "integrations/views/integration_dialogs.h"
+#include "integrations/views/integration_view.h"
+#include "integrations/views/integrations_page.h"
+#include "integrations/views/oura_integration_info.h"
+#include "integrations/views/polar_integration_info.h"
+#include "integrations/views/sync_range_editor.h"
+
+#include "integrations/pages/integration_pages_support.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+using namespace zavoriz;
+using namespace zavoriz::testing;
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 6; ++i)
+        QApplication::processEvents();
+}
+
+// The texts of the kit buttons that are shown inside `root`.
+QStringList buttonTexts(QWidget *root)
+{
+    QStringList texts;
+    for (KitButton *button : root->findChildren<KitButton *>())
+        if (button->isVisibleTo(root) && !button->text().isEmpty())
+            texts << button->text();
+    return texts;
+}
+
+KitButton *button(QWidget *root, const QString &text)
+{
+    for (KitButton *b : root->findChildren<KitButton *>())
+        if (b->text() == text && b->isVisibleTo(root))
+            return b;
+    return nullptr;
+}
+
+bool showsText(QWidget *root, const QString &text)
+{
+    for (QLabel *label : root->findChildren<QLabel *>())
+        if (label->isVisibleTo(root) && label->text().contains(text))
+            return true;
+    return false;
+}
+
+// A window-like host of the given size.
+std::unique_ptr<QWidget> host(QWidget *view, QSize size)
+{
+    auto window = std::make_unique<QWidget>();
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    window->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    window->resize(size);
+    window->show();
+    settle();
+    return window;
+}
+
+// The integration pages over a signed-in account with the given links, their controllers in a
+// registry of the test's own.
+class IntegrationViews : public ::testing::Test {
+protected:
+    explicit IntegrationViews(std::vector<std::string> linked = {"polar", "strava", "garmin"}) : world(std::move(linked))
+    {
+        registry.registerNow<IntegrationsPageController>(
+            std::make_shared<IntegrationsPageController>([this] { return world.account.get(); }));
+        garmin = &registry.registerNow<GarminIntegrationInfoController>(
+            std::make_shared<GarminIntegrationInfoController>(world.services(), world.garminImport()));
+        polar = &registry.registerNow<PolarIntegrationInfoController>(
+            std::make_shared<PolarIntegrationInfoController>(world.services(), world.polarImport()));
+        oura = &registry.registerNow<OuraIntegrationInfoController>(
+            std::make_shared<OuraIntegrationInfoController>(world.services()));
+    }
+    void SetUp() override { world.signIn(); }
+    void TearDown() override
+    {
+        applyApplicationTheme(true);
+        registry.clear();
+    }
+
+    IntegrationsPageController &pageController() { return registry.get<IntegrationsPageController>(); }
+
+    // Builds the view in the light and the dark theme and saves integrations_<name>_<theme>.png.
+    void screenshots(const QString &name, const std::function<QWidget *()> &build, QSize size,
+                     const std::function<void(QWidget *window)> &prepare = {})
+    {
+        for (const bool dark : {false, true}) {
+            applyApplicationTheme(dark);
+            auto window = host(build(), size);
+            if (prepare)
+                prepare(window.get());
+            settle();
+            EXPECT_FALSE(saveScreenshot(*window, QStringLiteral("integrations_%1_%2").arg(name, dark ? "dark" : "light"))
+                             .isEmpty());
+            window.reset();
+            settle();
+        }
+    }
+
+    IntegrationPagesWorld world;
+    ServiceRegistry registry;
+    GarminIntegrationInfoController *garmin = nullptr;
+    PolarIntegrationInfoController *polar = nullptr;
+    OuraIntegrationInfoController *oura = nullptr;
+};
+
+class IntegrationViewsOuraOnly : public IntegrationViews {
+protected:
+    IntegrationViewsOuraOnly() : IntegrationViews({"oura"}) {}
+};
+
+}  // namespace
+
+TEST_F(IntegrationViews, SelectingPolarNarrowsTheListAndItsBackActionClosesThePanel)
+{
+    pageController().setSelectedIntegration(std::nullopt);
+    auto *page = new IntegrationsPage(pageController(), registry);
+    auto window = host(page, QSize(1280, 800));
+    EXPECT_FALSE(page->isMobileLayout());
+    EXPECT_EQ(page->listWidth(), 640);
+    EXPECT_EQ(page->panel(), nullptr);
+
+    page->tap(AvailableIntegration::polar());
+    ASSERT_NE(page->panel(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return page->listWidth() == 400; }));
+    EXPECT_NE(page->panel()->findChild<PolarIntegrationInfo *>(), nullptr);
+
+    auto *close = page->panel()->findChild<KitButton *>(QStringLiteral("closeButton"));
+    ASSERT_NE(close, nullptr);
+    close->click();
+    settle();
+    EXPECT_EQ(page->panel(), nullptr);
+    EXPECT_FALSE(pageController().selectedIntegration().has_value());
+    ASSERT_TRUE(waitUntil([&] { return page->listWidth() == 640; }));
+}
+
+TEST_F(IntegrationViews, BelowTheMobileWidthATapPushesTheEntrysPage)
+{
+    std::vector<std::pair<QString, QPointer<QWidget>>> pushed;
+    IntegrationsPage::Shell shell;
+    shell.push = [&pushed](QWidget *view, const QString &title) {
+        view->setParent(nullptr);
+        pushed.emplace_back(title, view);
+    };
+    shell.pop = [] {};
+    auto *page = new IntegrationsPage(pageController(), registry, shell);
+    auto window = host(page, QSize(1280, 800));
+    ASSERT_FALSE(page->isMobileLayout());
+    window->resize(700, 900);
+    settle();
+    ASSERT_TRUE(page->isMobileLayout());
+    page->tap(AvailableIntegration::polar());
+    ASSERT_EQ(pushed.size(), 1u);
+    EXPECT_EQ(pushed[0].first, "Polar Flow");
+    auto *view = qobject_cast<IntegrationView *>(pushed[0].second.data());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->entry(), AvailableIntegration::polar());
+    delete view;
+}
+
+TEST_F(IntegrationViews, Screenshots)
+{
+    pageController().setSelectedIntegration(std::nullopt);
+    screenshots("list", [this] { return new IntegrationsPage(pageController(), registry); }, QSize(1280, 800));
+    screenshots("mobile_list", [this] { return new IntegrationsPage(pageController(), registry); }, QSize(420, 800));
+    pageController().setSelectedIntegration(AvailableIntegration::polar());
+    screenshots("polar_panel", [this] { return new IntegrationsPage(pageController(), registry); }, QSize(1280, 900));
+    pageController().setSelectedIntegration(std::nullopt);
+    screenshots("garmin_connected", [this] { return new GarminIntegrationInfo(*garmin, [] {}); }, QSize(900, 1300));
+    screenshots("polar_connected", [this] { return new PolarIntegrationInfo(*polar, [] {}); }, QSize(900, 1100));
+    screenshots("apple_health", [] { return new AppleHealthIntegrationInfo(nullptr, [] {}); }, QSize(900, 500));
+    screenshots("oura_disconnected", [this] { return new OuraIntegrationInfo(*oura, [] {}); }, QSize(900, 900));
+}
+
+TEST_F(IntegrationViews, GarminConnectedOffersDisconnectAndManualSyncOnly)
+{
+    auto *page = new GarminIntegrationInfo(*garmin, [] {});
+    auto window = host(page, QSize(1000, 1200));
+    ASSERT_TRUE(waitUntil([&] { return garmin->isConnected(); }));
+    settle();
+    const QStringList texts = buttonTexts(page);
+    EXPECT_TRUE(texts.contains("Disconnect"));
+    EXPECT_TRUE(texts.contains("Manual Sync"));
+    EXPECT_FALSE(texts.contains("Connect with Garmin Connect"));
+    EXPECT_FALSE(showsText(page, "Clicking connect"));
+    EXPECT_EQ(button(page, "Disconnect")->width(), 120);
+    EXPECT_TRUE(showsText(page, "Enabled"));
+    auto *chips = page->findChild<MetricChips *>(QStringLiteral("metricChips"));
+    ASSERT_NE(chips, nullptr);
+    EXPECT_EQ(chips->variables().size(), 104);
+    EXPECT_EQ(chips->findChildren<OutlinedText *>().size(), 104);
+
+    // Disconnect: 204 at the fake backend and the page shows the disconnected state.
+    button(page, "Disconnect")->click();
+    ASSERT_TRUE(waitUntil([&] { return !garmin->isConnected(); }));
+    settle();
+    EXPECT_TRUE(buttonTexts(page).contains("Connect with Garmin Connect"));
+    EXPECT_TRUE(showsText(page, "Disabled"));
+}
+
+TEST_F(IntegrationViewsOuraOnly, GarminDisconnectedOnAMobileWindow)
+{
+    auto *page = new GarminIntegrationInfo(*garmin, [] {});
+    auto window = host(page, QSize(500, 1400));
+    settle();
+    EXPECT_TRUE(page->isMobileLayout());
+    EXPECT_EQ(page->findChild<KitButton *>(QStringLiteral("closeButton")), nullptr);
+    const QStringList texts = buttonTexts(page);
+    EXPECT_FALSE(texts.contains("Disconnect"));
+    EXPECT_FALSE(texts.contains("Manual Sync"));
+    KitButton *connect = button(page, "Connect with Garmin Connect");
+    ASSERT_NE(connect, nullptr);
+    EXPECT_GT(connect->width(), 400);   // the page's width less its margins
+    EXPECT_TRUE(showsText(page, "If no browser window opens, you can manually sign in at " + webDashboardAddress()));
+    connect->click();
+    EXPECT_EQ(world.openedUrls, QStringList{ZavorizConfig::development().webBaseUrl + "/oauth-start/garmin"});
+    screenshots("garmin_disconnected", [this] { return new GarminIntegrationInfo(*garmin, [] {}); }, QSize(900, 1300));
+}
+
+TEST_F(IntegrationViews, PolarConnectOpensTheStartPageThenToastsWhileThePageIsShown)
+{
+    world.backend.setConnectionDeleteStatus(204);
+    auto *page = new PolarIntegrationInfo(*polar, [] {});
+    auto window = host(page, QSize(1000, 1000));
+    ASSERT_TRUE(waitUntil([&] { return polar->isConnected(); }));
+    settle();
+    EXPECT_FALSE(buttonTexts(page).contains("Disconnect"));   // Polar offers none
+    EXPECT_TRUE(showsText(page, "Due to how the Polar API works"));
+    EXPECT_TRUE(showsText(page, "If you would like to import your data from whole Polar history"));
+
+    // The same page disconnected (the backend no longer lists polar).
+    waitFor(polar->disconnectOauth());
+    settle();
+    EXPECT_TRUE(showsText(page, "Due to how the Polar API works"));
+    KitButton *connect = button(page, "Connect with Polar");
+    ASSERT_NE(connect, nullptr);
+    connect->click();
+    settle();
+    EXPECT_EQ(world.openedUrls, QStringList{ZavorizConfig::development().webBaseUrl + "/oauth-start/polar"});
+    ZavorizToaster *toaster = ZavorizToaster::of(window.get());
+    ASSERT_TRUE(toaster->isShowingToast());
+    EXPECT_EQ(toaster->title(), "OAuth Started");
+    EXPECT_EQ(toaster->description(), "Please complete the authorization in your browser and return here.");
+}
+
+TEST_F(IntegrationViewsOuraOnly, NoOAuthToastWhenThePageClosedFirst)
+{
+    auto *page = new PolarIntegrationInfo(*polar, [] {});
+    auto window = host(page, QSize(1000, 1000));
+    KitButton *connect = button(page, "Connect with Polar");
+    ASSERT_NE(connect, nullptr);
+    connect->click();
+    delete page;
+    settle();
+    EXPECT_EQ(world.openedUrls.size(), 1);
+    EXPECT_FALSE(ZavorizToaster::of(window.get())->isShowingToast());
+}
+
+TEST_F(IntegrationViews, OuraListsItsFiftyFiveVariablesAndAppleHealthItsEmptyText)
+{
+    auto *page = new OuraIntegrationInfo(*oura, [] {});
+    auto window = host(page, QSize(900, 900));
+    auto *chips = page->findChild<MetricChips *>(QStringLiteral("metricChips"));
+    ASSERT_NE(chips, nullptr);
+    EXPECT_EQ(chips->variables().size(), 55);
+    for (const QString &v : chips->variables())
+        EXPECT_TRUE(v.contains("oura"));
+    EXPECT_TRUE(chips->variables().first().startsWith("oura.sleep."));
+    EXPECT_TRUE(buttonTexts(page).contains("Connect with Oura Account"));
+
+    auto *apple = new AppleHealthIntegrationInfo(nullptr, [] {});
+    auto appleWindow = host(apple, QSize(900, 500));
+    EXPECT_TRUE(showsText(apple, "No Apple Health data found in database. Connect your Apple Health account and import "
+                                 "data to see available metrics."));
+    EXPECT_NE(apple->findChild<KitButton *>(QStringLiteral("closeButton")), nullptr);
+    appleWindow->resize(500, 500);
+    settle();
+    EXPECT_EQ(apple->findChild<KitButton *>(QStringLiteral("closeButton")), nullptr);
+    EXPECT_TRUE(showsText(apple, "No Apple Health data found"));
+}
+
+TEST_F(IntegrationViewsOuraOnly, ManualSyncDialogKeepsTheRangeAndSynchronisesIt)
+{
+    auto *page = new OuraIntegrationInfo(*oura, [] {});
+    auto window = host(page, QSize(1000, 900));
+    ASSERT_TRUE(waitUntil([&] { return oura->isConnected(); }));
+    settle();
+    button(page, "Manual Sync")->click();
+    settle();
+    ZavorizDialog *dialog = ZavorizDialog::topmost(window.get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(showsText(dialog, "Select the date range to manually sync from Oura."));
+    auto *editor = dialog->findChild<SyncRangeEditor *>();
+    ASSERT_NE(editor, nullptr);
+    const QDateTime before = QDateTime::currentDateTime();
+    editor->clearStart();
+    settle();
+    EXPECT_LE(std::abs(oura->dateRange().start.secsTo(before.addDays(-28))), 5);
+    const SyncDateRange picked = oura->dateRange();
+    button(dialog, "Cancel")->click();
+    settle();
+    EXPECT_EQ(ZavorizDialog::topmost(window.get()), nullptr);
+    EXPECT_EQ(oura->dateRange(), picked);
+    EXPECT_TRUE(world.syncs.empty());
+
+    button(page, "Manual Sync")->click();
+    settle();
+    dialog = ZavorizDialog::topmost(window.get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<SyncRangeEditor *>()->range(), picked);
+    button(dialog, "Start Sync")->click();
+    settle();
+    ASSERT_EQ(world.syncs.size(), 1u);
+    EXPECT_EQ(world.syncs[0].entry, AvailableIntegration::oura());
+    EXPECT_EQ(world.syncs[0].range, picked);
+}
+
+TEST_F(IntegrationViews, GarminImportDialogFollowsTheChoicesAndTheRunningImport)
+{
+    auto *page = new GarminIntegrationInfo(*garmin, [] {});
+    auto window = host(page, QSize(1000, 1400));
+    button(page, "Import History")->click();
+    settle();
+    ZavorizDialog *dialog = ZavorizDialog::topmost(window.get());
+    ASSERT_NE(dialog, nullptr);
+    auto *content = dialog->findChild<HistoryImportDialog *>();
+    ASSERT_NE(content, nullptr);
+    EXPECT_TRUE(showsText(content, "No file or folder selected"));
+    EXPECT_FALSE(button(content, "Start Import")->isEnabled());   // no source
+
+    world.dialogs.files = {QStringList{"/exports/garmin.zip"}};
+    button(content, "Select Garmin Export (Zip or Folder)")->click();
+    settle();
+    EXPECT_TRUE(showsText(content, "/exports/garmin.zip"));
+    EXPECT_TRUE(button(content, "Start Import")->isEnabled());
+
+    // All kinds off: the red line and a disabled button.
+    content->findChild<ZavorizCheckbox *>(QStringLiteral("importTrainingSessions"))->click();
+    settle();
+    EXPECT_TRUE(showsText(content, "Please select at least one data type"));
+    EXPECT_FALSE(button(content, "Start Import")->isEnabled());
+    content->findChild<ZavorizCheckbox *>(QStringLiteral("importDailyActivity"))->click();
+    settle();
+    EXPECT_FALSE(showsText(content, "Please select at least one data type"));
+
+    // "Import all available dates" hides the range.
+    EXPECT_NE(content->findChild<SyncRangeEditor *>(), nullptr);
+    content->findChild<ZavorizCheckbox *>(QStringLiteral("importAllDates"))->click();
+    settle();
+    EXPECT_EQ(content->findChild<SyncRangeEditor *>(), nullptr);
+    content->findChild<ZavorizCheckbox *>(QStringLiteral("importAllDates"))->click();
+    settle();
+
+    button(content, "Start Import")->click();
+    settle();
+    ASSERT_EQ(world.importer.calls.size(), 1u);
+    EXPECT_EQ(world.importer.calls[0].kinds, (QStringList{"dailyWellness", "dailyActivity"}));
+    world.importer.progress(0.4);
+    settle();
+    EXPECT_TRUE(showsText(content, "Importing..."));
+    KitButton *running = button(content, "Importing...");
+    ASSERT_NE(running, nullptr);
+    EXPECT_FALSE(running->isEnabled());
+
+    // Cancel closes the dialog; the import goes on and the page shows its progress.
+    button(content, "Cancel")->click();
+    settle();
+    EXPECT_EQ(ZavorizDialog::topmost(window.get()), nullptr);
+    EXPECT_TRUE(garmin->isImporting());
+    EXPECT_NE(page->findChild<QWidget *>(QStringLiteral("importProgress")), nullptr);
+    world.importer.succeed({{"dailyActivity", 2}, {"dailyWellness", 1}});
+    ASSERT_TRUE(waitUntil([&] { return !garmin->isImporting(); }));
+    settle();
+    EXPECT_TRUE(buttonTexts(page).contains("Import History"));
+    EXPECT_EQ(world.toasts.back().message, "Imported 3 daily activity records");
+}
+
+TEST_F(IntegrationViews, DialogScreenshots)
+{
+    const auto openImport = [](QWidget *window) {
+        button(window, "Import History")->click();
+        settle();
+    };
+    garmin->setHistoryDataPath(QStringLiteral("/home/athlete/Downloads/garmin_export_2024.zip"));
+    screenshots("garmin_import", [this] { return new GarminIntegrationInfo(*garmin, [] {}); }, QSize(1000, 1100), openImport);
+    auto running = garmin->importHistoricalData();
+    world.importer.progress(0.4);
+    // The page shows the progress in place of its button; the dialog opens again over it.
+    screenshots("garmin_import_running", [this] { return new GarminIntegrationInfo(*garmin, [] {}); }, QSize(1000, 1100),
+                [this](QWidget *window) {
+                    ASSERT_EQ(button(window, "Import History"), nullptr);
+                    HistoryImportDialog::show(window, *garmin, garminImportDialogTexts());
+                    settle();
+                });
+    world.importer.succeed({});
+    waitFor(running);
+    screenshots("polar_import", [this] { return new PolarIntegrationInfo(*polar, [] {}); }, QSize(1000, 1000), openImport);
+    screenshots("manual_sync", [this] { return new PolarIntegrationInfo(*polar, [] {}); }, QSize(1000, 1000),
+                [this](QWidget *window) {
+                    ASSERT_TRUE(waitUntil([&] { return polar->isConnected(); }));
+                    settle();
+                    button(window, "Manual Sync")->click();
+                    settle();
+                });
+}
