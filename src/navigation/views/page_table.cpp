@@ -11,6 +11,7 @@
 #include "app/service_registry.h"
 #include "data/database.h"
 #include "training/details_view/views/training_session_details_view.h"
+#include "training/session_explorer/views/session_explorer_page.h"
 #include "navigation/zavoriz_destination.h"
 #include "navigation/main_navigation_controller.h"
 #include "navigation/views/view_opener.h"
@@ -55,7 +56,7 @@ QWidget *makePage(int index)
     // Page 0, "Home":
     case HomePageIndex: return homePage();
     // Page 1, "Explore" / "Sessions":
-    case SessionExplorerPageIndex: return placeholder("SessionExplorerPageWithDrawer", "The training-session explorer.");
+    case SessionExplorerPageIndex: return SessionExplorerPageWithDrawer::create();
     // Page 2, "Explore" / "Sleep":
     case SleepExplorerPageIndex:
         if (auto *database = ServiceRegistry::instance().find<ZavorizDatabase>())

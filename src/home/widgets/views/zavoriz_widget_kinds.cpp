@@ -26,6 +26,7 @@
 #include "home/home_page_controller.h"
 #include "home/widgets/graph_widget_controller.h"
 #include "home/widgets/views/onboarding_widget.h"
+#include "training/components/views/training_session_card.h"
 #include "utils/logging/zavoriz_logger.h"
 
 #include <QWidget>
@@ -217,6 +218,15 @@ ZavorizWidgetKind dragTargetWidgetKind()
     return kind;
 }
 
+ZavorizWidgetKind recentTrainingWidgetKind()
+{
+    ZavorizWidgetKind kind;
+    kind.createView = [](const ZavorizWidget &, AbstractZavorizWidgetController *, bool) -> QWidget * {
+        return TrainingCardWithFuture::create();
+    };
+    return kind;
+}
+
 // One row per kind that a feature provides.
 const std::vector<std::pair<ZavorizWidgetType, ZavorizWidgetKind>> &zavorizWidgetKinds()
 {
@@ -228,6 +238,7 @@ const std::vector<std::pair<ZavorizWidgetType, ZavorizWidgetKind>> &zavorizWidge
         {ZavorizWidgetType::TrainingList, dataTableWidgetKind()},
         {ZavorizWidgetType::SleepList, dataTableWidgetKind()},
         {ZavorizWidgetType::DragTarget, dragTargetWidgetKind()},
+        {ZavorizWidgetType::RecentTraining, recentTrainingWidgetKind()},
         {ZavorizWidgetType::QueryValue, valueWidgetKind()},
         {ZavorizWidgetType::ProgressBar, progressBarWidgetKind()},
         {ZavorizWidgetType::CircularProgressBar, progressBarWidgetKind()},

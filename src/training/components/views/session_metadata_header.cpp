@@ -9,6 +9,7 @@
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "training/components/views/details_section.h"
+#include "training/components/views/linked_planned_session_widget.h"
 #include "training/details_view/session_details_figures.h"
 #include "training/details_view/training_session_details_controller.h"
 #include "utils/logging/zavoriz_logger.h"
@@ -53,6 +54,15 @@ SessionMetadataHeader::SessionMetadataHeader(TrainingSessionDetailsController &c
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
+    // The linked planned session loads once, for the header's whole life.
+    LinkedPlannedSessionWidget::Callbacks callbacks;
+    QPointer<TrainingSessionDetailsController> details(&controller);
+    callbacks.onTemplateGraphToggled = [details](const std::optional<TrainingSessionTemplate> &shown) {
+        if (details)
+            details->setTemplateToShow(shown);
+    };
+    if (auto *linked = LinkedPlannedSessionWidget::create(controller.session().id, callbacks, this))
+        m_layout->addWidget(linked);
     // The page makes the header again when the session or the athlete settings change.
     rebuild();
 }

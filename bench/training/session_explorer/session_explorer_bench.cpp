@@ -1,0 +1,136 @@
+// The session explorer over a real database of 10,000 sessions with 20,000 tags: the load and
+// grouping, the filter, the sort toggle, the month list with every month expanded, and a
+// six-hour session joining the workbench.
+#include "training/session_explorer/session_explorer_list_model.h"
+#include "training/session_explorer/session_explorer_state.h"
+#include "training/session_explorer/views/session_explorer_side_list.h"
+
+#include "training/session_explorer/explorer_fixtures.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QListView>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace zavoriz;
+using namespace zavoriz::testing_explorer;
+
+void await(const QFuture<void> &future)
+{
+    if (future.isFinished())
+        return;
+    QEventLoop loop;
+    QFutureWatcher<void> watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        loop.exec();
+}
+
+struct Database {
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    Database()
+    {
+        fillYears(db, 10000);
+        // Two tags per session in all.
+        db.transaction<int>([](Connection &c) {
+              for (int i = 0; i < 10000; ++i) {
+                  for (int k = 0; k < 2; ++k) {
+                      if (i % 10 == 0 && k == 0)
+                          continue;   // the fixture tagged these already
+                      c.execute(QStringLiteral("INSERT INTO tags (id, abstract_tag_id, start_time, end_time, start_day, "
+                                               "end_day, session_id, comment, integration) VALUES (?, ?, 0, 0, 0, 0, ?, "
+                                               "NULL, 'zavoriz')"),
+                                {QStringLiteral("bench%1-%2").arg(i).arg(k), k ? QStringLiteral("intervals") : QStringLiteral("club"),
+                                 QStringLiteral("s%1").arg(i, 5, 10, QLatin1Char('0'))});
+                  }
+              }
+              return 0;
+          }).waitForFinished();
+        saveTrainingSession(db, explorerSession("six-hours", "cycling", "garmin", at(2025, 7, 1, 6, 0), 6 * 3600, 180000,
+                                                 135, 52.5, 6 * 3600))
+            .waitForFinished();
+    }
+};
+
+Database &database()
+{
+    static Database *shared = new Database;   // built once, for every benchmark
+    return *shared;
+}
+
+void BM_LoadAndGroup(benchmark::State &state)
+{
+    Database &d = database();
+    for (auto _ : state) {
+        SessionExplorerState explorer(d.db);
+        await(explorer.loadTrainingSessions());
+        benchmark::DoNotOptimize(explorer.sessionsByMonth().size());
+    }
+}
+BENCHMARK(BM_LoadAndGroup)->Unit(benchmark::kMillisecond);
+
+void BM_FilterRun(benchmark::State &state)
+{
+    SessionExplorerState explorer(database().db);
+    await(explorer.loadTrainingSessions());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(filterSessionMonths(explorer.sessions(), explorer.sessionsByMonth(), QStringLiteral("run")));
+}
+BENCHMARK(BM_FilterRun)->Unit(benchmark::kMillisecond);
+
+void BM_SortToggle(benchmark::State &state)
+{
+    SessionExplorerState explorer(database().db);
+    await(explorer.loadTrainingSessions());
+    for (auto _ : state)
+        explorer.toggleSortOrder();
+}
+BENCHMARK(BM_SortToggle)->Unit(benchmark::kMillisecond);
+
+void BM_ExpandAllAndFirstPaint(benchmark::State &state)
+{
+    SessionExplorerState explorer(database().db);
+    await(explorer.loadTrainingSessions());
+    SessionExplorerPageSideList list(explorer);
+    list.resize(280, 900);
+    list.show();
+    for (auto _ : state) {
+        list.model().toggleExpandAll();   // expands every month: one model reset
+        benchmark::DoNotOptimize(list.listView()->grab());
+        state.PauseTiming();
+        list.model().toggleExpandAll();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ExpandAllAndFirstPaint)->Unit(benchmark::kMillisecond);
+
+void BM_AddSixHourSessionToWorkbench(benchmark::State &state)
+{
+    SessionExplorerState explorer(database().db);
+    for (auto _ : state) {
+        await(explorer.addToWorkbenchById(QStringLiteral("six-hours")));
+        state.PauseTiming();
+        explorer.clearWorkbench();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AddSixHourSessionToWorkbench)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

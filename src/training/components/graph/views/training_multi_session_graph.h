@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/theme/views/application_theme.h"
+#include "common_components/graph/chart/chart_spec.h"
+
+#include <QWidget>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace zavoriz {
+
+class ChartView;
+class TrainingMultiSessionGraphProvider;
+
+// The chart that compares the workbench sessions: a bar of controls (x-axis mode, "Show
+// Averages" from two sessions on, one chip per variable with its axis side) above the chart of
+// the provider's series and a legend. It keeps no state: every change of the provider rebuilds
+// it. UI thread; the provider outlives it.
+class TrainingMultiSessionGraph final : public QWidget, public KitControl {
+    Q_OBJECT
+public:
+    explicit TrainingMultiSessionGraph(TrainingMultiSessionGraphProvider &provider, QWidget *parent = nullptr);
+
+    // The chart; nullptr while a message shows instead.
+    ChartView *chart() const { return m_chart; }
+    // The centred message shown instead of the chart (empty while the chart shows).
+    QString messageText() const;
+    // The chart description for the provider's current state.
+    static ChartSpec buildSpec(const TrainingMultiSessionGraphProvider &provider);
+    // 3725 gives "01:02:05".
+    static QString formatSeconds(double seconds);
+
+    void refreshKitStyle() override;
+
+private:
+    void rebuild();
+
+    TrainingMultiSessionGraphProvider &m_provider;
+    QVBoxLayout *m_layout = nullptr;
+    QWidget *m_content = nullptr;
+    ChartView *m_chart = nullptr;
+    QLabel *m_message = nullptr;
+};
+
+} // namespace zavoriz

@@ -1,0 +1,38 @@
+#include "training/components/training_session_card_texts.h"
+
+#include "common_components/date_format_helper.h"
+#include "training/data/queries/get_training_sessions.h"
+#include "training/util/zone_bounds.h"
+
+namespace zavoriz {
+
+QString sessionCardDistance(double metres, bool miles)
+{
+    const double value = miles ? metres / 1609.344 : metres / 1000.0;
+    QString text = QString::number(value, 'g', 15);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+QString sessionCardDate(const QDateTime &start, const QString &userPattern)
+{
+    return DateFormatHelper::formatDate(userPattern.isEmpty() ? QStringLiteral("dd.MM.yyyy") : userPattern, start);
+}
+
+std::optional<TrainingSession> latestStartingSession(const std::vector<TrainingSession> &sessions)
+{
+    const TrainingSession *latest = nullptr;
+    for (const TrainingSession &s : sessions)
+        if (!latest || s.startTime > latest->startTime)
+            latest = &s;
+    return latest ? std::optional<TrainingSession>(*latest) : std::nullopt;
+}
+
+QFuture<std::optional<TrainingSession>> loadRecentTrainingSession(ZavorizDatabase &database, const QDateTime &now)
+{
+    return getTrainingSessionsForRange(database, now.addSecs(-604800), now.addSecs(86400), TrainingZones::defaults())
+        .then([](std::vector<TrainingSession> sessions) { return latestStartingSession(sessions); });
+}
+
+} // namespace zavoriz

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "training/model/training_session_model.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace zavoriz {
+
+class ZavorizDatabase;
+
+// What the session card shows, apart from its widgets. Pure functions; any thread.
+
+// The stored metres in kilometres (or miles) in their shortest form with at least one
+// decimal: 10460 m gives "10.46", 0 gives "0.0".
+QString sessionCardDistance(double metres, bool miles = false);
+// The start date in the user's pattern; "dd.MM.yyyy" when the pattern is empty.
+QString sessionCardDate(const QDateTime &start, const QString &userPattern);
+// The session that starts last (the first of equals); none for an empty list.
+std::optional<TrainingSession> latestStartingSession(const std::vector<TrainingSession> &sessions);
+
+// The dashboard's recent-training card: the sessions starting from a week before `now` to two
+// days after it, and of those the one that starts last.
+QFuture<std::optional<TrainingSession>> loadRecentTrainingSession(ZavorizDatabase &database, const QDateTime &now);
+
+} // namespace zavoriz

@@ -1,0 +1,158 @@
+#include "training/components/views/training_session_card.h"
+
+#include "app/service_registry.h"
+#include "app/theme/theme_colors.h"
+#include "app/theme/theme_fonts.h"
+#include "common_components/material_icons.h"
+#include "common_components/views/labeled_data.h"
+#include "common_components/views/zavoriz_button.h"
+#include "data/database.h"
+#include "navigation/views/zavoriz_page_stack.h"
+#include "settings/settings_repository.h"
+#include "training/components/training_session_card_texts.h"
+#include "training/details_view/views/training_session_details_view.h"
+#include "utils/future_outcome.h"
+#include "utils/util.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace zavoriz {
+
+TrainingSessionCard::TrainingSessionCard(TrainingSession session, QWidget *trailing, AbstractSettingsRepository *settings,
+                                         QWidget *parent)
+    : QFrame(parent), m_session(std::move(session))
+{
+    setObjectName(QStringLiteral("TrainingSessionCard"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 10, 14, 12);
+    column->setSpacing(8);
+    auto *first = new QHBoxLayout;
+    first->setSpacing(8);
+    m_icon = new QLabel(QString(materialIcon("directions_run")));
+    m_date = new QLabel;
+    m_title = new QLabel(cap(m_session.type));
+    first->addWidget(m_icon);
+    first->addWidget(m_date);
+    first->addWidget(m_title);
+    first->addStretch(1);
+    if (trailing)
+        first->addWidget(trailing);
+    column->addLayout(first);
+    auto *divider = new QFrame;
+    divider->setObjectName(QStringLiteral("cardDivider"));
+    divider->setFixedHeight(1);
+    column->addWidget(divider);
+    auto *values = new QHBoxLayout;
+    values->addWidget(new LabeledData(QStringLiteral("duration"), prettyFormat(m_session.duration)));
+    values->addWidget(new LabeledData(QStringLiteral("hr avg"), QString::number(m_session.hrAverage)));
+    values->addWidget(new LabeledData(QStringLiteral("distance"), sessionCardDistance(m_session.totalDistance)));
+    column->addLayout(values);
+    if (settings) {
+        whenDone(settle(settings->loadSettings()), this, [this](Outcome<SettingsModel> loaded) {
+            setDatePattern(loaded.ok() ? loaded.value->dateFormat : QString());
+        });
+    } else {
+        setDatePattern(QString());
+    }
+    refreshKitStyle();
+}
+
+QString TrainingSessionCard::dateText() const
+{
+    return m_date->text();
+}
+
+QString TrainingSessionCard::titleText() const
+{
+    return m_title->text();
+}
+
+void TrainingSessionCard::setDatePattern(const QString &pattern)
+{
+    m_date->setText(m_session.startTime.isValid() ? sessionCardDate(m_session.startTime, pattern) : QString());
+}
+
+void TrainingSessionCard::refreshKitStyle()
+{
+    const ThemeColors &theme = currentTheme();
+    setStyleSheet(QStringLiteral("QFrame#TrainingSessionCard { background: %1; border: 1px solid %2; border-radius: 10px; }"
+                                 "QFrame#cardDivider { background: %2; border: none; }")
+                      .arg(theme.card.name(), theme.kitBorder.name()));
+    m_icon->setFont(iconFont(20));
+    m_icon->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme.primary.name()));
+    m_date->setFont(textFont(TextStyle::SmallBody, 12));
+    m_date->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme.kitMutedForeground.name()));
+    m_title->setFont(textFont(TextStyle::LargeTitle));
+    m_title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme.onSurface.name()));
+}
+
+TrainingCardWithFuture::TrainingCardWithFuture(ZavorizDatabase &database, AbstractSettingsRepository *settings,
+                                               QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TrainingCardWithFuture"));
+    m_stack = new QStackedLayout(this);
+    auto *loading = new QWidget;
+    loading->setFixedHeight(100);
+    auto *loadingColumn = new QVBoxLayout(loading);
+    auto *bar = new QProgressBar;
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(100, 4);
+    loadingColumn->addWidget(bar, 0, Qt::AlignCenter);
+    m_stack->addWidget(loading);
+    m_message = new QLabel;
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setFixedHeight(100);
+    m_message->setWordWrap(true);
+    m_stack->addWidget(m_message);
+
+    ZavorizDatabase *db = &database;
+    whenDone(settle(loadRecentTrainingSession(database, QDateTime::currentDateTime())), this,
+             [this, settings, db](Outcome<std::optional<TrainingSession>> result) {
+                 const ThemeColors &theme = currentTheme();
+                 if (!result.ok()) {
+                     m_message->setText(QStringLiteral("<span style=\"font-family:'%1'; font-size:22px; color:%2\">%3</span><br>"
+                                                       "<span style=\"color:%2\">Failed to load training data</span>")
+                                            .arg(iconFont(22).family(), theme.error.name(), QString(materialIcon("error_outline"))));
+                 } else if (!*result.value) {
+                     m_message->setText(QStringLiteral("No training sessions for past week"));
+                     m_message->setStyleSheet(QStringLiteral("color: %1;").arg(theme.kitMutedForeground.name()));
+                 } else {
+                     const QString id = (*result.value)->id;
+                     auto *open = new ZavorizIconButton(materialIcon("open_in_full"), [db, id] {
+                         ZavorizNavigator::to(new TrainingSessionDetailsWithQuery(id, *db), QStringLiteral("Training Session"));
+                     }, 16);
+                     m_card = new TrainingSessionCard(**result.value, open, settings);
+                     m_stack->addWidget(m_card);
+                     m_stack->setCurrentWidget(m_card);
+                     emit loaded();
+                     return;
+                 }
+                 m_stack->setCurrentWidget(m_message);
+                 emit loaded();
+             });
+}
+
+QWidget *TrainingCardWithFuture::create()
+{
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    auto *database = registry.find<ZavorizDatabase>();
+    if (!database) {
+        auto *label = new QLabel(QStringLiteral("Failed to load training data"));
+        label->setAlignment(Qt::AlignCenter);
+        return label;
+    }
+    return new TrainingCardWithFuture(*database, registry.find<AbstractSettingsRepository>());
+}
+
+QString TrainingCardWithFuture::messageText() const
+{
+    return m_stack->currentWidget() == m_message ? m_message->text() : QString();
+}
+
+} // namespace zavoriz

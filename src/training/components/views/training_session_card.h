@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app/theme/views/application_theme.h"
+#include "training/model/training_session_model.h"
+
+#include <QFrame>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QStackedLayout;
+
+namespace zavoriz {
+
+class AbstractSettingsRepository;
+class ZavorizDatabase;
+
+// A compact summary card of one session: sport icon, start date, type, and "duration", "hr avg"
+// and "distance" (km). The date follows the user's date format, loaded from the settings on
+// each build ("dd.MM.yyyy" without one). `trailing` (may be null) sits at the end of the first
+// row. UI thread.
+class TrainingSessionCard final : public QFrame, public KitControl {
+    Q_OBJECT
+public:
+    TrainingSessionCard(TrainingSession session, QWidget *trailing = nullptr,
+                        AbstractSettingsRepository *settings = nullptr, QWidget *parent = nullptr);
+
+    QString dateText() const;
+    QString titleText() const;
+    void refreshKitStyle() override;
+
+private:
+    void setDatePattern(const QString &pattern);
+
+    TrainingSession m_session;
+    QLabel *m_icon = nullptr;
+    QLabel *m_date = nullptr;
+    QLabel *m_title = nullptr;
+};
+
+// The dashboard's recent-training widget: loads once, when it is made, the session of the past
+// week that starts last and shows its card with a button that opens its details; otherwise a
+// loading, "No training sessions for past week" or failure box 100 high. UI thread.
+class TrainingCardWithFuture final : public QWidget {
+    Q_OBJECT
+public:
+    TrainingCardWithFuture(ZavorizDatabase &database, AbstractSettingsRepository *settings, QWidget *parent = nullptr);
+    // Over the registry's database and settings; a failure box without a database.
+    static QWidget *create();
+
+    TrainingSessionCard *card() const { return m_card; }
+    QString messageText() const;
+
+signals:
+    void loaded();
+
+private:
+    QStackedLayout *m_stack = nullptr;
+    QLabel *m_message = nullptr;
+    TrainingSessionCard *m_card = nullptr;
+};
+
+} // namespace zavoriz

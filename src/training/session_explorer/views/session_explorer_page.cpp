@@ -1,0 +1,58 @@
+#include "training/session_explorer/views/session_explorer_page.h"
+
+#include "app/service_registry.h"
+#include "app/theme/theme_colors.h"
+#include "data/database.h"
+#include "settings/settings_repository.h"
+#include "training/session_explorer/session_explorer_state.h"
+#include "training/session_explorer/views/session_explorer_side_list.h"
+#include "training/session_explorer/views/session_explorer_workbench_widget.h"
+#include "utils/future_outcome.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+
+namespace zavoriz {
+
+SessionExplorerPageWithDrawer::SessionExplorerPageWithDrawer(ZavorizDatabase &database, AbstractSettingsRepository *settings,
+                                                             QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("SessionExplorerPageWithDrawer"));
+    m_state = new SessionExplorerState(database, this);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_sideList = new SessionExplorerPageSideList(*m_state);
+    row->addWidget(m_sideList);
+    auto *divider = new QFrame;
+    divider->setFixedWidth(1);
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(currentTheme().kitBorder.name()));
+    row->addWidget(divider);
+    m_workbench = new SessionExplorerWorkbenchWidget(*m_state);
+    row->addWidget(m_workbench, 1);
+    if (settings)
+        whenDone(settle(settings->loadSettings()), this, [this](Outcome<SettingsModel> loaded) {
+            if (loaded.ok())
+                m_sideList->setDatePattern(loaded.value->dateFormat);
+        });
+    QTimer::singleShot(0, m_state, [state = m_state] { state->loadTrainingSessions(); });
+}
+
+SessionExplorerPageWithDrawer::~SessionExplorerPageWithDrawer() = default;
+
+QWidget *SessionExplorerPageWithDrawer::create()
+{
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    auto *database = registry.find<ZavorizDatabase>();
+    if (!database) {
+        auto *label = new QLabel(QStringLiteral("The training-session explorer needs the database."));
+        label->setAlignment(Qt::AlignCenter);
+        return label;
+    }
+    return new SessionExplorerPageWithDrawer(*database, registry.find<AbstractSettingsRepository>());
+}
+
+} // namespace zavoriz

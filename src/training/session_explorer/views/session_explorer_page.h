@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+
+namespace zavoriz {
+
+class AbstractSettingsRepository;
+class SessionExplorerPageSideList;
+class SessionExplorerState;
+class SessionExplorerWorkbenchWidget;
+class ZavorizDatabase;
+
+// The session explorer page: one explorer state for the page's life, the side list of months at
+// the left and the workbench filling the rest. The sessions load after the first frame; the
+// user's date format comes from the settings. UI thread.
+class SessionExplorerPageWithDrawer final : public QWidget {
+    Q_OBJECT
+public:
+    // `settings` may be null (the dates then read yyyy-MM-dd).
+    SessionExplorerPageWithDrawer(ZavorizDatabase &database, AbstractSettingsRepository *settings,
+                                  QWidget *parent = nullptr);
+    ~SessionExplorerPageWithDrawer() override;
+
+    // The page over the registry's database and settings; a placeholder when there is no database.
+    static QWidget *create();
+
+    SessionExplorerState &state() const { return *m_state; }
+    SessionExplorerPageSideList *sideList() const { return m_sideList; }
+    SessionExplorerWorkbenchWidget *workbench() const { return m_workbench; }
+
+private:
+    SessionExplorerState *m_state = nullptr;
+    SessionExplorerPageSideList *m_sideList = nullptr;
+    SessionExplorerWorkbenchWidget *m_workbench = nullptr;
+};
+
+} // namespace zavoriz

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+namespace zavoriz {
+
+class SessionExplorerListModel;
+
+// Paints the rows of the explorer's month list: a month header (icon, "2024 May", the count and
+// a turning chevron) and a session card (date, a "more" button, the type with its icon, the
+// metrics line and the tag chips), framed in the session's workbench colour while it is in the
+// workbench; the frame fades in and out over 300 ms and the hovered row is tinted. Nothing is a
+// widget: every row is painted. UI thread.
+class SessionItemDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    SessionItemDelegate(SessionExplorerListModel &model, QObject *parent = nullptr);
+
+    // The user's date pattern for the session dates.
+    void setDatePattern(const QString &pattern) { m_datePattern = pattern; }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // The "more" button of a session card drawn in `rowRect`.
+    static QRect moreButtonRect(const QRect &rowRect);
+    // The card of a session row (the row without its margins).
+    static QRect cardRect(const QRect &rowRect);
+    // The type icon's name: "directions_bike" for cycling, "fitness_center" for strength
+    // training, "directions_run" for every other type.
+    static const char *sessionTypeIcon(const QString &type);
+
+signals:
+    // A fade is running: the rows must be painted again.
+    void repaintNeeded();
+
+private:
+    struct Fade {
+        QColor from;
+        QColor to;
+        QElapsedTimer clock;
+    };
+    void paintMonth(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    void paintSession(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    QColor frameColor(const QString &sessionId, const QColor &target) const;
+
+    SessionExplorerListModel &m_model;
+    QString m_datePattern = QStringLiteral("yyyy-MM-dd");
+    mutable QHash<QString, Fade> m_fades;   // session id to its frame colour's change
+    mutable QTimer m_fadeTimer;
+};
+
+} // namespace zavoriz

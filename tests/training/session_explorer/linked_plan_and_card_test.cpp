@@ -1,0 +1,196 @@
+#include "training/components/linked_planned_session_controller.h"
+#include "training/components/training_session_card_texts.h"
+#include "training/components/views/linked_planned_session_widget.h"
+#include "training/components/views/training_session_card.h"
+
+#include "app/theme/views/application_theme.h"
+#include "common_components/views/zavoriz_button.h"
+#include "planning/session_links/database_session_link_repository.h"
+#include "planning/sessions/file_planned_training_session_repository.h"
+#include "planning/templates/file_training_session_template_repository.h"
+#include "settings/settings_repository.h"
+#include "support/test_support.h"
+#include "tags/tags_test_support.h"
+
+#include "explorer_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+using namespace zavoriz;
+using namespace zavoriz::testing_explorer;
+using zavoriz::testing::eventually;
+using zavoriz::testing::finishes;
+using zavoriz::testing::saveScreenshot;
+
+namespace {
+
+// A settings store that answers one model (or fails).
+class FixedSettings final : public AbstractSettingsRepository {
+public:
+    explicit FixedSettings(std::optional<QString> pattern) : m_pattern(std::move(pattern)) {}
+    QFuture<SettingsModel> loadSettings() override
+    {
+        SettingsModel model;
+        model.dateFormat = m_pattern.value_or(QString());
+        return QtFuture::makeReadyFuture(model);
+    }
+    QFuture<void> saveSettings(const SettingsModel &) override { return QtFuture::makeReadyFuture(); }
+
+private:
+    std::optional<QString> m_pattern;
+};
+
+class LinkedPlanTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        save(explorerSession("ride", "cycling", "garmin", at(2025, 1, 5, 9, 0), 3600, 30000, 140));
+        TrainingSessionTemplate workout;
+        workout.title = QStringLiteral("Sweet spot intervals");
+        workout.workoutType = WorkoutType::Mtb;
+        workout.createdDate = at(2025, 1, 1, 8, 0);
+        const auto savedTemplate = templates.saveTemplate(workout).result();
+        ASSERT_TRUE(savedTemplate.ok()) << savedTemplate.error.toStdString();
+        PlannedTrainingSession planned;
+        planned.templateId = savedTemplate.record->id;
+        planned.scheduledDate = at(2025, 1, 5, 8, 0);
+        planned.createdDate = at(2025, 1, 1, 8, 0);
+        const auto savedPlan = plans.savePlannedSession(planned).result();
+        ASSERT_TRUE(savedPlan.ok());
+        SessionLink link;
+        link.plannedSessionId = savedPlan.record->id;
+        link.trainingSessionId = QStringLiteral("ride");
+        link.linkType = SessionLinkType::Automatic;
+        ASSERT_TRUE(links.createSessionLink(link).result());
+    }
+    void save(TrainingSession s) { saveTrainingSession(db, std::move(s)).waitForFinished(); }
+
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    DatabaseSessionLinkRepository links{db};
+    FilePlannedTrainingSessionRepository plans{dir.path()};
+    FileTrainingSessionTemplateRepository templates{dir.path()};
+};
+
+} // namespace
+
+TEST_F(LinkedPlanTest, ShowsTheLinkTogglesTheTemplateAndUnlinks)
+{
+    for (bool dark : {true, false}) {   // the light pass unlinks
+        applyApplicationTheme(dark);
+        LinkedPlannedSessionController controller(QStringLiteral("ride"), links, plans, templates);
+        std::vector<std::optional<QString>> reported;
+        bool unlinked = false;
+        LinkedPlannedSessionWidget::Callbacks callbacks;
+        callbacks.onTemplateGraphToggled = [&](const std::optional<TrainingSessionTemplate> &t) {
+            reported.push_back(t ? std::optional<QString>(t->title) : std::nullopt);
+        };
+        callbacks.onUnlinked = [&] { unlinked = true; };
+        QWidget host;
+        auto *column = new QVBoxLayout(&host);
+        auto *panel = new LinkedPlannedSessionWidget(controller, callbacks);
+        column->addWidget(panel);
+        host.resize(900, 130);   // desktop width: buttons carry tooltips
+        host.show();
+        ASSERT_TRUE(finishes(controller.load()));
+        ASSERT_TRUE(controller.isShown());
+        EXPECT_EQ(controller.linkTypeLabel(), QStringLiteral("Auto"));
+        auto *scheduled = panel->findChild<QLabel *>(QStringLiteral("scheduledText"));
+        ASSERT_NE(scheduled, nullptr);
+        EXPECT_EQ(scheduled->text(), QStringLiteral("Scheduled: 5/1/2025"));
+        EXPECT_EQ(panel->findChild<KitButton *>(QStringLiteral("templateGraphButton"))->toolTip(),
+                  QStringLiteral("Show Template Graph"));
+        saveScreenshot(host, dark ? "session_explorer_linked_plan_dark" : "session_explorer_linked_plan_light");
+        if (dark)
+            continue;
+        panel->toggleTemplateGraph();
+        EXPECT_EQ(panel->findChild<KitButton *>(QStringLiteral("templateGraphButton"))->toolTip(),
+                  QStringLiteral("Hide Template Graph"));
+        panel->toggleTemplateGraph();
+        EXPECT_EQ(reported, (std::vector<std::optional<QString>>{QStringLiteral("Sweet spot intervals"), std::nullopt}));
+        panel->unlinkSession();
+        ASSERT_TRUE(eventually([&] { return unlinked; }));
+        EXPECT_FALSE(controller.isShown());
+        EXPECT_TRUE(links.getLinksForTrainingSession(QStringLiteral("ride")).result().empty());
+    }
+}
+
+TEST_F(LinkedPlanTest, ADeleteThatRemovesNothingKeepsTheLink)
+{
+    LinkedPlannedSessionController controller(QStringLiteral("ride"), links, plans, templates);
+    ASSERT_TRUE(finishes(controller.load()));
+    const QString linkId = controller.link()->id;
+    ASSERT_TRUE(links.deleteSessionLink(linkId).result());   // gone behind the panel's back
+    QFuture<bool> unlink = controller.unlink();
+    ASSERT_TRUE(finishes(unlink));
+    EXPECT_FALSE(unlink.result());
+    EXPECT_TRUE(controller.isShown());
+    EXPECT_TRUE(controller.link().has_value());
+}
+
+TEST_F(LinkedPlanTest, NoLinkOrAMissingPlanShowsNothing)
+{
+    LinkedPlannedSessionController none(QStringLiteral("other"), links, plans, templates);
+    ASSERT_TRUE(finishes(none.load()));
+    EXPECT_FALSE(none.isShown());
+    EXPECT_FALSE(none.link().has_value());
+}
+
+TEST(LinkedPlanColours, MountainBikeSharesCyclingBlue)
+{
+    EXPECT_EQ(LinkedPlannedSessionController::workoutTypeColor(WorkoutType::Mtb, false),
+              LinkedPlannedSessionController::workoutTypeColor(WorkoutType::Bike, false));
+    EXPECT_EQ(LinkedPlannedSessionController::workoutTypeColor(WorkoutType::Other, true), QColor(0xFFBDBDBD));
+    EXPECT_EQ(LinkedPlannedSessionController::formatDate(QDate(2025, 6, 3)), QStringLiteral("3/6/2025"));
+}
+
+TEST(SessionCard, TextsAndLatestSession)
+{
+    EXPECT_EQ(sessionCardDistance(10460), QStringLiteral("10.46"));
+    EXPECT_EQ(sessionCardDistance(10000), QStringLiteral("10.0"));
+    EXPECT_EQ(sessionCardDistance(0), QStringLiteral("0.0"));
+    EXPECT_EQ(sessionCardDate(at(2025, 1, 5, 9, 0), QString()), QStringLiteral("05.01.2025"));
+    EXPECT_EQ(sessionCardDate(at(2025, 1, 5, 9, 0), QStringLiteral("yyyy-MM-dd")), QStringLiteral("2025-01-05"));
+    TrainingSession early, late;
+    early.id = "early";
+    early.startTime = at(2025, 1, 1, 7, 0);
+    late.id = "late";
+    late.startTime = at(2025, 1, 3, 7, 0);
+    EXPECT_EQ(latestStartingSession({early, late, early})->id, QStringLiteral("late"));
+    EXPECT_FALSE(latestStartingSession({}).has_value());
+}
+
+TEST(SessionCard, RecentTrainingCardShowsTheLatestOfThePastWeek)
+{
+    for (bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        QTemporaryDir dir;
+        ZavorizDatabase db(dir.path());
+        const QDateTime now = QDateTime::currentDateTime();
+        saveTrainingSession(db, explorerSession("older", "cycling", "garmin", now.addDays(-5), 3600, 30000, 140)).waitForFinished();
+        saveTrainingSession(db, explorerSession("newer", "RUNNING", "garmin", now.addDays(-1), 3725, 10460, 151)).waitForFinished();
+        FixedSettings settings(std::nullopt);
+        TrainingCardWithFuture card(db, &settings);
+        QSignalSpy loaded(&card, &TrainingCardWithFuture::loaded);
+        card.resize(460, 130);
+        card.show();
+        ASSERT_TRUE(loaded.wait(10000));
+        ASSERT_NE(card.card(), nullptr);
+        EXPECT_EQ(card.card()->titleText(), QStringLiteral("Running"));
+        const QString day = now.addDays(-1).toString(QStringLiteral("dd.MM.yyyy"));
+        EXPECT_TRUE(eventually([&] { return card.card()->dateText() == day; }));
+        saveScreenshot(card, dark ? "session_explorer_card_dark" : "session_explorer_card_light");
+    }
+    applyApplicationTheme(false);
+    QTemporaryDir empty;
+    ZavorizDatabase db(empty.path());
+    TrainingCardWithFuture card(db, nullptr);
+    QSignalSpy loaded(&card, &TrainingCardWithFuture::loaded);
+    ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_EQ(card.messageText(), QStringLiteral("No training sessions for past week"));
+}

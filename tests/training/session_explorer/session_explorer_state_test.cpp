@@ -1,0 +1,252 @@
+#include "training/session_explorer/session_explorer_state.h"
+
+#include "tags/tags_test_support.h"
+
+#include "explorer_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace zavoriz;
+using namespace zavoriz::testing_explorer;
+using zavoriz::testing::finishes;
+
+namespace {
+
+class SessionExplorerStateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        save(explorerSession("may-run", "running", "garmin", at(2024, 5, 1, 7, 5), 3725, 10460, 150));
+        save(explorerSession("may-ride", "cycling", "polar", at(2024, 5, 20, 18, 0), 754, 850, 0));
+        save(explorerSession("apr-swim", "swimming", "garmin", at(2024, 4, 3, 6, 30), 45, 0, 120));
+        save(explorerSession("mar-run", "Running", "polar", at(2023, 3, 9, 12, 0), 1800, 5000, 140));
+        save(explorerSession("no-start", "running", "garmin", at(2024, 2, 2, 9, 0), 600, 2000, 130));
+        db.execute(QStringLiteral("UPDATE training_sessions SET start_time = NULL WHERE id = 'no-start'")).waitForFinished();
+        addAbstractTag(db, "club", "run_club", QStringLiteral("Run Club"), "0xFF22AA44");
+        addAbstractTag(db, "hard", "hard", std::nullopt, "0xFFAA2222");
+        tagSession(db, "t1", "club", "mar-run", at(2023, 3, 9, 12, 0));
+        tagSession(db, "t2", "hard", "may-ride", at(2024, 5, 20, 18, 0));
+        tagSession(db, "t3", "club", "no-start", at(2024, 2, 2, 9, 0));
+    }
+    void save(TrainingSession s) { saveTrainingSession(db, std::move(s)).waitForFinished(); }
+    void load() { ASSERT_TRUE(finishes(state.loadTrainingSessions())); }
+    QStringList idsOf(const SessionMonth &month) const
+    {
+        QStringList ids;
+        for (int i : month.sessions)
+            ids << state.sessions()[size_t(i)].id;
+        return ids;
+    }
+
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    SessionExplorerState state{db};
+};
+
+} // namespace
+
+TEST_F(SessionExplorerStateTest, GroupsByMonthNewestFirstAndOneToggleReversesBoth)
+{
+    load();
+    ASSERT_EQ(state.sortedMonthKeys(), (QStringList{"2024-05", "2024-04", "2023-03"}));
+    EXPECT_EQ(idsOf(state.sessionsByMonth()[0]), (QStringList{"may-ride", "may-run"}));
+    EXPECT_EQ(monthTitle("2024-05"), QStringLiteral("2024 May"));
+    ASSERT_EQ(state.sessions().size(), 5u);
+    EXPECT_EQ(state.sessions().back().id, QStringLiteral("no-start"));   // no start time last
+    EXPECT_EQ(state.sessionsWithoutStart(), 1);
+
+    QSignalSpy changed(&state, &SessionExplorerState::changed);
+    state.toggleSortOrder();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(state.sortedMonthKeys(), (QStringList{"2023-03", "2024-04", "2024-05"}));
+    EXPECT_EQ(idsOf(state.sessionsByMonth()[2]), (QStringList{"may-run", "may-ride"}));
+}
+
+TEST_F(SessionExplorerStateTest, SessionWithoutStartIsFoundByTagButSitsInNoMonth)
+{
+    load();
+    QStringList found;
+    for (const TrainingSessionSearchResult &s : state.getSessionsWithTag("run_club"))
+        found << s.id;
+    EXPECT_EQ(found, (QStringList{"mar-run", "no-start"}));
+    for (const SessionMonth &month : state.sessionsByMonth())
+        EXPECT_FALSE(idsOf(month).contains("no-start"));
+    EXPECT_EQ(state.getSessionsWithTagForMonth("run_club", "2023-03").size(), 1u);
+    EXPECT_TRUE(state.getSessionsWithTagForMonth("run_club", "1999-01").empty());
+}
+
+TEST_F(SessionExplorerStateTest, TagEntriesCarryNameCodeAndColour)
+{
+    load();
+    const auto &ride = *std::find_if(state.sessions().begin(), state.sessions().end(),
+                                     [](const auto &s) { return s.id == "may-ride"; });
+    ASSERT_EQ(ride.tags.size(), 1u);
+    EXPECT_EQ(ride.tags[0], Value(ValueMap{{"id", "t2"}, {"customName", "hard"}, {"tagTypeCode", "hard"},
+                                           {"color", "0xFFAA2222"}}));
+}
+
+TEST_F(SessionExplorerStateTest, FilterMatchesTypeIntegrationOrTagNameInAnyCase)
+{
+    load();
+    const auto filtered = [&](const QString &text) {
+        QStringList ids;
+        for (const SessionMonth &m : filterSessionMonths(state.sessions(), state.sessionsByMonth(), text))
+            ids << m.key + ":" + idsOf(m).join(",");
+        return ids;
+    };
+    EXPECT_EQ(filtered("run"), (QStringList{"2024-05:may-run", "2023-03:mar-run"}));
+    EXPECT_EQ(filtered("RUN CLUB"), (QStringList{"2023-03:mar-run"}));
+    EXPECT_EQ(filtered("polar"), (QStringList{"2024-05:may-ride", "2023-03:mar-run"}));
+    EXPECT_EQ(filtered("HARD"), (QStringList{"2024-05:may-ride"}));
+    EXPECT_TRUE(filtered("zumba").isEmpty());
+    EXPECT_EQ(filtered("").size(), 3);
+}
+
+TEST_F(SessionExplorerStateTest, FailedLoadKeepsThePreviousLists)
+{
+    load();
+    db.execute(QStringLiteral("DROP TABLE training_sessions")).waitForFinished();
+    load();
+    EXPECT_FALSE(state.loadError().isEmpty());
+    EXPECT_FALSE(state.isLoading());
+    EXPECT_EQ(state.sessions().size(), 5u);
+    EXPECT_EQ(state.sortedMonthKeys().size(), 3);
+}
+
+TEST_F(SessionExplorerStateTest, WorkbenchEntryArrivesWithSamplesAndColourOnce)
+{
+    load();
+    QSignalSpy changed(&state, &SessionExplorerState::changed);
+    QFuture<void> first = state.addToWorkbenchById("may-run");
+    QFuture<void> second = state.addToWorkbenchById("may-run");   // pending: not added twice
+    EXPECT_TRUE(state.workbenchSessions().empty());
+    ASSERT_TRUE(finishes(first));
+    ASSERT_TRUE(finishes(second));
+    ASSERT_EQ(state.workbenchSessions().size(), 1u);
+    EXPECT_EQ(changed.count(), 1);
+    const TrainingSessionWorkbenchData &entry = state.workbenchSessions().front();
+    ASSERT_TRUE(entry.cachedSamples.has_value());
+    QStringList variables;
+    for (const auto &[variable, series] : *entry.cachedSamples)
+        variables << variable;
+    EXPECT_EQ(variables, SessionExplorerState::workbenchVariables());
+    const QColor colour = state.workbenchColor("may-run");
+    EXPECT_TRUE(colour.isValid());
+
+    ASSERT_TRUE(finishes(state.addToWorkbenchById("may-run")));
+    EXPECT_EQ(changed.count(), 1);   // already there: nothing happens
+    state.removeFromWorkbench("may-run");
+    EXPECT_FALSE(state.workbenchColor("may-run").isValid());
+    ASSERT_TRUE(finishes(state.addToWorkbenchById("may-run")));
+    EXPECT_EQ(state.workbenchColor("may-run"), colour);
+}
+
+TEST_F(SessionExplorerStateTest, UnknownIdsAndFailedReadsAddNothing)
+{
+    load();
+    ASSERT_TRUE(finishes(state.addMultipleToWorkbench({"nope", "may-ride", "apr-swim", "may-ride"})));
+    ASSERT_EQ(state.workbenchSessions().size(), 2u);
+    EXPECT_EQ(state.workbenchSessions()[0].id, QStringLiteral("may-ride"));
+    db.execute(QStringLiteral("DROP TABLE training_session_laps")).waitForFinished();
+    ASSERT_TRUE(finishes(state.addToWorkbenchById("may-run")));
+    EXPECT_EQ(state.workbenchSessions().size(), 2u);
+    state.clearWorkbench();
+    EXPECT_TRUE(state.workbenchSessions().empty());
+    EXPECT_TRUE(state.workbenchColors().isEmpty());
+}
+
+TEST_F(SessionExplorerStateTest, TagBookkeepingInMemory)
+{
+    load();
+    const ValueMap entry{{"id", "new"}, {"customName", "Fun"}, {"tagTypeCode", "fun"}, {"color", "0xFF0000FF"}};
+    QSignalSpy changed(&state, &SessionExplorerState::changed);
+    state.addTagToSession("may-run", entry);
+    state.addTagToSession("may-run", entry);   // same id: unchanged, still notified
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(state.getSessionsWithTag("fun").size(), 1u);
+    EXPECT_EQ(state.getSessionsWithTag("fun").front().tags.size(), 1u);
+    state.removeTagFromSession("may-run", "new");
+    EXPECT_TRUE(state.getSessionsWithTag("fun").empty());
+}
+
+TEST_F(SessionExplorerStateTest, TabTitleIsStartDateAndType)
+{
+    load();
+    ASSERT_TRUE(finishes(state.addToWorkbenchById("may-run")));
+    EXPECT_EQ(SessionExplorerState::getSessionTabTitle(state.workbenchSessions().front()),
+              QStringLiteral("2024-05-01 - running"));
+}
+
+TEST_F(SessionExplorerStateTest, PolarEntryMapHasPositionsThenSamplesByTime)
+{
+    save(explorerSession("polar-two", "running", "polar", at(2024, 6, 1, 7, 0), 2, 10, 100, 52.5, 2));
+    ASSERT_TRUE(finishes(state.addToWorkbenchById("polar-two")));
+    ASSERT_EQ(state.workbenchSessions().size(), 1u);
+    const Value map = state.workbenchSessions().front().toMapDomainPrefixed();
+    QStringList keys;
+    for (const auto &[key, value] : map.asMap())
+        keys << key;
+    EXPECT_EQ(keys.mid(0, 3), (QStringList{"domainType", "id", "polar.training.id"}));
+    const int positions = keys.indexOf("polar.training.position_samples");
+    EXPECT_EQ(keys.indexOf("polar.training.calories_total") + 1, positions);
+    EXPECT_EQ(keys.indexOf("polar.training.hr_samples"), positions + 1);
+    const Value &hr = map["polar.training.hr_samples"];
+    ASSERT_EQ(hr.size(), 2u);
+    const qint64 start = at(2024, 6, 1, 7, 0).toMSecsSinceEpoch();
+    EXPECT_EQ(hr.at(0)["time"], Value(QString::number(start)));
+    EXPECT_EQ(hr.at(1)["time"], Value(QString::number(start + 1000)));
+    EXPECT_EQ(map["polar.training.start_time"], Value(start));
+}
+
+TEST(WorkbenchEntry, WithoutLapsOrSamples)
+{
+    TrainingSessionWorkbenchData entry;
+    entry.id = "x";
+    entry.type = "running";
+    entry.integration = "garmin";
+    entry.startTime = at(2024, 5, 1, 7, 0);
+    entry.endTime = at(2024, 5, 1, 8, 0);
+    const Value map = entry.toMapDomainPrefixed();
+    EXPECT_EQ(map["garmin.training.position_samples"], Value::list());
+    EXPECT_FALSE(map.contains("garmin.training.hr_samples"));
+    const TrainingSession session = entry.toTrainingSession();
+    ASSERT_EQ(session.sessions.size(), 1u);
+    EXPECT_EQ(session.sessions[0].id, QStringLiteral("x_subsession"));
+    EXPECT_EQ(session.sessions[0].startTime, entry.startTime);
+    EXPECT_EQ(session.sessions[0].endTime, entry.endTime);
+    EXPECT_TRUE(session.sessions[0].laps.empty());
+}
+
+struct MetricsCase {
+    const char *name;
+    qint64 seconds;
+    double metres;
+    std::optional<qint64> hr;
+    const char *expected;
+};
+class ExplorerMetricsLine : public ::testing::TestWithParam<MetricsCase> {};
+
+TEST_P(ExplorerMetricsLine, JoinsDurationDistanceAndHeartRate)
+{
+    const MetricsCase &c = GetParam();
+    TrainingSessionSearchResult s;
+    s.duration = c.seconds;
+    s.distance = c.metres;
+    s.avgHeartRate = c.hr;
+    EXPECT_EQ(sessionMetricsLine(s), QString::fromUtf8(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExplorerMetricsLine,
+    ::testing::Values(MetricsCase{"hours", 3725, 10460, 150, "01:02:05 • 10.5 km • 150 bpm"},
+                      MetricsCase{"seconds", 45, 0, std::nullopt, "45 s"},
+                      MetricsCase{"fewSeconds", 5, 0, 0, "05 s"},
+                      MetricsCase{"minutes", 754, 850, std::nullopt, "12:34 • 850 m"},
+                      MetricsCase{"oneMinute", 60, 999, std::nullopt, "01:00 • 999 m"},
+                      MetricsCase{"oneHour", 3600, 1000, std::nullopt, "01:00:00 • 1.0 km"},
+                      MetricsCase{"almostMinute", 59, 0, std::nullopt, "59 s"},
+                      MetricsCase{"noDuration", 0, 5000, 140, ""}),
+    [](const auto &info) { return std::string(info.param.name); });

@@ -1,0 +1,277 @@
+#include "training/session_explorer/views/session_explorer_page.h"
+
+#include "app/theme/views/application_theme.h"
+#include "common_components/views/zavoriz_context_menu.h"
+#include "common_components/views/zavoriz_text_field.h"
+#include "fakes/fake_tile_server.h"
+#include "support/test_support.h"
+#include "tags/tags_test_support.h"
+#include "training/components/graph/training_multi_session_graph_provider.h"
+#include "training/components/graph/views/training_multi_session_graph.h"
+#include "training/components/map/views/multi_session_map.h"
+#include "training/components/map/views/tile_map_widget.h"
+#include "training/session_explorer/session_explorer_list_model.h"
+#include "training/session_explorer/session_explorer_state.h"
+#include "training/session_explorer/views/session_explorer_side_list.h"
+#include "training/session_explorer/views/session_explorer_tab.h"
+#include "training/session_explorer/views/session_explorer_workbench_widget.h"
+#include "training/session_explorer/views/session_item_delegate.h"
+
+#include "explorer_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zavoriz;
+using namespace zavoriz::testing_explorer;
+using zavoriz::testing::eventually;
+using zavoriz::testing::FakeTileServer;
+using zavoriz::testing::finishes;
+using zavoriz::testing::saveScreenshot;
+
+namespace {
+
+class ExplorerViews : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        home = new QTemporaryDir;
+        qputenv("HOME", home->path().toUtf8());
+        server = new FakeTileServer;
+        years = new QTemporaryDir;
+        yearsDb = new ZavorizDatabase(years->path());
+        fillYears(*yearsDb, 900, 240);
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        qunsetenv("ZAVORIZ_MAP_TILE_URL");
+    }
+    void SetUp() override { qputenv("ZAVORIZ_MAP_TILE_URL", server->urlTemplate().toUtf8()); }
+    void TearDown() override { applyApplicationTheme(false); }
+
+    static inline QTemporaryDir *home = nullptr;
+    static inline FakeTileServer *server = nullptr;
+    static inline QTemporaryDir *years = nullptr;
+    static inline ZavorizDatabase *yearsDb = nullptr;   // lives for the process
+};
+
+int rowOfSession(const SessionExplorerListModel &model, const QString &id)
+{
+    for (int r = 0; r < model.rowCount(); ++r)
+        if (model.kindAt(r) == SessionExplorerListModel::RowKind::Session && model.sessionAt(r).id == id)
+            return r;
+    return -1;
+}
+
+} // namespace
+
+TEST_F(ExplorerViews, SideListOverYearsOfSessionsLightAndDark)
+{
+    for (bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        SessionExplorerState state(*yearsDb);
+        SessionExplorerPageSideList list(state);
+        list.resize(280, 760);
+        list.show();
+        ASSERT_TRUE(finishes(state.loadTrainingSessions()));
+        ASSERT_GT(state.sortedMonthKeys().size(), 40);
+        EXPECT_EQ(list.model().data(list.model().index(0), Qt::DisplayRole).toString(), QStringLiteral("2025 June"));
+        state.toggleMonth(state.sortedMonthKeys()[0]);
+        state.toggleMonth(state.sortedMonthKeys()[2]);
+        ASSERT_TRUE(finishes(state.addToWorkbenchById(list.model().sessionAt(2).id)));
+        EXPECT_FALSE(eventually([] { return false; }, 400));   // waits while the frame fades in
+        saveScreenshot(list, dark ? "session_explorer_side_list_dark" : "session_explorer_side_list_light");
+    }
+}
+
+TEST_F(ExplorerViews, TypingFiltersOnceAfterTheLastKeyAndOpensTheFirstMonth)
+{
+    SessionExplorerState state(*yearsDb);
+    SessionExplorerPageSideList list(state);
+    list.resize(280, 760);
+    list.show();
+    ASSERT_TRUE(finishes(state.loadTrainingSessions()));
+    QSignalSpy resets(&list.model(), &QAbstractItemModel::modelReset);
+    QTest::keyClicks(list.filterField()->lineEdit(), QStringLiteral("RUN"));
+    EXPECT_TRUE(list.model().filterText().isEmpty());
+    ASSERT_TRUE(eventually([&] { return !list.model().filterText().isEmpty(); }, 2000));
+    EXPECT_EQ(list.model().filterText(), QStringLiteral("RUN"));
+    // One filter and one opening of the first month.
+    EXPECT_EQ(resets.count(), 2);
+    const QString first = list.model().shownMonths().front().key;
+    EXPECT_TRUE(state.isMonthExpanded(first));
+    for (int r = 0; r < list.model().rowCount(); ++r) {
+        if (list.model().kindAt(r) != SessionExplorerListModel::RowKind::Session)
+            continue;
+        const TrainingSessionSearchResult &s = list.model().sessionAt(r);
+        bool tagged = false;
+        for (const Value &tag : s.tags)
+            tagged = tagged || tagEntryName(tag) == QLatin1String("Run Club");
+        EXPECT_TRUE(s.type == QLatin1String("running") || tagged) << s.type.toStdString();
+    }
+    state.toggleMonth(first);   // closed by the user: stays closed for this query
+    list.filterField()->lineEdit()->setText(QStringLiteral("run"));
+    ASSERT_TRUE(eventually([&] { return list.model().filterText() == QLatin1String("run"); }, 2000));
+    saveScreenshot(list, "session_explorer_filtered_light");
+    list.filterField()->lineEdit()->setText(QStringLiteral("zumba"));
+    ASSERT_TRUE(eventually([&] { return list.messageText() == QLatin1String("No sessions match your search"); }, 2000));
+}
+
+TEST_F(ExplorerViews, TenThousandExpandedSessionsMakeNoWidgets)
+{
+    QTemporaryDir dir;
+    ZavorizDatabase db(dir.path());
+    fillYears(db, 10000);
+    SessionExplorerState state(db);
+    SessionExplorerPageSideList list(state);
+    list.resize(280, 760);
+    list.show();
+    ASSERT_TRUE(finishes(state.loadTrainingSessions()));
+    list.model().toggleExpandAll();
+    EXPECT_EQ(list.model().rowCount(), 10000 + int(state.sortedMonthKeys().size()));
+    QCoreApplication::processEvents();
+    EXPECT_LE(list.listView()->viewport()->findChildren<QWidget *>().size(), 10);
+    list.model().toggleExpandAll();
+    EXPECT_TRUE(state.expandedMonths().isEmpty());
+}
+
+TEST_F(ExplorerViews, AClickTogglesWorkbenchMembershipWithTheSameColour)
+{
+    SessionExplorerState state(*yearsDb);
+    SessionExplorerPageSideList list(state);
+    list.resize(280, 760);
+    list.show();
+    ASSERT_TRUE(finishes(state.loadTrainingSessions()));
+    state.toggleMonth(state.sortedMonthKeys()[0]);
+    const int row = 1;
+    const QString id = list.model().sessionAt(row).id;
+    const QRect rect = list.listView()->visualRect(list.model().index(row));
+    QTest::mouseClick(list.listView()->viewport(), Qt::LeftButton, {}, rect.center() + QPoint(-60, 10));
+    ASSERT_TRUE(eventually([&] { return state.isInWorkbench(id); }));
+    const QColor colour = state.workbenchColor(id);
+    QTest::mouseClick(list.listView()->viewport(), Qt::LeftButton, {}, rect.center() + QPoint(-60, 10));
+    EXPECT_FALSE(state.isInWorkbench(id));
+    QTest::mouseClick(list.listView()->viewport(), Qt::LeftButton, {}, rect.center() + QPoint(-60, 10));
+    ASSERT_TRUE(eventually([&] { return state.isInWorkbench(id); }));
+    EXPECT_EQ(state.workbenchColor(id), colour);
+}
+
+TEST_F(ExplorerViews, ContextMenuOffersTagActions)
+{
+    SessionExplorerState state(*yearsDb);
+    SessionExplorerPageSideList list(state);
+    list.resize(280, 760);
+    list.show();
+    ASSERT_TRUE(finishes(state.loadTrainingSessions()));
+    state.toggleMonth(state.sortedMonthKeys()[0]);
+    const int row = rowOfSession(list.model(), QStringLiteral("s00000"));   // tagged "Run Club"
+    ASSERT_GE(row, 0);
+    QStringList labels;
+    for (const ZavorizMenuItem &item : list.sessionMenuItems(list.model().sessionAt(row), QStringLiteral("2025-06")))
+        labels << item.label;
+    EXPECT_EQ(labels, (QStringList{"Open Details", "Add Multiple", "Add to Workbench", "Add tag", "Remove tag"}));
+    const auto items = list.sessionMenuItems(list.model().sessionAt(row), QStringLiteral("2025-06"));
+    EXPECT_EQ(items[1].subItems[0].label, QStringLiteral("Add all Run Club"));
+    EXPECT_EQ(items[1].subItems[1].label, QStringLiteral("Add all for month Run Club"));
+    items[1].subItems[0].action();
+    ASSERT_TRUE(eventually([&] { return state.workbenchSessions().size() == state.getSessionsWithTag("run_club").size(); }, 10000));
+
+    const QRect rect = list.listView()->visualRect(list.model().index(row));
+    list.openSessionMenu(row, rect.center(), false);
+    QMenu *menu = openContextMenu(&list);
+    ASSERT_NE(menu, nullptr);
+    saveScreenshot(*menu, "session_explorer_context_menu_light");
+    menu->close();
+}
+
+TEST_F(ExplorerViews, WorkbenchComparesTwoSessionsOnTheMapAndChart)
+{
+    for (bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        SessionExplorerState state(*yearsDb);
+        SessionExplorerWorkbenchWidget workbench(state);
+        workbench.resize(1000, 820);
+        workbench.show();
+        EXPECT_FALSE(workbench.clearButton()->isVisible());
+        ASSERT_TRUE(finishes(state.addMultipleToWorkbench({"s00000", "s00004"})));
+        ASSERT_EQ(workbench.tabs().size(), 2u);
+        EXPECT_EQ(workbench.tabs()[0]->text(), QStringLiteral("Running - 2025-06-28 07:15"));
+        EXPECT_TRUE(workbench.clearButton()->isVisible());
+        ASSERT_TRUE(eventually([&] { return workbench.graphProvider().chartSeries().size() == 2; }, 5000));
+        workbench.setHoveredSession(QStringLiteral("s00004"));
+        EXPECT_EQ(workbench.graphProvider().chartSeries()[1].lineWidth, 4.5);
+        EXPECT_EQ(workbench.map()->emphasis().externallyHovered, std::optional<size_t>(1));
+        workbench.setHoveredSession(std::nullopt);
+        ASSERT_TRUE(eventually([&] { return !workbench.map()->isGrouping() && workbench.graph()->chart(); }, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(workbench.map()->map()->hasDrawn() && workbench.map()->map()->fetcher().pendingCount() == 0, 20000);
+        saveScreenshot(workbench, dark ? "session_explorer_workbench_dark" : "session_explorer_workbench_light");
+        workbench.setMapMaximized(true);
+        EXPECT_FALSE(workbench.graph()->isVisible());
+        workbench.setMapMaximized(false);
+        EXPECT_TRUE(workbench.graph()->isVisible());
+        state.clearWorkbench();
+        ASSERT_TRUE(eventually([&] { return workbench.graph()->messageText() == QLatin1String("No sessions to display."); }));
+        EXPECT_TRUE(workbench.tabs().empty());
+    }
+}
+
+TEST(ExplorerTab, ColourFollowsHoverAndReportsIt)
+{
+    std::vector<bool> told;
+    SessionExplorerTab::Options options;
+    options.session.type = QStringLiteral("RUNNING");
+    options.session.startTime = at(2024, 5, 1, 7, 5);
+    options.onHover = [&](bool h) { told.push_back(h); };
+    SessionExplorerTab tab(options);
+    EXPECT_EQ(tab.text(), QStringLiteral("Running - 2024-05-01 07:05"));
+    EXPECT_EQ(SessionExplorerTab::tabColor(std::nullopt, false), QColor(Qt::transparent));
+    EXPECT_NEAR(SessionExplorerTab::tabColor(QColor(Qt::red), true).alphaF(), 0.7, 0.01);
+    QEvent leave(QEvent::Leave);
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(&tab, &enter);
+    QCoreApplication::sendEvent(&tab, &leave);
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+}
+
+TEST(ExplorerComparisonChart, MessagesByState)
+{
+    TrainingMultiSessionGraphProvider provider(nullptr);
+    TrainingMultiSessionGraph graph(provider);
+    EXPECT_EQ(graph.messageText(), QStringLiteral("No sessions to display."));
+    EXPECT_EQ(TrainingMultiSessionGraph::formatSeconds(3725), QStringLiteral("01:02:05"));
+    ValueMap map{{"id", "a"}, {"garmin.training.integration", "garmin"}, {"garmin.training.start_time", qint64(0)}};
+    map.insert("garmin.training.hr_samples", ValueList{ValueMap{{"time", "1000"}, {"value", 100}}});
+    provider.initialize({Value(map)}, {});
+    ASSERT_TRUE(eventually([&] { return graph.chart() != nullptr; }));
+    provider.toggleVariable("hr");
+    ASSERT_TRUE(eventually([&] { return graph.messageText() == QLatin1String("Select variables to display."); }));
+    provider.toggleVariable("power");
+    ASSERT_TRUE(eventually(
+        [&] { return graph.messageText() == QLatin1String("No data available for selected variables or scripts."); }));
+}
+
+TEST_F(ExplorerViews, PageHoldsTheSideListAndTheWorkbench)
+{
+    for (bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        SessionExplorerPageWithDrawer page(*yearsDb, nullptr);
+        page.resize(1280, 820);
+        page.show();
+        ASSERT_TRUE(eventually([&] { return !page.state().isLoading() && !page.state().sessions().empty(); }, 10000));
+        page.state().toggleMonth(page.state().sortedMonthKeys()[0]);
+        ASSERT_TRUE(finishes(page.state().addMultipleToWorkbench({"s00001", "s00005"})));
+        ASSERT_TRUE(eventually([&] { return !page.workbench()->map()->isGrouping() && page.workbench()->graph()->chart(); }, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(page.workbench()->map()->map()->hasDrawn() &&
+                                     page.workbench()->map()->map()->fetcher().pendingCount() == 0,
+                                 20000);
+        EXPECT_FALSE(eventually([] { return false; }, 400));   // the frames fade in
+        saveScreenshot(page, dark ? "session_explorer_page_dark" : "session_explorer_page_light");
+    }
+}

@@ -1,0 +1,133 @@
+#include "training/components/graph/training_multi_session_graph_provider.h"
+
+#include "tags/tags_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QSignalSpy>
+
+using namespace zavoriz;
+using zavoriz::testing::eventually;
+
+namespace {
+
+qint64 localMs(int month, int day, int h, int m, int s, int ms = 0)
+{
+    return QDateTime(QDate(2024, month, day), QTime(h, m, s, ms), Qt::LocalTime).toMSecsSinceEpoch();
+}
+
+// A workbench map of one session with samples of the given variables at start + offsets (s).
+Value sessionMap(const QString &id, const QString &type, qint64 start, const std::map<QString, std::vector<std::pair<int, double>>> &samples)
+{
+    ValueMap map{{"domainType", "training"}, {"id", id}};
+    map.insert("garmin.training.id", id);
+    map.insert("garmin.training.type", type);
+    map.insert("garmin.training.integration", "garmin");
+    map.insert("garmin.training.start_time", start);
+    for (const auto &[variable, points] : samples) {
+        ValueList records;
+        for (const auto &[offset, value] : points)
+            records.push_back(ValueMap{{"time", QString::number(start + offset * 1000)}, {"value", value}});
+        map.insert("garmin.training." + variable + "_samples", records);
+    }
+    return map;
+}
+
+class ComparisonTest : public ::testing::Test {
+protected:
+    void settle() { ASSERT_TRUE(eventually([&] { return !provider.isLoading(); })); }
+    TrainingMultiSessionGraphProvider provider{nullptr};
+    const qint64 a = localMs(5, 5, 7, 30, 15, 250);
+    const qint64 b = localMs(5, 6, 18, 0, 0);
+};
+
+} // namespace
+
+TEST_F(ComparisonTest, ChipsAndDefaultSelection)
+{
+    provider.initialize({sessionMap("a", "running", a, {{"hr", {{0, 100}}}, {"speed", {{0, 10}}}})}, {});
+    settle();
+    EXPECT_EQ(provider.availableChipVariables(), (QStringList{"hr", "speed"}));
+    EXPECT_EQ(provider.selectedVariables(), (QStringList{"hr"}));
+    ASSERT_EQ(provider.chartSeries().size(), 1u);
+    EXPECT_EQ(provider.chartSeries()[0].name, QStringLiteral("Running 1 - Hr"));
+
+    TrainingMultiSessionGraphProvider other{nullptr};
+    other.initialize({sessionMap("c", "ride", a, {{"power", {{0, 200}}}})}, {});
+    EXPECT_TRUE(eventually([&] { return !other.isLoading(); }));
+    EXPECT_TRUE(other.selectedVariables().isEmpty());
+}
+
+TEST_F(ComparisonTest, AveragesOnlyWhereTwoSessionsMeet)
+{
+    provider.initialize({sessionMap("a", "running", a, {{"hr", {{0, 100}, {1, 110}, {2, 120}, {3, 130}}}}),
+                         sessionMap("b", "running", b, {{"hr", {{0, 120}, {1, 130}, {2, 140}}}})},
+                        {});
+    provider.toggleShowAverages();
+    settle();
+    ASSERT_TRUE(eventually([&] { return provider.chartSeries().size() == 3; }));
+    const ChartSeries &average = provider.chartSeries()[2];
+    EXPECT_EQ(average.name, QStringLiteral("Hr avg"));
+    ASSERT_EQ(average.points.size(), 3u);
+    EXPECT_EQ(average.points[0].x, 0);
+    EXPECT_EQ(average.points[2].x, 2);
+    EXPECT_DOUBLE_EQ(average.points[1].y, 120);
+    EXPECT_EQ(average.dashes, (QVector<qreal>{8, 8}));
+    EXPECT_EQ(provider.chartSeries()[1].name, QStringLiteral("Running 2 - Hr"));
+}
+
+TEST_F(ComparisonTest, TimeOfDayLaysSamplesOnFirstJanuary)
+{
+    provider.initialize({sessionMap("a", "running", a, {{"hr", {{0, 100}}}})}, {});
+    provider.setXAxisMode(XAxisDisplayMode::TimeOfDay);
+    ASSERT_TRUE(eventually([&] { return !provider.chartSeries().empty() && provider.chartSeries()[0].points[0].x > 1e9; }));
+    EXPECT_EQ(qint64(provider.chartSeries()[0].points[0].x), localMs(1, 1, 7, 30, 15, 250));
+    EXPECT_EQ(provider.originalTimestamps()[0][0], a);
+}
+
+TEST_F(ComparisonTest, HoverWidensOneSessionAndDimsTheOthers)
+{
+    provider.initialize({sessionMap("a", "running", a, {{"hr", {{0, 100}}}}), sessionMap("b", "running", b, {{"hr", {{0, 1}}}})},
+                        {{"a", QColor(Qt::red)}});
+    settle();
+    ASSERT_EQ(provider.chartSeries().size(), 2u);
+    EXPECT_EQ(provider.chartSeries()[0].color, QColor(Qt::red));
+    provider.setHoveredSessionId(QStringLiteral("b"));
+    EXPECT_EQ(provider.chartSeries()[1].lineWidth, 4.5);
+    EXPECT_EQ(provider.chartSeries()[0].lineWidth, 2.0);
+    EXPECT_EQ(provider.chartSeries()[0].opacity, 0.4);
+    provider.setHoveredSessionId(std::nullopt);
+    EXPECT_EQ(provider.chartSeries()[0].opacity, 1.0);
+    EXPECT_EQ(provider.chartSeries()[1].lineWidth, 2.0);
+}
+
+TEST_F(ComparisonTest, SameSessionsInAnotherOrderRebuildNothing)
+{
+    const Value one = sessionMap("a", "running", a, {{"hr", {{0, 100}}}});
+    const Value two = sessionMap("b", "running", b, {{"hr", {{0, 100}}}});
+    provider.initialize({one, two}, {});
+    settle();
+    QCoreApplication::processEvents();   // the pending notification
+    QSignalSpy changed(&provider, &TrainingMultiSessionGraphProvider::changed);
+    provider.initialize({two, one}, {});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed.count(), 0);
+    provider.initialize({one}, {});
+    EXPECT_TRUE(eventually([&] { return changed.count() == 1; }));
+    EXPECT_EQ(provider.chartSeries().size(), 1u);
+}
+
+TEST_F(ComparisonTest, RightAxisAndUnknownSessions)
+{
+    ValueMap noId = sessionMap("x", "", a, {{"hr", {{0, 100}}}}).asMap();
+    noId.insert("id", Value());
+    provider.initialize({Value(noId)}, {});
+    settle();
+    ASSERT_EQ(provider.chartSeries().size(), 1u);
+    EXPECT_EQ(provider.chartSeries()[0].name, QStringLiteral("Session 1 - Hr"));
+    EXPECT_EQ(provider.resolvedSessionColors()[0], QColor(0xFF2196F3));
+    provider.setVariableAxisSide("hr", YAxisSide::Right);
+    ASSERT_TRUE(eventually([&] { return provider.chartSeries()[0].yAxis == QLatin1String(kSecondaryYAxis); }));
+    EXPECT_TRUE(provider.hasRightAxis());
+}
