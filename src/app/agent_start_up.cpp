@@ -8,6 +8,7 @@
 #include "app/service_registry.h"
 #include "app/zavoriz_config.h"
 #include "authentication/auth_notifier.h"
+#include "common_components/commands/global_command_service.h"
 #include "data/data_integrations.h"
 #include "data/database.h"
 #include "http_api/http_api_server.h"
@@ -67,7 +68,16 @@ QFuture<void> startHttpApiAndAgent(ServiceRegistry &registry, const SettingsMode
         }
 
         MCP &tools = reg->registerNow<MCP>(std::make_shared<MCP>());
-        registerAgentTools(tools, AgentToolServices{&database, directory});
+        AgentToolServices toolServices{&database, directory};
+        toolServices.queryContext = metricQueryContextFromRegistry(*reg);
+        // The window manager's hooks are set once the root view exists: look them up per call.
+        toolServices.openView = [reg](const ViewRequest &request) {
+            GlobalCommandService *commands = reg->find<GlobalCommandService>();
+            if (!commands || !commands->hooks().openView)
+                throw std::runtime_error("No window can be opened now");
+            commands->hooks().openView(request);
+        };
+        registerAgentTools(tools, toolServices);
         reg->registerNow<MCPService>(std::make_shared<MCPService>(
             tools, reg->get<HttpClient>(), assistantBackendFrom(*reg),
             [&database] { return getIntegrationsBasedOnDbData(database); }));

@@ -1,4 +1,4 @@
-#include "chat/chat_card_actions.h"
+#include "agent/tools/chat_card_actions.h"
 
 #include "chat/agent_chat_widget_actions.h"
 

@@ -44,9 +44,20 @@ int toolRun(const QStringList &arguments)
     if (directory.isEmpty())
         return agentToolFail(QStringLiteral("No application directory"));
     ZavorizDatabase database(directory);
+    FileCustomMetricRepository metrics(directory);
+    FileCustomScriptRepository scripts(metrics, directory);
+    AgentToolServices services{&database, directory};
+    services.queryContext.database = &database;
+    services.queryContext.customMetrics = &metrics;
+    services.queryContext.scripts = &scripts;
+    TemporalCustomMetricEvaluator temporal(&metrics, &scripts, services.queryContext);
+    services.queryContext.temporalEvaluator = &temporal;
+    // No windows here: the open tools answer that they cannot open one.
     MCP registry;
-    registerAgentTools(registry, AgentToolServices{&database, directory});
-    const ToolExecutionResult result = registry.execute(ToolCall{arguments[0], args, std::nullopt}).result();
+    registerAgentTools(registry, services);
+    const QFuture<ToolExecutionResult> run = registry.execute(ToolCall{arguments[0], args, std::nullopt});
+    awaitFuture(run);
+    const ToolExecutionResult result = run.result();
     std::printf("%s\n", result.toJson().toJsonText().constData());
     return result.isSuccess() ? 0 : 1;
 }

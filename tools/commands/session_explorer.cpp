@@ -12,22 +12,6 @@
 
 namespace zavoriz::tool {
 
-namespace {
-
-// The state continues its work on this thread's event loop: run it until the future is done.
-void await(const QFuture<void> &future)
-{
-    if (future.isFinished())
-        return;
-    QEventLoop loop;
-    QFutureWatcher<void> watcher;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
-    if (!future.isFinished())
-        loop.exec();
-}
-
-} // namespace
 
 // Loads, groups, sorts and filters the sessions as the explorer does: one JSON line per shown
 // month, then one with the counts and the time the load and grouping took.
@@ -49,7 +33,7 @@ int explorerList(const QStringList &arguments)
     SessionExplorerState state(database);
     QElapsedTimer timer;
     timer.start();
-    await(state.loadTrainingSessions());
+    awaitFuture(state.loadTrainingSessions());
     if (!state.loadError().isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(state.loadError()));
         return 1;
@@ -93,7 +77,7 @@ int workbenchMap(const QStringList &arguments)
     }
     ZavorizDatabase database{ZavorizDatabase::DirectoryProvider([] { return getZavorizAppDirectory(); })};
     SessionExplorerState state(database);
-    await(state.addMultipleToWorkbench(arguments));
+    awaitFuture(state.addMultipleToWorkbench(arguments));
     for (const TrainingSessionWorkbenchData &entry : state.workbenchSessions())
         std::printf("%s\n", entry.toMapDomainPrefixed().toJsonText().constData());
     return 0;

@@ -1,8 +1,26 @@
 #pragma once
 
+#include <QEventLoop>
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QStringList>
 
 namespace zavoriz::tool {
+
+// Runs this thread's event loop until the future has finished: work that continues on the
+// main thread (tools, controllers) needs it.
+template <typename T>
+void awaitFuture(const QFuture<T> &future)
+{
+    if (future.isFinished())
+        return;
+    QEventLoop loop;
+    QFutureWatcher<T> watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        loop.exec();
+}
 
 // Each subcommand gets the arguments after its name and returns the process exit status.
 // It prints its output on stdout and its diagnostics on stderr.

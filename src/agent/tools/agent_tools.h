@@ -1,9 +1,11 @@
 #pragma once
 
-#include "core/value.h"
+#include "core/metric_query_context.h"
+#include "navigation/view_request.h"
 
-#include <QFuture>
 #include <QString>
+
+#include <functional>
 
 namespace zavoriz {
 
@@ -11,18 +13,20 @@ class MCP;
 class ZavorizDatabase;
 
 // What the local tools read. The planner's JSON stores live in `dataDirectory`; each call opens
-// store instances of its own there. The database outlives the registry.
+// store instances of its own there. `queryContext` answers the metric query (its database is
+// `database` when unset); `openView` reaches the window manager (the open tools fail without
+// it). The pointees outlive the registry.
 struct AgentToolServices {
     ZavorizDatabase *database = nullptr;
     QString dataDirectory;
+    MetricQueryContext queryContext;
+    std::function<void(const ViewRequest &request)> openView;
 };
 
-// Fills the registry with the tools built so far, in their fixed order: "sqlite_query",
-// "list_training_templates", "get_users_sport_types".
+// Fills the registry with the eleven tools in their fixed order: "sqlite_query",
+// "zavoriz_query", "show_widget", "create_training_template", "list_training_templates",
+// "schedule_training_session", "get_users_sport_types", "get_training_session_by_id",
+// "open_sleep_session", "open_training_session", "open_daily_activity".
 void registerAgentTools(MCP &registry, const AgentToolServices &services);
-
-// The "list_training_templates" tool: {"success", "templates" (summaries, newest first),
-// "count", "message"}; a failure answers "success" false.
-QFuture<Value> listTrainingTemplatesTool(const QString &dataDirectory);
 
 }  // namespace zavoriz

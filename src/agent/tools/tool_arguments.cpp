@@ -2,8 +2,6 @@
 
 namespace zavoriz {
 
-namespace {
-
 const char *kindName(const Value &value)
 {
     switch (value.type()) {
@@ -19,8 +17,6 @@ const char *kindName(const Value &value)
     }
     return "unknown";
 }
-
-}  // namespace
 
 ToolArgumentError::ToolArgumentError(const QString &message)
     : std::runtime_error(("Invalid argument(s): " + message).toStdString()), m_message(message)

@@ -10,6 +10,9 @@
 
 namespace zavoriz {
 
+// The name of a value's kind as the tools' type errors write it ("String", "List", "Map", ...).
+const char *kindName(const Value &value);
+
 // A wrong argument a tool can name. Its text is "Invalid argument(s): <message>".
 class ToolArgumentError : public std::runtime_error {
 public:

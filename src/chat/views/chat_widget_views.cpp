@@ -9,6 +9,7 @@
 #include "home/widgets/views/zavoriz_widget_widget.h"
 #include "utils/logging/zavoriz_logger.h"
 
+#include <QUuid>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -148,9 +149,13 @@ QWidget *buildChatWidgetView(const AgentRenderedWidget &widget)
     const auto it = viewFactories().find(type);
     if (it != viewFactories().end() && it->second)
         return it->second(widget);
-    const ZavorizWidget record = ZavorizWidget::fromMap(widget.widgetJson);
+    ZavorizWidget record = ZavorizWidget::fromMap(widget.widgetJson);
     if (record.isFallback())
         return widgetErrorCard(widget.id, record.readError());
+    // A pushed widget gets an id of its own, and its graph no legend (the chat is narrow).
+    record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (record.graphConfiguration)
+        record.graphConfiguration->showLegend = false;
     return embeddedDashboardWidget(record);
 }
 

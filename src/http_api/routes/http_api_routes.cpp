@@ -292,15 +292,9 @@ ApiResponse handleScheduleSession(const HttpApiServices &services, const ApiRequ
         }
 
         const QString statusText = textField(body, "status").value_or(QStringLiteral("scheduled"));
-        std::optional<PlannedSessionStatus> status;
-        QStringList statusNames;
-        for (PlannedSessionStatus s : allPlannedSessionStatuses) {
-            statusNames << plannedSessionStatusName(s);
-            if (!status && plannedSessionStatusName(s).compare(statusText, Qt::CaseInsensitive) == 0)
-                status = s;
-        }
+        const std::optional<PlannedSessionStatus> status = plannedSessionStatusFromNameIgnoringCase(statusText);
         if (!status)
-            refuse(QStringLiteral("Invalid status: %1. Valid statuses: %2").arg(statusText, statusNames.join(QStringLiteral(", "))));
+            refuse(QStringLiteral("Invalid status: %1. Valid statuses: %2").arg(statusText, plannedSessionStatusNames().join(QStringLiteral(", "))));
         const std::optional<QString> notes = textField(body, "notes");
         const Value &validateValue = body["validateTemplate"];
         if (!validateValue.isNull() && !validateValue.isBool())

@@ -44,6 +44,23 @@ std::optional<PlannedSessionStatus> plannedSessionStatusFromName(const QString &
     return std::nullopt;
 }
 
+std::optional<PlannedSessionStatus> plannedSessionStatusFromNameIgnoringCase(const QString &name)
+{
+    for (size_t i = 0; i < kStatusNames.size(); ++i) {
+        if (name.compare(QLatin1String(kStatusNames[i]), Qt::CaseInsensitive) == 0)
+            return allPlannedSessionStatuses[i];
+    }
+    return std::nullopt;
+}
+
+QStringList plannedSessionStatusNames()
+{
+    QStringList names;
+    for (const char *name : kStatusNames)
+        names << QString::fromLatin1(name);
+    return names;
+}
+
 Value PlannedTrainingSession::toMap() const
 {
     return Value::map({

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstddef>
@@ -22,6 +23,10 @@ inline constexpr std::array allPlannedSessionStatuses{PlannedSessionStatus::Sche
 QString plannedSessionStatusName(PlannedSessionStatus status);   // "scheduled", ...
 // Exact, case-sensitive; anything else (also "Completed") is nullopt.
 std::optional<PlannedSessionStatus> plannedSessionStatusFromName(const QString &name);
+// The same in any letter case ("Completed" is completed), as the assistant and the HTTP API send it.
+std::optional<PlannedSessionStatus> plannedSessionStatusFromNameIgnoringCase(const QString &name);
+// Every name in declared order.
+QStringList plannedSessionStatusNames();
 
 // One workout template scheduled at a local date and time. Refers to its template by id only.
 // An immutable value; equality compares id, template id and scheduled instant only.

@@ -2,6 +2,7 @@
 
 #include "planning/templates/training_session_template.h"
 
+#include <QMetaMethod>
 #include <QObject>
 
 namespace zavoriz {
@@ -16,6 +17,11 @@ public:
     static TemplateEditorUpdateController &instance();
 
     void publish(const TrainingSessionTemplate &t) { emit templateUpdated(t); }
+    // Whether an editor listens now (a template published without one is lost).
+    bool hasListeners() const
+    {
+        return isSignalConnected(QMetaMethod::fromSignal(&TemplateEditorUpdateController::templateUpdated));
+    }
 
 signals:
     void templateUpdated(const zavoriz::TrainingSessionTemplate &t);

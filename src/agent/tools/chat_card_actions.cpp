@@ -1,4 +1,4 @@
-#include "chat/chat_card_actions.h"
+#include "agent/tools/chat_card_actions.h"
 
 #include "planning/templates/abstract_training_session_template_repository.h"
 
