@@ -1,0 +1,52 @@
+#pragma once
+
+#include "metrics/custom_metrics/custom_metric.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFuture>
+
+namespace zavoriz::testing {
+
+// Runs the event loop until the future is finished (continuations on the UI thread need it).
+template <typename T>
+QFuture<T> waitFor(QFuture<T> future, int timeoutMs = 20000)
+{
+    QElapsedTimer guard;
+    guard.start();
+    while (!future.isFinished() && guard.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+    return future;
+}
+
+// Runs the event loop until the condition holds or the time is up; gives the condition.
+template <typename Condition>
+bool waitUntil(Condition condition, int timeoutMs = 20000)
+{
+    QElapsedTimer guard;
+    guard.start();
+    while (!condition() && guard.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
+inline CustomMetric manualMetric(const QString &name, std::optional<QString> valueType = QStringLiteral("number"))
+{
+    CustomMetric metric;
+    metric.name = name;
+    metric.type = CustomMetricType::ManualInput;
+    metric.valueType = std::move(valueType);
+    return metric;
+}
+
+inline CustomMetric formulaMetric(const QString &name, const QString &expression)
+{
+    CustomMetric metric;
+    metric.name = name;
+    metric.expression = expression;
+    metric.valueType = QStringLiteral("number");
+    return metric;
+}
+
+} // namespace zavoriz::testing
