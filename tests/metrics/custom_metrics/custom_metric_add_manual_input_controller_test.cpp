@@ -27,21 +27,9 @@ TrainingSession session(const QString &id, const QString &type, const QDateTime 
     return s;
 }
 
-class ManualInputEntry : public ::testing::Test {
+class ManualInputEntry : public ::testing::Test, protected testing::ManualInputStores {
 protected:
-    void SetUp() override
-    {
-        services.database = &database;
-        services.metrics = &metrics;
-        services.now = [] { return QDateTime(QDate(2024, 5, 1), QTime(18, 45, 12)); };
-        services.sessions = [this] {
-            QPromise<std::vector<TrainingSession>> promise;
-            promise.start();
-            promise.addResult(sessions);
-            promise.finish();
-            return promise.future();
-        };
-    }
+    void SetUp() override { services.now = [] { return QDateTime(QDate(2024, 5, 1), QTime(18, 45, 12)); }; }
 
     std::unique_ptr<CustomMetricAddManualInputController> makeController()
     {
@@ -66,14 +54,6 @@ protected:
         EXPECT_EQ(done, saved.result());
         return done;
     }
-
-    QTemporaryDir dir;
-    ZavorizDatabase database{dir.path()};
-    FileCustomMetricRepository metrics{dir.path()};
-    std::vector<TrainingSession> sessions;
-    CustomMetricAddManualInputController::Services services;
-    const CustomMetric weight = manualMetric("custom.weight");
-    const CustomMetric mood = manualMetric("custom.mood", QStringLiteral("text"));
 };
 
 struct NumberCase {
@@ -211,7 +191,7 @@ TEST_F(ManualInputEntry, StorageFailureIsReportedAndTheFormStaysOpen)
 
 TEST_F(ManualInputEntry, LoadsMetricsAndSessionsAtStart)
 {
-    waitFor(metrics.saveCustomMetric(weight));
+    waitFor(repository.saveCustomMetric(weight));
     sessions = {session("s1", "running", QDateTime(QDate(2024, 4, 2), QTime(7, 0)))};
     auto controller = makeController();
     testing::waitUntil([&] { return !controller->availableMetrics().isEmpty(); });

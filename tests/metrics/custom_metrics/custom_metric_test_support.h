@@ -1,10 +1,15 @@
 #pragma once
 
+#include "data/database.h"
 #include "metrics/custom_metrics/custom_metric.h"
+#include "metrics/custom_metrics/custom_metric_add_manual_input_controller.h"
+#include "metrics/custom_metrics/file_custom_metric_repository.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFuture>
+#include <QPromise>
+#include <QTemporaryDir>
 
 namespace zavoriz::testing {
 
@@ -48,5 +53,29 @@ inline CustomMetric formulaMetric(const QString &name, const QString &expression
     metric.valueType = QStringLiteral("number");
     return metric;
 }
+
+// The stores of the manual-input entry in a temporary folder, with sessions the test sets.
+struct ManualInputStores {
+    ManualInputStores()
+    {
+        services.database = &database;
+        services.metrics = &repository;
+        services.sessions = [this] {
+            QPromise<std::vector<TrainingSession>> promise;
+            promise.start();
+            promise.addResult(sessions);
+            promise.finish();
+            return promise.future();
+        };
+    }
+
+    QTemporaryDir dir;
+    ZavorizDatabase database{dir.path()};
+    FileCustomMetricRepository repository{dir.path()};
+    std::vector<TrainingSession> sessions;
+    CustomMetricAddManualInputController::Services services;
+    const CustomMetric weight = manualMetric("custom.weight");
+    const CustomMetric mood = manualMetric("custom.mood", QStringLiteral("text"));
+};
 
 } // namespace zavoriz::testing

@@ -29,7 +29,7 @@ using testing::manualMetric;
 using testing::waitFor;
 using testing::waitUntil;
 
-class ManualInputForm : public ::testing::Test {
+class ManualInputForm : public ::testing::Test, protected testing::ManualInputStores {
 protected:
     void SetUp() override
     {
@@ -37,15 +37,6 @@ protected:
         waitFor(repository.saveCustomMetric(weight));
         waitFor(repository.saveCustomMetric(mood));
         waitFor(repository.saveCustomMetric(testing::formulaMetric("custom.load", "a * b")));
-        services.database = &database;
-        services.metrics = &repository;
-        services.sessions = [this] {
-            QPromise<std::vector<TrainingSession>> promise;
-            promise.start();
-            promise.addResult(sessions);
-            promise.finish();
-            return promise.future();
-        };
         window->setAttribute(Qt::WA_DontShowOnScreen);
         window->resize(700, 640);
         new QVBoxLayout(window.get());
@@ -62,13 +53,6 @@ protected:
         return dialog;
     }
 
-    QTemporaryDir dir;
-    ZavorizDatabase database{dir.path()};
-    FileCustomMetricRepository repository{dir.path()};
-    std::vector<TrainingSession> sessions;
-    CustomMetricAddManualInputController::Services services;
-    const CustomMetric weight = manualMetric("custom.weight");
-    const CustomMetric mood = manualMetric("custom.mood", QStringLiteral("text"));
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     int closed = 0;
 };
