@@ -31,6 +31,7 @@ public:
     // The stored sessions a session script can be tested on, newest first (without samples);
     // empty without a database or when it cannot be read.
     QFuture<QList<ScriptTestSession>> loadTestSessions();
+    AbstractCustomScriptRepository *scriptRepository() const { return m_scripts; }
     // The editor's actions on this page.
     CustomScriptEditorHost editorHost();
 
