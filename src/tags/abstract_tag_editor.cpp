@@ -1,6 +1,7 @@
 #include "tags/abstract_tag_editor.h"
 
 #include "tags/abstract_tag.h"
+#include "tags/tag_controller.h"
 #include "tags/tag_color.h"
 #include "utils/future_outcome.h"
 #include "utils/when_done.h"
@@ -11,8 +12,9 @@
 
 namespace zavoriz {
 
-AbstractTagEditor::AbstractTagEditor(ZavorizDatabase &database, std::optional<AbstractTag> edited, QObject *parent)
-    : QObject(parent), m_database(database), m_edited(std::move(edited))
+AbstractTagEditor::AbstractTagEditor(ZavorizDatabase &database, std::optional<AbstractTag> edited, QObject *parent,
+                                     AbstractTagEditorRules rules)
+    : QObject(parent), m_database(database), m_rules(std::move(rules)), m_edited(std::move(edited))
 {
 }
 
@@ -33,7 +35,7 @@ AbstractTag AbstractTagEditor::rowFor(const QString &name, const QColor &color) 
     row.integration = m_edited ? m_edited->integration : QStringLiteral("zavoriz");
     row.tagTypeCode = isForeignKind() ? m_edited->tagTypeCode : name;
     row.customName = name;
-    row.color = editorColorText(color);
+    row.color = m_rules.colorText(color);
     return row;
 }
 
@@ -42,27 +44,65 @@ QFuture<bool> AbstractTagEditor::save(const QString &name, const QColor &color)
     auto promise = std::make_shared<QPromise<bool>>();
     promise->start();
     if (name.trimmed().isEmpty()) {
-        setError(QStringLiteral("Please enter a tag name"));
-        promise->addResult(false);
-        promise->finish();
+        if (m_rules.refuseTakenIds) {
+            finishSave(promise, QStringLiteral("the name is empty"));
+        } else {
+            setError(QStringLiteral("Please enter a tag name"));
+            promise->addResult(false);
+            promise->finish();
+        }
         return promise->future();
     }
     const AbstractTag row = rowFor(name, color);
-    QFuture<void> stored = m_edited ? updateAbstractTag(m_database, m_edited->id, row) : insertAbstractTag(m_database, row);
     m_saving = true;
     emit savingChanged();
+    if (m_edited || !m_rules.refuseTakenIds) {
+        store(row, promise);
+        return promise->future();
+    }
+    // A new kind under the rules first checks that its id is free. The button stays disabled
+    // from the check to the end of the write, so this form cannot race itself.
+    whenDone(settle(getAbstractTagRows(m_database)), this,
+             [this, row, promise](const Outcome<std::vector<AbstractTag>> &rows) {
+                 if (!rows.ok()) {
+                     finishSave(promise, rows.error);
+                     return;
+                 }
+                 for (const AbstractTag &existing : *rows.value)
+                     if (existing.id == row.id) {
+                         finishSave(promise, QStringLiteral("a tag with the id \"%1\" exists already").arg(row.id));
+                         return;
+                     }
+                 store(row, promise);
+             });
+    return promise->future();
+}
+
+void AbstractTagEditor::store(const AbstractTag &row, const std::shared_ptr<QPromise<bool>> &promise)
+{
+    QFuture<void> stored;
+    if (m_rules.tags)
+        stored = m_edited ? m_rules.tags->updateAbstractTag(m_edited->id, row) : m_rules.tags->insertAbstractTag(row);
+    else
+        stored = m_edited ? updateAbstractTag(m_database, m_edited->id, row) : insertAbstractTag(m_database, row);
     whenDone(settle(stored), this, [this, promise](const Outcome<void> &outcome) {
+        finishSave(promise, outcome.ok() ? std::optional<QString>() : std::optional<QString>(outcome.error));
+    });
+}
+
+void AbstractTagEditor::finishSave(const std::shared_ptr<QPromise<bool>> &promise, const std::optional<QString> &failure)
+{
+    if (m_saving) {
         m_saving = false;
         emit savingChanged();
-        if (outcome.ok())
-            setError(std::nullopt);
-        else
-            setError(QStringLiteral("Failed to %1 tag: %2")
-                         .arg(m_edited ? QStringLiteral("update") : QStringLiteral("create"), outcome.error));
-        promise->addResult(outcome.ok());
-        promise->finish();
-    });
-    return promise->future();
+    }
+    if (failure)
+        setError(QStringLiteral("Failed to %1 tag: %2")
+                     .arg(m_edited ? QStringLiteral("update") : QStringLiteral("create"), *failure));
+    else
+        setError(std::nullopt);
+    promise->addResult(!failure.has_value());
+    promise->finish();
 }
 
 void AbstractTagEditor::setError(std::optional<QString> error)

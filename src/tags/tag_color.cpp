@@ -117,4 +117,9 @@ QString editorColorText(const QColor &color)
     return QStringLiteral("#%1").arg(color.rgba(), 8, 16, QLatin1Char('0'));
 }
 
+QString settingsColorText(const QColor &color)
+{
+    return QStringLiteral("0x") + QString::number(color.rgba(), 16);
+}
+
 } // namespace zavoriz

@@ -42,6 +42,10 @@ QColor readSwatchColor(const QString &text);
 // hexadecimal digits, alpha first ("#ff2196f3").
 QString editorColorText(const QColor &color);
 
+// The text the tags settings page stores: "0x" and the ARGB value in lower-case hexadecimal
+// digits without leading zeros ("0xff2196f3"; an opaque colour always has eight).
+QString settingsColorText(const QColor &color);
+
 inline constexpr QRgb kTagFallbackGrey = 0xFF9E9E9E;   // Material grey 500
 inline constexpr QRgb kChipFallbackBlue = 0xFF3B82F6;
 inline constexpr QRgb kEditorDefaultBlue = 0xFF2196F3; // Material blue 500

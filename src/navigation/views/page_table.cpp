@@ -5,6 +5,8 @@
 #include "chat/views/agent_chat_page.h"
 #include "http_logs/views/http_logs_settings_page.h"
 #include "settings/views/settings_page.h"
+#include "settings/views/settings_tags_page.h"
+#include "tags/views/tag_list_dialog.h"
 #include "navigation/views/placeholder_page.h"
 #include "navigation/views/view_opener.h"
 #include "navigation/views/planning_page_entry.h"
@@ -82,7 +84,7 @@ QWidget *makePage(int index)
     // Page 7, "Settings" / "Custom Metrics":
     case SettingsMetricsPageIndex: return placeholder("SettingsMetricsPage", "Custom metrics.");
     // Page 8, "Settings" / "Tags":
-    case SettingsTagsPageIndex: return placeholder("SettingsTagsPage", "Tags.");
+    case SettingsTagsPageIndex: return SettingsTagsPage::create();
     // Page 9, "Settings" / "Custom Scripts":
     case SettingsCustomScriptsPageIndex: return placeholder("SettingsCustomScriptsPage", "Custom scripts.");
     // Page 10, the HTTP request log:
@@ -120,7 +122,13 @@ QWidget *makeView(const ViewRequest &request)
     // The custom-metric list:
     case ViewSlot::CustomMetricList: return placeholder("CustommetricListDialog", "The custom metrics.");
     // The tag list:
-    case ViewSlot::TagList: return placeholder("TagListDialog", "The tag definitions.");
+    case ViewSlot::TagList:
+        if (auto *database = ServiceRegistry::instance().find<ZavorizDatabase>()) {
+            auto *view = new TagListDialog(*database);
+            view->setObjectName(QStringLiteral("TagListDialog"));
+            return view;
+        }
+        return placeholder("TagListDialog", "The tag definitions.");
     // The assistant chat with a first message:
     case ViewSlot::AssistantChat: {
         AgentChatApp::Options options;

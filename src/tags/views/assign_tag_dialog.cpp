@@ -275,7 +275,7 @@ void AssignTagView::showCreateTag(bool shown)
     }
     if (shown) {
         m_editor = new AddTagView(
-            m_database, [this] { showCreateTag(false); }, std::nullopt, [this] { m_controller.loadTags(); }, m_createPage);
+            m_database, [this] { showCreateTag(false); }, std::nullopt, [this] { m_controller.loadTags(); }, {}, m_createPage);
         m_createLayout->addWidget(m_editor, 1);
         m_stack->setCurrentWidget(m_createPage);
     } else {

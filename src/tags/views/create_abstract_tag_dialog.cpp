@@ -31,8 +31,8 @@ QLabel *editorLabel(const QString &text, TextStyle style, QWidget *parent)
 } // namespace
 
 AddTagView::AddTagView(ZavorizDatabase &database, std::function<void()> onClose, std::optional<AbstractTag> abstractTag,
-                       std::function<void()> onSaved, QWidget *parent)
-    : QWidget(parent), m_editor(new AbstractTagEditor(database, std::move(abstractTag), this)),
+                       std::function<void()> onSaved, AbstractTagEditorRules rules, QWidget *parent)
+    : QWidget(parent), m_editor(new AbstractTagEditor(database, std::move(abstractTag), this, std::move(rules))),
       m_onClose(std::move(onClose)), m_onSaved(std::move(onSaved))
 {
     m_selectedColor = m_editor->initialColor();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/tables/abstract_tag.h"
+#include "tags/abstract_tag_editor.h"
 
 #include <QColor>
 #include <QFuture>
@@ -13,7 +14,6 @@ class QLabel;
 
 namespace zavoriz {
 
-class AbstractTagEditor;
 class ColorPickerPanel;
 class KitButton;
 class ZavorizDatabase;
@@ -27,7 +27,7 @@ class AddTagView final : public QWidget {
     Q_OBJECT
 public:
     AddTagView(ZavorizDatabase &database, std::function<void()> onClose, std::optional<AbstractTag> abstractTag = {},
-               std::function<void()> onSaved = {}, QWidget *parent = nullptr);
+               std::function<void()> onSaved = {}, AbstractTagEditorRules rules = {}, QWidget *parent = nullptr);
 
     AbstractTagEditor &editor() const { return *m_editor; }
     ZavorizTextField *nameField() const { return m_name; }

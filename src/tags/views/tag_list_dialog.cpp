@@ -256,7 +256,7 @@ void TagListDialog::openEditor(std::optional<AbstractTag> kind)
 {
     closeEditor();
     m_editedTag = kind;
-    m_editor = new AddTagView(m_database, [this] { closeEditor(); }, kind, {}, this);
+    m_editor = new AddTagView(m_database, [this] { closeEditor(); }, kind, {}, {}, this);
     m_list->hide();
     m_body->addWidget(m_editor);
     m_toggle->setGlyph(materialIcon("close"));
