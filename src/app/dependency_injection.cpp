@@ -25,6 +25,8 @@
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 #include "metrics/custom_metrics/file_custom_script_repository.h"
 #include "metrics/custom_metrics/temporal_custom_metric_evaluator.h"
+#include "metrics/file_saved_views_repository.h"
+#include "metrics/metrics_page_controller.h"
 #include "planning/session_links/database_session_link_repository.h"
 #include "planning/session_links/session_linking_service.h"
 #include "planning/sessions/file_planned_training_session_repository.h"
@@ -149,6 +151,9 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
                                                             FileCustomScriptRepository::DirectoryProvider(appDirectory));
     });
     // 7 AbstractSavedViewsRepository, lazy: FileSavedViewsRepository.
+    registry.registerLazy<AbstractSavedViewsRepository>([env]() -> std::shared_ptr<AbstractSavedViewsRepository> {
+        return std::make_shared<FileSavedViewsRepository>([env] { return getZavorizSettingsDirectory(env); });
+    });
     // 8 AbstractTrainingSessionTemplateRepository, lazy: FileTrainingSessionTemplateRepository with row 1.
     registry.registerLazy<AbstractTrainingSessionTemplateRepository>([&registry, appDirectory] {
         return std::make_shared<FileTrainingSessionTemplateRepository>(
@@ -258,7 +263,12 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     // 22 IntegrationsPageController, now: starts by asking the account for its integrations.
     registry.registerNow<IntegrationsPageController>(
         std::make_shared<IntegrationsPageController>([&registry] { return registry.find<AuthNotifier>(); }));
-    // 23 MetricsPageController, lazy.
+    // 23 MetricsPageController, lazy: the metrics explorer's page; row 7, the graph query, the
+    // home page and the graph cards' toolbar controllers.
+    registry.registerLazy<MetricsPageController>([&registry, env] {
+        PreferencesStore &store = env.preferences ? *env.preferences : defaultPreferencesStore();
+        return std::make_shared<MetricsPageController>(MetricsPageServices::fromRegistry(registry, store));
+    });
     // 24 SleepChartsController ("sleep_charts"), lazy.
     registry.registerLazy<SleepChartsController>([] { return std::make_shared<SleepChartsController>(); },
                                                  QStringLiteral("sleep_charts"));

@@ -55,6 +55,13 @@ public:
         case MD_BLOCK_H: {
             static constexpr int sizes[] = {20, 16, 13, 16, 14, 12};
             const unsigned level = std::clamp(static_cast<MD_BLOCK_H_DETAIL *>(detail)->level, 1u, 6u);
+            if (m_style.headingSizes) {
+                open(QStringLiteral("<p style=\"font-size:%1px; font-weight:%2; line-height:140%; margin-top:12px;\">")
+                         .arg((*m_style.headingSizes)[level - 1])
+                         .arg(level <= 2 ? 400 : 500),
+                     QStringLiteral("</p>"));
+                break;
+            }
             open(QStringLiteral("<h%1 style=\"font-size:%2px; font-weight:300; line-height:140%;\">").arg(level).arg(sizes[level - 1]),
                  QStringLiteral("</h%1>").arg(level));
             break;

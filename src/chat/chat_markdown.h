@@ -5,6 +5,9 @@
 #include <QString>
 #include <QUrl>
 
+#include <array>
+#include <optional>
+
 namespace zavoriz {
 
 // Colours and fonts of chat markdown, taken from the current theme by the view.
@@ -15,6 +18,9 @@ struct ChatMarkdownStyle {
     QColor surface;
     QString fontFamily;
     QString monoFamily;
+    // When set, headings of levels 1 to 6 are drawn at these pixel sizes (as paragraphs: Qt's
+    // rich text keeps its own sizes for <h1>..<h6> whatever their style says).
+    std::optional<std::array<int, 6>> headingSizes;
 };
 
 // One block of rendered chat markdown: rich text (Qt's HTML subset, built here from the parsed

@@ -22,6 +22,7 @@ enum class ViewSlot {
     SleepDetails,       // text: the sleep id; integration
     ActivityDetails,    // date; integration
     Login,
+    ScriptHelp,         // the scripting help of the script editor
 };
 
 struct ViewRequest {

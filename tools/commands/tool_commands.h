@@ -22,6 +22,8 @@ int timeRange(const QStringList &arguments);
 int dataIntegrations(const QStringList &arguments);
 int dbOpen(const QStringList &arguments);
 int explorerList(const QStringList &arguments);
+int explore(const QStringList &arguments);
+int savedViews(const QStringList &arguments);
 int fitDump(const QStringList &arguments);
 int graphSeries(const QStringList &arguments);
 int iCloud(const QStringList &arguments);

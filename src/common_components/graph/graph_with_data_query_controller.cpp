@@ -1,6 +1,6 @@
 #include "common_components/graph/graph_with_data_query_controller.h"
 
-#include "common_components/graph/data_processors/series_data_processor.h"
+#include "common_components/graph/graph_query_plan.h"
 #include "core/zavoriz_widget_time_range_dates.h"
 #include "utils/logging/zavoriz_logger.h"
 
@@ -33,14 +33,6 @@ QString fetchErrorText(std::exception_ptr error)
     }
 }
 
-// One query of a fetch and the variables whose rows it brings.
-struct PlannedQuery {
-    QStringList strings;
-    DateTimeRange range;
-    std::optional<ZavorizFilters> filters;
-    std::vector<ZavorizVariable> variables;   // separate: one; joint: the shared ones
-    bool joint = false;
-};
 
 // Calls done(result, error) on owner's thread when the future ends, through a watcher the
 // owner holds: a context continuation attached while a worker finishes can be lost in Qt 6.4.
@@ -68,7 +60,8 @@ void watchFuture(QFuture<T> future, QObject *owner, Done done)
 }  // namespace
 
 struct GraphWithDataQueryController::Run {
-    std::vector<PlannedQuery> queries;   // separate ones first, the joint one last
+    GraphQueryPlan plan;
+    std::vector<PlannedGraphQuery> queries;   // separate ones first, the joint one last
     std::vector<ValueList> results;
     size_t next = 0;
 };
@@ -164,55 +157,19 @@ void GraphWithDataQueryController::startRun()
 
     auto run = std::make_shared<Run>();
     try {
-        const bool rangeGraph = m_configuration.baseGraphType == BaseGraphType::Range;
-        auto stringsOf = [&](const ZavorizVariable &v) {
-            QStringList strings;
-            if (rangeGraph || (m_configuration.baseGraphType == BaseGraphType::Basic && v.type == GraphType::Range)) {
-                for (const ZavorizVariable &r : v.rangeVariables)
-                    if (!r.variable.isEmpty() && !strings.contains(r.variable))
-                        strings << r.variable;
-            } else if (!v.variable.isEmpty()) {
-                strings << v.variable;
-            }
-            return strings;
-        };
-        QStringList all;
-        for (const ZavorizVariable &v : m_configuration.variables)
-            for (const QString &s : stringsOf(v))
-                if (!all.contains(s))
-                    all << s;
-        if (all.isEmpty()) {
+        GraphQueryPlan::Scope scope;
+        scope.graphRange = m_configuration.datetimerange ? toDateTimeRange(*m_configuration.datetimerange) : m_timeRange;
+        scope.graphFilters = getEffectiveFilters();
+        scope.variableRange = [this](const ZavorizVariable &v) { return toDateTimeRange(*getEffectiveTimeRangeForVariable(v.key)); };
+        scope.variableFilters = [this](const ZavorizVariable &v) { return getEffectiveFiltersForVariable(v.key); };
+        run->plan = GraphQueryPlan::make(m_configuration, scope);
+        if (!run->plan.joint && run->plan.own.empty()) {
             finishRun({}, {});
             return;
         }
-        const DateTimeRange graphRange =
-            m_configuration.datetimerange ? toDateTimeRange(*m_configuration.datetimerange) : m_timeRange;
-        PlannedQuery joint;
-        joint.joint = true;
-        joint.strings = all;
-        joint.range = graphRange;
-        const ZavorizFilters shared = getEffectiveFilters();
-        if (!shared.empty())
-            joint.filters = shared;
-        for (const ZavorizVariable &v : m_configuration.variables) {
-            if (v.filters.empty() && !v.timeRange) {
-                joint.variables.push_back(v);
-                continue;
-            }
-            PlannedQuery own;
-            own.variables = {v};
-            own.strings = v.variable.isEmpty() ? QStringList() : QStringList{v.variable};
-            for (const ZavorizVariable &r : v.rangeVariables)
-                if (!r.variable.isEmpty() && !own.strings.contains(r.variable))
-                    own.strings << r.variable;
-            own.range = toDateTimeRange(*getEffectiveTimeRangeForVariable(v.key));
-            const ZavorizFilters filters = getEffectiveFiltersForVariable(v.key);
-            if (!filters.empty())
-                own.filters = filters;
-            run->queries.push_back(own);
-        }
-        if (!joint.variables.empty())
-            run->queries.push_back(joint);
+        run->queries = run->plan.own;
+        if (run->plan.joint)
+            run->queries.push_back(*run->plan.joint);
     } catch (const std::exception &error) {
         finishRun({}, QString::fromUtf8(error.what()));
         return;
@@ -226,37 +183,23 @@ void GraphWithDataQueryController::startRun()
         if (!step)
             return;
         if (run->next == run->queries.size()) {
-            const bool showMissing = m_configuration.showMissingPoints;
             const GraphConfiguration config = m_configuration;
             using Processed = std::pair<std::vector<ZavorizVariableWithData>, QString>;
-            QFuture<Processed> processed = QtConcurrent::run([run, showMissing, config]() -> Processed {
-                std::vector<ZavorizVariableWithData> out;
+            QFuture<Processed> processed = QtConcurrent::run([run, config]() -> Processed {
                 try {
-                    for (size_t i = 0; i < run->queries.size(); ++i) {
-                        const PlannedQuery &q = run->queries[i];
-                        for (const ZavorizVariable &v : q.variables) {
-                            ValueList rows;
-                            if (q.joint) {
-                                for (const Value &row : run->results[i])
-                                    if (!row[v.variable].isNull())
-                                        rows.push_back(row);
-                            } else {
-                                rows = run->results[i];
-                            }
-                            out.push_back(SeriesDataProcessor::processVariableData(q.range, showMissing, config, rows, v));
-                        }
-                    }
+                    std::vector<ValueList> ownRows(run->results.begin(), run->results.begin() + run->plan.own.size());
+                    const ValueList jointRows = run->plan.joint ? run->results.back() : ValueList{};
+                    return {run->plan.process(config, ownRows, jointRows), QString()};
                 } catch (...) {
                     return {{}, fetchErrorText(std::current_exception())};
                 }
-                return {std::move(out), QString()};
             });
             watchFuture(processed, this, [this](Processed result, const QString &error) {
                 finishRun(std::move(result.first), error.isEmpty() ? result.second : error);
             });
             return;
         }
-        const PlannedQuery &q = run->queries[run->next];
+        const PlannedGraphQuery &q = run->queries[run->next];
         QFuture<ValueList> rows;
         try {
             rows = q.strings.isEmpty() ? QtFuture::makeReadyFuture(ValueList{}) : m_query(q.strings, q.range, q.filters);

@@ -23,6 +23,8 @@
 #include "integrations/views/integrations_page.h"
 #include "sleep/sleep_explorer/views/sleep_explorer_page_with_drawer.h"
 #include "sleep/views/sleep_details.h"
+#include "settings/custom_scripts/views/custom_zavoriz_script_help_widget.h"
+#include "settings/custom_scripts/views/settings_custom_scripts_page.h"
 
 namespace zavoriz {
 
@@ -86,7 +88,12 @@ QWidget *makePage(int index)
     // Page 8, "Settings" / "Tags":
     case SettingsTagsPageIndex: return SettingsTagsPage::create();
     // Page 9, "Settings" / "Custom Scripts":
-    case SettingsCustomScriptsPageIndex: return placeholder("SettingsCustomScriptsPage", "Custom scripts.");
+    case SettingsCustomScriptsPageIndex:
+        if (QWidget *page = SettingsCustomScriptsPage::create([] {
+                openRequestedView(ViewRequest{ViewSlot::ScriptHelp, {}, {}, {}, QStringLiteral("Zavoriz Scripting Help")});
+            }))
+            return page;
+        return placeholder("SettingsCustomScriptsPage", "Custom scripts.");
     // Page 10, the HTTP request log:
     case HttpLogsPageIndex: return HttpLogsSettingsPage::create();
     // Page 11, the application logs:
@@ -156,6 +163,8 @@ QWidget *makeView(const ViewRequest &request)
     case ViewSlot::ActivityDetails: return placeholder("ActivityDetailsWithQuery", "The activity of one day.");
     // The sign-in form:
     case ViewSlot::Login: return new LoginView(true);
+    // The scripting help of the script editor:
+    case ViewSlot::ScriptHelp: return new CustomZavorizScriptHelpWidget;
     }
     return placeholder("View", "No view of this kind.");
 }
@@ -167,6 +176,7 @@ ViewPresentation presentationOf(ViewSlot slot)
     case ViewSlot::TrainingSessionDetails:
     case ViewSlot::SleepDetails:
     case ViewSlot::ActivityDetails:
+    case ViewSlot::ScriptHelp:
         return ViewPresentation::Window;
     case ViewSlot::AddWidget:
         return ViewPresentation::Page;

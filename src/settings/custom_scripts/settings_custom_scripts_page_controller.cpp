@@ -3,6 +3,8 @@
 #include "metrics/custom_metrics/abstract_custom_metric_repository.h"
 #include "metrics/custom_metrics/abstract_custom_script_repository.h"
 #include "metrics/custom_metrics/temporal_custom_metric_evaluator.h"
+#include "training/data/queries/get_training_sessions.h"
+#include "training/util/training_zones.h"
 #include "utils/logging/zavoriz_logger.h"
 
 #include <QDateTime>
@@ -119,6 +121,43 @@ QFuture<void> SettingsCustomScriptsPageController::deleteScript(const QString &i
             throw ScriptStoreError(r.error.toStdString());
         }
     });
+}
+
+QFuture<QList<ScriptTestSession>> SettingsCustomScriptsPageController::loadTestSessions()
+{
+    ZavorizDatabase *database = m_history.database;
+    if (!database)
+        return QtFuture::makeReadyFuture(QList<ScriptTestSession>{});
+    return loadTrainingZones()
+        .then(QtFuture::Launch::Inherit,
+              [database](const TrainingZones &zones) { return readSessionsWithSamples(*database, {}, zones); })
+        .unwrap()
+        .then([](const std::vector<TrainingSession> &sessions) {
+            QList<ScriptTestSession> out;
+            for (const TrainingSession &s : sessions) {
+                const QString when = s.startTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+                const QString label = s.type.isEmpty() ? when : when + QStringLiteral(" · ") + s.type;
+                out.append(ScriptTestSession{s.id, label, s.toMapDomainPrefixed()});
+            }
+            return out;
+        })
+        .onFailed([] {
+            scriptsPageLog().error(QStringLiteral("Could not read the stored sessions for test runs; offering none"));
+            return QList<ScriptTestSession>{};
+        });
+}
+
+CustomScriptEditorHost SettingsCustomScriptsPageController::editorHost()
+{
+    CustomScriptEditorHost host;
+    host.execute = [this](const CustomZavorizScript &script, const ValueMap &parameters) {
+        return executeScript(script, parameters);
+    };
+    host.save = [this](const CustomZavorizScript &script, const ValueMap &) { return saveScript(script); };
+    host.remove = [this](const QString &id) { return deleteScript(id); };
+    host.loadTestSessions = [this] { return loadTestSessions(); };
+    host.newId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
+    return host;
 }
 
 } // namespace zavoriz

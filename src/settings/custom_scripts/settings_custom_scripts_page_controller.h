@@ -3,6 +3,7 @@
 #include "core/metric_query_context.h"
 #include "metrics/custom_metrics/custom_script_evaluate_result.h"
 #include "metrics/custom_metrics/custom_zavoriz_script.h"
+#include "settings/custom_scripts/custom_script_editor_controller.h"
 
 #include <QFuture>
 #include <QObject>
@@ -27,6 +28,12 @@ public:
     // Fails with the store's error.
     QFuture<void> saveScript(const CustomZavorizScript &script);
     QFuture<void> deleteScript(const QString &id);
+    // The stored sessions a session script can be tested on, newest first (without samples);
+    // empty without a database or when it cannot be read.
+    QFuture<QList<ScriptTestSession>> loadTestSessions();
+    AbstractCustomScriptRepository *scriptRepository() const { return m_scripts; }
+    // The editor's actions on this page.
+    CustomScriptEditorHost editorHost();
 
 private:
     AbstractCustomScriptRepository *m_scripts;

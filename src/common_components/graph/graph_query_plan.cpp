@@ -1,0 +1,84 @@
+#include "common_components/graph/graph_query_plan.h"
+
+#include "common_components/graph/data_processors/series_data_processor.h"
+
+namespace zavoriz {
+
+namespace {
+
+void addOnce(QStringList &strings, const QString &s)
+{
+    if (!s.isEmpty() && !strings.contains(s))
+        strings << s;
+}
+
+}  // namespace
+
+QStringList GraphQueryPlan::jointStrings(const GraphConfiguration &graph)
+{
+    QStringList strings;
+    for (const ZavorizVariable &v : graph.variables) {
+        if (graph.baseGraphType == BaseGraphType::Range ||
+            (graph.baseGraphType == BaseGraphType::Basic && v.type == GraphType::Range)) {
+            for (const ZavorizVariable &r : v.rangeVariables)
+                addOnce(strings, r.variable);
+        } else {
+            addOnce(strings, v.variable);
+        }
+    }
+    return strings;
+}
+
+GraphQueryPlan GraphQueryPlan::make(const GraphConfiguration &graph, const Scope &scope)
+{
+    GraphQueryPlan plan;
+    const QStringList all = jointStrings(graph);
+    if (all.isEmpty())
+        return plan;
+    PlannedGraphQuery joint;
+    joint.joint = true;
+    joint.strings = all;
+    joint.range = scope.graphRange;
+    if (!scope.graphFilters.empty())
+        joint.filters = scope.graphFilters;
+    for (const ZavorizVariable &v : graph.variables) {
+        if (v.filters.empty() && !v.timeRange) {
+            joint.variables.push_back(v);
+            continue;
+        }
+        PlannedGraphQuery own;
+        own.variables = {v};
+        addOnce(own.strings, v.variable);
+        for (const ZavorizVariable &r : v.rangeVariables)
+            addOnce(own.strings, r.variable);
+        own.range = scope.variableRange(v);
+        if (ZavorizFilters filters = scope.variableFilters(v); !filters.empty())
+            own.filters = std::move(filters);
+        plan.own.push_back(std::move(own));
+    }
+    if (!joint.variables.empty())
+        plan.joint = std::move(joint);
+    return plan;
+}
+
+std::vector<ZavorizVariableWithData> GraphQueryPlan::process(const GraphConfiguration &graph,
+                                                             const std::vector<ValueList> &ownRows,
+                                                             const ValueList &jointRows) const
+{
+    std::vector<ZavorizVariableWithData> out;
+    for (size_t i = 0; i < own.size() && i < ownRows.size(); ++i)
+        out.push_back(SeriesDataProcessor::processVariableData(own[i].range, graph.showMissingPoints, graph, ownRows[i],
+                                                               own[i].variables.front()));
+    if (joint) {
+        for (const ZavorizVariable &v : joint->variables) {
+            ValueList rows;
+            for (const Value &row : jointRows)
+                if (!row[v.variable].isNull())
+                    rows.push_back(row);
+            out.push_back(SeriesDataProcessor::processVariableData(joint->range, graph.showMissingPoints, graph, rows, v));
+        }
+    }
+    return out;
+}
+
+}  // namespace zavoriz

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/graph_configuration.h"
+#include "core/metric_statistics.h"
+#include "core/value.h"
+#include "core/zavoriz_filter.h"
+#include "core/zavoriz_variable.h"
+#include "utils/time_utils.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace zavoriz {
+
+// One metric query of a graph fetch and the variables whose rows it brings.
+struct PlannedGraphQuery {
+    QStringList strings;
+    DateTimeRange range;
+    std::optional<ZavorizFilters> filters;   // none when the list is empty
+    std::vector<ZavorizVariable> variables;  // own query: one; joint query: the shared ones
+    bool joint = false;
+};
+
+// The queries of one graph: the variables without filters or a time range of their own share
+// one joint query over the graph's range and filters with the strings of every variable; each
+// other variable has a query of its own with its strings, range and filters. A graph without
+// variable strings makes no query at all.
+struct GraphQueryPlan {
+    std::optional<PlannedGraphQuery> joint;
+    std::vector<PlannedGraphQuery> own;   // in variable order
+
+    struct Scope {
+        DateTimeRange graphRange;
+        ZavorizFilters graphFilters;
+        std::function<DateTimeRange(const ZavorizVariable &)> variableRange;
+        std::function<ZavorizFilters(const ZavorizVariable &)> variableFilters;
+    };
+    static GraphQueryPlan make(const GraphConfiguration &graph, const Scope &scope);
+
+    // The strings the joint query asks for: of range variables (range graphs, or range series of
+    // basic graphs) the non-empty strings of their range variables, of others their own; in
+    // order and without repeats.
+    static QStringList jointStrings(const GraphConfiguration &graph);
+
+    // The series of every variable from the answers of the queries (`ownRows` in the order of
+    // `own`): the own variables first, then the joint ones, each of those with the joint rows
+    // where its variable string has a non-null value. Any thread; throws what the processor
+    // throws.
+    std::vector<ZavorizVariableWithData> process(const GraphConfiguration &graph, const std::vector<ValueList> &ownRows,
+                                                 const ValueList &jointRows) const;
+};
+
+}  // namespace zavoriz

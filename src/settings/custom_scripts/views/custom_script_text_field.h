@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app/theme/views/application_theme.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace zavoriz {
+
+class CustomScriptEditorController;
+class JsonTreeWidget;
+class KitButton;
+class ScriptCodeEditor;
+class ZavorizDenseTextField;
+class ZavorizDropdownButton;
+
+// The script editor: on the left the stored-script choice, name, type, the action buttons, the
+// result variables, the used metrics and the code; on the right the test input and the output
+// of the last test run. Renders the controller and passes the user's actions on, asking first
+// where an action would lose work. UI thread.
+class CustomScriptTextField final : public QWidget, public KitControl {
+    Q_OBJECT
+public:
+    // `openHelp` shows the scripting help (the window manager's detail view).
+    CustomScriptTextField(CustomScriptEditorController &controller, std::function<void()> openHelp,
+                          QWidget *parent = nullptr);
+
+    // For tests: the controls by their tooltips or roles.
+    KitButton *button(const QString &tooltip) const;
+    ScriptCodeEditor *codeEditor() const { return m_code; }
+    ZavorizDenseTextField *nameField() const { return m_nameField; }
+    ZavorizDropdownButton *savedScriptsDropdown() const { return m_savedDropdown; }
+    JsonTreeWidget *resultTree() const;
+
+    void refreshKitStyle() override;
+
+    // The user's commands, as the buttons give them (asking first where the Part of the
+    // editor says so).
+    void requestTypeChange(int typeIndex);
+    void requestSave();
+    void requestDelete();
+
+private:
+    void buildLayout();
+    void renderScript();
+    void renderSavedScripts();
+    void renderVariables();
+    void renderUsedMetrics();
+    void renderTestPanel();
+    void pickDate(bool start);
+
+    CustomScriptEditorController &m_controller;
+    std::function<void()> m_openHelp;
+    QVBoxLayout *m_savedHolder = nullptr;
+    ZavorizDropdownButton *m_savedDropdown = nullptr;
+    ZavorizDenseTextField *m_nameField = nullptr;
+    QVBoxLayout *m_typeHolder = nullptr;
+    ZavorizDropdownButton *m_typeDropdown = nullptr;
+    QList<KitButton *> m_buttons;
+    QVBoxLayout *m_variables = nullptr;
+    QVBoxLayout *m_usedMetrics = nullptr;
+    QStringList m_shownUsedMetrics;
+    ScriptCodeEditor *m_code = nullptr;
+    QVBoxLayout *m_testPanel = nullptr;
+};
+
+}  // namespace zavoriz

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/theme/views/application_theme.h"
+#include "core/value.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace zavoriz {
+
+// A map or list shown as a tree of collapsible rows under a title: lists and maps summarise
+// their size ("Array (3)", "Object (2)") and expand on a click, leaves show their value coloured
+// by kind. Every node starts collapsed; nodes of equal key and depth share their flag. UI thread.
+class JsonTreeWidget final : public QWidget, public KitControl {
+    Q_OBJECT
+public:
+    JsonTreeWidget(Value data, const QString &title, QWidget *parent = nullptr);
+
+    // The visible rows, top to bottom: "<key>: <value text>" (or the value text at the root).
+    QStringList rowTexts() const;
+    // Toggles the node "<key>_<depth>", as a click on its row does.
+    void toggle(const QString &nodeId);
+    bool isExpanded(const QString &nodeId) const { return m_expanded.value(nodeId, false); }
+
+    void refreshKitStyle() override { rebuild(); }
+
+private:
+    void rebuild();
+
+    Value m_data;
+    QString m_title;
+    QHash<QString, bool> m_expanded;
+    QVBoxLayout *m_rows = nullptr;
+    QStringList m_rowTexts;
+};
+
+}  // namespace zavoriz
