@@ -37,6 +37,7 @@
 #include "training/import/manual_import_controller.h"
 #include "settings/settings_advanced_page.h"
 #include "settings/settings_page_controller.h"
+#include "settings/athlete_settings/athlete_settings_controller.h"
 #include "settings/settings_tags_page_controller.h"
 #include "settings/custom_scripts/settings_custom_scripts_page_controller.h"
 #include "settings/custom_metrics/settings_metrics_page_controller.h"
@@ -247,6 +248,12 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     });
     // 16 SettingsController, lazy: loads the settings when first asked for.
     registry.registerLazy<SettingsController>([&registry] { return std::make_shared<SettingsController>(registry); });
+    // The athlete settings card's controller, lazy: loads the file when made; what it writes also
+    // goes to the athlete settings notifier.
+    registry.registerLazy<AthleteSettingsController>([&registry] {
+        return std::make_shared<AthleteSettingsController>(StorageEnvironment::system(),
+                                                           registry.find<AthleteSettingsNotifier>());
+    });
     // 17 AdvancedSettingsController, lazy: follows row 16, the settings notifier and the server's state.
     registry.registerLazy<AdvancedSettingsController>([&registry] { return std::make_shared<AdvancedSettingsController>(registry); });
     // 18 HttpLogsController, lazy.

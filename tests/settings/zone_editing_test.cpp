@@ -271,17 +271,58 @@ TEST_F(AthleteSettingsControllerTest, BrokenFileReportsAndFallsBackToDefaults)
     EXPECT_TRUE(controller.maxHeartRateText().isEmpty()); // fields not refilled
 }
 
-TEST_F(AthleteSettingsControllerTest, SpeedUnitSwitchWritesAtOnceWithTheSavedZones)
+TEST_F(AthleteSettingsControllerTest, SpeedUnitSwitchConvertsThePacesAndWritesAtOnceWithTheSavedZones)
 {
     saveAthleteSettings(AthleteSettings::defaultSettings(), f.environment()).waitForFinished();
     load();
-    controller.setRow(Kind::Pace, 0,
-                      {QStringLiteral("edited"), QStringLiteral("9:00"), QStringLiteral("8:00")});
+    controller.setRow(Kind::Pace, 0, {QStringLiteral("edited"), QStringLiteral("5:00"), QStringLiteral("fast")});
     wait(controller.setSpeedUnit(SpeedUnit::Miles));
-    EXPECT_EQ(controller.rows(Kind::Pace)[0].name, QStringLiteral("edited")); // texts kept, not converted
+    // 5:00/km is 8:03/mi; a text that does not read stays as typed.
+    EXPECT_EQ(controller.rows(Kind::Pace)[0],
+              (ZoneRowTexts{QStringLiteral("edited"), QStringLiteral("8:03"), QStringLiteral("fast")}));
+    EXPECT_EQ(controller.rows(Kind::Pace)[1].lowerBound, QStringLiteral("9:47")); // 6.08 min/km
     const AthleteSettings saved = loadAthleteSettings(f.environment()).result();
     EXPECT_EQ(saved.speedUnit, SpeedUnit::Miles);
-    EXPECT_EQ(saved.paceZones, AthleteSettings::getDefaultPaceZones(SpeedUnit::Meters));
+    // The file has the zones as last saved, converted; the edit is not saved.
+    EXPECT_EQ(saved.paceZones[0].name, QStringLiteral("Zone 1"));
+    EXPECT_NEAR(saved.paceZones[0].lowerBound, 7.47 * 1.609344, 1e-9);
+
+    // The same unit again changes nothing; back to kilometres restores the texts.
+    wait(controller.setSpeedUnit(SpeedUnit::Miles));
+    EXPECT_EQ(controller.rows(Kind::Pace)[0].lowerBound, QStringLiteral("8:03"));
+    wait(controller.setSpeedUnit(SpeedUnit::Meters));
+    EXPECT_EQ(controller.rows(Kind::Pace)[0].lowerBound, QStringLiteral("5:00"));
+    EXPECT_NEAR(loadAthleteSettings(f.environment()).result().paceZones[0].lowerBound, 7.47, 1e-9);
+}
+
+TEST_F(AthleteSettingsControllerTest, SaveAndUnitSwitchAlsoUpdateTheNotifier)
+{
+    saveAthleteSettings(AthleteSettings::defaultSettings(), f.environment()).waitForFinished();
+    AthleteSettingsNotifier notifier(AthleteSettings::defaultSettings(), f.environment());
+    AthleteSettingsController withNotifier(f.environment(), &notifier);
+    wait(withNotifier.loadSettings());
+    withNotifier.setMaxHeartRateText(QStringLiteral("201"));
+    wait(withNotifier.saveSettings());
+    EXPECT_EQ(notifier.settings().maxHeartRate, 201);
+    wait(withNotifier.setSpeedUnit(SpeedUnit::Miles));
+    EXPECT_EQ(notifier.settings().speedUnit, SpeedUnit::Miles);
+    // The save stored 7:28/km, which is 12:01/mi.
+    EXPECT_EQ(formatPace(notifier.settings().paceZones[0].lowerBound), QStringLiteral("12:01"));
+    EXPECT_EQ(notifier.settings(), loadAthleteSettings(f.environment()).result());
+}
+
+TEST(AthleteSettings, WithSpeedUnitConvertsEveryPaceBoundBothWays)
+{
+    AthleteSettings s = AthleteSettings::defaultSettings();
+    s.sessionSpecificPaceZones = {{QStringLiteral("running"), {{QStringLiteral("R"), 5.0, 6.0, paceZoneColor}}}};
+    const AthleteSettings miles = s.withSpeedUnit(SpeedUnit::Miles);
+    EXPECT_EQ(miles.speedUnit, SpeedUnit::Miles);
+    EXPECT_EQ(formatPace(miles.sessionSpecificPaceZones[0].second[0].lowerBound), QStringLiteral("8:03"));
+    EXPECT_EQ(miles.heartRateZones, s.heartRateZones);
+    EXPECT_EQ(s.withSpeedUnit(SpeedUnit::Meters), s);
+    const AthleteSettings back = miles.withSpeedUnit(SpeedUnit::Meters);
+    for (size_t i = 0; i < s.paceZones.size(); ++i)
+        EXPECT_NEAR(back.paceZones[i].upperBound, s.paceZones[i].upperBound, 1e-12);
 }
 
 TEST_F(AthleteSettingsControllerTest, CalculationsReportBadInput)

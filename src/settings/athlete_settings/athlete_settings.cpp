@@ -315,6 +315,32 @@ AthleteSettings AthleteSettings::copyWith(const Changes &changes) const
     return copy;
 }
 
+double convertPace(double minutes, SpeedUnit from, SpeedUnit to)
+{
+    constexpr double kilometresPerMile = 1.609344;
+    if (from == to)
+        return minutes;
+    return to == SpeedUnit::Miles ? minutes * kilometresPerMile : minutes / kilometresPerMile;
+}
+
+AthleteSettings AthleteSettings::withSpeedUnit(SpeedUnit unit) const
+{
+    AthleteSettings copy = *this;
+    if (unit == speedUnit)
+        return copy;
+    const auto convert = [this, unit](std::vector<PaceZone> &zones) {
+        for (PaceZone &zone : zones) {
+            zone.lowerBound = convertPace(zone.lowerBound, speedUnit, unit);
+            zone.upperBound = convertPace(zone.upperBound, speedUnit, unit);
+        }
+    };
+    convert(copy.paceZones);
+    for (auto &[sport, zones] : copy.sessionSpecificPaceZones)
+        convert(zones);
+    copy.speedUnit = unit;
+    return copy;
+}
+
 size_t AthleteSettings::hash() const
 {
     return hashZones(heartRateZones) ^ (hashZones(paceZones) << 1) ^ (hashZones(powerZones) << 2) ^

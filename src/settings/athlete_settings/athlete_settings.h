@@ -20,6 +20,8 @@ public:
 // The unit of distances, paces and pace zones.
 enum class SpeedUnit { Meters, Miles };
 QString speedUnitName(SpeedUnit unit); // "meters", "miles"
+// Decimal minutes per distance of one unit in the other: min/mi = min/km × 1.609344.
+double convertPace(double minutes, SpeedUnit from, SpeedUnit to);
 
 // The colours of the zone kinds (ARGB); every zone the app creates takes the colour of its kind.
 inline constexpr quint32 heartRateZoneColor = 0xFFF44336; // red
@@ -103,6 +105,9 @@ struct AthleteSettings {
         std::optional<QString> chronicLoadMetric;
     };
     AthleteSettings copyWith(const Changes &changes) const;
+    // The settings in another speed unit: the unit replaced and every pace bound (the zones and
+    // the zone sets per sport) converted. The same unit gives the settings unchanged.
+    AthleteSettings withSpeedUnit(SpeedUnit unit) const;
 
     size_t hash() const;
     bool operator==(const AthleteSettings &) const = default;

@@ -16,8 +16,9 @@ QString describe(const std::exception &e)
 
 } // namespace
 
-AthleteSettingsController::AthleteSettingsController(StorageEnvironment environment, QObject *parent)
-    : QObject(parent), m_environment(environment)
+AthleteSettingsController::AthleteSettingsController(StorageEnvironment environment, AthleteSettingsNotifier *notifier,
+                                                     QObject *parent)
+    : QObject(parent), m_environment(environment), m_notifier(notifier)
 {
 }
 
@@ -144,32 +145,31 @@ void AthleteSettingsController::calculateAutomaticPowerZones()
 
 QFuture<void> AthleteSettingsController::setSpeedUnit(SpeedUnit unit)
 {
-    QFuture<void> write;
-    if (unit == m_speedUnit) {
-        QPromise<void> done;
-        done.start();
-        done.finish();
-        return done.future();
-    }
+    QFuture<void> written = QtFuture::makeReadyFuture();
+    if (unit == m_speedUnit)
+        return written;
+    const SpeedUnit from = m_speedUnit;
     m_speedUnit = unit;
-    if (m_paceRows.empty())
-        m_paceRows = zoneRows(AthleteSettings::getDefaultPaceZones(unit));
+    m_paceRows = m_paceRows.empty() ? zoneRows(AthleteSettings::getDefaultPaceZones(unit))
+                                    : convertPaceRows(std::move(m_paceRows), from, unit);
     if (m_settings) {
         // The file gets the unit with the zones as last loaded or saved, not the edited texts.
-        AthleteSettings::Changes changes;
-        changes.speedUnit = unit;
-        m_settings = m_settings->copyWith(changes);
-        write = saveAthleteSettings(*m_settings, m_environment).onFailed([](const std::exception &e) {
+        m_settings = m_settings->withSpeedUnit(unit);
+        written = write(*m_settings).onFailed([](const std::exception &e) {
             settingslog::error("Athlete", "Error saving the speed unit: " + describe(e));
         });
-    } else {
-        QPromise<void> done;
-        done.start();
-        done.finish();
-        write = done.future();
     }
     emit updated();
-    return write;
+    return written;
+}
+
+QFuture<void> AthleteSettingsController::write(const AthleteSettings &settings)
+{
+    return saveAthleteSettings(settings, m_environment).then(this, [this, settings] {
+        // The notifier writes the file again only when it held other settings.
+        if (m_notifier)
+            m_notifier->updateSettings(settings);
+    });
 }
 
 AthleteSettings AthleteSettingsController::buildSettings() const
@@ -202,12 +202,9 @@ QFuture<void> AthleteSettingsController::saveSettings()
         built = buildSettings();
     } catch (const std::exception &e) {
         fail(e);
-        QPromise<void> done;
-        done.start();
-        done.finish();
-        return done.future();
+        return QtFuture::makeReadyFuture();
     }
-    return saveAthleteSettings(built, m_environment)
+    return write(built)
         .then(this,
               [this, built] {
                   m_settings = built;

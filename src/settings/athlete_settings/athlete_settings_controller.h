@@ -1,11 +1,13 @@
 #pragma once
 
 #include "settings/athlete_settings/athlete_settings.h"
+#include "settings/athlete_settings/athlete_settings_file.h"
 #include "settings/athlete_settings/zone_text.h"
 #include "settings/settings_repository.h"
 
 #include <QFuture>
 #include <QObject>
+#include <QPointer>
 
 #include <optional>
 #include <vector>
@@ -15,7 +17,9 @@ namespace zavoriz {
 // The editing state of the desktop athlete settings card: maximum heart rate, FTP, the zone rows
 // of the three kinds as editable texts, the speed unit and the load metrics, plus the settings
 // last loaded or saved. The view edits the texts in place and calls the commands; outcomes for
-// the user go out as message(). UI thread; owned by the service registry (it outlives its work).
+// the user go out as message(). What it writes (a save, a unit switch) also goes to the views'
+// AthleteSettingsNotifier when there is one, so the mobile pages never write older zones back.
+// UI thread; owned by the service registry (it outlives its work).
 class AthleteSettingsController final : public QObject {
     Q_OBJECT
 public:
@@ -23,7 +27,7 @@ public:
     enum class ZoneKind { HeartRate, Pace, Power };
 
     explicit AthleteSettingsController(StorageEnvironment environment = StorageEnvironment::system(),
-                                       QObject *parent = nullptr);
+                                       AthleteSettingsNotifier *notifier = nullptr, QObject *parent = nullptr);
 
     const std::optional<AthleteSettings> &settings() const { return m_settings; }
     const QString &maxHeartRateText() const { return m_maxHeartRate; }
@@ -48,8 +52,9 @@ public:
     void removeZone(ZoneKind kind, size_t index);
     void calculateAutomaticZones();
     void calculateAutomaticPowerZones();
-    // Switches the unit and writes it to the file at once (the one value saved without "Save").
-    // The returned future is that write; its failure is logged.
+    // Switches the unit and writes it to the file at once (the one value saved without "Save"),
+    // converting the pace bounds of the rows and of the last saved settings into the new unit.
+    // The same unit changes nothing. The returned future is that write; its failure is logged.
     QFuture<void> setSpeedUnit(SpeedUnit unit);
     QFuture<void> saveSettings();
 
@@ -62,7 +67,11 @@ private:
     void initializeFields();
     AthleteSettings buildSettings() const; // throws on an unreadable text
 
+    // Writes the settings, then hands them to the notifier; fails as the write fails.
+    QFuture<void> write(const AthleteSettings &settings);
+
     StorageEnvironment m_environment;
+    QPointer<AthleteSettingsNotifier> m_notifier;
     std::optional<AthleteSettings> m_settings;
     QString m_maxHeartRate;
     QString m_ftp;

@@ -71,6 +71,24 @@ std::vector<ZoneRowTexts> zoneRows(const std::vector<PaceZone> &zones)
     return rows;
 }
 
+std::vector<ZoneRowTexts> convertPaceRows(std::vector<ZoneRowTexts> rows, SpeedUnit from, SpeedUnit to)
+{
+    if (from == to)
+        return rows;
+    const auto convert = [from, to](QString &text) {
+        try {
+            text = formatPace(convertPace(parsePace(text), from, to));
+        } catch (const AthleteSettingsFormatError &) {
+            // Kept as typed.
+        }
+    };
+    for (ZoneRowTexts &row : rows) {
+        convert(row.lowerBound);
+        convert(row.upperBound);
+    }
+    return rows;
+}
+
 std::vector<ZoneRowTexts> zoneRows(const std::vector<PowerZone> &zones)
 {
     std::vector<ZoneRowTexts> rows;

@@ -41,6 +41,10 @@ std::vector<HeartRateZone> heartRateZonesFromRows(const std::vector<ZoneRowTexts
 std::vector<PaceZone> paceZonesFromRows(const std::vector<ZoneRowTexts> &rows);
 std::vector<PowerZone> powerZonesFromRows(const std::vector<ZoneRowTexts> &rows);
 
+// Pace rows in another unit: every bound that reads as m:ss is converted and written again as
+// m:ss; a bound that does not read stays as typed (saving reports it).
+std::vector<ZoneRowTexts> convertPaceRows(std::vector<ZoneRowTexts> rows, SpeedUnit from, SpeedUnit to);
+
 // The rows a new zone starts with.
 ZoneRowTexts newHeartRateZoneRow(); // "New Zone", "0", "0"
 ZoneRowTexts newPaceZoneRow();      // "New Zone", "5:00", "6:00"

@@ -13,6 +13,8 @@
 #include "licenses/views/licenses_page.h"
 #include "navigation/views/zavoriz_page_stack.h"
 #include "platform/app_version.h"
+#include "settings/account/views/user_info_card.h"
+#include "settings/athlete_settings/views/athlete_settings_view.h"
 #include "settings/settings_page_controller.h"
 #include "utils/when_done.h"
 
@@ -42,7 +44,8 @@ QString deleteAccountMessage()
 
 } // namespace
 
-SettingsPage::SettingsPage(SettingsController &controller, AuthNotifier *auth, SignIn signIn, QWidget *parent)
+SettingsPage::SettingsPage(SettingsController &controller, AuthNotifier *auth, SignIn signIn,
+                           AthleteSettingsController *athlete, QWidget *parent)
     : QWidget(parent), m_controller(controller), m_auth(auth), m_signIn(std::move(signIn))
 {
     auto *column = new QWidget;
@@ -55,6 +58,10 @@ SettingsPage::SettingsPage(SettingsController &controller, AuthNotifier *auth, S
     layout->addWidget(account);
     layout->addWidget(buildStorageCard());
     layout->addWidget(buildDateFormatCard());
+    if (athlete) {
+        m_athlete = new AthleteSettingsView(*athlete);
+        layout->addWidget(m_athlete);
+    }
 
     auto *licenses = new ZavorizButton(QStringLiteral("Licenses"), [this] {
         ZavorizNavigator::to(new LicensesPage, QStringLiteral("Licenses"));
@@ -111,7 +118,8 @@ QWidget *SettingsPage::create(SignIn signIn)
     SettingsController *controller = registry.find<SettingsController>();
     if (!controller)
         return nullptr;
-    return new SettingsPage(*controller, registry.find<AuthNotifier>(), std::move(signIn));
+    return new SettingsPage(*controller, registry.find<AuthNotifier>(), std::move(signIn),
+                            registry.find<AthleteSettingsController>());
 }
 
 QWidget *SettingsPage::buildStorageCard()
@@ -307,64 +315,26 @@ void SettingsPage::renderAccount()
         m_accountContent->hide();
         m_accountContent->deleteLater();
     }
+    m_deleteBox->setVisible(info.has_value());
+    if (info) {
+        m_accountContent = new UserInfoCard(*info);
+        m_accountBox->addWidget(m_accountContent);
+        return;
+    }
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 12, 16, 12);
     const ThemeColors &t = currentTheme();
-    if (info) {
-        const ZavorizUser &user = info->user;
-        const QString name = user.displayName.isEmpty() ? user.email : user.displayName;
-        auto *row = new QHBoxLayout;
-        auto *avatar = new QLabel(name.isEmpty() ? QString() : name.left(1).toUpper());
-        avatar->setFixedSize(40, 40);
-        avatar->setAlignment(Qt::AlignCenter);
-        avatar->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 20px;").arg(cssColor(t.primary)));
-        avatar->setFont(textFont(TextStyle::MediumTitle, 0, 700));
-        row->addWidget(avatar);
-        auto *names = new QVBoxLayout;
-        auto *title = new QLabel(name);
-        title->setFont(textFont(TextStyle::LargeTitle));
-        title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.onSurface)));
-        names->addWidget(title);
-        auto *signedIn = new QLabel(QStringLiteral("Signed in"));
-        signedIn->setFont(textFont(TextStyle::MediumBody));
-        signedIn->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.kitMutedForeground)));
-        names->addWidget(signedIn);
-        row->addLayout(names, 1);
-        layout->addLayout(row);
-        QStringList links;
-        for (const IntegrationWithMethod &link : info->integrations)
-            if (!links.contains(link.name + QStringLiteral("-oauth")))
-                links << link.name + QStringLiteral("-oauth");
-        if (!links.isEmpty()) {
-            auto *heading = new QLabel(QStringLiteral("Active Integrations"));
-            heading->setFont(textFont(TextStyle::MediumTitle));
-            heading->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.onSurface)));
-            layout->addWidget(heading);
-            auto *boxes = new QHBoxLayout;
-            boxes->setSpacing(8);
-            for (const QString &link : links) {
-                auto *box = new QLabel(link);
-                box->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %2; border-radius: 6px; padding: 4px 8px;")
-                                       .arg(cssColor(t.onSurface), cssColor(t.kitBorder)));
-                boxes->addWidget(box);
-            }
-            boxes->addStretch(1);
-            layout->addLayout(boxes);
-        }
-    } else {
-        auto *none = new QLabel(QStringLiteral("No user info found"));
-        none->setFont(textFont(TextStyle::MediumBody));
-        none->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.onSurface)));
-        layout->addWidget(none);
-        layout->addWidget(new ZavorizButton(QStringLiteral("Sign in"), [this] {
-            if (m_signIn)
-                m_signIn(this);
-        }), 0, Qt::AlignLeft);
-    }
+    auto *none = new QLabel(QStringLiteral("No user info found"));
+    none->setFont(textFont(TextStyle::MediumBody));
+    none->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.onSurface)));
+    layout->addWidget(none);
+    layout->addWidget(new ZavorizButton(QStringLiteral("Sign in"), [this] {
+        if (m_signIn)
+            m_signIn(this);
+    }), 0, Qt::AlignLeft);
     m_accountContent = new ZavorizPlatformCard(content);
     m_accountBox->addWidget(m_accountContent);
-    m_deleteBox->setVisible(info.has_value());
 }
 
 void SettingsPage::refreshKitStyle()

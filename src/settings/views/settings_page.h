@@ -12,6 +12,8 @@ class QVBoxLayout;
 
 namespace zavoriz {
 
+class AthleteSettingsController;
+class AthleteSettingsView;
 class AuthNotifier;
 class KitButton;
 class SettingsController;
@@ -26,13 +28,15 @@ public:
     // Opens the sign-in view from the page.
     using SignIn = std::function<void(QWidget *context)>;
 
-    // `auth` may be null (no account service).
-    SettingsPage(SettingsController &controller, AuthNotifier *auth, SignIn signIn, QWidget *parent = nullptr);
+    // `auth` may be null (no account service); without `athlete` the page has no athlete card.
+    SettingsPage(SettingsController &controller, AuthNotifier *auth, SignIn signIn,
+                 AthleteSettingsController *athlete = nullptr, QWidget *parent = nullptr);
     // The controller and account of the service registry; nullptr while no controller is
     // registered (the application registers it at start-up).
     static QWidget *create(SignIn signIn);
 
     ZavorizDropdownButton *dateFormatDropdown() const { return m_dateFormat; }
+    AthleteSettingsView *athleteSettingsView() const { return m_athlete; }
     QRadioButton *localStorageButton() const { return m_local; }
     QRadioButton *iCloudDriveButton() const { return m_iCloud; }
     KitButton *backupNowButton() const { return m_backupNow; }
@@ -64,6 +68,7 @@ private:
     QLabel *m_lastBackup = nullptr;
     KitButton *m_backupNow = nullptr;
     ZavorizDropdownButton *m_dateFormat = nullptr;
+    AthleteSettingsView *m_athlete = nullptr;
     QWidget *m_deleteBox = nullptr;
     QList<QLabel *> m_titles;
     QList<QLabel *> m_texts;

@@ -78,6 +78,19 @@ TEST_F(ScriptsPageTestRuns, SessionTemplateOnAStoredSessionEndsWithoutErrors)
     EXPECT_TRUE(r.originalResult.at(0).contains("session_metric"));
 }
 
+TEST_F(ScriptsPageTestRuns, TestSessionsAreTheStoredSessionsWithTheirPrefixedMaps)
+{
+    const TrainingSession stored = testing_training::makeSession(QStringLiteral("run-1"));
+    saveTrainingSession(database, stored).waitForFinished();
+    SettingsCustomScriptsPageController page(&scripts, &metrics, context);
+    const QList<ScriptTestSession> sessions = page.loadTestSessions().result();
+    ASSERT_EQ(sessions.size(), 1);
+    EXPECT_EQ(sessions[0].id, "run-1");
+    EXPECT_FALSE(sessions[0].label.isEmpty());
+    // The map a session script gets (read back, so zone values may differ from the saved model).
+    EXPECT_EQ(sessions[0].session.asMap().keys(), stored.toMapDomainPrefixed().asMap().keys());
+}
+
 struct InputCase {
     const char *name;
     ScriptType type;

@@ -209,6 +209,7 @@ void CustomScriptTextField::renderScript()
     if (m_nameField->text() != c.name())
         m_nameField->setText(c.name());
     m_nameField->setErrorText(c.nameError().value_or(QString()));
+    m_nameField->setToolTip(c.nameError().value_or(QString()));   // the whole message where the line cuts it
     m_code->setText(c.code());
     if (c.syntaxError())
         m_code->setErrorLine(c.syntaxError()->line, c.syntaxError()->message);
@@ -443,6 +444,8 @@ void CustomScriptTextField::renderTestPanel()
     divider->setStyleSheet(QStringLiteral("color: %1;").arg(t.kitBorder.name()));
     m_testPanel->addWidget(divider);
 
+    if (c.isRunning() || !m_treeNodes)
+        m_treeNodes = std::make_shared<QHash<QString, bool>>();   // the next result starts collapsed
     if (c.isRunning()) {
         m_testPanel->addWidget(centredProgressIndicator());
         m_testPanel->addStretch(1);
@@ -486,7 +489,7 @@ void CustomScriptTextField::renderTestPanel()
         }
         const Value &value = result->originalResult;
         if (value.isList() || value.isMap())
-            m_testPanel->addWidget(new JsonTreeWidget(value, QStringLiteral("Script Result")));
+            m_testPanel->addWidget(new JsonTreeWidget(value, QStringLiteral("Script Result"), m_treeNodes));
         else
             m_testPanel->addWidget(label(value.isNull() ? QStringLiteral("null") : value.toString(),
                                          textFont(TextStyle::SmallBody), t.onSurface));

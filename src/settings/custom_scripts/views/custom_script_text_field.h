@@ -5,7 +5,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <QHash>
+
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QVBoxLayout;
@@ -67,6 +70,7 @@ private:
     QStringList m_shownUsedMetrics;
     ScriptCodeEditor *m_code = nullptr;
     QVBoxLayout *m_testPanel = nullptr;
+    std::shared_ptr<QHash<QString, bool>> m_treeNodes;   // open nodes of the shown result's tree
 };
 
 }  // namespace zavoriz

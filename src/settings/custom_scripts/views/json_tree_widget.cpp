@@ -68,7 +68,12 @@ QLabel *keyLabel(const QString &key, QWidget *parent)
 }  // namespace
 
 JsonTreeWidget::JsonTreeWidget(Value data, const QString &title, QWidget *parent)
-    : QWidget(parent), m_data(std::move(data)), m_title(title)
+    : JsonTreeWidget(std::move(data), title, std::make_shared<QHash<QString, bool>>(), parent)
+{
+}
+
+JsonTreeWidget::JsonTreeWidget(Value data, const QString &title, ExpandedNodes expanded, QWidget *parent)
+    : QWidget(parent), m_data(std::move(data)), m_title(title), m_expanded(std::move(expanded))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -90,7 +95,7 @@ QStringList JsonTreeWidget::rowTexts() const
 
 void JsonTreeWidget::toggle(const QString &nodeId)
 {
-    m_expanded[nodeId] = !m_expanded.value(nodeId, false);
+    (*m_expanded)[nodeId] = !m_expanded->value(nodeId, false);
     rebuild();
 }
 
@@ -118,7 +123,7 @@ void JsonTreeWidget::rebuild()
         line->setSpacing(2);
         const QString prefix = node.key.isEmpty() ? QString() : node.key + QStringLiteral(": ");
         if (expandable) {
-            const bool open = m_expanded.value(id, false);
+            const bool open = m_expanded->value(id, false);
             auto *arrow = new QLabel(QString(materialIcon(open ? "keyboard_arrow_down" : "keyboard_arrow_right")), row);
             arrow->setFont(iconFont(16));
             line->addWidget(arrow);

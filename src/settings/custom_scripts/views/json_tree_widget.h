@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+
 class QVBoxLayout;
 
 namespace zavoriz {
@@ -18,13 +20,18 @@ namespace zavoriz {
 class JsonTreeWidget final : public QWidget, public KitControl {
     Q_OBJECT
 public:
+    // Which nodes are open, by node id; a view that draws the tree anew (a theme change) passes
+    // the same flags again so the tree stays as the user opened it.
+    using ExpandedNodes = std::shared_ptr<QHash<QString, bool>>;
+
     JsonTreeWidget(Value data, const QString &title, QWidget *parent = nullptr);
+    JsonTreeWidget(Value data, const QString &title, ExpandedNodes expanded, QWidget *parent = nullptr);
 
     // The visible rows, top to bottom: "<key>: <value text>" (or the value text at the root).
     QStringList rowTexts() const;
     // Toggles the node "<key>_<depth>", as a click on its row does.
     void toggle(const QString &nodeId);
-    bool isExpanded(const QString &nodeId) const { return m_expanded.value(nodeId, false); }
+    bool isExpanded(const QString &nodeId) const { return m_expanded->value(nodeId, false); }
 
     void refreshKitStyle() override { rebuild(); }
 
@@ -33,7 +40,7 @@ private:
 
     Value m_data;
     QString m_title;
-    QHash<QString, bool> m_expanded;
+    ExpandedNodes m_expanded;
     QVBoxLayout *m_rows = nullptr;
     QStringList m_rowTexts;
 };

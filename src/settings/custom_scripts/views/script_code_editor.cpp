@@ -23,10 +23,13 @@ constexpr int foldMargin = 2;
 constexpr int textPixelSize = 12;   // the theme's small body size
 constexpr int styleCount = int(DartTokenClass::Meta) + 1;
 
-// QScintilla sizes its fonts in points: the monospace font at the size in pixels.
+// The code font: the system's "monospace" family, in points (QScintilla's unit). Not the app's
+// JetBrains Mono, whose ligatures would draw "!=" as one glyph; QScintilla passes only family,
+// size, weight and slant on, so ligatures cannot be turned off in the font.
 QFont editorFont(int pixelSize)
 {
-    QFont font = monoFont(pixelSize);
+    QFont font(QStringLiteral("monospace"));
+    font.setStyleHint(QFont::Monospace);
     font.setPointSizeF(pixelSize * 0.75);
     return font;
 }

@@ -233,7 +233,61 @@ TEST_F(ScriptEditorView, TestRunShowsErrorsAndTheResultTreeAndWritesNoStore)
     EXPECT_EQ(tree->rowTexts(), QStringList{"Object (0)"});
     EXPECT_EQ(contentOf(QDir(dir.path()).filePath("custom_scripts.json")), scriptsBefore);
     EXPECT_EQ(contentOf(QDir(dir.path()).filePath("custom_metrics.json")), metricsBefore);
-    shoot(QStringLiteral("metrics_test_results"));
+    shoot(QStringLiteral("metrics_test_results_errors"));
+}
+
+TEST(ScriptEditorOutput, ShowsLogsAndTheResultTree)
+{
+    applyApplicationTheme(false);
+    CustomScriptEditorHost host;
+    host.execute = [](const CustomZavorizScript &, const ValueMap &) {
+        CustomScriptEvaluateResult result;
+        result.originalResult = Value(ValueList{Value(ValueMap{{"session_metric", Value(12.5)},
+                                                               {"label", Value(QStringLiteral("abc"))},
+                                                               {"test_mode", Value(true)},
+                                                               {"missing", Value()}})});
+        result.logs = QStringList{"Distance read: 12.5", "Label: abc"};
+        return QtFuture::makeReadyFuture(result);
+    };
+    host.loadTestSessions = [] {
+        return QtFuture::makeReadyFuture(QList<ScriptTestSession>{
+            {"s1", "2024-03-01 07:30 · running", Value(ValueMap{{"polar.training.distance", Value(12.5)}})}});
+    };
+    CustomScriptEditorController controller(nullptr, host);
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(1500, 900);
+    auto *layout = new QVBoxLayout(&window);
+    auto *view = new CustomScriptTextField(controller, {});
+    layout->addWidget(view);
+    window.show();
+    controller.start();
+    QApplication::processEvents();
+    controller.setTestSession(QStringLiteral("s1"));
+    controller.setName(QStringLiteral("calculate_session_metric"));
+    settleView(controller.executeScript());
+    JsonTreeWidget *tree = view->resultTree();
+    ASSERT_NE(tree, nullptr);
+    tree->toggle("_0");
+    tree->toggle("0_1");
+    EXPECT_EQ(tree->rowTexts(), (QStringList{"Array (1)", "0: Object (4)", "session_metric: 12.5", "label: \"abc\"",
+                                             "test_mode: true", "missing: null"}));
+    QStringList texts;
+    for (QLabel *l : view->findChildren<QLabel *>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains("Script Logs:"));
+    EXPECT_TRUE(texts.contains("Distance read: 12.5"));
+    EXPECT_FALSE(texts.contains("Script Errors:"));
+    for (bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        refreshKitControls(&window);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_NE(view->resultTree(), nullptr);
+        EXPECT_TRUE(view->resultTree()->isExpanded("0_1"));   // a theme change keeps the tree open
+        testing::saveScreenshot(window, dark ? QStringLiteral("metrics_test_results_dark") : QStringLiteral("metrics_test_results_light"));
+    }
+    applyApplicationTheme(false);
 }
 
 TEST_F(ScriptEditorView, HelpOpensThroughTheHost)
