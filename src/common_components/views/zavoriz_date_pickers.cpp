@@ -12,6 +12,7 @@
 #include <QTextCharFormat>
 #include <QTimeEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -126,52 +127,76 @@ QFuture<std::optional<std::pair<QDate, QDate>>> ZavorizDatePickers::showDateRang
                                                                                         const QDate &end, const QDate &first,
                                                                                         const QDate &last, const QString &title)
 {
-    QCalendarWidget *calendar = makeCalendar(start, first, last);
-    struct Range {
-        QDate start;
-        QDate end;
-        bool pickingEnd = false;
-    };
-    auto range = std::make_shared<Range>(Range{start, end.isValid() ? end : start, false});
-    const QColor band = withOpacity(currentTheme().primary, 0.25);
-    auto paintRange = [calendar, range, band] {
-        calendar->setDateTextFormat(QDate(), QTextCharFormat());
-        QTextCharFormat format;
-        format.setBackground(band);
-        for (QDate d = range->start; d.isValid() && range->end.isValid() && d <= range->end; d = d.addDays(1))
-            calendar->setDateTextFormat(d, format);
-    };
-    paintRange();
-    QObject::connect(calendar, &QCalendarWidget::clicked, calendar, [range, paintRange](const QDate &date) {
-        if (!range->pickingEnd) {
-            range->start = date;
-            range->end = date;
-        } else {
-            range->end = date;
-            if (range->end < range->start)
-                std::swap(range->start, range->end);
-        }
-        range->pickingEnd = !range->pickingEnd;
-        paintRange();
-    });
+    auto *picker = new ZavorizRangeCalendar(start, end, first, last);
+    QPointer<ZavorizRangeCalendar> range(picker);
     ZavorizDialogOptions options;
     options.title = title;
     options.maxWidth = 360;
     options.actions = {cancelAction(),
                        ZavorizDialogAction{QStringLiteral("OK"), std::nullopt, ZavorizDialogActionStyle::Primary,
                                            [range](std::optional<QVariant> &value) {
-                                               if (!range->start.isValid())
+                                               if (!range || !range->start().isValid())
                                                    return false;
-                                               value = QVariant(QList<QVariant>{range->start, range->end});
+                                               value = QVariant(QList<QVariant>{range->start(), range->end()});
                                                return true;
                                            }}};
-    return ZavorizDialog::show(calendar, context, options)
+    return ZavorizDialog::show(picker, context, options)
         .then([](const ZavorizDialog::Result &r) -> std::optional<std::pair<QDate, QDate>> {
             if (!r)
                 return std::nullopt;
             const QList<QVariant> dates = r->toList();
             return std::make_pair(dates.value(0).toDate(), dates.value(1).toDate());
         });
+}
+
+ZavorizRangeCalendar::ZavorizRangeCalendar(const QDate &start, const QDate &end, const QDate &first, const QDate &last,
+                                           QWidget *parent)
+    : QWidget(parent), m_start(start), m_end(end.isValid() ? end : start)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_calendar = makeCalendar(start, first, last);
+    m_calendar->setParent(this);
+    layout->addWidget(m_calendar);
+    paintRange();
+    connect(m_calendar, &QCalendarWidget::clicked, this, &ZavorizRangeCalendar::pick);
+}
+
+void ZavorizRangeCalendar::pick(const QDate &date)
+{
+    if (!m_pickingEnd) {
+        m_start = date;
+        m_end = date;
+    } else {
+        m_end = date;
+        if (m_end < m_start)
+            std::swap(m_start, m_end);
+    }
+    m_pickingEnd = !m_pickingEnd;
+    paintRange();
+    if (!m_pickingEnd)
+        emit rangeSelected(m_start, m_end);
+}
+
+void ZavorizRangeCalendar::setRange(const QDate &start, const QDate &end)
+{
+    m_start = start;
+    m_end = end.isValid() ? end : start;
+    m_pickingEnd = false;
+    if (m_start.isValid())
+        m_calendar->setSelectedDate(m_start);
+    if (m_end.isValid())
+        m_calendar->setCurrentPage(m_end.year(), m_end.month());
+    paintRange();
+}
+
+void ZavorizRangeCalendar::paintRange()
+{
+    m_calendar->setDateTextFormat(QDate(), QTextCharFormat());
+    QTextCharFormat format;
+    format.setBackground(withOpacity(currentTheme().primary, 0.25));
+    for (QDate d = m_start; d.isValid() && m_end.isValid() && d <= m_end; d = d.addDays(1))
+        m_calendar->setDateTextFormat(d, format);
 }
 
 }  // namespace zavoriz

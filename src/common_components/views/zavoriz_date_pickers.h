@@ -4,11 +4,12 @@
 #include <QFuture>
 #include <QString>
 #include <QTime>
+#include <QWidget>
 
 #include <optional>
 #include <utility>
 
-class QWidget;
+class QCalendarWidget;
 
 namespace zavoriz {
 
@@ -24,6 +25,37 @@ public:
     static QFuture<std::optional<std::pair<QDate, QDate>>> showDateRangePicker(
         QWidget *context, const QDate &start, const QDate &end, const QDate &first, const QDate &last,
         const QString &title = QStringLiteral("Select range"));
+};
+
+// A month calendar for choosing a range: the first click picks the start, the second the end
+// (swapped when earlier), and then rangeSelected reports both; the chosen days are tinted. The
+// caption has the month and year selectors. UI thread.
+class ZavorizRangeCalendar final : public QWidget {
+    Q_OBJECT
+public:
+    ZavorizRangeCalendar(const QDate &start, const QDate &end, const QDate &first = {}, const QDate &last = {},
+                         QWidget *parent = nullptr);
+
+    QCalendarWidget *calendar() const { return m_calendar; }
+    QDate start() const { return m_start; }
+    QDate end() const { return m_end; }
+    bool isPickingEnd() const { return m_pickingEnd; }
+
+    // A click on a day.
+    void pick(const QDate &date);
+    // Shows the range (no report) at the month of its end.
+    void setRange(const QDate &start, const QDate &end);
+
+signals:
+    void rangeSelected(const QDate &start, const QDate &end);
+
+private:
+    void paintRange();
+
+    QCalendarWidget *m_calendar = nullptr;
+    QDate m_start;
+    QDate m_end;
+    bool m_pickingEnd = false;
 };
 
 }  // namespace zavoriz

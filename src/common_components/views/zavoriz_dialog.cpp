@@ -205,6 +205,15 @@ QFuture<ZavorizDialog::Result> ZavorizDialog::future() const
     return m_state->future;
 }
 
+ZavorizDialog *ZavorizDialog::containing(QWidget *widget)
+{
+    for (QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *dialog = qobject_cast<ZavorizDialog *>(w))
+            return dialog;
+    }
+    return nullptr;
+}
+
 ZavorizDialog *ZavorizDialog::topmost(QWidget *context)
 {
     QWidget *window = context ? context->window() : nullptr;

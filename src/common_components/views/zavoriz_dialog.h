@@ -80,6 +80,8 @@ public:
 
     // The newest open dialog over the context's window, or nullptr.
     static ZavorizDialog *topmost(QWidget *context);
+    // The dialog whose content holds the widget, or nullptr.
+    static ZavorizDialog *containing(QWidget *widget);
 
     ~ZavorizDialog() override;
 

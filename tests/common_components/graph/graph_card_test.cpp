@@ -266,7 +266,8 @@ TEST_F(GraphCardTest, RemovingTheLastFilterChipHandsUpAnEmptyList)
     }
     ASSERT_EQ(chips.size(), 1);
     chips[0]->removeButton()->click();
-    EXPECT_TRUE(stored.filters.empty());
+    // The chip reports its removal once its exit animation has played.
+    QTRY_VERIFY_WITH_TIMEOUT(stored.filters.empty(), 2000);
     QApplication::processEvents();
 }
 

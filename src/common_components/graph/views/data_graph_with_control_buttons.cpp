@@ -339,7 +339,7 @@ void DataGraphWithControlButtons::openFilterSheet()
                         next.push_back(f);
                 }
                 m_controller.onFiltersChanged(next);
-            }, chipsBox));
+            }, {}, chipsBox));
         }
     };
     fill();
@@ -744,7 +744,7 @@ void DataGraphWithControlButtons::renderFilterChips(QWidget *box)
                 m_controller.onFiltersChanged(next);
             else if (m_inputs.onGraphSpecificFiltersChanged)
                 m_inputs.onGraphSpecificFiltersChanged(next);
-        }, box));
+        }, {}, box));
     }
 }
 

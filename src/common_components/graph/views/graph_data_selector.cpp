@@ -726,7 +726,7 @@ void GraphDataSelector::renderFilterChips()
                 ZavorizVariable::Changes changes;
                 changes.filters = next;
                 handUpChanges(changes);
-            }, box));
+            }, {}, box));
         }
     }
 }
@@ -818,39 +818,6 @@ void GraphDataSelector::moveRangeVariable(int index, bool up)
     ZavorizVariable::Changes changes;
     changes.rangeVariables = std::move(*moved);
     handUpChanges(changes);
-}
-
-ZavorizFilterChip::ZavorizFilterChip(const ZavorizFilter &filter, std::function<void()> onRemove, QWidget *parent)
-    : QWidget(parent)
-{
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(10, 2, 4, 2);
-    layout->setSpacing(4);
-    QStringList values;
-    for (const Value &v : filter.values())
-        values << v.toQString();
-    m_label = new QLabel(QStringLiteral("%1 %2 %3").arg(filter.dataField(), comparisonSymbol(filter.comparison()), values.join(QStringLiteral(", "))), this);
-    m_label->setFont(textFont(TextStyle::SmallBody));
-    layout->addWidget(m_label);
-    auto *remove = new ZavorizIconButton(materialIcon(u"close"), std::move(onRemove), 14, this);
-    remove->setBorderless(true);
-    remove->setTooltipText(QStringLiteral("Remove filter"));
-    m_remove = remove;
-    layout->addWidget(remove);
-}
-
-QString ZavorizFilterChip::text() const
-{
-    return m_label->text();
-}
-
-void ZavorizFilterChip::paintEvent(QPaintEvent *)
-{
-    const ThemeColors &t = currentTheme();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintRoundedBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0, withOpacity(t.primary, 0.12),
-                    withOpacity(t.primary, 0.4), 1);
 }
 
 }  // namespace zavoriz

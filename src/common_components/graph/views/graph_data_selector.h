@@ -2,6 +2,7 @@
 
 #include "app/theme/views/application_theme.h"
 #include "common_components/graph/graph_editor_rules.h"
+#include "common_components/views/zavoriz_filter_chip.h"
 #include "core/graph_configuration.h"
 #include "core/value.h"
 #include "core/zavoriz_variable.h"
@@ -158,24 +159,6 @@ private:
     std::vector<GraphDataSelector *> m_rangeRows;
     std::vector<ZavorizQuerableMetric> m_metricList;
     QList<CalculationType> m_calculationItems;
-};
-
-// A removable chip of one filter: "<field> <comparison> <values>" and a close button.
-class ZavorizFilterChip final : public QWidget, public KitControl {
-    Q_OBJECT
-public:
-    ZavorizFilterChip(const ZavorizFilter &filter, std::function<void()> onRemove, QWidget *parent = nullptr);
-
-    QString text() const;
-    KitButton *removeButton() const { return m_remove; }
-    void refreshKitStyle() override { update(); }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QLabel *m_label = nullptr;
-    KitButton *m_remove = nullptr;
 };
 
 // The text of a time range as the editors show it: "yyyy-MM-dd – yyyy-MM-dd" (the end "now"

@@ -1,0 +1,134 @@
+#include "filter/views/saved_filter_list_dialog.h"
+
+#include "app/service_registry.h"
+#include "app/theme/theme_colors.h"
+#include "app/theme/theme_fonts.h"
+#include "common_components/material_icons.h"
+#include "common_components/views/flow_layout.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_dialog.h"
+#include "filter/file_zavoriz_filter_repository.h"
+#include "utils/when_done.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace zavoriz {
+
+SavedFilterList::SavedFilterList(QList<SavedZavorizFilter> filters, Callback onSelected, Callback onDeleted, QWidget *parent)
+    : QWidget(parent), m_filters(std::move(filters)), m_onSelected(std::move(onSelected)), m_onDeleted(std::move(onDeleted))
+{
+    setObjectName(QStringLiteral("savedFilterList"));
+    m_rows = new QVBoxLayout(this);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(6);
+    render();
+}
+
+void SavedFilterList::setFilters(QList<SavedZavorizFilter> filters)
+{
+    m_filters = std::move(filters);
+    render();
+}
+
+void SavedFilterList::render()
+{
+    clearLayoutLater(m_rows);
+    for (const SavedZavorizFilter &filter : m_filters) {
+        auto *row = new QWidget(this);
+        row->setObjectName(QStringLiteral("savedFilterRow"));
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(8, 0, 0, 0);
+        auto *name = new ZavorizTextButton(filter.name, [this, filter] {
+            if (m_onSelected)
+                m_onSelected(filter);
+        }, row);
+        name->setObjectName(QStringLiteral("savedFilterName"));
+        line->addWidget(name, 1, Qt::AlignLeft);
+        auto *remove = new ZavorizIconButton(materialIcon(u"delete"), [this, filter] {
+            if (m_onDeleted)
+                m_onDeleted(filter);
+        }, 14, row);
+        remove->setBorderless(true);
+        remove->setTooltipText(QStringLiteral("Delete filter"));
+        line->addWidget(remove);
+        m_rows->addWidget(row);
+    }
+    m_rows->addStretch(1);
+}
+
+SavedFilterListView::SavedFilterListView(AbstractZavorizFilterRepository *repository, QWidget *parent)
+    : QWidget(parent), m_repository(repository)
+{
+    setObjectName(QStringLiteral("savedFilterListView"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    auto *title = new QLabel(QStringLiteral("Saved Filters"), this);
+    title->setFont(textFont(TextStyle::LargeTitle));
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    auto *line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(withOpacity(currentTheme().onSurface, 0.2).name(QColor::HexArgb)));
+    column->addWidget(line);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    m_list = new SavedFilterList({}, [this](const SavedZavorizFilter &f) { choose(f); },
+                                 [this](const SavedZavorizFilter &f) { remove(f); });
+    scroll->setWidget(m_list);
+    column->addWidget(scroll, 1);
+    loadFilters();
+}
+
+void SavedFilterListView::loadFilters()
+{
+    if (!m_repository)
+        return;
+    whenDone(m_repository->getFilters(), this, [this](QList<SavedZavorizFilter> filters) {
+        m_list->setFilters(std::move(filters));
+        emit filtersLoaded();
+    });
+}
+
+void SavedFilterListView::choose(const SavedZavorizFilter &filter)
+{
+    m_chosen = filter;
+    emit filterChosen();
+    if (ZavorizDialog *dialog = ZavorizDialog::containing(this))
+        dialog->finish(QVariant(true));
+}
+
+void SavedFilterListView::remove(const SavedZavorizFilter &filter)
+{
+    if (!m_repository)
+        return;
+    // A failed delete is logged and the list stays as it is.
+    whenDone(m_repository->deleteFilter(filter.id), this, [this] { loadFilters(); });
+}
+
+QFuture<std::optional<SavedZavorizFilter>> SavedFilterListDialog::show(QWidget *context, AbstractZavorizFilterRepository *repository)
+{
+    if (!repository)
+        repository = ServiceRegistry::instance().find<AbstractZavorizFilterRepository>();
+    auto *view = new SavedFilterListView(repository);
+    view->setFixedHeight(560);
+    view->setMinimumWidth(560);
+    auto chosen = std::make_shared<std::optional<SavedZavorizFilter>>();
+    QObject::connect(view, &SavedFilterListView::filterChosen, [chosen, view] { *chosen = view->chosen(); });
+    ZavorizDialogOptions options;
+    options.maxWidth = 600;
+    return ZavorizDialog::show(view, context, options)
+        .then([chosen](const ZavorizDialog::Result &result) -> std::optional<SavedZavorizFilter> {
+            if (!result)
+                return std::nullopt;
+            return *chosen;
+        });
+}
+
+}  // namespace zavoriz

@@ -1,0 +1,326 @@
+// The filter editor, its chips and the dialogs of the saved filters, under a window as the
+// widget editors embed them.
+
+#include "app/theme/views/application_theme.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_filter_chip.h"
+#include "common_components/views/zavoriz_icon.h"
+#include "common_components/views/zavoriz_text_field.h"
+#include "filter/file_zavoriz_filter_repository.h"
+#include "filter/views/filter_input.h"
+#include "filter/views/saved_filter_list_dialog.h"
+#include "filter/views/zavoriz_filter_save_dialog.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <stdexcept>
+
+namespace zavoriz {
+namespace {
+
+using C = QuerableItemFilterComparison;
+
+// Saved filters in memory; saves fail while `failing` is set.
+class MemoryFilterRepository final : public AbstractZavorizFilterRepository {
+public:
+    QList<SavedZavorizFilter> stored;
+    bool failing = false;
+
+    QFuture<QList<SavedZavorizFilter>> getFilters() override { return QtFuture::makeReadyFuture(stored); }
+    QFuture<void> saveFilter(const QString &name, const ZavorizFilters &filters) override
+    {
+        if (failing)
+            return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("disk full")));
+        stored << SavedZavorizFilter{newTimeBasedUuidText(), name.trimmed(), filters};
+        return QtFuture::makeReadyFuture();
+    }
+    QFuture<void> deleteFilter(const QString &id) override
+    {
+        stored.removeIf([&id](const SavedZavorizFilter &f) { return f.id == id; });
+        return QtFuture::makeReadyFuture();
+    }
+};
+
+const QStringList fieldNames{"training.type", "training.hr_avg", "training.hr_max"};
+
+class FilterInputTest : public ::testing::Test {
+protected:
+    void SetUp() override { applyApplicationTheme(false); }
+    void TearDown() override
+    {
+        while (ZavorizDialog *d = ZavorizDialog::topmost(nullptr))
+            d->dismiss();
+        QApplication::processEvents();
+    }
+
+    FilterInput *make(ZavorizFilters initial = {}, int width = 1000)
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(width, 640);
+        auto *column = new QVBoxLayout(window.get());
+        FilterInput::Options options;
+        options.initialFilters = std::move(initial);
+        options.onChanged = [this](const ZavorizFilters &filters) {
+            reported = filters;
+            ++reports;
+        };
+        options.valueSuggestions = [](const QString &field) {
+            return QtFuture::makeReadyFuture(field == "training.type" ? QStringList{"run", "null", "ride", "run"} : QStringList{});
+        };
+        options.repository = &repository;
+        options.fieldNames = fieldNames;
+        input = new FilterInput(options, window.get());
+        column->addWidget(input);
+        column->addStretch(1);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        QApplication::processEvents();
+        return input;
+    }
+
+    void type(const QString &text)
+    {
+        input->lineEdit()->setFocus();
+        QTest::keyClicks(input->lineEdit(), text);
+        QApplication::processEvents();
+    }
+    void key(Qt::Key k) { QTest::keyClick(input->lineEdit(), k); }
+
+    std::unique_ptr<QWidget> window;
+    FilterInput *input = nullptr;
+    MemoryFilterRepository repository;
+    ZavorizFilters reported;
+    int reports = 0;
+};
+
+TEST_F(FilterInputTest, SuggestsFieldsThenOperatorsThenValuesAndEnterAddsTheFilter)
+{
+    make();
+    type("hr");
+    EXPECT_EQ(input->suggestions(), (QStringList{"training.hr_avg", "training.hr_max"}));
+    EXPECT_TRUE(input->isSuggestionListOpen());
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    EXPECT_EQ(input->text(), "training.hr_avg ");
+    EXPECT_EQ(input->suggestions(), (QStringList{"=", "!=", "<", ">"}));
+    input->chooseSuggestion(3);
+    EXPECT_EQ(input->text(), "training.hr_avg > ");
+    EXPECT_EQ(input->currentField(), "training.hr_avg");
+    EXPECT_FALSE(input->isSaveButtonShown());
+    type("140");
+    EXPECT_TRUE(input->isSaveButtonShown());
+    key(Qt::Key_Return);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].dataField(), "training.hr_avg");
+    EXPECT_EQ(reported[0].comparison(), C::MoreThan);
+    EXPECT_EQ(reported[0].values(), (ValueList{Value("140")}));
+    EXPECT_EQ(input->text(), "");
+    EXPECT_FALSE(input->lineEdit()->hasFocus());
+    ASSERT_EQ(input->chips().size(), 1);
+    EXPECT_EQ(input->chips()[0]->text(), "training.hr_avg > 140");
+}
+
+TEST_F(FilterInputTest, ValueSuggestionsComeOnceAndAHighlightedOneCompletesTheEntry)
+{
+    make();
+    type("training.type = ");
+    EXPECT_EQ(input->suggestions(), (QStringList{"run", "ride"}));
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].values(), (ValueList{Value("ride")}));
+}
+
+TEST_F(FilterInputTest, ArrowsWrapAroundTheSuggestions)
+{
+    make();
+    type("training");
+    ASSERT_EQ(input->suggestions().size(), 3);
+    key(Qt::Key_Up);
+    EXPECT_EQ(input->highlightIndex(), 1);   // from no highlight: (-1 - 1 + 3) % 3
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    EXPECT_EQ(input->highlightIndex(), 0);
+    type("x");   // a change of text drops the highlight
+    EXPECT_EQ(input->highlightIndex(), -1);
+}
+
+TEST_F(FilterInputTest, EnterTakesShortNumbersButNotShortWords)
+{
+    make();
+    type("hr > 5");
+    EXPECT_FALSE(input->isSaveButtonShown());
+    key(Qt::Key_Return);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].values(), (ValueList{Value("5")}));
+    type("type = r");
+    key(Qt::Key_Return);
+    EXPECT_EQ(reports, 1);
+    EXPECT_FALSE(input->isSaveButtonShown());
+}
+
+TEST_F(FilterInputTest, EditingAChipReplacesItUnderItsIdAndRemovingItClearsTheEntry)
+{
+    const ZavorizFilter runs("training.type", C::Equal, {Value("run"), Value("running")}, "f1");
+    make({runs, ZavorizFilter("training.hr_avg", C::LessThan, {Value("150")}, "f2")});
+    ASSERT_EQ(input->chips().size(), 2);
+    input->chips()[0]->editButton()->click();
+    EXPECT_EQ(input->text(), "training.type = run,running");
+    EXPECT_EQ(input->saveButton()->toolTip(), "Update filter");
+    key(Qt::Key_Return);
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(reported[0].id(), "f1");
+    EXPECT_EQ(reported[0].values(), runs.values());
+    EXPECT_FALSE(input->editedFilter());
+
+    input->editFilter(reported[1]);
+    EXPECT_EQ(input->text(), "training.hr_avg < 150");
+    input->removeFilter("f2");
+    EXPECT_EQ(input->text(), "");
+    EXPECT_FALSE(input->editedFilter());
+    ASSERT_EQ(reported.size(), 1u);
+}
+
+TEST_F(FilterInputTest, ASavedFilterLoadedTwiceIsRemovedWithOneChip)
+{
+    repository.stored << SavedZavorizFilter{"s1", "Runs", {ZavorizFilter("training.type", C::Equal, {Value("run")}, "keep")}};
+    make();
+    for (int i = 0; i < 2; ++i) {
+        input->showSavedFilters();
+        QApplication::processEvents();
+        ZavorizDialog *dialog = ZavorizDialog::topmost(window.get());
+        ASSERT_NE(dialog, nullptr);
+        auto *list = dialog->findChild<SavedFilterListView *>();
+        ASSERT_NE(list, nullptr);
+        QApplication::processEvents();
+        if (i == 0)
+            testing::saveScreenshot(*window, "filters_saved_list_light");
+        auto names = list->findChildren<KitButton *>("savedFilterName");
+        ASSERT_EQ(names.size(), 1);
+        names[0]->click();
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(reported[0].id(), "keep");
+    EXPECT_EQ(reported[1].id(), "keep");
+    input->chips()[0]->removeButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(int(reported.size()), 0, 2000);
+}
+
+TEST_F(FilterInputTest, SaveDialogNeedsANameAndStoresCopiesWithNewIds)
+{
+    const ZavorizFilter runs("training.type", C::Equal, {Value("run")}, "f1");
+    make({runs});
+    input->saveCurrentFilterAsSavedFilter();
+    QApplication::processEvents();
+    ZavorizDialog *dialog = ZavorizDialog::topmost(window.get());
+    ASSERT_NE(dialog, nullptr);
+    auto *view = dialog->findChild<ZavorizFilterSaveView *>();
+    ASSERT_NE(view, nullptr);
+    view->nameField()->setText("   ");
+    view->saveButton()->click();
+    EXPECT_EQ(view->errorMessage(), "Name cannot be empty");
+    EXPECT_TRUE(repository.stored.isEmpty());
+
+    repository.failing = true;
+    view->nameField()->setText(" Runs ");
+    view->saveButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(view->errorMessage(), QString("Failed to save filter"), 2000);
+    testing::saveScreenshot(*window, "filters_save_dialog_light");
+
+    repository.failing = false;
+    view->saveButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(int(repository.stored.size()), 1, 2000);
+    EXPECT_EQ(repository.stored[0].name, "Runs");
+    ASSERT_EQ(repository.stored[0].filters.size(), 1u);
+    EXPECT_NE(repository.stored[0].filters[0].id(), "f1");
+    EXPECT_EQ(repository.stored[0].filters[0].values(), runs.values());
+    QTRY_VERIFY_WITH_TIMEOUT(ZavorizDialog::topmost(window.get()) == nullptr, 2000);
+    EXPECT_EQ(input->filters().size(), 1u);   // the editor's list does not change
+}
+
+TEST_F(FilterInputTest, MobileSizeHasNoMenu)
+{
+    make({}, 600);
+    EXPECT_TRUE(input->isMobileLayout());
+    EXPECT_FALSE(input->menuButton()->isVisible());
+    EXPECT_TRUE(input->helpIcon()->isVisible());
+}
+
+TEST_F(FilterInputTest, Screenshots)
+{
+    for (bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        make({ZavorizFilter("training.type", C::Equal, {Value("run"), Value("running")}, "f1"),
+              ZavorizFilter("training.hr_avg", C::MoreThan, {Value("150")}, "f2")});
+        window->resize(900, 300);
+        type("training.hr_max > 18");
+        QTest::qWait(ZavorizFilterChip::entryMs + 50);
+        const QString theme = dark ? "dark" : "light";
+        testing::saveScreenshot(*window, "filter_input_" + theme);
+        testing::saveScreenshot(*window, "filters_editor_" + theme);
+        window->resize(900, 480);
+        input->saveCurrentFilterAsSavedFilter();
+        QApplication::processEvents();
+        if (dark)
+            testing::saveScreenshot(*window, "filters_save_dialog_dark");
+        ZavorizDialog::topmost(window.get())->dismiss();
+        QApplication::processEvents();
+    }
+}
+
+struct ChipCase {
+    const char *name;
+    ZavorizFilter filter;
+    const char *text;
+};
+
+class FilterChipText : public ::testing::TestWithParam<ChipCase> {};
+
+TEST_P(FilterChipText, ShowsTheFilter)
+{
+    ZavorizFilterChip chip(GetParam().filter, [] {});
+    EXPECT_EQ(chip.text(), GetParam().text);
+    EXPECT_EQ(chip.editButton(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FilterChips, FilterChipText,
+    ::testing::Values(ChipCase{"none", ZavorizFilter("type", C::Equal, {}, "a"), "type ="},
+                      ChipCase{"one", ZavorizFilter("hr_average", C::MoreThan, {Value("150")}, "b"), "hr_average > 150"},
+                      ChipCase{"two", ZavorizFilter("type", C::Equal, {Value("run"), Value("running")}, "c"), "type = (run OR running)"},
+                      ChipCase{"three", ZavorizFilter("type", C::NotEqual, {Value("a"), Value("b"), Value(3)}, "d"),
+                               "type != (a OR b OR 3)"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(FilterChip, RemovalIsReportedOnceAfterTheExitAnimation)
+{
+    int removed = 0;
+    int edited = 0;
+    ZavorizFilterChip chip(ZavorizFilter("type", C::Equal, {Value("run")}, "a"), [&removed] { ++removed; }, [&edited] { ++edited; });
+    chip.show();
+    chip.editButton()->click();
+    EXPECT_EQ(edited, 1);
+    chip.removeButton()->click();
+    chip.removeButton()->click();
+    EXPECT_EQ(removed, 0);
+    EXPECT_TRUE(chip.isRemoving());
+    QTest::qWait(ZavorizFilterChip::exitMs / 2);
+    EXPECT_EQ(removed, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(removed, 1, 1000);
+    QTest::qWait(100);
+    EXPECT_EQ(removed, 1);
+}
+
+}  // namespace
+}  // namespace zavoriz
