@@ -36,11 +36,50 @@ struct ZavorizDialog::State {
 namespace {
 
 // The dialog's panel: the kit dialog's card on desktop, a rounded sheet or dialog on mobile.
+// A sheet follows a downward drag that starts on it outside its controls, and calls onDragAway
+// when let go further down than a quarter of its height (at most 120); else it springs back.
 class DialogPanel final : public QWidget {
 public:
-    DialogPanel(bool sheet, QWidget *parent) : QWidget(parent), m_sheet(sheet) {}
+    DialogPanel(bool sheet, std::function<void()> onDragAway, QWidget *parent)
+        : QWidget(parent), m_sheet(sheet), m_onDragAway(std::move(onDragAway))
+    {
+    }
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (!m_sheet || event->button() != Qt::LeftButton) {
+            QWidget::mousePressEvent(event);
+            return;
+        }
+        m_dragFrom = event->globalPosition().y();
+        m_restingTop = y();
+        m_dragging = true;
+        event->accept();
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (!m_dragging) {
+            QWidget::mouseMoveEvent(event);
+            return;
+        }
+        move(x(), m_restingTop + std::max(0, int(event->globalPosition().y() - m_dragFrom)));
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (!m_dragging) {
+            QWidget::mouseReleaseEvent(event);
+            return;
+        }
+        m_dragging = false;
+        const int dragged = y() - m_restingTop;
+        move(x(), m_restingTop);
+        event->accept();
+        if (dragged > std::min(120, height() / 4) && m_onDragAway)
+            m_onDragAway();
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         const ThemeColors &t = currentTheme();
@@ -58,6 +97,10 @@ protected:
 
 private:
     bool m_sheet;
+    std::function<void()> m_onDragAway;
+    bool m_dragging = false;
+    double m_dragFrom = 0;
+    int m_restingTop = 0;
 };
 
 // The drag handle of bottom sheets: 40 by 4, on-surface at 30 %.
@@ -248,7 +291,7 @@ QFuture<ZavorizDialog::Result> ZavorizDialog::show(QWidget *content, QWidget *co
 void ZavorizDialog::build()
 {
     const bool sheet = m_form == ZavorizDialogForm::MobileBottomSheet;
-    auto *panel = new DialogPanel(sheet, this);
+    auto *panel = new DialogPanel(sheet, [this] { dismiss(); }, this);
     m_panel = panel;
     auto *layout = new QVBoxLayout(panel);
     layout->setSpacing(0);
