@@ -40,6 +40,7 @@
 #include "settings/athlete_settings/athlete_settings_controller.h"
 #include "settings/settings_tags_page_controller.h"
 #include "settings/custom_scripts/settings_custom_scripts_page_controller.h"
+#include "settings/custom_metrics/settings_metrics_page_controller.h"
 #include "settings/settings_provider.h"
 #include "data/database_opening_gate.h"
 #include "data/icloud_backup_service.h"
@@ -266,7 +267,11 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
         return std::make_shared<SettingsCustomScriptsPageController>(registry.find<AbstractCustomScriptRepository>(),
                                                                      registry.find<AbstractCustomMetricRepository>(), history);
     });
-    // 21 SettingsMetricsPageController, lazy.
+    // 21 SettingsMetricsPageController, lazy: row 4 and the notifier of row 4a.
+    registry.registerLazy<SettingsMetricsPageController>([&registry] {
+        return std::make_shared<SettingsMetricsPageController>(registry.find<AbstractCustomMetricRepository>(),
+                                                               registry.find<CustomMetricsNotifier>());
+    });
     // 22 IntegrationsPageController, now: starts by asking the account for its integrations.
     registry.registerNow<IntegrationsPageController>(
         std::make_shared<IntegrationsPageController>([&registry] { return registry.find<AuthNotifier>(); }));

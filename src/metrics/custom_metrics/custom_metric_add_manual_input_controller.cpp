@@ -16,29 +16,21 @@ namespace zavoriz {
 
 namespace {
 
-Logger log()
+Logger metricsLog()
 {
     return getLogger(QStringLiteral("CustomMetrics"));
 }
 
-QFuture<bool> finished(bool value)
-{
-    QPromise<bool> promise;
-    promise.start();
-    promise.addResult(value);
-    promise.finish();
-    return promise.future();
-}
-
-QFuture<void> finishedVoid()
-{
-    QPromise<void> promise;
-    promise.start();
-    promise.finish();
-    return promise.future();
-}
-
 } // namespace
+
+ManualInputValueStore ManualInputValueStore::forDatabase(ZavorizDatabase *database)
+{
+    if (!database)
+        return {};
+    auto read = getCustomMetricManualInputValues(*database);
+    return {[read](const QString &metricName) { return read({metricName}); },
+            deleteCustomMetricManualInputValue(*database)};
+}
 
 CustomMetricAddManualInputController::Services CustomMetricAddManualInputController::Services::fromRegistry()
 {
@@ -90,7 +82,7 @@ void CustomMetricAddManualInputController::onInit()
 QFuture<void> CustomMetricAddManualInputController::loadAvailableMetrics()
 {
     if (!m_services.metrics)
-        return finishedVoid();
+        return QtFuture::makeReadyFuture();
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     whenDone(m_services.metrics->getCustomMetrics(), this, [this, promise](const QList<CustomMetric> &metrics) {
@@ -123,7 +115,7 @@ QFuture<void> CustomMetricAddManualInputController::loadSessions()
             m_allSessions = *outcome.value;
             emit allSessionsChanged();
         } else {
-            log().error(QStringLiteral("Error loading training sessions for manual input: ") + outcome.error);
+            metricsLog().error(QStringLiteral("Error loading training sessions for manual input: ") + outcome.error);
         }
         end();
     });
@@ -220,7 +212,7 @@ QFuture<bool> CustomMetricAddManualInputController::saveValue(const CustomMetric
     const QString refusal = refusalFor(metric);
     if (!refusal.isEmpty()) {
         setErrorMessage(refusal);
-        return finished(false);
+        return QtFuture::makeReadyFuture(false);
     }
     return store(jobsFor(metric));
 }
@@ -229,7 +221,7 @@ QFuture<bool> CustomMetricAddManualInputController::saveMultipleValues(std::func
 {
     if (m_selectedMetrics.isEmpty()) {
         setErrorMessage(QStringLiteral("Please select at least one metric"));
-        return finished(false);
+        return QtFuture::makeReadyFuture(false);
     }
     // Every field is checked before anything is stored: "Required" under an empty one, the
     // reason under a value that cannot be stored (also the form's message).
@@ -250,7 +242,7 @@ QFuture<bool> CustomMetricAddManualInputController::saveMultipleValues(std::func
     if (refused || !firstRefusal.isEmpty()) {
         if (!firstRefusal.isEmpty())
             setErrorMessage(firstRefusal);
-        return finished(false);
+        return QtFuture::makeReadyFuture(false);
     }
     QList<Job> jobs;
     for (const CustomMetric &metric : std::as_const(m_selectedMetrics))
@@ -295,7 +287,7 @@ QFuture<bool> CustomMetricAddManualInputController::store(QList<Job> jobs)
 {
     if (!m_services.database) {
         setErrorMessage(QStringLiteral("Failed to save value: ") + QStringLiteral("No database is open"));
-        return finished(false);
+        return QtFuture::makeReadyFuture(false);
     }
     setSaving(true);
     setErrorMessage({});
@@ -319,7 +311,7 @@ void CustomMetricAddManualInputController::storeNext(QList<Job> jobs, qsizetype 
                                          job.metric.valueType.value_or(QStringLiteral("text")), job.text, job.sessionId);
     whenDone(settle(saved), this, [this, jobs = std::move(jobs), next, promise](const Outcome<QString> &outcome) {
         if (!outcome.ok()) {
-            log().error(QStringLiteral("Error saving manual input value of ") + jobs.at(next).metric.name, outcome.error);
+            metricsLog().error(QStringLiteral("Error saving manual input value of ") + jobs.at(next).metric.name, outcome.error);
             setErrorMessage(QStringLiteral("Failed to save value: ") + outcome.error);
             setSaving(false);
             promise->addResult(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "metrics/custom_metrics/custom_metric.h"
+#include "metrics/custom_metrics/custom_metric_manual_input_value_model.h"
 #include "training/model/training_session_model.h"
 
 #include <QDate>
@@ -22,6 +23,15 @@ namespace zavoriz {
 
 class AbstractCustomMetricRepository;
 class ZavorizDatabase;
+
+// The stored values of one metric as the list of stored values reads and deletes them.
+struct ManualInputValueStore {
+    std::function<QFuture<QList<CustomMetricManualInputValueModel>>(const QString &metricName)> load;
+    std::function<QFuture<void>(const QString &id)> remove;
+
+    // Over the database's table; an empty store (nothing to read or delete) without one.
+    static ManualInputValueStore forDatabase(ZavorizDatabase *database);
+};
 
 // Where a value is entered for: a date and time, or one or more training sessions.
 enum class InputMode { Datetime, Session };

@@ -4,4 +4,5 @@ zavoriz_library(zavoriz_custom_metric_entry
   SOURCES
     formula_input_rules.cpp
     custom_metric_add_manual_input_controller.cpp
+    custom_metric_editor_controller.cpp
   DEPS zavoriz_base zavoriz_custom_metrics zavoriz_training zavoriz_data)

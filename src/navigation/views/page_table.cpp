@@ -25,6 +25,8 @@
 #include "sleep/views/sleep_details.h"
 #include "settings/custom_scripts/views/custom_zavoriz_script_help_widget.h"
 #include "settings/custom_scripts/views/settings_custom_scripts_page.h"
+#include "settings/custom_metrics/views/settings_metrics_page.h"
+#include "metrics/custom_metrics/views/custom_metric_list.h"
 
 namespace zavoriz {
 
@@ -84,7 +86,10 @@ QWidget *makePage(int index)
             return page;
         return placeholder("SettingsPage", "The general settings.");
     // Page 7, "Settings" / "Custom Metrics":
-    case SettingsMetricsPageIndex: return placeholder("SettingsMetricsPage", "Custom metrics.");
+    case SettingsMetricsPageIndex:
+        if (QWidget *page = SettingsMetricsPage::create())
+            return page;
+        return placeholder("SettingsMetricsPage", "Custom metrics.");
     // Page 8, "Settings" / "Tags":
     case SettingsTagsPageIndex: return SettingsTagsPage::create();
     // Page 9, "Settings" / "Custom Scripts":
@@ -127,7 +132,7 @@ QWidget *makeView(const ViewRequest &request)
     // The add-widget panel as a page:
     case ViewSlot::AddWidget: return placeholder("AddWidgetPanel", "Adds a widget to the current dashboard.");
     // The custom-metric list:
-    case ViewSlot::CustomMetricList: return placeholder("CustommetricListDialog", "The custom metrics.");
+    case ViewSlot::CustomMetricList: return new CustommetricListDialog;
     // The tag list:
     case ViewSlot::TagList:
         if (auto *database = ServiceRegistry::instance().find<ZavorizDatabase>()) {

@@ -3,11 +3,13 @@
 #include "common_components/material_icons.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/kit_themed.h"
+#include "common_components/views/flow_layout.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_date_pickers.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_progress_indicator.h"
 #include "common_components/views/zavoriz_text_field.h"
+#include "metrics/custom_metrics/custom_metric_editor_controller.h"
 #include "metrics/custom_metrics/views/custom_metric_view_parts.h"
 #include "utils/when_done.h"
 
@@ -24,19 +26,6 @@
 #include <QVBoxLayout>
 
 namespace zavoriz {
-
-namespace {
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            delete widget;
-        delete item;
-    }
-}
-
-} // namespace
 
 AddManualInputView::AddManualInputView(CustomMetricAddManualInputController &controller, Options options, QWidget *parent)
     : QWidget(parent), m_controller(controller), m_options(std::move(options))
@@ -170,7 +159,7 @@ KitTextField *AddManualInputView::valueField(const CustomMetric &metric) const
 
 void AddManualInputView::renderMetrics()
 {
-    clearLayout(m_metricsBox);
+    clearLayoutLater(m_metricsBox);
     m_checkboxes.clear();
     if (m_options.metric) {
         auto *row = new QHBoxLayout;
@@ -258,7 +247,7 @@ void AddManualInputView::renderSessions()
 
 void AddManualInputView::renderFields()
 {
-    clearLayout(m_fieldsBox);
+    clearLayoutLater(m_fieldsBox);
     m_fields.clear();
     for (const CustomMetric &metric : m_controller.selectedMetrics()) {
         const bool number = metric.valueType == QStringLiteral("number");

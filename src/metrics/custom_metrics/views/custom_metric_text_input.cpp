@@ -146,7 +146,7 @@ QPlainTextEdit *CustomMetricTextInput::editor() const
 
 bool CustomMetricTextInput::isSuggestionListOpen() const
 {
-    return !m_list->isHidden();
+    return m_open;
 }
 
 QStringList CustomMetricTextInput::shownSuggestions() const
@@ -197,12 +197,13 @@ void CustomMetricTextInput::chooseSuggestion(const QString &suggestion)
 
 void CustomMetricTextInput::openSuggestions()
 {
+    m_open = true;
     fillSuggestions();
-    m_list->show();
 }
 
 void CustomMetricTextInput::closeSuggestions()
 {
+    m_open = false;
     m_list->hide();
 }
 
@@ -289,6 +290,8 @@ void CustomMetricTextInput::fillSuggestions()
         auto *item = new QListWidgetItem(suggestion, m_list);
         item->setForeground(getColorForVariable(suggestion, dark));
     }
+    // Nothing to offer: no empty box.
+    m_list->setVisible(m_open && m_list->count() > 0);
 }
 
 bool CustomMetricTextInput::removeRecognisedBeforeCursor()

@@ -80,6 +80,7 @@ private:
     QLabel *m_help = nullptr;
     FormulaHighlighter *m_highlighter = nullptr;
     QString m_reportedText;     // the text last passed to onChanged
+    bool m_open = false;        // the list is open (it shows while it has entries)
     bool m_choosing = false;    // a suggestion is being put in
     bool m_settingText = false; // the host sets the text
 };

@@ -19,10 +19,4 @@ QLabel *customMetricLabel(const QString &text, TextStyle style, QColor ThemeColo
     return label;
 }
 
-QString customMetricShortName(const QString &name)
-{
-    QString shortName = name;
-    return shortName.remove(QStringLiteral("custom."));
-}
-
 } // namespace zavoriz

@@ -15,7 +15,4 @@ namespace zavoriz {
 QLabel *customMetricLabel(const QString &text, TextStyle style, QColor ThemeColors::*role = &ThemeColors::onSurface,
                           QWidget *parent = nullptr);
 
-// The name as the editor and the entry form show it: without "custom.".
-QString customMetricShortName(const QString &name);
-
 } // namespace zavoriz
