@@ -56,6 +56,7 @@ constexpr CommandEntry commands[] = {
     {"workout-export", "TEMPLATE_JSON OUT.fit [--scheduled ISO8601]", zavoriz::tool::workoutExport},
     {"planning-calendar", "DATE [--week]", zavoriz::tool::planningCalendar},
     {"tool-run", "NAME [ARGS_JSON]", zavoriz::tool::toolRun},
+    {"schema-json", "", zavoriz::tool::schemaJson},
     {"http-api", "[--port N] [--user U --password P]", zavoriz::tool::httpApi},
 };
 

@@ -3,6 +3,7 @@
 #include "commands/tool_commands.h"
 
 #include "agent/tools/agent_tools.h"
+#include "agent/tools/database_schema.h"
 #include "agent/tools/mcp.h"
 #include "data/database.h"
 #include "http_api/http_api_server.h"
@@ -60,6 +61,16 @@ int toolRun(const QStringList &arguments)
     const ToolExecutionResult result = run.result();
     std::printf("%s\n", result.toJson().toJsonText().constData());
     return result.isSuccess() ? 0 : 1;
+}
+
+// schema-json: the description of the current schema that the SQL tool checks columns against
+// (schema/zavoriz_schema_v<version>.json).
+int schemaJson(const QStringList &arguments)
+{
+    if (!arguments.isEmpty())
+        return agentToolFail(QStringLiteral("schema-json takes no arguments"));
+    std::printf("%s\n", currentSchemaDescription().toJsonText(2).constData());
+    return 0;
 }
 
 // http-api [--port N] [--user U --password P]: serves on 127.0.0.1 until SIGTERM or SIGINT.

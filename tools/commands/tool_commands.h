@@ -56,6 +56,7 @@ int readWidgets(const QStringList &arguments);
 int search(const QStringList &arguments);
 int ouraTagSync(const QStringList &arguments);
 int planningCalendar(const QStringList &arguments);
+int schemaJson(const QStringList &arguments);
 int scriptTest(const QStringList &arguments);
 int sessionStats(const QStringList &arguments);
 int syncIntegration(const QStringList &arguments);

@@ -1,5 +1,6 @@
 #include "agent/tools/sqlite_query_tool.h"
 
+#include "agent/tools/database_schema.h"
 #include "agent/tools/tool_arguments.h"
 #include "data/database.h"
 #include "utils/iso_date_time.h"
@@ -210,11 +211,12 @@ QFuture<Value> sqliteQueryTool(ZavorizDatabase &database, const Value &arguments
 {
     QString sql;
     ValueList parameters;
+    bool skipValidation = false;
     try {
         const ToolArguments args(arguments);
         sql = args.text(QStringLiteral("sql")).value_or(QString());
         parameters = args.list(QStringLiteral("parameters")).value_or(ValueList{});
-        args.boolean(QStringLiteral("skipValidation"));
+        skipValidation = args.boolean(QStringLiteral("skipValidation")).value_or(false);
         if (sql.isEmpty())
             throw ToolArgumentError(QStringLiteral("SQL query cannot be empty"));
         const QString head = sql.trimmed().toUpper();
@@ -228,19 +230,28 @@ QFuture<Value> sqliteQueryTool(ZavorizDatabase &database, const Value &arguments
         failed.finish();
         return failed.future();
     }
+    // Column names no table of the statement has are only warned about: the statement runs.
+    ValueList warnings;
+    if (!skipValidation) {
+        const QStringList found = DatabaseSchema::cached().validateColumnReferences(sql);
+        if (!found.isEmpty())
+            sqlToolLog().warning(QStringLiteral("Invalid column references found:\n") + found.join(QLatin1Char('\n')));
+        for (const QString &warning : found)
+            warnings.push_back(warning);
+    }
     sqlToolLog().debug(QStringLiteral("Executing SQLite query: %1 with parameters: %2")
                            .arg(sql, QString::fromUtf8(Value(parameters).toJsonText())));
     ZavorizDatabase *db = &database;
     return database.open()
         .then(QtFuture::Launch::Async,
-              [db, sql, parameters, limits, arguments] {
+              [db, sql, parameters, limits, arguments, warnings] {
                   const SqlOutcome outcome = runReadOnly(db->filePath(), sql, parameters, limits);
                   sqlToolLog().debug(QStringLiteral("SQLite query returned %1 rows").arg(outcome.rows.size()));
                   ValueMap metadata;
                   metadata.insert(QStringLiteral("query"), sql);
                   metadata.insert(QStringLiteral("parameters"), Value(parameters));
                   metadata.insert(QStringLiteral("resultCount"), qint64(outcome.rows.size()));
-                  metadata.insert(QStringLiteral("validationWarnings"), Value(ValueList{}));
+                  metadata.insert(QStringLiteral("validationWarnings"), Value(warnings));
                   metadata.insert(QStringLiteral("truncated"), outcome.truncated);
                   metadata.insert(QStringLiteral("executedAt"), formatIsoDateTime(QDateTime::currentDateTime()));
                   return Value::map({{QStringLiteral("success"), true},
