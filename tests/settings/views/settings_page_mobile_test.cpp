@@ -267,8 +267,8 @@ TEST_F(MobileSettings, TheDateFormatPickerStoresTheChoiceAndTheRowFollows)
     picker->finish(QVariant(QStringLiteral("dd.MM.yyyy HH:mm")));
     ASSERT_TRUE(eventually([&] { return controller->settings().dateFormat == QStringLiteral("dd.MM.yyyy HH:mm"); }));
     EXPECT_EQ(general->dateFormatText(), QStringLiteral("21.03.2024 14:30"));
-    ASSERT_TRUE(f.stored().has_value());
-    EXPECT_TRUE(f.stored()->contains(QStringLiteral("dd.MM.yyyy HH:mm")));
+    // The controller shows the choice at once and stores it in the background.
+    EXPECT_TRUE(eventually([&] { return f.stored().value_or(QString()).contains(QStringLiteral("dd.MM.yyyy HH:mm")); }));
 }
 
 TEST_F(MobileSettings, APickerValueNotOfferedChangesNothing)
