@@ -1,6 +1,7 @@
 #include "planning/state/planning_state.h"
 
 #include "planning/export/garmin/garmin_fit_workout_exporter.h"
+#include "planning/session_links/session_linking_service.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/when_done.h"
 
@@ -262,6 +263,59 @@ QFuture<bool> PlanningState::deleteTemplate(const QString &id)
         if (!result.ok())
             planningStateLogger().error(QStringLiteral("Failed to delete template: ") + result.error);
         finishPromise(promise, result.ok());
+    });
+    return promise->future();
+}
+
+QFuture<bool> PlanningState::createManualLink(const QString &plannedSessionId, const QString &trainingSessionId,
+                                              std::optional<QString> notes)
+{
+    if (!m_services.linking)
+        return QtFuture::makeReadyFuture(false);
+    return afterLinkChange(m_services.linking->createManualLink(plannedSessionId, trainingSessionId, std::move(notes)),
+                           QStringLiteral("Failed to link sessions: "));
+}
+
+QFuture<bool> PlanningState::removeSessionLink(const QString &linkId)
+{
+    if (!m_services.linking)
+        return QtFuture::makeReadyFuture(false);
+    return afterLinkChange(m_services.linking->removeLink(linkId), QStringLiteral("Failed to remove session link: "));
+}
+
+QFuture<bool> PlanningState::afterLinkChange(QFuture<bool> change, const QString &what)
+{
+    auto promise = startedPromise<bool>();
+    QFuture<bool> settled = change.onFailed([what](const std::exception &e) {
+        planningStateLogger().error(what + QString::fromUtf8(e.what()));
+        return false;
+    }).onFailed([what] {
+        planningStateLogger().error(what + QStringLiteral("unknown error"));
+        return false;
+    });
+    whenDone(settled, this, [this, promise](bool done) {
+        if (!done) {
+            finishPromise(promise, false);
+            return;
+        }
+        whenDone(getSessionLinkStatus(), this, [promise](const QHash<QString, SessionLinkStatus> &) {
+            finishPromise(promise, true);
+        });
+    });
+    return promise->future();
+}
+
+QFuture<QHash<QString, SessionLinkStatus>> PlanningState::getSessionLinkStatus()
+{
+    using Status = QHash<QString, SessionLinkStatus>;
+    if (!m_services.linking)
+        return QtFuture::makeReadyFuture(Status{});
+    auto promise = std::make_shared<QPromise<Status>>();
+    promise->start();
+    whenDone(m_services.linking->getSessionLinkingStatus(m_plannedSessions), this, [this, promise](const Status &status) {
+        emit changed();
+        promise->addResult(status);
+        promise->finish();
     });
     return promise->future();
 }

@@ -9,6 +9,7 @@
 #include "settings/settings_repository.h"
 
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -18,6 +19,9 @@
 #include <vector>
 
 namespace zavoriz {
+
+class SessionLinkingService;
+struct SessionLinkStatus;
 
 // A message for the user from the planner's Garmin steps, shown by the window as a snackbar.
 struct PlanningNotice {
@@ -46,6 +50,7 @@ public:
         StorageEnvironment settingsEnvironment = StorageEnvironment::system();
         // Whether the signed-in account has the integration "garmin" linked (read once).
         bool hasGarminIntegration = false;
+        SessionLinkingService *linking = nullptr;   // none: link operations answer false
     };
 
     explicit PlanningState(Services services, QObject *parent = nullptr);
@@ -73,6 +78,14 @@ public:
     // Deletes the session's Garmin schedule first (a failure is only logged), then the session.
     QFuture<bool> deletePlannedSession(const QString &id);
 
+    // Links and unlinks through the linking service; after a true answer the link status is read
+    // again and changed() is emitted. The service's answer; false without a service.
+    QFuture<bool> createManualLink(const QString &plannedSessionId, const QString &trainingSessionId,
+                                   std::optional<QString> notes = std::nullopt);
+    QFuture<bool> removeSessionLink(const QString &linkId);
+    // The link status of every planned session, by id; empty without a service. Emits changed().
+    QFuture<QHash<QString, SessionLinkStatus>> getSessionLinkStatus();
+
     QFuture<void> loadGarminWorkouts();
     QFuture<void> refreshGarminWorkouts();
 
@@ -99,6 +112,7 @@ private:
     QFuture<void> scheduleOnGarmin(const PlannedTrainingSession &session, const TrainingSessionTemplate &t);
     QFuture<void> exportFitFile(const PlannedTrainingSession &session, std::optional<TrainingSessionTemplate> t,
                                 const QString &what);
+    QFuture<bool> afterLinkChange(QFuture<bool> change, const QString &what);
     QFuture<void> loadSettingsStep();
     QFuture<void> loadTemplatesStep();
     QFuture<void> loadPlannedSessionsStep();

@@ -66,6 +66,8 @@ QString dayDialogTitle(const QDate &day)
 PlanningPage::PlanningPage(Services services, QWidget *parent) : QWidget(parent), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("PlanningPage"));
+    if (!m_services.planning.linking)
+        m_services.planning.linking = m_services.linking;
     m_planning = new PlanningState(m_services.planning, this);
     m_hover = new PlanningPageHoverState(this);
     m_faces = new QStackedLayout(this);
