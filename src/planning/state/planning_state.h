@@ -21,6 +21,8 @@
 namespace zavoriz {
 
 class SessionLinkingService;
+class TemplateTagCache;
+class ZavorizDatabase;
 struct SessionLinkStatus;
 
 // A message for the user from the planner's Garmin steps, shown by the window as a snackbar.
@@ -51,6 +53,7 @@ public:
         // Whether the signed-in account has the integration "garmin" linked (read once).
         bool hasGarminIntegration = false;
         SessionLinkingService *linking = nullptr;   // none: link operations answer false
+        ZavorizDatabase *database = nullptr;        // none: templates show no tags
     };
 
     explicit PlanningState(Services services, QObject *parent = nullptr);
@@ -64,6 +67,9 @@ public:
     bool hasGarminIntegration() const { return m_services.hasGarminIntegration; }
     PlanningSettings planningSettings() const override { return m_settings; }
     AbstractPlannedTrainingSessionRepository &plannedSessionRepository() const { return *m_services.plannedSessions; }
+    SessionLinkingService *linkingService() const { return m_services.linking; }
+    // The templates' tags for blocks and list items (kept until the tag tables change).
+    TemplateTagCache &templateTags() const { return *m_templateTags; }
     // The template with that id, if loaded.
     std::optional<TrainingSessionTemplate> templateById(const QString &id) const;
 
@@ -71,6 +77,10 @@ public:
     QFuture<bool> saveTemplate(const TrainingSessionTemplate &t) override;
     QFuture<bool> updateTemplate(const TrainingSessionTemplate &t) override;
     QFuture<bool> deleteTemplate(const QString &id);
+    // A typed tag name on a template: ignored (false) when blank or when the template already
+    // carries a tag of that name in any case; else a new kind with a default colour is attached
+    // and the template updated with its id. True once the template is stored.
+    QFuture<bool> addTemplateTag(const TrainingSessionTemplate &t, const QString &name);
 
     // Planned-session changes; true once stored.
     QFuture<bool> savePlannedSession(const PlannedTrainingSession &session);
@@ -119,6 +129,7 @@ private:
     void setLoading(bool loading);
 
     Services m_services;
+    TemplateTagCache *m_templateTags = nullptr;
     QList<TrainingSessionTemplate> m_templates;
     QList<PlannedTrainingSession> m_plannedSessions;
     std::vector<GarminWorkout> m_garminWorkouts;
