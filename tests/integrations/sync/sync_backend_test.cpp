@@ -3,9 +3,11 @@
 #include "integrations/app_sync.h"
 
 #include "app/http_client.h"
+#include "authentication/user_endpoints.h"
 #include "data/database.h"
 #include "fakes/fake_provider_backend.h"
 #include "integrations/garmin/garmin_data_files.h"
+#include "integrations/polar/polar_user.h"
 #include "integrations/sync/run_test_support.h"
 #include "settings/log_capture.h"
 #include "training/data/save_training_session.h"
@@ -82,6 +84,55 @@ TEST_F(SyncAgainstBackend, AYearOfPolarIsFourteenChunksWithOneExerciseFetch)
     EXPECT_EQ(database.select(QStringLiteral("SELECT id FROM training_sessions")).result().size(), 1u);
 }
 
+// Twelve Oura sleep periods the proxy answers for every window.
+std::string twelveOuraPeriods()
+{
+    std::string data = "[";
+    for (int i = 0; i < 12; ++i) {
+        const QString day = QDate(2024, 2, 20).addDays(i).toString(Qt::ISODate);
+        const QString before = QDate(2024, 2, 19).addDays(i).toString(Qt::ISODate);
+        data += QStringLiteral(R"(%1{"id":"p%2","type":"long_sleep","day":"%3","bedtime_start":"%4T23:00:00+00:00",)"
+                               R"("bedtime_end":"%3T07:00:00+00:00","total_sleep_duration":25000,"time_in_bed":28800,)"
+                               R"("awake_time":600,"deep_sleep_duration":6000,"light_sleep_duration":14000,)"
+                               R"("rem_sleep_duration":5000,"efficiency":88,"latency":300,"period":0,)"
+                               R"("sleep_phase_5_min":"4421","movement_30_sec":"1122","average_breath":14,"average_heart_rate":52.5,)"
+                               R"("average_hrv":44,"lowest_heart_rate":47,"restless_periods":3,"low_battery_alert":false,)"
+                               R"("heart_rate":{"items":[50,47],"timestamp":"%4T23:00:00+00:00","interval":300},)"
+                               R"("hrv":{"items":[40,60],"timestamp":"%4T23:00:00+00:00","interval":300}})")
+                    .arg(i ? "," : "")
+                    .arg(i)
+                    .arg(day, before)
+                    .toStdString();
+    }
+    return data + "]";
+}
+
+TEST_F(SyncAgainstBackend, TwentyNineOuraDaysAreTwoWindowsOfFetchedAndSavedSleep)
+{
+    backend.setOuraSleep(twelveOuraPeriods(), "[]");
+    ProgressRecorder reports;
+    reports.attach(progress);
+    OuraSyncSteps oura = appOuraSyncSteps(services());
+    oura.continuousHr = steps.range("hr");
+    oura.activity = steps.range("activity");
+    oura.tags = steps.range("tags");
+    oura.sensing = steps.range("sensing");
+    oura.stress = steps.range("stress");
+    const SyncRun run = ouraBaseSync(oura, ProviderSyncContext{&progress, nullptr, services().idToken});
+    ASSERT_EQ(failureOf(run({at(2024, 2, 5), at(2024, 3, 5)})), "");
+
+    const auto fetches = backend.requestsTo("GET", "/api/oura/proxy/v2/usercollection/sleep");
+    ASSERT_EQ(fetches.size(), 2u);
+    EXPECT_EQ(fetches[0].query.find("end_date")->second, "2024-03-05");
+    EXPECT_EQ(fetches[1].query.find("end_date")->second, fetches[0].query.find("start_date")->second);
+    EXPECT_EQ(database.select(QStringLiteral("SELECT id FROM oura_sleeps")).result().size(), 12u);
+    EXPECT_EQ(reports.containing(QStringLiteral("Saved ")).mid(0, 4),
+              (QStringList{"oura sleep inProgress 1 Saved 1 sleep records", "oura sleep inProgress 6 Saved 6 sleep records",
+                           "oura sleep inProgress 11 Saved 11 sleep records",
+                           "oura sleep inProgress 12 Saved 12 sleep records"}));
+    EXPECT_EQ(reports.reports.last(), QStringLiteral("oura sleep completed 24 Completed syncing 24 sleep records"));
+}
+
 TEST_F(SyncAgainstBackend, GarminDeletesJustTheImportedFitFilesAndKeepsTheirCopies)
 {
     backend.addGarminFile("u-1-file.fit", garminActivity(fitwrite::kStartMs));
@@ -103,16 +154,23 @@ TEST_F(SyncAgainstBackend, GarminDeletesJustTheImportedFitFilesAndKeepsTheirCopi
               (SyncDataTypeProgress{DomainType::Training, 2, 3, SyncDataTypeStatus::Completed, std::nullopt}));
 }
 
-TEST_F(SyncAgainstBackend, GarminListingSkipsEntriesWithoutAName)
+TEST_F(SyncAgainstBackend, GarminListingSkipsEntriesWithoutANameOrModificationTime)
 {
     LogCapture log;
     backend.route("GET", "/api/garmin/data",
-                  FakeResponse::json(200, R"({"data":[{"filename":"a-file.fit"},{"size":3},{"filename":7}]})"));
+                  FakeResponse::json(200, R"({"data":[{"filename":"a-file.fit","lastModified":"2024-01-05T10:00:00.000Z"},)"
+                                          R"({"size":3},{"filename":7,"lastModified":"2024-01-05T10:00:00Z"},)"
+                                          R"({"filename":"b-sleep.json","lastModified":"yesterday"},)"
+                                          R"({"filename":"c-sleep.json"},)"
+                                          R"({"filename":"d-stress.json","lastModified":"2024-01-06T11:00:00Z"}]})"));
     const QList<GarminZavorizFileInfo> files =
         finished(GarminDataFiles{http.get(), backend.baseUrl(), token, nullptr}.listGarminFiles()).result();
-    ASSERT_EQ(files.size(), 1);
+    ASSERT_EQ(files.size(), 2);
     EXPECT_EQ(files[0].type, GarminFileType::ActivityFit);
-    EXPECT_TRUE(log.contains(QStringLiteral("Skipping Garmin file entry 1")));
+    EXPECT_EQ(files[1].filename, "d-stress.json");
+    EXPECT_EQ(files[1].lastModified, QDateTime(QDate(2024, 1, 6), QTime(11, 0), Qt::UTC));
+    for (int skipped : {1, 2, 3, 4})
+        EXPECT_TRUE(log.contains(QStringLiteral("Skipping Garmin file entry %1").arg(skipped))) << skipped;
 }
 
 TEST_F(SyncAgainstBackend, GarminDeleteOnlyAcceptsTwoHundred)
@@ -125,6 +183,50 @@ TEST_F(SyncAgainstBackend, GarminDeleteOnlyAcceptsTwoHundred)
     EXPECT_NE(failureOf(files.deleteGarminFile(QStringLiteral("../a-file.fit"))), "");
     EXPECT_EQ(backend.requestsTo("DELETE", "/api/garmin/data/a-file.fit").size(), 1u);
 }
+
+struct PolarUserCase {
+    const char *name;
+    const char *polarUserId;   // in the account's user record; nullptr: none
+    int proxyStatus;
+    const char *expected;      // the Failure message; nullptr: Success with the id
+    size_t proxyCalls;
+};
+
+class PolarUserId : public SyncAgainstBackend, public ::testing::WithParamInterface<PolarUserCase> {};
+
+TEST_P(PolarUserId, OnlyATwoHundredAnswerOfTheProxyConfirmsTheRecordsId)
+{
+    const PolarUserCase &c = GetParam();
+    const std::string polarId = c.polarUserId ? "\"" + std::string(c.polarUserId) + "\"" : "null";
+    backend.route("GET", "/api/users/me",
+                  FakeResponse::json(200, R"({"user":{"id":"u1","email":"a@b.c","displayName":"A",)"
+                                          R"("createdAt":"2024-01-02T03:04:05.000Z","updatedAt":"2024-01-02T03:04:05.000Z",)"
+                                          R"("polarUserId":)" + polarId + R"(},"integrations":[]})"));
+    const std::string proxyPath = std::string("/api/polar/proxy/v3/users/") + (c.polarUserId ? c.polarUserId : "");
+    backend.route("GET", proxyPath, FakeResponse::json(c.proxyStatus, R"({"secret-body":"never logged"})"));
+    LogCapture log;
+    const UserEndpoints users(*http, backend.baseUrl());
+    const Result<PolarUser> result = finished(getPolarUserId(*http, users, backend.baseUrl(), token)).result();
+    if (c.expected) {
+        ASSERT_TRUE(result.isFailure());
+        EXPECT_EQ(result.message(), c.expected);
+    } else {
+        ASSERT_TRUE(result.isSuccess());
+        EXPECT_EQ(result.value().userId, c.polarUserId);
+    }
+    EXPECT_EQ(backend.requestsTo("GET", proxyPath).size(), c.proxyCalls);
+    EXPECT_FALSE(log.contains(QStringLiteral("never logged")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PolarUserId,
+    ::testing::Values(PolarUserCase{"ok", "p-42", 200, nullptr, 1u},
+                      PolarUserCase{"no_content", "p-42", 204, nullptr, 1u},
+                      PolarUserCase{"not_found", "p-42", 404, "Failed to fetch user ID: HTTP 404", 1u},
+                      PolarUserCase{"redirect", "p-42", 302, "Failed to fetch user ID: HTTP 302", 1u},
+                      PolarUserCase{"server_error", "p-42", 503, "Failed to fetch user ID: The server answered with status 503", 1u},
+                      PolarUserCase{"no_polar_id", nullptr, 200, "Failed to fetch user ID", 0u}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SyncAgainstBackend, TheToolPrintsProgressNoticesAndTheOutcome)
 {
