@@ -3,6 +3,9 @@
 #include "integrations/garmin/garmin_querable_metrics.h"
 #include "integrations/oura/oura_querable_metrics.h"
 #include "training/polar/polar_querable_training_columns.h"
+#include "activity/polar/querable_polar_activity_variables.h"
+#include "sensing/polar/querable_polar_sensing_data.h"
+#include "stress/polar/querable_polar_stress_data.h"
 
 namespace zavoriz {
 
@@ -26,10 +29,10 @@ const std::vector<CatalogueSlot> &catalogueTables()
         {"querableOuraSensingMetrics", &slotOf<&querableOuraSensingMetrics>},
         {"querableOuraActivityMetrics", &slotOf<&querableOuraActivityMetrics>},
         {"querablePolarSleepColumns", nullptr},
-        {"polarQuerableStressColumns", nullptr},
+        {"polarQuerableStressColumns", &polarQuerableStressColumns},
         {"polarQuerableTrainingColumns", &polarQuerableTrainingColumns},
-        {"polarQuerableSensingColumns", nullptr},
-        {"polarQuerableActivityColumns", nullptr},
+        {"polarQuerableSensingColumns", &polarQuerableSensingColumns},
+        {"polarQuerableActivityColumns", &polarQuerableActivityColumns},
         {"querableGarminMetrics", &slotOf<&querableGarminMetrics>},
     };
     return tables;

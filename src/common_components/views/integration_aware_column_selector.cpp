@@ -1,5 +1,6 @@
 #include "common_components/views/integration_aware_column_selector.h"
 
+#include "activity/polar/querable_polar_activity_variables.h"
 #include "app/theme/theme_colors.h"
 #include "app/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
@@ -9,6 +10,8 @@
 #include "common_components/views/zavoriz_button.h"
 #include "integrations/garmin/garmin_querable_metrics.h"
 #include "integrations/oura/oura_querable_metrics.h"
+#include "sensing/polar/querable_polar_sensing_data.h"
+#include "stress/polar/querable_polar_stress_data.h"
 #include "training/polar/polar_querable_training_columns.h"
 
 #include <QHBoxLayout>
@@ -82,8 +85,8 @@ IntegrationAwareColumnSelector::IntegrationAwareColumnSelector(Options options, 
 
 std::vector<ZavorizQuerableMetric> IntegrationAwareColumnSelector::getAvailableColumns(DomainType domain)
 {
-    // Copies of the catalogue lists; the Polar sleep, sensing and stress lists are not part of
-    // the app yet and add nothing.
+    // Copies of the catalogue lists; the Polar sleep list is not part of the app yet and adds
+    // nothing.
     std::vector<ZavorizQuerableMetric> all;
     switch (domain) {
     case DomainType::Training:
@@ -96,12 +99,15 @@ std::vector<ZavorizQuerableMetric> IntegrationAwareColumnSelector::getAvailableC
         break;
     case DomainType::Activity:
         append(all, querableOuraActivityMetrics());
+        append(all, polarQuerableActivityColumns());
         break;
     case DomainType::Sensing:
         append(all, querableOuraSensingMetrics());
+        append(all, polarQuerableSensingColumns());
         break;
     case DomainType::Stress:
         append(all, quearableOuraStressMetrics());
+        append(all, polarQuerableStressColumns());
         break;
     }
     static const QStringList integrations{QStringLiteral("polar"), QStringLiteral("garmin"), QStringLiteral("oura")};
