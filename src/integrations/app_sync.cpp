@@ -1,5 +1,6 @@
 #include "integrations/app_sync.h"
 
+#include "activity/apple_health/apple_health_activity_processor.h"
 #include "activity/continuoushr/oura_continuous_hr_sync.h"
 #include "activity/continuoushr/polar_hr247_sync.h"
 #include "activity/garmin/garmin_daily_sync.h"
@@ -218,7 +219,12 @@ AppleHealthProcessors appAppleHealthProcessors()
     processors.sleep = [](const std::vector<HealthDataPoint> &points) {
         return AppleHealthSleepProcessor::processSleepData(points);
     };
-    // Vitals and daily activity rows come with those features' processors.
+    processors.vitals = [](const std::vector<HealthDataPoint> &points) {
+        return AppleHealthVitalsProcessor::processVitalsData(points);
+    };
+    processors.activities = [](const std::vector<HealthDataPoint> &points) {
+        return AppleHealthActivityProcessor::processActivityData(points);
+    };
     return processors;
 }
 
