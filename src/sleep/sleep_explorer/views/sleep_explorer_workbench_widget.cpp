@@ -149,10 +149,18 @@ bool SleepExplorerWorkbenchWidget::isPaneFading() const
 
 void SleepExplorerWorkbenchWidget::render()
 {
+    // A night's map is made once while it stays on the workbench: adding a night converts only
+    // that one.
     std::vector<ValueMap> maps;
     maps.reserve(m_state.workbench().size());
-    for (const SleepWorkbenchData &entry : m_state.workbench())
-        maps.push_back(entry.toMapDomainPrefixed());
+    QHash<QString, ValueMap> kept;
+    for (const SleepWorkbenchData &entry : m_state.workbench()) {
+        auto cached = m_mapsById.constFind(entry.id);
+        const ValueMap map = cached != m_mapsById.constEnd() ? *cached : entry.toMapDomainPrefixed();
+        kept.insert(entry.id, map);
+        maps.push_back(map);
+    }
+    m_mapsById = std::move(kept);
     m_provider->initialize(maps, m_state.sleepColors());
 
     renderTabs();
