@@ -1,11 +1,13 @@
 #include "core/querable_data_fields.h"
 
+#include "activity/polar/querable_polar_activity_variables.h"
+#include "integrations/apple_health/apple_health_querable_metrics.h"
 #include "integrations/garmin/garmin_querable_metrics.h"
 #include "integrations/oura/oura_querable_metrics.h"
-#include "training/polar/polar_querable_training_columns.h"
-#include "activity/polar/querable_polar_activity_variables.h"
 #include "sensing/polar/querable_polar_sensing_data.h"
+#include "sleep/polar/querable_polar_sleep_variables.h"
 #include "stress/polar/querable_polar_stress_data.h"
+#include "training/polar/polar_querable_training_columns.h"
 
 namespace zavoriz {
 
@@ -19,6 +21,20 @@ const std::vector<ZavorizQuerableMetric> &slotOf()
     return entries;
 }
 
+// A generator of one Apple Health source's entries, as the catalogue calls it.
+template <QList<ZavorizQuerableMetric> (*Generate)(const QString &)>
+std::vector<ZavorizQuerableMetric> generatedFor(const QString &source)
+{
+    const QList<ZavorizQuerableMetric> entries = Generate(source);
+    return {entries.begin(), entries.end()};
+}
+
+std::vector<ZavorizQuerableMetric> vitalsFor(const QString &source, const QStringList &dataTypes)
+{
+    const QList<ZavorizQuerableMetric> entries = generateAppleHealthVitalsMetrics(source, dataTypes);
+    return {entries.begin(), entries.end()};
+}
+
 }  // namespace
 
 const std::vector<CatalogueSlot> &catalogueTables()
@@ -28,7 +44,7 @@ const std::vector<CatalogueSlot> &catalogueTables()
         {"quearableOuraStressMetrics", &slotOf<&quearableOuraStressMetrics>},
         {"querableOuraSensingMetrics", &slotOf<&querableOuraSensingMetrics>},
         {"querableOuraActivityMetrics", &slotOf<&querableOuraActivityMetrics>},
-        {"querablePolarSleepColumns", nullptr},
+        {"querablePolarSleepColumns", &querablePolarSleepColumns},
         {"polarQuerableStressColumns", &polarQuerableStressColumns},
         {"polarQuerableTrainingColumns", &polarQuerableTrainingColumns},
         {"polarQuerableSensingColumns", &polarQuerableSensingColumns},
@@ -40,7 +56,10 @@ const std::vector<CatalogueSlot> &catalogueTables()
 
 const AppleHealthMetricGenerators &appleHealthMetricGenerators()
 {
-    static const AppleHealthMetricGenerators generators{};
+    static const AppleHealthMetricGenerators generators{&generatedFor<&generateAppleHealthSleepMetrics>,
+                                                        &generatedFor<&generateAppleHealthWorkoutMetrics>,
+                                                        &generatedFor<&generateAppleHealthActivityMetrics>,
+                                                        &vitalsFor};
     return generators;
 }
 
