@@ -10,12 +10,14 @@
 #include "stress/garmin/garmin_stress_sync.h"
 #include "stress/polar/polar_stress_sync.h"
 #include "app/http_client.h"
+#include "authentication/user_endpoints.h"
 #include "sensing/oura/oura_sensing_sync.h"
 #include "stress/oura/oura_stress_sync.h"
 #include "common_components/toast_service.h"
 #include "data/database.h"
 #include "integrations/api_error_handler.h"
 #include "integrations/garmin/garmin_data_files.h"
+#include "integrations/polar/polar_user.h"
 #include "integrations/sync_loading_controller.h"
 #include "platform/health_kit_bridge.h"
 #include "sleep/apple_health/apple_health_sleep_processor.h"
@@ -85,7 +87,15 @@ PolarDailySyncServices appPolarDailySyncServices(const AppSyncServices &services
     polar.http = services.http;
     polar.database = services.database;
     polar.proxyBaseUrl = services.apiBaseUrl + QStringLiteral("/api/polar/proxy");
-    polar.apiBaseUrl = services.apiBaseUrl;
+    polar.polarUserId = [http = services.http, apiBaseUrl = services.apiBaseUrl](const QString &token) {
+        auto users = std::make_shared<UserEndpoints>(*http, apiBaseUrl);
+        return getPolarUserId(*http, *users, apiBaseUrl, token)
+            .then([users](const Result<PolarUser> &user) -> Result<QString> {
+                if (user.isFailure())
+                    return Failure{user.message()};
+                return Success<QString>{user.value().userId};
+            });
+    };
     polar.pause = [](std::chrono::milliseconds pause) { QThread::msleep(static_cast<unsigned long>(pause.count())); };
     return polar;
 }

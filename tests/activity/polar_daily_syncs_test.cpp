@@ -45,7 +45,17 @@ protected:
         polar.http = http.get();
         polar.database = &database;
         polar.proxyBaseUrl = backend.baseUrl() + QStringLiteral("/api/polar/proxy");
-        polar.apiBaseUrl = backend.baseUrl();
+        // The account's user record names the Polar user, as the app's lookup reads it.
+        polar.polarUserId = [this](const QString &token) {
+            return http->get(QUrl(backend.baseUrl() + QStringLiteral("/api/users/me")),
+                             {{"Authorization", "Bearer " + token.toUtf8()}})
+                .then([](const HttpResult &result) -> Result<QString> {
+                    const Value id = result.isOk() ? result.response().data["user"]["polarUserId"] : Value();
+                    if (!id.isString())
+                        return Failure{QStringLiteral("Failed to fetch user ID")};
+                    return Success<QString>{id.toQString()};
+                });
+        };
         polar.accessLinkBaseUrl = QString::fromLatin1(FakePolarAccessLink::accessLinkBase);
         polar.pause = [this](std::chrono::milliseconds pause) {
             EXPECT_EQ(pause.count(), 200);

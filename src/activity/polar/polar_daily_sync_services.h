@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/http_client.h"
+#include "data/result.h"
 
 #include <QDateTime>
 #include <QString>
@@ -15,13 +16,15 @@ class ZavorizDatabase;
 
 // What the Polar daily syncs (24/7 heart rate, daily activity, sensing, cardio load) use: the
 // shared client, the database, the backend's Polar proxy base (apiBaseUrl + "/api/polar/proxy"),
-// the backend itself (for the account's Polar user id), the AccessLink address that resource URIs
-// are cut from, the pause between activity entries and the clock.
+// the lookup of the account's Polar user id, the AccessLink address that resource URIs are cut
+// from, the pause between activity entries and the clock.
 struct PolarDailySyncServices {
     HttpClient *http = nullptr;
     ZavorizDatabase *database = nullptr;
     QString proxyBaseUrl;
-    QString apiBaseUrl;
+    // The account's Polar user id for a token (the app's getPolarUserId); none counts as a
+    // failed lookup.
+    std::function<QFuture<Result<QString>>(const QString &token)> polarUserId;
     QString accessLinkBaseUrl = QStringLiteral("https://www.polaraccesslink.com");
     // Runs on the sync's worker; none: no pause (tests).
     std::function<void(std::chrono::milliseconds)> pause;

@@ -2,7 +2,6 @@
 
 #include "activity/provider_json.h"
 #include "activity/save_in_order.h"
-#include "authentication/polar_user_id.h"
 #include "data/database.h"
 #include "data/table_statements.h"
 #include "data/tables/polar_activity.h"
@@ -72,13 +71,13 @@ Result<ValueList> fetchOnWorker(const PolarDailySyncServices &services, const st
 {
     if (!token || token->isEmpty())
         return Failure{QStringLiteral("No access token provided")};
-    const Result<PolarUser> user =
-        getPolarUserId(*services.http, services.apiBaseUrl, services.proxyBaseUrl, *token).result();
+    const Result<QString> user = services.polarUserId ? services.polarUserId(*token).result()
+                                                      : Result<QString>(Failure{QString()});
     if (user.isFailure())
         return Failure{QStringLiteral("Failed to fetch Polar user ID")};
     try {
         const QString transactionsPath = QStringLiteral("/v3/users/") +
-                                         QString::fromLatin1(QUrl::toPercentEncoding(user.value().userId)) +
+                                         QString::fromLatin1(QUrl::toPercentEncoding(user.value())) +
                                          QStringLiteral("/activity-transactions");
         ValueMap collection;   // "date" text -> the document kept, in order of first date
         bool more = true;

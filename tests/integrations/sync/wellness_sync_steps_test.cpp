@@ -5,6 +5,7 @@
 #include "app/http_client.h"
 #include "common_components/toast_service.h"
 #include "data/database.h"
+#include "fakes/fake_polar_access_link.h"
 #include "fakes/fake_provider_backend.h"
 #include "integrations/sync/run_test_support.h"
 
@@ -74,13 +75,20 @@ TEST_F(WellnessSyncSteps, ARefusedCardioLoadIsLoggedAndThePolarRunGoesOn)
     backend.route("GET", "/api/polar/proxy/v3/users/continuous-heart-rate",
                   FakeResponse::json(200, R"({"heart_rates":[{"date":"2024-03-05","heart_rate_samples":[
                       {"sample_time":"08:00:00","heart_rate":61}]}]})"));
+    FakePolarAccessLink accessLink(backend);
+    accessLink.addTransaction({{R"({"id":7,"date":"2024-03-05","created":"2024-03-05T20:00:00","calories":2000,
+                                   "active-calories":500,"duration":"PT1H","active-steps":8000})"}});
     PolarSyncSteps polar = appPolarSyncSteps(services());
     polar.sleep = steps.range("sleep");
     polar.training = [] { return QtFuture::makeReadyFuture(); };
-    polar.activity = steps.withToken("activity");
     const SyncRun run = polarBaseSync(polar, ProviderSyncContext{&progress, nullptr, services().idToken});
     ASSERT_EQ(failureOf(run({at(2024, 3, 4), at(2024, 3, 5)})), "");
-    EXPECT_EQ(steps.callsOf(QStringLiteral("activity")).size(), 1);
+    EXPECT_EQ(accessLink.committed(), std::vector<int>{1});
+    // The day's 24/7 heart rate came after the activity and set its averages.
+    EXPECT_EQ(database.select(QStringLiteral("SELECT average_heart_rate FROM polar_activity_summary")).result().at(0)
+                  .value(QStringLiteral("average_heart_rate"))
+                  .toInt(),
+              61);
     EXPECT_EQ(database.select(QStringLiteral("SELECT id FROM polar_sensing_entities")).result().size(), 1u);
     EXPECT_EQ(database.select(QStringLiteral("SELECT value FROM generic_period_entities")).result().size(), 1u);
 }
