@@ -12,6 +12,8 @@
 #include "data/table_statements.h"
 #include "data/tables/garmin_daily_activity.h"
 #include "data/tables/oura_activity.h"
+#include "common_components/views/zavoriz_context_menu.h"
+#include "navigation/views/day_menu_records.h"
 #include "settings/settings_repository.h"
 #include "support/test_support.h"
 
@@ -326,6 +328,24 @@ TEST_P(ActivityViews, AnEmptyDayAndAFailedLoadSayWhy)
     error->retryButton()->click();   // a new lookup, which fails again
     ASSERT_TRUE(QTest::qWaitFor([&] { return settledAgain.size() == 1; }, 10000));
     EXPECT_EQ(error->stateTexts()[0], "Error loading activity data");
+}
+
+TEST_P(ActivityViews, ADaysMenuOffersEachActivityRecordOfThatDay)
+{
+    addOura(QStringLiteral("o1"), 7000);
+    addGarmin();
+    installDayMenuRecords(db);
+    QFuture<DayMenuRecords> loaded = loadDayMenuRecords(QDate(2024, 3, 5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.isFinished(); }, 10000));
+    const DayMenuRecords records = loaded.result();
+    ASSERT_EQ(records.activities.size(), 2);
+    EXPECT_EQ(records.activities[0].integration, "oura");
+    EXPECT_EQ(records.activities[1].integration, "garmin");
+    EXPECT_TRUE(records.sleeps.isEmpty());
+    const QList<ZavorizMenuItem> items = getZavorizContextMenuItemsDefault(QDate(2024, 3, 5), "yyyy-MM-dd",
+                                                                           records.activities, records.sleeps, {}, {});
+    EXPECT_EQ(items[1].label, "Open oura activity");
+    setDayMenuRecordsHook({});
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ActivityViews, ::testing::Values(false, true),

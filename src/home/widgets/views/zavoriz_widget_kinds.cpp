@@ -26,9 +26,12 @@
 #include "home/home_page_controller.h"
 #include "home/widgets/graph_widget_controller.h"
 #include "home/widgets/views/onboarding_widget.h"
+#include "data/database.h"
+#include "sleep/components/views/sleep_card.h"
 #include "training/components/views/training_session_card.h"
 #include "utils/logging/zavoriz_logger.h"
 
+#include <QLabel>
 #include <QWidget>
 
 #include <utility>
@@ -227,6 +230,19 @@ ZavorizWidgetKind recentTrainingWidgetKind()
     return kind;
 }
 
+ZavorizWidgetKind recentSleepWidgetKind()
+{
+    ZavorizWidgetKind kind;
+    kind.createView = [](const ZavorizWidget &, AbstractZavorizWidgetController *, bool) -> QWidget * {
+        if (auto *database = ServiceRegistry::instance().find<ZavorizDatabase>())
+            return new SleepCardWithFuture(*database);
+        auto *failed = new QLabel(QStringLiteral("Failed to load sleep data"));
+        failed->setAlignment(Qt::AlignCenter);
+        return failed;
+    };
+    return kind;
+}
+
 // One row per kind that a feature provides.
 const std::vector<std::pair<ZavorizWidgetType, ZavorizWidgetKind>> &zavorizWidgetKinds()
 {
@@ -239,6 +255,7 @@ const std::vector<std::pair<ZavorizWidgetType, ZavorizWidgetKind>> &zavorizWidge
         {ZavorizWidgetType::SleepList, dataTableWidgetKind()},
         {ZavorizWidgetType::DragTarget, dragTargetWidgetKind()},
         {ZavorizWidgetType::RecentTraining, recentTrainingWidgetKind()},
+        {ZavorizWidgetType::RecentSleep, recentSleepWidgetKind()},
         {ZavorizWidgetType::QueryValue, valueWidgetKind()},
         {ZavorizWidgetType::ProgressBar, progressBarWidgetKind()},
         {ZavorizWidgetType::CircularProgressBar, progressBarWidgetKind()},
