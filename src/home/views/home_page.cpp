@@ -120,7 +120,10 @@ void HomePage::openWidgetEditor(const ZavorizWidget &widget)
     case T::RecentTraining:
     case T::DragTarget:
     case T::Onboarding:
-    case T::Graph:   // edited in the metrics explorer, which this version does not offer yet
+        return;
+    case T::Graph:
+        if (m_shell.editGraphWidget)
+            m_shell.editGraphWidget(widget);
         return;
     default:
         m_controller.setEditingWidget(widget);

@@ -25,6 +25,8 @@ class HomePage final : public QWidget, public KitControl {
 public:
     struct Shell {
         std::function<void(const ViewRequest &request)> openView;
+        // Edits a graph widget (the metrics explorer, which sits above this library).
+        std::function<void(const ZavorizWidget &widget)> editGraphWidget;
     };
 
     HomePage(HomePageController &controller, Shell shell, QWidget *parent = nullptr);

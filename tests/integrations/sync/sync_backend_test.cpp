@@ -84,6 +84,55 @@ TEST_F(SyncAgainstBackend, AYearOfPolarIsFourteenChunksWithOneExerciseFetch)
     EXPECT_EQ(database.select(QStringLiteral("SELECT id FROM training_sessions")).result().size(), 1u);
 }
 
+// Twelve Oura sleep periods the proxy answers for every window.
+std::string twelveOuraPeriods()
+{
+    std::string data = "[";
+    for (int i = 0; i < 12; ++i) {
+        const QString day = QDate(2024, 2, 20).addDays(i).toString(Qt::ISODate);
+        const QString before = QDate(2024, 2, 19).addDays(i).toString(Qt::ISODate);
+        data += QStringLiteral(R"(%1{"id":"p%2","type":"long_sleep","day":"%3","bedtime_start":"%4T23:00:00+00:00",)"
+                               R"("bedtime_end":"%3T07:00:00+00:00","total_sleep_duration":25000,"time_in_bed":28800,)"
+                               R"("awake_time":600,"deep_sleep_duration":6000,"light_sleep_duration":14000,)"
+                               R"("rem_sleep_duration":5000,"efficiency":88,"latency":300,"period":0,)"
+                               R"("sleep_phase_5_min":"4421","movement_30_sec":"1122","average_breath":14,"average_heart_rate":52.5,)"
+                               R"("average_hrv":44,"lowest_heart_rate":47,"restless_periods":3,"low_battery_alert":false,)"
+                               R"("heart_rate":{"items":[50,47],"timestamp":"%4T23:00:00+00:00","interval":300},)"
+                               R"("hrv":{"items":[40,60],"timestamp":"%4T23:00:00+00:00","interval":300}})")
+                    .arg(i ? "," : "")
+                    .arg(i)
+                    .arg(day, before)
+                    .toStdString();
+    }
+    return data + "]";
+}
+
+TEST_F(SyncAgainstBackend, TwentyNineOuraDaysAreTwoWindowsOfFetchedAndSavedSleep)
+{
+    backend.setOuraSleep(twelveOuraPeriods(), "[]");
+    ProgressRecorder reports;
+    reports.attach(progress);
+    OuraSyncSteps oura = appOuraSyncSteps(services());
+    oura.continuousHr = steps.range("hr");
+    oura.activity = steps.range("activity");
+    oura.tags = steps.range("tags");
+    oura.sensing = steps.range("sensing");
+    oura.stress = steps.range("stress");
+    const SyncRun run = ouraBaseSync(oura, ProviderSyncContext{&progress, nullptr, services().idToken});
+    ASSERT_EQ(failureOf(run({at(2024, 2, 5), at(2024, 3, 5)})), "");
+
+    const auto fetches = backend.requestsTo("GET", "/api/oura/proxy/v2/usercollection/sleep");
+    ASSERT_EQ(fetches.size(), 2u);
+    EXPECT_EQ(fetches[0].query.find("end_date")->second, "2024-03-05");
+    EXPECT_EQ(fetches[1].query.find("end_date")->second, fetches[0].query.find("start_date")->second);
+    EXPECT_EQ(database.select(QStringLiteral("SELECT id FROM oura_sleeps")).result().size(), 12u);
+    EXPECT_EQ(reports.containing(QStringLiteral("Saved ")).mid(0, 4),
+              (QStringList{"oura sleep inProgress 1 Saved 1 sleep records", "oura sleep inProgress 6 Saved 6 sleep records",
+                           "oura sleep inProgress 11 Saved 11 sleep records",
+                           "oura sleep inProgress 12 Saved 12 sleep records"}));
+    EXPECT_EQ(reports.reports.last(), QStringLiteral("oura sleep completed 24 Completed syncing 24 sleep records"));
+}
+
 TEST_F(SyncAgainstBackend, GarminDeletesJustTheImportedFitFilesAndKeepsTheirCopies)
 {
     backend.addGarminFile("u-1-file.fit", garminActivity(fitwrite::kStartMs));
