@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTemporaryDir>
 
 namespace zavoriz {
@@ -64,6 +65,16 @@ void fillActivityBench(ZavorizDatabase &db, int days, bool minuteHeartRate)
     }).waitForFinished();
 }
 
+// The result of a read whose steps continue on this (the UI) thread: the event loop runs while
+// it waits.
+template <typename T>
+T awaitBench(QFuture<T> future)
+{
+    while (!future.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return future.result();
+}
+
 const QStringList &benchVariables()
 {
     static const QStringList variables{
@@ -82,7 +93,7 @@ void BM_ActivityQueryTenYears(benchmark::State &state)
     const QDateTime to(kActivityBenchFirstDay.addDays(kTenYears), QTime(0, 0));
     const QStringList integrations{QStringLiteral("oura"), QStringLiteral("polar"), QStringLiteral("garmin")};
     for (auto _ : state) {
-        const ValueList rows = getActivitySummariesForRangeMap(db, from, to, false, integrations, benchVariables()).result();
+        const ValueList rows = awaitBench(getActivitySummariesForRangeMap(db, from, to, false, integrations, benchVariables()));
         if (rows.size() != size_t(3 * kTenYears))
             state.SkipWithError("rows missing");
         benchmark::DoNotOptimize(rows);
@@ -121,7 +132,7 @@ void BM_PolarYearWithMinuteHeartRate(benchmark::State &state)
     const QDateTime to(kActivityBenchFirstDay.addDays(365), QTime(0, 0).addSecs(-1));
     for (auto _ : state) {
         const std::vector<DailyActivity> days =
-            getDailyActivitySummariesForRange(db, from, to, true, QStringList{QStringLiteral("polar")}).result();
+            awaitBench(getDailyActivitySummariesForRange(db, from, to, true, QStringList{QStringLiteral("polar")}));
         if (days.size() != 365u || days.front().hrSamples.size() != 1440u)
             state.SkipWithError("days or samples missing");
         benchmark::DoNotOptimize(days);
