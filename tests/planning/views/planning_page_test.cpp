@@ -14,6 +14,8 @@
 #include "planning/session_links/session_linking_service.h"
 #include "planning/sessions/file_planned_training_session_repository.h"
 #include "planning/templates/file_training_session_template_repository.h"
+#include "planning/templates/template_tag_cache.h"
+#include "app/theme/views/application_theme.h"
 #include "planning/views/template_sidebar.h"
 #include "planning_view_support.h"
 #include "settings/storage_fixture.h"
@@ -24,6 +26,8 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -178,6 +182,59 @@ TEST_F(PlanningPageTest, AssignmentWithoutTemplateWaitsForAPickAndKeepsTheDay)
     EXPECT_EQ(sessions.getPlannedSessions().result().last().scheduledDate, QDateTime(QDate(2026, 3, 4), QTime(6, 45)));
     EXPECT_EQ(TemplateAssignmentDialog::description(QDateTime(QDate(2026, 3, 4), QTime(6, 45)), QStringLiteral("dd.MM.yyyy")),
               QStringLiteral("Schedule a training session for 04.03.2026"));
+}
+
+TEST_F(PlanningPageTest, TypedTagsShowOnTheSidebarAndTheBlocksOnceAndWithoutDuplicates)
+{
+    std::unique_ptr<PlanningPage> page = makePage();
+    PlanningState &planning = page->planningState();
+    const TrainingSessionTemplate tempo = *planning.templateById(QStringLiteral("tempo"));
+    ASSERT_TRUE(awaitFuture(planning.addTemplateTag(tempo, QStringLiteral("Threshold"))));
+    // The template now carries the new kind; the same name in another case adds nothing.
+    const TrainingSessionTemplate tagged = *planning.templateById(QStringLiteral("tempo"));
+    ASSERT_EQ(tagged.tagIds.size(), 1);
+    EXPECT_FALSE(awaitFuture(planning.addTemplateTag(tagged, QStringLiteral("threshold"))));
+    EXPECT_FALSE(awaitFuture(planning.addTemplateTag(tagged, QStringLiteral("   "))));
+    ASSERT_TRUE(awaitFuture(planning.addTemplateTag(tagged, QStringLiteral("Hills"))));
+    EXPECT_EQ(planning.templateById(QStringLiteral("tempo"))->tagIds.size(), 2);
+
+    // The cache is emptied by the tag tables' change and read again on the next redraw.
+    TemplateSidebar *sidebar = page->sidebar();
+    QStringList names;
+    for (int i = 0; i < 50 && names.size() < 2; ++i) {
+        planning.templateTags().tagsOf(QStringLiteral("tempo"));
+        QSignalSpy(&planning.templateTags(), &TemplateTagCache::changed).wait(100);
+        for (TemplateListItem *item : page->sidebar()->items())
+            if (item->trainingTemplate().id == QLatin1String("tempo"))
+                names = item->tagNames();
+    }
+    EXPECT_EQ(names, (QStringList{"Threshold", "Hills"}));
+    const std::vector<TemplateTagWithAbstractTag> *tags = planning.templateTags().tagsOf(QStringLiteral("tempo"));
+    ASSERT_TRUE(tags);
+    EXPECT_EQ(tags->size(), 2u);
+    EXPECT_TRUE(sidebar);
+
+    page.reset();
+    for (const bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        std::unique_ptr<PlanningPage> shown = makePage();
+        TemplateTagCache &cache = shown->planningState().templateTags();
+        for (int i = 0; i < 50 && !cache.tagsOf(QStringLiteral("tempo")); ++i)
+            QSignalSpy(&cache, &TemplateTagCache::changed).wait(100);
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        testing::saveScreenshot(*shown, QStringLiteral("planning_page_month_tags_%1").arg(dark ? "dark" : "light"));
+        shown->calendar()->switchView(int(CalendarViewMode::Week));
+        QSignalSpy(shown->calendar(), &MultiLevelCalendarWidget::viewShown).wait(2000);
+        awaitFuture(shown->calendarState()->reloadCurrentView());
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        if (WeekCalendarView *week = shown->calendar()->weekView())
+            week->scrollArea()->verticalScrollBar()->setValue(int(6 * week->timeSlotInfo().slotHeight));
+        QApplication::processEvents();
+        testing::saveScreenshot(*shown, QStringLiteral("planning_page_week_%1").arg(dark ? "dark" : "light"));
+    }
+    applyApplicationTheme(true);
 }
 
 TEST_F(PlanningPageTest, Screenshots)
