@@ -4,24 +4,38 @@ namespace zavoriz {
 
 const std::vector<ZavorizQuerableMetric> &polarQuerableActivityColumns()
 {
-    static const std::vector<ZavorizQuerableMetric> metrics{
-        {QStringLiteral("polar.activity.hr_samples"), QStringLiteral("Continuous (24/7) heart rate data."), true, false},
-        {QStringLiteral("polar.activity.steps"), QStringLiteral("Total steps taken during the day."), false, false},
-        {QStringLiteral("polar.activity.calories_total"), QStringLiteral("Total calories burned during the day."), false, false},
-        {QStringLiteral("polar.activity.calories_active"), QStringLiteral("Active calories burned during the day."), false, false},
-        {QStringLiteral("polar.activity.active_time_minutes"), QStringLiteral("Total active time duration during the day in minutes."), false, false},
-        {QStringLiteral("polar.activity.inactivity_alerts"), QStringLiteral("Number of inactivity alerts during the day."), false, false},
-        {QStringLiteral("polar.activity.sedentary_time"), QStringLiteral("Time spent in sedentary activities in seconds."), false, false},
-        {QStringLiteral("polar.activity.non_wear_time"), QStringLiteral("Time when the device was not worn in seconds."), false, false},
-        {QStringLiteral("polar.activity.low_activity_time"), QStringLiteral("Time spent in light activity in seconds."), false, false},
-        {QStringLiteral("polar.activity.medium_activity_time"), QStringLiteral("Time spent in moderate activity in seconds."), false, false},
-        {QStringLiteral("polar.activity.high_activity_time"), QStringLiteral("Time spent in high activity in seconds."), false, false},
-        {QStringLiteral("polar.activity.average_met_minutes"), QStringLiteral("Average metabolic equivalent minutes."), false, false},
-        {QStringLiteral("polar.activity.equivalent_walking_distance_meters"), QStringLiteral("Equivalent walking distance in meters."), false, false},
-        {QStringLiteral("polar.activity.step_samples"), QStringLiteral("Step samples during the day for a given time interval."), true, false},
-        {QStringLiteral("polar.activity.zone_samples"), QStringLiteral("Zone samples during the day for a given time interval."), true, false},
-    };
-    return metrics;
+    static const std::vector<ZavorizQuerableMetric> columns = [] {
+        struct Entry {
+            const char *name;
+            const char *description;
+            bool intraDay;
+            bool categorisable;
+        };
+        const Entry entries[] = {
+            {"hr_samples", "Continuous (24/7) heart rate data.", true, false},
+            {"steps", "Total steps taken during the day.", false, false},
+            {"calories_total", "Total calories burned during the day.", false, false},
+            {"calories_active", "Active calories burned during the day.", false, false},
+            {"active_time_minutes", "Total active time duration during the day in minutes.", false, false},
+            {"inactivity_alerts", "Number of inactivity alerts during the day.", false, false},
+            {"sedentary_time", "Time spent in sedentary activities in seconds.", false, false},
+            {"non_wear_time", "Time when the device was not worn in seconds.", false, false},
+            {"low_activity_time", "Time spent in light activity in seconds.", false, false},
+            {"medium_activity_time", "Time spent in moderate activity in seconds.", false, false},
+            {"high_activity_time", "Time spent in high activity in seconds.", false, false},
+            {"average_met_minutes", "Average metabolic equivalent minutes.", false, false},
+            {"equivalent_walking_distance_meters", "Equivalent walking distance in meters.", false, false},
+            {"step_samples", "Step samples during the day for a given time interval.", true, false},
+            {"zone_samples", "Zone samples during the day for a given time interval.", true, false},
+        };
+        std::vector<ZavorizQuerableMetric> out;
+        for (const Entry &e : entries) {
+            out.push_back({QStringLiteral("polar.activity.") + QLatin1String(e.name), QString::fromUtf8(e.description),
+                           e.intraDay, e.categorisable});
+        }
+        return out;
+    }();
+    return columns;
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -6,7 +6,7 @@
 
 namespace zavoriz {
 
-// The Polar daily activity metrics of the catalogue ("polar.activity.<metric>"), 15 entries, in catalogue order. Built once on first use; any thread.
+// The catalogue entries of the queryable Polar daily-activity metrics (15), built once.
 const std::vector<ZavorizQuerableMetric> &polarQuerableActivityColumns();
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -1,6 +1,5 @@
 #include "common_components/views/integration_aware_column_selector.h"
 
-#include "activity/polar/querable_polar_activity_variables.h"
 #include "app/theme/theme_colors.h"
 #include "app/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
@@ -11,6 +10,7 @@
 #include "integrations/garmin/garmin_querable_metrics.h"
 #include "integrations/oura/oura_querable_metrics.h"
 #include "sensing/polar/querable_polar_sensing_data.h"
+#include "sleep/polar/querable_polar_sleep_variables.h"
 #include "stress/polar/querable_polar_stress_data.h"
 #include "training/polar/polar_querable_training_columns.h"
 
@@ -85,8 +85,7 @@ IntegrationAwareColumnSelector::IntegrationAwareColumnSelector(Options options, 
 
 std::vector<ZavorizQuerableMetric> IntegrationAwareColumnSelector::getAvailableColumns(DomainType domain)
 {
-    // Copies of the catalogue lists; the Polar sleep list is not part of the app yet and adds
-    // nothing.
+    // Copies of the catalogue lists of the domain, in their order.
     std::vector<ZavorizQuerableMetric> all;
     switch (domain) {
     case DomainType::Training:
@@ -95,11 +94,11 @@ std::vector<ZavorizQuerableMetric> IntegrationAwareColumnSelector::getAvailableC
         break;
     case DomainType::Sleep:
         append(all, querableOuraSleepMetrics());
+        append(all, querablePolarSleepColumns());
         append(all, querableGarminSleepColumns());
         break;
     case DomainType::Activity:
         append(all, querableOuraActivityMetrics());
-        append(all, polarQuerableActivityColumns());
         break;
     case DomainType::Sensing:
         append(all, querableOuraSensingMetrics());

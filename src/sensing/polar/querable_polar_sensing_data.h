@@ -6,7 +6,8 @@
 
 namespace zavoriz {
 
-// The Polar body-sensing metrics of the catalogue ("polar.sensing.<metric>"), 13 entries, in catalogue order. Built once on first use; any thread.
+// The catalogue entries of the queryable Polar body-sensing metrics (13), built once. The variables
+// name keys of the unified sensing records, not table columns.
 const std::vector<ZavorizQuerableMetric> &polarQuerableSensingColumns();
 
-}  // namespace zavoriz
+} // namespace zavoriz

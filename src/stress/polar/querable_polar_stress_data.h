@@ -6,7 +6,8 @@
 
 namespace zavoriz {
 
-// The Polar cardio-load metrics of the catalogue ("polar.stress.<metric>"), 7 entries, in catalogue order. Built once on first use; any thread.
+// The catalogue entries of the queryable Polar cardio-load metrics (7), built once. The variables
+// name keys of the unified stress records, not table columns.
 const std::vector<ZavorizQuerableMetric> &polarQuerableStressColumns();
 
-}  // namespace zavoriz
+} // namespace zavoriz
