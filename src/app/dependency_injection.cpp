@@ -27,6 +27,7 @@
 #include "metrics/custom_metrics/temporal_custom_metric_evaluator.h"
 #include "metrics/file_saved_views_repository.h"
 #include "metrics/metrics_page_controller.h"
+#include "metrics/metrics_explorer_graphs_of_controller.h"
 #include "planning/session_links/database_session_link_repository.h"
 #include "planning/session_links/session_linking_service.h"
 #include "planning/sessions/file_planned_training_session_repository.h"
@@ -280,6 +281,10 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     registry.registerLazy<MetricsPageController>([&registry, env] {
         PreferencesStore &store = env.preferences ? *env.preferences : defaultPreferencesStore();
         return std::make_shared<MetricsPageController>(MetricsPageServices::fromRegistry(registry, store));
+    });
+    // ... and its graphs as the assistant chat's "Open in Explorer" reaches them.
+    registry.registerLazy<MetricsExplorerGraphs>([&registry] {
+        return std::make_shared<MetricsExplorerGraphsOfController>([&registry] { return registry.find<MetricsPageController>(); });
     });
     // 24 SleepChartsController ("sleep_charts"), lazy.
     registry.registerLazy<SleepChartsController>([] { return std::make_shared<SleepChartsController>(); },

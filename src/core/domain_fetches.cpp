@@ -1,7 +1,9 @@
 #include "core/domain_fetches.h"
 
 #include "core/metric_query_context.h"
+#include "integrations/apple_health/apple_health_queries.h"
 #include "metrics/custom_metrics/custom_metric_manual_input_repository.h"
+#include "sleep/data/get_sleep_for_range_map.h"
 #include "training/data/queries/get_training_sessions_for_range_map.h"
 #include "training/util/training_zones.h"
 #include "utils/logging/zavoriz_logger.h"
@@ -40,14 +42,28 @@ QFuture<ValueList> fetchTraining(const MetricQueryContext &context, const Domain
         .unwrap();
 }
 
+// The stored Oura and Polar nights; the sample columns come with the variables that name them.
+QFuture<ValueList> fetchSleep(const MetricQueryContext &context, const DomainFetchRequest &r)
+{
+    return getSleepForRangeMap(*context.database, r.start, r.end, r.fetchVariables);
+}
+
+// The "health_" variables, answered from the four Apple Health tables.
+QFuture<ValueList> fetchAppleHealth(const MetricQueryContext &context, const DomainFetchRequest &r)
+{
+    return queryAppleHealthData(*context.database, r.start, r.end, r.fetchVariables);
+}
+
 } // namespace
 
 const std::vector<DomainFetchEntry> &domainFetches()
 {
     // One row per domain. Domains whose reads are not part of the app yet have no row and
-    // contribute no rows: "sleep", "activity", "stress", "sensing", "tag", "apple_health".
+    // contribute no rows: "activity", "stress", "sensing", "tag".
     static const std::vector<DomainFetchEntry> table{
         {"training", fetchTraining},
+        {"sleep", fetchSleep},
+        {"apple_health", fetchAppleHealth},
     };
     return table;
 }

@@ -1,7 +1,9 @@
 #include "core/querable_data_fields.h"
 
+#include "integrations/apple_health/apple_health_querable_metrics.h"
 #include "integrations/garmin/garmin_querable_metrics.h"
 #include "integrations/oura/oura_querable_metrics.h"
+#include "sleep/polar/querable_polar_sleep_variables.h"
 #include "training/polar/polar_querable_training_columns.h"
 
 namespace zavoriz {
@@ -16,6 +18,20 @@ const std::vector<ZavorizQuerableMetric> &slotOf()
     return entries;
 }
 
+// A generator of one Apple Health source's entries, as the catalogue calls it.
+template <QList<ZavorizQuerableMetric> (*Generate)(const QString &)>
+std::vector<ZavorizQuerableMetric> generatedFor(const QString &source)
+{
+    const QList<ZavorizQuerableMetric> entries = Generate(source);
+    return {entries.begin(), entries.end()};
+}
+
+std::vector<ZavorizQuerableMetric> vitalsFor(const QString &source, const QStringList &dataTypes)
+{
+    const QList<ZavorizQuerableMetric> entries = generateAppleHealthVitalsMetrics(source, dataTypes);
+    return {entries.begin(), entries.end()};
+}
+
 }  // namespace
 
 const std::vector<CatalogueSlot> &catalogueTables()
@@ -25,7 +41,7 @@ const std::vector<CatalogueSlot> &catalogueTables()
         {"quearableOuraStressMetrics", &slotOf<&quearableOuraStressMetrics>},
         {"querableOuraSensingMetrics", &slotOf<&querableOuraSensingMetrics>},
         {"querableOuraActivityMetrics", &slotOf<&querableOuraActivityMetrics>},
-        {"querablePolarSleepColumns", nullptr},
+        {"querablePolarSleepColumns", &querablePolarSleepColumns},
         {"polarQuerableStressColumns", nullptr},
         {"polarQuerableTrainingColumns", &polarQuerableTrainingColumns},
         {"polarQuerableSensingColumns", nullptr},
@@ -37,7 +53,10 @@ const std::vector<CatalogueSlot> &catalogueTables()
 
 const AppleHealthMetricGenerators &appleHealthMetricGenerators()
 {
-    static const AppleHealthMetricGenerators generators{};
+    static const AppleHealthMetricGenerators generators{&generatedFor<&generateAppleHealthSleepMetrics>,
+                                                        &generatedFor<&generateAppleHealthWorkoutMetrics>,
+                                                        &generatedFor<&generateAppleHealthActivityMetrics>,
+                                                        &vitalsFor};
     return generators;
 }
 

@@ -33,8 +33,17 @@ const std::vector<IntegrationTables> &integrationTables()
     return tables;
 }
 
-QStringList cachedIntegrations;
-std::optional<QDateTime> cachedIntegrationsFetchedAt;
+// The process-wide cache of the cached variant; UI thread only.
+struct IntegrationsCache {
+    QStringList integrations;
+    std::optional<QDateTime> fetchedAt;
+};
+
+IntegrationsCache &integrationsCache()
+{
+    static IntegrationsCache cache;
+    return cache;
+}
 
 } // namespace
 
@@ -56,12 +65,17 @@ QFuture<QStringList> getIntegrationsBasedOnDbData(ZavorizDatabase &database)
 
 QFuture<QStringList> cachedGetIntegrationsBasedOnDbData(ZavorizDatabase &database)
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    if (cachedIntegrationsFetchedAt && *cachedIntegrationsFetchedAt >= now.addSecs(-30))
-        return QtFuture::makeReadyFuture(cachedIntegrations);
-    cachedIntegrationsFetchedAt = now;
+    return cachedGetIntegrationsBasedOnDbData(database, QDateTime::currentDateTimeUtc());
+}
+
+QFuture<QStringList> cachedGetIntegrationsBasedOnDbData(ZavorizDatabase &database, const QDateTime &now)
+{
+    IntegrationsCache &cache = integrationsCache();
+    if (cache.fetchedAt && *cache.fetchedAt >= now.addSecs(-30))
+        return QtFuture::makeReadyFuture(cache.integrations);
+    cache.fetchedAt = now;
     return getIntegrationsBasedOnDbData(database).then(QCoreApplication::instance(), [](const QStringList &present) {
-        cachedIntegrations = present;
+        integrationsCache().integrations = present;
         return present;
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QFuture>
 #include <QStringList>
 
@@ -15,5 +16,7 @@ QFuture<QStringList> getIntegrationsBasedOnDbData(ZavorizDatabase &database);
 // The same list, asked of the database at most once every 30 seconds; a call during a refresh
 // gets the previous list (empty at the very first). UI thread.
 QFuture<QStringList> cachedGetIntegrationsBasedOnDbData(ZavorizDatabase &database);
+// The same with the time of the call given.
+QFuture<QStringList> cachedGetIntegrationsBasedOnDbData(ZavorizDatabase &database, const QDateTime &now);
 
 } // namespace zavoriz

@@ -57,6 +57,14 @@ const QList<DatePatternChoice> &SettingsController::datePatterns()
     return patterns;
 }
 
+QString SettingsController::datePatternExample(const QString &pattern)
+{
+    for (const DatePatternChoice &choice : datePatterns())
+        if (choice.pattern == pattern)
+            return choice.example;
+    return datePatterns().front().example;
+}
+
 const QList<BackupFrequencyChoice> &SettingsController::backupFrequencies()
 {
     static const QList<BackupFrequencyChoice> choices{

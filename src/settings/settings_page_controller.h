@@ -38,6 +38,8 @@ class SettingsController final : public QObject {
     Q_OBJECT
 public:
     static const QList<DatePatternChoice> &datePatterns();
+    // The example of an offered pattern; that of the first pattern for any other.
+    static QString datePatternExample(const QString &pattern);
     static const QList<BackupFrequencyChoice> &backupFrequencies();
     // "just now", "1 minute ago", "3 hours ago", "6 days ago", then "5/3/2024".
     static QString formatLastBackupTime(const QDateTime &backup, const QDateTime &now);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 namespace zavoriz {
@@ -61,6 +62,30 @@ TEST(DataIntegrations, ListsThoseWithRowsInTheirOrder)
                               "VALUES ('s', 0, 1, 1, 'normal', 1, 1, 1, 1)"))
         .waitForFinished();
     EXPECT_EQ(getIntegrationsBasedOnDbData(db).result(), QStringList({"oura", "garmin"}));
+}
+
+// Runs the event loop until the future has finished (the cache is written on the UI thread).
+QStringList finishedList(QFuture<QStringList> future)
+{
+    while (!future.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+    return future.result();
+}
+
+TEST(DataIntegrations, TheCachedListIsAskedAgainOnlyAfterThirtySeconds)
+{
+    QTemporaryDir dir;
+    ZavorizDatabase db(dir.path());
+    // An hour ago, so later calls on the real clock refresh again.
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    EXPECT_TRUE(finishedList(cachedGetIntegrationsBasedOnDbData(db, start)).isEmpty());
+    db.execute(QStringLiteral("INSERT INTO oura_stress_entities (id, date, stress_high, recovery_high, day_summary, "
+                              "contributor_sleep_recovery, contributor_daytime_recovery, stress, level) "
+                              "VALUES ('s', 0, 1, 1, 'normal', 1, 1, 1, 1)"))
+        .waitForFinished();
+    EXPECT_TRUE(finishedList(cachedGetIntegrationsBasedOnDbData(db, start.addSecs(29))).isEmpty());
+    EXPECT_EQ(finishedList(cachedGetIntegrationsBasedOnDbData(db, start.addSecs(31))), QStringList({"oura"}));
 }
 
 TEST(GenericPeriods, ASecondSaveOfTheSameSampleKeepsOneRowWithTheNewValue)

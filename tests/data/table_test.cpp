@@ -2,8 +2,10 @@
 #include "data/table.h"
 #include "data/table_statements.h"
 #include "data/tables/abstract_tag.h"
+#include "data/tables/apple_health_sleep.h"
 #include "data/tables/custom_metric_manual_input_value.h"
 #include "data/tables/device_entity.h"
+#include "data/tables/garmin_sleep.h"
 #include "data/tables/generic_period_entity.h"
 #include "data/tables/oura_sleep.h"
 #include "data/tables/polar_sleep.h"
@@ -170,6 +172,21 @@ TEST(TableLayer, SleepTablesUseTheProvidersJsonKeys)
         "heart_rate_variability_max", "breathing_rate_avg", "breathing_rate_min", "breathing_rate_max",
         "nightly_recharge_status", "ans_charge", "ans_charge_status", "hrv_samples", "breathing_samples"};
     EXPECT_EQ(tableOf<PolarSleep>().toJson(PolarSleep{}).asMap().keys(), polar);
+    // The Apple Health and Garmin tables name their JSON keys after their fields.
+    const std::vector<QString> appleHealth{
+        "id", "bedtimeStart", "bedtimeEnd", "day", "totalSleepDuration", "remSleepDuration", "deepSleepDuration",
+        "lightSleepDuration", "awakeDuration", "timeInBed", "sleepEfficiency", "sourceDeviceId", "sourceName",
+        "recordingMethod", "hypnogramJson", "healthDataJson"};
+    EXPECT_EQ(tableOf<AppleHealthSleep>().toJson(AppleHealthSleep{}).asMap().keys(), appleHealth);
+    const std::vector<QString> garmin{
+        "summaryId", "calendarDate", "durationInSeconds", "totalNapDurationInSeconds", "startTime", "endTime",
+        "startTimeOffsetInSeconds", "unmeasurableSleepInSeconds", "deepSleepDurationInSeconds",
+        "lightSleepDurationInSeconds", "remSleepInSeconds", "awakeDurationInSeconds", "sleepLevelsMap", "validation",
+        "timeOffsetSleepSpo2", "timeOffsetSleepRespiration", "hrvAverage", "hrvMin", "hrvMax", "hrvSamples",
+        "stressAverage", "stressMin", "stressMax", "stressSamples", "heartRateSamples", "overallSleepScoreValue",
+        "overallSleepScoreQualifier", "sleepScore", "sleepScoreDuration", "sleepScoreStress", "sleepScoreAwakeCount",
+        "sleepScoreRemPercentage", "sleepScoreRestlessness", "sleepScoreLightPercentage", "sleepScoreDeepPercentage"};
+    EXPECT_EQ(tableOf<GarminSleep>().toJson(GarminSleep{}).asMap().keys(), garmin);
     OuraSleep sleep;
     sleep.bedtimeStart = QDateTime::fromSecsSinceEpoch(1704153600);
     EXPECT_EQ(tableOf<OuraSleep>().toJson(sleep)["bedtime_start"], Value(1704153600000LL));

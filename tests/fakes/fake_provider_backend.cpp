@@ -44,7 +44,7 @@ FakeProviderBackend::FakeProviderBackend(std::string token) : m_token(std::move(
         std::lock_guard lock(m_mutex);
         providerJson list = providerJson::array();
         for (const auto &[name, bytes] : m_garminFiles)
-            list.push_back({{"filename", name}});
+            list.push_back({{"filename", name}, {"lastModified", "2024-01-05T10:00:00.000Z"}});
         return FakeResponse::json(200, providerJson{{"data", list}}.dump());
     });
 }

@@ -20,7 +20,7 @@ namespace zavoriz::testing {
 //   GET    /api/polar/proxy/v3/exercises   the exercise list (setPolarExercises; [] at first)
 //   GET    /api/oura/proxy/v2/usercollection/sleep, .../daily_sleep   {"data": ...} (setOuraSleep)
 //   GET    /api/polar/proxy/v3/users/sleep, .../nightly-recharge   {"nights"|"recharges": ...}
-//   GET    /api/garmin/data                {"data":[{"filename": ...}, ...]} of the stored files
+//   GET    /api/garmin/data                {"data":[{"filename": ..., "lastModified": ...}, ...]} of the stored files
 //   GET    /api/garmin/data/<name>         a stored file's bytes (404 once deleted)
 //   DELETE /api/garmin/data/<name>         deletes it (200; setGarminDeleteStatus scripts another)
 // Add further provider routes with route(): exact method and path, the query left to the

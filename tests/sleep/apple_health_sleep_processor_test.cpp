@@ -78,6 +78,17 @@ TEST(AppleHealthSleepProcessor, InBedAloneCountsAsLightSleep)
     EXPECT_TRUE(appleHealthSleepsTable().validateIntegrity(rows[0], true).empty());
 }
 
+TEST(AppleHealthSleepProcessor, InstantsGivenInUtcFallOnTheirLocalDay)
+{
+    // The export bridge hands its instants over in UTC; the session is still the local night's.
+    const auto rows = AppleHealthSleepProcessor::processSleepData({appleSleepPoint(
+        "SLEEP_IN_BED", appleSleepAt(9, 23, 0).toUTC(), appleSleepAt(10, 7, 0).toUTC(), "a.b.c")});
+    ASSERT_EQ(rows.size(), 1u);
+    const AppleHealthSleep row = appleSleepRowOf(rows[0]);
+    EXPECT_EQ(row.id, QStringLiteral("a_b_c_2024-02-09"));
+    EXPECT_EQ(row.day, QStringLiteral("2024-02-09"));
+}
+
 TEST(AppleHealthSleepProcessor, StagesWinOverInBed)
 {
     const auto rows = AppleHealthSleepProcessor::processSleepData({

@@ -27,6 +27,7 @@
 #include "common_components/views/zavoriz_snackbar.h"
 #include "data/database.h"
 #include "data/icloud_backup_service.h"
+#include "metrics/custom_metrics/custom_metrics_notifier.h"
 #include "common_components/window/views/zavoriz_resizable_window.h"
 #include "common_components/window/zavoriz_window_manager_controller.h"
 #include "navigation/main_navigation_controller.h"
@@ -163,8 +164,13 @@ void ZavorizApp::provideSettings(std::shared_ptr<SettingsNotifier> notifier)
     const StorageEnvironment storage = m_options.storage;
     m_registry.registerNow<ApplicationLogProvider>(
         std::make_shared<ApplicationLogProvider>([storage] { return getZavorizAppDirectory(storage); }));
-    // 4 the queryable metrics (initialised without waiting), 5 the custom metrics: provided here
-    // once their features exist.
+    // 4 the queryable metrics (initialised without waiting): provided here once their feature exists.
+    // 5 the custom metrics: the pages wait until the notifier holds the stored list.
+    if (CustomMetricsNotifier *customMetrics = m_registry.find<CustomMetricsNotifier>()) {
+        showView(new LoadingPlaceholder(QStringLiteral("Loading custom metrics...")));
+        whenDone(customMetrics->refreshCustomMetrics(), this, [this] { provideAthleteSettings(); });
+        return;
+    }
     // 6 the athlete settings.
     provideAthleteSettings();
 }

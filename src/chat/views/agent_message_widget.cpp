@@ -17,6 +17,7 @@
 #include "common_components/views/zavoriz_icon.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "home/home_page_controller.h"
+#include "home/views/add_widget_to_dashboard_content.h"
 #include "navigation/main_navigation_controller.h"
 #include "navigation/zavoriz_destination.h"
 #include "utils/logging/zavoriz_logger.h"
@@ -477,27 +478,17 @@ void AgentMessageWidget::showAddToDashboard(const AgentRenderedWidget &widget)
         return;
     }
     const QStringList names = home->dashboardNames();
-    QList<QVariant> items;
-    for (const QString &name : names)
-        items << name;
-    auto chosen = std::make_shared<QString>(names.value(0));
-    ZavorizDropdownButton::Options options;
-    options.items = items;
-    if (!names.isEmpty())
-        options.value = names.first();
-    options.label = QStringLiteral("Dashboard");
-    options.onChanged = [chosen](const QVariant &value) { *chosen = value.toString(); };
-    auto *content = new ZavorizDropdownButton(options);
-    ZavorizDialogOptions dialog;
-    dialog.title = QStringLiteral("Add to dashboard");
-    dialog.actions = {ZavorizDialogAction{QStringLiteral("Cancel"), std::nullopt, ZavorizDialogActionStyle::Cancel, {}},
-                      ZavorizDialogAction{QStringLiteral("Add"), QVariant(true), ZavorizDialogActionStyle::Primary, {}}};
-    const Value map = widget.widgetJson;
+    if (names.isEmpty()) {
+        logFailures(showZavorizErrorSnackbar(this, QStringLiteral("Error"), QStringLiteral("No dashboards available")),
+                    QStringLiteral("The dashboard notice"));
+        return;
+    }
     QPointer<AgentMessageWidget> self(this);
-    whenDone(ZavorizDialog::show(content, this, dialog), this, [self, home, chosen, map](const ZavorizDialog::Result &result) {
-        if (!self || !result || chosen->isEmpty())
+    QPointer<HomePageController> homeGuard(home);
+    auto *content = new AddWidgetToDashboardContent(widget.widgetJson, [self, homeGuard](const Value &map, const QString &name) {
+        if (!self || !homeGuard)
             return;
-        QFuture<bool> added = addWidgetToDashboardFile(*home, map, *chosen).then([] { return true; }).onFailed([] {
+        QFuture<bool> added = addWidgetToDashboardFile(*homeGuard, map, name).then([] { return true; }).onFailed([] {
             messageViewLog().error(QStringLiteral("Error adding widget to dashboard: ") + describeException(std::current_exception()));
             return false;
         });
@@ -509,7 +500,10 @@ void AgentMessageWidget::showAddToDashboard(const AgentRenderedWidget &widget)
                 logFailures(showZavorizErrorSnackbar(self, QStringLiteral("Error"), QStringLiteral("Error adding widget to dashboard")),
                             QStringLiteral("The dashboard notice"));
         });
-    });
+    }, names);
+    ZavorizDialogOptions dialog;
+    dialog.title = QStringLiteral("Add to dashboard");
+    ZavorizDialog::show(content, this, dialog);
 }
 
 void AgentMessageWidget::openInExplorer(const AgentRenderedWidget &widget)

@@ -61,6 +61,20 @@ void FlowLayout::setGeometry(const QRect &rect)
     arrange(rect, true);
 }
 
+namespace {
+
+// An item's size at its preferred width; an item whose height follows its width (a wrapping
+// row, a card of such rows) gets the height it needs at that width.
+QSize itemSize(QLayoutItem *item)
+{
+    QSize hint = item->sizeHint();
+    if (item->hasHeightForWidth())
+        hint.setHeight(qMax(hint.height(), item->heightForWidth(hint.width())));
+    return hint;
+}
+
+}  // namespace
+
 int FlowLayout::arrange(const QRect &rect, bool apply) const
 {
     const QMargins m = contentsMargins();
@@ -75,7 +89,7 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
             return;
         int x = area.x();
         for (QLayoutItem *item : row) {
-            const QSize hint = item->sizeHint();
+            const QSize hint = itemSize(item);
             if (apply) {
                 const int top = m_alignBottom ? y + rowHeight - hint.height() : y;
                 item->setGeometry(QRect(QPoint(x, top), hint));
@@ -91,7 +105,7 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
     for (QLayoutItem *item : m_items) {
         if (item->isEmpty())
             continue;
-        const QSize hint = item->sizeHint();
+        const QSize hint = itemSize(item);
         const int needed = rowWidth + (row.isEmpty() ? 0 : m_spacing) + hint.width();
         if (!row.isEmpty() && needed > area.width())
             flush();

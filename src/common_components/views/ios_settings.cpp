@@ -173,7 +173,7 @@ void IosSettingsListTile::paintEvent(QPaintEvent *)
     const int block = title.height() + (m_options.subtitle.isEmpty() ? 0 : sub.height());
     int y = (height() - block) / 2;
     p.setFont(uiFont(17));
-    p.setPen(t.dark ? QColor(Qt::white) : QColor(Qt::black));
+    p.setPen(m_options.titleColor.value_or(t.dark ? QColor(Qt::white) : QColor(Qt::black)));
     p.drawText(QRect(left, y, right - left, title.height()), Qt::AlignVCenter | Qt::AlignLeft,
                title.elidedText(m_options.title, Qt::ElideRight, right - left));
     if (!m_options.subtitle.isEmpty()) {

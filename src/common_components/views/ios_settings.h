@@ -3,6 +3,7 @@
 #include "app/theme/views/application_theme.h"
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -27,6 +28,7 @@ public:
         std::function<void()> onTap;
         IosSettingsListTileType type = IosSettingsListTileType::Navigation;
         QString detail;
+        std::optional<QColor> titleColor;   // the theme's text colour when absent
     };
 
     explicit IosSettingsListTile(Options options, QWidget *parent = nullptr);

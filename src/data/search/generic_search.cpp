@@ -67,22 +67,34 @@ template <typename Pick> QString rangesJson(const SearchTagRows &tags, Pick pick
     return jsonTextOf(std::move(ranges));
 }
 
-// "column LIKE p" for every pattern p of parameter `param` and each column, joined with OR.
-QString textPart(const QString &table, const QStringList &columns, int param)
+// The bound JSON lists become tables once per statement (the conditions below scan them for
+// every row; reading the JSON text again per row would cost more than the comparisons):
+// "patterns" from parameter `patternsParam`, "ranges" (lo, hi) from `rangesParam`; 0 leaves one out.
+QString withLists(int patternsParam, int rangesParam)
+{
+    QStringList tables;
+    if (patternsParam > 0)
+        tables << QStringLiteral("patterns(value) AS MATERIALIZED (SELECT value FROM json_each(?%1))").arg(patternsParam);
+    if (rangesParam > 0)
+        tables << QStringLiteral("ranges(lo, hi) AS MATERIALIZED (SELECT json_extract(value, '$[0]'), "
+                                 "json_extract(value, '$[1]') FROM json_each(?%1))")
+                      .arg(rangesParam);
+    return QStringLiteral("WITH ") + tables.join(QStringLiteral(", ")) + QLatin1Char(' ');
+}
+
+// "column LIKE p" for every pattern p and each column, joined with OR.
+QString textPart(const QString &table, const QStringList &columns)
 {
     QStringList likes;
     for (const QString &column : columns)
         likes << QStringLiteral("%1.%2 LIKE p.value").arg(table, column);
-    return QStringLiteral("EXISTS (SELECT 1 FROM json_each(?%1) p WHERE %2)").arg(param).arg(likes.join(QStringLiteral(" OR ")));
+    return QStringLiteral("EXISTS (SELECT 1 FROM patterns p WHERE %1)").arg(likes.join(QStringLiteral(" OR ")));
 }
 
-// "column BETWEEN from AND to" for every range of parameter `param`, joined with OR.
-QString datePart(const QString &column, int param)
+// "column BETWEEN lo AND hi" for every range, joined with OR.
+QString datePart(const QString &column)
 {
-    return QStringLiteral("EXISTS (SELECT 1 FROM json_each(?%1) r WHERE %2 BETWEEN json_extract(r.value, '$[0]') "
-                          "AND json_extract(r.value, '$[1]'))")
-        .arg(param)
-        .arg(column);
+    return QStringLiteral("EXISTS (SELECT 1 FROM ranges r WHERE %1 BETWEEN r.lo AND r.hi)").arg(column);
 }
 
 std::optional<QDateTime> timeOf(const Value &seconds)
@@ -146,9 +158,9 @@ SearchTagRows tagRowsOf(const SqlRows &rows)
 SearchTagRows queryTags(Connection &c, const QStringList &patterns)
 {
     const QString where = QStringLiteral(
-        "WHERE EXISTS (SELECT 1 FROM json_each(?1) p WHERE tags.id LIKE p.value "
+        "WHERE EXISTS (SELECT 1 FROM patterns p WHERE tags.id LIKE p.value "
         "OR abstract_tags.tag_type_code LIKE p.value OR abstract_tags.custom_name LIKE p.value)");
-    return tagRowsOf(c.query(kTagColumns + where, {patternsJson(patterns)}));
+    return tagRowsOf(c.query(withLists(1, 0) + kTagColumns + where, {patternsJson(patterns)}));
 }
 
 SearchHits queryTrainingSessions(Connection &c, const QStringList &patterns, const SearchTagRows &tags)
@@ -158,12 +170,13 @@ SearchHits queryTrainingSessions(Connection &c, const QStringList &patterns, con
         tagIds.push_back(tag.id);
     // The sessions that carry a matching tag: the session ids of those tag rows.
     const QString sql =
+        withLists(1, 3) +
         QStringLiteral("SELECT id, type, total_distance, duration_seconds, hr_average, integration, start_time "
                        "FROM training_sessions WHERE (%1 OR training_sessions.id IN (SELECT session_id FROM tags "
-                       "WHERE session_id IS NOT NULL AND tags.id IN (SELECT value FROM json_each(?2)))) OR %3 "
+                       "WHERE session_id IS NOT NULL AND tags.id IN (SELECT value FROM json_each(?2)))) OR %2 "
                        "ORDER BY start_time DESC")
-            .arg(textPart(QStringLiteral("training_sessions"), {QStringLiteral("id"), QStringLiteral("type")}, 1),
-                 datePart(QStringLiteral("training_sessions.start_time"), 3));
+            .arg(textPart(QStringLiteral("training_sessions"), {QStringLiteral("id"), QStringLiteral("type")}),
+                 datePart(QStringLiteral("training_sessions.start_time")));
     const SqlRows rows = c.query(sql, {patternsJson(patterns), jsonTextOf(std::move(tagIds)),
                                        rangesJson(tags, [](const SearchTagRow &t) {
                                            return std::pair{t.startTime, t.endTime};
@@ -192,10 +205,11 @@ SearchHits queryTrainingSessions(Connection &c, const QStringList &patterns, con
 SearchHits queryPolarSleeps(Connection &c, const QStringList &patterns, const SearchTagRows &tags)
 {
     // The date column holds text, so the range is compared as text.
-    const QString sql = QStringLiteral("SELECT date, deep_sleep, light_sleep, rem_sleep, sleep_score FROM polar_sleeps "
+    const QString sql = withLists(1, 2) +
+                        QStringLiteral("SELECT date, deep_sleep, light_sleep, rem_sleep, sleep_score FROM polar_sleeps "
                                        "WHERE %1 OR %2 ORDER BY date DESC")
-                            .arg(textPart(QStringLiteral("polar_sleeps"), {QStringLiteral("date"), QStringLiteral("device_id")}, 1),
-                                 datePart(QStringLiteral("polar_sleeps.date"), 2));
+                            .arg(textPart(QStringLiteral("polar_sleeps"), {QStringLiteral("date"), QStringLiteral("device_id")}),
+                                 datePart(QStringLiteral("polar_sleeps.date")));
     const SqlRows rows = c.query(sql, {patternsJson(patterns), rangesJson(tags, [](const SearchTagRow &t) {
                                            auto text = [](const Value &s) {
                                                const std::optional<QDateTime> time = timeOf(s);
@@ -223,10 +237,11 @@ SearchHits queryPolarSleeps(Connection &c, const QStringList &patterns, const Se
 SearchHits queryOuraSleeps(Connection &c, const QStringList &patterns, const SearchTagRows &tags)
 {
     const QString sql =
+        withLists(1, 2) +
         QStringLiteral("SELECT id, type, day, total_sleep_duration, sleep_score FROM oura_sleeps WHERE %1 OR %2 "
                        "ORDER BY day DESC")
-            .arg(textPart(QStringLiteral("oura_sleeps"), {QStringLiteral("id"), QStringLiteral("type"), QStringLiteral("day")}, 1),
-                 datePart(QStringLiteral("oura_sleeps.bedtime_start"), 2));
+            .arg(textPart(QStringLiteral("oura_sleeps"), {QStringLiteral("id"), QStringLiteral("type"), QStringLiteral("day")}),
+                 datePart(QStringLiteral("oura_sleeps.bedtime_start")));
     const SqlRows rows = c.query(sql, {patternsJson(patterns), rangesJson(tags, [](const SearchTagRow &t) {
                                            return std::pair{t.startDay, t.endDay};
                                        })});
@@ -246,10 +261,11 @@ SearchHits queryOuraSleeps(Connection &c, const QStringList &patterns, const Sea
 
 SearchHits queryOuraActivity(Connection &c, const QStringList &patterns, const SearchTagRows &tags)
 {
-    const QString sql = QStringLiteral("SELECT id, day, total_calories, steps FROM oura_activity_summary WHERE %1 OR %2 "
+    const QString sql = withLists(1, 2) +
+                        QStringLiteral("SELECT id, day, total_calories, steps FROM oura_activity_summary WHERE %1 OR %2 "
                                        "ORDER BY day DESC")
-                            .arg(textPart(QStringLiteral("oura_activity_summary"), {QStringLiteral("id")}, 1),
-                                 datePart(QStringLiteral("oura_activity_summary.day"), 2));
+                            .arg(textPart(QStringLiteral("oura_activity_summary"), {QStringLiteral("id")}),
+                                 datePart(QStringLiteral("oura_activity_summary.day")));
     const SqlRows rows = c.query(sql, {patternsJson(patterns), rangesJson(tags, [](const SearchTagRow &t) {
                                            return std::pair{t.startDay, t.endDay};
                                        })});
@@ -272,9 +288,10 @@ SearchHits queryOuraActivity(Connection &c, const QStringList &patterns, const S
 SearchHits queryPolarActivity(Connection &c, const QStringList &patterns, const SearchTagRows &tags)
 {
     // Only the tags' days select here; the query text then narrows by the id.
-    const QString sql = QStringLiteral("SELECT id, date, calories, active_steps FROM polar_activity_summary WHERE %1 "
+    const QString sql = withLists(0, 1) +
+                        QStringLiteral("SELECT id, date, calories, active_steps FROM polar_activity_summary WHERE %1 "
                                        "ORDER BY date DESC")
-                            .arg(datePart(QStringLiteral("polar_activity_summary.date"), 1));
+                            .arg(datePart(QStringLiteral("polar_activity_summary.date")));
     const SqlRows rows = c.query(sql, {rangesJson(tags, [](const SearchTagRow &t) {
                                      return std::pair{t.startDay, t.endDay};
                                  })});

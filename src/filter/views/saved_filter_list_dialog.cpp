@@ -82,6 +82,9 @@ SavedFilterListView::SavedFilterListView(AbstractZavorizFilterRepository *reposi
     m_list = new SavedFilterList({}, [this](const SavedZavorizFilter &f) { choose(f); },
                                  [this](const SavedZavorizFilter &f) { remove(f); });
     scroll->setWidget(m_list);
+    // The list lies on the dialog's own surface.
+    scroll->viewport()->setAutoFillBackground(false);
+    m_list->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
     loadFilters();
 }

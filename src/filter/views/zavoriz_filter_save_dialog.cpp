@@ -49,6 +49,9 @@ ZavorizFilterSaveView::ZavorizFilterSaveView(ZavorizFilters filters, AbstractZav
     m_chips = new QWidget;
     new FlowLayout(m_chips, 4, 4);
     scroll->setWidget(m_chips);
+    // The list lies on the dialog's own surface.
+    scroll->viewport()->setAutoFillBackground(false);
+    m_chips->setAutoFillBackground(false);
     column->addWidget(scroll);
 
     auto *buttons = new QHBoxLayout;

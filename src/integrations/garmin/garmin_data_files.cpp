@@ -91,13 +91,19 @@ QFuture<QList<GarminZavorizFileInfo>> GarminDataFiles::listGarminFiles() const
             int index = 0;
             for (const Value &entry : body["data"].asList()) {
                 const Value &name = entry["filename"];
+                const Value &modified = entry["lastModified"];
+                const QDateTime lastModified = modified.isString()
+                                                   ? QDateTime::fromString(modified.toQString(), Qt::ISODateWithMs)
+                                                   : QDateTime();
                 if (!name.isString() || name.toQString().isEmpty()) {
                     garminFilesLog().warning(
                         QStringLiteral("Skipping Garmin file entry %1: it has no file name").arg(index));
+                } else if (!lastModified.isValid()) {
+                    garminFilesLog().warning(
+                        QStringLiteral("Skipping Garmin file entry %1: it has no valid \"lastModified\"").arg(index));
                 } else {
                     GarminZavorizFileInfo file = GarminZavorizFileInfo::fromName(name.toQString());
-                    if (entry["lastModified"].isString())
-                        file.lastModified = QDateTime::fromString(entry["lastModified"].toQString(), Qt::ISODateWithMs);
+                    file.lastModified = lastModified;
                     files.append(file);
                 }
                 ++index;

@@ -24,7 +24,8 @@ struct GarminDataFiles {
 
     // The listed files in the backend's order. Every problem after the token (a refused or
     // failed request, a body without "data") is logged, shown as an error toast "Error" and
-    // gives an empty list; an entry without a usable "filename" is logged and skipped. Without a
+    // gives an empty list; an entry without a usable "filename" or an ISO 8601 "lastModified"
+    // is logged and skipped. Without a
     // token nothing is sent and the list is empty. Never fails.
     QFuture<QList<GarminZavorizFileInfo>> listGarminFiles() const;
     // Deletes one file (its name percent-encoded as one path segment). Fails for a name that

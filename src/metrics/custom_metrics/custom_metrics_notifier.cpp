@@ -3,6 +3,9 @@
 #include "utils/logging/zavoriz_logger.h"
 
 #include <QFutureWatcher>
+#include <QPromise>
+
+#include <memory>
 
 namespace zavoriz {
 
@@ -43,18 +46,22 @@ QFuture<CustomMetricStoreResult> CustomMetricsNotifier::deleteCustomMetric(const
     return thenRefresh(m_repository.deleteCustomMetric(metric));
 }
 
-void CustomMetricsNotifier::refreshCustomMetrics()
+QFuture<void> CustomMetricsNotifier::refreshCustomMetrics()
 {
-    whenDone(m_repository.loadCustomMetrics(), this, [this](const QFuture<CustomMetricsLoad> &future) {
+    auto refreshed = std::make_shared<QPromise<void>>();
+    refreshed->start();
+    whenDone(m_repository.loadCustomMetrics(), this, [this, refreshed](const QFuture<CustomMetricsLoad> &future) {
         const CustomMetricsLoad load = future.result();
         if (!load.ok()) {
             getLogger(QStringLiteral("CustomMetrics"))
                 .error(QStringLiteral("Error refreshing custom metrics: ") + load.error);
-            return;
+        } else {
+            m_customMetrics = load.metrics;
+            emit customMetricsChanged();
         }
-        m_customMetrics = load.metrics;
-        emit customMetricsChanged();
+        refreshed->finish();
     });
+    return refreshed->future();
 }
 
 QFuture<CustomMetricStoreResult> CustomMetricsNotifier::thenRefresh(QFuture<CustomMetricStoreResult> future)

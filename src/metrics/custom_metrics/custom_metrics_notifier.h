@@ -24,8 +24,9 @@ public:
     QFuture<CustomMetricStoreResult> updateCustomMetric(const CustomMetric &stored,
                                                         const CustomMetric &replacement);
     QFuture<CustomMetricStoreResult> deleteCustomMetric(const CustomMetric &metric);
-    // Reloads the list. A list that cannot be read is logged and the previous list stays.
-    void refreshCustomMetrics();
+    // Reloads the list. A list that cannot be read is logged and the previous list stays. The
+    // future finishes once the list is in place (or kept); it never fails.
+    QFuture<void> refreshCustomMetrics();
 
 signals:
     void customMetricsChanged();

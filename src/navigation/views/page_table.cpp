@@ -35,6 +35,9 @@
 #include "settings/custom_scripts/views/settings_custom_scripts_page.h"
 #include "settings/custom_metrics/views/settings_metrics_page.h"
 #include "metrics/custom_metrics/views/custom_metric_list.h"
+#include "metrics/metrics_page_controller.h"
+#include "metrics/views/graph_widget_editor.h"
+#include "metrics/views/metrics_page.h"
 
 namespace zavoriz {
 
@@ -75,6 +78,9 @@ QWidget *homePage()
     HomePage::Shell shell;
     shell.openView = [](const ViewRequest &request) { openRequestedView(request); };
     shell.askForWidgets = askForWidgets();
+    shell.editGraphWidget = [controller](const ZavorizWidget &widget) {
+        editGraphWidgetInExplorer(*controller, widget, ServiceRegistry::instance());
+    };
     shell.pushPage = [](QWidget *page, const QString &title, std::function<void()> &closePage) {
         ZavorizPageStack *stack = ZavorizPageStack::current();
         if (!stack) {
@@ -144,7 +150,10 @@ QWidget *makePage(int index)
             return new SleepExplorerPageWithDrawer(*database);
         return placeholder("SleepExplorerPageWithDrawer", "The sleep explorer.");
     // Page 3, "Explore" / "Metrics":
-    case MetricsExplorerPageIndex: return placeholder("MetricsExplorerPage", "The metrics explorer.");
+    case MetricsExplorerPageIndex:
+        if (ServiceRegistry::instance().isRegistered<MetricsPageController>())
+            return makeMetricsExplorerPage(ServiceRegistry::instance());
+        return placeholder("MetricsExplorerPage", "The metrics explorer.");
     // Page 4, "Planning":
     case PlanningPageIndex:
         if (QWidget *page = makePlanningPage())

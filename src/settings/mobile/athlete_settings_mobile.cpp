@@ -1,6 +1,7 @@
 #include "settings/mobile/athlete_settings_mobile.h"
 
 #include "app/service_registry.h"
+#include "app/theme/theme_colors.h"
 #include "common_components/views/ios_settings.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_snackbar.h"
@@ -31,9 +32,11 @@ constexpr SpeedUnitOption kSpeedUnitOptions[] = {{SpeedUnit::Meters, "Kilometers
                                                  {SpeedUnit::Miles, "Miles (/mi)"}};
 
 IosSettingsListTile *tile(const QString &title, const QString &subtitle, const QString &detail,
-                          IosSettingsListTileType type, std::function<void()> onTap)
+                          IosSettingsListTileType type, std::function<void()> onTap,
+                          std::optional<QColor> titleColor = std::nullopt)
 {
     IosSettingsListTile::Options options;
+    options.titleColor = titleColor;
     options.title = title;
     options.subtitle = subtitle;
     options.detail = detail;
@@ -90,7 +93,8 @@ void AthleteSettingsMobile::render()
     children << new IosSettingsSection(
         QStringLiteral("Heart Rate"),
         {tile(QStringLiteral("Max Heart Rate"), {}, maxHeartRateText(), Type::Navigation, [this] { editMaxHeartRate(); }),
-         tile(QStringLiteral("Reset to Default"), {}, {}, Type::Action, [this] { resetMaxHeartRate(); })});
+         tile(QStringLiteral("Reset to Default"), {}, {}, Type::Action, [this] { resetMaxHeartRate(); },
+              currentTheme().avatar)});
     children << new IosSettingsSection(
         QStringLiteral("Power"), {tile(QStringLiteral("FTP (Functional Threshold Power)"), {}, ftpText(), Type::Navigation,
                                        [this] { editFtp(); })});

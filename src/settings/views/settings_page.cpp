@@ -15,6 +15,7 @@
 #include "platform/app_version.h"
 #include "settings/account/views/user_info_card.h"
 #include "settings/athlete_settings/views/athlete_settings_view.h"
+#include "settings/mobile/settings_page_mobile.h"
 #include "settings/settings_page_controller.h"
 #include "utils/when_done.h"
 
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
+#include <QStackedLayout>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -96,9 +98,10 @@ SettingsPage::SettingsPage(SettingsController &controller, AuthNotifier *auth, S
     layout->addWidget(m_font);
     layout->addStretch(1);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new ZavorizConstrainedFrame(column));
+    m_layouts = new QStackedLayout(this);
+    m_layouts->setContentsMargins(0, 0, 0, 0);
+    m_desktop = new ZavorizConstrainedFrame(column);
+    m_layouts->addWidget(m_desktop);
 
     connect(&controller, &SettingsController::settingsChanged, this, &SettingsPage::render);
     connect(&controller, &SettingsController::currentDirectoryChanged, this, &SettingsPage::render);
@@ -240,12 +243,7 @@ QWidget *SettingsPage::buildDateFormatCard()
     for (const DatePatternChoice &choice : SettingsController::datePatterns())
         options.items << QVariant(choice.pattern);
     options.value = QVariant(m_controller.shownDatePattern());
-    options.itemLabel = [](const QVariant &item) {
-        for (const DatePatternChoice &choice : SettingsController::datePatterns())
-            if (choice.pattern == item.toString())
-                return choice.example;
-        return item.toString();
-    };
+    options.itemLabel = [](const QVariant &item) { return SettingsController::datePatternExample(item.toString()); };
     options.label = QStringLiteral("Format");
     options.placeholder = QStringLiteral("Date and Time Format");
     options.width = 720;
@@ -337,8 +335,36 @@ void SettingsPage::renderAccount()
     m_accountBox->addWidget(m_accountContent);
 }
 
+SettingsPageMobile *SettingsPage::mobilePage() const
+{
+    return m_mobile && m_layouts->currentWidget() == m_mobile ? m_mobile : nullptr;
+}
+
+void SettingsPage::showEvent(QShowEvent *event)
+{
+    chooseLayout();
+    QWidget::showEvent(event);
+}
+
+void SettingsPage::chooseLayout()
+{
+    // Decided once the page is in its window: before, its width says nothing.
+    if (!isVisible())
+        return;
+    if (!isMobileSize(this)) {
+        m_layouts->setCurrentWidget(m_desktop);
+        return;
+    }
+    if (!m_mobile) {
+        m_mobile = new SettingsPageMobile(m_controller, m_auth, m_signIn);
+        m_layouts->addWidget(m_mobile);
+    }
+    m_layouts->setCurrentWidget(m_mobile);
+}
+
 void SettingsPage::refreshKitStyle()
 {
+    chooseLayout();
     const ThemeColors &t = currentTheme();
     for (QLabel *title : m_titles) {
         title->setFont(textFont(TextStyle::MediumTitle, 0, 600));

@@ -8,6 +8,7 @@
 
 class QLabel;
 class QRadioButton;
+class QStackedLayout;
 class QVBoxLayout;
 
 namespace zavoriz {
@@ -17,11 +18,13 @@ class AthleteSettingsView;
 class AuthNotifier;
 class KitButton;
 class SettingsController;
+class SettingsPageMobile;
 class ZavorizDropdownButton;
 
 // The desktop general settings page: the account, the storage location with the iCloud backup,
 // the date format, the licence notices, account deletion, the version and the font. It draws
-// the SettingsController's state and hands the user's choices to it. UI thread.
+// the SettingsController's state and hands the user's choices to it. On a mobile-size window it
+// shows the mobile settings list instead (made when first needed). UI thread.
 class SettingsPage final : public QWidget, public KitControl {
     Q_OBJECT
 public:
@@ -45,11 +48,17 @@ public:
     bool isDeleteAccountShown() const;
     QString accountText() const;      // the account card's texts, joined by "\n"
     QString lastBackupText() const;   // empty when not shown
+    // The mobile settings list while a mobile-size window shows it, else nullptr.
+    SettingsPageMobile *mobilePage() const;
 
     void render();
     void refreshKitStyle() override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void chooseLayout();
     QWidget *buildStorageCard();
     QWidget *buildDateFormatCard();
     void renderAccount();
@@ -74,6 +83,9 @@ private:
     QList<QLabel *> m_texts;
     QLabel *m_version = nullptr;
     QLabel *m_font = nullptr;
+    QStackedLayout *m_layouts = nullptr;
+    QWidget *m_desktop = nullptr;
+    SettingsPageMobile *m_mobile = nullptr;
 };
 
 } // namespace zavoriz

@@ -64,8 +64,9 @@ std::optional<qint64> appleSleepPresentMinutes(qint64 minutes)
 
 QString AppleHealthSleepProcessor::sessionKey(const HealthDataPoint &point)
 {
+    // The local calendar day: the export bridge hands its instants over in UTC.
     return AppleHealthDataProcessor::sanitizeSourceId(point.sourceId) + QLatin1Char('_') +
-           point.dateFrom.date().toString(QStringLiteral("yyyy-MM-dd"));
+           point.dateFrom.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 ValueMap AppleHealthSleepProcessor::buildHealthDataJson(const std::vector<HealthDataPoint> &sorted)
@@ -212,7 +213,7 @@ AppleHealthSleepProcessor::processSleepData(const std::vector<HealthDataPoint> &
         }
         const qint64 total = deep + rem + light;
         const double efficiency = timeInBed < 1 ? 0.0 : double(total) / double(timeInBed) * 100.0;
-        const QString day = first.dateFrom.date().toString(QStringLiteral("yyyy-MM-dd"));
+        const QString day = first.dateFrom.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
 
         AppleHealthSleep row;
         row.id = key;

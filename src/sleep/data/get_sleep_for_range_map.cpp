@@ -75,28 +75,55 @@ QString sleepSelectList(const std::vector<SleepSelected> &selected)
     return columns.join(QStringLiteral(", "));
 }
 
+// The keys of the values derived from a row's start and end: made once per read, each empty
+// when its name was not asked for.
+struct SleepDerivedKeys {
+    explicit SleepDerivedKeys(const QString &prefix, const QStringList &names)
+        : start(prefix + QStringLiteral("start_time")), end(prefix + QStringLiteral("end_time"))
+    {
+        const auto key = [&](const char *name) {
+            return names.contains(QLatin1String(name)) ? prefix + QLatin1String(name) : QString();
+        };
+        duration = key("duration");
+        startMinutes = key("start_time_from_midnight_minutes");
+        startSeconds = key("start_time_from_midnight_seconds");
+        endMinutes = key("end_time_from_midnight_minutes");
+        endSeconds = key("end_time_from_midnight_seconds");
+        weekday = key("weekday");
+        weekdayNumber = key("weekday_number");
+        any = !(duration.isEmpty() && startMinutes.isEmpty() && startSeconds.isEmpty() && endMinutes.isEmpty() &&
+                endSeconds.isEmpty() && weekday.isEmpty() && weekdayNumber.isEmpty());
+    }
+
+    QString start, end;
+    QString duration, startMinutes, startSeconds, endMinutes, endSeconds, weekday, weekdayNumber;
+    bool any = false;
+};
+
 // Start, end and midnight-based values of a row, each only when asked for.
-void addSleepDerived(ValueMap &row, const QString &prefix, const QStringList &names)
+void addSleepDerived(ValueMap &row, const SleepDerivedKeys &keys)
 {
-    const Value &startValue = row.value(prefix + QStringLiteral("start_time"));
-    const Value &endValue = row.value(prefix + QStringLiteral("end_time"));
+    if (!keys.any)
+        return;
+    const Value &startValue = row.value(keys.start);
+    const Value &endValue = row.value(keys.end);
     if (!startValue.isDateTime() || !endValue.isDateTime())
         return;
     const QDateTime start = startValue.toDateTime();
     const QDateTime end = endValue.toDateTime();
     const QTime s = start.time();
     const QTime e = end.time();
-    const auto put = [&](const char *name, Value value) {
-        if (names.contains(QLatin1String(name)))
-            row.insert(prefix + QLatin1String(name), std::move(value));
+    const auto put = [&row](const QString &key, auto &&value) {
+        if (!key.isEmpty())
+            row.insert(key, Value(value()));
     };
-    put("duration", start.secsTo(end));
-    put("start_time_from_midnight_minutes", s.hour() * 60 + s.minute());
-    put("start_time_from_midnight_seconds", s.hour() * 3600 + s.minute() * 60 + s.second());
-    put("end_time_from_midnight_minutes", e.hour() * 60 + e.minute());
-    put("end_time_from_midnight_seconds", e.hour() * 3600 + e.minute() * 60 + e.second());
-    put("weekday", getWeekDayString(start));
-    put("weekday_number", start.date().dayOfWeek());
+    put(keys.duration, [&] { return start.secsTo(end); });
+    put(keys.startMinutes, [&] { return s.hour() * 60 + s.minute(); });
+    put(keys.startSeconds, [&] { return s.hour() * 3600 + s.minute() * 60 + s.second(); });
+    put(keys.endMinutes, [&] { return e.hour() * 60 + e.minute(); });
+    put(keys.endSeconds, [&] { return e.hour() * 3600 + e.minute() * 60 + e.second(); });
+    put(keys.weekday, [&] { return getWeekDayString(start); });
+    put(keys.weekdayNumber, [&] { return start.date().dayOfWeek(); });
 }
 
 ValueList readSleepRows(Connection &connection, const QString &sql, const ValueList &parameters,
@@ -105,18 +132,31 @@ ValueList readSleepRows(Connection &connection, const QString &sql, const ValueL
 {
     Statement statement = connection.prepare(sql);
     statement.bindAll(parameters);
+    // The row keys, made once for the whole read.
+    std::vector<QString> keys;
+    keys.reserve(selected.size());
+    int dateColumn = -1;
+    for (size_t i = 0; i < selected.size(); ++i) {
+        keys.push_back(prefix + selected[i].key);
+        if (dateIsId && selected[i].column == QLatin1String("date"))
+            dateColumn = int(i);
+    }
+    const SleepDerivedKeys derived(prefix, names);
+    const QString idKey = QStringLiteral("id");
+    const QString integrationKey = QStringLiteral("integration");
+    const Value integrationValue(integration);
     ValueList rows;
     while (statement.step()) {
         ValueMap row;
         for (size_t i = 0; i < selected.size(); ++i) {
             Value v = sleepReadColumn(statement, int(i), selected[i].kind);
-            if (dateIsId && selected[i].column == QLatin1String("date"))
-                row.insert(QStringLiteral("id"), v);
+            if (int(i) == dateColumn)
+                row.insert(idKey, v);
             if (!v.isNull())
-                row.insert(prefix + selected[i].key, std::move(v));
+                row.insert(keys[i], std::move(v));
         }
-        addSleepDerived(row, prefix, names);
-        row.insert(QStringLiteral("integration"), integration);
+        addSleepDerived(row, derived);
+        row.insert(integrationKey, integrationValue);
         rows.push_back(Value(std::move(row)));
     }
     return rows;

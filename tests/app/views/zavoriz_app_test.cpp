@@ -3,6 +3,7 @@
 #include "app/theme/theme_fonts.h"
 #include "app/views/zavoriz_app.h"
 #include "application_logs/application_log_provider.h"
+#include "metrics/custom_metrics/custom_metrics_notifier.h"
 #include "navigation/main_navigation_controller.h"
 #include "navigation/views/base_navigation.h"
 #include "navigation/views/zavoriz_page_stack.h"
@@ -32,6 +33,29 @@ public:
 
 private:
     QString m_root;
+};
+
+// Custom metrics whose list arrives when the test says so.
+class PendingCustomMetrics final : public AbstractCustomMetricRepository {
+public:
+    std::shared_ptr<QPromise<CustomMetricsLoad>> pending;
+
+    QFuture<QList<CustomMetric>> getCustomMetrics() override { return QtFuture::makeReadyFuture(QList<CustomMetric>{}); }
+    QFuture<CustomMetricsLoad> loadCustomMetrics() override
+    {
+        pending = std::make_shared<QPromise<CustomMetricsLoad>>();
+        pending->start();
+        return pending->future();
+    }
+    QFuture<CustomMetricStoreResult> saveCustomMetric(const CustomMetric &) override { return done(); }
+    QFuture<CustomMetricStoreResult> updateCustomMetric(const CustomMetric &, const CustomMetric &) override
+    {
+        return done();
+    }
+    QFuture<CustomMetricStoreResult> deleteCustomMetric(const CustomMetric &) override { return done(); }
+
+private:
+    static QFuture<CustomMetricStoreResult> done() { return QtFuture::makeReadyFuture(CustomMetricStoreResult{}); }
 };
 
 class RootView : public ::testing::Test {
@@ -109,6 +133,30 @@ TEST_F(RootView, ProvidesTheNotifiersInOrderThenShowsTheMainNavigation)
     ASSERT_NE(app->pageStack(), nullptr);
     EXPECT_NE(qobject_cast<BaseNavigation *>(app->pageStack()->rootPage()), nullptr);
     EXPECT_EQ(registry.get<MainNavigationController>().selectedIndex(), HomePageIndex);
+}
+
+TEST_F(RootView, ThePagesWaitForTheCustomMetrics)
+{
+    PendingCustomMetrics repository;
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    registry.registerLazy<CustomMetricsNotifier>([&repository] { return std::make_shared<CustomMetricsNotifier>(repository); });
+    const StorageEnvironment storage = options.storage;
+    options.loadSettings = [storage] { return loadSettingsNotifier(storage, MacOSBookmarkService::instance()); };
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return placeholderText() == QStringLiteral("Loading custom metrics..."); }, 10000));
+    ASSERT_NE(repository.pending, nullptr);
+    EXPECT_FALSE(app->isReady());
+
+    CustomMetric stored;
+    stored.name = QStringLiteral("custom.load");
+    stored.expression = QStringLiteral("a * 2");
+    repository.pending->addResult(CustomMetricsLoad{{stored}, {}});
+    repository.pending->finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->isReady(); }, 10000));
+    ASSERT_EQ(registry.get<CustomMetricsNotifier>().customMetrics().size(), 1);
+    EXPECT_EQ(registry.get<CustomMetricsNotifier>().customMetrics()[0].name, QStringLiteral("custom.load"));
+    app.reset();
+    registry.clear();
 }
 
 } // namespace

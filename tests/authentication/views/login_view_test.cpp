@@ -8,6 +8,7 @@
 #include "authentication/user_endpoints.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_snackbar.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "platform/cloud_account_client.h"
 #include "support/test_support.h"
@@ -308,6 +309,10 @@ TEST_F(RegisterFlow, AwaitingConfirmationSucceedsWithoutABackendCallAndClosesThe
     ASSERT_TRUE(finishes(dialogResult, 10000));
     EXPECT_TRUE(backend.callsTo("POST", "/api/user").empty());
     EXPECT_FALSE(client->currentSession().has_value());
+    EXPECT_TRUE(eventually([&] {
+        ZavorizToaster *toaster = ZavorizToaster::of(host.get());
+        return toaster && toaster->title() == QStringLiteral("Registration Successful");
+    }));
 }
 
 } // namespace

@@ -117,6 +117,31 @@ TEST_F(AvailabilityTest, PolarZonesNeedHeartRateSamples)
     EXPECT_TRUE(available.value("polar.training.pace_zone_2", false) || !available.contains("polar.training.pace_zone_2"));
 }
 
+TEST_F(AvailabilityTest, TheAppsCatalogueOffersPolarSleepAndEachStoredAppleHealthSource)
+{
+    exec("INSERT INTO apple_health_sleeps (id, bedtime_start, bedtime_end, day, total_sleep_duration, time_in_bed, "
+         "source_device_id, source_name, recording_method) VALUES ('s_2024-03-08', 1709935200, 1709960400, "
+         "'2024-03-08', 400, 420, 'd', 'My iPhone 15', 'automatic')");
+    exec("INSERT INTO apple_health_vitals (id, timestamp, data_type, value, unit, source_device_id, source_name, "
+         "recording_method) VALUES ('w_1', 1709935200, 'hrv_sdnn', 45.0, 'MILLISECOND', 'd', 'Watch', 'automatic')");
+    QueryableMetricsProvider provider(m_database.get());
+    load(provider);
+    EXPECT_TRUE(provider.hasAppleHealthData());
+    QStringList health;
+    for (const ZavorizQuerableMetric &m : provider.appleHealthMetrics())
+        health << m.variable;
+    EXPECT_EQ(health.size(), 13 + 4);
+    EXPECT_EQ(health.first(), "health_my_iphone_15.sleep.total_sleep_duration");
+    EXPECT_TRUE(health.contains("health_watch.sensing.hrv_sdnn_avg"));
+    EXPECT_TRUE(provider.metricAvailability().value("health_my_iphone_15.sleep.time_in_bed", false));
+
+    QStringList statics;
+    for (const ZavorizQuerableMetric &m : provider.getStaticIntegrationMetrics())
+        statics << m.variable;
+    EXPECT_EQ(statics.count("polar.sleep.hr_average"), 1);
+    EXPECT_TRUE(statics.contains("polar.sleep.hrv_samples"));
+}
+
 TEST_F(AvailabilityTest, WithoutADatabaseItStaysUninitialised)
 {
     QueryableMetricsProvider provider(nullptr);

@@ -3,6 +3,9 @@
 #include "core/zavoriz_metric_query.h"
 #include "core/zavoriz_variable_string_query.h"
 #include "data/database.h"
+#include "data/table_statements.h"
+#include "data/tables/apple_health_sleep.h"
+#include "data/tables/polar_sleep.h"
 #include "metrics/custom_metrics/custom_metric_manual_input_repository.h"
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 #include "utils/when_done.h"
@@ -227,6 +230,41 @@ TEST_F(MetricQueryTest, HeartRateSeriesExpandWhileSampleTextStaysAValue)
     EXPECT_EQ(plain[0]["domainType"], Value("activity"));
     EXPECT_FALSE(plain[3].contains("garmin.activity.hr_samples"));
     EXPECT_EQ(plain[4]["oura.sleep.hr_samples"], Value("2024-03-04 01:00:00;55"));
+}
+
+TEST_F(MetricQueryTest, SleepAndAppleHealthVariablesReadTheStoredNights)
+{
+    PolarSleep polar;
+    polar.date = QStringLiteral("2024-03-05");
+    polar.startTime = localTime(4, 23, 10);
+    polar.endTime = localTime(5, 7);
+    polar.deviceId = QStringLiteral("dev");
+    polar.heartRateAvg = 52;
+    insertRow(*m_database, polarSleepsTable(), polar).waitForFinished();
+    AppleHealthSleep apple;
+    apple.id = QStringLiteral("watch_2024-03-08");
+    apple.bedtimeStart = localTime(8, 23);
+    apple.bedtimeEnd = localTime(9, 6);
+    apple.day = QStringLiteral("2024-03-08");
+    apple.totalSleepDuration = 400;
+    apple.timeInBed = 420;
+    apple.sourceName = QStringLiteral("Apple Watch");
+    insertRow(*m_database, appleHealthSleepsTable(), apple).waitForFinished();
+
+    const ValueList rows = query({"polar.sleep.hr_average", "health_apple_watch.sleep.time_in_bed"},
+                                 {.performDateCombining = false});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["polar.sleep.hr_average"], Value(52));
+    EXPECT_EQ(rows[0]["integration"], Value("polar"));
+    EXPECT_EQ(rows[1]["health_apple_watch.sleep.time_in_bed"], Value(420));
+    EXPECT_EQ(rows[1]["domainType"], Value("sleep"));
+    // The history query of scripts reads the same nights.
+    const ValueList history =
+        zavorizVariableStringQuery(m_context, {ZavorizVariableString::fromString("polar.sleep.hr_average")},
+                                   {localTime(1, 0), localTime(20, 0)})
+            .result();
+    ASSERT_FALSE(history.empty());
+    EXPECT_EQ(history[0]["polar.sleep.hr_average"].toDouble(), 52.0);
 }
 
 TEST_F(MetricQueryTest, HistoryQueryRollsEachVariableAndAlwaysAsksForTags)

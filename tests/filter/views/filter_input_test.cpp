@@ -203,8 +203,6 @@ TEST_F(FilterInputTest, ASavedFilterLoadedTwiceIsRemovedWithOneChip)
         auto *list = dialog->findChild<SavedFilterListView *>();
         ASSERT_NE(list, nullptr);
         QApplication::processEvents();
-        if (i == 0)
-            testing::saveScreenshot(*window, "filters_saved_list_light");
         auto names = list->findChildren<KitButton *>("savedFilterName");
         ASSERT_EQ(names.size(), 1);
         names[0]->click();
@@ -274,6 +272,24 @@ TEST_F(FilterInputTest, Screenshots)
         QApplication::processEvents();
         if (dark)
             testing::saveScreenshot(*window, "filters_save_dialog_dark");
+        ZavorizDialog::topmost(window.get())->dismiss();
+        QApplication::processEvents();
+
+        repository.stored = {SavedZavorizFilter{"s1", "Long runs", {ZavorizFilter("training.type", C::Equal, {Value("run")}, "a")}},
+                             SavedZavorizFilter{"s2", "Hard rides", {ZavorizFilter("training.hr_avg", C::MoreThan, {Value("160")}, "b")}}};
+        window->resize(900, 700);
+        input->showSavedFilters();
+        // The rows appear once the stored list has loaded and they have been shown.
+        const auto rowsShown = [this] {
+            ZavorizDialog *dialog = ZavorizDialog::topmost(window.get());
+            if (!dialog)
+                return false;
+            const auto names = dialog->findChildren<KitButton *>("savedFilterName");
+            return names.size() == 2 && names[0]->isVisible() && names[1]->isVisible();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(rowsShown(), 2000);
+        QTest::qWait(50);
+        testing::saveScreenshot(*window, "filters_saved_list_" + theme);
         ZavorizDialog::topmost(window.get())->dismiss();
         QApplication::processEvents();
     }

@@ -3,9 +3,11 @@
 #include "integrations/app_sync.h"
 
 #include "app/http_client.h"
+#include "authentication/user_endpoints.h"
 #include "data/database.h"
 #include "fakes/fake_provider_backend.h"
 #include "integrations/garmin/garmin_data_files.h"
+#include "integrations/polar/polar_user.h"
 #include "integrations/sync/run_test_support.h"
 #include "settings/log_capture.h"
 #include "training/data/save_training_session.h"
@@ -103,16 +105,23 @@ TEST_F(SyncAgainstBackend, GarminDeletesJustTheImportedFitFilesAndKeepsTheirCopi
               (SyncDataTypeProgress{DomainType::Training, 2, 3, SyncDataTypeStatus::Completed, std::nullopt}));
 }
 
-TEST_F(SyncAgainstBackend, GarminListingSkipsEntriesWithoutAName)
+TEST_F(SyncAgainstBackend, GarminListingSkipsEntriesWithoutANameOrModificationTime)
 {
     LogCapture log;
     backend.route("GET", "/api/garmin/data",
-                  FakeResponse::json(200, R"({"data":[{"filename":"a-file.fit"},{"size":3},{"filename":7}]})"));
+                  FakeResponse::json(200, R"({"data":[{"filename":"a-file.fit","lastModified":"2024-01-05T10:00:00.000Z"},)"
+                                          R"({"size":3},{"filename":7,"lastModified":"2024-01-05T10:00:00Z"},)"
+                                          R"({"filename":"b-sleep.json","lastModified":"yesterday"},)"
+                                          R"({"filename":"c-sleep.json"},)"
+                                          R"({"filename":"d-stress.json","lastModified":"2024-01-06T11:00:00Z"}]})"));
     const QList<GarminZavorizFileInfo> files =
         finished(GarminDataFiles{http.get(), backend.baseUrl(), token, nullptr}.listGarminFiles()).result();
-    ASSERT_EQ(files.size(), 1);
+    ASSERT_EQ(files.size(), 2);
     EXPECT_EQ(files[0].type, GarminFileType::ActivityFit);
-    EXPECT_TRUE(log.contains(QStringLiteral("Skipping Garmin file entry 1")));
+    EXPECT_EQ(files[1].filename, "d-stress.json");
+    EXPECT_EQ(files[1].lastModified, QDateTime(QDate(2024, 1, 6), QTime(11, 0), Qt::UTC));
+    for (int skipped : {1, 2, 3, 4})
+        EXPECT_TRUE(log.contains(QStringLiteral("Skipping Garmin file entry %1").arg(skipped))) << skipped;
 }
 
 TEST_F(SyncAgainstBackend, GarminDeleteOnlyAcceptsTwoHundred)
@@ -125,6 +134,50 @@ TEST_F(SyncAgainstBackend, GarminDeleteOnlyAcceptsTwoHundred)
     EXPECT_NE(failureOf(files.deleteGarminFile(QStringLiteral("../a-file.fit"))), "");
     EXPECT_EQ(backend.requestsTo("DELETE", "/api/garmin/data/a-file.fit").size(), 1u);
 }
+
+struct PolarUserCase {
+    const char *name;
+    const char *polarUserId;   // in the account's user record; nullptr: none
+    int proxyStatus;
+    const char *expected;      // the Failure message; nullptr: Success with the id
+    size_t proxyCalls;
+};
+
+class PolarUserId : public SyncAgainstBackend, public ::testing::WithParamInterface<PolarUserCase> {};
+
+TEST_P(PolarUserId, OnlyATwoHundredAnswerOfTheProxyConfirmsTheRecordsId)
+{
+    const PolarUserCase &c = GetParam();
+    const std::string polarId = c.polarUserId ? "\"" + std::string(c.polarUserId) + "\"" : "null";
+    backend.route("GET", "/api/users/me",
+                  FakeResponse::json(200, R"({"user":{"id":"u1","email":"a@b.c","displayName":"A",)"
+                                          R"("createdAt":"2024-01-02T03:04:05.000Z","updatedAt":"2024-01-02T03:04:05.000Z",)"
+                                          R"("polarUserId":)" + polarId + R"(},"integrations":[]})"));
+    const std::string proxyPath = std::string("/api/polar/proxy/v3/users/") + (c.polarUserId ? c.polarUserId : "");
+    backend.route("GET", proxyPath, FakeResponse::json(c.proxyStatus, R"({"secret-body":"never logged"})"));
+    LogCapture log;
+    const UserEndpoints users(*http, backend.baseUrl());
+    const Result<PolarUser> result = finished(getPolarUserId(*http, users, backend.baseUrl(), token)).result();
+    if (c.expected) {
+        ASSERT_TRUE(result.isFailure());
+        EXPECT_EQ(result.message(), c.expected);
+    } else {
+        ASSERT_TRUE(result.isSuccess());
+        EXPECT_EQ(result.value().userId, c.polarUserId);
+    }
+    EXPECT_EQ(backend.requestsTo("GET", proxyPath).size(), c.proxyCalls);
+    EXPECT_FALSE(log.contains(QStringLiteral("never logged")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PolarUserId,
+    ::testing::Values(PolarUserCase{"ok", "p-42", 200, nullptr, 1u},
+                      PolarUserCase{"no_content", "p-42", 204, nullptr, 1u},
+                      PolarUserCase{"not_found", "p-42", 404, "Failed to fetch user ID: HTTP 404", 1u},
+                      PolarUserCase{"redirect", "p-42", 302, "Failed to fetch user ID: HTTP 302", 1u},
+                      PolarUserCase{"server_error", "p-42", 503, "Failed to fetch user ID: The server answered with status 503", 1u},
+                      PolarUserCase{"no_polar_id", nullptr, 200, "Failed to fetch user ID", 0u}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SyncAgainstBackend, TheToolPrintsProgressNoticesAndTheOutcome)
 {

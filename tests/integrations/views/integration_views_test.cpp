@@ -6,6 +6,7 @@
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "core/queryable_metrics_provider.h"
+#include "data/database.h"
 #include "integrations/integration_view_controller.h"
 #include "integrations/integrations_page_controller.h"
 #include "integrations/oauth/oauth_helper.h"
@@ -27,6 +28,8 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 using namespace zavoriz;
@@ -302,6 +305,39 @@ TEST_F(IntegrationViews, OuraListsItsFiftyFiveVariablesAndAppleHealthItsEmptyTex
     settle();
     EXPECT_EQ(apple->findChild<KitButton *>(QStringLiteral("closeButton")), nullptr);
     EXPECT_TRUE(showsText(apple, "No Apple Health data found"));
+}
+
+TEST_F(IntegrationViews, AppleHealthListsTheMetricsOfTheStoredSources)
+{
+    QTemporaryDir dir;
+    ZavorizDatabase database{dir.path()};
+    database
+        .execute(QStringLiteral(
+            "INSERT INTO apple_health_sleeps (id, bedtime_start, bedtime_end, day, total_sleep_duration, time_in_bed, "
+            "source_device_id, source_name, recording_method) VALUES ('w_2024-03-08', 1709935200, 1709960400, "
+            "'2024-03-08', 400, 420, 'd', 'Apple Watch', 'automatic')"))
+        .waitForFinished();
+    database
+        .execute(QStringLiteral("INSERT INTO apple_health_activities (id, day, date, steps, source_devices, source_name) "
+                                "VALUES ('w_2024-03-08', '2024-03-08', 1709856000, 9000, '[]', 'Apple Watch')"))
+        .waitForFinished();
+    QueryableMetricsProvider metrics(&database);
+    QSignalSpy loading(&metrics, &QueryableMetricsProvider::isLoadingChanged);
+    const auto build = [&metrics] { return new AppleHealthIntegrationInfo(&metrics, [] {}); };
+    auto *page = build();
+    auto window = host(page, QSize(900, 700));
+    EXPECT_TRUE(showsText(page, "No Apple Health data found"));
+    metrics.initialize();
+    ASSERT_TRUE(waitUntil([&] { return loading.count() >= 2; }));
+    settle();
+    auto *chips = page->findChild<MetricChips *>(QStringLiteral("metricChips"));
+    ASSERT_NE(chips, nullptr);
+    ASSERT_EQ(chips->variables().size(), 13 + 10);
+    EXPECT_EQ(chips->variables().first(), "health_apple_watch.sleep.total_sleep_duration");
+    EXPECT_EQ(chips->variables().last(), "health_apple_watch.activity.heart_rate_count");
+    EXPECT_FALSE(showsText(page, "No Apple Health data found"));
+    window.reset();
+    screenshots("apple_health_with_data", build, QSize(900, 700));
 }
 
 TEST_F(IntegrationViewsOuraOnly, ManualSyncDialogKeepsTheRangeAndSynchronisesIt)

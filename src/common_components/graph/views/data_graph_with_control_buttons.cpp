@@ -768,7 +768,7 @@ QWidget *DataGraphWithControlButtons::graphArea(QWidget *parent) const
         inputs.configuration = m_inputs.configuration;
         inputs.variablesWithData = m_inputs.data;
         graph->setInputs(std::move(inputs));
-        graph->setMinimumHeight(qMin(m_inputs.graphHeight, 220));
+        graph->setMinimumHeight(m_inputs.graphHeight);
         return graph;
     }
     auto *notice = new QWidget(parent);

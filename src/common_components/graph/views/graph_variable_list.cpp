@@ -13,7 +13,6 @@ GraphVariableList::GraphVariableList(Inputs inputs, QWidget *parent) : QWidget(p
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    m_layout->setAlignment(Qt::AlignTop);
     render();
 }
 
@@ -131,6 +130,8 @@ void GraphVariableList::render()
         m_layout->addWidget(m_blocks[v.key]);
         m_blocks[v.key]->show();
     }
+    // Rows keep the height they need at the list's width; spare height stays below them.
+    m_layout->addStretch(1);
 }
 
 }  // namespace zavoriz

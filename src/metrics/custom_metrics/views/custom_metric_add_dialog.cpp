@@ -4,6 +4,7 @@
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_text_field.h"
+#include "filter/views/filter_input.h"
 #include "metrics/custom_metrics/views/custom_metric_text_input.h"
 #include "metrics/custom_metrics/views/custom_metric_view_parts.h"
 
@@ -27,20 +28,6 @@ QString typeLabel(CustomMetricType type)
 }
 
 } // namespace
-
-QString customMetricFiltersLine(const ZavorizFilters &filters)
-{
-    if (filters.empty())
-        return QStringLiteral("Filters: none");
-    QStringList parts;
-    for (const ZavorizFilter &filter : filters) {
-        QStringList values;
-        for (const Value &value : filter.values())
-            values << value.toString();
-        parts << QStringLiteral("%1 %2 %3").arg(filter.dataField(), comparisonSymbol(filter.comparison()), values.join(", "));
-    }
-    return QStringLiteral("Filters: ") + parts.join(QStringLiteral("; "));
-}
 
 AddOrUpdateCustomMetricView::AddOrUpdateCustomMetricView(Options options, QWidget *parent)
     : QWidget(parent), m_options(std::move(options))
@@ -165,8 +152,11 @@ void AddOrUpdateCustomMetricView::renderSection()
         m_section->addWidget(customMetricLabel(QStringLiteral("Manual input metrics are either numberic or textual values."),
                                                TextStyle::SmallBody));
     } else if (!(page && script)) {
-        // The filter editor's place: the formula's filters stay as they are.
-        m_filters = customMetricLabel(customMetricFiltersLine(c.filters()), TextStyle::SmallBody);
+        FilterInput::Options filterOptions;
+        filterOptions.initialFilters = c.filters();
+        filterOptions.onChanged = [this](const ZavorizFilters &filters) { m_controller->setFilters(filters); };
+        filterOptions.repository = m_options.filterRepository;
+        m_filters = new FilterInput(filterOptions);
         m_filters->setObjectName(QStringLiteral("customMetricFilters"));
         m_section->addWidget(m_filters);
         CustomMetricTextInput::Options formula;

@@ -14,8 +14,10 @@ class QVBoxLayout;
 namespace zavoriz {
 
 class AbstractCustomMetricRepository;
+class AbstractZavorizFilterRepository;
 class CustomMetricTextInput;
 class CustomMetricsNotifier;
+class FilterInput;
 class KitButton;
 class KitTextField;
 class ZavorizDropdownButton;
@@ -35,6 +37,8 @@ public:
         AbstractCustomMetricRepository *repository = nullptr;
         // Gives the formula field the custom-metric names.
         CustomMetricsNotifier *notifier = nullptr;
+        // The saved filters the filter editor offers; the registry's when none.
+        AbstractZavorizFilterRepository *filterRepository = nullptr;
     };
 
     explicit AddOrUpdateCustomMetricView(Options options, QWidget *parent = nullptr);
@@ -46,7 +50,7 @@ public:
     ZavorizDropdownButton *typeDropdown() const { return m_type; }
     ZavorizDropdownButton *valueTypeDropdown() const { return m_valueType; }
     CustomMetricTextInput *formulaInput() const { return m_formula; }
-    QLabel *filtersLine() const { return m_filters; }
+    FilterInput *filterInput() const { return m_filters; }
     KitButton *saveButton() const { return m_save; }
     KitButton *cancelButton() const { return m_cancel; }
 
@@ -63,12 +67,9 @@ private:
     QVBoxLayout *m_section = nullptr;
     ZavorizDropdownButton *m_valueType = nullptr;
     CustomMetricTextInput *m_formula = nullptr;
-    QLabel *m_filters = nullptr;
+    FilterInput *m_filters = nullptr;
     KitButton *m_cancel = nullptr;
     KitButton *m_save = nullptr;
 };
-
-// The one-line account of a formula's filters shown until the filter editor is part of the app.
-QString customMetricFiltersLine(const ZavorizFilters &filters);
 
 } // namespace zavoriz

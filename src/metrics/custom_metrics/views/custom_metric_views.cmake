@@ -7,4 +7,4 @@ zavoriz_library(zavoriz_custom_metrics_views UI
     custom_metric_add_dialog.cpp
     custom_metric_manual_inputs_list.cpp
     custom_metric_list.cpp
-  DEPS zavoriz_custom_metric_entry zavoriz_common_components_ui zavoriz_query)
+  DEPS zavoriz_custom_metric_entry zavoriz_common_components_ui zavoriz_query zavoriz_filter_ui)

@@ -3,7 +3,9 @@
 #include "app/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
+#include "common_components/views/zavoriz_filter_chip.h"
 #include "common_components/views/zavoriz_text_field.h"
+#include "filter/views/filter_input.h"
 #include "metrics/custom_metrics/custom_metric_test_support.h"
 #include "metrics/custom_metrics/custom_metrics_notifier.h"
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
@@ -98,6 +100,34 @@ TEST_F(MetricEditorForm, TypedNameLosesItsBlanksAndSaveStoresAFormula)
     ASSERT_TRUE(waitUntil([&] { return !savedMetrics.isEmpty(); }));
     EXPECT_EQ(savedMetrics[0].name, "custom.sleephours");
     EXPECT_EQ(savedMetrics[0].expression, "garmin.sleep.duration / 3600");
+}
+
+TEST_F(MetricEditorForm, TheFilterEditorShowsTheStoredFiltersAndSaveStoresTheEditedList)
+{
+    CustomMetric stored = formulaMetric("custom.hard_runs", "training.hr_avg");
+    stored.filters = {ZavorizFilter("training.type", QuerableItemFilterComparison::Equal, {Value("run")}, "f1")};
+    waitFor(repository.saveCustomMetric(stored));
+    AddOrUpdateCustomMetricView *form = make(stored);
+    FilterInput *filters = form->filterInput();
+    ASSERT_NE(filters, nullptr);
+    ASSERT_EQ(filters->chips().size(), 1);
+    EXPECT_EQ(filters->chips()[0]->text(), "training.type = run");
+
+    filters->lineEdit()->setFocus();
+    QTest::keyClicks(filters->lineEdit(), "training.hr_avg > 150");
+    QTest::keyClick(filters->lineEdit(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form->controller().filters().size(), 2u);
+    shoot("metrics_editor_filters");
+    QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !savedMetrics.isEmpty(); }));
+    ASSERT_EQ(savedMetrics[0].filters.size(), 2u);
+    EXPECT_EQ(savedMetrics[0].filters[0].dataField(), "training.type");
+    EXPECT_EQ(savedMetrics[0].filters[1].dataField(), "training.hr_avg");
+    EXPECT_EQ(savedMetrics[0].filters[1].comparison(), QuerableItemFilterComparison::MoreThan);
+    const QList<CustomMetric> read = waitFor(repository.getCustomMetrics()).result();
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read[0].filters.size(), 2u);
 }
 
 TEST_F(MetricEditorForm, EmptyNameShowsItsErrorUnderNameAndFormula)
