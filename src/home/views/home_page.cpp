@@ -18,6 +18,9 @@
 #include "utils/when_done.h"
 
 #include <QFrame>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -31,10 +34,11 @@ namespace {
 bool hasNoEditor(ZavorizWidgetType type)
 {
     using T = ZavorizWidgetType;
-    return type == T::RecentSleep || type == T::RecentTraining || type == T::DragTarget || type == T::Onboarding;
+    return type == T::RecentSleep || type == T::RecentTraining || type == T::DragTarget ||
+           type == T::Onboarding;
 }
 
-}  // namespace
+} // namespace
 
 HomePage::HomePage(HomePageController &controller, Shell shell, QWidget *parent)
     : QWidget(parent), m_controller(controller), m_shell(std::move(shell))
@@ -44,8 +48,9 @@ HomePage::HomePage(HomePageController &controller, Shell shell, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_mobile = isMobileSize(this);
-    connect(&controller, &HomePageController::saveFailed, this,
-            [this](const QString &message) { showZavorizErrorSnackbar(this, QStringLiteral("Error"), message); });
+    connect(&controller, &HomePageController::saveFailed, this, [this](const QString &message) {
+        showZavorizErrorSnackbar(this, QStringLiteral("Error"), message);
+    });
     connect(&controller, &HomePageController::editingWidgetChanged, this, &HomePage::renderPanels);
     connect(&controller, &HomePageController::isAddWidgetPanelOpenChanged, this, &HomePage::renderPanels);
     connect(&controller, &HomePageController::currentDashboardChanged, this, &HomePage::renderPanels);
@@ -89,6 +94,8 @@ void HomePage::rebuild()
     area->setContentsMargins(0, 0, 0, 0);
     m_grid = new DashboardGrid(m_controller, callbacks, m_mobile);
     area->addWidget(m_grid);
+    if (m_mobile && m_grid->scrollArea())
+        m_grid->scrollArea()->viewport()->installEventFilter(this);
     column->addWidget(m_gridArea);
     static_cast<QVBoxLayout *>(column)->setStretchFactor(m_gridArea, 1);
 
@@ -102,9 +109,8 @@ void HomePage::rebuild()
         refreshKitStyle();
         m_slide = new QVariantAnimation(m_panel);
         m_slide->setDuration(panelSlideMs);
-        connect(m_slide, &QVariantAnimation::valueChanged, m_panel, [this](const QVariant &x) {
-            m_panel->move(x.toInt(), 0);
-        });
+        connect(m_slide, &QVariantAnimation::valueChanged, m_panel,
+                [this](const QVariant &x) { m_panel->move(x.toInt(), 0); });
         renderPanels();
     }
 }
@@ -120,7 +126,7 @@ void HomePage::renderPanels()
         while (QLayoutItem *item = panelColumn->takeAt(0)) {
             if (QWidget *w = item->widget()) {
                 w->hide();
-                w->deleteLater();   // its own button may be what closed it
+                w->deleteLater(); // its own button may be what closed it
             }
             delete item;
         }
@@ -163,7 +169,7 @@ void HomePage::renderPanels()
     const bool wasShown = m_panelShown;
     m_panelShown = true;
     if (!wasShown && !m_panel->isVisible())
-        m_panel->move(m_gridArea->width() + 8, 0);   // slides in from beyond the edge
+        m_panel->move(m_gridArea->width() + 8, 0); // slides in from beyond the edge
     m_panel->show();
     m_panel->raise();
     placePanel(!wasShown);
@@ -201,8 +207,9 @@ void HomePage::refreshKitStyle()
 {
     if (m_panel) {
         const ThemeColors &theme = currentTheme();
-        m_panel->setStyleSheet(QStringLiteral("#HomePageSidePanel { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                                   .arg(cssColor(theme.card), cssColor(theme.kitBorder)));
+        m_panel->setStyleSheet(
+            QStringLiteral("#HomePageSidePanel { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                .arg(cssColor(theme.card), cssColor(theme.kitBorder)));
     }
 }
 
@@ -220,7 +227,32 @@ void HomePage::resizeEvent(QResizeEvent *event)
 // The panel keeps to the right edge of the grid area as that is laid out.
 bool HomePage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_gridArea && event->type() == QEvent::Resize && m_slide && m_slide->state() != QAbstractAnimation::Running)
+    // A drag down by more than 80 pixels that starts with the mobile grid at its top refreshes.
+    if (m_mobile && m_grid && m_grid->scrollArea() && watched == m_grid->scrollArea()->viewport()) {
+        const auto *bar = m_grid->scrollArea()->verticalScrollBar();
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            m_pullStart.reset();
+            m_pulled = false;
+            if (bar->value() == bar->minimum())
+                m_pullStart = int(static_cast<QMouseEvent *>(event)->position().y());
+            break;
+        case QEvent::MouseMove:
+            if (m_pullStart && static_cast<QMouseEvent *>(event)->position().y() - *m_pullStart > 80)
+                m_pulled = true;
+            break;
+        case QEvent::MouseButtonRelease:
+            if (m_pulled)
+                logFailures(refreshFromPull(), QStringLiteral("Refreshing the dashboard"));
+            m_pullStart.reset();
+            m_pulled = false;
+            break;
+        default:
+            break;
+        }
+    }
+    if (watched == m_gridArea && event->type() == QEvent::Resize && m_slide &&
+        m_slide->state() != QAbstractAnimation::Running)
         placePanel(false);
     return QWidget::eventFilter(watched, event);
 }
@@ -228,9 +260,10 @@ bool HomePage::eventFilter(QObject *watched, QEvent *event)
 void HomePage::openWidgetEditor(const ZavorizWidget &widget)
 {
     const auto &widgets = m_controller.widgets();
-    const auto found = std::find_if(widgets.begin(), widgets.end(), [&](const ZavorizWidget &w) { return w.id == widget.id; });
+    const auto found = std::find_if(widgets.begin(), widgets.end(),
+                                    [&](const ZavorizWidget &w) { return w.id == widget.id; });
     if (found == widgets.end())
-        return;   // not on the open dashboard
+        return; // not on the open dashboard
     const ZavorizWidget record = *found;
     if (record.type == ZavorizWidgetType::Graph) {
         if (m_shell.editGraphWidget)
@@ -243,12 +276,13 @@ void HomePage::openWidgetEditor(const ZavorizWidget &widget)
         if (!m_shell.pushPage)
             return;
         auto closePage = std::make_shared<std::function<void()>>();
-        auto *panel = new EditWidgetPanel(m_controller, record, m_controller.currentDashboard(),
-                                          [closePage] {
-                                              if (*closePage)
-                                                  (*closePage)();
-                                          },
-                                          false);
+        auto *panel = new EditWidgetPanel(
+            m_controller, record, m_controller.currentDashboard(),
+            [closePage] {
+                if (*closePage)
+                    (*closePage)();
+            },
+            false);
         m_shell.pushPage(panel, QStringLiteral("Edit Widget"), *closePage);
         return;
     }
@@ -261,14 +295,18 @@ void HomePage::showFullScreenWidget(const ZavorizWidget &widget)
 {
     auto *content = new ZavorizWidgetWidget(widget, true);
     const QWidget *win = window();
-    content->setMinimumSize(std::max(200, win->width() - 64 - 32), std::max(200, win->height() - 64 - 32 - 40));
+    content->setMinimumSize(std::max(200, win->width() - 64 - 32),
+                            std::max(200, win->height() - 64 - 32 - 40));
     ZavorizDialogOptions options;
     options.title = widget.name;
     options.maxWidth = win->width() - 64;
     ZavorizDialog::show(content, this, options);
 }
 
-void HomePage::showExportWidget(const ZavorizWidget &widget) { ExportWidgetDialog::show(this, widget); }
+void HomePage::showExportWidget(const ZavorizWidget &widget)
+{
+    ExportWidgetDialog::show(this, widget);
+}
 
 void HomePage::openDashboardDialog()
 {
@@ -285,4 +323,27 @@ void HomePage::openDashboardDialog()
     ZavorizDialog::show(content, this, options);
 }
 
-}  // namespace zavoriz
+QFuture<void> HomePage::refreshFromPull()
+{
+    HomePageController *controller = &m_controller;
+    QPointer<HomePage> self = this;
+    QFuture<void> refreshed =
+        controller->refreshIntegrations()
+            .then(controller,
+                  [controller] {
+                      const std::vector<ZavorizWidget> widgets = controller->widgets();
+                      return forEachInTurn(int(widgets.size()), [controller, widgets](int i) {
+                          return controller->refreshWidget(widgets[size_t(i)]);
+                      });
+                  })
+            .unwrap();
+    refreshed.onFailed(controller, [self](const std::exception &failure) {
+        if (self)
+            showZavorizSnackbar(self, QString(),
+                                QStringLiteral("Failed to refresh: ") + QString::fromUtf8(failure.what()),
+                                SnackbarType::Error);
+    });
+    return refreshed;
+}
+
+} // namespace zavoriz

@@ -5,10 +5,12 @@
 #include "home/widget_add/question_response.h"
 #include "navigation/view_request.h"
 
+#include <QFuture>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QFrame;
 class QVariantAnimation;
@@ -57,6 +59,9 @@ public:
     void showFullScreenWidget(const ZavorizWidget &widget);
     void showExportWidget(const ZavorizWidget &widget);
     void openDashboardDialog();
+    // Pull-to-refresh of the mobile grid: the integrations, then each widget in list order; a
+    // failure shows "Failed to refresh: <error>".
+    QFuture<void> refreshFromPull();
 
     void refreshKitStyle() override;
 
@@ -79,7 +84,9 @@ private:
     QFrame *m_panel = nullptr;
     QPointer<QWidget> m_panelContent;
     bool m_panelShown = false;
+    std::optional<int> m_pullStart; // where a pull from the top of the mobile grid began
+    bool m_pulled = false;
     QVariantAnimation *m_slide = nullptr;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -30,6 +30,7 @@
 #include "home/home_test_widgets.h"
 #include "platform/file_dialogs.h"
 #include "support/test_support.h"
+#include "utils/future_chain.h"
 
 #include <gtest/gtest.h>
 
@@ -571,6 +572,38 @@ TEST_F(DashboardDialogs, AddPanelLooks)
                          .isEmpty());
         m_controller->setAddWidgetPanelShown(false);
     }
+}
+
+TEST_F(DashboardDialogs, PullToRefreshSynchronisesFirstAndReportsAFailure)
+{
+    int syncs = 0;
+    bool fail = false;
+    m_controller->setAccount([] { return true; },
+                             [&] {
+                                 ++syncs;
+                                 return fail ? failedFuture<void>(
+                                                   std::make_exception_ptr(std::runtime_error("offline")))
+                                             : QtFuture::makeReadyFuture();
+                             });
+    settleDialog(m_controller->loadDashboards());
+    QWidget phone;
+    phone.resize(420, 800);
+    auto *page = new HomePage(*m_controller, {}, &phone);
+    page->resize(420, 800);
+    phone.show();
+    pumpEvents();
+    EXPECT_TRUE(page->isMobileLayout());
+    EXPECT_EQ(page->topActions(), nullptr);
+    EXPECT_EQ(page->sidePanelFrame(), nullptr);
+    QFuture<void> ok = page->refreshFromPull();
+    settleDialog(ok);
+    EXPECT_FALSE(ok.isCanceled());
+    EXPECT_EQ(syncs, 1);
+    fail = true;
+    QFuture<void> failed = page->refreshFromPull();
+    settleDialog(failed);
+    EXPECT_THROW(failed.waitForFinished(), std::exception);
+    EXPECT_EQ(syncs, 2);
 }
 
 // ---- edit-widget panel
