@@ -1,9 +1,12 @@
 #include "core/querable_data_fields.h"
 
+#include "activity/polar/querable_polar_activity_variables.h"
 #include "integrations/apple_health/apple_health_querable_metrics.h"
 #include "integrations/garmin/garmin_querable_metrics.h"
 #include "integrations/oura/oura_querable_metrics.h"
+#include "sensing/polar/querable_polar_sensing_data.h"
 #include "sleep/polar/querable_polar_sleep_variables.h"
+#include "stress/polar/querable_polar_stress_data.h"
 #include "training/polar/polar_querable_training_columns.h"
 
 namespace zavoriz {
@@ -42,10 +45,10 @@ const std::vector<CatalogueSlot> &catalogueTables()
         {"querableOuraSensingMetrics", &slotOf<&querableOuraSensingMetrics>},
         {"querableOuraActivityMetrics", &slotOf<&querableOuraActivityMetrics>},
         {"querablePolarSleepColumns", &querablePolarSleepColumns},
-        {"polarQuerableStressColumns", nullptr},
+        {"polarQuerableStressColumns", &polarQuerableStressColumns},
         {"polarQuerableTrainingColumns", &polarQuerableTrainingColumns},
-        {"polarQuerableSensingColumns", nullptr},
-        {"polarQuerableActivityColumns", nullptr},
+        {"polarQuerableSensingColumns", &polarQuerableSensingColumns},
+        {"polarQuerableActivityColumns", &polarQuerableActivityColumns},
         {"querableGarminMetrics", &slotOf<&querableGarminMetrics>},
     };
     return tables;

@@ -72,6 +72,7 @@ struct HttpApiServer::Impl {
     httplib::Server server;
     std::thread thread;
     std::atomic<bool> running{false};
+    int listeningSocket = -1;
 };
 
 HttpApiServer::HttpApiServer(int port, std::optional<HttpServerSettings> authentication, HttpApiServices services)
@@ -123,10 +124,14 @@ void HttpApiServer::start()
         server.set_payload_max_length(size_t(maxBodyBytes));
         // Address reuse only: no SO_REUSEPORT, so no other process can bind the same port and
         // take a share of the connections.
-        server.set_socket_options([](int socket) {
+        server.set_socket_options([impl = m_impl.get()](int socket) {
             int yes = 1;
             ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+            impl->listeningSocket = socket;
         });
+        // Headers and body go out in separate writes: without this, the body waits for the
+        // client's delayed acknowledgement (tens of milliseconds per request).
+        server.set_tcp_nodelay(true);
         server.set_read_timeout(10, 0);
         server.set_write_timeout(10, 0);
         server.set_keep_alive_timeout(5);
@@ -166,6 +171,10 @@ void HttpApiServer::start()
         } else if (!server.bind_to_port("127.0.0.1", m_impl->port)) {
             throw std::runtime_error(QStringLiteral("cannot bind 127.0.0.1:%1").arg(m_impl->port).toStdString());
         }
+        // The toolkit listens with a queue of 5 pending connections; a burst of clients beyond
+        // that would see connections dropped, so the queue is widened on the bound socket.
+        if (m_impl->listeningSocket >= 0)
+            ::listen(m_impl->listeningSocket, SOMAXCONN);
         m_impl->thread = std::thread([&server] { server.listen_after_bind(); });
         // The socket listens already; wait until the accept loop runs, so that stop() cannot
         // come before it (the loop would then never end).

@@ -25,9 +25,9 @@ namespace zavoriz {
 // one file of the application directory, read whole, changed in memory and written back whole.
 // A record type gives `id`, toMap() and fromMap(value, &error).
 //
-// Every operation runs on a worker thread, in the order this store was asked, and holds the
-// process-wide lock of the file while it reads and writes, so changes of every store instance
-// and thread are serialised per file. Writes are atomic. A file that exists but cannot be read
+// Every operation runs on a worker thread, in the order this store was asked, and holds the lock
+// of the file while it reads and writes, so changes of every store instance, thread and process
+// (the app beside a `zavoriz-tool` serving the local HTTP API) are serialised per file. Writes are atomic. A file that exists but cannot be read
 // (bad JSON, not an array, one unreadable record) reads as empty and is never overwritten: a
 // change fails naming it. Used only by the two store classes.
 template <typename Record>
@@ -197,7 +197,7 @@ private:
                 logger().error(where.error);
                 return Result{where.error, std::nullopt};
             }
-            FileUpdateLock lock(where.path);
+            FileUpdateLock lock(where.path, FileUpdateLock::Scope::AcrossProcesses);
             const bool existed = QFile::exists(where.path);
             if (!existed && !createFile)
                 return Result{};

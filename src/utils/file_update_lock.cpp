@@ -1,7 +1,10 @@
 #include "utils/file_update_lock.h"
 
+#include "utils/logging/zavoriz_logger.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 
 #include <map>
 
@@ -42,14 +45,41 @@ std::shared_ptr<std::mutex> mutexForPath(const QString &path)
 
 }  // namespace
 
-FileUpdateLock::FileUpdateLock(const QString &path) : m_mutex(mutexForPath(path))
+FileUpdateLock::FileUpdateLock(const QString &path, Scope scope) : m_mutex(mutexForPath(path))
 {
     m_mutex->lock();
+    if (scope != Scope::AcrossProcesses)
+        return;
+    // Taken after the process lock, so one thread of this process at a time waits for it.
+    const QFileInfo info(path);
+    const QString lockPath = info.absoluteFilePath() + QStringLiteral(".lock");
+    if (!QDir().mkpath(info.absolutePath())) {
+        getLogger(QStringLiteral("FileUpdateLock")).warning(QStringLiteral("No lock file for %1: its folder cannot be made; changing it under the process lock only").arg(path));
+        return;
+    }
+    auto lockFile = std::make_unique<QLockFile>(lockPath);
+    lockFile->setStaleLockTime(30 * 1000);   // changes take milliseconds; older lock files are left-overs
+    if (lockFile->tryLock(60 * 1000)) {
+        m_lockFile = std::move(lockFile);
+        return;
+    }
+    getLogger(QStringLiteral("FileUpdateLock"))
+        .warning(QStringLiteral("Could not take the lock file %1 (error %2); changing the file under the process lock only")
+                     .arg(lockPath)
+                     .arg(int(lockFile->error())));
 }
 
 FileUpdateLock::~FileUpdateLock()
 {
+    if (m_lockFile)
+        m_lockFile->unlock();
+    m_lockFile.reset();
     m_mutex->unlock();
+}
+
+bool FileUpdateLock::holdsLockFile() const
+{
+    return m_lockFile && m_lockFile->isLocked();
 }
 
 }  // namespace zavoriz

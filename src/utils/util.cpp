@@ -45,9 +45,13 @@ bool keyNamesTime(const QString &key)
 // value came from the last rule (where a non-text is read as milliseconds).
 const Value *deciding(const ValueMap &row, bool *lastRule)
 {
+    // Keys made once: this runs for every row of a query.
+    static const QString firstKeys[] = {QStringLiteral("time"), QStringLiteral("week"), QStringLiteral("month")};
+    static const QString lastKeys[] = {QStringLiteral("sleep.start_time"), QStringLiteral("training.start_time"),
+                                       QStringLiteral("tag.start_time"), QStringLiteral("tag.start_day")};
     *lastRule = false;
-    for (const char *key : {"time", "week", "month"}) {
-        const Value *v = row.find(QLatin1String(key));
+    for (const QString &key : firstKeys) {
+        const Value *v = row.find(key);
         if (v && isDateValue(*v))
             return v;
     }
@@ -58,8 +62,8 @@ const Value *deciding(const ValueMap &row, bool *lastRule)
             return &value;
         break;
     }
-    for (const char *key : {"sleep.start_time", "training.start_time", "tag.start_time", "tag.start_day"}) {
-        const Value *v = row.find(QLatin1String(key));
+    for (const QString &key : lastKeys) {
+        const Value *v = row.find(key);
         if (v && !v->isNull()) {
             *lastRule = true;
             return v;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -40,6 +41,17 @@ TEST(ColumnSelector, OffersTheDomainsIntegrationMetricsSorted)
     const QStringList sleep = variables(IntegrationAwareColumnSelector::getAvailableColumns(DomainType::Sleep));
     EXPECT_FALSE(sleep.contains("tags"));
     EXPECT_TRUE(std::is_sorted(sleep.begin(), sleep.end()));
+    EXPECT_TRUE(sleep.contains("polar.sleep.hr_samples"));
+    EXPECT_TRUE(sleep.contains("garmin.sleep.calendar_date"));
+
+    // Sensing and stress: the Oura lists and the Polar ones.
+    const QStringList sensing = variables(IntegrationAwareColumnSelector::getAvailableColumns(DomainType::Sensing));
+    EXPECT_EQ(sensing.filter(QRegularExpression("^polar\\.sensing\\.")).size(), 13);
+    EXPECT_TRUE(std::any_of(sensing.begin(), sensing.end(), [](const QString &v) { return v.startsWith("oura."); }));
+    const QStringList stress = variables(IntegrationAwareColumnSelector::getAvailableColumns(DomainType::Stress));
+    EXPECT_EQ(stress.filter(QRegularExpression("^polar\\.stress\\.")).size(), 7);
+    EXPECT_TRUE(stress.contains("polar.stress.cardio_load"));
+    EXPECT_FALSE(stress.contains("garmin.stress.stress_high"));   // the Garmin stress list is not offered
 }
 
 class ColumnSelectorTest : public ::testing::Test {

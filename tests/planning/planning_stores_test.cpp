@@ -3,17 +3,22 @@
 // instances; then the date-range query of planned sessions.
 #include "planning/sessions/file_planned_training_session_repository.h"
 #include "planning/templates/file_training_session_template_repository.h"
+#include "settings/settings_repository.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QPromise>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace zavoriz {
@@ -212,6 +217,95 @@ TYPED_TEST(PlanningStore, OverlappingSavesOfTwoInstancesAreAllKept)
     for (auto &f : pending)
         ASSERT_TRUE(f.result().ok());
     EXPECT_EQ(TypeParam::all(this->repository).size(), 50);
+}
+
+// As the local HTTP API and the assistant's tools schedule: every request builds its own store on
+// its own plain thread and waits for the save, while the long-lived store of the page saves and
+// updates at the same time. Every answered save must be in the file afterwards.
+TEST(PlannedSessionStoreConcurrency, EverySucceededScheduleOfManyThreadsIsStored)
+{
+    QTemporaryDir dir;
+    FilePlannedTrainingSessionRepository page{dir.path()};
+    constexpr int threads = 8;
+    constexpr int perThread = 20;
+    std::atomic<int> succeeded{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < perThread; ++i) {
+                FilePlannedTrainingSessionRepository request{dir.path()};
+                PlannedTrainingSession s = SessionStore::make(QStringLiteral("%1-%2").arg(t).arg(i), "api");
+                if (request.savePlannedSession(s).result().ok())
+                    ++succeeded;
+            }
+        });
+    }
+    std::vector<QFuture<PlannedSessionStoreResult>> pagePending;
+    for (int i = 0; i < 50; ++i) {
+        pagePending.push_back(page.savePlannedSession(SessionStore::make(QStringLiteral("page-%1").arg(i), "page")));
+        pagePending.push_back(page.updatePlannedSession(SessionStore::make(QStringLiteral("page-%1").arg(i), "moved")));
+    }
+    for (std::thread &w : workers)
+        w.join();
+    for (auto &f : pagePending)
+        ASSERT_TRUE(f.result().ok());
+    ASSERT_EQ(succeeded.load(), threads * perThread);
+
+    FilePlannedTrainingSessionRepository reader{dir.path()};
+    const QList<PlannedTrainingSession> stored = reader.getPlannedSessions().result();
+    QSet<QString> ids;
+    int moved = 0;
+    for (const PlannedTrainingSession &s : stored) {
+        ids.insert(s.id);
+        moved += s.templateId == QLatin1String("moved");
+    }
+    EXPECT_EQ(stored.size(), threads * perThread + 50);
+    EXPECT_EQ(ids.size(), threads * perThread + 50);
+    EXPECT_EQ(moved, 50);
+}
+
+// The app and `zavoriz-tool` processes (the local HTTP API, tool runs) change the same file at the
+// same time: no process may write back a list that misses another's sessions.
+TEST(PlannedSessionStoreConcurrency, SchedulesOfOtherProcessesAreNotLost)
+{
+    QTemporaryDir home;
+    const QByteArray homeBefore = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    const QString appDirectory = getZavorizAppDirectory().result();
+    qputenv("HOME", homeBefore);
+    ASSERT_FALSE(appDirectory.isEmpty());
+
+    constexpr int processes = 3;
+    constexpr int perProcess = 60;
+    ValueList dates;
+    for (int d = 0; d < perProcess; ++d)
+        dates.push_back(QDateTime(QDate(2025, 1, 1).addDays(d), QTime(9, 0), Qt::UTC).toString(Qt::ISODate));
+    const QString arguments = Value::map({{QStringLiteral("templateId"), QStringLiteral("t1")},
+                                          {QStringLiteral("scheduledDates"), Value(std::move(dates))},
+                                          {QStringLiteral("validateTemplate"), false}})
+                                  .toJsonText();
+    std::vector<std::unique_ptr<QProcess>> tools;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    for (int p = 0; p < processes; ++p) {
+        auto tool = std::make_unique<QProcess>();
+        tool->setProcessEnvironment(environment);
+        tool->start(QStringLiteral(ZAVORIZ_TOOL_PATH), {QStringLiteral("tool-run"), QStringLiteral("schedule_training_session"), arguments});
+        tools.push_back(std::move(tool));
+    }
+    FilePlannedTrainingSessionRepository app{appDirectory};
+    std::vector<QFuture<PlannedSessionStoreResult>> pending;
+    for (int i = 0; i < perProcess; ++i)
+        pending.push_back(app.savePlannedSession(SessionStore::make(QStringLiteral("app-%1").arg(i), "app")));
+    for (auto &f : pending)
+        ASSERT_TRUE(f.result().ok());
+    for (auto &tool : tools) {
+        ASSERT_TRUE(tool->waitForFinished(120000));
+        ASSERT_EQ(tool->exitCode(), 0) << tool->readAllStandardError().toStdString();
+        EXPECT_TRUE(tool->readAllStandardOutput().contains("\"sessionsCreated\":60"));
+    }
+    EXPECT_EQ(app.getPlannedSessions().result().size(), processes * perProcess + perProcess);
+    EXPECT_FALSE(QFile::exists(QDir(appDirectory).filePath(QStringLiteral("planned_training_sessions.json.lock"))));
 }
 
 class PlannedSessionRange : public ::testing::Test {

@@ -184,7 +184,11 @@ TEST(GarminSleepSync, AFileThatIsNoSummaryIsSkippedAndHrvIsMerged)
     }
     backend.setStatus("GET", "/api/garmin/data/sleep_3.json", 404, R"({"errorCode":"resourceNotFound"})");
     backend.addGarminFile("hrv_2024-01-02.json", R"({"hrvValues":{"0":40,"300":51,"600":45.7}})");
-    const QList<GarminZavorizFileInfo> hrvFiles{GarminZavorizFileInfo::fromName(QStringLiteral("hrv_2024-01-02.json"))};
+    // Names that are not one path segment are never asked for.
+    sleepFiles.push_back(GarminZavorizFileInfo::fromName(QStringLiteral("..")));
+    sleepFiles.push_back(GarminZavorizFileInfo::fromName(QStringLiteral("a\\sleep.json")));
+    const QList<GarminZavorizFileInfo> hrvFiles{GarminZavorizFileInfo::fromName(QStringLiteral("hrv_2024-01-02.json")),
+                                                GarminZavorizFileInfo::fromName(QStringLiteral("../hrv_2024-01-03.json"))};
 
     const std::vector<GarminSleep> stored = sleepFetchResult(syncGarminSleepData(
         sleepFiles, hrvFiles,
@@ -194,6 +198,11 @@ TEST(GarminSleepSync, AFileThatIsNoSummaryIsSkippedAndHrvIsMerged)
     EXPECT_EQ(stored[0].hrvAverage, 45);   // every summary is dated 2024-01-02
     EXPECT_EQ(stored[0].hrvMax, 51);
     EXPECT_EQ(stored[2].summaryId, QStringLiteral("s4"));
+    for (const auto &request : backend.requests())
+        EXPECT_TRUE(request.path.find("..") == std::string::npos && request.path.find('\\') == std::string::npos)
+            << request.path;
+    // The five sleep files, and the HRV file of their date once for each of the four summaries.
+    EXPECT_EQ(backend.requests().size(), 5u + 4u);
 }
 
 } // namespace

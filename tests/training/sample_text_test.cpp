@@ -162,3 +162,34 @@ TEST(SampleText, HeartRateItemsThatDoNotReadAreSkipped)
         [&](qint64, qint64 v) { values.push_back(v); });
     EXPECT_EQ(values, (std::vector<qint64>{100, 101}));
 }
+
+// The byte reader (the database's columns) reads the written form on a fast path; it must agree
+// with the UTF-16 reader item for item, also on what it skips.
+TEST(SampleText, TheByteReaderAgreesWithTheTextReader)
+{
+    const std::string column =
+        "2024-05-01 23:59:59.999Z;1.5,2024-05-02 00:00:00.000Z;.5,2024-05-02 00:00:01.250Z;1e-7,"
+        "2024-05-02 25:00:00.000Z;3.0,2024-05-02 10:60:00.000Z;3.0,2024-05-02 10:00:61.000Z;3.0,"
+        "2024-05-02 10:00:00.0x0Z;3.0,2024-02-30 10:00:00.000Z;3.0,2024-05-02 10:00:02.000Z;+2.5,"
+        "2024-05-02 10:00:03.000Z;-0.0,2024-05-02 10:00:04.000Z;NaN,2024-05-02 10:00:05.000Z;1-2,"
+        "2024-05-02 10:00:06.000Z;1.0x,2024-05-02 10:00:07.000Z;inf,2024-05-02 10:00:08.000Z; 7 ,"
+        "2024-05-02T10:00:09.000Z;9.0,2024-05-02 10:00:10.000;10.0,1999-12-31 23:00:00.000Z;11.0,"
+        "2024-05-02 10:00:11.000Z;0." + std::string(70, '1');
+    SampleSeries<double> fromBytes, fromText;
+    QStringList skippedBytes, skippedText;
+    parseRealColumnSkipping(std::string_view(column), fromBytes, &skippedBytes);
+    parseRealColumnSkipping(QString::fromLatin1(column.data(), qsizetype(column.size())), fromText, &skippedText);
+    ASSERT_EQ(fromBytes.size(), fromText.size());
+    EXPECT_EQ(skippedBytes, skippedText);
+    auto b = fromBytes.begin();
+    for (const auto &[msecs, value] : fromText) {
+        EXPECT_EQ(b->first, msecs);
+        EXPECT_TRUE(b->second == value || (std::isnan(b->second) && std::isnan(value))) << msecs;
+        ++b;
+    }
+    // The first samples around midnight read as written.
+    EXPECT_EQ(fromBytes.begin()->first,
+              QDateTime(QDate(2024, 5, 1), QTime(23, 59, 59, 999), Qt::UTC).toMSecsSinceEpoch());
+    EXPECT_EQ(std::next(fromBytes.begin())->first, QDateTime(QDate(2024, 5, 2), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch());
+    EXPECT_GE(skippedBytes.size(), 7);
+}

@@ -232,17 +232,21 @@ void AgentChatPage::render()
     const QList<AgentMessage> messages = hasConversation ? state.currentConversation->messages : QList<AgentMessage>();
     const bool hasMessages = !messages.isEmpty();
 
-    // Layout: messages above the input, or the input first while there is nothing to read.
-    while (m_layout->count())
-        delete m_layout->takeAt(0);
-    if (hasMessages) {
-        m_layout->addWidget(m_messageArea, 1);
-        m_layout->addSpacing(8);
-        m_layout->addWidget(m_inputArea);
-    } else {
-        m_layout->addWidget(m_inputArea);
-        m_layout->addSpacing(16);
-        m_layout->addWidget(m_messageArea, 1);
+    // Layout: messages above the input, or the input first while there is nothing to read. Laid
+    // out again only when that changes: a streamed update must not relayout the whole page.
+    if (m_layoutHasMessages != hasMessages || m_layout->count() == 0) {
+        m_layoutHasMessages = hasMessages;
+        while (m_layout->count())
+            delete m_layout->takeAt(0);
+        if (hasMessages) {
+            m_layout->addWidget(m_messageArea, 1);
+            m_layout->addSpacing(8);
+            m_layout->addWidget(m_inputArea);
+        } else {
+            m_layout->addWidget(m_inputArea);
+            m_layout->addSpacing(16);
+            m_layout->addWidget(m_messageArea, 1);
+        }
     }
 
     AgentChatInputWidget::Options input;

@@ -9,6 +9,9 @@
 #include "common_components/views/zavoriz_button.h"
 #include "integrations/garmin/garmin_querable_metrics.h"
 #include "integrations/oura/oura_querable_metrics.h"
+#include "sensing/polar/querable_polar_sensing_data.h"
+#include "sleep/polar/querable_polar_sleep_variables.h"
+#include "stress/polar/querable_polar_stress_data.h"
 #include "training/polar/polar_querable_training_columns.h"
 
 #include <QHBoxLayout>
@@ -82,8 +85,7 @@ IntegrationAwareColumnSelector::IntegrationAwareColumnSelector(Options options, 
 
 std::vector<ZavorizQuerableMetric> IntegrationAwareColumnSelector::getAvailableColumns(DomainType domain)
 {
-    // Copies of the catalogue lists; the Polar sleep, sensing and stress lists are not part of
-    // the app yet and add nothing.
+    // Copies of the catalogue lists of the domain, in their order.
     std::vector<ZavorizQuerableMetric> all;
     switch (domain) {
     case DomainType::Training:
@@ -92,6 +94,7 @@ std::vector<ZavorizQuerableMetric> IntegrationAwareColumnSelector::getAvailableC
         break;
     case DomainType::Sleep:
         append(all, querableOuraSleepMetrics());
+        append(all, querablePolarSleepColumns());
         append(all, querableGarminSleepColumns());
         break;
     case DomainType::Activity:
@@ -99,9 +102,11 @@ std::vector<ZavorizQuerableMetric> IntegrationAwareColumnSelector::getAvailableC
         break;
     case DomainType::Sensing:
         append(all, querableOuraSensingMetrics());
+        append(all, polarQuerableSensingColumns());
         break;
     case DomainType::Stress:
         append(all, quearableOuraStressMetrics());
+        append(all, polarQuerableStressColumns());
         break;
     }
     static const QStringList integrations{QStringLiteral("polar"), QStringLiteral("garmin"), QStringLiteral("oura")};

@@ -1,5 +1,7 @@
 #include "integrations/garmin/garmin_file_type.h"
 
+#include <QUrl>
+
 namespace zavoriz {
 
 namespace {
@@ -80,6 +82,13 @@ bool isSafeGarminFileName(const QString &filename)
 {
     return !filename.isEmpty() && !filename.contains(QLatin1Char('/')) && !filename.contains(QLatin1Char('\\')) &&
            !filename.contains(QLatin1String("..")) && !filename.contains(QChar(0));
+}
+
+QString garminDataFileUrl(const QString &apiBaseUrl, const QString &filename)
+{
+    if (!isSafeGarminFileName(filename))
+        return {};
+    return apiBaseUrl + QStringLiteral("/api/garmin/data/") + QString::fromLatin1(QUrl::toPercentEncoding(filename));
 }
 
 }  // namespace zavoriz

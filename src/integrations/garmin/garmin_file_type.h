@@ -37,4 +37,8 @@ QList<GarminZavorizFileInfo> filesOfType(const QList<GarminZavorizFileInfo> &fil
 // NUL. Other names are never sent.
 bool isSafeGarminFileName(const QString &filename);
 
+// The backend address of one Garmin data file: <apiBaseUrl>/api/garmin/data/<name>, the name
+// percent-encoded as one path segment. Empty for a name isSafeGarminFileName refuses.
+QString garminDataFileUrl(const QString &apiBaseUrl, const QString &filename);
+
 }  // namespace zavoriz

@@ -1,5 +1,6 @@
 #include "navigation/views/page_table.h"
 
+#include "activity/components/views/activity_details_with_query.h"
 #include "application_logs/views/application_logs_page.h"
 #include "authentication/views/login_view.h"
 #include "chat/views/agent_chat_page.h"
@@ -264,7 +265,12 @@ QWidget *makeView(const ViewRequest &request)
         }
         return placeholder("SleepDetailsViewWithQuery", "The details of one sleep.");
     // The activity of a day:
-    case ViewSlot::ActivityDetails: return placeholder("ActivityDetailsWithQuery", "The activity of one day.");
+    case ViewSlot::ActivityDetails:
+        if (auto *database = ServiceRegistry::instance().find<ZavorizDatabase>(); database && request.date.isValid())
+            return new ActivityDetailsWithQuery(
+                *database, request.date,
+                request.integration.isEmpty() ? std::nullopt : std::optional<QString>(request.integration));
+        return placeholder("ActivityDetailsWithQuery", "The activity of one day.");
     // The sign-in form:
     case ViewSlot::Login: return new LoginView(true);
     // The scripting help of the script editor:

@@ -1,6 +1,9 @@
 #include "planning/state/planning_state.h"
 
 #include "planning/export/garmin/garmin_fit_workout_exporter.h"
+#include "planning/session_links/session_linking_service.h"
+#include "planning/templates/template_tag_cache.h"
+#include "planning/templates/template_tag_helpers.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/when_done.h"
 
@@ -48,7 +51,8 @@ QFuture<QString> failureOf(QFuture<void> future)
 
 }  // namespace
 
-PlanningState::PlanningState(Services services, QObject *parent) : QObject(parent), m_services(std::move(services))
+PlanningState::PlanningState(Services services, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_templateTags(new TemplateTagCache(m_services.database, this))
 {
     connect(m_services.templates, &AbstractTrainingSessionTemplateRepository::templatesChanged, this,
             [this](const QList<TrainingSessionTemplate> &templates) {
@@ -262,6 +266,93 @@ QFuture<bool> PlanningState::deleteTemplate(const QString &id)
         if (!result.ok())
             planningStateLogger().error(QStringLiteral("Failed to delete template: ") + result.error);
         finishPromise(promise, result.ok());
+    });
+    return promise->future();
+}
+
+QFuture<bool> PlanningState::addTemplateTag(const TrainingSessionTemplate &t, const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || !m_services.database || t.id.isEmpty())
+        return QtFuture::makeReadyFuture(false);
+    ZavorizDatabase &database = *m_services.database;
+    auto promise = startedPromise<bool>();
+    QFuture<std::optional<QString>> added =
+        getTemplateTagsWithColors(database, t.id)
+            .then(QtFuture::Launch::Async,
+                  [&database, id = t.id, trimmed](const std::vector<TemplateTagWithAbstractTag> &tags) -> std::optional<QString> {
+                      for (const TemplateTagWithAbstractTag &tag : tags) {
+                          if (tag.displayName().compare(trimmed, Qt::CaseInsensitive) == 0)
+                              return std::nullopt;
+                      }
+                      return createAndAddTemplateTag(database, id, trimmed, getDefaultTagColor()).result();
+                  })
+            .onFailed([](const std::exception &e) -> std::optional<QString> {
+                planningStateLogger().error(QStringLiteral("Failed to add template tag: ") + QString::fromUtf8(e.what()));
+                return std::nullopt;
+            });
+    whenDone(added, this, [this, t, promise](const std::optional<QString> &tagId) {
+        if (!tagId) {
+            finishPromise(promise, false);
+            return;
+        }
+        TrainingSessionTemplate updated = t;
+        updated.tagIds.append(*tagId);
+        updated.modifiedDate = QDateTime::currentDateTime();
+        whenDone(updateTemplate(updated), this, [promise](bool stored) { finishPromise(promise, stored); });
+    });
+    return promise->future();
+}
+
+QFuture<bool> PlanningState::createManualLink(const QString &plannedSessionId, const QString &trainingSessionId,
+                                              std::optional<QString> notes)
+{
+    if (!m_services.linking)
+        return QtFuture::makeReadyFuture(false);
+    return afterLinkChange(m_services.linking->createManualLink(plannedSessionId, trainingSessionId, std::move(notes)),
+                           QStringLiteral("Failed to link sessions: "));
+}
+
+QFuture<bool> PlanningState::removeSessionLink(const QString &linkId)
+{
+    if (!m_services.linking)
+        return QtFuture::makeReadyFuture(false);
+    return afterLinkChange(m_services.linking->removeLink(linkId), QStringLiteral("Failed to remove session link: "));
+}
+
+QFuture<bool> PlanningState::afterLinkChange(QFuture<bool> change, const QString &what)
+{
+    auto promise = startedPromise<bool>();
+    QFuture<bool> settled = change.onFailed([what](const std::exception &e) {
+        planningStateLogger().error(what + QString::fromUtf8(e.what()));
+        return false;
+    }).onFailed([what] {
+        planningStateLogger().error(what + QStringLiteral("unknown error"));
+        return false;
+    });
+    whenDone(settled, this, [this, promise](bool done) {
+        if (!done) {
+            finishPromise(promise, false);
+            return;
+        }
+        whenDone(getSessionLinkStatus(), this, [promise](const QHash<QString, SessionLinkStatus> &) {
+            finishPromise(promise, true);
+        });
+    });
+    return promise->future();
+}
+
+QFuture<QHash<QString, SessionLinkStatus>> PlanningState::getSessionLinkStatus()
+{
+    using Status = QHash<QString, SessionLinkStatus>;
+    if (!m_services.linking)
+        return QtFuture::makeReadyFuture(Status{});
+    auto promise = std::make_shared<QPromise<Status>>();
+    promise->start();
+    whenDone(m_services.linking->getSessionLinkingStatus(m_plannedSessions), this, [this, promise](const Status &status) {
+        emit changed();
+        promise->addResult(status);
+        promise->finish();
     });
     return promise->future();
 }

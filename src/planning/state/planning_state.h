@@ -9,6 +9,7 @@
 #include "settings/settings_repository.h"
 
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -18,6 +19,11 @@
 #include <vector>
 
 namespace zavoriz {
+
+class SessionLinkingService;
+class TemplateTagCache;
+class ZavorizDatabase;
+struct SessionLinkStatus;
 
 // A message for the user from the planner's Garmin steps, shown by the window as a snackbar.
 struct PlanningNotice {
@@ -46,6 +52,8 @@ public:
         StorageEnvironment settingsEnvironment = StorageEnvironment::system();
         // Whether the signed-in account has the integration "garmin" linked (read once).
         bool hasGarminIntegration = false;
+        SessionLinkingService *linking = nullptr;   // none: link operations answer false
+        ZavorizDatabase *database = nullptr;        // none: templates show no tags
     };
 
     explicit PlanningState(Services services, QObject *parent = nullptr);
@@ -59,6 +67,9 @@ public:
     bool hasGarminIntegration() const { return m_services.hasGarminIntegration; }
     PlanningSettings planningSettings() const override { return m_settings; }
     AbstractPlannedTrainingSessionRepository &plannedSessionRepository() const { return *m_services.plannedSessions; }
+    SessionLinkingService *linkingService() const { return m_services.linking; }
+    // The templates' tags for blocks and list items (kept until the tag tables change).
+    TemplateTagCache &templateTags() const { return *m_templateTags; }
     // The template with that id, if loaded.
     std::optional<TrainingSessionTemplate> templateById(const QString &id) const;
 
@@ -66,12 +77,24 @@ public:
     QFuture<bool> saveTemplate(const TrainingSessionTemplate &t) override;
     QFuture<bool> updateTemplate(const TrainingSessionTemplate &t) override;
     QFuture<bool> deleteTemplate(const QString &id);
+    // A typed tag name on a template: ignored (false) when blank or when the template already
+    // carries a tag of that name in any case; else a new kind with a default colour is attached
+    // and the template updated with its id. True once the template is stored.
+    QFuture<bool> addTemplateTag(const TrainingSessionTemplate &t, const QString &name);
 
     // Planned-session changes; true once stored.
     QFuture<bool> savePlannedSession(const PlannedTrainingSession &session);
     QFuture<bool> updatePlannedSession(const PlannedTrainingSession &session);
     // Deletes the session's Garmin schedule first (a failure is only logged), then the session.
     QFuture<bool> deletePlannedSession(const QString &id);
+
+    // Links and unlinks through the linking service; after a true answer the link status is read
+    // again and changed() is emitted. The service's answer; false without a service.
+    QFuture<bool> createManualLink(const QString &plannedSessionId, const QString &trainingSessionId,
+                                   std::optional<QString> notes = std::nullopt);
+    QFuture<bool> removeSessionLink(const QString &linkId);
+    // The link status of every planned session, by id; empty without a service. Emits changed().
+    QFuture<QHash<QString, SessionLinkStatus>> getSessionLinkStatus();
 
     QFuture<void> loadGarminWorkouts();
     QFuture<void> refreshGarminWorkouts();
@@ -99,12 +122,14 @@ private:
     QFuture<void> scheduleOnGarmin(const PlannedTrainingSession &session, const TrainingSessionTemplate &t);
     QFuture<void> exportFitFile(const PlannedTrainingSession &session, std::optional<TrainingSessionTemplate> t,
                                 const QString &what);
+    QFuture<bool> afterLinkChange(QFuture<bool> change, const QString &what);
     QFuture<void> loadSettingsStep();
     QFuture<void> loadTemplatesStep();
     QFuture<void> loadPlannedSessionsStep();
     void setLoading(bool loading);
 
     Services m_services;
+    TemplateTagCache *m_templateTags = nullptr;
     QList<TrainingSessionTemplate> m_templates;
     QList<PlannedTrainingSession> m_plannedSessions;
     std::vector<GarminWorkout> m_garminWorkouts;

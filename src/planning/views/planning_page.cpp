@@ -13,6 +13,7 @@
 #include "planning/calendar/views/planning_calendar_actions.h"
 #include "planning/calendar/views/week_calendar_view.h"
 #include "planning/calendar/views/week_day_column.h"
+#include "planning/dialogs/views/manual_session_linking_dialog.h"
 #include "planning/dialogs/views/template_assignment_dialog.h"
 #include "planning/settings/views/planning_settings_dialog.h"
 #include "planning/templates/views/complex_template_editor.h"
@@ -66,6 +67,10 @@ QString dayDialogTitle(const QDate &day)
 PlanningPage::PlanningPage(Services services, QWidget *parent) : QWidget(parent), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("PlanningPage"));
+    if (!m_services.planning.linking)
+        m_services.planning.linking = m_services.linking;
+    if (!m_services.planning.database)
+        m_services.planning.database = m_services.database;
     m_planning = new PlanningState(m_services.planning, this);
     m_hover = new PlanningPageHoverState(this);
     m_faces = new QStackedLayout(this);
@@ -141,6 +146,10 @@ void PlanningPage::buildPlanner()
         QTimer::singleShot(0, m_hover, &PlanningPageHoverState::clearHover);
     }
     m_sidebar = new TemplateSidebar(*m_planning, m_planner);
+    if (SettingsNotifier *settings = m_services.settings)
+        m_sidebar->setAppDirectory([settings = QPointer<SettingsNotifier>(settings)]() -> std::optional<QString> {
+            return settings ? settings->appDirectory() : std::nullopt;
+        });
     connect(m_sidebar, &TemplateSidebar::createRequested, this, [this] { openEditor(std::nullopt); });
     connect(m_sidebar, &TemplateSidebar::editRequested, this, [this](const TrainingSessionTemplate &t) { openEditor(t); });
     connect(m_sidebar, &TemplateSidebar::settingsRequested, this, &PlanningPage::openSettings);
@@ -163,6 +172,7 @@ void PlanningPage::connectCalendarView(QWidget *view)
                 [this](const QDateTime &when, const std::optional<TrainingSessionTemplate> &t) { openScheduling(when, t); });
         connect(month, &MonthCalendarView::dayOpened, this, &PlanningPage::openDay);
         connect(month, &MonthCalendarView::sessionMenuRequested, this, &PlanningPage::showSessionMenu);
+        connect(month, &MonthCalendarView::sessionLinkRequested, this, &PlanningPage::openLinking);
         connect(month, &MonthCalendarView::trainingSessionOpened, this, [this](const QString &id) {
             if (m_services.openTrainingSession)
                 m_services.openTrainingSession(id);
@@ -235,6 +245,7 @@ void PlanningPage::openDay(const QDate &day)
     auto *column = new WeekDayColumn(day, dayDialogTimeSlotInfo, m_calendar->getPlannedSessionsForDate(midnight),
                                      m_calendar->getTrainingSessionsForDate(midnight), m_planning->templates(),
                                      m_planning->plannedSessions(), grid);
+    column->setTemplateTags(&m_planning->templateTags());
     row->addWidget(column, 1, Qt::AlignTop);
     grid->setFixedHeight(int(dayDialogTimeSlotInfo.slotCount * dayDialogTimeSlotInfo.slotHeight));
     scroll->setWidget(grid);
@@ -253,10 +264,24 @@ void PlanningPage::openDay(const QDate &day)
     ZavorizDialog::show(content, this, std::move(options));
 }
 
+void PlanningPage::openLinking(const PlannedTrainingSession &session)
+{
+    ManualSessionLinkingDialog::Options options;
+    options.datePattern = datePattern();
+    QPointer<CalendarState> calendar = m_calendar;
+    // The calendar keeps its own link flags: a stored change reads them again.
+    options.onChanged = [calendar] {
+        if (calendar)
+            calendar->reloadCurrentView();
+    };
+    ManualSessionLinkingDialog::open(this, *m_planning, session, std::move(options));
+}
+
 void PlanningPage::showSessionMenu(const PlannedTrainingSession &session, const TrainingSessionTemplate &t,
                                    const QPoint &globalPosition)
 {
     const QList<ZavorizMenuItem> items{
+        ZavorizMenuItem{materialIcon("link"), QStringLiteral("Link Session"), [this, session] { openLinking(session); }},
         ZavorizMenuItem{materialIcon("schedule"), QStringLiteral("Edit Time"),
                         [this, session, t] { openScheduling(session.scheduledDate, t, session); }},
         ZavorizMenuItem{materialIcon("delete"), QStringLiteral("Delete"), [this, session, t] { confirmSessionDelete(session, t); }},

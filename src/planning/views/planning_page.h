@@ -57,6 +57,7 @@ public:
     void openScheduling(const QDateTime &when, const std::optional<TrainingSessionTemplate> &t,
                         const std::optional<PlannedTrainingSession> &existing = std::nullopt);
     void openDay(const QDate &day);
+    void openLinking(const PlannedTrainingSession &session);
     void showSessionMenu(const PlannedTrainingSession &session, const TrainingSessionTemplate &t, const QPoint &globalPosition);
     void confirmSessionDelete(const PlannedTrainingSession &session, const TrainingSessionTemplate &t);
     void showTemplateMenu(const TrainingSessionTemplate &t, const QPoint &globalPosition);

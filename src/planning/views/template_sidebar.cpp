@@ -2,12 +2,16 @@
 
 #include "app/theme/theme_colors.h"
 #include "common_components/material_icons.h"
+#include "common_components/views/flow_layout.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_clickable_path.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "planning/calendar/planning_calendar_style.h"
 #include "planning/calendar/planning_drag_payload.h"
 #include "planning/state/planning_state.h"
+#include "planning/templates/template_tag_cache.h"
 #include "planning/templates/views/complex_template_editor.h"
+#include "tags/views/tag_input_field.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -36,7 +40,8 @@ QLabel *sidebarText(const QString &text, QWidget *parent, int size, QFont::Weigh
 
 }  // namespace
 
-TemplateListItem::TemplateListItem(TrainingSessionTemplate t, QWidget *parent) : QFrame(parent), m_template(std::move(t))
+TemplateListItem::TemplateListItem(TrainingSessionTemplate t, PlanningState *planning, QWidget *parent)
+    : QFrame(parent), m_template(std::move(t)), m_planning(planning)
 {
     const ThemeColors &theme = currentTheme();
     setObjectName(QStringLiteral("templateItem"));
@@ -89,6 +94,52 @@ TemplateListItem::TemplateListItem(TrainingSessionTemplate t, QWidget *parent) :
         layout->addWidget(badge, 0, Qt::AlignLeft);
         m_labels << QStringLiteral("Garmin Connect");
     }
+    if (!m_planning)
+        return;
+    m_tagRow = new QWidget(this);
+    m_tagLayout = new FlowLayout(m_tagRow, 4, 4);
+    m_tagLayout->setContentsMargins(0, 2, 0, 0);
+    m_tagInput = new TagInputField(
+        [this](const QString &name) {
+            const TrainingSessionTemplate current = m_planning->templateById(m_template.id).value_or(m_template);
+            m_planning->addTemplateTag(current, name);   // the cache announces the new tag
+        },
+        80, m_tagRow);
+    layout->addWidget(m_tagRow);
+    connect(&m_planning->templateTags(), &TemplateTagCache::changed, this, &TemplateListItem::renderTags);
+    renderTags();
+}
+
+QStringList TemplateListItem::tagNames() const
+{
+    return m_tagNames;
+}
+
+void TemplateListItem::renderTags()
+{
+    while (m_tagLayout->count() > 0) {
+        QLayoutItem *item = m_tagLayout->takeAt(0);
+        if (item->widget() != m_tagInput)
+            delete item->widget();
+        delete item;
+    }
+    m_tagNames.clear();
+    // While the tags load, or when there are none, only the tag input shows.
+    const std::vector<TemplateTagWithAbstractTag> *tags =
+        m_template.tagIds.isEmpty() ? nullptr : m_planning->templateTags().tagsOf(m_template.id);
+    if (tags) {
+        for (const TemplateTagWithAbstractTag &tag : *tags) {
+            const QColor colour = calendarTagColor(tag.color());
+            QLabel *chip = sidebarText(tag.displayName(), m_tagRow, 10, QFont::Normal, colour);
+            chip->setObjectName(QStringLiteral("templateTagChip"));
+            chip->setStyleSheet(QStringLiteral("#templateTagChip { color: %1; background: %2; border: 1px solid %3; border-radius: 8px; padding: 1px 6px; }")
+                                    .arg(colour.name(QColor::HexArgb), withOpacity(colour, 0.1).name(QColor::HexArgb),
+                                         withOpacity(colour, 0.3).name(QColor::HexArgb)));
+            m_tagLayout->addWidget(chip);
+            m_tagNames << tag.displayName();
+        }
+    }
+    m_tagLayout->addWidget(m_tagInput);
 }
 
 QStringList TemplateListItem::labels() const
@@ -159,6 +210,9 @@ TemplateSidebar::TemplateSidebar(PlanningState &planning, QWidget *parent) : QWi
     };
     m_search = new ZavorizDenseTextField(search, this);
     layout->addWidget(m_search);
+    m_exportPathSlot = new QVBoxLayout;
+    m_exportPathSlot->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(m_exportPathSlot);
 
     m_showAll = new ZavorizCheckbox(m_planning.planningSettings().showAllTrainingSessions,
                                     [this](bool) { m_planning.toggleShowAllTrainingSessions(); },
@@ -180,6 +234,12 @@ TemplateSidebar::TemplateSidebar(PlanningState &planning, QWidget *parent) : QWi
     render();
 }
 
+void TemplateSidebar::setAppDirectory(std::function<std::optional<QString>()> appDirectory)
+{
+    m_appDirectory = std::move(appDirectory);
+    render();
+}
+
 void TemplateSidebar::setSearchText(const QString &text)
 {
     m_search->setText(text);
@@ -189,6 +249,19 @@ void TemplateSidebar::setSearchText(const QString &text)
 
 void TemplateSidebar::render()
 {
+    delete m_exportPath;
+    m_exportPath = nullptr;
+    if (m_planning.planningSettings().garminExportEnabled) {
+        const std::optional<QString> directory = m_appDirectory ? m_appDirectory() : std::nullopt;
+        if (directory && !directory->isEmpty())
+            m_exportPath = new ZavorizClickablePath(QStringLiteral("FIT Export Path"), PlanningSettings::getGarminExportPath(*directory),
+                                                    materialIcon("folder"), this);
+        else
+            m_exportPath = sidebarText(QStringLiteral("Loading app directory..."), this, 12, QFont::Normal,
+                                       withOpacity(currentTheme().onSurface, 0.7));
+        m_exportPath->setObjectName(QStringLiteral("fitExportPath"));
+        m_exportPathSlot->addWidget(m_exportPath);
+    }
     m_refresh->setEnabledFlag(!m_planning.isLoading());
     m_showAll->setState(m_planning.planningSettings().showAllTrainingSessions);
     while (QLayoutItem *item = m_listLayout->takeAt(0)) {
@@ -200,7 +273,7 @@ void TemplateSidebar::render()
     for (const TrainingSessionTemplate &t : m_planning.templates()) {
         if (!templateMatchesSearch(t, m_query))
             continue;
-        auto *item = new TemplateListItem(t, m_list);
+        auto *item = new TemplateListItem(t, &m_planning, m_list);
         connect(item, &TemplateListItem::editRequested, this, &TemplateSidebar::editRequested);
         connect(item, &TemplateListItem::menuRequested, this, &TemplateSidebar::templateMenuRequested);
         m_listLayout->addWidget(item);

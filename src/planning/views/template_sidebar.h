@@ -9,26 +9,32 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QVBoxLayout;
 
 namespace zavoriz {
 
+class FlowLayout;
 class KitButton;
 class KitTextField;
 class PlanningState;
+class TagInputField;
 class ZavorizCheckbox;
 
-// One template of the sidebar: sport, title, description, planned time and distance and the
-// Garmin badge. A press and move drags the template onto the calendar; a click opens it in
-// the editor; the menu button asks for its menu. UI thread.
+// One template of the sidebar: sport, title, description, planned time and distance, the
+// Garmin badge and its tags with a field that adds one. A press and move drags the template
+// onto the calendar; a click opens it in the editor; the menu button asks for its menu. With a
+// planning state the tags come from its cache and a typed tag is added through it. UI thread.
 class TemplateListItem final : public QFrame {
     Q_OBJECT
 public:
-    explicit TemplateListItem(TrainingSessionTemplate t, QWidget *parent = nullptr);
+    TemplateListItem(TrainingSessionTemplate t, PlanningState *planning, QWidget *parent = nullptr);
 
     const TrainingSessionTemplate &trainingTemplate() const { return m_template; }
     QStringList labels() const;   // the texts shown, in order (for tests)
+    QStringList tagNames() const;  // the tag chips shown
+    TagInputField *tagInput() const { return m_tagInput; }
 
 signals:
     void editRequested(const zavoriz::TrainingSessionTemplate &t);
@@ -40,8 +46,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void renderTags();
+
     TrainingSessionTemplate m_template;
+    PlanningState *m_planning = nullptr;
     QStringList m_labels;
+    QWidget *m_tagRow = nullptr;
+    FlowLayout *m_tagLayout = nullptr;
+    TagInputField *m_tagInput = nullptr;
+    QStringList m_tagNames;
     QPoint m_pressPosition;
     bool m_pressed = false;
     bool m_dragged = false;
@@ -59,6 +72,11 @@ public:
     void setSearchText(const QString &text);
     QList<TemplateListItem *> items() const { return m_items; }
     QString emptyTitle() const { return m_emptyTitle; }   // empty while the list has items
+    // The application directory the FIT export path lies in (read on each redraw; none while
+    // it is not known yet).
+    void setAppDirectory(std::function<std::optional<QString>()> appDirectory);
+    // The FIT export path block while the FIT export is on, else nullptr.
+    QWidget *exportPathWidget() const { return m_exportPath; }
 
 signals:
     void createRequested();
@@ -74,6 +92,9 @@ private:
     KitTextField *m_search = nullptr;
     KitButton *m_refresh = nullptr;
     ZavorizCheckbox *m_showAll = nullptr;
+    std::function<std::optional<QString>()> m_appDirectory;
+    QVBoxLayout *m_exportPathSlot = nullptr;
+    QWidget *m_exportPath = nullptr;
     QWidget *m_list = nullptr;
     QVBoxLayout *m_listLayout = nullptr;
     QList<TemplateListItem *> m_items;

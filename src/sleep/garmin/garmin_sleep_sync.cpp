@@ -29,14 +29,6 @@ Value garminSleepFileJson(const HttpResponse &response)
     return Value::parseJson(response.body).value_or(Value());
 }
 
-QUrl garminSleepFileUrl(const QString &apiBaseUrl, const QString &filename)
-{
-    // The name is one path segment, whatever it holds.
-    return QUrl(apiBaseUrl + QStringLiteral("/api/garmin/data/") +
-                    QString::fromLatin1(QUrl::toPercentEncoding(filename)),
-                QUrl::StrictMode);
-}
-
 std::vector<GarminSleep> runGarminSleepSync(const QList<GarminZavorizFileInfo> &sleepFiles,
                                             const QList<GarminZavorizFileInfo> &hrvFiles,
                                             const GarminSleepSyncServices &services)
@@ -49,13 +41,24 @@ std::vector<GarminSleep> runGarminSleepSync(const QList<GarminZavorizFileInfo> &
     static const QRegularExpression datePattern(QStringLiteral("(\\d{4}-\\d{2}-\\d{2})"));
     QHash<QString, QString> hrvByDate;
     for (const GarminZavorizFileInfo &hrv : hrvFiles) {
+        if (!isSafeGarminFileName(hrv.filename)) {
+            garminSleepSyncLog().warning(QStringLiteral("Skipping the Garmin HRV file %1: its name is not one path segment")
+                                             .arg(hrv.filename));
+            continue;
+        }
         const QRegularExpressionMatch match = datePattern.match(hrv.filename);
         if (match.hasMatch())
             hrvByDate.insert(match.captured(1), hrv.filename);
     }
 
     for (const GarminZavorizFileInfo &file : sleepFiles) {
-        const HttpResult result = services.http->get(garminSleepFileUrl(services.apiBaseUrl, file.filename), headers).result();
+        const QString url = garminDataFileUrl(services.apiBaseUrl, file.filename);
+        if (url.isEmpty()) {
+            garminSleepSyncLog().warning(QStringLiteral("Skipping the Garmin sleep file %1: its name is not one path segment")
+                                             .arg(file.filename));
+            continue;
+        }
+        const HttpResult result = services.http->get(QUrl(url), headers).result();
         if (!result.isOk()) {
             const ApiError error = parseApiError(result);
             garminSleepSyncLog().error(QStringLiteral("Failed to sync Garmin sleep data: ") +
@@ -73,7 +76,7 @@ std::vector<GarminSleep> runGarminSleepSync(const QList<GarminZavorizFileInfo> &
             if (hrv != hrvByDate.constEnd()) {
                 try {
                     const HttpResult hrvResult =
-                        services.http->get(garminSleepFileUrl(services.apiBaseUrl, *hrv), headers).result();
+                        services.http->get(QUrl(garminDataFileUrl(services.apiBaseUrl, *hrv)), headers).result();
                     if (!hrvResult.isOk())
                         throw RecordReadError(hrvResult.error().message);
                     const Value hrvFile = garminSleepFileJson(hrvResult.response());

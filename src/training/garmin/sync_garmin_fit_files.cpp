@@ -98,13 +98,6 @@ QFuture<void> importOne(std::shared_ptr<FitRun> run, int index)
 
 }  // namespace
 
-QString garminDataFileUrl(const QString &apiBaseUrl, const QString &filename)
-{
-    if (!isSafeGarminFileName(filename))
-        return {};
-    return apiBaseUrl + QStringLiteral("/api/garmin/data/") + QString::fromLatin1(QUrl::toPercentEncoding(filename));
-}
-
 QFuture<QList<GarminZavorizFileInfo>> syncGarminFitFiles(const QList<GarminZavorizFileInfo> &files,
                                                          GarminFitFileSync sync)
 {

@@ -32,10 +32,6 @@ struct GarminFitFileSync {
     std::chrono::milliseconds pause{100};   // before every download, so requests are spaced
 };
 
-// The backend address of one Garmin data file: <apiBaseUrl>/api/garmin/data/<name>, the name
-// percent-encoded as one path segment. Empty for a name isSafeGarminFileName refuses.
-QString garminDataFileUrl(const QString &apiBaseUrl, const QString &filename);
-
 // Imports the activity FIT files of the list, one after another on the UI thread: waits the
 // pause, downloads the file with the account's token, parses it on a worker thread, saves the
 // session and keeps a copy of the file under the session's date. Completes with the entries

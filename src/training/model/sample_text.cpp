@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace zavoriz {
 
@@ -195,6 +196,18 @@ template <typename C> std::optional<double> readSampleReal(View<C> text)
         return std::numeric_limits<double>::quiet_NaN();
     if (is(infinity, 8))
         return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    if constexpr (std::is_same_v<C, char>) {
+        // Bytes are read in place: a body starting with a digit or a point is a number exactly
+        // when from_chars takes all of it (it never reads a sign, "inf" or "nan" there).
+        if (!body.empty() && body.size() < 64 && ((body[0] >= '0' && body[0] <= '9') || body[0] == '.')) {
+            double value = 0;
+            const char *end = body.data() + body.size();
+            const auto [ptr, ec] = std::from_chars(body.data(), end, value, std::chars_format::general);
+            if (ec != std::errc() || ptr != end)
+                return std::nullopt;
+            return negative ? -value : value;
+        }
+    }
     char buffer[64];
     if (body.empty() || body.size() >= sizeof buffer)
         return std::nullopt;
@@ -269,8 +282,44 @@ template <typename C> bool splitItem(View<C> item, View<C> &time, View<C> &value
     return true;
 }
 
+// The form the columns are written in, "yyyy-MM-dd HH:mm:ss.zzzZ", read without the general
+// parser; consecutive samples share their day, whose count of days is kept from the last one.
+// Anything else (and an invalid field) gives nullopt, and the general parser decides.
+std::optional<qint64> canonicalMsecsOf(View<char> t)
+{
+    if (t.size() != 24 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':' || t[19] != '.' ||
+        t[23] != 'Z')
+        return std::nullopt;
+    thread_local char cachedDate[10] = {};
+    thread_local qint64 cachedDays = std::numeric_limits<qint64>::min();
+    if (cachedDays == std::numeric_limits<qint64>::min() || std::memcmp(cachedDate, t.data(), 10) != 0) {
+        const std::optional<qint64> parsed = parseSampleMsecs(std::string_view(t));
+        if (!parsed)
+            return std::nullopt;
+        // Midnight of the day in UTC, counted in whole days.
+        const qint64 ofDay = ((*parsed % 86400000) + 86400000) % 86400000;
+        cachedDays = (*parsed - ofDay) / 86400000;
+        std::memcpy(cachedDate, t.data(), 10);
+        return parsed;
+    }
+    auto two = [&t](size_t at) -> int {
+        const char a = t[at], b = t[at + 1];
+        if (a < '0' || a > '9' || b < '0' || b > '9')
+            return -1;
+        return (a - '0') * 10 + (b - '0');
+    };
+    const int hour = two(11), minute = two(14), second = two(17);
+    const int hundreds = two(20), last = t[22] >= '0' && t[22] <= '9' ? t[22] - '0' : -1;
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || hundreds < 0 || last < 0)
+        return std::nullopt;
+    const int millis = hundreds * 10 + last;
+    return cachedDays * 86400000 + ((hour * 60 + minute) * 60 + second) * 1000LL + millis;
+}
+
 std::optional<qint64> msecsOf(View<char> text)
 {
+    if (const std::optional<qint64> fast = canonicalMsecsOf(text))
+        return fast;
     return parseSampleMsecs(std::string_view(text));
 }
 

@@ -52,6 +52,19 @@ TEST(Catalogue, AllTablesGive274EntriesOf273Variables)
         EXPECT_FALSE(v.startsWith("health_"));
 }
 
+TEST(Catalogue, TheAppHasEveryTable)
+{
+    for (const CatalogueSlot &slot : catalogueTables())
+        EXPECT_NE(slot.table, nullptr) << slot.name;
+    const QStringList variables = querableDataFieldsWithDomainPrefix();
+    EXPECT_EQ(variables.size(), 274);
+    EXPECT_EQ(QSet<QString>(variables.begin(), variables.end()).size(), 273);
+    EXPECT_EQ(variables.count("polar.training.position_samples"), 2);
+    EXPECT_TRUE(variables.contains("polar.stress.very_high_level"));
+    EXPECT_TRUE(variables.contains("polar.sensing.spo2_hrv_deviation_from_baseline"));
+    EXPECT_TRUE(variables.contains("polar.activity.zone_samples"));
+}
+
 TEST(Catalogue, EveryCallGivesANewList)
 {
     std::vector<ZavorizQuerableMetric> first = querableDataFieldClasses();

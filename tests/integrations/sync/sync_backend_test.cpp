@@ -84,6 +84,55 @@ TEST_F(SyncAgainstBackend, AYearOfPolarIsFourteenChunksWithOneExerciseFetch)
     EXPECT_EQ(database.select(QStringLiteral("SELECT id FROM training_sessions")).result().size(), 1u);
 }
 
+// Twelve Oura sleep periods the proxy answers for every window.
+std::string twelveOuraPeriods()
+{
+    std::string data = "[";
+    for (int i = 0; i < 12; ++i) {
+        const QString day = QDate(2024, 2, 20).addDays(i).toString(Qt::ISODate);
+        const QString before = QDate(2024, 2, 19).addDays(i).toString(Qt::ISODate);
+        data += QStringLiteral(R"(%1{"id":"p%2","type":"long_sleep","day":"%3","bedtime_start":"%4T23:00:00+00:00",)"
+                               R"("bedtime_end":"%3T07:00:00+00:00","total_sleep_duration":25000,"time_in_bed":28800,)"
+                               R"("awake_time":600,"deep_sleep_duration":6000,"light_sleep_duration":14000,)"
+                               R"("rem_sleep_duration":5000,"efficiency":88,"latency":300,"period":0,)"
+                               R"("sleep_phase_5_min":"4421","movement_30_sec":"1122","average_breath":14,"average_heart_rate":52.5,)"
+                               R"("average_hrv":44,"lowest_heart_rate":47,"restless_periods":3,"low_battery_alert":false,)"
+                               R"("heart_rate":{"items":[50,47],"timestamp":"%4T23:00:00+00:00","interval":300},)"
+                               R"("hrv":{"items":[40,60],"timestamp":"%4T23:00:00+00:00","interval":300}})")
+                    .arg(i ? "," : "")
+                    .arg(i)
+                    .arg(day, before)
+                    .toStdString();
+    }
+    return data + "]";
+}
+
+TEST_F(SyncAgainstBackend, TwentyNineOuraDaysAreTwoWindowsOfFetchedAndSavedSleep)
+{
+    backend.setOuraSleep(twelveOuraPeriods(), "[]");
+    ProgressRecorder reports;
+    reports.attach(progress);
+    OuraSyncSteps oura = appOuraSyncSteps(services());
+    oura.continuousHr = steps.range("hr");
+    oura.activity = steps.range("activity");
+    oura.tags = steps.range("tags");
+    oura.sensing = steps.range("sensing");
+    oura.stress = steps.range("stress");
+    const SyncRun run = ouraBaseSync(oura, ProviderSyncContext{&progress, nullptr, services().idToken});
+    ASSERT_EQ(failureOf(run({at(2024, 2, 5), at(2024, 3, 5)})), "");
+
+    const auto fetches = backend.requestsTo("GET", "/api/oura/proxy/v2/usercollection/sleep");
+    ASSERT_EQ(fetches.size(), 2u);
+    EXPECT_EQ(fetches[0].query.find("end_date")->second, "2024-03-05");
+    EXPECT_EQ(fetches[1].query.find("end_date")->second, fetches[0].query.find("start_date")->second);
+    EXPECT_EQ(database.select(QStringLiteral("SELECT id FROM oura_sleeps")).result().size(), 12u);
+    EXPECT_EQ(reports.containing(QStringLiteral("Saved ")).mid(0, 4),
+              (QStringList{"oura sleep inProgress 1 Saved 1 sleep records", "oura sleep inProgress 6 Saved 6 sleep records",
+                           "oura sleep inProgress 11 Saved 11 sleep records",
+                           "oura sleep inProgress 12 Saved 12 sleep records"}));
+    EXPECT_EQ(reports.reports.last(), QStringLiteral("oura sleep completed 24 Completed syncing 24 sleep records"));
+}
+
 TEST_F(SyncAgainstBackend, GarminDeletesJustTheImportedFitFilesAndKeepsTheirCopies)
 {
     backend.addGarminFile("u-1-file.fit", garminActivity(fitwrite::kStartMs));
@@ -218,6 +267,75 @@ TEST_F(SyncAgainstBackend, TheToolPrintsProgressNoticesAndTheOutcome)
     EXPECT_EQ(signedOut.exitCode(), 1);
     const QString signedOutLast = QString::fromUtf8(R"({"integration":"oura","error":"No Bearer token found. Please sign in."})");
     EXPECT_TRUE(QString::fromUtf8(signedOut.readAllStandardOutput()).trimmed().endsWith(signedOutLast));
+}
+
+// The HealthKit export as the app reads it: a night in bed and a run of one source, three days ago.
+QByteArray appleHealthExport(const QDate &day)
+{
+    const qint64 bed = QDateTime(day.addDays(-1), QTime(23, 0)).toMSecsSinceEpoch();
+    const qint64 up = QDateTime(day, QTime(7, 0)).toMSecsSinceEpoch();
+    const qint64 run = QDateTime(day, QTime(18, 0)).toMSecsSinceEpoch();
+    return QStringLiteral(
+               R"([{"uuid":"s1","type":"SLEEP_IN_BED","value":480,"unit":"MINUTE","dateFrom":%1,"dateTo":%2,)"
+               R"("sourceId":"com.apple.health.watch","sourceName":"Apple Watch","recordingMethod":2},)"
+               R"({"uuid":"w1","type":"WORKOUT","value":{"activityType":"RUNNING"},"unit":"NO_UNIT","dateFrom":%3,)"
+               R"("dateTo":%4,"sourceId":"com.apple.health.watch","sourceName":"Apple Watch","recordingMethod":1,)"
+               R"("workoutSummary":{"workoutType":"RUNNING","totalEnergyBurned":350.5,"totalDistance":5000}}])")
+        .arg(bed)
+        .arg(up)
+        .arg(run)
+        .arg(run + 1800 * 1000)
+        .toUtf8();
+}
+
+TEST_F(SyncAgainstBackend, TheToolImportsAnAppleHealthExportIntoTheAppsDatabase)
+{
+    const QDate day = QDate::currentDate().addDays(-3);
+    const QString exportFile = dir.filePath(QStringLiteral("export.json"));
+    QFile file(exportFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(appleHealthExport(day));
+    file.close();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), dir.filePath(QStringLiteral("home/Documents")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("home/.config")));
+    environment.insert(QStringLiteral("ZAVORIZ_HEALTHKIT_EXPORT"), exportFile);
+    const auto runTool = [&environment](QProcess &tool, const QString &from) {
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral(ZAVORIZ_TOOL_PATH), {QStringLiteral("sync"), QStringLiteral("apple_health"),
+                                                        QStringLiteral("--from"), from});
+        return tool.waitForFinished(60000);
+    };
+    QProcess tool;
+    ASSERT_TRUE(runTool(tool, day.addDays(-7).toString(Qt::ISODate)));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral(R"("message":"Syncing 17 data types...")"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral(R"("message":"Synced all 17 data types successfully")")));
+    EXPECT_EQ(lines[2], QStringLiteral(R"({"integration":"apple_health","result":"ok"})"));
+
+    ZavorizDatabase appDatabase{dir.filePath(QStringLiteral("home/Documents/zavoriz"))};
+    const SqlRows sleeps = appDatabase.select(QStringLiteral("SELECT id, time_in_bed FROM apple_health_sleeps")).result();
+    ASSERT_EQ(sleeps.size(), 1u);
+    EXPECT_EQ(sleeps[0].value(QStringLiteral("id")).toQString(),
+              QStringLiteral("com_apple_health_watch_") + day.addDays(-1).toString(Qt::ISODate));
+    EXPECT_EQ(appDatabase.select(QStringLiteral("SELECT id FROM apple_health_workouts")).result().size(), 1u);
+
+    // A broken export fails the run by name and stores nothing more.
+    QFile broken(exportFile);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("[{\"uuid\": ");
+    broken.close();
+    QProcess again;
+    ASSERT_TRUE(runTool(again, day.addDays(-7).toString(Qt::ISODate)));
+    EXPECT_EQ(again.exitCode(), 1);
+    const QString last = QString::fromUtf8(again.readAllStandardOutput()).trimmed().split('\n').last();
+    EXPECT_TRUE(last.startsWith(QStringLiteral(R"({"integration":"apple_health","error":)"))) << last.toStdString();
+    EXPECT_TRUE(last.contains(QStringLiteral("export.json"))) << last.toStdString();
+    EXPECT_EQ(appDatabase.select(QStringLiteral("SELECT id FROM apple_health_sleeps")).result().size(), 1u);
 }
 
 }  // namespace

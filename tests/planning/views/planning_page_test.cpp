@@ -9,11 +9,16 @@
 #include "planning/calendar/views/multi_level_calendar_widget.h"
 #include "planning/calendar/views/week_calendar_view.h"
 #include "planning/calendar/views/week_day_column.h"
+#include "planning/dialogs/views/manual_session_linking_dialog.h"
 #include "planning/dialogs/views/template_assignment_dialog.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_context_menu.h"
 #include "planning/session_links/database_session_link_repository.h"
 #include "planning/session_links/session_linking_service.h"
 #include "planning/sessions/file_planned_training_session_repository.h"
 #include "planning/templates/file_training_session_template_repository.h"
+#include "planning/templates/template_tag_cache.h"
+#include "app/theme/views/application_theme.h"
 #include "planning/views/template_sidebar.h"
 #include "planning_view_support.h"
 #include "settings/storage_fixture.h"
@@ -23,7 +28,10 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -178,6 +186,154 @@ TEST_F(PlanningPageTest, AssignmentWithoutTemplateWaitsForAPickAndKeepsTheDay)
     EXPECT_EQ(sessions.getPlannedSessions().result().last().scheduledDate, QDateTime(QDate(2026, 3, 4), QTime(6, 45)));
     EXPECT_EQ(TemplateAssignmentDialog::description(QDateTime(QDate(2026, 3, 4), QTime(6, 45)), QStringLiteral("dd.MM.yyyy")),
               QStringLiteral("Schedule a training session for 04.03.2026"));
+}
+
+TEST_F(PlanningPageTest, TypedTagsShowOnTheSidebarAndTheBlocksOnceAndWithoutDuplicates)
+{
+    std::unique_ptr<PlanningPage> page = makePage();
+    PlanningState &planning = page->planningState();
+    const TrainingSessionTemplate tempo = *planning.templateById(QStringLiteral("tempo"));
+    ASSERT_TRUE(awaitFuture(planning.addTemplateTag(tempo, QStringLiteral("Threshold"))));
+    // The template now carries the new kind; the same name in another case adds nothing.
+    const TrainingSessionTemplate tagged = *planning.templateById(QStringLiteral("tempo"));
+    ASSERT_EQ(tagged.tagIds.size(), 1);
+    EXPECT_FALSE(awaitFuture(planning.addTemplateTag(tagged, QStringLiteral("threshold"))));
+    EXPECT_FALSE(awaitFuture(planning.addTemplateTag(tagged, QStringLiteral("   "))));
+    ASSERT_TRUE(awaitFuture(planning.addTemplateTag(tagged, QStringLiteral("Hills"))));
+    EXPECT_EQ(planning.templateById(QStringLiteral("tempo"))->tagIds.size(), 2);
+
+    // The cache is emptied by the tag tables' change and read again on the next redraw.
+    TemplateSidebar *sidebar = page->sidebar();
+    QStringList names;
+    for (int i = 0; i < 50 && names.size() < 2; ++i) {
+        planning.templateTags().tagsOf(QStringLiteral("tempo"));
+        QSignalSpy(&planning.templateTags(), &TemplateTagCache::changed).wait(100);
+        for (TemplateListItem *item : page->sidebar()->items())
+            if (item->trainingTemplate().id == QLatin1String("tempo"))
+                names = item->tagNames();
+    }
+    EXPECT_EQ(names, (QStringList{"Threshold", "Hills"}));
+    const std::vector<TemplateTagWithAbstractTag> *tags = planning.templateTags().tagsOf(QStringLiteral("tempo"));
+    ASSERT_TRUE(tags);
+    EXPECT_EQ(tags->size(), 2u);
+    EXPECT_TRUE(sidebar);
+
+    page.reset();
+    for (const bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        std::unique_ptr<PlanningPage> shown = makePage();
+        TemplateTagCache &cache = shown->planningState().templateTags();
+        for (int i = 0; i < 50 && !cache.tagsOf(QStringLiteral("tempo")); ++i)
+            QSignalSpy(&cache, &TemplateTagCache::changed).wait(100);
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        testing::saveScreenshot(*shown, QStringLiteral("planning_page_month_tags_%1").arg(dark ? "dark" : "light"));
+        shown->calendar()->switchView(int(CalendarViewMode::Week));
+        QSignalSpy(shown->calendar(), &MultiLevelCalendarWidget::viewShown).wait(2000);
+        awaitFuture(shown->calendarState()->reloadCurrentView());
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        if (WeekCalendarView *week = shown->calendar()->weekView())
+            week->scrollArea()->verticalScrollBar()->setValue(int(6 * week->timeSlotInfo().slotHeight));
+        QApplication::processEvents();
+        testing::saveScreenshot(*shown, QStringLiteral("planning_page_week_%1").arg(dark ? "dark" : "light"));
+    }
+    applyApplicationTheme(true);
+}
+
+// The open dialog's button with that label, or nullptr.
+QAbstractButton *dialogButton(QWidget *context, const QString &label)
+{
+    ZavorizDialog *dialog = ZavorizDialog::topmost(context);
+    if (!dialog)
+        return nullptr;
+    for (QAbstractButton *b : dialog->actionButtons())
+        if (b->text() == label)
+            return b;
+    for (KitButton *b : dialog->findChildren<KitButton *>())
+        if (b->text() == label)
+            return b;
+    return nullptr;
+}
+
+TEST_F(PlanningPageTest, TheSessionMenuLinksRetimesAndDeletesAfterConfirmation)
+{
+    std::unique_ptr<PlanningPage> page = makePage();
+    const PlannedTrainingSession session = page->planningState().plannedSessions().first();
+    const TrainingSessionTemplate tempo = *page->planningState().templateById(QStringLiteral("tempo"));
+    page->showSessionMenu(session, tempo, page->mapToGlobal(QPoint(400, 300)));
+    QApplication::processEvents();
+    QMenu *menu = openContextMenu(page.get());
+    ASSERT_TRUE(menu);
+    QStringList entries;
+    for (QAction *action : menu->actions())
+        if (!action->text().isEmpty())
+            entries << action->text();
+    EXPECT_EQ(entries, (QStringList{"Link Session", "Edit Time", "Delete"}));
+    menu->actions().first()->trigger();   // "Link Session"
+    menu->close();
+    QApplication::processEvents();
+    ZavorizDialog *linking = ZavorizDialog::topmost(page.get());
+    ASSERT_TRUE(linking);
+    EXPECT_TRUE(qobject_cast<ManualSessionLinkingDialog *>(linking->content()) ||
+                linking->content()->findChild<ManualSessionLinkingDialog *>());
+    linking->dismiss();
+    QApplication::processEvents();
+
+    page->confirmSessionDelete(session, tempo);
+    QApplication::processEvents();
+    testing::saveScreenshot(*page, QStringLiteral("planning_delete_dialog_dark"));
+    QAbstractButton *cancel = dialogButton(page.get(), QStringLiteral("Cancel"));
+    ASSERT_TRUE(cancel);
+    cancel->click();
+    QApplication::processEvents();
+    EXPECT_EQ(sessions.getPlannedSessions().result().size(), 1);
+
+    page->confirmSessionDelete(session, tempo);
+    QApplication::processEvents();
+    QAbstractButton *remove = dialogButton(page.get(), QStringLiteral("Delete"));
+    ASSERT_TRUE(remove);
+    remove->click();
+    for (int i = 0; i < 50 && !sessions.getPlannedSessions().result().isEmpty(); ++i)
+        QSignalSpy(&page->planningState(), &PlanningState::changed).wait(100);
+    EXPECT_TRUE(sessions.getPlannedSessions().result().isEmpty());
+    QApplication::processEvents();
+    EXPECT_TRUE(page->calendarState()->getPlannedSessionsForDate(session.scheduledDate.date().startOfDay()).isEmpty());
+}
+
+TEST_F(PlanningPageTest, DeletingATemplateKeepsItsPlannedSessions)
+{
+    std::unique_ptr<PlanningPage> page = makePage();
+    page->confirmTemplateDelete(*page->planningState().templateById(QStringLiteral("tempo")));
+    QApplication::processEvents();
+    ZavorizDialog *dialog = ZavorizDialog::topmost(page.get());
+    ASSERT_TRUE(dialog);
+    QAbstractButton *remove = dialogButton(page.get(), QStringLiteral("Delete"));
+    ASSERT_TRUE(remove);
+    remove->click();
+    for (int i = 0; i < 50 && page->planningState().templateById(QStringLiteral("tempo")); ++i)
+        QSignalSpy(&page->planningState(), &PlanningState::changed).wait(100);
+    EXPECT_FALSE(page->planningState().templateById(QStringLiteral("tempo")));
+    EXPECT_EQ(templates.getTemplates().result().size(), 3);
+    EXPECT_EQ(sessions.getPlannedSessions().result().size(), 1);
+}
+
+TEST_F(PlanningPageTest, TheDayDialogShowsTheDayAsOneColumn)
+{
+    for (const bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        std::unique_ptr<PlanningPage> page = makePage();
+        const QDate day = page->planningState().plannedSessions().first().scheduledDate.date();
+        page->openDay(day);
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        ZavorizDialog *dialog = ZavorizDialog::topmost(page.get());
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(dialog->content()->findChild<WeekDayColumn *>());
+        EXPECT_EQ(dialog->content()->findChild<WeekDayColumn *>()->timeSlotInfo().slotHeight, 40);
+        testing::saveScreenshot(*page, QStringLiteral("planning_day_dialog_%1").arg(dark ? "dark" : "light"));
+    }
+    applyApplicationTheme(true);
 }
 
 TEST_F(PlanningPageTest, Screenshots)

@@ -98,6 +98,12 @@ TEST(Crc16, ByteTableAgreesWithNibbleTable)
     EXPECT_EQ(fit::crc16(bytes), fit::crc16Nibbles(bytes));
     EXPECT_EQ(fit::crc16(bytes, 0x1234), fit::crc16Nibbles(bytes, 0x1234));
     EXPECT_EQ(fit::crc16({}, 0xBEEF), 0xBEEF);
+    // Every length and start around the eight-byte steps.
+    for (size_t start = 0; start < 9; ++start)
+        for (size_t length = 0; length < 40; ++length) {
+            const std::span<const uint8_t> part(bytes.data() + start, length);
+            EXPECT_EQ(fit::crc16(part, 0xA5A5), fit::crc16Nibbles(part, 0xA5A5)) << start << " " << length;
+        }
 }
 
 TEST(Crc16, ChecksumOfItsOwnBytesIsZero)

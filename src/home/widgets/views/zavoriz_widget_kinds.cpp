@@ -26,9 +26,16 @@
 #include "home/home_page_controller.h"
 #include "home/widgets/graph_widget_controller.h"
 #include "home/widgets/views/onboarding_widget.h"
+#include "data/database.h"
+#include "sleep/components/views/sleep_card.h"
+#include "training/components/map/multi_session_map_with_query_controller.h"
+#include "training/components/map/views/multi_session_map_edit_view.h"
+#include "training/components/map/views/multi_session_map_with_query.h"
 #include "training/components/views/training_session_card.h"
+#include "training/details_view/views/training_session_details_view.h"
 #include "utils/logging/zavoriz_logger.h"
 
+#include <QLabel>
 #include <QWidget>
 
 #include <utility>
@@ -227,6 +234,47 @@ ZavorizWidgetKind recentTrainingWidgetKind()
     return kind;
 }
 
+ZavorizWidgetKind recentSleepWidgetKind()
+{
+    ZavorizWidgetKind kind;
+    kind.createView = [](const ZavorizWidget &, AbstractZavorizWidgetController *, bool) -> QWidget * {
+        if (auto *database = ServiceRegistry::instance().find<ZavorizDatabase>())
+            return new SleepCardWithFuture(*database);
+        auto *failed = new QLabel(QStringLiteral("Failed to load sleep data"));
+        failed->setAlignment(Qt::AlignCenter);
+        return failed;
+    };
+    return kind;
+}
+
+ZavorizWidgetKind sessionMapWidgetKind()
+{
+    ZavorizWidgetKind kind;
+    kind.createController = [](const ZavorizWidget &widget,
+                               ServiceRegistry &registry) -> std::shared_ptr<AbstractZavorizWidgetController> {
+        ZavorizDatabase *database = registry.find<ZavorizDatabase>();
+        if (!database)
+            return nullptr;
+        return std::make_shared<MultiSessionMapWithQueryController>(widget, *database);
+    };
+    kind.ownsController = ownedBy<MultiSessionMapWithQueryController>();
+    kind.createView = [](const ZavorizWidget &widget, AbstractZavorizWidgetController *, bool) -> QWidget * {
+        // "Show training session" opens the session's details view by its id.
+        return new MultiSessionMapWithQuery(
+            widget.id,
+            [](const Value &session) {
+                const QString id = session["id"].toQString();
+                if (!id.isEmpty())
+                    openTrainingSessionDetailsById(id);
+            },
+            widget.sessionMapOptions);
+    };
+    kind.createEditor = [](const ZavorizWidget &widget, const QString &) -> QWidget * {
+        return new MultiSessionMapEditView(widget, ServiceRegistry::instance());
+    };
+    return kind;
+}
+
 // One row per kind that a feature provides.
 const std::vector<std::pair<ZavorizWidgetType, ZavorizWidgetKind>> &zavorizWidgetKinds()
 {
@@ -239,10 +287,12 @@ const std::vector<std::pair<ZavorizWidgetType, ZavorizWidgetKind>> &zavorizWidge
         {ZavorizWidgetType::SleepList, dataTableWidgetKind()},
         {ZavorizWidgetType::DragTarget, dragTargetWidgetKind()},
         {ZavorizWidgetType::RecentTraining, recentTrainingWidgetKind()},
+        {ZavorizWidgetType::RecentSleep, recentSleepWidgetKind()},
         {ZavorizWidgetType::QueryValue, valueWidgetKind()},
         {ZavorizWidgetType::ProgressBar, progressBarWidgetKind()},
         {ZavorizWidgetType::CircularProgressBar, progressBarWidgetKind()},
         {ZavorizWidgetType::ClockGraph, clockGraphWidgetKind()},
+        {ZavorizWidgetType::SessionMap, sessionMapWidgetKind()},
     };
     return kinds;
 }

@@ -8,7 +8,9 @@
 #include "planning/calendar/planning_calendar_style.h"
 #include "planning/calendar/planning_drag_payload.h"
 #include "planning/calendar/planning_hover_state.h"
+#include "planning/calendar/views/template_tag_chips.h"
 #include "planning/calendar/views/training_session_calendar_widget.h"
+#include "planning/templates/template_tag_cache.h"
 #include "planning/state/planning_state.h"
 
 #include <QDragEnterEvent>
@@ -39,6 +41,7 @@ MonthCalendarView::MonthCalendarView(PlanningState &planning, CalendarState &cal
     setMinimumSize(560, 420);
     connect(&calendar, &CalendarState::changed, this, qOverload<>(&QWidget::update));
     connect(&planning, &PlanningState::changed, this, qOverload<>(&QWidget::update));
+    connect(&planning.templateTags(), &TemplateTagCache::changed, this, qOverload<>(&QWidget::update));
 }
 
 QDate MonthCalendarView::firstShownDay() const
@@ -114,10 +117,12 @@ QList<MonthCalendarView::CellBlock> MonthCalendarView::blocksOf(const QDate &day
     const double left = cell->left() + 4;
     const double width = cell->width() - 8;
     for (qsizetype i = 0; i < std::min<qsizetype>(2, planned.size()); ++i) {
-        if (y + kMonthPlannedBlock > bottom + 10)
+        // A template with tags shows them in a line under its title.
+        const double height = kMonthPlannedBlock + (plannedTags(planned[i]) ? tagChipLineHeight(font(), monthBlockChipStyle) + 2 : 0);
+        if (y + height > bottom + 10)
             break;
-        blocks.append(CellBlock{QRectF(left, y, width, kMonthPlannedBlock), planned[i], std::nullopt});
-        y += kMonthPlannedBlock + 2;
+        blocks.append(CellBlock{QRectF(left, y, width, height), planned[i], std::nullopt});
+        y += height + 2;
     }
     for (qsizetype i = 0; i < std::min<qsizetype>(2, recorded.size()); ++i) {
         if (y + kMonthRecordedBlock > bottom + 10)
@@ -126,6 +131,15 @@ QList<MonthCalendarView::CellBlock> MonthCalendarView::blocksOf(const QDate &day
         y += kMonthRecordedBlock + 2;
     }
     return blocks;
+}
+
+const std::vector<TemplateTagWithAbstractTag> *MonthCalendarView::plannedTags(const CalendarPlannedSessionItem &item) const
+{
+    const TrainingSessionTemplate t = templateOrPlaceholder(m_planning.templates(), item.templateId);
+    if (t.tagIds.isEmpty())
+        return nullptr;
+    const std::vector<TemplateTagWithAbstractTag> *tags = m_planning.templateTags().tagsOf(t.id);
+    return tags && !tags->empty() ? tags : nullptr;
 }
 
 int MonthCalendarView::hiddenCount(const QDate &day) const
@@ -229,16 +243,26 @@ void MonthCalendarView::paintEvent(QPaintEvent *)
             if (b.planned) {
                 const TrainingSessionTemplate t = templateOrPlaceholder(m_planning.templates(), b.planned->templateId);
                 const bool hovered = m_hoveredBlockId == b.planned->id;
-                paintRoundedBox(p, b.rect, 3, hovered ? withOpacity(theme.primary, 0.1) : withOpacity(theme.surface, 0.9),
+                QRectF box = b.rect;
+                if (hovered) {   // lifted a little under the pointer
+                    const QPointF c = box.center();
+                    box = QRectF(c.x() - box.width() * 0.515, c.y() - box.height() * 0.515, box.width() * 1.03, box.height() * 1.03);
+                }
+                paintRoundedBox(p, box, 3, hovered ? withOpacity(theme.primary, 0.1) : withOpacity(theme.surface, 0.9),
                                 linkStatusColor(b.planned->isLinked), 2);
+                const QRectF titleLine(box.left(), box.top(), box.width(), std::min(box.height(), kMonthPlannedBlock));
                 p.setPen(Qt::NoPen);
                 p.setBrush(workoutTypeColor(t.workoutType));
-                p.drawEllipse(QRectF(b.rect.left() + 5, b.rect.center().y() - 2.5, 5, 5));
+                p.drawEllipse(QRectF(titleLine.left() + 5, titleLine.center().y() - 2.5, 5, 5));
                 p.setFont(blockFont);
                 p.setPen(theme.onSurface);
-                const QRectF text(b.rect.left() + 13, b.rect.top(), b.rect.width() - 17, b.rect.height());
+                const QRectF text(titleLine.left() + 13, titleLine.top(), titleLine.width() - 17, titleLine.height());
                 p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                            QFontMetricsF(blockFont).elidedText(t.title, Qt::ElideRight, text.width()));
+                if (const std::vector<TemplateTagWithAbstractTag> *tags = plannedTags(*b.planned)) {
+                    const QRectF area(box.left() + 4, titleLine.bottom() - 2, box.width() - 8, box.bottom() - titleLine.bottom());
+                    paintTemplateTagChips(p, area, *tags, 3, font(), monthBlockChipStyle);
+                }
             } else {
                 SessionBlockContent content;
                 content.type = b.recorded->type;

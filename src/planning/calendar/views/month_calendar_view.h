@@ -3,6 +3,7 @@
 #include "planning/calendar/calendar_items.h"
 #include "planning/sessions/planned_training_session.h"
 #include "planning/templates/training_session_template.h"
+#include "tags/template_tag_entity.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 namespace zavoriz {
 
@@ -73,6 +75,8 @@ private:
     bool inShownMonth(const QDate &day) const;
     QList<CellBlock> blocksOf(const QDate &day) const;
     int hiddenCount(const QDate &day) const;
+    // The tags a planned block shows (none while they load or when its template has none).
+    const std::vector<TemplateTagWithAbstractTag> *plannedTags(const CalendarPlannedSessionItem &item) const;
     const CellBlock *blockAt(const QList<CellBlock> &blocks, const QPointF &point) const;
     void setHoveredDay(std::optional<QDate> day);
     void showDayMenu(const QDate &day, const QPoint &globalPosition);

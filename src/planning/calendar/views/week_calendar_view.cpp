@@ -153,6 +153,7 @@ void WeekCalendarView::rebuild()
         auto *column = new WeekDayColumn(day, m_info, m_calendar.getPlannedSessionsForDate(midnight),
                                          m_calendar.getTrainingSessionsForDate(midnight), m_planning.templates(),
                                          m_planning.plannedSessions(), content);
+        column->setTemplateTags(&m_planning.templateTags());
         row->addWidget(column, 1, Qt::AlignTop);
         m_columns.append(column);
         connect(column, &WeekDayColumn::templateDropped, this,

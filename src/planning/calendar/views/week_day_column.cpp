@@ -4,7 +4,9 @@
 #include "common_components/material_icons.h"
 #include "common_components/views/kit_paint.h"
 #include "planning/calendar/planning_drag_payload.h"
+#include "planning/calendar/views/template_tag_chips.h"
 #include "planning/calendar/views/training_session_calendar_widget.h"
+#include "planning/templates/template_tag_cache.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -27,6 +29,16 @@ WeekDayColumn::WeekDayColumn(const QDate &date, const TimeSlotInfo &info, QList<
     setMouseTracking(true);
     setMinimumHeight(int(m_info.slotCount * m_info.slotHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void WeekDayColumn::setTemplateTags(TemplateTagCache *tags)
+{
+    if (m_tags)
+        disconnect(m_tags, nullptr, this, nullptr);
+    m_tags = tags;
+    if (m_tags)
+        connect(m_tags, &TemplateTagCache::changed, this, qOverload<>(&QWidget::update));
+    update();
 }
 
 QSize WeekDayColumn::sizeHint() const
@@ -169,7 +181,13 @@ void WeekDayColumn::paintPlanned(QPainter &p, const Block &b, bool hovered) cons
     p.setPen(theme.onSurface);
     const QRectF titleRect(x, content.top(), content.right() - x, lineHeight);
     p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(t.title, Qt::ElideRight, titleRect.width()));
-    if (m_info.slotHeight >= 60 && content.height() > lineHeight * 2) {
+    const std::vector<TemplateTagWithAbstractTag> *tags =
+        m_info.slotHeight >= 60 && !t.tagIds.isEmpty() && m_tags ? m_tags->tagsOf(t.id) : nullptr;
+    if (tags && !tags->empty()) {
+        // The first two tags, under the title.
+        const QRectF area(content.left(), content.top() + lineHeight + 2, content.width(), content.bottom() - content.top() - lineHeight - 2);
+        paintTemplateTagChips(p, area, *tags, 2, this->font(), weekBlockChipStyle);
+    } else if (m_info.slotHeight >= 60 && content.height() > lineHeight * 2) {
         QFont small = font;
         small.setPixelSize(10);
         small.setWeight(QFont::Normal);

@@ -9,12 +9,15 @@
 #include <QDateTime>
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
 #include <optional>
 
 namespace zavoriz {
+
+class TemplateTagCache;
 
 // One day as a column of time slots (the week view's seven columns and the day dialog's one).
 // Each slot draws every session that starts in it side by side, accepts a dropped template or
@@ -37,6 +40,9 @@ public:
     std::optional<QRectF> blockRect(const QString &sessionId) const;
     std::optional<int> hoveredSlot() const { return m_hoveredSlot; }
     std::optional<int> dragSlot() const { return m_dragSlot; }
+
+    // Where the blocks of templates with tags read their chips (none: no chips).
+    void setTemplateTags(TemplateTagCache *tags);
 
     QSize sizeHint() const override;
 
@@ -79,6 +85,7 @@ private:
     QList<CalendarTrainingSessionItem> m_recorded;
     QList<TrainingSessionTemplate> m_templates;
     QList<PlannedTrainingSession> m_sessions;
+    QPointer<TemplateTagCache> m_tags;
     QList<Block> m_blocks;
     std::optional<int> m_hoveredSlot;
     std::optional<int> m_dragSlot;

@@ -1,0 +1,157 @@
+#include "training/components/views/training_session_simple_search_widget.h"
+
+#include "app/theme/theme_colors.h"
+#include "common_components/material_icons.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_icon_svg.h"
+#include "common_components/views/zavoriz_snackbar.h"
+#include "common_components/views/zavoriz_text_field.h"
+#include "training/components/training_session_search_controller.h"
+#include "utils/when_done.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+namespace zavoriz {
+
+TrainingSessionSimpleSearchWidget::TrainingSessionSimpleSearchWidget(ZavorizDatabase &database,
+                                                                     std::optional<TrainingSession> initialSession,
+                                                                     SessionSelected onSessionSelected, QWidget *parent)
+    : QWidget(parent), m_controller(new TrainingSessionSearchController(database, this)),
+      m_onSessionSelected(std::move(onSessionSelected))
+{
+    setObjectName(QStringLiteral("trainingSessionSimpleSearch"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    ZavorizTextFieldOptions options;
+    options.label = QStringLiteral("Training Session");
+    options.hint = QStringLiteral("Search for training sessions...");
+    if (initialSession)
+        options.text = TrainingSessionSearchController::sessionDisplayText(*initialSession);
+    options.onChanged = [this](const QString &text) {
+        m_controller->performSearch(text);
+        render();
+    };
+    options.onSubmitted = [this](const QString &text) { m_controller->performSearch(text); };
+    m_field = new ZavorizDenseTextField(std::move(options), this);
+    m_field->lineEdit()->installEventFilter(this);
+    row->addWidget(m_field, 1);
+    m_clear = new ZavorizIconButton(materialIcon("close"), [this] { clearSelection(); }, 16, this);
+    m_clear->setTooltipText(QStringLiteral("Clear selection"));
+    row->addWidget(m_clear);
+    layout->addLayout(row);
+
+    m_panel = new QFrame(this);
+    m_panel->setObjectName(QStringLiteral("sessionSearchResults"));
+    m_panelLayout = new QVBoxLayout(m_panel);
+    m_panelLayout->setContentsMargins(1, 1, 1, 1);
+    m_busy = new QWidget(m_panel);
+    auto *busyLayout = new QVBoxLayout(m_busy);
+    auto *bike = new ZavorizIconSvgAnimated(ZavorizSvgVariant::Bike, std::nullopt, m_busy);
+    bike->setFixedSize(32, 32);
+    busyLayout->addWidget(bike, 0, Qt::AlignHCenter);
+    auto *searching = new QLabel(QStringLiteral("Searching..."), m_busy);
+    searching->setAlignment(Qt::AlignCenter);
+    busyLayout->addWidget(searching);
+    m_panelLayout->addWidget(m_busy);
+    m_empty = new QLabel(QStringLiteral("No training sessions found"), m_panel);
+    static_cast<QLabel *>(m_empty)->setAlignment(Qt::AlignCenter);
+    m_empty->setStyleSheet(QStringLiteral("color: #9E9E9E; padding: 12px;"));
+    m_panelLayout->addWidget(m_empty);
+    m_list = new QListWidget(m_panel);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setMouseTracking(true);
+    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { selectResult(m_list->row(item)); });
+    m_panelLayout->addWidget(m_list);
+    layout->addWidget(m_panel);
+    layout->addStretch();
+
+    connect(m_controller, &TrainingSessionSearchController::changed, this, &TrainingSessionSimpleSearchWidget::render);
+    connect(m_controller, &TrainingSessionSearchController::searchFailed, this,
+            [this](const QString &message) { showZavorizSnackbar(this, message, QString(), SnackbarType::Error); });
+    render();
+}
+
+QString TrainingSessionSimpleSearchWidget::text() const
+{
+    return m_field->text();
+}
+
+bool TrainingSessionSimpleSearchWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_field->lineEdit() && event->type() == QEvent::FocusOut)
+        m_controller->focusLost();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TrainingSessionSimpleSearchWidget::render()
+{
+    const ThemeColors &theme = currentTheme();
+    m_clear->setVisible(!m_field->text().isEmpty());
+    m_panel->setVisible(m_controller->isPanelShown());
+    m_panel->setStyleSheet(QStringLiteral("#sessionSearchResults { background: %1; border: 1px solid #E0E0E0; border-radius: 8px; }")
+                               .arg(theme.surface.name()));
+    const bool searching = m_controller->isSearching();
+    const auto &results = m_controller->results();
+    m_busy->setVisible(searching);
+    m_empty->setVisible(!searching && results.empty());
+    m_list->setVisible(!searching && !results.empty());
+    m_list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; color: %1; } QListWidget::item:hover { background: %2; }")
+                              .arg(theme.onSurface.name(QColor::HexArgb), withOpacity(theme.primary, 0.1).name(QColor::HexArgb)));
+    m_list->clear();
+    int height = 0;
+    for (const TrainingSessionSearchResult &hit : results) {
+        const QString subtitle = TrainingSessionSearchController::resultSubtitle(hit);
+        const QString title = TrainingSessionSearchController::resultDisplayText(hit);
+        auto *item = new QListWidgetItem(subtitle.isEmpty() ? title : title + QLatin1Char('\n') + subtitle, m_list);
+        item->setData(Qt::UserRole, hit.id);
+        item->setSizeHint(QSize(0, subtitle.isEmpty() ? 32 : 44));
+        height += item->sizeHint().height();
+    }
+    m_list->setFixedHeight(qMin(height + 2, 196));
+    // The box is as tall as what it shows, up to 200.
+    const int shown = searching ? 80 : results.empty() ? 44 : m_list->height() + 2;
+    m_panel->setFixedHeight(qMin(shown, 200));
+}
+
+void TrainingSessionSimpleSearchWidget::selectResult(int index)
+{
+    const auto &results = m_controller->results();
+    if (index < 0 || size_t(index) >= results.size())
+        return;
+    whenDone(m_controller->sessionOf(results[size_t(index)]), this, [this](const std::optional<TrainingSession> &session) {
+        if (!session)
+            return;   // the row has gone: nothing changes
+        {
+            const QSignalBlocker quiet(m_field->lineEdit());
+            m_field->setText(TrainingSessionSearchController::sessionDisplayText(*session));
+        }
+        m_controller->closeAfterPick();
+        if (m_onSessionSelected)
+            m_onSessionSelected(session);
+        m_field->lineEdit()->clearFocus();
+        render();
+    });
+}
+
+void TrainingSessionSimpleSearchWidget::clearSelection()
+{
+    {
+        const QSignalBlocker quiet(m_field->lineEdit());
+        m_field->setText(QString());
+    }
+    m_controller->clear();
+    if (m_onSessionSelected)
+        m_onSessionSelected(std::nullopt);
+    render();
+}
+
+}  // namespace zavoriz

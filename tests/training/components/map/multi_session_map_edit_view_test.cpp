@@ -1,0 +1,153 @@
+// The session map widget's editor on a real dashboard file and a real database: exclusive
+// colouring options that never reload, filters and time ranges that do, and fields it does not
+// edit kept through every save.
+#include "training/components/map/views/multi_session_map_edit_view.h"
+
+#include "app/theme/views/application_theme.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/widget_editor/widget_editor_harness.h"
+#include "data/database.h"
+#include "home/widgets/views/zavoriz_widget_kinds.h"
+#include "support/test_support.h"
+#include "training/components/map/multi_session_map_with_query_controller.h"
+#include "training/components/map/views/multi_session_map_with_query.h"
+#include "training/data/save_training_session.h"
+
+#include "map_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace zavoriz {
+namespace {
+
+using testing::EditorHarness;
+using testing::spinEvents;
+using testing_maps::mapStart;
+
+ZavorizWidget editedMapRecord()
+{
+    ZavorizWidget widget;
+    widget.type = ZavorizWidgetType::SessionMap;
+    widget.id = QStringLiteral("map-edit-1");
+    widget.name = QStringLiteral("Routes");
+    widget.maxItems = 25;
+    widget.timeRange = ZavorizWidgetTimeRange{mapStart().addDays(-2), mapStart().addDays(10),
+                                              ZavorizWidgetTimeRangeQuickSelection::Custom};
+    SessionMapOptions options;
+    options.useDBScan = false;   // clustering off: no control here may turn it on
+    options.dbscanMinPoints = 5;
+    widget.sessionMapOptions = options;
+    return widget;
+}
+
+class MultiSessionMapEditor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saveTrainingSession(db, testing_maps::loopSession()).waitForFinished();
+        controller = &dashboard.addController(std::make_shared<MultiSessionMapWithQueryController>(record, db), record.id);
+        controller->updateWidget(record);
+        waitForLoad();
+    }
+    void waitForLoad()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded().isFinished() && !controller->isLoading(), 20000);
+    }
+
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    ZavorizWidget record = editedMapRecord();
+    EditorHarness dashboard{{editedMapRecord()}};
+    MultiSessionMapWithQueryController *controller = nullptr;
+};
+
+TEST_F(MultiSessionMapEditor, ColouringOptionsAreExclusiveAndOnlyRedraw)
+{
+    MultiSessionMapEditView editor(record, dashboard.registry);
+    editor.resize(600, 700);
+    editor.show();
+    spinEvents();
+    QSignalSpy loads(controller, &MultiSessionMapWithQueryController::isLoadingChanged);
+
+    editor.typeColoursBox()->click();
+    EXPECT_TRUE(editor.mapOptions().useSessionTypeColors);
+    EXPECT_FALSE(editor.mapOptions().useTagsColors);
+    editor.tagColoursBox()->click();
+    EXPECT_TRUE(editor.mapOptions().useTagsColors);
+    EXPECT_FALSE(editor.mapOptions().useSessionTypeColors);
+    EXPECT_TRUE(editor.tagColoursBox()->state());
+    EXPECT_FALSE(editor.typeColoursBox()->state());
+    EXPECT_TRUE(controller->mapOptions().useTagsColors);
+    EXPECT_EQ(loads.count(), 0);   // colouring redraws only
+
+    std::optional<ZavorizWidget> stored = dashboard.stored(record.id);
+    ASSERT_TRUE(stored && stored->sessionMapOptions);
+    EXPECT_TRUE(stored->sessionMapOptions->useTagsColors);
+    EXPECT_FALSE(stored->sessionMapOptions->useSessionTypeColors);
+    EXPECT_FALSE(stored->sessionMapOptions->useDBScan);
+    EXPECT_EQ(stored->sessionMapOptions->dbscanMinPoints, 5);
+    EXPECT_EQ(stored->maxItems, std::optional<qint64>(25));
+
+    editor.tagColoursBox()->click();   // unchecking leaves both clear
+    stored = dashboard.stored(record.id);
+    EXPECT_FALSE(stored->sessionMapOptions->useTagsColors);
+    EXPECT_FALSE(stored->sessionMapOptions->useSessionTypeColors);
+    EXPECT_FALSE(stored->sessionMapOptions->useDBScan);
+
+    editor.setUseSessionTypeColors(true);
+    for (const bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        MultiSessionMapEditView shown(*dashboard.stored(record.id), dashboard.registry);
+        shown.resize(600, 640);
+        shown.show();
+        spinEvents();
+        testing::saveScreenshot(shown, QStringLiteral("multi_session_map_editor_%1").arg(dark ? "dark" : "light"));
+    }
+}
+
+TEST_F(MultiSessionMapEditor, FiltersAndRangesReloadAndAddUpWithEarlierSaves)
+{
+    MultiSessionMapEditView editor(record, dashboard.registry);
+    editor.setUseSessionTypeColors(true);
+    const ZavorizFilters filters{ZavorizFilter(QStringLiteral("type"), QuerableItemFilterComparison::Equal, {Value(QStringLiteral("cycling"))}, QStringLiteral("f1"))};
+    editor.setFilters(filters);
+    EXPECT_TRUE(controller->isLoading());
+    waitForLoad();
+    EXPECT_TRUE(controller->sessions().empty());
+    const ZavorizWidgetTimeRange later{mapStart().addYears(1), mapStart().addYears(1).addDays(3),
+                                       ZavorizWidgetTimeRangeQuickSelection::Custom};
+    editor.setTimeRange(later);
+    EXPECT_TRUE(controller->isLoading());
+    waitForLoad();
+    EXPECT_EQ(controller->dateRange().start, later.start);
+
+    const std::optional<ZavorizWidget> stored = dashboard.stored(record.id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(filtersToList(stored->filters).toJsonText(), filtersToList(filters).toJsonText());
+    EXPECT_EQ(stored->timeRange, later);
+    ASSERT_TRUE(stored->sessionMapOptions);
+    EXPECT_TRUE(stored->sessionMapOptions->useSessionTypeColors);   // the earlier save stays
+    EXPECT_EQ(stored->maxItems, std::optional<qint64>(25));
+    EXPECT_EQ(stored->name, QStringLiteral("Routes"));
+}
+
+TEST_F(MultiSessionMapEditor, TheKindTableBuildsTheControllerViewAndEditor)
+{
+    ServiceRegistry registry;
+    registry.registerNow<ZavorizDatabase>(std::shared_ptr<ZavorizDatabase>(&db, [](ZavorizDatabase *) {}));
+    const ZavorizWidgetKind *kind = zavorizWidgetKind(ZavorizWidgetType::SessionMap);
+    ASSERT_TRUE(kind);
+    std::shared_ptr<AbstractZavorizWidgetController> made = kind->createController(record, registry);
+    EXPECT_NE(dynamic_cast<MultiSessionMapWithQueryController *>(made.get()), nullptr);
+    EXPECT_TRUE(kind->ownsController(*made));
+    std::unique_ptr<QWidget> editorView(kind->createEditor(record, QStringLiteral("Main")));
+    EXPECT_NE(dynamic_cast<MultiSessionMapEditView *>(editorView.get()), nullptr);
+    registry.clear();
+}
+
+}  // namespace
+}  // namespace zavoriz
