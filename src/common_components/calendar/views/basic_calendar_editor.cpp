@@ -10,6 +10,8 @@
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_text_field.h"
+#include "common_components/widget_editor/views/widget_editor_form.h"
+#include "common_components/widget_editor/views/widget_header_editor.h"
 #include "core/querable_data_fields.h"
 
 #include <QFrame>
@@ -39,6 +41,8 @@ BasicCalendarEditor::BasicCalendarEditor(const ZavorizWidget &widget, BasicCalen
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
+    column->addWidget(new WidgetHeaderEditor(&m_controller, widget, ServiceRegistry::instance()));
+    column->addWidget(filtersSection(widget.filters, [this](const ZavorizFilters &filters) { saveFilters(filters); }));
 
     m_completed = new ZavorizCheckbox(true, [this](bool on) {
         CalendarConfiguration configuration = m_controller.configuration();

@@ -3,7 +3,10 @@
 #include "common_components/calendar/progress_calendar_with_query_controller.h"
 #include "common_components/views/ios_settings.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
+#include "app/service_registry.h"
 #include "common_components/views/zavoriz_text_field.h"
+#include "common_components/widget_editor/views/widget_editor_form.h"
+#include "common_components/widget_editor/views/widget_header_editor.h"
 #include "core/querable_data_fields.h"
 #include "core/zavoriz_widget_time_range_dates.h"
 
@@ -37,6 +40,8 @@ EditProgressCalendar::EditProgressCalendar(const ZavorizWidget &widget, Progress
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
+    column->addWidget(new WidgetHeaderEditor(&m_controller, widget, ServiceRegistry::instance()));
+    column->addWidget(filtersSection(widget.filters, [this](const ZavorizFilters &filters) { saveFilters(filters); }));
 
     ZavorizDropdownButton::Options metric;
     metric.items = catalogueVariables();
