@@ -355,7 +355,17 @@ void ZavorizDialog::build()
         else
             layout->addWidget(new DragHandle(panel));
         layout->addSpacing(16);
-        if (hasTitle) {
+        if (hasTitle && m_options.closeButton) {
+            auto *head = new QHBoxLayout;
+            head->addWidget(makeLabel(m_options.title, textFont(TextStyle::MediumTitle, 16, 600), &ThemeColors::onSurface), 1);
+            auto *close = new ZavorizIconButton(materialIcon("close"), [this] { dismiss(); }, 18, panel);
+            close->setObjectName(QStringLiteral("sheetCloseButton"));
+            close->setBorderless(true);
+            close->setTooltipText(QStringLiteral("Close"));
+            head->addWidget(close);
+            layout->addLayout(head);
+            layout->addSpacing(12);
+        } else if (hasTitle) {
             layout->addWidget(makeLabel(m_options.title, textFont(TextStyle::MediumTitle, 16, 600), &ThemeColors::onSurface));
             layout->addSpacing(12);
         }

@@ -348,6 +348,7 @@ void DataGraphWithControlButtons::openFilterSheet()
     options.title = QStringLiteral("Graph-specific Filters");
     options.useBottomSheet = true;
     options.draggableSheet = ZavorizSheetHeights{};
+    options.closeButton = true;
     ZavorizDialog::show(body, this, options);
 }
 
