@@ -121,7 +121,7 @@ void BM_JointQueryAllTime(benchmark::State &state)
 }  // namespace
 
 BENCHMARK(BM_JointQueryAllTime)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_UpdateDataFourGraphsAllTime)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_UpdateDataFourGraphsAllTime)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 int main(int argc, char **argv)
 {
