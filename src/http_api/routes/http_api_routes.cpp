@@ -193,10 +193,10 @@ ApiResponse handleMetrics(const QString &integration)
             appendVariables(variables, querableOuraActivityMetrics());
         } else if (name == QLatin1String("polar")) {
             appendVariables(variables, querablePolarSleepColumns());
-            appendVariables(variables, polarQuerableTrainingColumns());
-            appendVariables(variables, polarQuerableActivityColumns());
-            appendVariables(variables, polarQuerableSensingColumns());
             appendVariables(variables, polarQuerableStressColumns());
+            appendVariables(variables, polarQuerableTrainingColumns());
+            appendVariables(variables, polarQuerableSensingColumns());
+            appendVariables(variables, polarQuerableActivityColumns());
         } else if (name == QLatin1String("garmin")) {
             appendVariables(variables, querableGarminSleepColumns());
             appendVariables(variables, querableGarminTrainingColumns());

@@ -8,6 +8,7 @@
 #include "app/theme/views/application_theme.h"
 #include "authentication/auth_notifier.h"
 #include "authentication/user_endpoints.h"
+#include "authentication/views/login_view.h"
 #include "common_components/toast_service.h"
 #include "common_components/views/ios_settings.h"
 #include "common_components/views/zavoriz_dialog.h"
@@ -15,6 +16,7 @@
 #include "platform/cloud_account_client.h"
 #include "settings/mobile/account_settings_mobile.h"
 #include "settings/mobile/general_settings_mobile.h"
+#include "settings/mobile/ios_settings_scroll_view.h"
 #include "settings/mobile/ios_user_account_header_from_provider.h"
 #include "settings/settings_page_controller.h"
 #include "settings/views/settings_page.h"
@@ -30,6 +32,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -167,12 +171,17 @@ TEST_F(MobileSettings, ANarrowWindowShowsTheListSignedOutAndAWideOneTheDesktopPa
     EXPECT_TRUE(mobile->fontNote().startsWith(QStringLiteral("The font used in this app: ")));
     EXPECT_FALSE(mobile->accountHeader()->isSignedIn());
 
-    // Signed out: the header's row signs in, and no account page can be opened.
-    mobile->accountHeader()->header()->row()->click();
-    EXPECT_EQ(signIns, 1);
+    // Signed out: no account page can be opened, and the header's row pushes the sign-in form.
     mobile->openAccount();
     EXPECT_EQ(stack->depth(), 0);
     shoot(QStringLiteral("settings_mobile_list"));
+    mobile->accountHeader()->header()->row()->click();
+    QApplication::processEvents();
+    ASSERT_EQ(stack->depth(), 1);
+    EXPECT_EQ(stack->topTitle(), QStringLiteral("Sign In"));
+    EXPECT_NE(stack->topPage()->findChild<LoginView *>(), nullptr);
+    EXPECT_EQ(signIns, 0);   // the desktop page's sign-in is not used
+    stack->pop();
 
     stack->resize(1000, 900);
     refreshKitControls(stack.get());
@@ -349,6 +358,28 @@ TEST_F(AccountPage, WithoutConnectedIntegrationsThereIsNoServicesSection)
     openInStack(account);
     EXPECT_TRUE(account->connectedServices().isEmpty());
     EXPECT_NE(account->deleteAccountRow(), nullptr);
+}
+
+TEST(IosSettingsScroll, TheScrollBarShowsOnlyAroundScrolling)
+{
+    QList<QWidget *> rows;
+    for (int i = 0; i < 40; ++i) {
+        auto *row = new QLabel(QStringLiteral("Row %1").arg(i));
+        row->setMinimumHeight(44);
+        rows << row;
+    }
+    IosSettingsScrollView view(rows);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(400, 300);
+    view.show();
+    QApplication::processEvents();
+    EXPECT_EQ(view.scrollBarOpacity(), 0.0);
+    view.verticalScrollBar()->setValue(200);
+    EXPECT_TRUE(eventually([&] { return view.scrollBarOpacity() == 1.0; }));
+    // It stays while scrolling goes on, then fades once scrolling has stopped.
+    view.verticalScrollBar()->setValue(300);
+    EXPECT_EQ(view.scrollBarOpacity(), 1.0);
+    EXPECT_TRUE(eventually([&] { return view.scrollBarOpacity() == 0.0; }));
 }
 
 } // namespace

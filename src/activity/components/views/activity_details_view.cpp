@@ -7,6 +7,7 @@
 #include "app/theme/views/application_theme.h"
 #include "common_components/date_format_helper.h"
 #include "common_components/material_icons.h"
+#include "common_components/views/details_page_parts.h"
 #include "common_components/views/flow_layout.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
@@ -19,41 +20,6 @@
 #include <QVBoxLayout>
 
 namespace zavoriz {
-
-namespace {
-
-QLabel *activityLabel(const QString &text, TextStyle style, QWidget *parent, int weight = 0, double spacing = 0)
-{
-    auto *label = new QLabel(text, parent);
-    QFont font = textFont(style, 0, weight);
-    if (spacing > 0)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
-    label->setFont(font);
-    return label;
-}
-
-void dimActivityLabel(QLabel *label, double opacity)
-{
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, withOpacity(currentTheme().onSurface, opacity));
-    label->setPalette(p);
-}
-
-QWidget *activityDivider(QWidget *parent, int space)
-{
-    auto *holder = new QWidget(parent);
-    auto *l = new QVBoxLayout(holder);
-    l->setContentsMargins(0, space, 0, space);
-    auto *line = new QWidget(holder);
-    line->setFixedHeight(1);
-    line->setAttribute(Qt::WA_StyledBackground);
-    const QColor c = currentTheme().dark ? withOpacity(Qt::white, 0.1) : withOpacity(Qt::black, 0.08);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(c.name(QColor::HexArgb)));
-    l->addWidget(line);
-    return holder;
-}
-
-}  // namespace
 
 ActivityDetailsView::ActivityDetailsView(const DailyActivity &activity, AbstractSettingsRepository *settings,
                                          QWidget *parent)
@@ -80,11 +46,11 @@ ActivityDetailsView::ActivityDetailsView(const DailyActivity &activity, Abstract
     column->setSpacing(0);
 
     // The heading: the day and the source.
-    m_date = activityLabel(QString(), TextStyle::SmallTitle, m_content, 300);
+    m_date = detailsLabel(QString(), TextStyle::SmallTitle, m_content, 300);
     column->addWidget(m_date);
     column->addSpacing(4);
-    m_integration = activityLabel(activityIntegrationTitle(a.integration), TextStyle::MediumBody, m_content);
-    dimActivityLabel(m_integration, 0.7);
+    m_integration = detailsLabel(activityIntegrationTitle(a.integration), TextStyle::MediumBody, m_content);
+    dimDetailsLabel(m_integration, 0.7);
     column->addWidget(m_integration);
     column->addSpacing(32);
 
@@ -103,29 +69,29 @@ ActivityDetailsView::ActivityDetailsView(const DailyActivity &activity, Abstract
         auto *col = new QVBoxLayout(item);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(6);
-        QLabel *name = activityLabel(label.toUpper(), TextStyle::SmallLabel, item, 0, 0.5);
-        dimActivityLabel(name, 0.7);
+        QLabel *name = detailsLabel(label.toUpper(), TextStyle::SmallLabel, item, 0, 0.5);
+        dimDetailsLabel(name, 0.7);
         col->addWidget(name);
-        col->addWidget(activityLabel(value, TextStyle::LargeTitle, item, 300));
+        col->addWidget(detailsLabel(value, TextStyle::LargeTitle, item, 300));
         figures->layout()->addWidget(item);
         m_figures << label.toUpper() + QStringLiteral(": ") + value;
     }
     column->addWidget(figures);
 
     const auto section = [&](const QString &title) {
-        column->addWidget(activityDivider(m_content, 32));
-        column->addWidget(activityLabel(title, TextStyle::SmallTitle, m_content, 0, 0.5));
+        column->addWidget(detailsSectionDivider(m_content, 32));
+        column->addWidget(detailsLabel(title, TextStyle::SmallTitle, m_content, 0, 0.5));
         column->addSpacing(16);
         m_sections << title;
     };
     const auto row = [&](const QString &label, const QString &value) {
         auto *line = new QHBoxLayout;
         line->setContentsMargins(0, 6, 0, 6);
-        QLabel *name = activityLabel(label, TextStyle::MediumLabel, m_content);
-        dimActivityLabel(name, 0.7);
+        QLabel *name = detailsLabel(label, TextStyle::MediumLabel, m_content);
+        dimDetailsLabel(name, 0.7);
         line->addWidget(name);
         line->addStretch(1);
-        line->addWidget(activityLabel(value, TextStyle::LargeLabel, m_content));
+        line->addWidget(detailsLabel(value, TextStyle::LargeLabel, m_content));
         column->addLayout(line);
         m_rows << label + QStringLiteral(": ") + value;
     };
@@ -151,9 +117,9 @@ ActivityDetailsView::ActivityDetailsView(const DailyActivity &activity, Abstract
     row(QStringLiteral("Inactivity Alerts"), QString::number(a.inactivityAlerts));
 
     if (m_controller->hasActivityClasses()) {
-        column->addWidget(activityDivider(m_content, 32));
+        column->addWidget(detailsSectionDivider(m_content, 32));
         auto *heading = new QHBoxLayout;
-        heading->addWidget(activityLabel(QStringLiteral("ACTIVITY CLASSES"), TextStyle::SmallTitle, m_content, 0, 0.5));
+        heading->addWidget(detailsLabel(QStringLiteral("ACTIVITY CLASSES"), TextStyle::SmallTitle, m_content, 0, 0.5));
         heading->addStretch(1);
         m_fullScreen = new ZavorizIconButton(materialIcon("fullscreen"), [this] { openFullScreen(); }, 16, m_content);
         m_fullScreen->setTooltipText(QStringLiteral("Full Screen"));
@@ -215,7 +181,7 @@ void ActivityDetailsView::openFullScreen()
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 12, 16, 16);
     auto *header = new QHBoxLayout;
-    header->addWidget(activityLabel(QStringLiteral("Activity Classes"), TextStyle::MediumTitle, body));
+    header->addWidget(detailsLabel(QStringLiteral("Activity Classes"), TextStyle::MediumTitle, body));
     header->addStretch(1);
     auto *close = new ZavorizIconButton(
         materialIcon("close"),
@@ -227,7 +193,7 @@ void ActivityDetailsView::openFullScreen()
     close->setObjectName(QStringLiteral("activityClassesClose"));
     header->addWidget(close);
     column->addLayout(header);
-    column->addWidget(activityDivider(body, 8));
+    column->addWidget(detailsSectionDivider(body, 8));
     column->addWidget(new ActivityClassGraph(m_controller->activity(), body), 1);
     body->setMinimumSize(int(window->width() * 0.8) - 48, int(window->height() * 0.8) - 48);
     ZavorizDialogOptions options;

@@ -6,6 +6,7 @@
 #include "app/theme/theme_colors.h"
 #include "app/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
+#include "common_components/views/details_page_parts.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_icon.h"
 #include "common_components/views/zavoriz_progress_indicator.h"
@@ -22,13 +23,6 @@ namespace zavoriz {
 
 namespace {
 
-QLabel *queryLabel(const QString &text, TextStyle style, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(textFont(style));
-    return label;
-}
-
 // A list entry of one record: title, subtitle and a chevron; a click runs onChosen.
 class ActivityChoiceCard final : public QFrame {
 public:
@@ -44,8 +38,8 @@ public:
         row->setContentsMargins(16, 10, 12, 10);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(queryLabel(title, TextStyle::MediumTitle, this));
-        QLabel *sub = queryLabel(subtitle, TextStyle::SmallBody, this);
+        texts->addWidget(detailsLabel(title, TextStyle::MediumTitle, this));
+        QLabel *sub = detailsLabel(subtitle, TextStyle::SmallBody, this);
         sub->setStyleSheet(QStringLiteral("color: %1;").arg(theme.kitMutedForeground.name()));
         texts->addWidget(sub);
         row->addLayout(texts, 1);
@@ -127,22 +121,10 @@ void ActivityDetailsWithQuery::showFound(const std::vector<DailyActivity> &activ
     if (activities.size() == 1) {
         show(new ActivityDetailsView(activities.front(), m_settings, this));
     } else if (activities.empty()) {
-        auto *box = new QWidget(this);
-        auto *col = new QVBoxLayout(box);
-        col->addStretch(1);
-        // The icon font has no "search off" glyph: the search glyph, dimmed, stands in.
-        col->addWidget(new ZavorizIcon(materialIcon("search"), 48, withOpacity(theme.onSurface, 0.6), box), 0,
-                       Qt::AlignHCenter);
-        col->addSpacing(16);
         const QString title = QStringLiteral("No activity data found");
         const QString message = noActivityDataText(m_date, m_integration.value_or(QString()));
-        col->addWidget(queryLabel(title, TextStyle::MediumTitle, box), 0, Qt::AlignHCenter);
-        col->addSpacing(8);
-        QLabel *text = queryLabel(message, TextStyle::MediumBody, box);
-        text->setAlignment(Qt::AlignCenter);
-        text->setWordWrap(true);
-        col->addWidget(text);
-        col->addStretch(1);
+        // The icon font has no "search off" glyph: the search glyph, dimmed, stands in.
+        QWidget *box = detailsStateBox(materialIcon("search"), withOpacity(theme.onSurface, 0.6), title, message, this);
         m_stateTexts = {title, message};
         show(box);
     } else {
@@ -150,7 +132,7 @@ void ActivityDetailsWithQuery::showFound(const std::vector<DailyActivity> &activ
         auto *col = new QVBoxLayout(box);
         col->setContentsMargins(16, 16, 16, 16);
         const QString heading = QStringLiteral("Multiple activity data sources found for this date");
-        col->addWidget(queryLabel(heading, TextStyle::MediumTitle, box));
+        col->addWidget(detailsLabel(heading, TextStyle::MediumTitle, box));
         col->addSpacing(12);
         m_stateTexts = {heading};
         auto *scroll = new QScrollArea(box);
@@ -190,22 +172,9 @@ void ActivityDetailsWithQuery::choose(int index)
 void ActivityDetailsWithQuery::showError(const QString &message)
 {
     m_waiting = false;
-    auto *box = new QWidget(this);
-    auto *col = new QVBoxLayout(box);
-    col->addStretch(1);
-    col->addWidget(new ZavorizIcon(materialIcon("error_outline"), 48, currentTheme().error, box), 0, Qt::AlignHCenter);
-    col->addSpacing(16);
     const QString title = QStringLiteral("Error loading activity data");
-    col->addWidget(queryLabel(title, TextStyle::MediumTitle, box), 0, Qt::AlignHCenter);
-    col->addSpacing(8);
-    QLabel *text = queryLabel(message, TextStyle::MediumBody, box);
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    col->addWidget(text);
-    col->addSpacing(16);
-    m_retry = new ZavorizButton(QStringLiteral("Retry"), [this] { retry(); }, box);
-    col->addWidget(m_retry, 0, Qt::AlignHCenter);
-    col->addStretch(1);
+    QWidget *box = detailsStateBox(materialIcon("error_outline"), currentTheme().error, title, message, this,
+                                   [this] { retry(); }, &m_retry);
     m_stateTexts = {title, message};
     show(box);
     emit settled();
