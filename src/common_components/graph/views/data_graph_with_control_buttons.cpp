@@ -347,7 +347,7 @@ void DataGraphWithControlButtons::openFilterSheet()
     ZavorizDialogOptions options;
     options.title = QStringLiteral("Graph-specific Filters");
     options.useBottomSheet = true;
-    options.maxHeight = int(window()->height() * 0.7);
+    options.draggableSheet = ZavorizSheetHeights{};
     ZavorizDialog::show(body, this, options);
 }
 

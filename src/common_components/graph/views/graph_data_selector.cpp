@@ -246,13 +246,12 @@ void GraphDataSelector::showEditBottomSheet()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->setWidget(body);
-    scroll->setMinimumHeight(int(window()->height() * 0.5));
     scroll->viewport()->setAutoFillBackground(false);
     body->setAutoFillBackground(false);
     ZavorizDialogOptions options;
     options.title = QStringLiteral("Edit Metric");
     options.useBottomSheet = true;
-    options.maxHeight = int(window()->height() * 0.7);
+    options.draggableSheet = ZavorizSheetHeights{};
     QPointer<GraphDataSelector> self(this);
     whenDone(ZavorizDialog::show(scroll, this, options), this, [this](const ZavorizDialog::Result &) { m_sheetCopy.reset(); });
 }
@@ -865,7 +864,7 @@ void GraphDataSelector::showFilterEditorBottomSheet()
     ZavorizDialogOptions options;
     options.title = QStringLiteral("Metric specific Filters");
     options.useBottomSheet = true;
-    options.maxHeight = int(window()->height() * 0.7);
+    options.draggableSheet = ZavorizSheetHeights{};
     ZavorizDialog::show(body, this, options);
 }
 
