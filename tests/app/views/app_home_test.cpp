@@ -9,6 +9,7 @@
 #include "app/views/zavoriz_app.h"
 #include "app/views/zavoriz_window.h"
 #include "common_components/sidebar/views/sidebar.h"
+#include "core/queryable_metrics_provider.h"
 #include "home/views/home_page.h"
 #include "navigation/main_navigation_controller.h"
 #include "navigation/views/base_navigation.h"
@@ -93,6 +94,10 @@ TEST(ApplicationHome, OfflineShowsHomeWithTheSidebarAndOnlyTheUpdateCheckFails)
         EXPECT_TRUE(navigation->sidebar()->isVisible());
         EXPECT_FALSE(navigation->isCompactLayout());
         EXPECT_NE(qobject_cast<HomePage *>(navigation->currentPage()), nullptr);
+        // The root view starts probing the metric catalogue without waiting for it.
+        QueryableMetricsProvider &catalogue = registry.get<QueryableMetricsProvider>();
+        EXPECT_TRUE(catalogue.isLoading() || catalogue.isInitialized());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return catalogue.isInitialized(); }, 20000));
 
         const QString logFile = LogManager::logFilePath();
         ASSERT_FALSE(logFile.isEmpty());
