@@ -168,7 +168,8 @@ TEST_F(KitTest, ADraggableSheetOpensAtItsHeightAndDragsWithinItsLimits)
     options.title = "Sheet";
     options.useBottomSheet = true;
     options.draggableSheet = ZavorizSheetHeights{};
-    ZavorizDialog::show(new QLabel("body"), w.get(), options);
+    options.closeButton = true;
+    QFuture<ZavorizDialog::Result> result = ZavorizDialog::show(new QLabel("body"), w.get(), options);
     ZavorizDialog *dialog = ZavorizDialog::topmost(w.get());
     ASSERT_NE(dialog, nullptr);
     const int h = w->height();
@@ -189,6 +190,10 @@ TEST_F(KitTest, ADraggableSheetOpensAtItsHeightAndDragsWithinItsLimits)
     QTest::mouseRelease(handle, Qt::LeftButton, {}, at - QPoint(0, h / 10));
     EXPECT_NEAR(dialog->sheetHeightFraction(), 0.6, 0.01);
     EXPECT_EQ(dialog->panel()->geometry().bottom(), h - 1);
+    auto *close = dialog->findChild<QAbstractButton *>("sheetCloseButton");
+    ASSERT_NE(close, nullptr);
+    close->click();
+    EXPECT_FALSE(result.result().has_value());
 }
 
 TEST_F(KitTest, DesktopKitDialogHoldsContentAndActions)

@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -355,12 +356,32 @@ void ZavorizDialog::build()
         else
             layout->addWidget(new DragHandle(panel));
         layout->addSpacing(16);
-        if (hasTitle) {
+        if (hasTitle && m_options.closeButton) {
+            auto *head = new QHBoxLayout;
+            head->addWidget(makeLabel(m_options.title, textFont(TextStyle::MediumTitle, 16, 600), &ThemeColors::onSurface), 1);
+            auto *close = new ZavorizIconButton(materialIcon("close"), [this] { dismiss(); }, 18, panel);
+            close->setObjectName(QStringLiteral("sheetCloseButton"));
+            close->setBorderless(true);
+            close->setTooltipText(QStringLiteral("Close"));
+            head->addWidget(close);
+            layout->addLayout(head);
+            layout->addSpacing(12);
+        } else if (hasTitle) {
             layout->addWidget(makeLabel(m_options.title, textFont(TextStyle::MediumTitle, 16, 600), &ThemeColors::onSurface));
             layout->addSpacing(12);
         }
-        if (m_content)
+        if (m_content && m_options.draggableSheet && !qobject_cast<QScrollArea *>(m_content)) {
+            // The sheet's height is the user's: its content scrolls within it.
+            auto *scroll = new QScrollArea(panel);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            scroll->setWidgetResizable(true);
+            scroll->viewport()->setAutoFillBackground(false);
+            scroll->setWidget(m_content);
+            layout->addWidget(scroll, 1);
+        } else if (m_content) {
             layout->addWidget(m_content, 1);
+        }
         layout->addSpacing(16);
         break;
     case ZavorizDialogForm::MobileAlert:

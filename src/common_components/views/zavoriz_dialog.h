@@ -51,6 +51,7 @@ struct ZavorizDialogOptions {
     bool useKitDialog = true;        // desktop only
     // Mobile sheet: draggable between these heights (its height no longer follows its content).
     std::optional<ZavorizSheetHeights> draggableSheet;
+    bool closeButton = false;        // mobile sheet: a close button beside the title
 };
 
 // The forms a dialog takes, chosen by window size and options.

@@ -7,7 +7,9 @@
 #include "data/database.h"
 #include "fakes/fake_polar_access_link.h"
 #include "fakes/fake_provider_backend.h"
+#include "integrations/apple_health/apple_health_sync_service.h"
 #include "integrations/sync/run_test_support.h"
+#include "platform/health_kit_bridge.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +93,51 @@ TEST_F(WellnessSyncSteps, ARefusedCardioLoadIsLoggedAndThePolarRunGoesOn)
               61);
     EXPECT_EQ(database.select(QStringLiteral("SELECT id FROM polar_sensing_entities")).result().size(), 1u);
     EXPECT_EQ(database.select(QStringLiteral("SELECT value FROM generic_period_entities")).result().size(), 1u);
+}
+
+// A HealthKit bridge that hands over fixed points.
+class FixedHealthKitBridge final : public HealthKitBridge {
+public:
+    explicit FixedHealthKitBridge(std::vector<HealthDataPoint> points) : m_points(std::move(points)) {}
+    QFuture<std::vector<HealthDataPoint>> getHealthDataFromTypes(const QStringList &, const QDateTime &,
+                                                                 const QDateTime &) override
+    {
+        return readyFuture(m_points);
+    }
+
+private:
+    std::vector<HealthDataPoint> m_points;
+};
+
+TEST_F(WellnessSyncSteps, TheAppleHealthImportStoresActivityAndVitalRows)
+{
+    const QDateTime morning(QDate::currentDate().addDays(-1), QTime(12, 0));   // one day, in the past
+    std::vector<HealthDataPoint> points;
+    int n = 0;
+    for (const auto &[type, value] : {std::pair{"STEPS", 1000.4}, std::pair{"STEPS", 500.0}, std::pair{"STEPS", 0.2},
+                                      std::pair{"HEART_RATE", 61.0}}) {
+        HealthDataPoint point;
+        point.uuid = QStringLiteral("u%1").arg(++n);
+        point.value = value;
+        point.dataType = QString::fromLatin1(type);
+        point.unit = QStringLiteral("COUNT");
+        point.dateFrom = morning.addSecs(n * 60).toUTC();
+        point.dateTo = point.dateFrom.addSecs(30);
+        point.sourceId = QStringLiteral("com.apple.watch");
+        point.sourceName = QStringLiteral("Watch");
+        points.push_back(point);
+    }
+    AppleHealthSyncService service(database, std::make_unique<FixedHealthKitBridge>(points), preferences,
+                                   appAppleHealthProcessors());
+    awaitFuture(service.syncAppleHealthData({"STEPS", "HEART_RATE"}, morning.addDays(-1), QDateTime::currentDateTime()));
+    const SqlRows activities = database.select(QStringLiteral("SELECT id, steps FROM apple_health_activities")).result();
+    ASSERT_EQ(activities.size(), 1u);
+    EXPECT_TRUE(activities[0].value(QStringLiteral("id")).toQString().startsWith("com_apple_watch_"));
+    EXPECT_EQ(activities[0].value(QStringLiteral("steps")).toInt(), 1501);
+    const SqlRows vitals = database.select(QStringLiteral("SELECT id, data_type FROM apple_health_vitals")).result();
+    ASSERT_EQ(vitals.size(), 1u);
+    EXPECT_EQ(vitals[0].value(QStringLiteral("id")).toQString(), "com_apple_watch_u4");
+    EXPECT_EQ(vitals[0].value(QStringLiteral("data_type")).toQString(), "heart_rate");
 }
 
 }  // namespace

@@ -252,6 +252,7 @@ void GraphDataSelector::showEditBottomSheet()
     options.title = QStringLiteral("Edit Metric");
     options.useBottomSheet = true;
     options.draggableSheet = ZavorizSheetHeights{};
+    options.closeButton = true;
     QPointer<GraphDataSelector> self(this);
     whenDone(ZavorizDialog::show(scroll, this, options), this, [this](const ZavorizDialog::Result &) { m_sheetCopy.reset(); });
 }
@@ -865,6 +866,7 @@ void GraphDataSelector::showFilterEditorBottomSheet()
     options.title = QStringLiteral("Metric specific Filters");
     options.useBottomSheet = true;
     options.draggableSheet = ZavorizSheetHeights{};
+    options.closeButton = true;
     ZavorizDialog::show(body, this, options);
 }
 
