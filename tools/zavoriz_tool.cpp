@@ -20,7 +20,7 @@ constexpr CommandEntry commands[] = {
     {"daily-query", "records|activity|stress|sensing --from yyyy-MM-dd --to yyyy-MM-dd [--db FILE] "
                     "[--integrations I,...] [--variables V,...] [--samples]", zavoriz::tool::dailyQuery},
     {"dart-run", "FILE --entry NAME [--args JSON]", zavoriz::tool::dartRun},
-    {"dashboards", "list | show NAME | import FILE | add-widget NAME FILE", zavoriz::tool::dashboards},
+    {"dashboards", "list | show NAME | import FILE | add-widget NAME FILE | premade T S", zavoriz::tool::dashboards},
     {"data-integrations", "", zavoriz::tool::dataIntegrations},
     {"db-open", "", zavoriz::tool::dbOpen},
     {"explore", "FILE", zavoriz::tool::explore},

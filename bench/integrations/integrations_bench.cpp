@@ -2,6 +2,7 @@
 // file, checked and stored (points/s); and a year of 5-minute heart rates of two sources asked
 // for their daily statistics.
 
+#include "activity/apple_health/apple_health_activity_processor.h"
 #include "data/connection.h"
 #include "data/database.h"
 #include "data/table.h"
@@ -50,21 +51,6 @@ void waitOnLoop(QFuture<T> future)
         loop.exec();
 }
 
-// The vitals rows as the vitals processor of the daily-data feature makes them: one per point,
-// "<source id with _>_<uuid>".
-std::vector<AppleHealthVitalsCompanion> benchVitals(const std::vector<HealthDataPoint> &points)
-{
-    std::vector<AppleHealthVitalsCompanion> rows;
-    rows.reserve(points.size());
-    for (const HealthDataPoint &p : points) {
-        rows.push_back(AppleHealthVitalsCompanion::insert(
-            AppleHealthVital{AppleHealthDataProcessor::sanitizeSourceId(p.sourceId) + QLatin1Char('_') + p.uuid,
-                             p.dateFrom, p.dataType.toLower(), p.numericValue(), p.unit, p.sourceDeviceId, p.sourceName,
-                             p.recordingMethod}));
-    }
-    return rows;
-}
-
 // 100,000 heart-rate points of two sources, five minutes apart, ending an hour ago.
 QByteArray exportOfPoints(int count)
 {
@@ -105,7 +91,9 @@ void BM_AppleHealthImportOfExportedPoints(benchmark::State &state)
         database.open().waitForFinished();
         BenchPreferences preferences;
         AppleHealthProcessors processors = AppleHealthProcessors::withWorkouts();
-        processors.vitals = benchVitals;
+        processors.vitals = [](const std::vector<HealthDataPoint> &points) {
+            return AppleHealthVitalsProcessor::processVitalsData(points);
+        };
         AppleHealthSyncService service(database, std::make_unique<ExportFileHealthKitBridge>(exportFile), preferences,
                                        processors);
         const QDateTime now = QDateTime::currentDateTime();

@@ -84,7 +84,7 @@ struct CalendarData {
 void BM_MonthLoad(benchmark::State &state)
 {
     CalendarData data;
-    CalendarState calendar(CalendarState::Services{&data.planned, &data.linking, &data.db}, true, nullptr,
+    CalendarState calendar(CalendarState::Services{&data.planned, &data.linking, &data.db}, state.range(0) != 0, nullptr,
                            QDateTime(QDate(2025, 3, 5), QTime(12, 0)));
     waitFor(calendar.reloadCurrentView());
     for (auto _ : state)
@@ -98,7 +98,7 @@ void BM_MonthLoad(benchmark::State &state)
     state.counters["planned"] = double(planned);
     state.counters["recorded"] = double(recorded);
 }
-BENCHMARK(BM_MonthLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthLoad)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_LinkStatusOf2000(benchmark::State &state)
 {

@@ -29,11 +29,22 @@ namespace activity_samples {
 ValueList heartRate(Connection &connection, const QDateTime &from, const QDateTime &to, qint64 integrationCode,
                     const QString &integration)
 {
+    // Read column by column: a day of minute samples is 1,440 rows, and a year of them must not
+    // go through a row map and a typed row each.
     const QString key = integration + QStringLiteral(".activity.hr_samples");
+    const QString timeKey = QStringLiteral("time");
+    Statement statement = connection.prepare(
+        QStringLiteral("SELECT timestamp, value FROM generic_period_entities WHERE type = ? AND integration = ? AND "
+                       "timestamp BETWEEN ? AND ?"));
+    statement.bindAll({qint64(GenericPeriodType::HeartRate), integrationCode, from, to});
     ValueList samples;
-    for (const GenericPeriodEntity &period :
-         periodsOf(connection, GenericPeriodType::HeartRate, from, to, integrationCode))
-        samples.push_back(Value::map({{QStringLiteral("time"), Value(period.timestamp)}, {key, Value(period.value)}}));
+    while (statement.step()) {
+        ValueMap sample;
+        sample.reserve(2);
+        sample.insert(timeKey, Value(QDateTime::fromSecsSinceEpoch(statement.columnValue(0).toInt())));
+        sample.insert(key, Value(statement.columnValue(1).toDouble()));
+        samples.emplace_back(std::move(sample));
+    }
     return samples;
 }
 

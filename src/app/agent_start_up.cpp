@@ -1,5 +1,6 @@
 #include "app/agent_start_up.h"
 
+#include "agent/api/chat_qanda.h"
 #include "agent/api/mcp_service.h"
 #include "agent/tools/agent_tools.h"
 #include "agent/tools/mcp.h"
@@ -9,6 +10,7 @@
 #include "app/zavoriz_config.h"
 #include "authentication/auth_notifier.h"
 #include "common_components/commands/global_command_service.h"
+#include "common_components/toast_service.h"
 #include "data/data_integrations.h"
 #include "data/database.h"
 #include "http_api/http_api_server.h"
@@ -81,6 +83,27 @@ QFuture<void> startHttpApiAndAgent(ServiceRegistry &registry, const SettingsMode
         reg->registerNow<MCPService>(std::make_shared<MCPService>(
             tools, reg->get<HttpClient>(), assistantBackendFrom(*reg),
             [&database] { return getIntegrationsBasedOnDbData(database); }));
+        // The add-widget panel's question call, with the notifications the user sees.
+        ChatQandAService::Config qanda;
+        qanda.backend = assistantBackendFrom(*reg);
+        qanda.backend.notifyError = [reg](const QString &title, const QString &message) {
+            if (ToastService *toasts = reg->find<ToastService>())
+                toasts->showError(title, message);
+        };
+        qanda.integrationNames = [&database, reg] {
+            return getIntegrationsBasedOnDbData(database).then(uiThread(), [reg](QStringList names) {
+                if (AuthNotifier *account = reg->find<AuthNotifier>(); account && account->userInfo())
+                    for (const IntegrationWithMethod &integration : account->userInfo()->integrations)
+                        names << integration.name;
+                names.removeDuplicates();
+                return names;
+            });
+        };
+        qanda.hasCustomAssistantAddress = [reg] {
+            SettingsNotifier *settings = reg->find<SettingsNotifier>();
+            return settings && settings->settings().customLLMUrl && !settings->settings().customLLMUrl->isEmpty();
+        };
+        reg->registerNow<ChatQandAService>(std::make_shared<ChatQandAService>(reg->get<HttpClient>(), std::move(qanda)));
         getLogger(QStringLiteral("MCP")).info(
             QStringLiteral("MCP system initialized successfully with %1 tools").arg(tools.registeredTools().size()));
     });

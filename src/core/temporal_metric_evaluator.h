@@ -13,13 +13,13 @@ namespace zavoriz {
 // each named custom metric, and of the metrics it depends on, under the metric's name. The
 // implementation lives with the custom metrics. The pipelines call it from a worker thread, so
 // it must accept calls from any thread; its future fails when the metrics depend on each other
-// in a circle.
+// in a circle. The rows are taken by value: rows handed over with std::move are extended in
+// place instead of copied.
 class TemporalMetricEvaluator {
 public:
     virtual ~TemporalMetricEvaluator() = default;
     virtual QFuture<ValueList> evaluateTemporalMetricsForDateRange(const QStringList &metricNames,
-                                                                   const DateTimeRange &range,
-                                                                   const ValueList &rows) = 0;
+                                                                   const DateTimeRange &range, ValueList rows) = 0;
 };
 
 } // namespace zavoriz

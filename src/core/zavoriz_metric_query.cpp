@@ -198,7 +198,7 @@ ValueList runMetricQuery(MetricQueryContext context, QStringList working, DateTi
     }
     if (!asked.isEmpty()) {
         if (context.temporalEvaluator)
-            rows = context.temporalEvaluator->evaluateTemporalMetricsForDateRange(asked, range, rows).result();
+            rows = context.temporalEvaluator->evaluateTemporalMetricsForDateRange(asked, range, std::move(rows)).result();
         else
             queryLogger().warning(QStringLiteral("No evaluator of custom metrics; not evaluating ") + asked.join(QStringLiteral(", ")));
     }

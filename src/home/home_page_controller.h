@@ -57,6 +57,7 @@ public:
     void setAccount(std::function<bool()> isSignedIn, std::function<QFuture<void>()> syncIntegrations);
     // The account changed between signed in and signed out: loads the dashboards again.
     void handleAccountChanged();
+    bool isSignedIn() const { return m_isSignedIn && m_isSignedIn(); }
 
     // DashboardState.
     bool isEditing() const override { return m_editing; }
@@ -123,7 +124,6 @@ private:
     QFuture<void> createDefaultDashboard();
     QFuture<void> openDashboard(const QString &name);
     QFuture<void> addDashboardsFrom(std::shared_ptr<DashboardList> dashboards, size_t index);
-    bool isSignedIn() const { return m_isSignedIn && m_isSignedIn(); }
 
     void setDashboards(const QStringList &names);
     void setCurrentDashboard(const QString &name);

@@ -1,13 +1,23 @@
 #include "integrations/app_sync.h"
 
+#include "activity/apple_health/apple_health_activity_processor.h"
+#include "activity/continuoushr/oura_continuous_hr_sync.h"
+#include "activity/continuoushr/polar_hr247_sync.h"
+#include "activity/garmin/garmin_daily_sync.h"
 #include "activity/oura/oura_activity_sync.h"
+#include "activity/polar/sync_polar_activity.h"
+#include "sensing/polar/polar_sensing_sync.h"
+#include "stress/garmin/garmin_stress_sync.h"
+#include "stress/polar/polar_stress_sync.h"
 #include "app/http_client.h"
+#include "authentication/user_endpoints.h"
 #include "sensing/oura/oura_sensing_sync.h"
 #include "stress/oura/oura_stress_sync.h"
 #include "common_components/toast_service.h"
 #include "data/database.h"
 #include "integrations/api_error_handler.h"
 #include "integrations/garmin/garmin_data_files.h"
+#include "integrations/polar/polar_user.h"
 #include "integrations/sync_loading_controller.h"
 #include "platform/health_kit_bridge.h"
 #include "sleep/apple_health/apple_health_sleep_processor.h"
@@ -31,24 +41,6 @@ namespace {
 Logger appSyncLog()
 {
     return getLogger(QStringLiteral("sync"));
-}
-
-// A provider step whose feature this build does not have yet: logged, nothing done.
-ProviderRangeStep notInThisBuild(const char *step)
-{
-    return [step](const QDateTime &, const QDateTime &, const QString &) {
-        appSyncLog().debug(QStringLiteral("%1: not part of this build; skipped").arg(QLatin1String(step)));
-        return QtFuture::makeReadyFuture();
-    };
-}
-
-template <typename... Args>
-std::function<QFuture<void>(const Args &...)> notInThisBuildWith(const char *step)
-{
-    return [step](const Args &...) {
-        appSyncLog().debug(QStringLiteral("%1: not part of this build; skipped").arg(QLatin1String(step)));
-        return QtFuture::makeReadyFuture();
-    };
 }
 
 // The HealthKit export, found under the application directory when the read starts.
@@ -87,6 +79,33 @@ OuraDailySyncServices appOuraDailySyncServices(const AppSyncServices &services)
             }};
 }
 
+// The Polar daily syncs' services; the 200 ms pause between activity entries sleeps the sync's
+// worker.
+PolarDailySyncServices appPolarDailySyncServices(const AppSyncServices &services)
+{
+    PolarDailySyncServices polar;
+    polar.http = services.http;
+    polar.database = services.database;
+    polar.proxyBaseUrl = services.apiBaseUrl + QStringLiteral("/api/polar/proxy");
+    polar.polarUserId = [http = services.http, apiBaseUrl = services.apiBaseUrl](const QString &token) {
+        auto users = std::make_shared<UserEndpoints>(*http, apiBaseUrl);
+        return getPolarUserId(*http, *users, apiBaseUrl, token)
+            .then([users](const Result<PolarUser> &user) -> Result<QString> {
+                if (user.isFailure())
+                    return Failure{user.message()};
+                return Success<QString>{user.value().userId};
+            });
+    };
+    polar.pause = [](std::chrono::milliseconds pause) { QThread::msleep(static_cast<unsigned long>(pause.count())); };
+    return polar;
+}
+
+GarminDailySyncServices appGarminDailySyncServices(const AppSyncServices &services)
+{
+    return {services.http, services.database, services.apiBaseUrl,
+            services.idToken ? services.idToken() : std::nullopt};
+}
+
 }  // namespace
 
 PolarSyncSteps appPolarSyncSteps(const AppSyncServices &services)
@@ -99,7 +118,9 @@ PolarSyncSteps appPolarSyncSteps(const AppSyncServices &services)
         fetch.pause = [](std::chrono::milliseconds pause) { QThread::msleep(static_cast<unsigned long>(pause.count())); };
         return syncPolarSleepForRange(*services.database, start, end, token, std::move(fetch));
     };
-    steps.cardioLoad = notInThisBuild("Polar cardio load");
+    steps.cardioLoad = [services](const QDateTime &start, const QDateTime &end, const QString &token) {
+        return syncPolarCardioLoadForRange(appPolarDailySyncServices(services), start, end, token);
+    };
     steps.training = [services] {
         PolarExerciseSync polar{services.http, services.database, services.apiBaseUrl,
                                 services.idToken ? services.idToken() : std::nullopt,
@@ -108,9 +129,15 @@ PolarSyncSteps appPolarSyncSteps(const AppSyncServices &services)
                                 }};
         return syncRecentPolarJson(polar).then(uiThread(), [](const std::vector<TrainingSession> &) {});
     };
-    steps.sensing = notInThisBuild("Polar sensing");
-    steps.activity = notInThisBuildWith<QString>("Polar daily activity");
-    steps.hr247 = notInThisBuild("Polar 24/7 heart rate");
+    steps.sensing = [services](const QDateTime &start, const QDateTime &end, const QString &token) {
+        return syncPolarSensingForRange(appPolarDailySyncServices(services), start, end, token);
+    };
+    steps.activity = [services](const QString &token) {
+        return syncPolarActivity(appPolarDailySyncServices(services), token);
+    };
+    steps.hr247 = [services](const QDateTime &start, const QDateTime &end, const QString &token) {
+        return syncPolarHr247ForRange(appPolarDailySyncServices(services), start, end, token);
+    };
     return steps;
 }
 
@@ -130,7 +157,9 @@ OuraSyncSteps appOuraSyncSteps(const AppSyncServices &services)
     steps.saveSleep = [database = services.database](const Value &period) {
         return saveOuraSleepJson(*database, period);
     };
-    steps.continuousHr = notInThisBuild("Oura continuous heart rate");
+    steps.continuousHr = [services](const QDateTime &start, const QDateTime &end, const QString &token) {
+        return syncOuraContinuousHrForRange(appOuraDailySyncServices(services), start, end, token);
+    };
     steps.activity = [services](const QDateTime &start, const QDateTime &end, const QString &token) {
         return syncOuraActivitySummaries(appOuraDailySyncServices(services), start, end, token);
     };
@@ -167,8 +196,13 @@ GarminSyncSteps appGarminSyncSteps(const AppSyncServices &services)
                                      services.idToken ? services.idToken() : std::nullopt};
         return syncGarminSleepData(sleepFiles, hrvFiles, std::move(sync)).then([](const std::vector<GarminSleep> &) {});
     };
-    steps.stress = notInThisBuildWith<Files>("Garmin stress");
-    steps.dailies = notInThisBuildWith<Files>("Garmin daily summaries");
+    steps.stress = [services](const Files &stressFiles) {
+        return syncGarminStressData(stressFiles, appGarminDailySyncServices(services));
+    };
+    steps.dailies = [services](const Files &dailiesFiles) {
+        return syncGarminDailyActivities(dailiesFiles, appGarminDailySyncServices(services))
+            .then([](const std::vector<GarminDailyActivity> &) {});
+    };
     steps.activities = [services](const Files &activityFiles) {
         GarminFitFileSync sync;
         sync.http = services.http;
@@ -195,7 +229,12 @@ AppleHealthProcessors appAppleHealthProcessors()
     processors.sleep = [](const std::vector<HealthDataPoint> &points) {
         return AppleHealthSleepProcessor::processSleepData(points);
     };
-    // Vitals and daily activity rows come with those features' processors.
+    processors.vitals = [](const std::vector<HealthDataPoint> &points) {
+        return AppleHealthVitalsProcessor::processVitalsData(points);
+    };
+    processors.activities = [](const std::vector<HealthDataPoint> &points) {
+        return AppleHealthActivityProcessor::processActivityData(points);
+    };
     return processors;
 }
 

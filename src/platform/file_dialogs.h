@@ -21,6 +21,15 @@ public:
     // Lets the user choose an existing folder; its path, or nullopt when cancelled. A stand-in
     // without folder choice answers as if the user cancelled.
     virtual std::optional<QString> chooseDirectory(const QString &title) { return std::nullopt; }
+
+    // Asks where to save a file, offering `suggestedName` and files of `extension` ("json");
+    // the chosen path, or nullopt when cancelled. A stand-in without saving answers as if the
+    // user cancelled.
+    virtual std::optional<QString> saveFile(const QString &title, const QString &suggestedName,
+                                            const QString &extension)
+    {
+        return std::nullopt;
+    }
 };
 
 } // namespace zavoriz

@@ -68,8 +68,11 @@ bool keyNamesTime(const QString &key)
 // value came from the last rule (where a non-text is read as milliseconds).
 const Value *deciding(const ValueMap &row, bool *lastRule)
 {
-    *lastRule = false;
+    // Keys made once: this runs for every row of a query.
     static const QString firstKeys[] = {QStringLiteral("time"), QStringLiteral("week"), QStringLiteral("month")};
+    static const QString lastKeys[] = {QStringLiteral("sleep.start_time"), QStringLiteral("training.start_time"),
+                                       QStringLiteral("tag.start_time"), QStringLiteral("tag.start_day")};
+    *lastRule = false;
     for (const QString &key : firstKeys) {
         const Value *v = row.find(key);
         if (v && isDateValue(*v))
@@ -82,8 +85,6 @@ const Value *deciding(const ValueMap &row, bool *lastRule)
             return &value;
         break;
     }
-    static const QString lastKeys[] = {QStringLiteral("sleep.start_time"), QStringLiteral("training.start_time"),
-                                       QStringLiteral("tag.start_time"), QStringLiteral("tag.start_day")};
     for (const QString &key : lastKeys) {
         const Value *v = row.find(key);
         if (v && !v->isNull()) {

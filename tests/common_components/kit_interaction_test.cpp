@@ -161,6 +161,41 @@ TEST_F(KitTest, BottomSheetIgnoresActionsAndMessage)
     EXPECT_FALSE(result.result().has_value());
 }
 
+TEST_F(KitTest, ADraggableSheetOpensAtItsHeightAndDragsWithinItsLimits)
+{
+    auto w = window(600);
+    ZavorizDialogOptions options;
+    options.title = "Sheet";
+    options.useBottomSheet = true;
+    options.draggableSheet = ZavorizSheetHeights{};
+    options.closeButton = true;
+    QFuture<ZavorizDialog::Result> result = ZavorizDialog::show(new QLabel("body"), w.get(), options);
+    ZavorizDialog *dialog = ZavorizDialog::topmost(w.get());
+    ASSERT_NE(dialog, nullptr);
+    const int h = w->height();
+    EXPECT_EQ(dialog->panel()->height(), int(h * 0.7));
+    dialog->dragSheetBy(-h);   // up, past the top limit
+    EXPECT_DOUBLE_EQ(dialog->sheetHeightFraction(), 0.95);
+    EXPECT_EQ(dialog->panel()->height(), int(h * 0.95));
+    dialog->dragSheetBy(2 * h);   // down, past the bottom limit
+    EXPECT_DOUBLE_EQ(dialog->sheetHeightFraction(), 0.5);
+    // The handle at the sheet's top drags it.
+    QWidget *handle = dialog->panel()->childAt(dialog->panel()->width() / 2, 16);
+    ASSERT_NE(handle, nullptr);
+    const QPoint at = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, at);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at - QPoint(0, h / 10)), handle->mapToGlobal(QPointF(at - QPoint(0, h / 10))),
+                     Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(handle, &move);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, at - QPoint(0, h / 10));
+    EXPECT_NEAR(dialog->sheetHeightFraction(), 0.6, 0.01);
+    EXPECT_EQ(dialog->panel()->geometry().bottom(), h - 1);
+    auto *close = dialog->findChild<QAbstractButton *>("sheetCloseButton");
+    ASSERT_NE(close, nullptr);
+    close->click();
+    EXPECT_FALSE(result.result().has_value());
+}
+
 TEST_F(KitTest, DesktopKitDialogHoldsContentAndActions)
 {
     auto w = window(1000);

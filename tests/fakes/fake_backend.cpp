@@ -34,6 +34,8 @@ struct FakeBackend::Impl {
     int deleteStatus = 204;
     int connectionDeleteStatus = 204;
     std::chrono::milliseconds meDelay{0};
+    int chatStatus = 200;
+    std::string chatBody = R"({"answer":{"question":"","widgets":[],"explanation":"","similarQuestions":[]}})";
     std::vector<FakeCall> calls;
 
     std::optional<FakeAccountUser> authorise(const httplib::Request &req, httplib::Response &res)
@@ -121,6 +123,13 @@ FakeBackend::FakeBackend(TokenValidator validator) : m_impl(std::make_unique<Imp
         if (const auto it = d.records.find(user->id); it != d.records.end())
             std::erase(it->second.integrations, name);
     });
+    d.server.Post("/api/chat", [&d](const httplib::Request &req, httplib::Response &res) {
+        if (!d.authorise(req, res))
+            return;
+        std::lock_guard lock(d.mutex);
+        res.status = d.chatStatus;
+        res.set_content(d.chatBody, "application/json");
+    });
     d.port = d.server.bind_to_any_port("127.0.0.1");
     d.thread = std::thread([&d] { d.server.listen_after_bind(); });
     while (!d.server.is_running())
@@ -132,6 +141,13 @@ FakeBackend::~FakeBackend()
     m_impl->server.stop();
     if (m_impl->thread.joinable())
         m_impl->thread.join();
+}
+
+void FakeBackend::setChatAnswer(int status, const std::string &body)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->chatStatus = status;
+    m_impl->chatBody = body;
 }
 
 QString FakeBackend::baseUrl() const

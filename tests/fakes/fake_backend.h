@@ -17,6 +17,7 @@ namespace zavoriz::testing {
 //   GET    /api/users/me   200 {"user":{...},"integrations":[...]}, 404 when no record exists yet
 //   POST   /api/user       creates the record (201)
 //   DELETE /api/users/me   deletes the account (204)
+//   POST   /api/chat       the assistant's question call: the scripted status and body
 //   DELETE /api/<name>/connection-status   unlinks the integration (scripted status, 204 at
 //                          first; 200 and 204 remove the name from the user's integrations)
 // Each needs "Authorization: Bearer <token>" with a token that the validator accepts (401
@@ -43,6 +44,8 @@ public:
     void setDeleteStatus(int status);
     // The status of DELETE /api/<name>/connection-status.
     void setConnectionDeleteStatus(int status);
+    // POST /api/chat answers this status and JSON body (200 with an empty answer at first).
+    void setChatAnswer(int status, const std::string &body);
     // GET /api/users/me waits this long before answering.
     void setMeDelay(std::chrono::milliseconds delay);
 

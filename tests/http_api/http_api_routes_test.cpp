@@ -196,6 +196,13 @@ TEST(HttpApiMetrics, KnownIntegrationsInAnyCaseAndUnknownOnes)
     ASSERT_TRUE(oura);
     EXPECT_EQ(oura->status, 200);
     EXPECT_GT(httpapitest::bodyOf(oura).size(), 10u);
+    // Polar: sleep, stress, training, sensing, then activity metrics.
+    auto polar = api.client().Get("/api/v1/metrics/polar");
+    ASSERT_TRUE(polar);
+    const Value polarVariables = httpapitest::bodyOf(polar);
+    ASSERT_EQ(polarVariables.size(), 27u + 7u + 53u + 13u + 15u);
+    EXPECT_TRUE(polarVariables.at(27).toQString().startsWith("polar.stress.")) << polarVariables.at(27).toString().toStdString();
+    EXPECT_EQ(polarVariables.at(polarVariables.size() - 1).toQString(), "polar.activity.zone_samples");
     auto other = api.client().Get("/api/v1/metrics/apple_health");
     ASSERT_TRUE(other);
     EXPECT_EQ(other->status, 404);

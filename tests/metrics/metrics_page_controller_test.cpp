@@ -1,6 +1,9 @@
 #include "metrics/metrics_page_controller.h"
 
 #include "metrics/metrics_explorer_fixture.h"
+#include "metrics/metrics_explorer_graphs_of_controller.h"
+#include "metrics/graph_widget_edit.h"
+#include "common_components/graph/graph_editor_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -425,6 +428,63 @@ TEST_F(MetricsExplorer, AddToDashboardWithAnUnknownIdAddsTheFirstGraphBelowTheLo
     EXPECT_EQ(added.graphConfiguration->id, "[#00001]");
     EXPECT_EQ(added.timeRange, exploreRange());
     EXPECT_FALSE(added.hideHeader);
+}
+
+}  // namespace
+}  // namespace zavoriz
+
+namespace zavoriz {
+namespace {
+
+TEST_F(MetricsExplorer, OpenInExplorerReachesTheControllersGraphs)
+{
+    auto controller = controllerWith({exploreVariable("g", "garmin.training.calories")});
+    MetricsExplorerGraphsOfController graphs([&controller] { return controller.get(); });
+    ASSERT_EQ(graphs.explorerGraphs().size(), 1);
+    ValueMap widget;
+    widget.insert("type", Value(QStringLiteral("graph")));
+    widget.insert("graphConfiguration", MetricsPageController::newGraph("[#0000f]", 0, true).toMap());
+    EXPECT_EQ(openWidgetInExplorer(Value(widget), &graphs), std::nullopt);
+    ASSERT_EQ(controller->graphs().size(), 2u);
+    EXPECT_EQ(controller->graphs()[1].position, 1);
+    MetricsExplorerGraphsOfController none([] { return nullptr; });
+    EXPECT_TRUE(none.explorerGraphs().isEmpty());
+}
+
+}  // namespace
+}  // namespace zavoriz
+
+namespace zavoriz {
+namespace {
+
+TEST(EditedGraphWidget, TakesTheResultWhereGivenAndKeepsTheRest)
+{
+    ZavorizWidget found;
+    found.id = "w";
+    found.name = "Old";
+    found.x = 3;
+    found.timeRange = testing::exploreRange();
+    found.graphConfiguration = MetricsPageController::newGraph("[#00001]", 0, true);
+    MetricsPageSaveResult result;
+    result.variables = {testing::exploreVariable("[#00009]", "garmin.training.calories")};
+    result.hideHeader = true;
+    ZavorizWidget edited = editedGraphWidget(found, result);
+    EXPECT_EQ(edited.name, "Old");
+    EXPECT_EQ(edited.timeRange, testing::exploreRange());
+    EXPECT_TRUE(edited.hideHeader);
+    EXPECT_EQ(edited.x, 3);
+    ASSERT_TRUE(edited.graphConfiguration);
+    EXPECT_EQ(edited.graphConfiguration->id, "[#00001]");
+    EXPECT_EQ(variableKeys(edited.graphConfiguration->variables), QStringList{"[#00009]"});
+
+    result.title = "New";
+    result.timeRange = testing::exploreRange(3, 4);
+    result.configuration = MetricsPageController::newGraph("[#00002]", 0, false);
+    edited = editedGraphWidget(found, result);
+    EXPECT_EQ(edited.name, "New");
+    EXPECT_EQ(edited.timeRange, testing::exploreRange(3, 4));
+    EXPECT_EQ(edited.graphConfiguration->id, "[#00002]");
+    EXPECT_EQ(edited.graphConfiguration->variables.size(), 1u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/record_reading.h"
 #include "core/zavoriz_widget_time_range_dates.h"
 #include "home/dashboard/dashboard_repository.h"
+#include "home/dashboard/premade_dashboards.h"
 #include "home/home_page_controller.h"
 #include "home/import/dashboard_json_parser.h"
 #include "home/use_cases/find_best_position_for_widget.h"
@@ -92,7 +93,7 @@ int timeRange(const QStringList &arguments)
 int dashboards(const QStringList &arguments)
 {
     if (arguments.isEmpty())
-        return dashboardsFail(QStringLiteral("dashboards takes list, show NAME, import FILE or add-widget NAME FILE"));
+        return dashboardsFail(QStringLiteral("dashboards takes list, show NAME, import FILE, add-widget NAME FILE or premade T S"));
     QString settings;
     try {
         settings = getZavorizSettingsDirectory().result();
@@ -143,6 +144,20 @@ int dashboards(const QStringList &arguments)
             }
             return 0;
         }
+        if (command == QLatin1String("premade") && arguments.size() == 3) {
+            // The ready-made dashboards for a training and a recovery integration; nothing is stored.
+            for (const NamedDashboard &dashboard : getPremadeDashboards(arguments[1], arguments[2])) {
+                ValueList variables;
+                for (const ZavorizWidget &w : dashboard.widgets)
+                    if (w.graphConfiguration)
+                        for (const ZavorizVariable &v : w.graphConfiguration->variables)
+                            variables.push_back(Value::map({{"variable", v.variable}, {"name", v.name}}));
+                printDashboardLine(Value::map({{"name", dashboard.name},
+                                               {"widgets", qint64(dashboard.widgets.size())},
+                                               {"graphVariables", Value(std::move(variables))}}));
+            }
+            return 0;
+        }
         if (command == QLatin1String("add-widget") && arguments.size() == 3) {
             const std::optional<QByteArray> text = readToolFile(arguments[2]);
             if (!text)
@@ -163,7 +178,7 @@ int dashboards(const QStringList &arguments)
     } catch (const std::exception &failure) {
         return dashboardsFail(QString::fromUtf8(failure.what()));
     }
-    return dashboardsFail(QStringLiteral("dashboards takes list, show NAME, import FILE or add-widget NAME FILE"));
+    return dashboardsFail(QStringLiteral("dashboards takes list, show NAME, import FILE, add-widget NAME FILE or premade T S"));
 }
 
 }  // namespace zavoriz::tool

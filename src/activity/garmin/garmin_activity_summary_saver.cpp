@@ -57,8 +57,9 @@ GarminDailyActivity garminDailyActivityFromJson(const Value &summary)
     row.averageHeartRateInBeatsPerMinute = garminSummaryInteger(summary, "averageHeartRateInBeatsPerMinute");
     row.restingHeartRateInBeatsPerMinute = garminSummaryInteger(summary, "restingHeartRateInBeatsPerMinute");
     const Value &samples = summary["timeOffsetHeartRateSamples"];
+    // A text (the archive import's) as it is; an object in the map text form "{0: 60, 15: 62}".
     row.timeOffsetHeartRateSamples =
-        samples.isNull() ? QStringLiteral("{}") : (samples.isString() ? samples.toQString() : QString::fromUtf8(samples.toJsonText()));
+        samples.isNull() ? QStringLiteral("{}") : (samples.isString() ? samples.toQString() : samples.toString());
     row.intensityDurationGoalInSeconds = garminSummaryInteger(summary, "intensityDurationGoalInSeconds");
     row.averageStressLevel = garminSummaryInteger(summary, "averageStressLevel");
     row.maxStressLevel = garminSummaryInteger(summary, "maxStressLevel");

@@ -31,7 +31,7 @@ PolarActivity polarActivityFromDailyActivity(const DailyActivity &activity, cons
 }
 
 QFuture<DailyActivity> savePolarDailyActivity(ZavorizDatabase &database, const DailyActivity &activity,
-                                              bool /*shouldOverride*/)
+                                              bool shouldOverride)
 {
     const PolarActivity row = polarActivityFromDailyActivity(activity, QDateTime::currentDateTime());
     std::vector<GenericPeriodEntity> samples;
@@ -44,8 +44,18 @@ QFuture<DailyActivity> savePolarDailyActivity(ZavorizDatabase &database, const D
         for (auto it = mets.begin(); it != mets.end(); ++it)
             samples.push_back({it.key(), it.value(), GenericPeriodType::Met, integration});
     }
-    return database.transaction<DailyActivity>([row, samples = std::move(samples), activity](Connection &c) {
-        upsert(c, polarActivitySummaryTable(), Companion<PolarActivity>::fromRow(row));
+    return database.transaction<DailyActivity>([row, samples = std::move(samples), activity,
+                                                 shouldOverride](Connection &c) {
+        // A row of the same day under another id (the AccessLink sync's): replaced only when
+        // asked to, else the day is left as it is.
+        const QString others = QStringLiteral(" FROM polar_activity_summary WHERE date = ? AND id <> ?");
+        if (!c.query(QStringLiteral("SELECT id") + others, {row.date, row.id}).empty()) {
+            if (!shouldOverride)
+                return activity;
+            c.query(QStringLiteral("DELETE") + others, {row.date, row.id});
+        }
+        // The heart-rate columns stay out, so a stored day keeps its averages.
+        upsert(c, polarActivitySummaryTable(), Companion<PolarActivity>::insert(row).set(&PolarActivity::id, row.id));
         if (!samples.empty()) {
             RowInserter inserter(c, genericPeriodEntitiesTable(), OnConflict::Replace);
             for (const GenericPeriodEntity &sample : samples)

@@ -15,9 +15,10 @@ class ZavorizDatabase;
 // `created` is the time of the save.
 PolarActivity polarActivityFromDailyActivity(const DailyActivity &activity, const QDateTime &created);
 
-// Stores one day of the archive import: the summary row (a stored row of the same day takes
-// the new values) and its step and MET samples as generic periods, in one transaction. The
-// override flag is not read: a day is always stored the same way. Gives the record.
+// Stores one day of the archive import: the summary row (a stored row of the same id takes the
+// new values and keeps its heart-rate columns) and its step and MET samples as generic periods,
+// in one transaction. A row of the same date under another id is replaced only with
+// shouldOverride, else the day is skipped. Gives the record.
 QFuture<DailyActivity> savePolarDailyActivity(ZavorizDatabase &database, const DailyActivity &activity,
                                               bool shouldOverride = false);
 

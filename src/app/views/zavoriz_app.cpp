@@ -1,5 +1,6 @@
 #include "app/views/zavoriz_app.h"
 
+#include "navigation/views/day_menu_records.h"
 #include "app/http_client.h"
 #include "app/service_registry.h"
 #include "training/components/graph/views/training_multi_value_graph.h"
@@ -218,6 +219,9 @@ void ZavorizApp::showPages()
     }
     // The sample chart of every session page.
     installSessionSampleChart();
+    // The activity and sleep records a calendar day's menu opens.
+    if (auto *database = m_registry.find<ZavorizDatabase>())
+        installDayMenuRecords(*database);
     // "View Session" of an import opens the session's page.
     if (auto *import = m_registry.find<ManualImportController>())
         connect(import, &ManualImportController::openSessionRequested, this,

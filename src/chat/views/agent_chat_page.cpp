@@ -15,11 +15,14 @@
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_icon.h"
 #include "common_components/views/zavoriz_text_field.h"
+#include "home/widget_edit/ai_edit_chat_message_decorator.h"
+#include "home/widget_edit/views/edit_widget_panel.h"
 #include "planning/templates/views/template_editor_chat_panel.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/when_done.h"
 
 #include <QEasingCurve>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -229,17 +232,21 @@ void AgentChatPage::render()
     const QList<AgentMessage> messages = hasConversation ? state.currentConversation->messages : QList<AgentMessage>();
     const bool hasMessages = !messages.isEmpty();
 
-    // Layout: messages above the input, or the input first while there is nothing to read.
-    while (m_layout->count())
-        delete m_layout->takeAt(0);
-    if (hasMessages) {
-        m_layout->addWidget(m_messageArea, 1);
-        m_layout->addSpacing(8);
-        m_layout->addWidget(m_inputArea);
-    } else {
-        m_layout->addWidget(m_inputArea);
-        m_layout->addSpacing(16);
-        m_layout->addWidget(m_messageArea, 1);
+    // Layout: messages above the input, or the input first while there is nothing to read. Laid
+    // out again only when that changes: a streamed update must not relayout the whole page.
+    if (m_layoutHasMessages != hasMessages || m_layout->count() == 0) {
+        m_layoutHasMessages = hasMessages;
+        while (m_layout->count())
+            delete m_layout->takeAt(0);
+        if (hasMessages) {
+            m_layout->addWidget(m_messageArea, 1);
+            m_layout->addSpacing(8);
+            m_layout->addWidget(m_inputArea);
+        } else {
+            m_layout->addWidget(m_inputArea);
+            m_layout->addSpacing(16);
+            m_layout->addWidget(m_messageArea, 1);
+        }
     }
 
     AgentChatInputWidget::Options input;
@@ -616,6 +623,45 @@ void registerChatViews()
         app.forceNewState = true;
         app.conversationContext = options.conversationContext;
         return new AgentChatApp(std::move(app), parent);
+    });
+    // The edit-widget panel's chat: a conversation of its own about one widget, whose proposals
+    // the user applies with "accept_change".
+    EditWidgetPanel::setChatFactory([](const ZavorizWidget &widget, std::function<void(const Value &)> accept) -> QWidget * {
+        AgentChatApp::Options app;
+        app.forceNewState = true;
+        auto *welcome = new QWidget;
+        auto *column = new QVBoxLayout(welcome);
+        column->setAlignment(Qt::AlignCenter);
+        column->setSpacing(8);
+        auto *chip = new QFrame;
+        chip->setObjectName(QStringLiteral("editWidgetChip"));
+        chip->setStyleSheet(QStringLiteral("#editWidgetChip { border: 1px solid %1; border-radius: 12px; }")
+                                .arg(currentTheme().kitBorder.name()));
+        auto *chipRow = new QHBoxLayout(chip);
+        chipRow->setContentsMargins(10, 4, 10, 4);
+        chipRow->addWidget(new ZavorizIcon(materialIcon("widgets"), 16));
+        chipRow->addWidget(new QLabel(widget.name));
+        column->addWidget(chip, 0, Qt::AlignCenter);
+        auto *ask = new QLabel(QStringLiteral("What you want to change about this widget?"));
+        ask->setAlignment(Qt::AlignCenter);
+        column->addWidget(ask);
+        app.page.welcomeWidget = welcome;
+        app.page.inputHintText = QStringLiteral("Describe the changes...");
+        const QString json = QString::fromUtf8(widget.toJson());
+        app.page.messageDecorator = [json](const QString &text) {
+            return std::optional<QString>(aiEditChatMessageDecorator(text, json));
+        };
+        app.page.widgetActionsConfig.includeDefaultActions = false;
+        RenderedWidgetAction apply;
+        apply.id = QStringLiteral("accept_change");
+        apply.icon = materialIcon("check");
+        apply.tooltip = QStringLiteral("Apply changes to widget");
+        apply.onPressed = [accept](const AgentRenderedWidget &shown) {
+            if (accept)
+                accept(shown.widgetJson);
+        };
+        app.page.widgetActionsConfig.customActions.append(apply);
+        return new AgentChatApp(std::move(app));
     });
 }
 

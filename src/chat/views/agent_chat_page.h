@@ -129,6 +129,7 @@ private:
     QHash<QString, AgentMessageWidget *> m_views;
     QHash<QString, bool> m_streamingViews;
     QVBoxLayout *m_layout = nullptr;
+    bool m_layoutHasMessages = false;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_list = nullptr;
     QVBoxLayout *m_listLayout = nullptr;

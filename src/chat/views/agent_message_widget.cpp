@@ -121,8 +121,40 @@ void AgentMessageWidget::setMessage(const AgentMessage &message)
 {
     if (message == m_message)
         return;
+    const bool onlyTextChanged = [&] {
+        AgentMessage sameText = message;
+        sameText.content = m_message.content;
+        sameText.originalContent = m_message.originalContent;
+        sameText.streamingContent = m_message.streamingContent;
+        return sameText == m_message;
+    }();
+    ChatMarkdownView *markdown = onlyTextChanged ? plainMarkdownBody() : nullptr;
     m_message = message;
-    rebuild();
+    // A streamed answer grows its text many times a second: the text view takes the new text
+    // in place when the new text is shown the same way, so nothing else is rebuilt.
+    if (markdown && bodyIsPlainMarkdown())
+        markdown->setMarkdown(m_message.shownText());
+    else
+        rebuild();
+}
+
+ChatMarkdownView *AgentMessageWidget::plainMarkdownBody() const
+{
+    if (!m_body || !bodyIsPlainMarkdown())
+        return nullptr;
+    return m_body->findChild<ChatMarkdownView *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// True when buildBody shows the message's text as one markdown view.
+bool AgentMessageWidget::bodyIsPlainMarkdown() const
+{
+    const QString &content = m_message.shownText();
+    const AgentMessageStatus status = m_message.status;
+    if (status == AgentMessageStatus::ToolProgress || content.isEmpty())
+        return false;
+    if (status == AgentMessageStatus::Streaming && (content.contains(QLatin1String("thinking")) || content.contains(QStringLiteral("🤔"))))
+        return false;
+    return !containsWidgetSyntax(content);
 }
 
 void AgentMessageWidget::setCallbacks(std::function<void()> onRetry, std::function<void()> onDelete)

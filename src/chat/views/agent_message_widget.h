@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace zavoriz {
 
+class ChatMarkdownView;
 class KitButton;
 
 // One message of a conversation: a header (who speaks, a status mark, the time), the cards of
@@ -75,6 +76,8 @@ private:
     QHash<QString, QPointer<QWidget>> m_markerViews;   // by marker id and its JSON text
     QHash<QString, QList<KitButton *>> m_actionButtons;
     QVBoxLayout *m_layout = nullptr;
+    ChatMarkdownView *plainMarkdownBody() const;
+    bool bodyIsPlainMarkdown() const;
     QWidget *m_content = nullptr;
     QWidget *m_body = nullptr;
     KitButton *m_copy = nullptr;

@@ -36,21 +36,56 @@ ChatMarkdownView::ChatMarkdownView(const QString &markdown, QWidget *parent) : Q
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(8);
-    for (const ChatMarkdownBlock &block : renderChatMarkdown(markdown, themeMarkdownStyle())) {
+    build(renderChatMarkdown(markdown, themeMarkdownStyle()));
+}
+
+void ChatMarkdownView::build(const QList<ChatMarkdownBlock> &blocks)
+{
+    qDeleteAll(m_blocks);
+    m_blocks.clear();
+    for (const ChatMarkdownBlock &block : blocks) {
         if (block.kind == ChatMarkdownBlock::Kind::Code) {
-            layout->addWidget(new CustomCodeBlock(block.text));
-            continue;
+            m_blocks << new CustomCodeBlock(block.text);
+        } else {
+            auto *label = new QLabel;
+            label->setObjectName(QStringLiteral("markdownText"));
+            label->setTextFormat(Qt::RichText);
+            label->setWordWrap(true);
+            label->setOpenExternalLinks(false);
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+            label->setFont(textFont(TextStyle::SmallBody));
+            label->setText(block.text);
+            connect(label, &QLabel::linkActivated, label, &ChatMarkdownView::activateLink);
+            m_blocks << label;
         }
-        auto *label = new QLabel;
-        label->setObjectName(QStringLiteral("markdownText"));
-        label->setTextFormat(Qt::RichText);
-        label->setWordWrap(true);
-        label->setOpenExternalLinks(false);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
-        label->setFont(textFont(TextStyle::SmallBody));
-        label->setText(block.text);
-        connect(label, &QLabel::linkActivated, label, &ChatMarkdownView::activateLink);
-        layout->addWidget(label);
+        layout()->addWidget(m_blocks.back());
+    }
+}
+
+void ChatMarkdownView::setMarkdown(const QString &markdown)
+{
+    if (markdown == m_markdown)
+        return;
+    m_markdown = markdown;
+    const QList<ChatMarkdownBlock> blocks = renderChatMarkdown(markdown, themeMarkdownStyle());
+    bool sameShape = blocks.size() == m_blocks.size();
+    for (qsizetype i = 0; sameShape && i < blocks.size(); ++i)
+        sameShape = (blocks[i].kind == ChatMarkdownBlock::Kind::Code) == bool(qobject_cast<CustomCodeBlock *>(m_blocks[i]));
+    if (!sameShape) {
+        build(blocks);
+        return;
+    }
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        if (auto *label = qobject_cast<QLabel *>(m_blocks[i])) {
+            if (label->text() != blocks[i].text)
+                label->setText(blocks[i].text);
+        } else if (static_cast<CustomCodeBlock *>(m_blocks[i])->code() != blocks[i].text) {
+            // A code block whose text changed is replaced in its place.
+            auto *code = new CustomCodeBlock(blocks[i].text);
+            static_cast<QVBoxLayout *>(layout())->insertWidget(int(i), code);
+            delete m_blocks[i];
+            m_blocks[i] = code;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "common_components/calendar/basic_calendar_data.h"
 
 #include "common_components/calendar/session_texts.h"
+#include "utils/time_utils.h"
 #include "utils/util.h"
 
 #include <QHash>
@@ -12,13 +13,16 @@ namespace zavoriz {
 
 namespace {
 
-// The value of a row's "<integration>.training.<field>" (or "training.<field>") key.
-const Value &trainingField(const Value &row, const QString &field)
+// The value of a row's "<integration>.training.<field>" (or "training.<field>") key; `suffix` is
+// "training.<field>".
+const Value &trainingField(const Value &row, QLatin1StringView suffix)
 {
     static const Value none;
-    const QString suffix = QStringLiteral("training.") + field;
     for (const auto &[key, value] : row.asMap()) {
-        if (key == suffix || key.endsWith(QLatin1Char('.') + suffix))
+        if (!key.endsWith(suffix))
+            continue;
+        const qsizetype before = key.size() - suffix.size();
+        if (before == 0 || key[before - 1] == QLatin1Char('.'))
             return value;
     }
     return none;
@@ -31,43 +35,44 @@ QString textOf(const Value &value)
     return value.isString() ? value.toQString() : value.toString();
 }
 
-}  // namespace
+} // namespace
 
 std::optional<CalendarTrainingSession> CalendarTrainingSession::fromRow(const Value &row)
 {
-    const std::optional<QDateTime> start = attemptToParseDateValue(trainingField(row, QStringLiteral("start_time")));
-    const QString id = textOf(trainingField(row, QStringLiteral("id")));
-    const Value &type = trainingField(row, QStringLiteral("type"));
+    const std::optional<QDateTime> start =
+        attemptToParseDateValue(trainingField(row, QLatin1StringView("training.start_time")));
+    const QString id = textOf(trainingField(row, QLatin1StringView("training.id")));
+    const Value &type = trainingField(row, QLatin1StringView("training.type"));
     if (!start || id.isEmpty() || type.isNull())
         return std::nullopt;
     CalendarTrainingSession session;
     session.id = id;
     session.type = textOf(type);
     session.name = session.type;
-    session.startTime = start->toLocalTime();
-    const Value &duration = trainingField(row, QStringLiteral("duration"));
+    session.startTime = start->timeSpec() == Qt::LocalTime ? *start : start->toLocalTime();
+    const Value &duration = trainingField(row, QLatin1StringView("training.duration"));
     if (duration.isInt())
         session.durationSeconds = duration.toInt();
     else if (duration.isDuration())
-        session.durationSeconds = std::chrono::duration_cast<std::chrono::seconds>(duration.toDuration()).count();
-    session.distance = trainingField(row, QStringLiteral("distance")).number();
-    if (const Value &notes = trainingField(row, QStringLiteral("notes")); notes.isString())
+        session.durationSeconds =
+            std::chrono::duration_cast<std::chrono::seconds>(duration.toDuration()).count();
+    session.distance = trainingField(row, QLatin1StringView("training.distance")).number();
+    if (const Value &notes = trainingField(row, QLatin1StringView("training.notes")); notes.isString())
         session.notes = notes.toQString();
     return session;
 }
 
 QStringList basicCalendarSessionVariables()
 {
-    return {QStringLiteral("training.id"),       QStringLiteral("training.type"),
+    return {QStringLiteral("training.id"),         QStringLiteral("training.type"),
             QStringLiteral("training.start_time"), QStringLiteral("training.duration"),
-            QStringLiteral("training.distance"), QStringLiteral("training.notes")};
+            QStringLiteral("training.distance"),   QStringLiteral("training.notes")};
 }
 
-std::vector<BasicCalendarDayData> buildBasicCalendarDays(const DateTimeRange &range,
-                                                         const std::vector<ZavorizVariable> &variables,
-                                                         const ValueList &sessionRows,
-                                                         const QList<PlannedTrainingSession> &planned,
-                                                         const std::vector<TagModel> &tags, const ValueList &metricRows)
+std::vector<BasicCalendarDayData>
+buildBasicCalendarDays(const DateTimeRange &range, const std::vector<ZavorizVariable> &variables,
+                       const ValueList &sessionRows, const QList<PlannedTrainingSession> &planned,
+                       const std::vector<TagModel> &tags, const ValueList &metricRows)
 {
     if (variables.empty() && sessionRows.empty() && planned.isEmpty())
         return {};
@@ -86,27 +91,29 @@ std::vector<BasicCalendarDayData> buildBasicCalendarDays(const DateTimeRange &ra
     QHash<QDate, std::vector<TagModel>> tagsByDay;
     for (const TagModel &tag : tags)
         tagsByDay[tag.startDay.date()].push_back(tag);
+    // Local days through one cache: each QDateTime conversion asks the C library for the zone.
+    LocalTimeCache local;
     QHash<QDate, const Value *> metricsByDay;
     for (const Value &row : metricRows) {
         if (!row.contains(QStringLiteral("date")))
             continue;
         if (const std::optional<QDateTime> date = attemptToParseDateValue(row["date"]))
-            metricsByDay[date->toLocalTime().date()] = &row;
+            metricsByDay[local.fields(date->toMSecsSinceEpoch()).date()] = &row;
     }
 
     std::vector<BasicCalendarDayData> days;
     const QTime time = range.start.time();
     for (QDate day = range.start.date(); day <= range.end.date(); day = day.addDays(1)) {
         BasicCalendarDayData data;
-        data.date = QDateTime(day, time);
+        data.date = local.localDateTime(day, time.hour(), time.minute(), time.second());
         data.tags = tagsByDay.value(day);
         data.trainingSessions = sessionsByDay.value(day);
         data.plannedSessions = plannedByDay.value(day);
         const Value *metrics = metricsByDay.value(day, nullptr);
         for (const ZavorizVariable &variable : variables) {
             const bool has = metrics && metrics->contains(variable.variable);
-            data.variables.push_back(Value::map({{"name", variable.name},
-                                                 {"value", has ? (*metrics)[variable.variable] : Value("N/A")}}));
+            data.variables.push_back(Value::map(
+                {{"name", variable.name}, {"value", has ? (*metrics)[variable.variable] : Value("N/A")}}));
         }
         days.push_back(std::move(data));
     }
@@ -174,7 +181,8 @@ int basicCalendarFittingChips(const std::vector<double> &chipWidths, double w)
 double basicCalendarSessionChipWidth(const CalendarTrainingSession &session)
 {
     const QString start = session.startTime.toString(QStringLiteral("HH:mm"));
-    return session.type.size() * 7 * 0.7 + 18 + start.size() * 7 + formatSessionDuration(session.durationSeconds).size() * 7 + 20;
+    return session.type.size() * 7 * 0.7 + 18 + start.size() * 7 +
+           formatSessionDuration(session.durationSeconds).size() * 7 + 20;
 }
 
 double basicCalendarPlannedChipWidth()
@@ -206,4 +214,4 @@ QString basicCalendarValueText(const Value &value)
     return value.isString() ? value.toQString() : value.toString();
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -2,6 +2,8 @@
 
 #include "metrics/random_color.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace zavoriz {
@@ -312,6 +314,33 @@ QStringList variableKeys(const std::vector<ZavorizVariable> &variables)
     for (const ZavorizVariable &v : variables)
         keys << v.key;
     return keys;
+}
+
+QStringList fieldValueTexts(const ValueList &rows, const QString &field)
+{
+    QStringList texts;
+    QSet<QString> seen;
+    for (const Value &row : rows) {
+        const Value &value = row[field];
+        if (value.isNull())
+            continue;
+        const QString text = value.isString() ? value.toQString() : value.toString();
+        if (!seen.contains(text)) {
+            seen.insert(text);
+            texts << text;
+        }
+    }
+    return texts;
+}
+
+QStringList fieldValueTexts(const std::vector<ZavorizVariableWithData> &data, const QString &field)
+{
+    ValueList rows;
+    for (const ZavorizVariableWithData &entry : data) {
+        if (entry.variable.variable == field)
+            rows.insert(rows.end(), entry.rawData.begin(), entry.rawData.end());
+    }
+    return fieldValueTexts(rows, field);
 }
 
 }  // namespace zavoriz

@@ -2,6 +2,8 @@
 
 #include "core/calculation_type.h"
 #include "core/graph_configuration.h"
+#include "core/metric_statistics.h"
+#include "core/value.h"
 #include "core/zavoriz_querable_metric.h"
 #include "core/zavoriz_variable.h"
 
@@ -143,5 +145,11 @@ std::optional<std::vector<ZavorizVariable>> movedVariable(const std::vector<Zavo
 std::optional<std::vector<ZavorizVariable>> movedRangeVariable(const std::vector<ZavorizVariable> &rangeVariables, int index,
                                                                bool up);
 QStringList variableKeys(const std::vector<ZavorizVariable> &variables);
+
+// The value suggestions of the editors' filter inputs: the texts of a field's non-null values
+// in the rows, each once, in order of first appearance; over a graph's series, the rows of the
+// entries whose metric is that field.
+QStringList fieldValueTexts(const ValueList &rows, const QString &field);
+QStringList fieldValueTexts(const std::vector<ZavorizVariableWithData> &data, const QString &field);
 
 }  // namespace zavoriz

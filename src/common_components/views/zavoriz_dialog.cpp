@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zavoriz {
 
 struct ZavorizDialog::State {
@@ -106,17 +108,37 @@ private:
 // The drag handle of bottom sheets: 40 by 4, on-surface at 30 %.
 class DragHandle final : public QWidget {
 public:
-    explicit DragHandle(QWidget *parent = nullptr) : QWidget(parent) { setFixedHeight(4); }
+    // onDrag: the pointer's vertical move since the last one (none: the handle only shows).
+    explicit DragHandle(QWidget *parent = nullptr, std::function<void(int)> onDrag = {})
+        : QWidget(parent), m_onDrag(std::move(onDrag))
+    {
+        setFixedHeight(m_onDrag ? 16 : 4);
+        if (m_onDrag)
+            setCursor(Qt::SizeVerCursor);
+    }
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override { m_last = event->globalPosition().toPoint().y(); }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        const int y = event->globalPosition().toPoint().y();
+        if (m_onDrag && m_last)
+            m_onDrag(y - *m_last);
+        m_last = y;
+    }
+    void mouseReleaseEvent(QMouseEvent *) override { m_last.reset(); }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(withOpacity(currentTheme().onSurface, 0.3));
-        p.drawRoundedRect(QRectF((width() - 40) / 2.0, 0, 40, 4), 2, 2);
+        p.drawRoundedRect(QRectF((width() - 40) / 2.0, (height() - 4) / 2.0, 40, 4), 2, 2);
     }
+
+private:
+    std::function<void(int)> m_onDrag;
+    std::optional<int> m_last;
 };
 
 // A tappable row of a picker; draws its selected and hover background.
@@ -223,6 +245,9 @@ ZavorizDialog::ZavorizDialog(QWidget *window, QWidget *content, ZavorizDialogOpt
 {
     m_state->future = m_state->promise.future();
     m_state->promise.start();
+    if (m_options.draggableSheet)
+        m_sheetFraction = std::clamp(m_options.draggableSheet->initial, m_options.draggableSheet->minimum,
+                                     m_options.draggableSheet->maximum);
     setAttribute(Qt::WA_NoMousePropagation);
     setFocusPolicy(Qt::StrongFocus);
     setGeometry(window->rect());
@@ -325,9 +350,22 @@ void ZavorizDialog::build()
         break;
     case ZavorizDialogForm::MobileBottomSheet:
         layout->setContentsMargins(16, 8, 16, 16);
-        layout->addWidget(new DragHandle(panel));
+        if (m_options.draggableSheet)
+            layout->addWidget(new DragHandle(panel, [this](int dy) { dragSheetBy(dy); }));
+        else
+            layout->addWidget(new DragHandle(panel));
         layout->addSpacing(16);
-        if (hasTitle) {
+        if (hasTitle && m_options.closeButton) {
+            auto *head = new QHBoxLayout;
+            head->addWidget(makeLabel(m_options.title, textFont(TextStyle::MediumTitle, 16, 600), &ThemeColors::onSurface), 1);
+            auto *close = new ZavorizIconButton(materialIcon("close"), [this] { dismiss(); }, 18, panel);
+            close->setObjectName(QStringLiteral("sheetCloseButton"));
+            close->setBorderless(true);
+            close->setTooltipText(QStringLiteral("Close"));
+            head->addWidget(close);
+            layout->addLayout(head);
+            layout->addSpacing(12);
+        } else if (hasTitle) {
             layout->addWidget(makeLabel(m_options.title, textFont(TextStyle::MediumTitle, 16, 600), &ThemeColors::onSurface));
             layout->addSpacing(12);
         }
@@ -440,6 +478,11 @@ void ZavorizDialog::layoutPanel()
         break;
     }
     case ZavorizDialogForm::MobileBottomSheet: {
+        if (m_options.draggableSheet) {
+            const int ph = int(h * m_sheetFraction);
+            m_panel->setGeometry(0, h - ph, w, ph);
+            return;
+        }
         const int maxHeight = m_options.maxHeight.value_or(int(h * 0.8));
         const int ph = std::min(maxHeight, heightFor(w));
         m_panel->setGeometry(0, h - ph, w, ph);
@@ -455,6 +498,15 @@ void ZavorizDialog::layoutPanel()
     }
     geometry.moveCenter(rect().center());
     m_panel->setGeometry(geometry);
+}
+
+void ZavorizDialog::dragSheetBy(int dy)
+{
+    if (!m_options.draggableSheet || !m_window || m_window->height() <= 0)
+        return;
+    const ZavorizSheetHeights &limits = *m_options.draggableSheet;
+    m_sheetFraction = std::clamp(m_sheetFraction - double(dy) / m_window->height(), limits.minimum, limits.maximum);
+    layoutPanel();
 }
 
 void ZavorizDialog::finish(const Result &result)

@@ -31,6 +31,14 @@ struct ZavorizDialogAction {
     std::function<bool(std::optional<QVariant> &value)> onPress;
 };
 
+// The heights, as fractions of the window's, between which the user drags a bottom sheet by its
+// handle, and the one it opens at.
+struct ZavorizSheetHeights {
+    double initial = 0.7;
+    double minimum = 0.5;
+    double maximum = 0.95;
+};
+
 struct ZavorizDialogOptions {
     QString title;
     QString message;
@@ -41,6 +49,9 @@ struct ZavorizDialogOptions {
     std::optional<int> maxHeight;    // mobile dialog and sheet; 80 % of the window when absent
     bool useBottomSheet = false;     // mobile only
     bool useKitDialog = true;        // desktop only
+    // Mobile sheet: draggable between these heights (its height no longer follows its content).
+    std::optional<ZavorizSheetHeights> draggableSheet;
+    bool closeButton = false;        // mobile sheet: a close button beside the title
 };
 
 // The forms a dialog takes, chosen by window size and options.
@@ -91,6 +102,11 @@ public:
     QList<QAbstractButton *> actionButtons() const { return m_actionButtons; }
     QFuture<Result> future() const;
 
+    // A draggable sheet's height as a fraction of the window's; moving its handle by dy pixels
+    // (down is positive) changes it within its limits.
+    double sheetHeightFraction() const { return m_sheetFraction; }
+    void dragSheetBy(int dy);
+
     void finish(const Result &result);   // closes with a result
     void dismiss();                      // closes with nothing
 
@@ -122,6 +138,7 @@ private:
     ZavorizDialogForm m_form;
     QList<QAbstractButton *> m_actionButtons;
     bool m_finished = false;
+    double m_sheetFraction = 0.0;
 };
 
 }  // namespace zavoriz

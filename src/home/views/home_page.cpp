@@ -1,24 +1,44 @@
 #include "home/views/home_page.h"
 
+#include "app/service_registry.h"
 #include "app/theme/theme_colors.h"
-#include "common_components/material_icons.h"
-#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "home/dashboard_grid_v2/views/dashboard_grid.h"
-#include "home/export/dashboard_export.h"
+#include "home/export/views/export_dialogs.h"
 #include "home/home_page_controller.h"
+#include "home/views/add_dashboard_dialog_content.h"
+#include "home/views/home_page_top_actions.h"
+#include "home/widget_add/views/home_page_add_widget_panel.h"
+#include "home/widget_edit/views/edit_widget_panel.h"
+#include "home/widgets/views/zavoriz_widget_kinds.h"
 #include "home/widgets/views/zavoriz_widget_widget.h"
+#include "utils/future_chain.h"
 #include "utils/when_done.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPlainTextEdit>
+#include <QFrame>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace zavoriz {
+
+namespace {
+
+// Kinds that the edit panel offers nothing for.
+bool hasNoEditor(ZavorizWidgetType type)
+{
+    using T = ZavorizWidgetType;
+    return type == T::RecentSleep || type == T::RecentTraining || type == T::DragTarget ||
+           type == T::Onboarding;
+}
+
+} // namespace
 
 HomePage::HomePage(HomePageController &controller, Shell shell, QWidget *parent)
     : QWidget(parent), m_controller(controller), m_shell(std::move(shell))
@@ -28,9 +48,12 @@ HomePage::HomePage(HomePageController &controller, Shell shell, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_mobile = isMobileSize(this);
-    connect(&controller, &HomePageController::isEditingDashboardChanged, this, &HomePage::renderTopActions);
-    connect(&controller, &HomePageController::saveFailed, this,
-            [this](const QString &message) { showZavorizErrorSnackbar(this, QStringLiteral("Error"), message); });
+    connect(&controller, &HomePageController::saveFailed, this, [this](const QString &message) {
+        showZavorizErrorSnackbar(this, QStringLiteral("Error"), message);
+    });
+    connect(&controller, &HomePageController::editingWidgetChanged, this, &HomePage::renderPanels);
+    connect(&controller, &HomePageController::isAddWidgetPanelOpenChanged, this, &HomePage::renderPanels);
+    connect(&controller, &HomePageController::currentDashboardChanged, this, &HomePage::renderPanels);
     rebuild();
 }
 
@@ -42,66 +65,153 @@ void HomePage::rebuild()
         delete item;
     }
     m_topActions = nullptr;
+    m_panel = nullptr;
+    m_slide = nullptr;
+    m_panelContent = nullptr;
+    m_panelShown = false;
     if (!m_mobile) {
-        m_topActions = new QWidget;
-        m_topActions->setObjectName(QStringLiteral("HomePageTopActions"));
-        auto *row = new QHBoxLayout(m_topActions);
-        row->setContentsMargins(8, 16, 8, 16);
-        row->setSpacing(8);
-        row->addStretch(1);
-        const auto iconButton = [&](const char *icon, const QString &tip, PressHandler action) {
-            auto *button = new KitButton(KitButton::Kind::Icon, QString(), std::move(action));
-            button->setGlyph(materialIcon(icon));
-            button->setRequestedIconSize(16);
-            button->setTooltipText(tip);
-            row->addWidget(button);
+        HomePageTopActions::Actions actions;
+        actions.createDashboard = [this] { openDashboardDialog(); };
+        actions.showTags = [this] {
+            if (m_shell.openView)
+                m_shell.openView(ViewRequest{ViewSlot::TagList, {}, {}, {}, {}});
         };
-        const auto labelled = [&](KitButton::Kind kind, const char *icon, const QString &label, const QString &tip,
-                                  PressHandler action) {
-            auto *button = new KitButton(kind, label, std::move(action));
-            button->setGlyph(materialIcon(icon));
-            button->setTooltipText(tip);
-            row->addWidget(button);
-        };
-        const auto open = [this](ViewSlot slot) {
-            return [this, slot] {
-                if (m_shell.openView)
-                    m_shell.openView(ViewRequest{slot, m_controller.currentDashboard(), {}, {}, {}});
-            };
-        };
-        iconButton("add", QStringLiteral("Create new dashboard"), open(ViewSlot::CreateDashboard));
-        iconButton("edit", QStringLiteral("Rename dashboard"), open(ViewSlot::RenameDashboard));
-        iconButton("delete", QStringLiteral("Delete current dashboard"), [this] { confirmDeleteDashboard(); });
-        labelled(KitButton::Kind::Primary, "add", QStringLiteral("Add widget"), QStringLiteral("Add new widget to dashboard"),
-                 [this] { m_controller.openAddWidgetPanel(); });
-        labelled(KitButton::Kind::OutlinedIcon, "sell", QStringLiteral("Tags"), QStringLiteral("Manage tags"), open(ViewSlot::TagList));
-        labelled(KitButton::Kind::OutlinedIcon, "download", QStringLiteral("Import dashboard"),
-                 QStringLiteral("Import dashboard from file"), open(ViewSlot::ImportDashboard));
-        labelled(KitButton::Kind::OutlinedIcon, "upload", QStringLiteral("Export dashboard"),
-                 QStringLiteral("Export dashboard to file"), [this] { showExportDashboard(); });
-        row->addStretch(1);
+        m_topActions = new HomePageTopActions(m_controller, std::move(actions));
+        m_topActions->setContentsMargins(8, 16, 8, 16);
         column->addWidget(m_topActions);
     }
+    auto *gap = new QWidget;
+    gap->setFixedHeight(12);
+    column->addWidget(gap);
+
     DashboardWidgetCallbacks callbacks;
     callbacks.edit = [this](const ZavorizWidget &widget) { openWidgetEditor(widget); };
     callbacks.fullScreen = [this](const ZavorizWidget &widget) { showFullScreenWidget(widget); };
     callbacks.exportWidget = [this](const ZavorizWidget &widget) { showExportWidget(widget); };
-    auto *gap = new QWidget;
-    gap->setFixedHeight(12);
-    column->addWidget(gap);
+    m_gridArea = new QWidget;
+    m_gridArea->installEventFilter(this);
+    auto *area = new QVBoxLayout(m_gridArea);
+    area->setContentsMargins(0, 0, 0, 0);
     m_grid = new DashboardGrid(m_controller, callbacks, m_mobile);
-    column->addWidget(m_grid);
-    static_cast<QVBoxLayout *>(column)->setStretchFactor(m_grid, 1);
-    renderTopActions();
+    area->addWidget(m_grid);
+    if (m_mobile && m_grid->scrollArea())
+        m_grid->scrollArea()->viewport()->installEventFilter(this);
+    column->addWidget(m_gridArea);
+    static_cast<QVBoxLayout *>(column)->setStretchFactor(m_gridArea, 1);
+
+    if (!m_mobile) {
+        m_panel = new QFrame(m_gridArea);
+        m_panel->setObjectName(QStringLiteral("HomePageSidePanel"));
+        m_panel->setFrameShape(QFrame::NoFrame);
+        auto *panelColumn = new QVBoxLayout(m_panel);
+        panelColumn->setContentsMargins(1, 1, 1, 1);
+        m_panel->hide();
+        refreshKitStyle();
+        m_slide = new QVariantAnimation(m_panel);
+        m_slide->setDuration(panelSlideMs);
+        connect(m_slide, &QVariantAnimation::valueChanged, m_panel,
+                [this](const QVariant &x) { m_panel->move(x.toInt(), 0); });
+        renderPanels();
+    }
 }
 
-void HomePage::renderTopActions()
+// The edit panel while a widget is being edited, else the add panel while it is open; each
+// shown panel is built anew, so it starts afresh from the record.
+void HomePage::renderPanels()
 {
-    if (m_topActions)
-        m_topActions->setVisible(m_controller.isEditingDashboard());
+    if (!m_panel)
+        return;
+    QLayout *panelColumn = m_panel->layout();
+    const auto clear = [panelColumn] {
+        while (QLayoutItem *item = panelColumn->takeAt(0)) {
+            if (QWidget *w = item->widget()) {
+                w->hide();
+                w->deleteLater(); // its own button may be what closed it
+            }
+            delete item;
+        }
+    };
+    const std::optional<ZavorizWidget> &editing = m_controller.editingWidget();
+    QWidget *content = nullptr;
+    if (editing) {
+        HomePageController *controller = &m_controller;
+        content = new EditWidgetPanel(m_controller, *editing, m_controller.currentDashboard(), [controller] {
+            controller->setAddWidgetPanelShown(false);
+            // The panel slides out before its content goes.
+            pauseFor(std::chrono::milliseconds(panelSlideMs)).then(controller, [controller] {
+                controller->clearSelectedWidget();
+            });
+        });
+    } else if (m_controller.isAddWidgetPanelOpen()) {
+        AddWidgetPanel::Options options;
+        options.onClose = [this] { m_controller.setAddWidgetPanelShown(false); };
+        options.onSave = [this](const ZavorizWidget &widget) { addWidgetFromPanel(widget); };
+        options.askForWidgets = m_shell.askForWidgets;
+        content = new AddWidgetPanel(std::move(options));
+    }
+    if (!content) {
+        if (m_panelShown) {
+            m_panelShown = false;
+            placePanel(true);
+            QTimer::singleShot(panelSlideMs, m_panel, [this, clear] {
+                if (!m_panelShown) {
+                    clear();
+                    m_panel->hide();
+                }
+            });
+        }
+        m_panelContent = nullptr;
+        return;
+    }
+    clear();
+    panelColumn->addWidget(content);
+    m_panelContent = content;
+    const bool wasShown = m_panelShown;
+    m_panelShown = true;
+    if (!wasShown && !m_panel->isVisible())
+        m_panel->move(m_gridArea->width() + 8, 0); // slides in from beyond the edge
+    m_panel->show();
+    m_panel->raise();
+    placePanel(!wasShown);
 }
 
-void HomePage::refreshKitStyle() {}
+void HomePage::placePanel(bool animated)
+{
+    if (!m_panel)
+        return;
+    const int width = m_gridArea->width();
+    m_panel->resize(panelWidth, std::max(0, m_gridArea->height() - 8));
+    const int shownX = width - panelWidth - 8;
+    const int hiddenX = width + 8;
+    const int target = m_panelShown ? shownX : hiddenX;
+    if (!animated) {
+        m_slide->stop();
+        m_panel->move(target, 0);
+        return;
+    }
+    m_slide->stop();
+    m_slide->setStartValue(m_panel->x());
+    m_slide->setEndValue(target);
+    m_slide->start();
+}
+
+void HomePage::addWidgetFromPanel(const ZavorizWidget &widget)
+{
+    whenDone(m_controller.addWidget(widget), this, [this](const ZavorizWidget &added) {
+        m_controller.setAddWidgetPanelShown(false);
+        QTimer::singleShot(panelSlideMs, this, [this, added] { openWidgetEditor(added); });
+    });
+}
+
+void HomePage::refreshKitStyle()
+{
+    if (m_panel) {
+        const ThemeColors &theme = currentTheme();
+        m_panel->setStyleSheet(
+            QStringLiteral("#HomePageSidePanel { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                .arg(cssColor(theme.card), cssColor(theme.kitBorder)));
+    }
+}
 
 void HomePage::resizeEvent(QResizeEvent *event)
 {
@@ -109,86 +219,131 @@ void HomePage::resizeEvent(QResizeEvent *event)
     if (isMobileSize(this) != m_mobile) {
         m_mobile = !m_mobile;
         rebuild();
+        return;
     }
+    placePanel(false);
+}
+
+// The panel keeps to the right edge of the grid area as that is laid out.
+bool HomePage::eventFilter(QObject *watched, QEvent *event)
+{
+    // A drag down by more than 80 pixels that starts with the mobile grid at its top refreshes.
+    if (m_mobile && m_grid && m_grid->scrollArea() && watched == m_grid->scrollArea()->viewport()) {
+        const auto *bar = m_grid->scrollArea()->verticalScrollBar();
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            m_pullStart.reset();
+            m_pulled = false;
+            if (bar->value() == bar->minimum())
+                m_pullStart = int(static_cast<QMouseEvent *>(event)->position().y());
+            break;
+        case QEvent::MouseMove:
+            if (m_pullStart && static_cast<QMouseEvent *>(event)->position().y() - *m_pullStart > 80)
+                m_pulled = true;
+            break;
+        case QEvent::MouseButtonRelease:
+            if (m_pulled)
+                logFailures(refreshFromPull(), QStringLiteral("Refreshing the dashboard"));
+            m_pullStart.reset();
+            m_pulled = false;
+            break;
+        default:
+            break;
+        }
+    }
+    if (watched == m_gridArea && event->type() == QEvent::Resize && m_slide &&
+        m_slide->state() != QAbstractAnimation::Running)
+        placePanel(false);
+    return QWidget::eventFilter(watched, event);
 }
 
 void HomePage::openWidgetEditor(const ZavorizWidget &widget)
 {
-    using T = ZavorizWidgetType;
-    switch (widget.type) {
-    case T::RecentSleep:
-    case T::RecentTraining:
-    case T::DragTarget:
-    case T::Onboarding:
-        return;
-    case T::Graph:
+    const auto &widgets = m_controller.widgets();
+    const auto found = std::find_if(widgets.begin(), widgets.end(),
+                                    [&](const ZavorizWidget &w) { return w.id == widget.id; });
+    if (found == widgets.end())
+        return; // not on the open dashboard
+    const ZavorizWidget record = *found;
+    if (record.type == ZavorizWidgetType::Graph) {
         if (m_shell.editGraphWidget)
-            m_shell.editGraphWidget(widget);
+            m_shell.editGraphWidget(record);
         return;
-    default:
-        m_controller.setEditingWidget(widget);
     }
+    // The editors look for the widget's controller in the registry.
+    ensureWidgetController(record, ServiceRegistry::instance());
+    if (m_mobile) {
+        if (!m_shell.pushPage)
+            return;
+        auto closePage = std::make_shared<std::function<void()>>();
+        auto *panel = new EditWidgetPanel(
+            m_controller, record, m_controller.currentDashboard(),
+            [closePage] {
+                if (*closePage)
+                    (*closePage)();
+            },
+            false);
+        m_shell.pushPage(panel, QStringLiteral("Edit Widget"), *closePage);
+        return;
+    }
+    if (hasNoEditor(record.type))
+        return;
+    m_controller.setEditingWidget(record);
 }
 
 void HomePage::showFullScreenWidget(const ZavorizWidget &widget)
 {
     auto *content = new ZavorizWidgetWidget(widget, true);
     const QWidget *win = window();
-    content->setMinimumSize(std::max(200, win->width() - 64 - 32), std::max(200, win->height() - 64 - 32 - 40));
+    content->setMinimumSize(std::max(200, win->width() - 64 - 32),
+                            std::max(200, win->height() - 64 - 32 - 40));
     ZavorizDialogOptions options;
     options.title = widget.name;
     options.maxWidth = win->width() - 64;
     ZavorizDialog::show(content, this, options);
 }
 
-void HomePage::showExport(const QString &title, const QByteArray &json, const QString &copiedMessage, bool closeOnCopy)
-{
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->addWidget(new QLabel(QStringLiteral("Copy the JSON below or save it to a file")));
-    column->addSpacing(16);
-    auto *text = new QPlainTextEdit(QString::fromUtf8(json));
-    text->setReadOnly(true);
-    text->setMaximumHeight(400);
-    column->addWidget(text);
-    column->addSpacing(16);
-    const QString jsonText = QString::fromUtf8(json);
-    auto *copy = new KitButton(KitButton::Kind::Primary, QStringLiteral("Copy to Clipboard"), {});
-    column->addWidget(copy);
-    ZavorizDialogOptions options;
-    options.title = title;
-    ZavorizDialog::show(content, this, options);
-    copy->setPressHandler([this, jsonText, copiedMessage, closeOnCopy, copy] {
-        QApplication::clipboard()->setText(jsonText);
-        showZavorizSuccessSnackbar(this, QString(), copiedMessage);
-        if (closeOnCopy)
-            if (ZavorizDialog *dialog = ZavorizDialog::topmost(this))
-                dialog->dismiss();
-    });
-}
-
 void HomePage::showExportWidget(const ZavorizWidget &widget)
 {
-    showExport(QStringLiteral("Export Widget"), widgetExportJson(widget), QStringLiteral("Widget configuration copied to clipboard"), true);
+    ExportWidgetDialog::show(this, widget);
 }
 
-void HomePage::showExportDashboard()
+void HomePage::openDashboardDialog()
 {
-    const QString name = m_controller.currentDashboard();
-    showExport(QStringLiteral("Export Dashboard: ") + name, dashboardExportJson(name, m_controller.widgets()),
-               QStringLiteral("Dashboard \"%1\" configuration copied to clipboard").arg(name), false);
+    HomePageController *controller = &m_controller;
+    auto *content = new AddDashboardDialogContent(
+        [controller](const QString &name, const std::optional<std::vector<ZavorizWidget>> &widgets) {
+            logFailures(controller->addDashboard(name, widgets.value_or(std::vector<ZavorizWidget>{})),
+                        QStringLiteral("Adding a dashboard"));
+        },
+        [controller] { return controller->isSignedIn(); }, {}, this);
+    ZavorizDialogOptions options;
+    options.title = QStringLiteral("New Dashboard");
+    options.maxWidth = 680;
+    ZavorizDialog::show(content, this, options);
 }
 
-void HomePage::confirmDeleteDashboard()
+QFuture<void> HomePage::refreshFromPull()
 {
-    whenDone(ZavorizDialog::confirmDestructive(
-                 this, QStringLiteral("Delete Dashboard"),
-                 QStringLiteral("Are you sure you want to delete this dashboard? This action cannot be undone."),
-                 QStringLiteral("Delete")),
-             this, [this](std::optional<bool> confirmed) {
-                 if (confirmed.value_or(false))
-                     m_controller.removeDashboard(m_controller.currentDashboard());
-             });
+    HomePageController *controller = &m_controller;
+    QPointer<HomePage> self = this;
+    QFuture<void> refreshed =
+        controller->refreshIntegrations()
+            .then(controller,
+                  [controller] {
+                      const std::vector<ZavorizWidget> widgets = controller->widgets();
+                      return forEachInTurn(int(widgets.size()), [controller, widgets](int i) {
+                          return controller->refreshWidget(widgets[size_t(i)]);
+                      });
+                  })
+            .unwrap();
+    refreshed.onFailed(controller, [self](const std::exception &failure) {
+        if (self)
+            showZavorizSnackbar(self, QString(),
+                                QStringLiteral("Failed to refresh: ") + QString::fromUtf8(failure.what()),
+                                SnackbarType::Error);
+    });
+    return refreshed;
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -2,61 +2,91 @@
 
 #include "app/theme/views/application_theme.h"
 #include "core/zavoriz_widget.h"
+#include "home/widget_add/question_response.h"
 #include "navigation/view_request.h"
 
+#include <QFuture>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
-class QHBoxLayout;
-class QLabel;
+class QFrame;
+class QVariantAnimation;
 
 namespace zavoriz {
 
 class DashboardGrid;
 class HomePageController;
+class HomePageTopActions;
 
 // The dashboard page: on a desktop-size window the top actions (edit mode only) above the
-// dashboard grid; on a mobile-size window the grid alone, in its mobile layout. Opens a widget
-// full screen in a dialog and shows the dashboard and widget exports. Keeps no state of its
-// own: everything follows the home-page controller. UI thread.
+// dashboard grid, with the add-widget and edit-widget side panels sliding in at the right edge;
+// on a mobile-size window the grid alone, in its mobile layout, where widgets are edited on a
+// page of their own. Opens a widget full screen in a dialog, and the new-dashboard dialog. Keeps
+// no state of its own: everything follows the home-page controller. UI thread.
 class HomePage final : public QWidget, public KitControl {
     Q_OBJECT
 public:
     struct Shell {
         std::function<void(const ViewRequest &request)> openView;
-        // Edits a graph widget (the metrics explorer, which sits above this library).
+        // The assistant's widget prompt of the add-widget panel; none: prompts fail.
+        WidgetQuestion askForWidgets;
+        // Edits a graph widget (the metrics explorer's editor); none: graphs are not edited here.
         std::function<void(const ZavorizWidget &widget)> editGraphWidget;
+        // Pushes a page with a title (mobile edit page); none: nothing opens.
+        std::function<void(QWidget *page, const QString &title, std::function<void()> &closePage)> pushPage;
     };
+
+    static constexpr int panelWidth = 400;
+    static constexpr int panelSlideMs = 140;
 
     HomePage(HomePageController &controller, Shell shell, QWidget *parent = nullptr);
 
     DashboardGrid *grid() const { return m_grid; }
-    QWidget *topActions() const { return m_topActions; }
+    HomePageTopActions *topActions() const { return m_topActions; }
     bool isMobileLayout() const { return m_mobile; }
+    // The side panel's content (the add or edit panel), nullptr while hidden.
+    QWidget *sidePanel() const { return m_panelContent; }
+    QFrame *sidePanelFrame() const { return m_panel; }
+    // The panel's slide (tests wait for it to end).
+    QVariantAnimation *panelSlide() const { return m_slide; }
 
-    // The widget's editor; widgets without one in this version open nothing.
+    // The widget's editor: graphs through the shell, kinds with an editor in the edit panel
+    // (desktop) or an "Edit Widget" page (mobile); the others open nothing.
     void openWidgetEditor(const ZavorizWidget &widget);
     void showFullScreenWidget(const ZavorizWidget &widget);
     void showExportWidget(const ZavorizWidget &widget);
-    void showExportDashboard();
-    void confirmDeleteDashboard();
+    void openDashboardDialog();
+    // Pull-to-refresh of the mobile grid: the integrations, then each widget in list order; a
+    // failure shows "Failed to refresh: <error>".
+    QFuture<void> refreshFromPull();
 
     void refreshKitStyle() override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
-    void renderTopActions();
-    void showExport(const QString &title, const QByteArray &json, const QString &copiedMessage, bool closeOnCopy);
+    void renderPanels();
+    void placePanel(bool animated);
+    void addWidgetFromPanel(const ZavorizWidget &widget);
 
     HomePageController &m_controller;
     Shell m_shell;
     bool m_mobile = false;
-    QWidget *m_topActions = nullptr;
+    HomePageTopActions *m_topActions = nullptr;
+    QWidget *m_gridArea = nullptr;
     DashboardGrid *m_grid = nullptr;
+    QFrame *m_panel = nullptr;
+    QPointer<QWidget> m_panelContent;
+    bool m_panelShown = false;
+    std::optional<int> m_pullStart; // where a pull from the top of the mobile grid began
+    bool m_pulled = false;
+    QVariantAnimation *m_slide = nullptr;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -1,5 +1,8 @@
 #include "http_api/routes/http_api_routes.h"
 
+#include "activity/polar/querable_polar_activity_variables.h"
+#include "sensing/polar/querable_polar_sensing_data.h"
+#include "stress/polar/querable_polar_stress_data.h"
 #include "agent/tools/sport_types_tool.h"
 #include "core/workout_type.h"
 #include "http_api/models/api_error.h"
@@ -190,7 +193,10 @@ ApiResponse handleMetrics(const QString &integration)
             appendVariables(variables, querableOuraActivityMetrics());
         } else if (name == QLatin1String("polar")) {
             appendVariables(variables, querablePolarSleepColumns());
+            appendVariables(variables, polarQuerableStressColumns());
             appendVariables(variables, polarQuerableTrainingColumns());
+            appendVariables(variables, polarQuerableSensingColumns());
+            appendVariables(variables, polarQuerableActivityColumns());
         } else if (name == QLatin1String("garmin")) {
             appendVariables(variables, querableGarminSleepColumns());
             appendVariables(variables, querableGarminTrainingColumns());

@@ -46,33 +46,67 @@ QDateTime localMidnight(const QDate &date)
     return QDateTime(date, QTime(0, 0), Qt::LocalTime);
 }
 
-// Day rows by calendar date, in the order the dates were first added.
-struct DayRows {
-    std::vector<QDate> order;
-    QHash<QDate, ValueMap> rows;
-
+// Day rows by calendar date, in the order the dates were first added. A day holds the first
+// row given for it as a shared value: it is copied only when changed while someone else holds
+// it too, so rows handed over whole are extended in place.
+class DayRows {
+public:
+    void reserve(size_t count)
+    {
+        m_rows.reserve(count);
+        m_index.reserve(qsizetype(count));
+    }
     ValueMap &rowFor(const QDate &date)
     {
-        auto it = rows.find(date);
-        if (it == rows.end()) {
-            order.push_back(date);
-            it = rows.insert(date, ValueMap{});
+        if (ValueMap *row = find(date))
+            return *row;
+        m_index.insert(date, m_rows.size());
+        return m_rows.emplace_back(date, Value(ValueMap{})).second.asMap();
+    }
+    // Merges a row (a map) into its day.
+    void add(const QDate &date, Value row)
+    {
+        if (ValueMap *day = find(date)) {
+            for (const auto &[key, value] : row.asMap())
+                day->insert(key, value);
+            return;
         }
-        return it.value();
+        m_index.insert(date, m_rows.size());
+        m_rows.emplace_back(date, std::move(row));
     }
     ValueMap *find(const QDate &date)
     {
-        auto it = rows.find(date);
-        return it == rows.end() ? nullptr : &it.value();
+        const auto it = m_index.constFind(date);
+        return it == m_index.constEnd() ? nullptr : &m_rows[it.value()].second.asMap();
     }
+    // The rows in order, with their dates.
+    std::vector<std::pair<QDate, Value>> &rows() { return m_rows; }
+
+private:
+    std::vector<std::pair<QDate, Value>> m_rows;
+    QHash<QDate, size_t> m_index;
 };
 
 // The calendar dates of the walk from the range's start in steps of 24 hours while before its end.
 std::vector<QDate> walkDates(const DateTimeRange &range)
 {
     std::vector<QDate> out;
-    if (!range.start.isValid() || !range.end.isValid())
+    if (!range.start.isValid() || !range.end.isValid() || range.start >= range.end)
         return out;
+    const qint64 dayMs = qint64(secondsPerDay) * 1000;
+    const qint64 steps = (range.start.msecsTo(range.end) + dayMs - 1) / dayMs;
+    // Starting well inside a day, a step of 24 hours changes the local date by exactly one,
+    // or by none on a day that clock changes make longer: the walk is every date up to the
+    // last step's, found without a time-zone lookup per day.
+    const QTime startTime = range.start.time();
+    if (startTime < QTime(22, 0)) {
+        const QDate first = range.start.date();
+        const QDate last = range.start.addMSecs((steps - 1) * dayMs).date();
+        out.reserve(size_t(first.daysTo(last) + 1));
+        for (QDate d = first; d <= last; d = d.addDays(1))
+            out.push_back(d);
+        return out;
+    }
     for (QDateTime t = range.start; t < range.end; t = t.addSecs(secondsPerDay))
         if (out.empty() || out.back() != t.date())   // a 25-hour day is walked twice
             out.push_back(t.date());
@@ -175,6 +209,15 @@ QList<CustomZavorizScript> TemporalCustomMetricEvaluator::loadScripts() const
     return m_scripts ? m_scripts->getScripts().result() : QList<CustomZavorizScript>{};
 }
 
+QList<CustomZavorizScript> TemporalCustomMetricEvaluator::loadScriptsFor(const QList<CustomMetric> &metrics) const
+{
+    // Only script metrics lead to scripts: without one, the store is not read.
+    for (const CustomMetric &m : metrics)
+        if (m.type == CustomMetricType::Script)
+            return loadScripts();
+    return {};
+}
+
 ValueList TemporalCustomMetricEvaluator::queryVariables(const std::vector<ZavorizVariableString> &variables,
                                                         const DateTimeRange &range) const
 {
@@ -189,19 +232,19 @@ ValueList TemporalCustomMetricEvaluator::queryVariables(const std::vector<Zavori
 
 QFuture<ValueList> TemporalCustomMetricEvaluator::evaluateTemporalMetricsForDateRange(const QStringList &metricNames,
                                                                                       const DateTimeRange &range,
-                                                                                      const ValueList &rows)
+                                                                                      ValueList rows)
 {
-    return QtConcurrent::run(&temporalPool(), [this, metricNames, range, rows] {
-        return evaluateTemporalMetricsForDateRangeNow(metricNames, range, rows);
+    return QtConcurrent::run(&temporalPool(), [this, metricNames, range, rows = std::move(rows)]() mutable {
+        return evaluateTemporalMetricsForDateRangeNow(metricNames, range, std::move(rows));
     });
 }
 
 ValueList TemporalCustomMetricEvaluator::evaluateTemporalMetricsForDateRangeNow(const QStringList &metricNames,
                                                                                 const DateTimeRange &range,
-                                                                                const ValueList &rows) const
+                                                                                ValueList rows) const
 {
     const QList<CustomMetric> metrics = loadMetrics();
-    const QList<CustomZavorizScript> scripts = loadScripts();
+    const QList<CustomZavorizScript> scripts = loadScriptsFor(metrics);
     QList<CustomMetric> requested;
     for (const CustomMetric &m : metrics)
         if (metricNames.contains(m.name))
@@ -209,15 +252,13 @@ ValueList TemporalCustomMetricEvaluator::evaluateTemporalMetricsForDateRangeNow(
     const QStringList order = resolveDependencyOrder(requested, metrics, scripts);
 
     DayRows days;
-    for (const Value &row : rows) {
+    days.reserve(size_t(rows.size()) + 1);
+    for (Value &row : rows) {
         if (!row.isMap())
             continue;
-        const std::optional<QDate> date = calendarDateOf(row.asMap());
-        if (!date)
-            continue;
-        ValueMap &day = days.rowFor(*date);
-        for (const auto &[key, value] : row.asMap())
-            day.insert(key, value);
+        const std::optional<QDate> date = calendarDateOf(std::as_const(row).asMap());
+        if (date)
+            days.add(*date, std::move(row));
     }
     const std::vector<QDate> rangeDates = walkDates(range);
     for (const QDate &date : rangeDates)
@@ -304,12 +345,12 @@ ValueList TemporalCustomMetricEvaluator::evaluateTemporalMetricsForDateRangeNow(
                     }
                 } else {
                     QList<ValueMap> inputs;
-                    for (const QDate &date : days.order)
-                        inputs.append(days.rows.value(date));
+                    for (const auto &[date, row] : days.rows())
+                        inputs.append(row.asMap());
                     const CustomScriptEvaluateResult result = evaluateScriptReturningMapOnParameters(*script, inputs);
                     // The extended inputs are the day rows.
                     for (qsizetype i = 0; i < inputs.size(); ++i)
-                        days.rows[days.order[size_t(i)]] = inputs[i];
+                        days.rows()[size_t(i)].second = Value(inputs[i]);
                     if (!result.originalResult.isList())
                         throw std::runtime_error("The session script did not return a list of maps");
                     for (const Value &element : result.originalResult.asList()) {
@@ -334,9 +375,9 @@ ValueList TemporalCustomMetricEvaluator::evaluateTemporalMetricsForDateRangeNow(
     }
 
     ValueList out;
-    out.reserve(days.order.size());
-    for (const QDate &date : days.order)
-        out.push_back(Value(days.rows.value(date)));
+    out.reserve(days.rows().size());
+    for (auto &[date, row] : days.rows())
+        out.push_back(std::move(row));
     return out;
 }
 
@@ -553,7 +594,7 @@ TemporalCustomMetricEvaluationResult TemporalCustomMetricEvaluator::evaluateCust
     TemporalCustomMetricEvaluationResult result;
     try {
         const QList<CustomMetric> metrics = loadMetrics();
-        const QList<CustomZavorizScript> scripts = loadScripts();
+        const QList<CustomZavorizScript> scripts = loadScriptsFor(metrics);
         bool missing = false;
         for (const QString &name : metricNames)
             if (!findMetric(metrics, name)) {
@@ -708,19 +749,15 @@ CustomScriptEvaluateResult TemporalCustomMetricEvaluator::evaluateScriptForDateR
         DayRows days;
         for (const Value &row :
              fetchHistoricalDataForScript(script, {range.start.addSecs(-historyDays * secondsPerDay), range.end})) {
-            const std::optional<QDate> date = calendarDateOf(row.asMap());
-            if (!date)
-                continue;
-            ValueMap &day = days.rowFor(*date);
-            for (const auto &[key, value] : row.asMap())
-                day.insert(key, value);
+            if (const std::optional<QDate> date = calendarDateOf(row.asMap()))
+                days.add(*date, row);
         }
         for (const QDate &date : walkDates(range))
             if (!days.find(date))
                 days.rowFor(date).insert(QStringLiteral("date"), localMidnight(date));
         QList<ValueMap> rows;
-        for (const QDate &date : days.order)
-            rows.append(days.rows.value(date));
+        for (auto &[date, row] : days.rows())
+            rows.append(std::as_const(row).asMap());
         return CustomScriptEvaluator::evaluateScriptWithHistoricalData(script, rows, m_limits);
     } catch (const std::exception &e) {
         temporalLog().error(QStringLiteral("Error in temporal script evaluation: ") + fromStd(e));

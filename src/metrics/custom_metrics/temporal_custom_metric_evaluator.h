@@ -50,11 +50,11 @@ public:
     void setScriptRunLimits(const ScriptRunLimits &limits) { m_limits = limits; }
 
     QFuture<ValueList> evaluateTemporalMetricsForDateRange(const QStringList &metricNames, const DateTimeRange &range,
-                                                           const ValueList &rows) override;
+                                                           ValueList rows) override;
     // Throws MetricQueryError for circular dependencies ("Circular dependency detected
     // involving metric: <name>") and metrics that do not exist; the future fails with it.
     ValueList evaluateTemporalMetricsForDateRangeNow(const QStringList &metricNames, const DateTimeRange &range,
-                                                     const ValueList &rows) const;
+                                                     ValueList rows) const;
 
     // A session script over many input maps, which are extended in place with the values of the
     // metrics the script uses (one batched query, one batched custom evaluation). Never throws.
@@ -85,6 +85,7 @@ public:
 private:
     QList<CustomMetric> loadMetrics() const;
     QList<CustomZavorizScript> loadScripts() const;
+    QList<CustomZavorizScript> loadScriptsFor(const QList<CustomMetric> &metrics) const;
     ValueList queryVariables(const std::vector<ZavorizVariableString> &variables, const DateTimeRange &range) const;
     ValueMap evaluateMetricForDate(const CustomMetric &metric, const QDateTime &date,
                                    const QList<CustomZavorizScript> &scripts, const ValueMap &computed) const;

@@ -1,5 +1,6 @@
 #include "navigation/views/page_table.h"
 
+#include "activity/components/views/activity_details_with_query.h"
 #include "application_logs/views/application_logs_page.h"
 #include "authentication/views/login_view.h"
 #include "chat/views/agent_chat_page.h"
@@ -17,8 +18,16 @@
 #include "navigation/zavoriz_destination.h"
 #include "navigation/main_navigation_controller.h"
 #include "navigation/views/view_opener.h"
+#include "agent/api/chat_qanda.h"
+#include "home/dashboard/views/dashboard_dialogs.h"
+#include "home/export/views/export_dialogs.h"
 #include "home/home_page_controller.h"
+#include "home/import/views/import_dashboard_dialog.h"
+#include "home/views/add_dashboard_dialog_content.h"
 #include "home/views/home_page.h"
+#include "home/widget_add/views/home_page_add_widget_panel.h"
+#include "navigation/views/zavoriz_page_stack.h"
+#include "utils/when_done.h"
 #include "home/widgets/views/onboarding_widget.h"
 #include "integrations/views/integrations_page.h"
 #include "sleep/sleep_explorer/views/sleep_explorer_page_with_drawer.h"
@@ -40,6 +49,22 @@ QWidget *placeholder(const char *name, const char *shows)
     return new PlaceholderPage(QString::fromLatin1(name), QString::fromLatin1(shows));
 }
 
+// The assistant's question call, as the add-widget panel asks it.
+WidgetQuestion askForWidgets()
+{
+    return [](const QString &question) -> QFuture<std::vector<QuestionResponse>> {
+        ChatQandAService *service = ServiceRegistry::instance().find<ChatQandAService>();
+        if (!service)
+            throw std::runtime_error("The assistant is not available");
+        return service->getChatQandA(question, {}).then([](const std::vector<ChatQandA> &answers) {
+            std::vector<QuestionResponse> out;
+            for (const ChatQandA &answer : answers)
+                out.push_back(QuestionResponse{answer.explanation, answer.widgets});
+            return out;
+        });
+    };
+}
+
 QWidget *homePage()
 {
     ServiceRegistry &registry = ServiceRegistry::instance();
@@ -51,11 +76,61 @@ QWidget *homePage()
         if (auto *navigation = ServiceRegistry::instance().find<MainNavigationController>())
             navigation->showPage(IntegrationsPageIndex);
     };
-    HomePage::Shell shell{[](const ViewRequest &request) { openRequestedView(request); }};
+    HomePage::Shell shell;
+    shell.openView = [](const ViewRequest &request) { openRequestedView(request); };
+    shell.askForWidgets = askForWidgets();
     shell.editGraphWidget = [controller](const ZavorizWidget &widget) {
         editGraphWidgetInExplorer(*controller, widget, ServiceRegistry::instance());
     };
-    return new HomePage(*controller, shell);
+    shell.pushPage = [](QWidget *page, const QString &title, std::function<void()> &closePage) {
+        ZavorizPageStack *stack = ZavorizPageStack::current();
+        if (!stack) {
+            delete page;
+            return;
+        }
+        stack->push(page, title);
+        closePage = [] {
+            if (ZavorizPageStack *current = ZavorizPageStack::current())
+                current->pop();
+        };
+    };
+    return new HomePage(*controller, std::move(shell));
+}
+
+// The home-page controller's dashboards as the dashboard dialogs change them.
+HomePageController *homeController() { return ServiceRegistry::instance().find<HomePageController>(); }
+
+QWidget *createDashboardView()
+{
+    return new AddDashboardDialogContent(
+        [](const QString &name, const std::optional<std::vector<ZavorizWidget>> &widgets) {
+            if (HomePageController *controller = homeController())
+                logFailures(controller->addDashboard(name, widgets.value_or(std::vector<ZavorizWidget>{})),
+                            QStringLiteral("Adding a dashboard"));
+        },
+        [] {
+            HomePageController *controller = homeController();
+            return controller && controller->isSignedIn();
+        },
+        [] {
+            if (ZavorizPageStack *stack = ZavorizPageStack::current(); stack && stack->canPop())
+                stack->pop();
+        });
+}
+
+// The add-widget panel as a page: a new widget goes on the open dashboard and the page closes.
+QWidget *addWidgetPage()
+{
+    AddWidgetPanel::Options options;
+    options.showHeader = false;
+    options.askForWidgets = askForWidgets();
+    options.onSave = [](const ZavorizWidget &widget) {
+        if (HomePageController *controller = homeController())
+            logFailures(controller->addWidget(widget), QStringLiteral("Adding a widget"));
+        if (ZavorizPageStack *stack = ZavorizPageStack::current(); stack && stack->canPop())
+            stack->pop();
+    };
+    return new AddWidgetPanel(std::move(options));
 }
 
 } // namespace
@@ -130,17 +205,32 @@ QWidget *makeView(const ViewRequest &request)
 {
     switch (request.slot) {
     // The new-dashboard form:
-    case ViewSlot::CreateDashboard: return placeholder("AddDashboardDialogContent", "The new-dashboard form.");
+    case ViewSlot::CreateDashboard: return createDashboardView();
     // The rename dialog of the current dashboard:
-    case ViewSlot::RenameDashboard: return placeholder("DashboardRenameDialog", "Renames the current dashboard.");
+    case ViewSlot::RenameDashboard:
+        return new DashboardRenameForm(request.text, [old = request.text](const QString &name) {
+            if (HomePageController *controller = homeController())
+                logFailures(controller->renameDashboard(old, name), QStringLiteral("Renaming a dashboard"));
+        });
     // The delete confirmation of the current dashboard:
-    case ViewSlot::DeleteDashboard: return placeholder("DashboardDeleteDialog", "Deletes the current dashboard.");
+    case ViewSlot::DeleteDashboard:
+        return new DashboardDeleteForm([name = request.text] {
+            if (HomePageController *controller = homeController())
+                logFailures(controller->removeDashboard(name), QStringLiteral("Deleting a dashboard"));
+        });
     // The dashboard import:
-    case ViewSlot::ImportDashboard: return placeholder("ImportDashboardDialog", "Imports dashboards.");
+    case ViewSlot::ImportDashboard:
+        return new ImportDashboardDialog([](const DashboardList &dashboards) {
+            if (HomePageController *controller = homeController())
+                logFailures(controller->addDashboards(dashboards), QStringLiteral("Importing dashboards"));
+        });
     // The dashboard export:
-    case ViewSlot::ExportDashboard: return placeholder("ExportDashboardDialog", "Exports the current dashboard.");
+    case ViewSlot::ExportDashboard:
+        if (HomePageController *controller = homeController())
+            return new ExportDashboardDialog(controller->currentDashboard(), controller->widgets());
+        return placeholder("ExportDashboardDialog", "Exports the current dashboard.");
     // The add-widget panel as a page:
-    case ViewSlot::AddWidget: return placeholder("AddWidgetPanel", "Adds a widget to the current dashboard.");
+    case ViewSlot::AddWidget: return addWidgetPage();
     // The custom-metric list:
     case ViewSlot::CustomMetricList: return new CustommetricListDialog;
     // The tag list:
@@ -175,7 +265,12 @@ QWidget *makeView(const ViewRequest &request)
         }
         return placeholder("SleepDetailsViewWithQuery", "The details of one sleep.");
     // The activity of a day:
-    case ViewSlot::ActivityDetails: return placeholder("ActivityDetailsWithQuery", "The activity of one day.");
+    case ViewSlot::ActivityDetails:
+        if (auto *database = ServiceRegistry::instance().find<ZavorizDatabase>(); database && request.date.isValid())
+            return new ActivityDetailsWithQuery(
+                *database, request.date,
+                request.integration.isEmpty() ? std::nullopt : std::optional<QString>(request.integration));
+        return placeholder("ActivityDetailsWithQuery", "The activity of one day.");
     // The sign-in form:
     case ViewSlot::Login: return new LoginView(true);
     // The scripting help of the script editor:

@@ -84,10 +84,16 @@ void ZavorizAppBar::refreshKitStyle()
     update();
 }
 
+void ZavorizAppBar::setBackgroundColor(std::optional<QColor> color)
+{
+    m_background = color;
+    update();
+}
+
 void ZavorizAppBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), currentTheme().surface);
+    p.fillRect(rect(), m_background.value_or(currentTheme().surface));
 }
 
 void ZavorizAppBar::resizeEvent(QResizeEvent *event)

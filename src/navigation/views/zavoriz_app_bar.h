@@ -2,9 +2,12 @@
 
 #include "app/theme/views/application_theme.h"
 
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class QHBoxLayout;
 class QLabel;
@@ -30,6 +33,8 @@ public:
     void setTitleView(QWidget *view);
     void setLeading(QWidget *view);
     void setActions(const QList<QWidget *> &actions);
+    // Paints the bar in this colour instead of the theme's surface (none: the surface again).
+    void setBackgroundColor(std::optional<QColor> color);
     void refreshKitStyle() override;
 
 protected:
@@ -45,6 +50,7 @@ private:
     QWidget *m_actionsBox = nullptr;
     QHBoxLayout *m_actionsLayout = nullptr;
     QList<QWidget *> m_actions;
+    std::optional<QColor> m_background;
 };
 
 } // namespace zavoriz

@@ -28,26 +28,40 @@ constexpr std::array<const char *, 12> kCalendarMonthNames{"January", "February"
 constexpr std::array<const char *, 7> kCalendarWeekdayNames{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 
 // The recorded sessions starting in [from, to), newest first, as rows of the flat range form.
-std::vector<ValueMap> calendarTrainingRows(Connection &c, const QDateTime &from, const QDateTime &to)
+// The recorded sessions starting in [from, to), newest first, read as calendar items straight
+// from the seven columns an item shows (a month can hold thousands). A row without start or end
+// time is left out with a warning.
+std::vector<CalendarTrainingSessionItem> calendarTrainingItems(Connection &c, const QDateTime &from, const QDateTime &to)
 {
-    std::vector<ValueMap> rows;
-    const auto sessions = selectRows(c, trainingSessionsTable(),
-                                     QStringLiteral("WHERE start_time >= ? AND start_time < ? ORDER BY start_time DESC"),
-                                     {from, to});
-    for (const TrainingSessionEntity &s : sessions) {
-        const QString prefix = (s.integration.isEmpty() ? QString() : s.integration + QLatin1Char('.')) +
-                               QStringLiteral("training.");
-        ValueMap row;
-        row.insert(prefix + QStringLiteral("id"), s.id);
-        row.insert(prefix + QStringLiteral("start_time"), s.startTime ? Value(*s.startTime) : Value());
-        row.insert(prefix + QStringLiteral("end_time"), s.endTime ? Value(*s.endTime) : Value());
-        row.insert(prefix + QStringLiteral("type"), s.type.isEmpty() ? Value() : Value(s.type));
-        row.insert(prefix + QStringLiteral("duration"), s.durationSeconds ? Value(*s.durationSeconds) : Value());
-        row.insert(prefix + QStringLiteral("hr_average"), s.hrAverage ? Value(*s.hrAverage) : Value());
-        row.insert(prefix + QStringLiteral("distance"), s.totalDistance ? Value(*s.totalDistance) : Value());
-        rows.push_back(std::move(row));
+    const SqlRows rows = c.query(QStringLiteral("SELECT id, type, start_time, end_time, duration_seconds, hr_average, "
+                                                "total_distance FROM training_sessions WHERE start_time >= ? AND "
+                                                "start_time < ? ORDER BY start_time DESC"),
+                                 {Value(from), Value(to)});
+    std::vector<CalendarTrainingSessionItem> items;
+    items.reserve(rows.size());
+    for (const ValueMap &row : rows) {
+        const Value &start = row.value(QStringLiteral("start_time"));
+        const Value &end = row.value(QStringLiteral("end_time"));
+        if (!start.isInt() || !end.isInt()) {
+            calendarStateLogger().warning(QStringLiteral("Failed to parse training session: ") +
+                                          (start.isInt() ? QStringLiteral("missing end_time") : QStringLiteral("missing start_time")));
+            continue;
+        }
+        CalendarTrainingSessionItem item;
+        item.id = row.value(QStringLiteral("id")).toQString();
+        item.startTime = dateTimeFromSeconds(start.toInt());
+        item.endTime = dateTimeFromSeconds(end.toInt());
+        if (const Value &type = row.value(QStringLiteral("type")); type.isString() && !type.toQString().isEmpty())
+            item.type = type.toQString();
+        if (const Value &duration = row.value(QStringLiteral("duration_seconds")); duration.isInt())
+            item.durationSeconds = duration.toInt();
+        if (const Value &hr = row.value(QStringLiteral("hr_average")); hr.isInt())
+            item.hrAverage = hr.toInt();
+        if (const Value &distance = row.value(QStringLiteral("total_distance")); distance.isNumber())
+            item.distance = distance.toDouble();
+        items.push_back(std::move(item));
     }
-    return rows;
+    return items;
 }
 
 }  // namespace
@@ -205,18 +219,11 @@ QFuture<void> CalendarState::load()
                 if (!showAll)
                     return readyFuture(std::move(result));
                 return database
-                    ->read<std::vector<ValueMap>>([range](Connection &c) { return calendarTrainingRows(c, range.start, range.end); })
-                    .then([result = std::move(result)](std::vector<ValueMap> rows) mutable {
-                        for (const ValueMap &row : rows) {
-                            QString error;
-                            std::optional<CalendarTrainingSessionItem> item =
-                                CalendarTrainingSessionItem::fromMap(row, &error);
-                            if (!item) {
-                                calendarStateLogger().warning(QStringLiteral("Failed to parse training session: ") + error);
-                                continue;
-                            }
-                            result.training[item->startTime.toLocalTime().date()].append(std::move(*item));
-                        }
+                    ->read<std::vector<CalendarTrainingSessionItem>>(
+                        [range](Connection &c) { return calendarTrainingItems(c, range.start, range.end); })
+                    .then([result = std::move(result)](std::vector<CalendarTrainingSessionItem> items) mutable {
+                        for (CalendarTrainingSessionItem &item : items)
+                            result.training[item.startTime.date()].append(std::move(item));
                         return std::move(result);
                     });
             })

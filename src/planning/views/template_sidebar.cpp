@@ -2,7 +2,9 @@
 
 #include "app/theme/theme_colors.h"
 #include "common_components/material_icons.h"
+#include "app/theme/theme_fonts.h"
 #include "common_components/views/flow_layout.h"
+#include "common_components/views/zavoriz_icon.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_clickable_path.h"
 #include "common_components/views/zavoriz_text_field.h"
@@ -54,13 +56,15 @@ TemplateListItem::TemplateListItem(TrainingSessionTemplate t, PlanningState *pla
     layout->setSpacing(3);
 
     auto *header = new QHBoxLayout;
-    auto *dot = new QLabel(this);
-    dot->setFixedSize(10, 10);
-    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(workoutTypeColor(m_template.workoutType).name()));
-    header->addWidget(dot);
+    header->addWidget(new SportTypeIcon(m_template.workoutType, 16, this));
     QLabel *title = sidebarText(m_template.title, this, 13, QFont::DemiBold, theme.onSurface);
     title->setWordWrap(true);
     header->addWidget(title, 1);
+    // A hint only: the whole item is the drag source.
+    QLabel *handle = sidebarText(QString(materialIcon("drag_indicator")), this, 16, QFont::Normal, withOpacity(theme.onSurface, 0.5));
+    handle->setFont(iconFont(16));
+    handle->setToolTip(QStringLiteral("Drag to schedule"));
+    header->addWidget(handle);
     auto *menu = new ZavorizIconButton(materialIcon("more_vert"), {}, 18, this);
     menu->setBorderless(true);
     menu->setPressHandler([this, menu] { emit menuRequested(m_template, menu->mapToGlobal(QPoint(0, 0))); });

@@ -407,6 +407,14 @@ QFuture<void> CustomScriptEditorController::executeScript()
     return promise->future();
 }
 
+void CustomScriptEditorController::chooseTestSession(const ScriptTestSession &session)
+{
+    if (m_testSession == session)
+        return;
+    m_testSession = session;
+    emit testChanged();
+}
+
 void CustomScriptEditorController::setTestSession(const std::optional<QString> &id)
 {
     std::optional<ScriptTestSession> chosen;

@@ -117,6 +117,8 @@ public:
     void resetToDefaultState();
     QFuture<void> executeScript();
     void setTestSession(const std::optional<QString> &id);
+    // A session found elsewhere (the session search) as the test session.
+    void chooseTestSession(const ScriptTestSession &session);
     void setStartDate(const QDateTime &date);
     void setEndDate(const QDateTime &date);
     // Result variables.

@@ -32,6 +32,8 @@ public:
     // empty without a database or when it cannot be read.
     QFuture<QList<ScriptTestSession>> loadTestSessions();
     AbstractCustomScriptRepository *scriptRepository() const { return m_scripts; }
+    // The database of the stored sessions (test runs search it), or nullptr.
+    ZavorizDatabase *database() const { return m_history.database; }
     // The editor's actions on this page.
     CustomScriptEditorHost editorHost();
 

@@ -23,6 +23,11 @@ IosSettingsScrollView::IosSettingsScrollView(const QList<QWidget *> &children, Q
     refreshKitStyle();
 }
 
+QColor IosSettingsScrollView::background()
+{
+    return currentTheme().dark ? QColor(Qt::black) : QColor(0xF2, 0xF2, 0xF7);
+}
+
 void IosSettingsScrollView::addChild(QWidget *child)
 {
     m_column->insertWidget(m_column->count() - 1, child);
@@ -44,7 +49,7 @@ void IosSettingsScrollView::setChildren(const QList<QWidget *> &children)
 void IosSettingsScrollView::refreshKitStyle()
 {
     const ThemeColors &t = currentTheme();
-    const QString background = t.dark ? QStringLiteral("#000000") : QStringLiteral("#F2F2F7");
+    const QString background = cssColor(IosSettingsScrollView::background());
     setStyleSheet(QStringLiteral("QScrollArea { background: %1; border: none; }"
                                  "#iosSettingsContent { background: %1; }"
                                  "QScrollBar:vertical { width: 3px; margin: 3px 0; background: transparent; }"

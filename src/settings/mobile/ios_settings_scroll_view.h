@@ -2,6 +2,7 @@
 
 #include "app/theme/views/application_theme.h"
 
+#include <QColor>
 #include <QList>
 #include <QScrollArea>
 
@@ -16,6 +17,9 @@ class IosSettingsScrollView final : public QScrollArea, public KitControl {
     Q_OBJECT
 public:
     explicit IosSettingsScrollView(const QList<QWidget *> &children = {}, QWidget *parent = nullptr);
+
+    // The background of the mobile settings pages in the current theme.
+    static QColor background();
 
     void addChild(QWidget *child);
     void addGap(int height);

@@ -70,7 +70,8 @@ SettingsPageMobile::SettingsPageMobile(SettingsController &controller, AuthNotif
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new ZavorizAppBar(QStringLiteral("Settings")));
+    m_bar = new ZavorizAppBar(QStringLiteral("Settings"));
+    layout->addWidget(m_bar);
     m_scroll = new IosSettingsScrollView;
     layout->addWidget(m_scroll, 1);
     // The version is known at build time here; "Loading..." stays for a build without one.
@@ -99,6 +100,7 @@ QString SettingsPageMobile::fontNote() const
 
 void SettingsPageMobile::render()
 {
+    m_bar->setBackgroundColor(IosSettingsScrollView::background());
     m_rows.clear();
     m_font = nullptr;
     m_header = new IosUserAccountHeaderFromProvider(

@@ -17,6 +17,7 @@ class IosSettingsListTile;
 class IosSettingsScrollView;
 class IosUserAccountHeaderFromProvider;
 class SettingsController;
+class ZavorizAppBar;
 
 // The settings of the mobile layout, shown by the settings page on a mobile-size window: the
 // account header, rows leading to the general, athlete, custom-metric, tag and custom-script
@@ -55,6 +56,7 @@ private:
     SettingsController &m_controller;
     QPointer<AuthNotifier> m_auth;
     SignIn m_signIn;
+    ZavorizAppBar *m_bar = nullptr;
     IosSettingsScrollView *m_scroll = nullptr;
     IosUserAccountHeaderFromProvider *m_header = nullptr;
     QList<IosSettingsListTile *> m_rows;

@@ -4,6 +4,7 @@
 #include "app/theme/theme_colors.h"
 #include "app/theme/theme_fonts.h"
 #include "authentication/auth_notifier.h"
+#include "authentication/views/login_view.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_card.h"
@@ -356,7 +357,10 @@ void SettingsPage::chooseLayout()
         return;
     }
     if (!m_mobile) {
-        m_mobile = new SettingsPageMobile(m_controller, m_auth, m_signIn);
+        // On the mobile layout the sign-in form is a page of its own.
+        m_mobile = new SettingsPageMobile(m_controller, m_auth, [](QWidget *) {
+            MobileNavigationHelper::to(new LoginView(false), QStringLiteral("Sign In"));
+        });
         m_layouts->addWidget(m_mobile);
     }
     m_layouts->setCurrentWidget(m_mobile);

@@ -186,14 +186,49 @@ QFuture<void> SleepExplorerState::addToWorkbench(const QString &sleepId)
 
 QFuture<void> SleepExplorerState::addAllToWorkbench(const QStringList &sleepIds)
 {
-    if (sleepIds.isEmpty())
+    // One read for every sleep not there yet, then one change: each add of its own would have
+    // the views redraw every night once per night.
+    QStringList wanted;
+    for (const QString &id : sleepIds)
+        if (!isInWorkbench(id) && !m_adding.contains(id) && !wanted.contains(id))
+            wanted << id;
+    if (wanted.isEmpty())
         return sleepExplorerDone();
-    const QString first = sleepIds.first();
-    const QStringList rest = sleepIds.mid(1);
+    for (const QString &id : wanted)
+        m_adding.insert(id);
     QPointer<SleepExplorerState> self(this);
-    return addToWorkbench(first)
-        .then(this, [self, rest] { return self ? self->addAllToWorkbench(rest) : sleepExplorerDone(); })
-        .unwrap();
+    auto settle = std::make_shared<QPromise<void>>();
+    settle->start();
+    QFuture<void> done = settle->future();
+    getSleepForWorkbench(m_database, wanted)
+        .then(this,
+              [self, wanted, settle](const std::vector<SleepWorkbenchData> &found) {
+                  if (self) {
+                      bool added = false;
+                      for (const QString &id : wanted) {
+                          self->m_adding.remove(id);
+                          for (const SleepWorkbenchData &d : found) {
+                              if (d.id != id || self->isInWorkbench(d.id))
+                                  continue;
+                              self->m_workbench.push_back(d);
+                              self->assignColor(id);
+                              added = true;
+                          }
+                      }
+                      if (added)
+                          emit self->changed();
+                  }
+                  settle->finish();
+              })
+        .onFailed(this, [self, wanted, settle](const std::exception &e) {
+            sleepExplorerLog().error(QStringLiteral("Adding %1 sleeps to the workbench failed").arg(wanted.size()),
+                                     QString::fromUtf8(e.what()));
+            if (self)
+                for (const QString &id : wanted)
+                    self->m_adding.remove(id);
+            settle->finish();
+        });
+    return done;
 }
 
 void SleepExplorerState::removeFromWorkbench(const QString &sleepId)

@@ -54,8 +54,8 @@ public:
     bool isInWorkbench(const QString &sleepId) const;
     // Adds the stored sleep with that id once; the future finishes when it was added (or not).
     QFuture<void> addToWorkbench(const QString &sleepId);
-    // Adds the sleeps one after another, in the order given (those already there are skipped);
-    // the future finishes after the last one.
+    // Adds the sleeps in the order given (those already there, or being added, are skipped),
+    // read together and announced by one change; the future finishes when they were added.
     QFuture<void> addAllToWorkbench(const QStringList &sleepIds);
     void removeFromWorkbench(const QString &sleepId);
     void clearWorkbench();

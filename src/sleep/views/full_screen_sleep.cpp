@@ -1,5 +1,7 @@
 #include "sleep/views/full_screen_sleep.h"
 
+#include "activity/components/views/activity_card.h"
+#include "app/service_registry.h"
 #include "app/theme/theme_colors.h"
 #include "app/theme/theme_fonts.h"
 #include "common_components/date_format_helper.h"
@@ -10,7 +12,9 @@
 #include "navigation/views/zavoriz_app_bar.h"
 #include "navigation/views/zavoriz_page_stack.h"
 #include "sleep/components/views/sleep_card.h"
+#include "settings/settings_repository.h"
 #include "sleep/views/sleep_details.h"
+#include "training/components/views/training_session_card.h"
 #include "utils/util.h"
 
 #include <QHBoxLayout>
@@ -22,13 +26,19 @@ namespace zavoriz {
 
 namespace {
 
+// The daily-activity and session features' own cards, unless replaced.
 FullScreenSleep::CardFactories &cardFactories()
 {
-    static FullScreenSleep::CardFactories factories;
+    static FullScreenSleep::CardFactories factories{
+        [](const DailyActivity &activity) -> QWidget * { return new ActivityCard(activity); },
+        [](const TrainingSession &session) -> QWidget * {
+            return new TrainingSessionCard(session, nullptr,
+                                           ServiceRegistry::instance().find<AbstractSettingsRepository>());
+        }};
     return factories;
 }
 
-// A record of the column without its feature's card: "<kind> · <source> · <date>".
+// A record of the column without a card of its feature: "<kind> · <source> · <date>".
 QWidget *plainRecordCard(const QString &text)
 {
     auto *label = new QLabel(text);

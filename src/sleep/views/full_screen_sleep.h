@@ -21,8 +21,8 @@ class ZavorizDatabase;
 class FullScreenSleep final : public QWidget {
     Q_OBJECT
 public:
-    // The cards of the column. The daily-activity and session features install theirs; until
-    // then each record shows as a plain card with its kind, source and date.
+    // The cards of the column: ActivityCard and TrainingSessionCard unless replaced; a factory
+    // left empty shows the record as a plain card with its kind, source and date.
     struct CardFactories {
         std::function<QWidget *(const DailyActivity &)> activity;
         std::function<QWidget *(const TrainingSession &)> session;

@@ -6,6 +6,7 @@
 #include "app/theme/views/application_theme.h"
 #include "common_components/graph/chart/views/chart_view.h"
 #include "common_components/material_icons.h"
+#include "common_components/views/details_page_parts.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_icon.h"
 #include "common_components/views/zavoriz_progress_indicator.h"
@@ -41,37 +42,6 @@ namespace {
 QString sleepDetailsDuration(qint64 seconds)
 {
     return prettyFormat(std::chrono::seconds(seconds));
-}
-
-QLabel *sleepDetailsLabel(const QString &text, TextStyle style, QWidget *parent, int weight = 0, double spacing = 0)
-{
-    auto *label = new QLabel(text, parent);
-    QFont font = textFont(style, 0, weight);
-    if (spacing > 0)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
-    label->setFont(font);
-    return label;
-}
-
-void dimLabel(QLabel *label, double opacity)
-{
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, withOpacity(currentTheme().onSurface, opacity));
-    label->setPalette(p);
-}
-
-QWidget *sleepSectionDivider(QWidget *parent)
-{
-    auto *holder = new QWidget(parent);
-    auto *l = new QVBoxLayout(holder);
-    l->setContentsMargins(0, 40, 0, 40);
-    auto *line = new QWidget(holder);
-    line->setFixedHeight(1);
-    line->setAttribute(Qt::WA_StyledBackground);
-    const QColor c = currentTheme().dark ? withOpacity(Qt::white, 0.1) : withOpacity(Qt::black, 0.08);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(c.name(QColor::HexArgb)));
-    l->addWidget(line);
-    return holder;
 }
 
 // Reports the pointer entering and leaving a chart to the charts controller.
@@ -114,10 +84,10 @@ QWidget *sleepKeyFigures(const std::vector<std::pair<QString, QString>> &figures
         auto *col = new QVBoxLayout(item);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(6);
-        QLabel *name = sleepDetailsLabel(label.toUpper(), TextStyle::SmallLabel, item, 0, 0.5);
-        dimLabel(name, 0.7);
+        QLabel *name = detailsLabel(label.toUpper(), TextStyle::SmallLabel, item, 0, 0.5);
+        dimDetailsLabel(name, 0.7);
         col->addWidget(name);
-        col->addWidget(sleepDetailsLabel(value, TextStyle::LargeTitle, item, 300));
+        col->addWidget(detailsLabel(value, TextStyle::LargeTitle, item, 300));
         labels << label.toUpper();
         grid->addWidget(item, i / 4, i % 4, Qt::AlignLeft | Qt::AlignTop);
         ++i;
@@ -152,12 +122,12 @@ SleepDetails::SleepDetails(const Sleep &sleep, QWidget *parent) : QWidget(parent
     column->setSpacing(0);
 
     // The heading.
-    column->addWidget(sleepDetailsLabel(sleep.endTime.toString(QStringLiteral("dd.MM.yyyy")), TextStyle::SmallTitle, content, 300));
+    column->addWidget(detailsLabel(sleep.endTime.toString(QStringLiteral("dd.MM.yyyy")), TextStyle::SmallTitle, content, 300));
     column->addSpacing(4);
-    QLabel *times = sleepDetailsLabel(sleep.startTime.toString(QStringLiteral("HH:mm")) + QStringLiteral(" → ") +
+    QLabel *times = detailsLabel(sleep.startTime.toString(QStringLiteral("HH:mm")) + QStringLiteral(" → ") +
                                           sleep.endTime.toString(QStringLiteral("HH:mm")),
                                       TextStyle::MediumBody, content);
-    dimLabel(times, 0.7);
+    dimDetailsLabel(times, 0.7);
     column->addWidget(times);
     column->addSpacing(48);
 
@@ -174,8 +144,8 @@ SleepDetails::SleepDetails(const Sleep &sleep, QWidget *parent) : QWidget(parent
     column->addWidget(sleepKeyFigures(figures, m_figures, content));
 
     const auto section = [&](const QString &title) {
-        column->addWidget(sleepSectionDivider(content));
-        column->addWidget(sleepDetailsLabel(title, TextStyle::SmallTitle, content, 0, 0.5));
+        column->addWidget(detailsSectionDivider(content, 40));
+        column->addWidget(detailsLabel(title, TextStyle::SmallTitle, content, 0, 0.5));
         m_sections << title;
     };
 
@@ -245,11 +215,11 @@ SleepDetails::SleepDetails(const Sleep &sleep, QWidget *parent) : QWidget(parent
         for (const auto &[label, value] : group) {
             auto *row = new QHBoxLayout;
             row->setContentsMargins(0, 6, 0, 6);
-            QLabel *name = sleepDetailsLabel(label, TextStyle::MediumLabel, content);
-            dimLabel(name, 0.7);
+            QLabel *name = detailsLabel(label, TextStyle::MediumLabel, content);
+            dimDetailsLabel(name, 0.7);
             row->addWidget(name);
             row->addStretch(1);
-            row->addWidget(sleepDetailsLabel(value, TextStyle::LargeLabel, content));
+            row->addWidget(detailsLabel(value, TextStyle::LargeLabel, content));
             column->addLayout(row);
             m_details << label + QStringLiteral(": ") + value;
         }
@@ -325,21 +295,10 @@ void SleepDetailsViewWithQuery::showFound(const std::optional<Sleep> &sleep)
     if (sleep) {
         show(new SleepDetails(*sleep, this));
     } else {
-        auto *box = new QWidget(this);
-        auto *col = new QVBoxLayout(box);
-        col->addStretch(1);
-        col->addWidget(new ZavorizIcon(materialIcon("bedtime"), 48, withOpacity(currentTheme().onSurface, 0.6), box),
-                       0, Qt::AlignHCenter);
-        col->addSpacing(16);
         const QString title = QStringLiteral("Sleep session not found");
         const QString message = QStringLiteral("The requested sleep session (ID: %1) could not be found.").arg(m_sleepId);
-        col->addWidget(sleepDetailsLabel(title, TextStyle::MediumTitle, box), 0, Qt::AlignHCenter);
-        col->addSpacing(8);
-        QLabel *text = sleepDetailsLabel(message, TextStyle::MediumBody, box);
-        text->setAlignment(Qt::AlignCenter);
-        text->setWordWrap(true);
-        col->addWidget(text);
-        col->addStretch(1);
+        QWidget *box = detailsStateBox(materialIcon("bedtime"), withOpacity(currentTheme().onSurface, 0.6), title, message,
+                                       this);
         m_stateTexts = {title, message};
         show(box);
     }
@@ -349,22 +308,9 @@ void SleepDetailsViewWithQuery::showFound(const std::optional<Sleep> &sleep)
 void SleepDetailsViewWithQuery::showError(const QString &message)
 {
     m_waiting = false;
-    auto *box = new QWidget(this);
-    auto *col = new QVBoxLayout(box);
-    col->addStretch(1);
-    col->addWidget(new ZavorizIcon(materialIcon("error_outline"), 48, currentTheme().error, box), 0, Qt::AlignHCenter);
-    col->addSpacing(16);
     const QString title = QStringLiteral("Error loading sleep session");
-    col->addWidget(sleepDetailsLabel(title, TextStyle::MediumTitle, box), 0, Qt::AlignHCenter);
-    col->addSpacing(8);
-    QLabel *text = sleepDetailsLabel(message, TextStyle::MediumBody, box);
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    col->addWidget(text);
-    col->addSpacing(16);
-    m_retry = new ZavorizButton(QStringLiteral("Retry"), [this] { retry(); }, box);
-    col->addWidget(m_retry, 0, Qt::AlignHCenter);
-    col->addStretch(1);
+    QWidget *box = detailsStateBox(materialIcon("error_outline"), currentTheme().error, title, message, this,
+                                   [this] { retry(); }, &m_retry);
     m_stateTexts = {title, message};
     show(box);
     emit settled();

@@ -285,3 +285,56 @@ INSTANTIATE_TEST_SUITE_P(Themes, MessageScreenshots, ::testing::Values(false, tr
 
 }  // namespace
 }  // namespace zavoriz
+
+namespace zavoriz {
+namespace {
+
+// A streamed answer whose text grows keeps its views: the text view takes the new text in place
+// (a new code block re-makes only the text view's blocks); a change of status builds the message
+// again.
+struct StreamStep {
+    const char *name;
+    const char *next;
+    AgentMessageStatus status;
+    bool rebuilt;
+};
+class StreamedText : public ::testing::TestWithParam<StreamStep> {};
+
+TEST_P(StreamedText, GrowsInPlaceUnlessItsShapeChanges)
+{
+    const AgentMessage m = messageOf(AgentMessageType::Assistant, AgentMessageStatus::Streaming, QStringLiteral("Your **sleep**"));
+    AgentMessageWidget view(m, nullptr, nullptr);
+    auto *markdown = view.findChild<ChatMarkdownView *>();
+    ASSERT_TRUE(markdown);
+    view.setMessage(m.copyWith({.content = QString::fromUtf8(GetParam().next), .status = GetParam().status}));
+    EXPECT_EQ(view.rebuildCount(), GetParam().rebuilt ? 2 : 1);
+    EXPECT_EQ(view.findChild<ChatMarkdownView *>() == markdown, !GetParam().rebuilt);
+    auto *shown = view.findChild<ChatMarkdownView *>();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->markdown(), QString::fromUtf8(GetParam().next));
+    QStringList texts;
+    for (QLabel *label : shown->textBlocks())
+        texts << label->text();
+    EXPECT_TRUE(texts.join(' ').contains(QStringLiteral("score"))) << texts.join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, StreamedText,
+    ::testing::Values(StreamStep{"more_words", "Your **sleep** score was", AgentMessageStatus::Streaming, false},
+                    StreamStep{"a_second_paragraph", "Your **sleep**\n\nscore was 81", AgentMessageStatus::Streaming, false},
+                    StreamStep{"a_code_block", "Your **sleep** score\n\n```\nx = 1\n```", AgentMessageStatus::Streaming, false},
+                    StreamStep{"finished", "Your **sleep** score was 81", AgentMessageStatus::Completed, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(StreamedMarkdown, ACodeBlockThatGrowsShowsItsNewCode)
+{
+    ChatMarkdownView view(QStringLiteral("Run:\n\n```\nx = 1\n```"));
+    view.setMarkdown(QStringLiteral("Run:\n\n```\nx = 1\ny = 2\n```"));
+    auto *code = view.findChild<CustomCodeBlock *>();
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->code().trimmed(), QStringLiteral("x = 1\ny = 2"));
+    EXPECT_EQ(view.findChildren<CustomCodeBlock *>().size(), 1);
+}
+
+}  // namespace
+}  // namespace zavoriz

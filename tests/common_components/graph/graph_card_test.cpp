@@ -9,6 +9,8 @@
 #include "common_components/popover_controller.h"
 #include "common_components/views/ios_settings.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_widget_timerange_picker.h"
+#include "filter/views/filter_input.h"
 #include "platform/preferences_store.h"
 #include "support/test_support.h"
 
@@ -321,6 +323,36 @@ TEST_F(GraphCardTest, Screenshots)
         EXPECT_FALSE(testing::saveScreenshot(*m_window, "graph_editors_filter_popover_" + theme).isEmpty());
         card->filterPopover().hide();
     }
+}
+
+
+TEST_F(GraphCardTest, TheFilterPopoverEditsTheWorkingFiltersInTheFilterEditor)
+{
+    make(graph(1));
+    card->filterPopover().show();
+    ASSERT_NE(card->filterInput(), nullptr);
+    card->filterInput()->setText("training.type = running");
+    card->filterInput()->selectText();
+    ASSERT_EQ(controller->filters().size(), 1u);
+    EXPECT_TRUE(stored.filters.empty());   // nothing handed up before "Apply"
+    card->applyFilters();
+    ASSERT_EQ(stored.filters.size(), 1u);
+    EXPECT_EQ(stored.filters[0].dataField(), "training.type");
+    card->filterPopover().hide();
+}
+
+TEST_F(GraphCardTest, AnOwnTimeRangeShowsThePickerUnderTheToolbar)
+{
+    make(graph(1));
+    EXPECT_EQ(card->timeRangePicker(), nullptr);
+    card->useGraphSpecificTimeRange();
+    ASSERT_NE(card->timeRangePicker(), nullptr);
+    EXPECT_EQ(card->timeRangePicker()->timeRange(), *stored.datetimerange);
+    EXPECT_LE(card->timeRangePicker()->maximumWidth(), 300);
+    card->timeRangePicker()->chooseQuickMenuEntry(ZavorizWidgetTimeRangeQuickSelection::PastRolling365Days);
+    ASSERT_TRUE(stored.datetimerange);
+    EXPECT_EQ(stored.datetimerange->quickSelection, ZavorizWidgetTimeRangeQuickSelection::PastRolling365Days);
+    QApplication::processEvents();
 }
 
 }  // namespace

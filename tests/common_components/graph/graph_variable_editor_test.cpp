@@ -11,6 +11,10 @@
 #include "common_components/views/ios_settings.h"
 #include "common_components/views/querable_metrics_dropdown2.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_widget_timerange_picker.h"
+#include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_filter_chip.h"
+#include "filter/views/filter_input.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "support/test_support.h"
 
@@ -331,11 +335,8 @@ TEST_F(VariableRowTest, MobileSheetClearsTheTimeRangeAndOffersItAgain)
     v.timeRange = lastThirtyDaysRange();
     make(v, GraphConfiguration(), std::nullopt, 420);
     row->showEditBottomSheet();
-    KitButton *clear = nullptr;
-    for (KitButton *b : row->editSheet()->findChildren<KitButton *>()) {
-        if (b->glyph() == materialIcon(u"close"))
-            clear = b;
-    }
+    ASSERT_NE(row->editSheet()->findChild<ZavorizWidgetTimeRangePicker *>(), nullptr);
+    auto *clear = row->editSheet()->findChild<KitButton *>("clearMetricTimeRange");
     ASSERT_NE(clear, nullptr);
     clear->click();
     EXPECT_EQ(clears, 1);
@@ -494,6 +495,92 @@ TEST_F(VariableListTest, Screenshots)
         EXPECT_FALSE(testing::saveScreenshot(*m_window, QStringLiteral("graph_editors_variable_list_%1").arg(dark ? "dark" : "light")).isEmpty());
     }
 }
+
+
+TEST_F(VariableRowTest, TheFilterEditorHandsUpEveryEditAndFollowsTheVariable)
+{
+    make(variable(), GraphConfiguration());
+    ASSERT_NE(row->filterInput(), nullptr);
+    row->filterInput()->setText("training.type = running");
+    row->filterInput()->selectText();
+    ASSERT_EQ(stored.filters.size(), 1u);
+    EXPECT_EQ(stored.filters[0].dataField(), "training.type");
+    FilterInput *editor = row->filterInput();
+    EXPECT_EQ(editor->filters(), stored.filters);   // its own edit kept the same editor
+    row->setInputs(inputs(stored.copyWith({.filters = ZavorizFilters{}})));
+    QApplication::processEvents();
+    ASSERT_NE(row->filterInput(), nullptr);
+    EXPECT_TRUE(row->filterInput()->filters().empty());   // an outside change shows a fresh editor
+}
+
+TEST_F(VariableRowTest, TheTimeRangePickerShowsTheOwnRangeAndHandsUpAChoice)
+{
+    ZavorizVariable v = variable();
+    v.timeRange = lastThirtyDaysRange();
+    make(v, GraphConfiguration());
+    ASSERT_NE(row->timeRangePicker(), nullptr);
+    EXPECT_EQ(row->timeRangePicker()->timeRange(), *v.timeRange);
+    EXPECT_LE(row->timeRangePicker()->maximumWidth(), 360);
+    row->timeRangePicker()->chooseQuickMenuEntry(ZavorizWidgetTimeRangeQuickSelection::PastRolling365Days);
+    ASSERT_TRUE(stored.timeRange);
+    EXPECT_EQ(stored.timeRange->quickSelection, ZavorizWidgetTimeRangeQuickSelection::PastRolling365Days);
+    row->setInputs(inputs(stored.copyWith({.timeRange = std::nullopt})));
+    QApplication::processEvents();
+}
+
+TEST_F(VariableRowTest, TheMobileFilterSheetEditsTheCopyAndUseGlobalFiltersEmptiesIt)
+{
+    ZavorizVariable v = variable();
+    v.filters = {ZavorizFilter("training.type", QuerableItemFilterComparison::Equal, {Value(QStringLiteral("running"))}, "f1")};
+    make(v, GraphConfiguration(), std::nullopt, 420);
+    row->showEditBottomSheet();
+    EXPECT_EQ(row->editSheet()->findChildren<ZavorizFilterChip *>().size(), 1);
+    row->showFilterEditorBottomSheet();
+    QApplication::processEvents();
+    ZavorizDialog *sheet = ZavorizDialog::topmost(row);
+    ASSERT_NE(sheet, nullptr);
+    auto *input = sheet->findChild<FilterInput *>();
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->filters().size(), 1u);
+    for (KitButton *b : sheet->findChildren<KitButton *>())
+        if (b->text() == "Use Global Filters")
+            b->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(stored.filters.empty());
+    ASSERT_TRUE(row->sheetCopy());
+    EXPECT_TRUE(row->sheetCopy()->filters.empty());
+    EXPECT_NE(ZavorizDialog::topmost(row), sheet);   // only the filter sheet closed
+}
+
+struct ValueTextsCase {
+    const char *name;
+    ValueList rows;
+    QStringList expected;
+};
+class FieldValueTexts : public ::testing::TestWithParam<ValueTextsCase> {};
+
+TEST_P(FieldValueTexts, AreDistinctNonNullTextsInOrder)
+{
+    EXPECT_EQ(fieldValueTexts(GetParam().rows, "t"), GetParam().expected);
+}
+
+Value rowOf(Value value)
+{
+    ValueMap map;
+    map.insert("t", std::move(value));
+    return Value(map);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FieldValueTexts,
+    ::testing::Values(ValueTextsCase{"none", {}, {}},
+                      ValueTextsCase{"nulls_left_out", {rowOf(Value()), rowOf(Value(QStringLiteral("run")))}, {"run"}},
+                      ValueTextsCase{"first_appearance",
+                                     {rowOf(Value(QStringLiteral("b"))), rowOf(Value(QStringLiteral("a"))), rowOf(Value(QStringLiteral("b")))},
+                                     {"b", "a"}},
+                      ValueTextsCase{"numbers_as_shown", {rowOf(Value(int64_t(3))), rowOf(Value(1.5))}, {"3", "1.5"}},
+                      ValueTextsCase{"missing_field", {Value(ValueMap{})}, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zavoriz

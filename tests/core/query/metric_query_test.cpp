@@ -38,7 +38,7 @@ template <typename T> QFuture<T> readyValue(T value)
 class RecordingEvaluator final : public TemporalMetricEvaluator {
 public:
     QFuture<ValueList> evaluateTemporalMetricsForDateRange(const QStringList &names, const DateTimeRange &,
-                                                           const ValueList &rows) override
+                                                           ValueList rows) override
     {
         QMutexLocker lock(&mutex);
         askedNames = names;

@@ -2,6 +2,7 @@
 #include "home/dashboard_grid_v2/views/dashboard_grid_layout_view.h"
 #include "home/home_page_controller.h"
 #include "home/views/home_page.h"
+#include "home/views/home_page_top_actions.h"
 #include "home/widgets/views/onboarding_widget.h"
 #include "home/widgets/views/zavoriz_widget_kinds.h"
 #include "home/widgets/views/zavoriz_widget_widget.h"

@@ -269,4 +269,111 @@ TEST_F(SyncAgainstBackend, TheToolPrintsProgressNoticesAndTheOutcome)
     EXPECT_TRUE(QString::fromUtf8(signedOut.readAllStandardOutput()).trimmed().endsWith(signedOutLast));
 }
 
+// The HealthKit export as the app reads it: a night in bed and a run of one source, three days ago.
+QByteArray appleHealthExport(const QDate &day)
+{
+    const qint64 bed = QDateTime(day.addDays(-1), QTime(23, 0)).toMSecsSinceEpoch();
+    const qint64 up = QDateTime(day, QTime(7, 0)).toMSecsSinceEpoch();
+    const qint64 run = QDateTime(day, QTime(18, 0)).toMSecsSinceEpoch();
+    return QStringLiteral(
+               R"([{"uuid":"s1","type":"SLEEP_IN_BED","value":480,"unit":"MINUTE","dateFrom":%1,"dateTo":%2,)"
+               R"("sourceId":"com.apple.health.watch","sourceName":"Apple Watch","recordingMethod":2},)"
+               R"({"uuid":"w1","type":"WORKOUT","value":{"activityType":"RUNNING"},"unit":"NO_UNIT","dateFrom":%3,)"
+               R"("dateTo":%4,"sourceId":"com.apple.health.watch","sourceName":"Apple Watch","recordingMethod":1,)"
+               R"("workoutSummary":{"workoutType":"RUNNING","totalEnergyBurned":350.5,"totalDistance":5000}},)"
+               R"({"uuid":"h1","type":"HEART_RATE","value":50,"unit":"BEATS_PER_MINUTE","dateFrom":%5,"dateTo":%5,)"
+               R"("sourceId":"com.apple.health.watch","sourceName":"Apple Watch"},)"
+               R"({"uuid":"h2","type":"HEART_RATE","value":60,"unit":"BEATS_PER_MINUTE","dateFrom":%6,"dateTo":%6,)"
+               R"("sourceId":"com.apple.health.watch","sourceName":"Apple Watch"},)"
+               R"({"uuid":"h3","type":"HEART_RATE","value":70,"unit":"BEATS_PER_MINUTE","dateFrom":%7,"dateTo":%7,)"
+               R"("sourceId":"com.apple.health.watch","sourceName":"Apple Watch"},)"
+               R"({"uuid":"st1","type":"STEPS","value":1000.4,"unit":"COUNT","dateFrom":%5,"dateTo":%6,)"
+               R"("sourceId":"com.apple.health.watch","sourceName":"Apple Watch"},)"
+               R"({"uuid":"st2","type":"STEPS","value":500,"unit":"COUNT","dateFrom":%6,"dateTo":%7,)"
+               R"("sourceId":"com.apple.health.watch","sourceName":"Apple Watch"}])")
+        .arg(bed)
+        .arg(up)
+        .arg(run)
+        .arg(run + 1800 * 1000)
+        .arg(QDateTime(day, QTime(9, 0)).toMSecsSinceEpoch())
+        .arg(QDateTime(day, QTime(12, 0)).toMSecsSinceEpoch())
+        .arg(QDateTime(day, QTime(15, 0)).toMSecsSinceEpoch())
+        .toUtf8();
+}
+
+TEST_F(SyncAgainstBackend, TheToolImportsAnAppleHealthExportIntoTheAppsDatabase)
+{
+    const QDate day = QDate::currentDate().addDays(-3);
+    const QString exportFile = dir.filePath(QStringLiteral("export.json"));
+    QFile file(exportFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(appleHealthExport(day));
+    file.close();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), dir.filePath(QStringLiteral("home/Documents")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("home/.config")));
+    environment.insert(QStringLiteral("ZAVORIZ_HEALTHKIT_EXPORT"), exportFile);
+    const auto runTool = [&environment](QProcess &tool, const QString &from) {
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral(ZAVORIZ_TOOL_PATH), {QStringLiteral("sync"), QStringLiteral("apple_health"),
+                                                        QStringLiteral("--from"), from});
+        return tool.waitForFinished(60000);
+    };
+    QProcess tool;
+    ASSERT_TRUE(runTool(tool, day.addDays(-7).toString(Qt::ISODate)));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral(R"("message":"Syncing 17 data types...")"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral(R"("message":"Synced all 17 data types successfully")")));
+    EXPECT_EQ(lines[2], QStringLiteral(R"({"integration":"apple_health","result":"ok"})"));
+
+    ZavorizDatabase appDatabase{dir.filePath(QStringLiteral("home/Documents/zavoriz"))};
+    const SqlRows sleeps = appDatabase.select(QStringLiteral("SELECT id, time_in_bed FROM apple_health_sleeps")).result();
+    ASSERT_EQ(sleeps.size(), 1u);
+    EXPECT_EQ(sleeps[0].value(QStringLiteral("id")).toQString(),
+              QStringLiteral("com_apple_health_watch_") + day.addDays(-1).toString(Qt::ISODate));
+    EXPECT_EQ(appDatabase.select(QStringLiteral("SELECT id FROM apple_health_workouts")).result().size(), 1u);
+    EXPECT_EQ(appDatabase.select(QStringLiteral("SELECT id FROM apple_health_vitals")).result().size(), 3u);
+    const SqlRows steps = appDatabase.select(QStringLiteral("SELECT steps FROM apple_health_activities")).result();
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].value(QStringLiteral("steps")).toInt(), 1500);
+
+    // The metric query answers the day's heart rate of the source from the stored vitals.
+    QProcess query;
+    query.setProcessEnvironment(environment);
+    const QString dayText = day.toString(Qt::ISODate);
+    query.start(QStringLiteral(ZAVORIZ_TOOL_PATH),
+                {QStringLiteral("query"), QStringLiteral("--from"), dayText, QStringLiteral("--to"), dayText,
+                 QStringLiteral("--no-combine"), QStringLiteral("health_apple_watch.sensing.heart_rate_avg"),
+                 QStringLiteral("health_apple_watch.sensing.heart_rate_min"),
+                 QStringLiteral("health_apple_watch.sensing.heart_rate_max"),
+                 QStringLiteral("health_apple_watch.sensing.heart_rate_count")});
+    ASSERT_TRUE(query.waitForFinished(60000));
+    EXPECT_EQ(query.exitCode(), 0) << query.readAllStandardError().toStdString();
+    const QList<QByteArray> rows = query.readAllStandardOutput().trimmed().split('\n');
+    ASSERT_EQ(rows.size(), 1) << rows.join('\n').toStdString();
+    const std::optional<Value> row = Value::parseJson(rows[0]);
+    ASSERT_TRUE(row);
+    EXPECT_EQ((*row)["health_apple_watch.sensing.heart_rate_avg"], Value(60.0));
+    EXPECT_EQ((*row)["health_apple_watch.sensing.heart_rate_min"], Value(50.0));
+    EXPECT_EQ((*row)["health_apple_watch.sensing.heart_rate_max"], Value(70.0));
+    EXPECT_EQ((*row)["health_apple_watch.sensing.heart_rate_count"], Value(3));
+
+    // A broken export fails the run by name and stores nothing more.
+    QFile broken(exportFile);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("[{\"uuid\": ");
+    broken.close();
+    QProcess again;
+    ASSERT_TRUE(runTool(again, day.addDays(-7).toString(Qt::ISODate)));
+    EXPECT_EQ(again.exitCode(), 1);
+    const QString last = QString::fromUtf8(again.readAllStandardOutput()).trimmed().split('\n').last();
+    EXPECT_TRUE(last.startsWith(QStringLiteral(R"({"integration":"apple_health","error":)"))) << last.toStdString();
+    EXPECT_TRUE(last.contains(QStringLiteral("export.json"))) << last.toStdString();
+    EXPECT_EQ(appDatabase.select(QStringLiteral("SELECT id FROM apple_health_sleeps")).result().size(), 1u);
+}
+
 }  // namespace

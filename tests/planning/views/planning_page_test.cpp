@@ -9,7 +9,10 @@
 #include "planning/calendar/views/multi_level_calendar_widget.h"
 #include "planning/calendar/views/week_calendar_view.h"
 #include "planning/calendar/views/week_day_column.h"
+#include "planning/dialogs/views/manual_session_linking_dialog.h"
 #include "planning/dialogs/views/template_assignment_dialog.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_context_menu.h"
 #include "planning/session_links/database_session_link_repository.h"
 #include "planning/session_links/session_linking_service.h"
 #include "planning/sessions/file_planned_training_session_repository.h"
@@ -25,6 +28,7 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -233,6 +237,101 @@ TEST_F(PlanningPageTest, TypedTagsShowOnTheSidebarAndTheBlocksOnceAndWithoutDupl
             week->scrollArea()->verticalScrollBar()->setValue(int(6 * week->timeSlotInfo().slotHeight));
         QApplication::processEvents();
         testing::saveScreenshot(*shown, QStringLiteral("planning_page_week_%1").arg(dark ? "dark" : "light"));
+    }
+    applyApplicationTheme(true);
+}
+
+// The open dialog's button with that label, or nullptr.
+QAbstractButton *dialogButton(QWidget *context, const QString &label)
+{
+    ZavorizDialog *dialog = ZavorizDialog::topmost(context);
+    if (!dialog)
+        return nullptr;
+    for (QAbstractButton *b : dialog->actionButtons())
+        if (b->text() == label)
+            return b;
+    for (KitButton *b : dialog->findChildren<KitButton *>())
+        if (b->text() == label)
+            return b;
+    return nullptr;
+}
+
+TEST_F(PlanningPageTest, TheSessionMenuLinksRetimesAndDeletesAfterConfirmation)
+{
+    std::unique_ptr<PlanningPage> page = makePage();
+    const PlannedTrainingSession session = page->planningState().plannedSessions().first();
+    const TrainingSessionTemplate tempo = *page->planningState().templateById(QStringLiteral("tempo"));
+    page->showSessionMenu(session, tempo, page->mapToGlobal(QPoint(400, 300)));
+    QApplication::processEvents();
+    QMenu *menu = openContextMenu(page.get());
+    ASSERT_TRUE(menu);
+    QStringList entries;
+    for (QAction *action : menu->actions())
+        if (!action->text().isEmpty())
+            entries << action->text();
+    EXPECT_EQ(entries, (QStringList{"Link Session", "Edit Time", "Delete"}));
+    menu->actions().first()->trigger();   // "Link Session"
+    menu->close();
+    QApplication::processEvents();
+    ZavorizDialog *linking = ZavorizDialog::topmost(page.get());
+    ASSERT_TRUE(linking);
+    EXPECT_TRUE(qobject_cast<ManualSessionLinkingDialog *>(linking->content()) ||
+                linking->content()->findChild<ManualSessionLinkingDialog *>());
+    linking->dismiss();
+    QApplication::processEvents();
+
+    page->confirmSessionDelete(session, tempo);
+    QApplication::processEvents();
+    testing::saveScreenshot(*page, QStringLiteral("planning_delete_dialog_dark"));
+    QAbstractButton *cancel = dialogButton(page.get(), QStringLiteral("Cancel"));
+    ASSERT_TRUE(cancel);
+    cancel->click();
+    QApplication::processEvents();
+    EXPECT_EQ(sessions.getPlannedSessions().result().size(), 1);
+
+    page->confirmSessionDelete(session, tempo);
+    QApplication::processEvents();
+    QAbstractButton *remove = dialogButton(page.get(), QStringLiteral("Delete"));
+    ASSERT_TRUE(remove);
+    remove->click();
+    for (int i = 0; i < 50 && !sessions.getPlannedSessions().result().isEmpty(); ++i)
+        QSignalSpy(&page->planningState(), &PlanningState::changed).wait(100);
+    EXPECT_TRUE(sessions.getPlannedSessions().result().isEmpty());
+    QApplication::processEvents();
+    EXPECT_TRUE(page->calendarState()->getPlannedSessionsForDate(session.scheduledDate.date().startOfDay()).isEmpty());
+}
+
+TEST_F(PlanningPageTest, DeletingATemplateKeepsItsPlannedSessions)
+{
+    std::unique_ptr<PlanningPage> page = makePage();
+    page->confirmTemplateDelete(*page->planningState().templateById(QStringLiteral("tempo")));
+    QApplication::processEvents();
+    ZavorizDialog *dialog = ZavorizDialog::topmost(page.get());
+    ASSERT_TRUE(dialog);
+    QAbstractButton *remove = dialogButton(page.get(), QStringLiteral("Delete"));
+    ASSERT_TRUE(remove);
+    remove->click();
+    for (int i = 0; i < 50 && page->planningState().templateById(QStringLiteral("tempo")); ++i)
+        QSignalSpy(&page->planningState(), &PlanningState::changed).wait(100);
+    EXPECT_FALSE(page->planningState().templateById(QStringLiteral("tempo")));
+    EXPECT_EQ(templates.getTemplates().result().size(), 3);
+    EXPECT_EQ(sessions.getPlannedSessions().result().size(), 1);
+}
+
+TEST_F(PlanningPageTest, TheDayDialogShowsTheDayAsOneColumn)
+{
+    for (const bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        std::unique_ptr<PlanningPage> page = makePage();
+        const QDate day = page->planningState().plannedSessions().first().scheduledDate.date();
+        page->openDay(day);
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        ZavorizDialog *dialog = ZavorizDialog::topmost(page.get());
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(dialog->content()->findChild<WeekDayColumn *>());
+        EXPECT_EQ(dialog->content()->findChild<WeekDayColumn *>()->timeSlotInfo().slotHeight, 40);
+        testing::saveScreenshot(*page, QStringLiteral("planning_day_dialog_%1").arg(dark ? "dark" : "light"));
     }
     applyApplicationTheme(true);
 }

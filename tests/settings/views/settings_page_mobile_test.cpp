@@ -8,6 +8,7 @@
 #include "app/theme/views/application_theme.h"
 #include "authentication/auth_notifier.h"
 #include "authentication/user_endpoints.h"
+#include "authentication/views/login_view.h"
 #include "common_components/toast_service.h"
 #include "common_components/views/ios_settings.h"
 #include "common_components/views/zavoriz_dialog.h"
@@ -167,12 +168,17 @@ TEST_F(MobileSettings, ANarrowWindowShowsTheListSignedOutAndAWideOneTheDesktopPa
     EXPECT_TRUE(mobile->fontNote().startsWith(QStringLiteral("The font used in this app: ")));
     EXPECT_FALSE(mobile->accountHeader()->isSignedIn());
 
-    // Signed out: the header's row signs in, and no account page can be opened.
-    mobile->accountHeader()->header()->row()->click();
-    EXPECT_EQ(signIns, 1);
+    // Signed out: no account page can be opened, and the header's row pushes the sign-in form.
     mobile->openAccount();
     EXPECT_EQ(stack->depth(), 0);
     shoot(QStringLiteral("settings_mobile_list"));
+    mobile->accountHeader()->header()->row()->click();
+    QApplication::processEvents();
+    ASSERT_EQ(stack->depth(), 1);
+    EXPECT_EQ(stack->topTitle(), QStringLiteral("Sign In"));
+    EXPECT_NE(stack->topPage()->findChild<LoginView *>(), nullptr);
+    EXPECT_EQ(signIns, 0);   // the desktop page's sign-in is not used
+    stack->pop();
 
     stack->resize(1000, 900);
     refreshKitControls(stack.get());

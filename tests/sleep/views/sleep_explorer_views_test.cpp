@@ -11,6 +11,7 @@
 #include "app/theme/theme_fonts.h"
 #include "app/theme/views/application_theme.h"
 #include "common_components/graph/chart/views/chart_view.h"
+#include "common_components/views/zavoriz_card.h"
 #include "common_components/top_bar/views/desktop_window_top_bar.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEnterEvent>
+#include <QStackedLayout>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -275,13 +277,28 @@ TEST_P(SleepExplorerViews, WorkbenchTakesRowsAndShowsTheirGraph)
     QApplication::sendEvent(tab, &leave);
     EXPECT_EQ(workbench->graphProvider().hoveredSessionId(), std::nullopt);
 
+    // The pointer over a row grows its card to 102%; leaving brings it back.
+    SleepItem *grown = side->monthItem(QStringLiteral("2024-03"))->rows()[1];
+    const int restingWidth = grown->card()->width();
+    QEnterEvent rowEnter(QPointF(5, 5), QPointF(5, 5), grown->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(grown, &rowEnter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grown->growth() == 1.0; }, 2000));
+    QApplication::processEvents();
+    EXPECT_NEAR(grown->card()->width(), restingWidth * 1.02, 2.0);
+    QEvent rowLeave(QEvent::Leave);
+    QApplication::sendEvent(grown, &rowLeave);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grown->growth() == 0.0; }, 2000));
+
     // The view toggle switches its tooltip; the pane keeps its height.
     const int paneHeight = workbench->graphPane()->height();
     click(workbench->viewToggle());
     EXPECT_EQ(workbench->viewToggle()->toolTip(), QStringLiteral("Minimize"));
     EXPECT_EQ(workbench->graphPane()->height(), paneHeight);
-    EXPECT_TRUE(workbench->isPaneFading());   // the content comes in again
+    EXPECT_TRUE(workbench->isPaneFading());   // the content comes in again, sliding up into place
+    QWidget *paneContent = workbench->graphPane()->findChild<QStackedLayout *>()->currentWidget();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !workbench->isPaneFading(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paneContent->y() == 0; }, 2000));
+
 
     // Tapping a row again takes it out; closing the last tab brings the empty text back.
     click(side->monthItem(QStringLiteral("2024-03"))->rows()[2]);

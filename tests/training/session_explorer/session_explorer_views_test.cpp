@@ -275,3 +275,18 @@ TEST_F(ExplorerViews, PageHoldsTheSideListAndTheWorkbench)
         saveScreenshot(page, dark ? "session_explorer_page_dark" : "session_explorer_page_light");
     }
 }
+
+TEST(SessionItemHover, ACardGrowsToTwoPercentOverAHundredAndFiftyMillisecondsAndBack)
+{
+    struct Case {
+        bool entering;
+        qint64 ms;
+        double scale;
+    };
+    for (const Case &c : {Case{true, 0, 1.0}, Case{true, 150, 1.02}, Case{true, 400, 1.02}, Case{false, 0, 1.02},
+                          Case{false, 150, 1.0}})
+        EXPECT_DOUBLE_EQ(zavoriz::SessionItemDelegate::hoverScaleAt(c.entering, c.ms), c.scale) << c.entering << " " << c.ms;
+    // Ease-out: more than half of the growth in the first half of the time.
+    EXPECT_GT(zavoriz::SessionItemDelegate::hoverScaleAt(true, 75), 1.01);
+    EXPECT_LT(zavoriz::SessionItemDelegate::hoverScaleAt(true, 75), 1.02);
+}

@@ -7,9 +7,12 @@
 #include "common_components/calendar/basic_calendar_query_controller.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/ios_settings.h"
+#include "common_components/views/querable_metrics_dropdown2.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_text_field.h"
+#include "common_components/widget_editor/views/widget_editor_form.h"
+#include "common_components/widget_editor/views/widget_header_editor.h"
 #include "core/querable_data_fields.h"
 
 #include <QFrame>
@@ -29,16 +32,20 @@ QString newVariableKey()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-}  // namespace
+} // namespace
 
-BasicCalendarEditor::BasicCalendarEditor(const ZavorizWidget &widget, BasicCalendarQueryController &controller,
-                                         SaveWidget save, QWidget *parent)
+BasicCalendarEditor::BasicCalendarEditor(const ZavorizWidget &widget,
+                                         BasicCalendarQueryController &controller, SaveWidget save,
+                                         QWidget *parent)
     : QWidget(parent), m_widget(widget), m_controller(controller), m_save(std::move(save))
 {
     setMaximumWidth(600);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
+    column->addWidget(new WidgetHeaderEditor(&m_controller, widget, ServiceRegistry::instance()));
+    column->addWidget(
+        filtersSection(widget.filters, [this](const ZavorizFilters &filters) { saveFilters(filters); }));
 
     m_completed = new ZavorizCheckbox(true, [this](bool on) {
         CalendarConfiguration configuration = m_controller.configuration();
@@ -56,22 +63,14 @@ BasicCalendarEditor::BasicCalendarEditor(const ZavorizWidget &widget, BasicCalen
          new IosFormRow(QStringLiteral("Show planned training sessions"), new QWidget, m_planned)},
         {}, QMargins(), this));
 
-    ZavorizDropdownButton::Options metric;
-    for (const ZavorizQuerableMetric &entry : querableDataFieldClasses())
-        metric.items << entry.variable;
+    // The metric picker over the whole catalogue; a pick appends a displayed metric.
+    QuerableMetricsDropdown2::Options metric;
     metric.label = QStringLiteral("Metric");
-    metric.placeholder = QStringLiteral("Metric");
-    metric.width = 560;
-    metric.onChanged = [this](const QVariant &item) {
-        const QString variable = item.toString();
-        for (const ZavorizQuerableMetric &entry : querableDataFieldClasses()) {
-            if (entry.variable == variable) {
-                addVariable(variable, entry.description);
-                return;
-            }
-        }
+    metric.width = QuerableMetricsDropdown2::fillWidth;
+    metric.onSelected = [this](const ZavorizQuerableMetric &entry) {
+        addVariable(entry.variable, entry.description);
     };
-    m_metric = new ZavorizDropdownButton(metric, this);
+    m_metric = new QuerableMetricsDropdown2(std::move(metric), this);
     m_cards = new QWidget(this);
     m_cardsLayout = new QVBoxLayout(m_cards);
     m_cardsLayout->setContentsMargins(0, 0, 0, 0);
@@ -81,7 +80,8 @@ BasicCalendarEditor::BasicCalendarEditor(const ZavorizWidget &widget, BasicCalen
     metricsLayout->setContentsMargins(0, 0, 0, 0);
     metricsLayout->addWidget(m_metric);
     metricsLayout->addWidget(m_cards);
-    column->addWidget(new IosSettingsSection(QStringLiteral("Displayed Metrics"), {metrics}, {}, QMargins(), this));
+    column->addWidget(
+        new IosSettingsSection(QStringLiteral("Displayed Metrics"), {metrics}, {}, QMargins(), this));
     column->addStretch(1);
     connect(&controller, &BasicCalendarQueryController::stateChanged, this, &BasicCalendarEditor::render);
     render();
@@ -117,27 +117,32 @@ void BasicCalendarEditor::render()
         m_cardStates << qMakePair(variable.variable, renamed);
         auto *card = new QFrame(m_cards);
         card->setObjectName(QStringLiteral("variableCard"));
-        card->setStyleSheet(QStringLiteral("QFrame#variableCard { border: 1px solid %1; border-radius: 8px; }")
-                                .arg(withOpacity(theme.outline, 0.5).name(QColor::HexArgb)));
+        card->setStyleSheet(
+            QStringLiteral("QFrame#variableCard { border: 1px solid %1; border-radius: 8px; }")
+                .arg(withOpacity(theme.outline, 0.5).name(QColor::HexArgb)));
         auto *cardLayout = new QVBoxLayout(card);
         auto *top = new QHBoxLayout;
         auto *name = new QLabel(variable.variable, card);
         name->setFont(textFont(TextStyle::SmallBody));
-        name->setStyleSheet(QStringLiteral("color: %1;").arg(withOpacity(theme.onSurface, 0.6).name(QColor::HexArgb)));
+        name->setStyleSheet(
+            QStringLiteral("color: %1;").arg(withOpacity(theme.onSurface, 0.6).name(QColor::HexArgb)));
         top->addWidget(name, 1);
         const QString key = variable.key;
         if (renamed) {
-            auto *reset = new ZavorizIconButton(materialIcon("restart_alt"), [this, key] { resetVariableNameToDefault(key); }, 16, card);
+            auto *reset = new ZavorizIconButton(
+                materialIcon("restart_alt"), [this, key] { resetVariableNameToDefault(key); }, 16, card);
             reset->setToolTip(QStringLiteral("Reset to default name"));
             top->addWidget(reset);
         }
-        auto *remove = new ZavorizIconButton(materialIcon("delete"), [this, key] { removeVariable(key); }, 16, card);
+        auto *remove = new ZavorizIconButton(
+            materialIcon("delete"), [this, key] { removeVariable(key); }, 16, card);
         remove->setToolTip(QStringLiteral("Remove metric"));
         top->addWidget(remove);
         cardLayout->addLayout(top);
-        cardLayout->addWidget(new ZavorizTextFieldWithSave(variable.name, [this, key](const QString &text) { updateVariableName(key, text); },
-                                                           QStringLiteral("Display Name"), QStringLiteral("Custom display name"),
-                                                           ZavorizTextFieldType::Text, card));
+        cardLayout->addWidget(new ZavorizTextFieldWithSave(
+            variable.name, [this, key](const QString &text) { updateVariableName(key, text); },
+            QStringLiteral("Display Name"), QStringLiteral("Custom display name"), ZavorizTextFieldType::Text,
+            card));
         m_cardsLayout->addWidget(card);
     }
 }
@@ -202,4 +207,4 @@ void BasicCalendarEditor::removeVariable(const QString &key)
     saveCalendarConfiguration(configuration);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -12,6 +12,7 @@ namespace zavoriz {
 
 class BasicCalendarQueryController;
 class ZavorizCheckbox;
+class QuerableMetricsDropdown2;
 class ZavorizDropdownButton;
 
 // The settings of a basic calendar: which sessions show and the displayed metrics with their
@@ -28,7 +29,7 @@ public:
 
     ZavorizCheckbox *completedBox() const { return m_completed; }
     ZavorizCheckbox *plannedBox() const { return m_planned; }
-    ZavorizDropdownButton *metricPicker() const { return m_metric; }
+    QuerableMetricsDropdown2 *metricPicker() const { return m_metric; }
     // The cards' variable strings and whether each shows its reset button.
     QList<QPair<QString, bool>> cards() const;
 
@@ -47,7 +48,7 @@ private:
     SaveWidget m_save;
     ZavorizCheckbox *m_completed = nullptr;
     ZavorizCheckbox *m_planned = nullptr;
-    ZavorizDropdownButton *m_metric = nullptr;
+    QuerableMetricsDropdown2 *m_metric = nullptr;
     QWidget *m_cards = nullptr;
     QVBoxLayout *m_cardsLayout = nullptr;
     QList<QPair<QString, bool>> m_cardStates;

@@ -2,8 +2,12 @@
 
 #include "common_components/calendar/progress_calendar_with_query_controller.h"
 #include "common_components/views/ios_settings.h"
+#include "common_components/views/querable_metrics_dropdown2.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
+#include "app/service_registry.h"
 #include "common_components/views/zavoriz_text_field.h"
+#include "common_components/widget_editor/views/widget_editor_form.h"
+#include "common_components/widget_editor/views/widget_header_editor.h"
 #include "core/querable_data_fields.h"
 #include "core/zavoriz_widget_time_range_dates.h"
 
@@ -19,42 +23,34 @@ QString capitalised(const QString &name)
     return name.isEmpty() ? name : name.left(1).toUpper() + name.mid(1);
 }
 
-QList<QVariant> catalogueVariables()
-{
-    QList<QVariant> items;
-    for (const ZavorizQuerableMetric &metric : querableDataFieldClasses())
-        items << metric.variable;
-    return items;
-}
+} // namespace
 
-}  // namespace
-
-EditProgressCalendar::EditProgressCalendar(const ZavorizWidget &widget, ProgressCalendarWithQueryController &controller,
-                                           SaveWidget save, QWidget *parent)
+EditProgressCalendar::EditProgressCalendar(const ZavorizWidget &widget,
+                                           ProgressCalendarWithQueryController &controller, SaveWidget save,
+                                           QWidget *parent)
     : QWidget(parent), m_widget(widget), m_controller(controller), m_save(std::move(save))
 {
     setMaximumWidth(600);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
+    column->addWidget(new WidgetHeaderEditor(&m_controller, widget, ServiceRegistry::instance()));
+    column->addWidget(
+        filtersSection(widget.filters, [this](const ZavorizFilters &filters) { saveFilters(filters); }));
 
-    ZavorizDropdownButton::Options metric;
-    metric.items = catalogueVariables();
+    QuerableMetricsDropdown2::Options metric;
     metric.label = QStringLiteral("Metric");
-    metric.placeholder = QStringLiteral("Metric");
-    metric.width = 360;
-    metric.onChanged = [this](const QVariant &item) {
-        if (item.toString().isEmpty())
-            return;
+    metric.width = QuerableMetricsDropdown2::fillWidth;
+    metric.onSelected = [this](const ZavorizQuerableMetric &entry) {
         const ZavorizWidget &record = m_controller.widget();
-        saveQueryVariable(TextQueryVariable{item.toString(),
-                                            record.progressTarget ? record.progressTarget->type : CalculationType::Sum,
-                                            CalculationTimeType::Daily});
+        saveQueryVariable(TextQueryVariable{
+            entry.variable, record.progressTarget ? record.progressTarget->type : CalculationType::Sum,
+            CalculationTimeType::Daily});
     };
-    m_metric = new ZavorizDropdownButton(metric, this);
-    m_target = new ZavorizTextFieldWithSave(QString(), [this](const QString &text) { saveTarget(text); },
-                                            QStringLiteral("Target"), QStringLiteral("Target value"),
-                                            ZavorizTextFieldType::Number, this);
+    m_metric = new QuerableMetricsDropdown2(std::move(metric), this);
+    m_target = new ZavorizTextFieldWithSave(
+        QString(), [this](const QString &text) { saveTarget(text); }, QStringLiteral("Target"),
+        QStringLiteral("Target value"), ZavorizTextFieldType::Number, this);
     ZavorizDropdownButton::Options limit;
     limit.items = {enumName(LimitType::MoreThan), enumName(LimitType::LessThan)};
     limit.label = QStringLiteral("Type");
@@ -64,10 +60,11 @@ EditProgressCalendar::EditProgressCalendar(const ZavorizWidget &widget, Progress
             saveLimitType(*type);
     };
     m_limitType = new ZavorizDropdownButton(limit, this);
-    column->addWidget(new IosSettingsSection(QStringLiteral("Target"),
-                                             {new IosFormRow(QString(), m_metric), new IosFormRow(QString(), m_target),
-                                              new IosFormRow(QString(), m_limitType)},
-                                             {}, QMargins(), this));
+    column->addWidget(
+        new IosSettingsSection(QStringLiteral("Target"),
+                               {new IosFormRow(QString(), m_metric), new IosFormRow(QString(), m_target),
+                                new IosFormRow(QString(), m_limitType)},
+                               {}, QMargins(), this));
 
     ZavorizDropdownButton::Options calendarType;
     calendarType.items = {enumName(CalendarType::Monthly), enumName(CalendarType::Yearly)};
@@ -79,29 +76,33 @@ EditProgressCalendar::EditProgressCalendar(const ZavorizWidget &widget, Progress
             saveCalendarType(*type);
     };
     m_calendarType = new ZavorizDropdownButton(calendarType, this);
-    column->addWidget(new IosSettingsSection(QStringLiteral("Calendar Type"), {new IosFormRow(QString(), m_calendarType)},
-                                             {}, QMargins(), this));
+    column->addWidget(new IosSettingsSection(
+        QStringLiteral("Calendar Type"), {new IosFormRow(QString(), m_calendarType)}, {}, QMargins(), this));
     column->addStretch(1);
 
-    connect(&controller, &AbstractZavorizWidgetController::widgetChanged, this, &EditProgressCalendar::render);
-    connect(&controller, &ProgressCalendarWithQueryController::stateChanged, this, &EditProgressCalendar::render);
+    connect(&controller, &AbstractZavorizWidgetController::widgetChanged, this,
+            &EditProgressCalendar::render);
+    connect(&controller, &ProgressCalendarWithQueryController::stateChanged, this,
+            &EditProgressCalendar::render);
     render();
 }
 
 void EditProgressCalendar::render()
 {
     const ZavorizWidget &record = m_controller.widget();
-    std::optional<QVariant> metric;
+    // The static catalogue's entry of the query's metric; none for a metric it does not list.
+    std::optional<ZavorizQuerableMetric> metric;
     if (record.queryVariable) {
         for (const ZavorizQuerableMetric &entry : querableDataFieldClasses()) {
             if (entry.variable == record.queryVariable->variable) {
-                metric = entry.variable;
+                metric = entry;
                 break;
             }
         }
     }
-    m_metric->setValue(metric);
-    m_target->setInitialValue(record.progressTarget ? formatDouble(record.progressTarget->target) : QString());
+    m_metric->setSelectedMetric(metric);
+    m_target->setInitialValue(record.progressTarget ? formatDouble(record.progressTarget->target)
+                                                    : QString());
     m_limitType->setValue(enumName(record.progressTarget && record.progressTarget->limitType
                                        ? *record.progressTarget->limitType
                                        : LimitType::LessThan));
@@ -160,4 +161,4 @@ void EditProgressCalendar::saveFilters(const ZavorizFilters &filters)
     saveControllerRecord();
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -9,6 +9,7 @@
 namespace zavoriz {
 
 class ProgressCalendarWithQueryController;
+class QuerableMetricsDropdown2;
 class ZavorizDropdownButton;
 class ZavorizTextFieldWithSave;
 
@@ -24,7 +25,7 @@ public:
     EditProgressCalendar(const ZavorizWidget &widget, ProgressCalendarWithQueryController &controller, SaveWidget save,
                          QWidget *parent = nullptr);
 
-    ZavorizDropdownButton *metricPicker() const { return m_metric; }
+    QuerableMetricsDropdown2 *metricPicker() const { return m_metric; }
     ZavorizTextFieldWithSave *targetField() const { return m_target; }
     ZavorizDropdownButton *limitTypePicker() const { return m_limitType; }
     ZavorizDropdownButton *calendarTypePicker() const { return m_calendarType; }
@@ -42,7 +43,7 @@ private:
     ZavorizWidget m_widget;
     ProgressCalendarWithQueryController &m_controller;
     SaveWidget m_save;
-    ZavorizDropdownButton *m_metric = nullptr;
+    QuerableMetricsDropdown2 *m_metric = nullptr;
     ZavorizTextFieldWithSave *m_target = nullptr;
     ZavorizDropdownButton *m_limitType = nullptr;
     ZavorizDropdownButton *m_calendarType = nullptr;

@@ -27,6 +27,9 @@ ClockGraphEditor::ClockGraphEditor(ZavorizWidget widget, ServiceRegistry &regist
     auto *form = new WidgetEditorForm;
     m_header = new WidgetHeaderEditor(m_controller, m_widget, registry);
     form->addBlock(m_header);
+    const ZavorizWidget current = currentWidgetRecord(registry, m_widget);
+    form->addBlock(filtersSection(current.filters, [this](const ZavorizFilters &filters) { saveFilters(filters); }));
+    form->addBlock(timeRangeSection(current.timeRange, [this](const ZavorizWidgetTimeRange &range) { saveTimeRange(range); }));
 
     ZavorizDropdownButton::Options format;
     format.items = {QVariant(int(ClockFormat::Hour12)), QVariant(int(ClockFormat::Hour24))};
@@ -127,6 +130,19 @@ void ClockGraphEditor::save(const ClockGraphConfiguration &settings)
 {
     saveWidgetEdit(
         m_registry, m_widget, [&](ZavorizWidget &w) { w.clockGraphConfiguration = settings; }, m_controller);
+}
+
+// The controller takes the record's filters and time range with the record.
+void ClockGraphEditor::saveFilters(const ZavorizFilters &filters)
+{
+    saveWidgetEdit(
+        m_registry, m_widget, [&](ZavorizWidget &w) { w.filters = filters; }, m_controller);
+}
+
+void ClockGraphEditor::saveTimeRange(const ZavorizWidgetTimeRange &range)
+{
+    saveWidgetEdit(
+        m_registry, m_widget, [&](ZavorizWidget &w) { w.timeRange = range; }, m_controller);
 }
 
 }  // namespace zavoriz

@@ -33,6 +33,8 @@ public:
 
     // The editor's actions (also what its controls call).
     void saveClockFormat(ClockFormat format);
+    void saveFilters(const ZavorizFilters &filters);
+    void saveTimeRange(const ZavorizWidgetTimeRange &range);
     void addVariable(const QString &variable);
     void removeVariable(const QString &variable);
     void saveDisplayOption(const ClockGraphConfiguration &settings);

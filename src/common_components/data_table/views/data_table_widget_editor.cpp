@@ -1,7 +1,11 @@
 #include "common_components/data_table/views/data_table_widget_editor.h"
 
 #include "common_components/data_table/data_table_with_data_query_controller.h"
+#include "app/service_registry.h"
+#include "common_components/views/integration_aware_column_selector.h"
 #include "common_components/views/ios_settings.h"
+#include "common_components/widget_editor/views/widget_editor_form.h"
+#include "common_components/widget_editor/views/widget_header_editor.h"
 #include "common_components/views/ordering_selector.h"
 #include "core/querable_data_fields.h"
 
@@ -18,6 +22,9 @@ DataTableWidgetEditor::DataTableWidgetEditor(const ZavorizWidget &widget, Domain
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
+    column->addWidget(new WidgetHeaderEditor(&m_controller, widget, ServiceRegistry::instance()));
+    column->addWidget(filtersSection(widget.filters, [this](const ZavorizFilters &filters) { saveFilters(filters); }));
+    column->addWidget(timeRangeSection(widget.timeRange, [this](const ZavorizWidgetTimeRange &range) { saveTimeRange(range); }));
     OrderingSelector::Options options;
     if (m_maxItems)
         options.maxItems = int(*m_maxItems);
@@ -31,6 +38,12 @@ DataTableWidgetEditor::DataTableWidgetEditor(const ZavorizWidget &widget, Domain
     options.onOrderTypeChanged = [this](OrderType orderType) { saveOrderType(orderType); };
     m_ordering = new OrderingSelector(options, this);
     column->addWidget(new IosSettingsSection(QStringLiteral("Order and Sort"), {m_ordering}, {}, QMargins(), this));
+    IntegrationAwareColumnSelector::Options columns;
+    columns.domain = domain;
+    columns.columns = widget.columns;
+    columns.onChanged = [this](const QStringList &chosen) { saveColumns(chosen); };
+    m_columns = new IntegrationAwareColumnSelector(std::move(columns));
+    column->addWidget(new IosSettingsSection(QStringLiteral("Columns"), {m_columns}, {}, QMargins(), this));
     column->addStretch(1);
 }
 

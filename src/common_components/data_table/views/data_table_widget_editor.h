@@ -11,10 +11,11 @@
 namespace zavoriz {
 
 class DataTableWithDataQueryController;
+class IntegrationAwareColumnSelector;
 class OrderingSelector;
 
-// The editor of a training or sleep list: ordering and maximum (and the filters, time range and
-// columns through its save operations). Each change goes to the controller as a whole record,
+// The editor of a training or sleep list: header, filters, time range, ordering and maximum,
+// columns. Each change goes to the controller as a whole record,
 // which fetches again, and into the saved dashboard through `save`. Every save starts from the
 // controller's current record, so successive changes add up. UI thread; the controller
 // outlives it.
@@ -27,6 +28,7 @@ public:
                           SaveWidget save, QWidget *parent = nullptr);
 
     OrderingSelector *orderingSelector() const { return m_ordering; }
+    IntegrationAwareColumnSelector *columnSelector() const { return m_columns; }
 
     void saveFilters(const ZavorizFilters &filters);
     void saveTimeRange(const ZavorizWidgetTimeRange &range);
@@ -47,6 +49,7 @@ private:
     std::optional<OrderType> m_orderType;
     std::optional<qint64> m_maxItems;
     OrderingSelector *m_ordering = nullptr;
+    IntegrationAwareColumnSelector *m_columns = nullptr;
 };
 
 }  // namespace zavoriz

@@ -16,6 +16,8 @@
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_icon_svg.h"
 #include "common_components/views/anchored_popover.h"
+#include "common_components/views/zavoriz_widget_timerange_picker.h"
+#include "filter/views/filter_input.h"
 #include "core/querable_data_fields.h"
 #include "core/short_id.h"
 #include "metrics/random_color.h"
@@ -108,9 +110,10 @@ DataGraphWithControlButtons::DataGraphWithControlButtons(Inputs inputs, GraphWit
     close->setBorderless(true);
     head->addWidget(close);
     panelLayout->addLayout(head);
-    m_filterPanelChips = new QWidget(panel);
-    new FlowLayout(m_filterPanelChips, 4, 4);
-    panelLayout->addWidget(m_filterPanelChips);
+    m_filterEditorBox = new QWidget(panel);
+    new QVBoxLayout(m_filterEditorBox);
+    m_filterEditorBox->layout()->setContentsMargins(0, 8, 0, 8);
+    panelLayout->addWidget(m_filterEditorBox);
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
     actions->addWidget(new ZavorizTextButton(QStringLiteral("Use Global Filters"), [this] { useGlobalFilters(); }, panel));
@@ -118,9 +121,10 @@ DataGraphWithControlButtons::DataGraphWithControlButtons(Inputs inputs, GraphWit
     panelLayout->addLayout(actions);
     new AnchoredPopover(*m_filterPopover, m_filterButton, panel, {540, 400, false});
 
-    m_timeRange = new QLabel(card);
-    m_timeRange->setMaximumWidth(300);
-    m_column->addWidget(m_timeRange);
+    m_timeRangeBox = new QWidget(card);
+    new QHBoxLayout(m_timeRangeBox);
+    m_timeRangeBox->layout()->setContentsMargins(0, 0, 0, 0);
+    m_column->addWidget(m_timeRangeBox);
     m_chips = new QWidget(card);
     new FlowLayout(m_chips, 4, 4);
     m_column->addWidget(m_chips);
@@ -161,7 +165,7 @@ DataGraphWithControlButtons::DataGraphWithControlButtons(Inputs inputs, GraphWit
         else
             renderToolbar();
     });
-    connect(&controller, &GraphWithControlButtonsController::filtersChanged, this, [this] { renderFilterChips(m_filterPanelChips); });
+    connect(&controller, &GraphWithControlButtonsController::filtersChanged, this, &DataGraphWithControlButtons::renderFilterEditor);
     render();
 }
 
@@ -321,49 +325,31 @@ void DataGraphWithControlButtons::openFilterSheet()
     auto *body = new QWidget;
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(16, 8, 16, 16);
-    auto *chips = new QWidget(body);
-    new FlowLayout(chips, 4, 4);
-    layout->addWidget(chips);
-    // The working list lives in the controller; the sheet shows it while open.
-    QPointer<QWidget> chipsBox(chips);
-    auto fill = [this, chipsBox] {
-        if (!chipsBox)
-            return;
-        QLayout *l = chipsBox->layout();
-        clearLayoutLater(l);
-        for (const ZavorizFilter &filter : m_controller.filters()) {
-            l->addWidget(new ZavorizFilterChip(filter, [this, filter] {
-                ZavorizFilters next;
-                for (const ZavorizFilter &f : m_controller.filters()) {
-                    if (!(f == filter))
-                        next.push_back(f);
-                }
-                m_controller.onFiltersChanged(next);
-            }, {}, chipsBox));
-        }
-    };
-    fill();
-    connect(&m_controller, &GraphWithControlButtonsController::filtersChanged, chips, fill);
+    // The working list lives in the controller; the editor reports every edit to it.
+    layout->addWidget(makeFilterInput(body));
     layout->addStretch(1);
-    auto *actions = new QHBoxLayout;
-    actions->addStretch(1);
+    // A sheet has no action row of its own: the foot is part of the body.
+    auto *foot = new QHBoxLayout;
+    foot->addStretch(1);
+    foot->addWidget(new ZavorizTextButton(QStringLiteral("Use Global Filters"), [this, body] {
+        if (ZavorizDialog *sheet = ZavorizDialog::containing(body))
+            sheet->dismiss();
+        if (m_inputs.onClearGraphSpecificFilters)
+            m_inputs.onClearGraphSpecificFilters();
+    }, body));
+    foot->addWidget(new ZavorizButton(QStringLiteral("Apply"), [this, body] {
+        if (ZavorizDialog *sheet = ZavorizDialog::containing(body))
+            sheet->dismiss();
+        if (m_inputs.onGraphSpecificFiltersChanged)
+            m_inputs.onGraphSpecificFiltersChanged(m_controller.filters());
+    }, body));
+    layout->addLayout(foot);
     ZavorizDialogOptions options;
     options.title = QStringLiteral("Graph-specific Filters");
     options.useBottomSheet = true;
-    options.maxHeight = int(window()->height() * 0.7);
-    options.actions = {{QStringLiteral("Use Global Filters"), QVariant(false), ZavorizDialogActionStyle::Cancel, {}},
-                       {QStringLiteral("Apply"), QVariant(true), ZavorizDialogActionStyle::Primary, {}}};
-    QPointer<DataGraphWithControlButtons> self(this);
-    whenDone(ZavorizDialog::show(body, this, options), this, [this](const ZavorizDialog::Result &result) {
-        if (!result)
-            return;   // closed: nothing handed up
-        if (result->toBool()) {
-            if (m_inputs.onGraphSpecificFiltersChanged)
-                m_inputs.onGraphSpecificFiltersChanged(m_controller.filters());
-        } else if (m_inputs.onClearGraphSpecificFilters) {
-            m_inputs.onClearGraphSpecificFilters();
-        }
-    });
+    options.draggableSheet = ZavorizSheetHeights{};
+    options.closeButton = true;
+    ZavorizDialog::show(body, this, options);
 }
 
 void DataGraphWithControlButtons::showEvent(QShowEvent *event)
@@ -389,8 +375,8 @@ void DataGraphWithControlButtons::arrange(bool mobile)
     m_mobile = mobile;
     const QList<QWidget *> order = mobile
         ? QList<QWidget *>{m_graphHolder, m_chips, m_mobileSections, m_metricsHeader, m_list, m_listGap}
-        : QList<QWidget *>{m_toolbar, m_timeRange, m_chips, m_graphHolder, m_metricsHeader, m_list, m_listGap};
-    for (QWidget *w : QList<QWidget *>{m_toolbar, m_timeRange, m_chips, m_graphHolder, m_mobileSections, m_metricsHeader, m_list, m_listGap})
+        : QList<QWidget *>{m_toolbar, m_timeRangeBox, m_chips, m_graphHolder, m_metricsHeader, m_list, m_listGap};
+    for (QWidget *w : QList<QWidget *>{m_toolbar, m_timeRangeBox, m_chips, m_graphHolder, m_mobileSections, m_metricsHeader, m_list, m_listGap})
         m_column->removeWidget(w);
     for (QWidget *w : order)
         m_column->addWidget(w);
@@ -481,7 +467,7 @@ void DataGraphWithControlButtons::renderMobileSections()
         clear->setCustomLabelColor(currentTheme().error);
         head->addWidget(clear);
         lines->addLayout(head);
-        lines->addWidget(new QLabel(timeRangeSummary(*g.datetimerange)));
+        lines->addWidget(makeTimeRangePicker(*g.datetimerange, block));
         specific << block;
     } else {
         specific << new IosFormRow(QStringLiteral("Use graph-specific time"), new QWidget,
@@ -505,12 +491,10 @@ void DataGraphWithControlButtons::render()
     else
         renderToolbar();
     m_metricsTitle->setText(mobile ? QStringLiteral("Metrics (%1)").arg(m_inputs.variables.size()) : QStringLiteral("Metrics"));
-    m_timeRange->setVisible(!mobile && g.datetimerange.has_value());
-    if (g.datetimerange)
-        m_timeRange->setText(timeRangeSummary(*g.datetimerange));
+    renderTimeRangePicker();
     renderFilterChips(m_chips);
     m_chips->setVisible(!g.filters.empty());
-    renderFilterChips(m_filterPanelChips);
+    renderFilterEditor();
 
     if (m_graphContent) {
         m_graphContent->hide();
@@ -722,15 +706,78 @@ void DataGraphWithControlButtons::renderToolbar()
     refreshKitControls(m_toolbar);
 }
 
+ZavorizWidgetTimeRangePicker *DataGraphWithControlButtons::makeTimeRangePicker(const ZavorizWidgetTimeRange &range, QWidget *parent)
+{
+    ZavorizWidgetTimeRangePicker::Options options;
+    options.timeRange = range;
+    options.onChanged = [this](const ZavorizWidgetTimeRange &chosen) {
+        if (m_inputs.onGraphSpecificTimeRangeChanged)
+            m_inputs.onGraphSpecificTimeRangeChanged(chosen);
+    };
+    auto *picker = new ZavorizWidgetTimeRangePicker(options, parent);
+    picker->setObjectName(QStringLiteral("graphTimeRangePicker"));
+    picker->setMaximumWidth(300);
+    return picker;
+}
+
+void DataGraphWithControlButtons::renderTimeRangePicker()
+{
+    const std::optional<ZavorizWidgetTimeRange> &range = m_inputs.configuration.datetimerange;
+    if (!range || m_mobile) {
+        if (m_timeRangePicker) {
+            m_timeRangePicker->hide();
+            m_timeRangePicker->deleteLater();   // its own choice may have led here
+            m_timeRangePicker = nullptr;
+        }
+        m_timeRangeBox->setVisible(false);
+        return;
+    }
+    if (m_timeRangePicker) {
+        m_timeRangePicker->setTimeRange(*range);
+    } else {
+        m_timeRangePicker = makeTimeRangePicker(*range, m_timeRangeBox);
+        static_cast<QHBoxLayout *>(m_timeRangeBox->layout())->addWidget(m_timeRangePicker);
+        static_cast<QHBoxLayout *>(m_timeRangeBox->layout())->addStretch(1);
+        refreshKitControls(m_timeRangeBox);
+    }
+    m_timeRangeBox->setVisible(true);
+}
+
+FilterInput *DataGraphWithControlButtons::makeFilterInput(QWidget *parent)
+{
+    FilterInput::Options options;
+    options.initialFilters = m_controller.filters();
+    options.onChanged = [this](const ZavorizFilters &filters) { m_controller.onFiltersChanged(filters); };
+    options.valueSuggestions = [this](const QString &field) {
+        return QtFuture::makeReadyFuture(fieldValueTexts(m_inputs.data, field));
+    };
+    auto *input = new FilterInput(options, parent);
+    input->setObjectName(QStringLiteral("graphFilterInput"));
+    return input;
+}
+
+void DataGraphWithControlButtons::renderFilterEditor()
+{
+    // The editor's own edits come back here as the working list it already shows.
+    if (m_filterInput && m_filterInput->filters() == m_controller.filters())
+        return;
+    if (m_filterInput) {
+        m_filterInput->hide();
+        m_filterInput->deleteLater();
+    }
+    m_filterInput = makeFilterInput(m_filterEditorBox);
+    m_filterEditorBox->layout()->addWidget(m_filterInput);
+    refreshKitControls(m_filterEditorBox);
+}
+
 void DataGraphWithControlButtons::renderFilterChips(QWidget *box)
 {
     QLayout *layout = box->layout();
     clearLayoutLater(layout);
-    const bool working = box == m_filterPanelChips;
-    const ZavorizFilters filters = working ? m_controller.filters() : m_inputs.configuration.filters;
+    const ZavorizFilters filters = m_inputs.configuration.filters;
     for (const ZavorizFilter &filter : filters) {
-        layout->addWidget(new ZavorizFilterChip(filter, [this, filter, working] {
-            const ZavorizFilters current = working ? m_controller.filters() : m_inputs.configuration.filters;
+        layout->addWidget(new ZavorizFilterChip(filter, [this, filter] {
+            const ZavorizFilters current = m_inputs.configuration.filters;
             ZavorizFilters next;
             bool removed = false;
             for (const ZavorizFilter &f : current) {
@@ -740,9 +787,7 @@ void DataGraphWithControlButtons::renderFilterChips(QWidget *box)
                 }
                 next.push_back(f);
             }
-            if (working)
-                m_controller.onFiltersChanged(next);
-            else if (m_inputs.onGraphSpecificFiltersChanged)
+            if (m_inputs.onGraphSpecificFiltersChanged)
                 m_inputs.onGraphSpecificFiltersChanged(next);
         }, {}, box));
     }

@@ -17,12 +17,14 @@ class QVBoxLayout;
 
 namespace zavoriz {
 
+class FilterInput;
 class FlowLayout;
 class GraphView;
 class GraphVariableList;
 class GraphWithControlButtonsController;
 class KitButton;
 class PopoverController;
+class ZavorizWidgetTimeRangePicker;
 
 // The card of one graph in the metrics explorer: a toolbar of graph-level options and actions
 // (which controls show is the table of toolbarControlRules()), the chips of the graph's own
@@ -64,6 +66,9 @@ public:
     bool isShowingGraph() const;
     QString placeholderText() const;
     PopoverController &filterPopover() const { return *m_filterPopover; }
+    // The filter editor of the popover over the working filters, and the graph's own time range.
+    FilterInput *filterInput() const { return m_filterInput; }
+    ZavorizWidgetTimeRangePicker *timeRangePicker() const { return m_timeRangePicker; }
     // The mobile-size form: the graph first, then grouped settings rows instead of the toolbar.
     bool isMobileLayout() const { return m_mobile; }
     QWidget *mobileSections() const { return m_mobileSections; }
@@ -94,6 +99,10 @@ private:
     void renderMobileSections();
     void dropToolbarControls();
     void renderFilterChips(QWidget *box);
+    void renderFilterEditor();
+    void renderTimeRangePicker();
+    FilterInput *makeFilterInput(QWidget *parent);
+    ZavorizWidgetTimeRangePicker *makeTimeRangePicker(const ZavorizWidgetTimeRange &range, QWidget *parent);
     void arrange(bool mobile);
     QWidget *makeControl(ToolbarControl which, QWidget *parent);
     void handUpConfiguration(const GraphConfiguration::Changes &changes);
@@ -113,8 +122,10 @@ private:
     std::map<ToolbarControl, QWidget *> m_toolbarControls;
     KitButton *m_filterButton = nullptr;
     PopoverController *m_filterPopover = nullptr;
-    QWidget *m_filterPanelChips = nullptr;
-    QLabel *m_timeRange = nullptr;
+    QWidget *m_filterEditorBox = nullptr;
+    FilterInput *m_filterInput = nullptr;
+    QWidget *m_timeRangeBox = nullptr;
+    ZavorizWidgetTimeRangePicker *m_timeRangePicker = nullptr;
     QWidget *m_chips = nullptr;
     QWidget *m_graphHolder = nullptr;
     QWidget *m_graphContent = nullptr;

@@ -15,6 +15,8 @@
 #include "common_components/views/zavoriz_color_dialog.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/anchored_popover.h"
+#include "common_components/views/zavoriz_widget_timerange_picker.h"
+#include "filter/views/filter_input.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "core/queryable_metrics_provider.h"
 #include "metrics/custom_metrics/custom_metrics_notifier.h"
@@ -22,14 +24,21 @@
 #include "utils/when_done.h"
 
 #include <QFontMetrics>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zavoriz {
 
 namespace {
+
+Logger selectorLog()
+{
+    return getLogger(QStringLiteral("GraphDataSelector"));
+}
 
 QStringList customMetricNames()
 {
@@ -231,12 +240,21 @@ void GraphDataSelector::showEditBottomSheet()
     new QVBoxLayout(body);
     m_sheet = body;
     renderEditSheet();
+    // The settings scroll inside the sheet's height.
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(body);
+    scroll->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
     ZavorizDialogOptions options;
     options.title = QStringLiteral("Edit Metric");
     options.useBottomSheet = true;
-    options.maxHeight = int(window()->height() * 0.7);
+    options.draggableSheet = ZavorizSheetHeights{};
+    options.closeButton = true;
     QPointer<GraphDataSelector> self(this);
-    whenDone(ZavorizDialog::show(body, this, options), this, [this](const ZavorizDialog::Result &) { m_sheetCopy.reset(); });
+    whenDone(ZavorizDialog::show(scroll, this, options), this, [this](const ZavorizDialog::Result &) { m_sheetCopy.reset(); });
 }
 
 void GraphDataSelector::updateVariable(const ZavorizVariable &variable)
@@ -355,9 +373,12 @@ void GraphDataSelector::renderEditSheet()
     if (!sub && !rangeGraph) {
         QList<QWidget *> rows;
         const bool filtered = !copy.filters.empty();
+        auto *filterIcon = new QLabel;
+        filterIcon->setFont(iconFont(20));
+        filterIcon->setText(QString(materialIcon(filtered ? u"filter_alt" : u"filter_list")));
         rows << new IosFormRow(filtered ? QStringLiteral("Metric specific filters (%1)").arg(copy.filters.size())
                                         : QStringLiteral("Add metric specific filters"),
-                               new QWidget, nullptr, nullptr, [] {});
+                               new QWidget, filterIcon, nullptr, [this] { showFilterEditorBottomSheet(); });
         if (!copy.timeRange) {
             rows << new IosFormRow(QStringLiteral("Use metric specific time"), new QWidget, nullptr, nullptr, [this, change] {
                 ZavorizVariable::Changes c;
@@ -375,7 +396,31 @@ void GraphDataSelector::renderEditSheet()
                 updateVariable(cleared);
             }, 16);
             clear->setTooltipText(QStringLiteral("Clear metric specific time range"));
-            rows << new IosFormRow(QStringLiteral("Metric specific time range"), new QLabel(timeRangeSummary(*copy.timeRange)), clear);
+            clear->setObjectName(QStringLiteral("clearMetricTimeRange"));
+            rows << new IosFormRow(QStringLiteral("Metric specific time range"), new QWidget, clear);
+            rows << makeTimeRangePicker(*copy.timeRange, [this, change](const ZavorizWidgetTimeRange &chosen) {
+                ZavorizVariable::Changes c;
+                c.timeRange = chosen;
+                change(c);
+            });
+        }
+        if (filtered) {
+            auto *chips = new QWidget;
+            new FlowLayout(chips, 4, 4);
+            for (const ZavorizFilter &filter : copy.filters) {
+                chips->layout()->addWidget(new ZavorizFilterChip(filter, [this, filter, change] {
+                    if (!m_sheetCopy)
+                        return;
+                    ZavorizFilters next;
+                    for (const ZavorizFilter &f : m_sheetCopy->filters)
+                        if (!(f == filter))
+                            next.push_back(f);
+                    ZavorizVariable::Changes c;
+                    c.filters = next;
+                    change(c);
+                }, {}, chips));
+            }
+            rows << chips;
         }
         layout->addWidget(new IosSettingsSection(QStringLiteral("Metric specific Settings"), rows));
     }
@@ -546,10 +591,11 @@ void GraphDataSelector::build()
     }, row);
     m_timeRangeButton->setRequestedIconSize(20);
     m_controls[VariableControl::TimeRangeButton] = m_timeRangeButton;
-    m_timeRange = new QLabel(row);
-    m_timeRange->setMaximumWidth(360);
-    m_timeRange->setMinimumHeight(30);
-    m_controls[VariableControl::TimeRangePicker] = m_timeRange;
+    m_timeRangeBox = new QWidget(row);
+    new QHBoxLayout(m_timeRangeBox);
+    m_timeRangeBox->layout()->setContentsMargins(0, 0, 0, 0);
+    m_timeRangeBox->setMaximumWidth(360);
+    m_controls[VariableControl::TimeRangePicker] = m_timeRangeBox;
 
     m_filterButton = new ZavorizOutlinedIconButton(materialIcon(u"filter_list"), QString(), [this] { m_filterPopover->toggle(); }, row);
     m_filterButton->setRequestedIconSize(20);
@@ -563,9 +609,10 @@ void GraphDataSelector::build()
     close->setBorderless(true);
     head->addWidget(close);
     filterLayout->addLayout(head);
-    m_filterPanelChips = new QWidget(filterPanel);
-    new FlowLayout(m_filterPanelChips, 4, 4);
-    filterLayout->addWidget(m_filterPanelChips);
+    m_filterEditorBox = new QWidget(filterPanel);
+    new QVBoxLayout(m_filterEditorBox);
+    m_filterEditorBox->layout()->setContentsMargins(0, 8, 0, 8);
+    filterLayout->addWidget(m_filterEditorBox);
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
     actions->addWidget(new ZavorizTextButton(QStringLiteral("Use global filters"), [this] {
@@ -679,7 +726,6 @@ void GraphDataSelector::render()
         m_timeRangeButton->setTooltipText(QStringLiteral("Clear metric-specific time range"));
         m_timeRangeButton->setGlyph(materialIcon(u"event"));
         m_timeRangeButton->setDestructive(true);
-        m_timeRange->setText(timeRangeSummary(*v.timeRange));
     } else {
         m_timeRangeButton->setTooltipText(QStringLiteral("Set metric-specific time range"));
         m_timeRangeButton->setGlyph(materialIcon(u"date_range"));
@@ -688,6 +734,8 @@ void GraphDataSelector::render()
     const bool filtered = !v.filters.empty();
     m_filterButton->setTooltipText(filtered ? QStringLiteral("Metric specific filters active") : QStringLiteral("Add metric specific filters"));
     m_filterButton->setGlyph(materialIcon(filtered ? u"filter_alt" : u"filter_list"));
+    renderTimeRangePicker();
+    renderFilterEditor();
     renderFilterChips();
     renderRangeSection();
     m_flow->invalidate();
@@ -711,9 +759,120 @@ void GraphDataSelector::renderVisualizations()
     }
 }
 
+ZavorizWidgetTimeRangePicker *GraphDataSelector::makeTimeRangePicker(const ZavorizWidgetTimeRange &range,
+                                                                     std::function<void(const ZavorizWidgetTimeRange &)> onChanged)
+{
+    ZavorizWidgetTimeRangePicker::Options options;
+    options.timeRange = range;
+    options.onChanged = [onChanged = std::move(onChanged)](const ZavorizWidgetTimeRange &chosen) {
+        selectorLog().debug(QStringLiteral("onChanged time range: ") + chosen.toString());
+        onChanged(chosen);
+    };
+    auto *picker = new ZavorizWidgetTimeRangePicker(options);
+    picker->setObjectName(QStringLiteral("metricTimeRangePicker"));
+    picker->setMaximumWidth(360);
+    return picker;
+}
+
+FilterInput *GraphDataSelector::makeFilterInput(const ZavorizFilters &filters, std::function<void(const ZavorizFilters &)> onChanged)
+{
+    FilterInput::Options options;
+    options.initialFilters = filters;
+    options.onChanged = std::move(onChanged);
+    options.valueSuggestions = [this](const QString &field) {
+        return QtFuture::makeReadyFuture(fieldValueTexts(m_inputs.variableRows, field));
+    };
+    auto *input = new FilterInput(options);
+    input->setObjectName(QStringLiteral("metricFilterInput"));
+    return input;
+}
+
+void GraphDataSelector::renderTimeRangePicker()
+{
+    const std::optional<ZavorizWidgetTimeRange> &range = m_inputs.graphVariable.timeRange;
+    if (!range) {
+        if (m_timeRangePicker) {
+            m_timeRangePicker->hide();
+            m_timeRangePicker->deleteLater();   // its own choice may have led here
+            m_timeRangePicker = nullptr;
+        }
+        return;
+    }
+    if (m_timeRangePicker) {
+        m_timeRangePicker->setTimeRange(*range);
+        return;
+    }
+    m_timeRangePicker = makeTimeRangePicker(*range, [this](const ZavorizWidgetTimeRange &chosen) {
+        ZavorizVariable::Changes changes;
+        changes.timeRange = chosen;
+        handUpChanges(changes);
+    });
+    m_timeRangeBox->layout()->addWidget(m_timeRangePicker);
+    refreshKitControls(m_timeRangeBox);
+}
+
+void GraphDataSelector::renderFilterEditor()
+{
+    // The editor's own edits come back here as the list it already shows.
+    if (m_filterInput && m_filterInput->filters() == m_inputs.graphVariable.filters)
+        return;
+    if (m_filterInput) {
+        m_filterInput->hide();
+        m_filterInput->deleteLater();
+    }
+    m_filterInput = makeFilterInput(m_inputs.graphVariable.filters, [this](const ZavorizFilters &filters) {
+        ZavorizVariable::Changes changes;
+        changes.filters = filters;
+        handUpChanges(changes);
+    });
+    m_filterEditorBox->layout()->addWidget(m_filterInput);
+    refreshKitControls(m_filterEditorBox);
+}
+
+void GraphDataSelector::showFilterEditorBottomSheet()
+{
+    if (!m_sheetCopy)
+        return;
+    auto *body = new QWidget;
+    auto *layout = new QVBoxLayout(body);
+    layout->setContentsMargins(16, 8, 16, 16);
+    QPointer<GraphDataSelector> self(this);
+    layout->addWidget(makeFilterInput(m_sheetCopy->filters, [self](const ZavorizFilters &filters) {
+        if (!self || !self->m_sheetCopy)
+            return;
+        ZavorizVariable::Changes changes;
+        changes.filters = filters;
+        self->updateVariable(self->m_sheetCopy->copyWith(changes));
+    }));
+    layout->addStretch(1);
+    // A sheet has no action row of its own: the foot is part of the body.
+    auto *foot = new QHBoxLayout;
+    foot->addStretch(1);
+    foot->addWidget(new ZavorizTextButton(QStringLiteral("Use Global Filters"), [self, body] {
+        if (self && self->m_sheetCopy) {
+            ZavorizVariable::Changes changes;
+            changes.filters = ZavorizFilters{};
+            self->updateVariable(self->m_sheetCopy->copyWith(changes));
+        }
+        if (ZavorizDialog *sheet = ZavorizDialog::containing(body))
+            sheet->dismiss();
+    }, body));
+    foot->addWidget(new ZavorizButton(QStringLiteral("Apply"), [body] {
+        if (ZavorizDialog *sheet = ZavorizDialog::containing(body))
+            sheet->dismiss();
+    }, body));
+    layout->addLayout(foot);
+    ZavorizDialogOptions options;
+    options.title = QStringLiteral("Metric specific Filters");
+    options.useBottomSheet = true;
+    options.draggableSheet = ZavorizSheetHeights{};
+    options.closeButton = true;
+    ZavorizDialog::show(body, this, options);
+}
+
 void GraphDataSelector::renderFilterChips()
 {
-    for (QWidget *box : {m_filterChips, m_filterPanelChips}) {
+    for (QWidget *box : {m_filterChips}) {
         QLayout *layout = box->layout();
         clearLayoutLater(layout);
         for (const ZavorizFilter &filter : m_inputs.graphVariable.filters) {

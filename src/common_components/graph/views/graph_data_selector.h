@@ -21,6 +21,7 @@ class QVBoxLayout;
 
 namespace zavoriz {
 
+class FilterInput;
 class FlowLayout;
 class GraphLimitEditor;
 class KitButton;
@@ -29,6 +30,7 @@ class QuerableMetricsDropdown2;
 class ZavorizDropdownButton;
 class AnchoredPopover;
 class ZavorizSaveableTextField;
+class ZavorizWidgetTimeRangePicker;
 
 // The editor of one graph variable: metric, name, calculation and series type, axis sides,
 // colour, visualisation switches, limit lines, own time range and filters, and in range mode
@@ -72,6 +74,8 @@ public:
     PopoverController &visualizationsPopover() const { return *m_visualizationsPopover; }
     PopoverController &extraVisualizationsPopover() const { return *m_extraPopover; }
     PopoverController &filterPopover() const { return *m_filterPopover; }
+    FilterInput *filterInput() const { return m_filterInput; }
+    ZavorizWidgetTimeRangePicker *timeRangePicker() const { return m_timeRangePicker; }
     GraphLimitEditor *limitEditor() const { return m_limitEditor; }
     QWidget *visualizationsPanel() const { return m_visualizationsPanel; }
     const std::vector<GraphDataSelector *> &rangeRows() const { return m_rangeRows; }
@@ -87,6 +91,8 @@ public:
     QWidget *editSheet() const { return m_sheet; }
     const std::optional<ZavorizVariable> &sheetCopy() const { return m_sheetCopy; }
     void showEditBottomSheet();
+    // The filter sheet over the edit sheet's copy: every edit is handed up at once.
+    void showFilterEditorBottomSheet();
     void updateVariable(const ZavorizVariable &variable);
 
     void setInputs(Inputs inputs);
@@ -109,6 +115,11 @@ private:
     void renderVisualizations();
     void renderRangeSection();
     void renderFilterChips();
+    void renderFilterEditor();
+    void renderTimeRangePicker();
+    ZavorizWidgetTimeRangePicker *makeTimeRangePicker(const ZavorizWidgetTimeRange &range,
+                                                      std::function<void(const ZavorizWidgetTimeRange &)> onChanged);
+    FilterInput *makeFilterInput(const ZavorizFilters &filters, std::function<void(const ZavorizFilters &)> onChanged);
     void renderEditSheet();
     void handUp(const ZavorizVariable &variable);
     void handUpChanges(ZavorizVariable::Changes changes);
@@ -145,14 +156,16 @@ private:
     KitButton *m_visualizationsButton = nullptr;
     KitButton *m_extraButton = nullptr;
     KitButton *m_timeRangeButton = nullptr;
-    QLabel *m_timeRange = nullptr;
+    QWidget *m_timeRangeBox = nullptr;
+    ZavorizWidgetTimeRangePicker *m_timeRangePicker = nullptr;
     KitButton *m_filterButton = nullptr;
     QWidget *m_filterChips = nullptr;
     PopoverController *m_visualizationsPopover = nullptr;
     PopoverController *m_extraPopover = nullptr;
     PopoverController *m_filterPopover = nullptr;
     QWidget *m_visualizationsPanel = nullptr;
-    QWidget *m_filterPanelChips = nullptr;
+    QWidget *m_filterEditorBox = nullptr;
+    FilterInput *m_filterInput = nullptr;
     GraphLimitEditor *m_limitEditor = nullptr;
     QWidget *m_rangeHeader = nullptr;
     KitButton *m_addRange = nullptr;

@@ -13,6 +13,8 @@
 #include "common_components/widget_editor/widget_edit_saves.h"
 #include "core/queryable_metrics_provider.h"
 
+#include "utils/future_chain.h"
+
 #include <QVBoxLayout>
 
 namespace zavoriz {
@@ -55,6 +57,9 @@ ProgressBarEditor::ProgressBarEditor(ZavorizWidget widget, ServiceRegistry &regi
     };
     m_timeType = new ZavorizDropdownButton(std::move(time));
     form->addBlock(new IosSettingsSection(QStringLiteral("Target Time Type"), {editorRow({}, m_timeType)}));
+    form->addBlock(filtersSection(m_controller ? m_controller->filters() : m_widget.filters,
+                                  [this](const ZavorizFilters &filters) { saveFilters(filters); },
+                                  [this](const QString &field) { return readyFuture(fieldValueSuggestions(field)); }));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -138,6 +143,23 @@ void ProgressBarEditor::showErrors()
 {
     const bool variableMissing = m_controller && m_controller->errors().contains(QStringLiteral("variable"));
     m_metric->setErrorFrame(variableMissing, getRed(isDarkTheme()));
+}
+
+// The distinct texts of the field's values in the rows of the last fetch, in the order met.
+QStringList ProgressBarEditor::fieldValueSuggestions(const QString &field) const
+{
+    QStringList values;
+    if (!m_controller)
+        return values;
+    for (const Value &row : m_controller->rows()) {
+        const Value &value = row[field];
+        if (value.isNull())
+            continue;
+        const QString text = value.isString() ? value.toQString() : QString::fromUtf8(value.toJsonText());
+        if (!values.contains(text))
+            values << text;
+    }
+    return values;
 }
 
 }  // namespace zavoriz

@@ -34,6 +34,7 @@ public:
     void saveTarget(const QString &text);
     void saveTimeType(ProgressTargetGranularity granularity);
     void saveFilters(const ZavorizFilters &filters);
+    QStringList fieldValueSuggestions(const QString &field) const;
 
 private:
     void saveWidget();

@@ -9,6 +9,7 @@
 #include "common_components/widget_editor/views/widget_metric_picker.h"
 #include "common_components/widget_editor/widget_edit_saves.h"
 #include "core/queryable_metrics_provider.h"
+#include "core/zavoriz_widget_time_range_dates.h"
 
 #include <QVBoxLayout>
 
@@ -24,6 +25,7 @@ TextQueryEditor::TextQueryEditor(ZavorizWidget widget, ServiceRegistry &registry
     auto *form = new WidgetEditorForm;
     m_header = new WidgetHeaderEditor(m_controller, m_widget, registry);
     form->addBlock(m_header);
+    form->addBlock(filtersSection(m_widget.filters, [this](const ZavorizFilters &filters) { saveFilters(filters); }));
 
     m_metric = new WidgetMetricPicker(registry.find<QueryableMetricsProvider>(),
                                       query.variable.isEmpty() ? std::nullopt : std::optional<QString>(query.variable),
@@ -54,6 +56,8 @@ TextQueryEditor::TextQueryEditor(ZavorizWidget widget, ServiceRegistry &registry
     m_timeType = new ZavorizDropdownButton(std::move(time));
 
     form->addBlock(new IosSettingsSection(QStringLiteral("Query"), {m_metric, m_type, m_timeType}));
+    form->addBlock(timeRangeSection(currentWidgetRecord(registry, m_widget).timeRange,
+                                    [this](const ZavorizWidgetTimeRange &range) { saveTimeRange(range); }));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -66,6 +70,20 @@ void TextQueryEditor::saveQuery(const TextQueryVariable &query)
     if (m_controller)
         m_controller->setQuery(query);
     saveWidgetEdit(m_registry, m_widget, [&](ZavorizWidget &w) { w.queryVariable = query; });
+}
+
+void TextQueryEditor::saveFilters(const ZavorizFilters &filters)
+{
+    if (m_controller)
+        m_controller->setFilters(filters);
+    saveWidgetEdit(m_registry, m_widget, [&](ZavorizWidget &w) { w.filters = filters; });
+}
+
+void TextQueryEditor::saveTimeRange(const ZavorizWidgetTimeRange &range)
+{
+    if (m_controller)
+        m_controller->setTimeRange(toDateTimeRange(range));
+    saveWidgetEdit(m_registry, m_widget, [&](ZavorizWidget &w) { w.timeRange = range; });
 }
 
 }  // namespace zavoriz

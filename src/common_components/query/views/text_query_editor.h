@@ -13,7 +13,7 @@ class WidgetHeaderEditor;
 class WidgetMetricPicker;
 class ZavorizDropdownButton;
 
-// The settings of a value widget: header, metric, calculation and period. Each change goes at
+// The settings of a value widget: header, filters, metric, calculation and period, time range. Each change goes at
 // once to the widget's controller (which fetches again) and is stored on the dashboard. UI thread.
 class TextQueryEditor final : public QWidget {
     Q_OBJECT
@@ -24,6 +24,11 @@ public:
     WidgetMetricPicker *metricPicker() const { return m_metric; }
     ZavorizDropdownButton *calculationType() const { return m_type; }
     ZavorizDropdownButton *timeType() const { return m_timeType; }
+
+    // The controller fetches with them; the stored record keeps them (the range with its quick
+    // selection).
+    void saveFilters(const ZavorizFilters &filters);
+    void saveTimeRange(const ZavorizWidgetTimeRange &range);
 
 private:
     void saveQuery(const TextQueryVariable &query);

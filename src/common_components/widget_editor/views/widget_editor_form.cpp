@@ -1,6 +1,9 @@
 #include "common_components/widget_editor/views/widget_editor_form.h"
 
 #include "app/theme/theme_colors.h"
+#include "common_components/views/ios_settings.h"
+#include "common_components/views/zavoriz_widget_timerange_picker.h"
+#include "filter/views/filter_input.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,6 +53,28 @@ QWidget *editorRow(const QString &label, QWidget *control)
     else
         layout->addWidget(control, 0, Qt::AlignRight | Qt::AlignVCenter);
     return row;
+}
+
+QWidget *filtersSection(const ZavorizFilters &filters, std::function<void(const ZavorizFilters &)> onChanged,
+                        std::function<QFuture<QStringList>(const QString &field)> valueSuggestions)
+{
+    FilterInput::Options options;
+    options.initialFilters = filters;
+    options.onChanged = std::move(onChanged);
+    options.valueSuggestions = std::move(valueSuggestions);
+    auto *input = new FilterInput(std::move(options));
+    input->setObjectName(QStringLiteral("widgetEditorFilters"));
+    return new IosSettingsSection(QStringLiteral("Filters"), {new IosFormRow(QString(), input)});
+}
+
+QWidget *timeRangeSection(const ZavorizWidgetTimeRange &range, std::function<void(const ZavorizWidgetTimeRange &)> onChanged)
+{
+    ZavorizWidgetTimeRangePicker::Options options;
+    options.timeRange = range;
+    options.onChanged = std::move(onChanged);
+    auto *picker = new ZavorizWidgetTimeRangePicker(std::move(options));
+    picker->setObjectName(QStringLiteral("widgetEditorTimeRange"));
+    return new IosSettingsSection(QStringLiteral("Time Range"), {new IosFormRow(QString(), picker)});
 }
 
 }  // namespace zavoriz

@@ -2,10 +2,16 @@
 
 #include "app/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
+#include "core/zavoriz_filter.h"
+#include "core/zavoriz_widget_time_range.h"
 #include "utils/enum_names.h"
 
+#include <QFuture>
 #include <QScrollArea>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class QVBoxLayout;
 
@@ -28,6 +34,14 @@ private:
     QWidget *m_column = nullptr;
     QVBoxLayout *m_layout = nullptr;
 };
+
+// The "Filters" section: the filter editor over `filters`; every new list goes to `onChanged`.
+// `valueSuggestions` gives a field's known values (none: no value suggestions).
+QWidget *filtersSection(const ZavorizFilters &filters, std::function<void(const ZavorizFilters &)> onChanged,
+                        std::function<QFuture<QStringList>(const QString &field)> valueSuggestions = {});
+// The "Time Range" section: the widget time-range picker over `range`; every new range goes to
+// `onChanged`.
+QWidget *timeRangeSection(const ZavorizWidgetTimeRange &range, std::function<void(const ZavorizWidgetTimeRange &)> onChanged);
 
 // A row of 44 logical pixels: `label` at the left when given, then `control`.
 QWidget *editorRow(const QString &label, QWidget *control);

@@ -31,6 +31,7 @@ public:
 
     int columns() const { return m_columns; }
     DashboardGridLayoutView *layoutView() const { return m_view; }
+    QScrollArea *scrollArea() const { return m_scroll; }
     bool isShowingBusyIndicator() const;
     // How many times a new set of items was built (tests see a rebuild was skipped).
     int buildCount() const { return m_builds; }
@@ -60,4 +61,4 @@ private:
     int m_builds = 0;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -27,6 +27,7 @@
 #include "home/widgets/graph_widget_controller.h"
 #include "home/widgets/views/onboarding_widget.h"
 #include "data/database.h"
+#include "sleep/components/views/sleep_card.h"
 #include "training/components/map/multi_session_map_with_query_controller.h"
 #include "training/components/map/views/multi_session_map_edit_view.h"
 #include "training/components/map/views/multi_session_map_with_query.h"
@@ -34,6 +35,7 @@
 #include "training/details_view/views/training_session_details_view.h"
 #include "utils/logging/zavoriz_logger.h"
 
+#include <QLabel>
 #include <QWidget>
 
 #include <utility>
@@ -232,6 +234,19 @@ ZavorizWidgetKind recentTrainingWidgetKind()
     return kind;
 }
 
+ZavorizWidgetKind recentSleepWidgetKind()
+{
+    ZavorizWidgetKind kind;
+    kind.createView = [](const ZavorizWidget &, AbstractZavorizWidgetController *, bool) -> QWidget * {
+        if (auto *database = ServiceRegistry::instance().find<ZavorizDatabase>())
+            return new SleepCardWithFuture(*database);
+        auto *failed = new QLabel(QStringLiteral("Failed to load sleep data"));
+        failed->setAlignment(Qt::AlignCenter);
+        return failed;
+    };
+    return kind;
+}
+
 ZavorizWidgetKind sessionMapWidgetKind()
 {
     ZavorizWidgetKind kind;
@@ -272,6 +287,7 @@ const std::vector<std::pair<ZavorizWidgetType, ZavorizWidgetKind>> &zavorizWidge
         {ZavorizWidgetType::SleepList, dataTableWidgetKind()},
         {ZavorizWidgetType::DragTarget, dragTargetWidgetKind()},
         {ZavorizWidgetType::RecentTraining, recentTrainingWidgetKind()},
+        {ZavorizWidgetType::RecentSleep, recentSleepWidgetKind()},
         {ZavorizWidgetType::QueryValue, valueWidgetKind()},
         {ZavorizWidgetType::ProgressBar, progressBarWidgetKind()},
         {ZavorizWidgetType::CircularProgressBar, progressBarWidgetKind()},

@@ -7,6 +7,7 @@
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_snackbar.h"
+#include "planning/dialogs/views/clickable_card.h"
 #include "planning/session_links/session_linking_service.h"
 #include "planning/state/planning_state.h"
 #include "utils/when_done.h"
@@ -46,26 +47,6 @@ QLabel *activityDot(const QColor &color, QWidget *parent)
     dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(color.name()));
     return dot;
 }
-
-// A card a click selects; the dialog decides what a click means.
-class LinkingCard final : public QFrame {
-public:
-    LinkingCard(std::function<void()> onClick, QWidget *parent) : QFrame(parent), m_onClick(std::move(onClick))
-    {
-        if (m_onClick)
-            setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && m_onClick)
-            m_onClick();
-    }
-
-private:
-    std::function<void()> m_onClick;
-};
 
 void styleCard(QWidget *card, bool selected)
 {
@@ -272,7 +253,7 @@ QWidget *ManualSessionLinkingDialog::sessionCard(const TrainingSession &session,
 {
     const bool dark = currentTheme().dark;
     const QColor color = activityColor(session.type, dark);
-    auto *card = new LinkingCard(selectable ? std::function<void()>([this, id = session.id] { toggleCandidate(id); })
+    auto *card = new ClickableCard(selectable ? std::function<void()>([this, id = session.id] { toggleCandidate(id); })
                                             : std::function<void()>(),
                                  parent);
     card->setObjectName(QStringLiteral("linkCandidate_") + session.id);

@@ -7,6 +7,7 @@
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "planning/calendar/planning_calendar_style.h"
+#include "planning/dialogs/views/clickable_card.h"
 #include "planning/state/planning_state.h"
 #include "utils/when_done.h"
 
@@ -43,25 +44,6 @@ QFrame *assignmentBox(QWidget *parent)
                            .arg(withOpacity(currentTheme().outline, 0.6).name(QColor::HexArgb)));
     return box;
 }
-
-// A row of the template list; a click selects its template.
-class AssignmentTemplateRow final : public QFrame {
-public:
-    AssignmentTemplateRow(std::function<void()> onClick, QWidget *parent) : QFrame(parent), m_onClick(std::move(onClick))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && m_onClick)
-            m_onClick();
-    }
-
-private:
-    std::function<void()> m_onClick;
-};
 
 }  // namespace
 
@@ -132,7 +114,7 @@ QString TemplateAssignmentDialog::description(const QDateTime &date, const QStri
 
 QWidget *TemplateAssignmentDialog::templateRow(const TrainingSessionTemplate &t, bool fixed)
 {
-    auto *row = new AssignmentTemplateRow(fixed ? std::function<void()>() : [this, id = t.id] { selectTemplate(id); }, this);
+    auto *row = new ClickableCard(fixed ? std::function<void()>() : [this, id = t.id] { selectTemplate(id); }, this);
     row->setObjectName(QStringLiteral("templateRow_") + t.id);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 6, 8, 6);

@@ -16,6 +16,7 @@
 #include "settings/custom_scripts/custom_script_editor_controller.h"
 #include "settings/custom_scripts/views/json_tree_widget.h"
 #include "settings/custom_scripts/views/script_code_editor.h"
+#include "training/components/views/training_session_simple_search_widget.h"
 #include "utils/when_done.h"
 
 #include <QFrame>
@@ -74,8 +75,8 @@ QDateTime localMidnight(const QDate &date)
 }  // namespace
 
 CustomScriptTextField::CustomScriptTextField(CustomScriptEditorController &controller, std::function<void()> openHelp,
-                                             QWidget *parent)
-    : QWidget(parent), m_controller(controller), m_openHelp(std::move(openHelp))
+                                             ZavorizDatabase *database, QWidget *parent)
+    : QWidget(parent), m_controller(controller), m_openHelp(std::move(openHelp)), m_database(database)
 {
     setObjectName(QStringLiteral("CustomScriptTextField"));
     buildLayout();
@@ -101,6 +102,11 @@ KitButton *CustomScriptTextField::button(const QString &tooltip) const
         if (b->objectName() == tooltip)
             return b;
     return findChild<KitButton *>(tooltip);
+}
+
+TrainingSessionSimpleSearchWidget *CustomScriptTextField::sessionSearch() const
+{
+    return m_sessionSearch;
 }
 
 JsonTreeWidget *CustomScriptTextField::resultTree() const
@@ -376,6 +382,7 @@ void CustomScriptTextField::renderVariables()
 void CustomScriptTextField::renderTestPanel()
 {
     clearLayoutLater(m_testPanel);
+    m_sessionSearch = nullptr;
     const ThemeColors &t = currentTheme();
     const CustomScriptEditorController &c = m_controller;
     if (KitButton *run = button(QStringLiteral("Execute Script"))) {
@@ -387,29 +394,48 @@ void CustomScriptTextField::renderTestPanel()
         m_testPanel->addWidget(title(QStringLiteral("Test Session Selection")));
         m_testPanel->addWidget(label(QStringLiteral("Search and select a training session to test your script against:"),
                                      textFont(TextStyle::SmallBody), t.onSurface));
-        auto *row = new QHBoxLayout;
-        ZavorizDropdownButton::Options sessions;
-        QHash<QString, QString> labels;
-        for (const ScriptTestSession &s : c.testSessions()) {
-            sessions.items.append(QVariant(s.id));
-            labels.insert(s.id, s.label);
-        }
-        if (c.testSession())
-            sessions.value = QVariant(c.testSession()->id);
-        sessions.itemLabel = [labels](const QVariant &v) { return labels.value(v.toString()); };
-        sessions.placeholder = QStringLiteral("Search for training sessions...");
-        sessions.width = 360;
-        sessions.onChanged = [this](const QVariant &v) { m_controller.setTestSession(v.toString()); };
-        auto *dropdown = new ZavorizDropdownButton(sessions);
-        dropdown->setObjectName(QStringLiteral("testSessions"));
-        dropdown->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        row->addWidget(dropdown, 1);
-        m_testPanel->addLayout(row);
-        dropdown->refreshKitStyle();
-        if (c.testSession()) {
-            auto *clear = new ZavorizIconButton(materialIcon("close"), [this] { m_controller.setTestSession(std::nullopt); }, 14);
-            clear->setTooltipText(QStringLiteral("Clear"));
-            row->addWidget(clear);
+        if (m_database) {
+            auto *search = new TrainingSessionSimpleSearchWidget(
+                *m_database, m_controller.testSession() ? m_pickedSession : std::nullopt,
+                [this](const std::optional<TrainingSession> &session) {
+                    m_pickedSession = session;
+                    if (!session) {
+                        m_controller.setTestSession(std::optional<QString>());
+                        return;
+                    }
+                    const QString when = session->startTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+                    m_controller.chooseTestSession(ScriptTestSession{
+                        session->id, session->type.isEmpty() ? when : when + QStringLiteral(" · ") + session->type,
+                        session->toMapDomainPrefixed()});
+                });
+            search->setObjectName(QStringLiteral("testSessionSearch"));
+            m_testPanel->addWidget(search);
+            m_sessionSearch = search;
+        } else {
+            auto *row = new QHBoxLayout;
+            ZavorizDropdownButton::Options sessions;
+            QHash<QString, QString> labels;
+            for (const ScriptTestSession &s : c.testSessions()) {
+                sessions.items.append(QVariant(s.id));
+                labels.insert(s.id, s.label);
+            }
+            if (c.testSession())
+                sessions.value = QVariant(c.testSession()->id);
+            sessions.itemLabel = [labels](const QVariant &v) { return labels.value(v.toString()); };
+            sessions.placeholder = QStringLiteral("Search for training sessions...");
+            sessions.width = 360;
+            sessions.onChanged = [this](const QVariant &v) { m_controller.setTestSession(v.toString()); };
+            auto *dropdown = new ZavorizDropdownButton(sessions);
+            dropdown->setObjectName(QStringLiteral("testSessions"));
+            dropdown->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            row->addWidget(dropdown, 1);
+            m_testPanel->addLayout(row);
+            dropdown->refreshKitStyle();
+            if (c.testSession()) {
+                auto *clear = new ZavorizIconButton(materialIcon("close"), [this] { m_controller.setTestSession(std::nullopt); }, 14);
+                clear->setTooltipText(QStringLiteral("Clear"));
+                row->addWidget(clear);
+            }
         }
     } else {
         m_testPanel->addWidget(title(QStringLiteral("Test Date Range Selection")));

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/theme/views/application_theme.h"
+#include "training/model/training_session_model.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -9,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QVBoxLayout;
@@ -19,6 +22,8 @@ class CustomScriptEditorController;
 class JsonTreeWidget;
 class KitButton;
 class ScriptCodeEditor;
+class TrainingSessionSimpleSearchWidget;
+class ZavorizDatabase;
 class ZavorizDenseTextField;
 class ZavorizDropdownButton;
 
@@ -29,9 +34,11 @@ class ZavorizDropdownButton;
 class CustomScriptTextField final : public QWidget, public KitControl {
     Q_OBJECT
 public:
-    // `openHelp` shows the scripting help (the window manager's detail view).
+    // `openHelp` shows the scripting help (the window manager's detail view). With `database`
+    // a session script's test session is found with the session search field; without one it
+    // is picked from the host's list of test sessions.
     CustomScriptTextField(CustomScriptEditorController &controller, std::function<void()> openHelp,
-                          QWidget *parent = nullptr);
+                          ZavorizDatabase *database = nullptr, QWidget *parent = nullptr);
 
     // For tests: the controls by their tooltips or roles.
     KitButton *button(const QString &tooltip) const;
@@ -39,6 +46,8 @@ public:
     ZavorizDenseTextField *nameField() const { return m_nameField; }
     ZavorizDropdownButton *savedScriptsDropdown() const { return m_savedDropdown; }
     JsonTreeWidget *resultTree() const;
+    // The session search field while a session script shows it, else nullptr.
+    TrainingSessionSimpleSearchWidget *sessionSearch() const;
 
     void refreshKitStyle() override;
 
@@ -59,6 +68,9 @@ private:
 
     CustomScriptEditorController &m_controller;
     std::function<void()> m_openHelp;
+    ZavorizDatabase *m_database = nullptr;
+    std::optional<TrainingSession> m_pickedSession;   // what the search field shows as chosen
+    QPointer<TrainingSessionSimpleSearchWidget> m_sessionSearch;
     QVBoxLayout *m_savedHolder = nullptr;
     ZavorizDropdownButton *m_savedDropdown = nullptr;
     ZavorizDenseTextField *m_nameField = nullptr;

@@ -37,7 +37,7 @@ SettingsCustomScriptsPage::SettingsCustomScriptsPage(SettingsCustomScriptsPageCo
     intro->setWordWrap(true);
     intro->setFont(textFont(TextStyle::MediumBody));
     column->addWidget(intro);
-    m_view = new CustomScriptTextField(*m_editor, std::move(openHelp), content);
+    m_view = new CustomScriptTextField(*m_editor, std::move(openHelp), page.database(), content);
     column->addWidget(m_view);
     column->addStretch(1);
     scroll->setWidget(content);

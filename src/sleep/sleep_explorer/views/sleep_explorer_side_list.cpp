@@ -185,6 +185,38 @@ SleepItem::SleepItem(SleepExplorerState &state, const SleepSessionSearchResult &
     });
     connect(&state, &SleepExplorerState::changed, this, &SleepItem::updateBorderColorAnimation);
     updateBorderColorAnimation();
+
+    // While the pointer is over the row its card grows to 102% (150 ms, easing out): the card
+    // rests 1% of the row's size inside the border margin on each side and takes it on hover.
+    m_growAnimation = new QVariantAnimation(this);
+    m_growAnimation->setDuration(150);
+    m_growAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_growAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_growth = value.toDouble();
+        applyGrowth();
+    });
+    applyGrowth();
+}
+
+void SleepItem::applyGrowth()
+{
+    const int dx = qRound(width() * 0.01 * (1.0 - m_growth));
+    const int dy = qRound(height() * 0.01 * (1.0 - m_growth));
+    layout()->setContentsMargins(4 + dx, 4 + dy, 4 + dx, 4 + dy);
+}
+
+void SleepItem::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    applyGrowth();
+}
+
+void SleepItem::animateGrowth(double to)
+{
+    m_growAnimation->stop();
+    m_growAnimation->setStartValue(m_growth);
+    m_growAnimation->setEndValue(to);
+    m_growAnimation->start();
 }
 
 QString SleepItem::metricsText() const
@@ -244,12 +276,14 @@ void SleepItem::enterEvent(QEnterEvent *event)
 {
     QWidget::enterEvent(event);
     m_hovered = true;
+    animateGrowth(1.0);
 }
 
 void SleepItem::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
     m_hovered = false;
+    animateGrowth(0.0);
 }
 
 // ---- MonthHeader ----

@@ -58,6 +58,9 @@ public:
     std::optional<QColor> borderTarget() const { return m_target; }
     QColor borderColor() const { return m_border; }
     ZavorizIconButton *menuButton() const { return m_menu; }
+    ZavorizCard *card() const { return m_card; }
+    // 0 at rest, 1 while the pointer is over the row: the card then stands 2% larger.
+    double growth() const { return m_growth; }
     void refreshKitStyle() override;
 
 protected:
@@ -66,9 +69,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void updateBorderColorAnimation();
+    void applyGrowth();
+    void animateGrowth(double to);
 
     SleepExplorerState &m_state;
     SleepSessionSearchResult m_sleep;
@@ -78,6 +84,8 @@ private:
     ZavorizIconButton *m_menu = nullptr;
     QLabel *m_metrics = nullptr;
     QVariantAnimation *m_borderAnimation = nullptr;
+    QVariantAnimation *m_growAnimation = nullptr;
+    double m_growth = 0;
     std::optional<QColor> m_target;
     QColor m_border = Qt::transparent;
     bool m_hovered = false;

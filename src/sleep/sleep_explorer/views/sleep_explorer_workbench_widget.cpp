@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -149,10 +150,18 @@ bool SleepExplorerWorkbenchWidget::isPaneFading() const
 
 void SleepExplorerWorkbenchWidget::render()
 {
+    // A night's map is made once while it stays on the workbench: adding a night converts only
+    // that one.
     std::vector<ValueMap> maps;
     maps.reserve(m_state.workbench().size());
-    for (const SleepWorkbenchData &entry : m_state.workbench())
-        maps.push_back(entry.toMapDomainPrefixed());
+    QHash<QString, ValueMap> kept;
+    for (const SleepWorkbenchData &entry : m_state.workbench()) {
+        auto cached = m_mapsById.constFind(entry.id);
+        const ValueMap map = cached != m_mapsById.constEnd() ? *cached : entry.toMapDomainPrefixed();
+        kept.insert(entry.id, map);
+        maps.push_back(map);
+    }
+    m_mapsById = std::move(kept);
     m_provider->initialize(maps, m_state.sleepColors());
 
     renderTabs();
@@ -202,8 +211,25 @@ void SleepExplorerWorkbenchWidget::fadeInPane()
 {
     if (!isVisible())
         return;
-    // The new content fades in over 150 ms; the effect is dropped afterwards, so the graph
-    // paints directly again.
+    // The new content fades in over 150 ms while it slides up from 5% of the pane's height
+    // below its place; the effect is dropped afterwards, so the graph paints directly again.
+    if (QWidget *content = m_paneStack->currentWidget()) {
+        auto *slide = new QVariantAnimation(content);
+        slide->setDuration(150);
+        slide->setStartValue(int(m_pane->height() * 0.05));
+        slide->setEndValue(0);
+        slide->setEasingCurve(QEasingCurve::OutCubic);
+        QPointer<QWidget> moved(content);
+        connect(slide, &QVariantAnimation::valueChanged, content, [moved](const QVariant &offset) {
+            if (moved)
+                moved->move(0, offset.toInt());
+        });
+        connect(slide, &QVariantAnimation::finished, content, [moved] {
+            if (moved)
+                moved->move(0, 0);
+        });
+        slide->start(QAbstractAnimation::DeleteWhenStopped);
+    }
     auto *effect = new QGraphicsOpacityEffect(m_pane);
     effect->setOpacity(0);
     m_pane->setGraphicsEffect(effect);

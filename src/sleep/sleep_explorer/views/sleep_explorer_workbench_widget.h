@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -75,6 +76,7 @@ private:
     void placeToggle();
 
     SleepExplorerState &m_state;
+    QHash<QString, ValueMap> m_mapsById;   // each workbench night's map, made once
     SleepMultiSessionGraphProvider *m_provider = nullptr;
     ZavorizButtonDestructive *m_clear = nullptr;
     QWidget *m_tabRow = nullptr;

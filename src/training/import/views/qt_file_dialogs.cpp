@@ -32,4 +32,14 @@ std::optional<QString> QtFileDialogs::chooseDirectory(const QString &title)
     return folder;
 }
 
+std::optional<QString> QtFileDialogs::saveFile(const QString &title, const QString &suggestedName,
+                                               const QString &extension)
+{
+    const QString filter = QStringLiteral("%1 files (*.%2)").arg(extension.toUpper(), extension);
+    const QString file = QFileDialog::getSaveFileName(m_parent, title, suggestedName, filter);
+    if (file.isEmpty())
+        return std::nullopt;
+    return file;
+}
+
 } // namespace zavoriz

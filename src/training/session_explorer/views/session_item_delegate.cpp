@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace zavoriz {
 
 namespace {
@@ -46,6 +48,7 @@ SessionItemDelegate::SessionItemDelegate(SessionExplorerListModel &model, QObjec
         bool running = false;
         for (const Fade &fade : std::as_const(m_fades))
             running = running || fade.clock.elapsed() < kFadeMs;
+        running = running || (m_hoverClock.isValid() && m_hoverClock.elapsed() < hoverMs);
         if (!running)
             m_fadeTimer.stop();
         emit repaintNeeded();
@@ -163,12 +166,54 @@ QColor SessionItemDelegate::frameColor(const QString &sessionId, const QColor &t
     return now;
 }
 
+double SessionItemDelegate::hoverScaleAt(bool entering, qint64 elapsedMs)
+{
+    const double t = std::clamp(double(elapsedMs) / hoverMs, 0.0, 1.0);
+    const double eased = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
+    return entering ? 1.0 + 0.02 * eased : 1.02 - 0.02 * eased;
+}
+
+double SessionItemDelegate::hoverScale(const QString &sessionId) const
+{
+    if (sessionId.isEmpty() || !m_hoverClock.isValid())
+        return 1.0;
+    if (sessionId == m_hoveredId)
+        return hoverScaleAt(true, m_hoverClock.elapsed());
+    if (sessionId == m_leavingId)
+        return hoverScaleAt(false, m_hoverClock.elapsed());
+    return 1.0;
+}
+
+void SessionItemDelegate::setHoveredSession(const QString &sessionId) const
+{
+    if (sessionId == m_hoveredId)
+        return;
+    m_leavingId = m_hoveredId;
+    m_hoveredId = sessionId;
+    m_hoverClock.start();
+    if (!m_fadeTimer.isActive())
+        m_fadeTimer.start();
+}
+
 void SessionItemDelegate::paintSession(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const ThemeColors &theme = currentTheme();
     const TrainingSessionSearchResult &session = m_model.sessionAt(index.row());
     const bool hovered = option.state & QStyle::State_MouseOver;
+    if (hovered)
+        setHoveredSession(session.id);
+    else if (session.id == m_hoveredId)
+        setHoveredSession(QString());
     const QRect card = cardRect(option.rect);
+    // The card grows from its centre while hovered.
+    const double scale = hoverScale(session.id);
+    painter->save();
+    if (scale != 1.0) {
+        const QPointF centre = QRectF(card).center();
+        painter->translate(centre);
+        painter->scale(scale, scale);
+        painter->translate(-centre);
+    }
     const QColor frame = frameColor(session.id, index.data(SessionExplorerListModel::WorkbenchColorRole).value<QColor>());
 
     painter->setBrush(hovered ? mix(theme.card, theme.primary, 0.06) : theme.card);
@@ -229,6 +274,7 @@ void SessionItemDelegate::paintSession(QPainter *painter, const QStyleOptionView
             x += width + 6;
         }
     }
+    painter->restore();
 }
 
 } // namespace zavoriz

@@ -13,7 +13,8 @@ class SessionExplorerListModel;
 // Paints the rows of the explorer's month list: a month header (icon, "2024 May", the count and
 // a turning chevron) and a session card (date, a "more" button, the type with its icon, the
 // metrics line and the tag chips), framed in the session's workbench colour while it is in the
-// workbench; the frame fades in and out over 300 ms and the hovered row is tinted. Nothing is a
+// workbench; the frame fades in and out over 300 ms and the hovered card is tinted and grows a
+// little (to 1.02 over 150 ms). Nothing is a
 // widget: every row is painted. UI thread.
 class SessionItemDelegate final : public QStyledItemDelegate {
     Q_OBJECT
@@ -33,6 +34,14 @@ public:
     // The type icon's name: "directions_bike" for cycling, "fitness_center" for strength
     // training, "directions_run" for every other type.
     static const char *sessionTypeIcon(const QString &type);
+    // The scale of a card `elapsedMs` after the pointer entered it (or left it): from 1.0 to 1.02
+    // (or back) with an ease-out curve over 150 ms.
+    static double hoverScaleAt(bool entering, qint64 elapsedMs);
+    static constexpr int hoverMs = 150;
+    // The scale the session's card is drawn at now.
+    double hoverScale(const QString &sessionId) const;
+    // The pointer is over that session's card now (empty: over none); paint calls it.
+    void setHoveredSession(const QString &sessionId) const;
 
 signals:
     // A fade is running: the rows must be painted again.
@@ -52,6 +61,9 @@ private:
     QString m_datePattern = QStringLiteral("yyyy-MM-dd");
     mutable QHash<QString, Fade> m_fades;   // session id to its frame colour's change
     mutable QTimer m_fadeTimer;
+    mutable QString m_hoveredId;   // the card growing or grown
+    mutable QString m_leavingId;   // the card shrinking back
+    mutable QElapsedTimer m_hoverClock;
 };
 
 } // namespace zavoriz

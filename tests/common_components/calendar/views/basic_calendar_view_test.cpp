@@ -186,7 +186,7 @@ TEST(BasicCalendarEditor, AddsRenamesResetsAndRemovesMetrics)
     EXPECT_FALSE(saved.back().calendarConfiguration->showPlannedSessions);
     EXPECT_EQ(saved.back().calendarConfiguration->selectedVariables.size(), 1u);
     waitBasicLoaded(controller);
-    editor.resize(520, 420);
+    editor.resize(520, std::max(420, editor.sizeHint().height()));
     applyApplicationTheme(false);
     testing::saveScreenshot(editor, QStringLiteral("widget_basicCalendar_editor_light"));
     applyApplicationTheme(true);

@@ -164,7 +164,7 @@ TEST(EditProgressCalendar, EachChangeGoesToTheControllerThenIsSaved)
     EXPECT_EQ(saved.back().timeRange.quickSelection, ZavorizWidgetTimeRangeQuickSelection::Custom);
     EXPECT_EQ(saved.back().queryVariable->variable, QStringLiteral("garmin.sleep.score"));
     applyApplicationTheme(false);
-    editor.resize(520, 560);
+    editor.resize(520, std::max(560, editor.sizeHint().height()));
     testing::saveScreenshot(editor, QStringLiteral("widget_progressCalendar_editor_light"));
     applyApplicationTheme(true);
     testing::saveScreenshot(editor, QStringLiteral("widget_progressCalendar_editor_dark"));

@@ -142,7 +142,7 @@ TEST(DataTableWidgetEditor, SavesAddUpAndClearTheMaximum)
     EXPECT_EQ(controller.columns(), QStringList{"garmin.training.distance"});
     EXPECT_FALSE(controller.maxItems());
     applyApplicationTheme(false);
-    editor.resize(520, 260);
+    editor.resize(520, std::max(260, editor.sizeHint().height()));
     testing::saveScreenshot(editor, QStringLiteral("widget_trainingList_editor_light"));
     applyApplicationTheme(true);
     testing::saveScreenshot(editor, QStringLiteral("widget_trainingList_editor_dark"));

@@ -16,6 +16,11 @@
 #include "settings/custom_scripts/views/script_code_editor.h"
 #include "settings/custom_scripts/views/settings_custom_scripts_page.h"
 #include "common_components/views/middle_button_auto_scroll.h"
+#include "data/database.h"
+#include "training/components/training_session_search_controller.h"
+#include "training/components/views/training_session_simple_search_widget.h"
+#include "training/data/save_training_session.h"
+#include "training/training_fixtures.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +30,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -288,6 +296,56 @@ TEST(ScriptEditorOutput, ShowsLogsAndTheResultTree)
         testing::saveScreenshot(window, dark ? QStringLiteral("metrics_test_results_dark") : QStringLiteral("metrics_test_results_light"));
     }
     applyApplicationTheme(false);
+}
+
+// With the stored sessions at hand, the test session is found with the session search field
+// and the session template's run over it ends without errors.
+TEST(ScriptEditorSessionSearch, ASessionFoundBySearchIsTheTestSession)
+{
+    applyApplicationTheme(false);
+    QTemporaryDir dir;
+    ZavorizDatabase database(dir.path());
+    database.open().waitForFinished();
+    saveTrainingSession(database, testing_training::makeSession(QStringLiteral("run-1"))).waitForFinished();
+    FileCustomMetricRepository metrics(dir.path());
+    FileCustomScriptRepository scripts(metrics, dir.path());
+    MetricQueryContext context;
+    context.database = &database;
+    context.customMetrics = &metrics;
+    context.scripts = &scripts;
+    SettingsCustomScriptsPageController pageController(&scripts, &metrics, context);
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(1500, 1000);
+    auto *layout = new QVBoxLayout(&window);
+    auto *page = new SettingsCustomScriptsPage(pageController, {});
+    layout->addWidget(page);
+    window.show();
+    QApplication::processEvents();
+
+    TrainingSessionSimpleSearchWidget *search = page->editor()->sessionSearch();
+    ASSERT_NE(search, nullptr);
+    QTest::keyClicks(search->field()->lineEdit(), QStringLiteral("multi"));
+    for (int i = 0; i < 100 && search->resultList()->count() == 0; ++i)
+        QTest::qWait(50);
+    ASSERT_EQ(search->resultList()->count(), 1);
+    search->selectResult(0);
+    for (int i = 0; i < 100 && !page->editorController().testSession(); ++i)
+        QTest::qWait(50);
+    ASSERT_TRUE(page->editorController().testSession().has_value());
+    EXPECT_EQ(page->editorController().testSession()->id, QStringLiteral("run-1"));
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(page->editor()->sessionSearch(), nullptr);
+    EXPECT_FALSE(page->editor()->sessionSearch()->text().isEmpty());   // the panel keeps the pick
+
+    page->editorController().setName(QStringLiteral("calculate_session_metric"));
+    QFuture<void> run = page->editorController().executeScript();
+    settleView(run);
+    ASSERT_TRUE(page->editorController().lastResult().has_value());
+    EXPECT_TRUE(page->editorController().lastResult()->errors.isEmpty())
+        << page->editorController().lastResult()->errors.join('\n').toStdString();
+    testing::saveScreenshot(window, QStringLiteral("metrics_script_editor_session_search_light"));
 }
 
 TEST_F(ScriptEditorView, HelpOpensThroughTheHost)

@@ -1,0 +1,68 @@
+#include "common_components/views/details_page_parts.h"
+
+#include "app/theme/theme_colors.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_icon.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace zavoriz {
+
+QLabel *detailsLabel(const QString &text, TextStyle style, QWidget *parent, int weight, double spacing)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = textFont(style, 0, weight);
+    if (spacing > 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    label->setFont(font);
+    return label;
+}
+
+void dimDetailsLabel(QLabel *label, double opacity)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, withOpacity(currentTheme().onSurface, opacity));
+    label->setPalette(p);
+}
+
+QWidget *detailsSectionDivider(QWidget *parent, int space)
+{
+    auto *holder = new QWidget(parent);
+    auto *l = new QVBoxLayout(holder);
+    l->setContentsMargins(0, space, 0, space);
+    auto *line = new QWidget(holder);
+    line->setFixedHeight(1);
+    line->setAttribute(Qt::WA_StyledBackground);
+    const QColor c = currentTheme().dark ? withOpacity(Qt::white, 0.1) : withOpacity(Qt::black, 0.08);
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(c.name(QColor::HexArgb)));
+    l->addWidget(line);
+    return holder;
+}
+
+QWidget *detailsStateBox(QChar icon, const QColor &iconColor, const QString &title, const QString &message,
+                         QWidget *parent, std::function<void()> onRetry, ZavorizButton **retry)
+{
+    auto *box = new QWidget(parent);
+    auto *col = new QVBoxLayout(box);
+    col->addStretch(1);
+    col->addWidget(new ZavorizIcon(icon, 48, iconColor, box), 0, Qt::AlignHCenter);
+    col->addSpacing(16);
+    col->addWidget(detailsLabel(title, TextStyle::MediumTitle, box), 0, Qt::AlignHCenter);
+    col->addSpacing(8);
+    QLabel *text = detailsLabel(message, TextStyle::MediumBody, box);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    col->addWidget(text);
+    if (onRetry) {
+        col->addSpacing(16);
+        auto *button = new ZavorizButton(QStringLiteral("Retry"), std::move(onRetry), box);
+        col->addWidget(button, 0, Qt::AlignHCenter);
+        if (retry)
+            *retry = button;
+    }
+    col->addStretch(1);
+    return box;
+}
+
+}  // namespace zavoriz

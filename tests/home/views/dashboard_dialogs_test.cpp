@@ -1,0 +1,733 @@
+// The dashboard dialogs and side panels as real widgets: top actions, rename, the two imports,
+// the new-dashboard form, the add-widget and edit-widget panels, the export's save, and the
+// widget editors' filter and time-range sections.
+#include "home/dashboard/views/dashboard_dialogs.h"
+#include "home/dashboard/views/premade_dashboard_picker.h"
+#include "home/export/dashboard_export.h"
+#include "home/export/views/export_dialogs.h"
+#include "home/home_page_controller.h"
+#include "home/import/views/import_dashboard_dialog.h"
+#include "home/import/views/import_widget_dialog.h"
+#include "home/import/views/json_import_pane.h"
+#include "home/views/add_dashboard_dialog_content.h"
+#include "home/views/home_page.h"
+#include "home/views/home_page_top_actions.h"
+#include "home/widget_add/views/home_page_add_widget_panel.h"
+#include "home/widget_edit/views/edit_widget_panel.h"
+
+#include "agent/api/chat_qanda.h"
+#include "app/http_client.h"
+#include "app/service_registry.h"
+#include "app/theme/views/application_theme.h"
+#include "common_components/abstract_zavoriz_widget_controller.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_dropdown_button.h"
+#include "common_components/views/zavoriz_tabs.h"
+#include "common_components/views/zavoriz_text_field.h"
+#include "common_components/views/zavoriz_widget_timerange_picker.h"
+#include "fakes/fake_backend.h"
+#include "filter/views/filter_input.h"
+#include "home/home_test_widgets.h"
+#include "platform/file_dialogs.h"
+#include "support/test_support.h"
+#include "utils/future_chain.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QElapsedTimer>
+#include <QFutureWatcher>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QVariantAnimation>
+
+namespace zavoriz {
+namespace {
+
+using testing::dashboardTestWidget;
+
+// Lets the side panel finish sliding in.
+void waitForSlide(HomePage &page)
+{
+    if (QVariantAnimation *slide = page.panelSlide();
+        slide && slide->state() == QAbstractAnimation::Running) {
+        QSignalSpy finished(slide, &QAbstractAnimation::finished);
+        finished.wait(2000);
+    }
+    QCoreApplication::processEvents();
+}
+
+template <typename T> void settleDialog(QFuture<T> future)
+{
+    QFutureWatcher<T> watcher;
+    watcher.setFuture(future);
+    while (!watcher.isFinished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::processEvents();
+}
+
+void pumpEvents()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+struct DialogTheme {
+    explicit DialogTheme(bool dark) { applyApplicationTheme(dark); }
+    ~DialogTheme() { applyApplicationTheme(true); }
+};
+
+// Answers the open and save dialogs as scripted.
+class ScriptedFileDialogs final : public FileDialogs {
+public:
+    std::optional<QStringList> picked;
+    std::optional<QString> savePath;
+    QString askedName;
+    std::optional<QStringList> pickFiles(const QString &, const QStringList &, bool) override
+    {
+        return picked;
+    }
+    std::optional<QString> saveFile(const QString &, const QString &suggestedName, const QString &) override
+    {
+        askedName = suggestedName;
+        return savePath;
+    }
+};
+
+class DashboardDialogs : public ::testing::Test {
+protected:
+    DashboardDialogs()
+    {
+        const QString dir = m_dir.path();
+        m_repository = DashboardRepository([dir] { return QtFuture::makeReadyFuture(dir); });
+        m_controller = std::make_unique<HomePageController>(m_repository, [](const QString &id) {
+            return ServiceRegistry::instance().find<AbstractZavorizWidgetController>(id);
+        });
+        m_controller->setAccount([] { return true; }, {});
+        m_window.resize(1320, 800);
+        m_window.show();
+    }
+    ~DashboardDialogs() override
+    {
+        for (const ZavorizWidget &w : m_controller->widgets())
+            ServiceRegistry::instance().unregister<AbstractZavorizWidgetController>(w.id);
+    }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    void write(const QString &name, const QByteArray &bytes) const
+    {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    std::vector<ZavorizWidget> stored(const QString &name) const
+    {
+        return m_repository.getDashboardWidgets(name).result();
+    }
+
+    QTemporaryDir m_dir;
+    DashboardRepository m_repository;
+    std::unique_ptr<HomePageController> m_controller;
+    QWidget m_window;
+};
+
+// ---- top actions and rename
+
+TEST_F(DashboardDialogs, TopActionsShowTheEightControlsInEditModeOnly)
+{
+    settleDialog(m_controller->loadDashboards());
+    auto *actions = new HomePageTopActions(*m_controller, {}, &m_window);
+    pumpEvents();
+    EXPECT_TRUE(actions->controls().isEmpty());
+    EXPECT_FALSE(actions->isVisible());
+    m_controller->setEditing(true);
+    pumpEvents();
+    QStringList shown;
+    for (KitButton *button : actions->controls())
+        shown << (button->text().isEmpty() ? button->toolTip() : button->text());
+    EXPECT_EQ(shown, (QStringList{"Create new dashboard", "Rename dashboard", "Delete current dashboard",
+                                  "Add widget", "Tags", "Import dashboard", "Export dashboard",
+                                  "Configuration location"}));
+    for (bool dark : {false, true}) {
+        DialogTheme theme(dark);
+        actions->resize(1320, 70);
+        EXPECT_FALSE(testing::saveScreenshot(
+                         *actions, QStringLiteral("dashboard_top_actions_%1").arg(dark ? "dark" : "light"))
+                         .isEmpty());
+    }
+}
+
+struct RenameCase {
+    const char *typed;
+    std::optional<QString> target;
+};
+class RenameTarget : public ::testing::TestWithParam<RenameCase> {};
+
+TEST_P(RenameTarget, OnlyAUsableNewNameRenames)
+{
+    EXPECT_EQ(DashboardRenameDialog::renameTarget("Run", GetParam().typed), GetParam().target);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, RenameTarget,
+                         ::testing::Values(RenameCase{" Run ", std::nullopt}, RenameCase{"", std::nullopt},
+                                           RenameCase{"   ", std::nullopt},
+                                           RenameCase{" Ride ", QString("Ride")}));
+
+TEST_F(DashboardDialogs, RenameFieldDropsSlashesAndRenames)
+{
+    QString renamed;
+    DashboardRenameForm form("Run", [&](const QString &name) { renamed = name; });
+    QLineEdit *edit = form.field()->lineEdit();
+    ASSERT_NE(edit, nullptr);
+    edit->clear();
+    edit->insert("a/b\\c");
+    EXPECT_EQ(edit->text(), "abc");
+    form.rename();
+    EXPECT_EQ(renamed, "abc");
+}
+
+// ---- dashboard import
+
+struct DashboardImportCase {
+    const char *name;
+    QByteArray text;
+    QString error;          // empty: imported
+    QStringList dashboards; // names imported, in order
+};
+class DashboardImportText : public DashboardDialogs,
+                            public ::testing::WithParamInterface<DashboardImportCase> {};
+
+TEST_P(DashboardImportText, ReadsTheExchangeJsonOrShowsTheError)
+{
+    std::optional<DashboardList> imported;
+    ImportDashboardDialog dialog([&](const DashboardList &d) { imported = d; });
+    dialog.jsonPane()->setText(QString::fromUtf8(GetParam().text));
+    dialog.jsonPane()->tryImport();
+    EXPECT_EQ(dialog.jsonPane()->error(), GetParam().error);
+    EXPECT_EQ(imported.has_value(), GetParam().error.isEmpty());
+    QStringList names;
+    if (imported)
+        for (const NamedDashboard &d : *imported)
+            names << d.name;
+    EXPECT_EQ(names, GetParam().dashboards);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DashboardImportText,
+    ::testing::Values(
+        DashboardImportCase{"empty", "", "Invalid JSON format: Please enter JSON data", {}},
+        DashboardImportCase{"blank", "  \n ", "Invalid JSON format: Please enter JSON data", {}},
+        DashboardImportCase{
+            "byte_order_mark", "\xEF\xBB\xBF", "Invalid JSON format: Please enter JSON data", {}},
+        DashboardImportCase{"array", "[]", "Invalid JSON format: Invalid dashboard format", {}},
+        DashboardImportCase{"skips_a_number_member",
+                            R"({"A":[{"type":"queryValue","id":"x"}],"B":3,"C":[]})",
+                            "",
+                            {"A", "C"}},
+        DashboardImportCase{"empty_object", "{}", "", {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DashboardDialogs, DashboardImportRefusesAnElementThatIsNoObject)
+{
+    bool called = false;
+    ImportDashboardDialog dialog([&](const DashboardList &) { called = true; });
+    dialog.jsonPane()->setText(R"({"A":[{"type":"queryValue"}, "text"]})");
+    dialog.jsonPane()->tryImport();
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(dialog.jsonPane()->error().startsWith("Invalid JSON format: "))
+        << dialog.jsonPane()->error().toStdString();
+}
+
+TEST_F(DashboardDialogs, DashboardImportPicksFiles)
+{
+    ScriptedFileDialogs files;
+    ServiceRegistry::instance().registerNow<FileDialogs>(
+        std::shared_ptr<FileDialogs>(&files, [](FileDialogs *) {}));
+    ImportDashboardDialog dialog([](const DashboardList &) {});
+    JsonImportPane *pane = dialog.jsonPane();
+    pane->setText("typed before");
+    pane->pickFile();
+    EXPECT_EQ(pane->error(), "No file received");
+    write("bad.json", QByteArray("{\"A\": \"\xC3\x28\"}"));
+    files.picked = QStringList{path("bad.json")};
+    pane->pickFile();
+    EXPECT_TRUE(pane->error().startsWith("Error reading file: ")) << pane->error().toStdString();
+    EXPECT_EQ(pane->text(), "typed before");
+    write("good.json", "\xEF\xBB\xBF{\"Run\": []}");
+    files.picked = QStringList{path("good.json")};
+    pane->pickFile();
+    EXPECT_TRUE(pane->error().isEmpty());
+    EXPECT_EQ(pane->text(), QString::fromUtf8("\xEF\xBB\xBF{\"Run\": []}"));
+    ServiceRegistry::instance().unregister<FileDialogs>();
+}
+
+TEST_F(DashboardDialogs, PremadeImportGivesTheSelectedDashboardForTheIntegrations)
+{
+    std::optional<DashboardList> imported;
+    ImportDashboardDialog dialog([&](const DashboardList &d) { imported = d; });
+    dialog.tabs()->setCurrentIndex(1);
+    dialog.importPremadeDashboard();
+    EXPECT_EQ(dialog.premade()->error(), "Please select a dashboard");
+    EXPECT_EQ(dialog.premade()->rowTexts(),
+              (QStringList{"Running Dashboard\n7 widgets", "Cycling Dashboard\n9 widgets",
+                           "Sleep Dashboard\n4 widgets"}));
+    dialog.premade()->setTrainingIntegration("garmin");
+    dialog.premade()->select(0);
+    EXPECT_TRUE(dialog.premade()->error().isEmpty());
+    dialog.importPremadeDashboard();
+    ASSERT_TRUE(imported && imported->size() == 1);
+    EXPECT_EQ((*imported)[0].name, "Running Dashboard");
+    ASSERT_TRUE((*imported)[0].widgets[1].columns.size() > 0);
+    EXPECT_EQ((*imported)[0].widgets[1].columns[0], "garmin.training.distance");
+}
+
+TEST_F(DashboardDialogs, ImportedDashboardsAreAddedUnlessTheNameExists)
+{
+    settleDialog(m_controller->loadDashboards());
+    const QByteArray exported = dashboardExportJson("default", {dashboardTestWidget("w1")});
+    ImportDashboardDialog dialog(
+        [&](const DashboardList &d) { settleDialog(m_controller->addDashboards(d)); });
+    QByteArray text = exported;
+    text.replace("\"default\"", "\"Imported\"");
+    dialog.jsonPane()->setText(QString::fromUtf8(text));
+    dialog.jsonPane()->tryImport();
+    EXPECT_EQ(m_controller->dashboards(), (QStringList{"default", "Imported"}));
+    EXPECT_EQ(stored("Imported").size(), 1u);
+}
+
+// ---- widget import
+
+TEST_F(DashboardDialogs, WidgetImportReadsTheExportedWidget)
+{
+    ZavorizWidget widget = dashboardTestWidget("exported-id", ZavorizWidgetType::ProgressBar, 2, 3, 4, 2);
+    widget.name = "Weekly goal";
+    std::optional<ZavorizWidget> imported;
+    bool closed = false;
+    ImportWidgetDialog dialog([&](const ZavorizWidget &w) { imported = w; }, [&] { closed = true; });
+    JsonImportPane *pane = dialog.jsonPane();
+    for (const char *blank : {"", "   ", "\xEF\xBB\xBF"}) {
+        pane->setText(QString::fromUtf8(blank));
+        pane->tryImport();
+        EXPECT_EQ(pane->error(), "Please enter JSON data");
+    }
+    for (const char *notObject : {"[1]", "3", "\"text\"", "{"}) {
+        pane->setText(QString::fromLatin1(notObject));
+        pane->tryImport();
+        EXPECT_TRUE(pane->error().startsWith("Invalid JSON format: ")) << notObject;
+    }
+    EXPECT_FALSE(imported);
+    QByteArray json = widgetExportJson(widget);
+    json.replace("\"Weekly goal\"", "\"  Weekly goal  \"");
+    pane->setText(QString::fromUtf8(json));
+    pane->setPreview(true);
+    pane->tryImport();
+    ASSERT_TRUE(imported);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(imported->id, "exported-id");
+    EXPECT_EQ(imported->name, "Weekly goal");
+    EXPECT_EQ(imported->type, ZavorizWidgetType::ProgressBar);
+    EXPECT_EQ((QList<qint64>{imported->x, imported->y, imported->width, imported->height}),
+              (QList<qint64>{2, 3, 4, 2}));
+}
+
+// ---- new dashboard
+
+TEST_F(DashboardDialogs, NewDashboardFormCreatesByNameOrFromAPremadeDashboard)
+{
+    std::vector<std::pair<QString, std::optional<std::vector<ZavorizWidget>>>> created;
+    int closes = 0;
+    AddDashboardDialogContent form(
+        [&](const QString &name, const std::optional<std::vector<ZavorizWidget>> &widgets) {
+            created.emplace_back(name, widgets);
+        },
+        [] { return true; }, [&] { ++closes; });
+    form.createDashboard();
+    EXPECT_TRUE(created.empty());
+    EXPECT_EQ(closes, 0);
+    form.nameField()->setText("  ");
+    form.createDashboard();
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].first, "  ");
+    EXPECT_FALSE(created[0].second);
+    EXPECT_EQ(closes, 1);
+
+    form.tabs()->setCurrentIndex(1);
+    form.createDashboard();
+    EXPECT_EQ(form.premade()->error(), "Please select a dashboard");
+    form.tabs()->setCurrentIndex(0);
+    form.tabs()->setCurrentIndex(1);
+    EXPECT_TRUE(form.premade()->error().isEmpty());
+    form.premade()->setTrainingIntegration("garmin");
+    form.premade()->select(1);
+    form.createDashboard();
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(created[1].first, "Cycling Dashboard");
+    ASSERT_TRUE(created[1].second);
+    QStringList names;
+    for (const ZavorizWidget &w : *created[1].second)
+        if (w.graphConfiguration)
+            for (const ZavorizVariable &v : w.graphConfiguration->variables)
+                names << v.name;
+    EXPECT_TRUE(names.contains("Load"));
+    EXPECT_EQ(created[1].second->size(), 9u);
+}
+
+TEST_F(DashboardDialogs, NewDashboardFormIsOffWhileSignedOut)
+{
+    bool created = false;
+    AddDashboardDialogContent form([&](const QString &, const auto &) { created = true; },
+                                   [] { return false; }, [] {});
+    form.show();
+    form.nameField()->setText("Run");
+    form.createDashboard();
+    EXPECT_FALSE(created);
+    EXPECT_FALSE(form.nameField()->isEnabled());
+}
+
+TEST_F(DashboardDialogs, NewDashboardFormLooks)
+{
+    for (bool dark : {false, true}) {
+        DialogTheme theme(dark);
+        AddDashboardDialogContent form([](const QString &, const auto &) {}, [] { return true; }, [] {},
+                                       &m_window);
+        form.tabs()->setCurrentIndex(1);
+        form.premade()->select(2);
+        form.resize(640, 440);
+        EXPECT_FALSE(testing::saveScreenshot(
+                         form, QStringLiteral("dashboard_new_dashboard_%1").arg(dark ? "dark" : "light"))
+                         .isEmpty());
+    }
+}
+
+// ---- add-widget panel
+
+TEST_F(DashboardDialogs, ClassicSaveMakesADefaultWidgetOfTheChosenKind)
+{
+    std::vector<ZavorizWidget> saved;
+    AddWidgetPanel panel({{}, [&](const ZavorizWidget &w) { saved.push_back(w); }, {}, true}, &m_window);
+    panel.resize(420, 600);
+    panel.show();
+    panel.tabs()->setCurrentIndex(1);
+    pumpEvents();
+    ASSERT_NE(panel.typeDropdown()->comboBox(), nullptr);
+    EXPECT_EQ(panel.typeDropdown()->comboBox()->count(), 12);
+    EXPECT_EQ(panel.typeDropdown()->comboBox()->itemText(11), "Clockgraph");
+    panel.saveNewWidget();
+    panel.saveNewWidget();
+    ASSERT_EQ(saved.size(), 2u);
+    const QRegularExpression shortId(QStringLiteral("^\\[#[0-9a-f]{5}\\]$"));
+    for (const ZavorizWidget &w : saved) {
+        EXPECT_TRUE(shortId.match(w.id).hasMatch()) << w.id.toStdString();
+        EXPECT_EQ(w.type, ZavorizWidgetType::QueryValue);
+        EXPECT_EQ((QList<qint64>{w.x, w.y, w.width, w.height}), (QList<qint64>{0, 0, 1, 1}));
+        EXPECT_TRUE(w.name.isEmpty());
+        EXPECT_EQ(w.timeRange.quickSelection,
+                  ZavorizWidgetTimeRangeQuickSelection::CustomDynamicFromCurrentDate);
+    }
+    panel.setSelectedType(ZavorizWidgetType::Graph);
+    panel.nameField()->setText("Distance");
+    panel.saveNewWidget();
+    EXPECT_EQ(saved[2].name, "Distance");
+    EXPECT_EQ((QList<qint64>{saved[2].width, saved[2].height, *saved[2].smallScreenWidth,
+                             *saved[2].smallScreenHeight}),
+              (QList<qint64>{4, 4, 2, 2}));
+    EXPECT_TRUE(panel.nameField()->text().isEmpty());
+}
+
+struct PromptCase {
+    const char *name;
+    const char *widgets; // the answer's "widgets" list
+    int saved;
+    bool failed;
+};
+class PromptAnswers : public DashboardDialogs, public ::testing::WithParamInterface<PromptCase> {};
+
+TEST_P(PromptAnswers, HandOnEveryWidgetOrNone)
+{
+    const PromptCase &c = GetParam();
+    std::vector<ZavorizWidget> saved;
+    AddWidgetPanel::Options options;
+    options.onSave = [&](const ZavorizWidget &w) { saved.push_back(w); };
+    options.askForWidgets = [&](const QString &) {
+        return QtFuture::makeReadyFuture(
+            std::vector<QuestionResponse>{QuestionResponse{"why", Value::parseJson(c.widgets)->asList()}});
+    };
+    AddWidgetPanel panel(std::move(options));
+    panel.promptField()->setText("Weekly distance");
+    panel.promptForNewWidget();
+    for (int i = 0; i < 20 && panel.isGenerating(); ++i)
+        pumpEvents();
+    EXPECT_FALSE(panel.isGenerating());
+    EXPECT_EQ(int(saved.size()), c.saved);
+    EXPECT_EQ(panel.error(), c.failed ? QString("Failed to generate widget") : QString());
+    EXPECT_EQ(panel.promptField()->text(), c.failed ? QString("Weekly distance") : QString());
+    for (const ZavorizWidget &w : saved)
+        EXPECT_NE(w.id, "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PromptAnswers,
+    ::testing::Values(
+        PromptCase{"three", R"([{"type":"graph","id":"kept","name":"a"},{"type":"queryValue","id":"kept"},
+                                             {"type":"progressBar","id":"kept"}])",
+                   3, false},
+        PromptCase{"none", "[]", 0, false},
+        PromptCase{"not_an_object", R"([{"type":"graph","id":"kept"}, 3])", 0, true},
+        PromptCase{"placeholder", R"([{"type":"trainingList","maxItems":"7"}])", 0, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DashboardDialogs, RateLimitedPromptTellsTheUserAndFails)
+{
+    testing::FakeBackend backend([](const std::string &) {
+        return testing::FakeAccountUser{"u", "a@example.com"};
+    });
+    backend.setChatAnswer(429, R"({"error":"slow down"})");
+    HttpClient client{HttpClientOptions{.consoleTrace = false}};
+    QStringList notices;
+    ChatQandAService::Config config;
+    config.backend.token = [] { return std::optional<QString>("token"); };
+    config.backend.backendBaseAddress = [&] { return backend.baseUrl(); };
+    config.backend.notifyError = [&](const QString &title, const QString &) { notices << title; };
+    ChatQandAService service(client, config);
+    std::vector<ZavorizWidget> saved;
+    AddWidgetPanel::Options options;
+    options.onSave = [&](const ZavorizWidget &w) { saved.push_back(w); };
+    options.askForWidgets = [&](const QString &question) {
+        return service.getChatQandA(question, {}).then([](const std::vector<ChatQandA> &answers) {
+            std::vector<QuestionResponse> out;
+            for (const ChatQandA &a : answers)
+                out.push_back({a.explanation, a.widgets});
+            return out;
+        });
+    };
+    AddWidgetPanel panel(std::move(options));
+    panel.promptField()->setText("More widgets");
+    panel.promptForNewWidget();
+    panel.promptForNewWidget(); // ignored while the first runs
+    QElapsedTimer guard;
+    guard.start();
+    while (panel.isGenerating() && guard.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_EQ(notices, QStringList{"Too many messages"});
+    EXPECT_EQ(panel.error(), "Failed to generate widget");
+    EXPECT_EQ(panel.promptField()->text(), "More widgets");
+    EXPECT_TRUE(saved.empty());
+    EXPECT_EQ(backend.callsTo("POST", "/api/chat").size(), 1u);
+}
+
+// ---- the home page's side panels
+
+TEST_F(DashboardDialogs, AddingAWidgetSavesItAndOpensItsEditor)
+{
+    settleDialog(m_controller->loadDashboards());
+    auto *page = new HomePage(*m_controller, {}, &m_window);
+    page->resize(1320, 800);
+    page->show();
+    m_controller->setEditing(true);
+    m_controller->openAddWidgetPanel();
+    pumpEvents();
+    auto *panel = qobject_cast<AddWidgetPanel *>(page->sidePanel());
+    ASSERT_NE(panel, nullptr);
+    QSignalSpy editing(m_controller.get(), &HomePageController::editingWidgetChanged);
+    panel->tabs()->setCurrentIndex(1);
+    panel->nameField()->setText("Distance");
+    panel->saveNewWidget();
+    ASSERT_TRUE(editing.wait(5000));
+    pumpEvents();
+    ASSERT_TRUE(m_controller->editingWidget());
+    EXPECT_EQ(m_controller->editingWidget()->name, "Distance");
+    EXPECT_FALSE(m_controller->isAddWidgetPanelOpen());
+    ASSERT_NE(qobject_cast<EditWidgetPanel *>(page->sidePanel()), nullptr);
+    EXPECT_EQ(stored("default").back().name, "Distance");
+    page->grid()->rebuildNow();
+    waitForSlide(*page);
+    for (bool dark : {false, true}) {
+        DialogTheme theme(dark);
+        pumpEvents();
+        EXPECT_FALSE(testing::saveScreenshot(
+                         *page, QStringLiteral("dashboard_edit_panel_%1").arg(dark ? "dark" : "light"))
+                         .isEmpty());
+    }
+}
+
+TEST_F(DashboardDialogs, AddPanelLooks)
+{
+    settleDialog(m_controller->loadDashboards());
+    for (bool dark : {false, true}) {
+        DialogTheme theme(dark);
+        HomePage page(*m_controller, {});
+        page.resize(1320, 800);
+        page.show();
+        m_controller->openAddWidgetPanel();
+        pumpEvents();
+        EXPECT_NE(qobject_cast<AddWidgetPanel *>(page.sidePanel()), nullptr);
+        page.grid()->rebuildNow();
+        waitForSlide(page);
+        EXPECT_FALSE(testing::saveScreenshot(
+                         page, QStringLiteral("dashboard_add_panel_%1").arg(dark ? "dark" : "light"))
+                         .isEmpty());
+        m_controller->setAddWidgetPanelShown(false);
+    }
+}
+
+TEST_F(DashboardDialogs, PullToRefreshSynchronisesFirstAndReportsAFailure)
+{
+    int syncs = 0;
+    bool fail = false;
+    m_controller->setAccount([] { return true; },
+                             [&] {
+                                 ++syncs;
+                                 return fail ? failedFuture<void>(
+                                                   std::make_exception_ptr(std::runtime_error("offline")))
+                                             : QtFuture::makeReadyFuture();
+                             });
+    settleDialog(m_controller->loadDashboards());
+    QWidget phone;
+    phone.resize(420, 800);
+    auto *page = new HomePage(*m_controller, {}, &phone);
+    page->resize(420, 800);
+    phone.show();
+    pumpEvents();
+    EXPECT_TRUE(page->isMobileLayout());
+    EXPECT_EQ(page->topActions(), nullptr);
+    EXPECT_EQ(page->sidePanelFrame(), nullptr);
+    QFuture<void> ok = page->refreshFromPull();
+    settleDialog(ok);
+    EXPECT_FALSE(ok.isCanceled());
+    EXPECT_EQ(syncs, 1);
+    fail = true;
+    QFuture<void> failed = page->refreshFromPull();
+    settleDialog(failed);
+    EXPECT_THROW(failed.waitForFinished(), std::exception);
+    EXPECT_EQ(syncs, 2);
+}
+
+// ---- edit-widget panel
+
+TEST_F(DashboardDialogs, KindsWithoutAnEditorSayItCannotBeEdited)
+{
+    EditWidgetPanel panel(*m_controller, dashboardTestWidget("rs", ZavorizWidgetType::RecentSleep), "default",
+                          {});
+    EXPECT_EQ(panel.manualEditor(), nullptr);
+    auto *label = qobject_cast<QLabel *>(panel.tabs()->page(0));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "Can't edit this widget");
+    EXPECT_EQ(panel.tabs()->tabBar()->tabText(1), "AI Chat");
+}
+
+TEST_F(DashboardDialogs, AcceptedProposalKeepsTheEditedId)
+{
+    m_repository
+        .writeSingleDashboard("d",
+                              {dashboardTestWidget("edit-me", ZavorizWidgetType::QueryValue, 0, 0, 2, 2)})
+        .waitForFinished();
+    settleDialog(m_controller->loadDashboards());
+    EditWidgetPanel panel(*m_controller, m_controller->widgets()[0], "d", {}, true, &m_window);
+    ZavorizWidget proposed = dashboardTestWidget("other-id", ZavorizWidgetType::QueryValue, 0, 0, 3, 1);
+    proposed.name = "Proposed";
+    panel.acceptChange(proposed.toMap());
+    settleDialog(m_repository.listDashboards());
+    pumpEvents();
+    const std::vector<ZavorizWidget> after = stored("d");
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].id, "edit-me");
+    EXPECT_EQ(after[0].name, "Proposed");
+    panel.acceptChange(Value::map({{"type", "trainingList"}, {"maxItems", "7"}})); // the placeholder: refused
+    settleDialog(m_repository.listDashboards());
+    EXPECT_EQ(stored("d")[0].name, "Proposed");
+}
+
+// The editors' filter and time-range sections store what they edit.
+struct EditorSectionsCase {
+    const char *name;
+    ZavorizWidgetType type;
+    bool timeRange;
+};
+class EditorSections : public DashboardDialogs, public ::testing::WithParamInterface<EditorSectionsCase> {};
+
+TEST_P(EditorSections, StoreFiltersAndTimeRange)
+{
+    const EditorSectionsCase &c = GetParam();
+    // The editors store through the registry's home-page controller.
+    ServiceRegistry::instance().registerNow<HomePageController>(
+        std::shared_ptr<HomePageController>(m_controller.get(), [](HomePageController *) {}));
+    struct Unregister {
+        ~Unregister() { ServiceRegistry::instance().unregister<HomePageController>(); }
+    } unregister;
+    const QString id = QStringLiteral("sections-%1").arg(c.name);
+    ZavorizWidget widget = dashboardTestWidget(id, c.type, 0, 0, 4, 3);
+    if (c.type == ZavorizWidgetType::ProgressBar) { // a bar is stored once its target is complete
+        ProgressTarget target;
+        target.variable = QStringLiteral("garmin.training.distance");
+        target.target = 30;
+        target.granularity = ProgressTargetGranularity::Weekly;
+        widget.progressTarget = target;
+    }
+    m_repository.writeSingleDashboard("d", {widget}).waitForFinished();
+    settleDialog(m_controller->loadDashboards());
+    auto *page = new HomePage(*m_controller, {}, &m_window);
+    page->resize(1320, 800);
+    page->show();
+    page->openWidgetEditor(m_controller->widgets()[0]);
+    pumpEvents();
+    auto *panel = qobject_cast<EditWidgetPanel *>(page->sidePanel());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->manualEditor(), nullptr);
+    auto *filters = panel->findChild<FilterInput *>();
+    ASSERT_NE(filters, nullptr);
+    filters->setText("type = run");
+    filters->selectText();
+    settleDialog(m_repository.listDashboards());
+    pumpEvents();
+    ASSERT_EQ(stored("d").size(), 1u);
+    ASSERT_EQ(stored("d")[0].filters.size(), 1u);
+    EXPECT_EQ(stored("d")[0].filters[0].dataField(), "type");
+
+    auto *picker = page->findChild<ZavorizWidgetTimeRangePicker *>();
+    EXPECT_EQ(picker != nullptr, c.timeRange);
+    if (picker) {
+        picker->chooseQuickMenuEntry(ZavorizWidgetTimeRangeQuickSelection::PreviousCalendarMonth);
+        settleDialog(m_repository.listDashboards());
+        pumpEvents();
+        EXPECT_EQ(stored("d")[0].timeRange.quickSelection,
+                  ZavorizWidgetTimeRangeQuickSelection::PreviousCalendarMonth);
+        EXPECT_EQ(stored("d")[0].filters.size(), 1u); // the saves add up
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EditorSections,
+    ::testing::Values(EditorSectionsCase{"value", ZavorizWidgetType::QueryValue, true},
+                      EditorSectionsCase{"clock", ZavorizWidgetType::ClockGraph, true},
+                      EditorSectionsCase{"training_list", ZavorizWidgetType::TrainingList, true},
+                      EditorSectionsCase{"progress_bar", ZavorizWidgetType::ProgressBar, false},
+                      EditorSectionsCase{"progress_calendar", ZavorizWidgetType::ProgressCalendar, false},
+                      EditorSectionsCase{"basic_calendar", ZavorizWidgetType::BasicCalendar, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- export
+
+TEST_F(DashboardDialogs, ExportSavesTheJsonOrShowsTheError)
+{
+    ScriptedFileDialogs files;
+    ExportDashboardDialog dialog("My Run: Week 1", {dashboardTestWidget("e1")}, &files);
+    dialog.saveToFile(); // cancelled
+    EXPECT_EQ(files.askedName, "my_run__week_1_dashboard.json");
+    EXPECT_TRUE(dialog.error().isEmpty());
+    files.savePath = path("out/export.json");
+    dialog.saveToFile();
+    QFile saved(path("out/export.json"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), dialog.json());
+    write("blocker", "a file, not a folder");
+    files.savePath = path("blocker/export.json");
+    dialog.saveToFile();
+    EXPECT_TRUE(dialog.error().startsWith("Error saving file: ")) << dialog.error().toStdString();
+}
+
+} // namespace
+} // namespace zavoriz
