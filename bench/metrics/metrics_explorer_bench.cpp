@@ -3,6 +3,7 @@
 
 #include "core/zavoriz_metric_query.h"
 #include "data/database.h"
+#include "core/zavoriz_widget_time_range_dates.h"
 #include "metrics/metrics_page_controller.h"
 
 #include <benchmark/benchmark.h>
@@ -101,9 +102,26 @@ void BM_UpdateDataFourGraphsAllTime(benchmark::State &state)
     state.counters["points"] = double(points);
 }
 
+// One graph's joint query alone (three metrics, all time), for the share of the database.
+void BM_JointQueryAllTime(benchmark::State &state)
+{
+    World world;
+    MetricQueryOptions options;
+    options.performDateCombining = false;
+    const DateTimeRange range = toDateTimeRange(ZavorizWidgetTimeRange{std::nullopt, std::nullopt, ZavorizWidgetTimeRangeQuickSelection::AllTime});
+    size_t rows = 0;
+    for (auto _ : state)
+        rows = zavorizMetricQuery(world.context, {"garmin.training.calories", "garmin.training.distance", "garmin.training.hr_average"},
+                                  range, options)
+                   .result()
+                   .size();
+    state.counters["rows"] = double(rows);
+}
+
 }  // namespace
 
-BENCHMARK(BM_UpdateDataFourGraphsAllTime)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_JointQueryAllTime)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_UpdateDataFourGraphsAllTime)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 int main(int argc, char **argv)
 {

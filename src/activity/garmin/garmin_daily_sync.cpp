@@ -4,6 +4,7 @@
 #include "activity/provider_json.h"
 #include "app/http_client.h"
 #include "integrations/api_error_handler.h"
+#include "integrations/garmin/garmin_file_type.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 
@@ -22,8 +23,10 @@ Logger garminDailySyncLog()
 
 Value fetchGarminDataFileOnWorker(const GarminDailySyncServices &services, const QString &filename)
 {
-    const QUrl url(services.apiBaseUrl + QStringLiteral("/api/garmin/data/") +
-                   QString::fromLatin1(QUrl::toPercentEncoding(filename)));
+    const QString address = garminDataFileUrl(services.apiBaseUrl, filename);
+    if (address.isEmpty())
+        throw ProviderDocumentError("the file name is not one path segment; not asked for");
+    const QUrl url(address);
     const HttpResult result =
         services.http->get(url, {{"Authorization", "Bearer " + services.idToken.value_or(QString()).toUtf8()}}).result();
     if (!result.isOk())

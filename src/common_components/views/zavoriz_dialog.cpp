@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -369,8 +370,18 @@ void ZavorizDialog::build()
             layout->addWidget(makeLabel(m_options.title, textFont(TextStyle::MediumTitle, 16, 600), &ThemeColors::onSurface));
             layout->addSpacing(12);
         }
-        if (m_content)
+        if (m_content && m_options.draggableSheet && !qobject_cast<QScrollArea *>(m_content)) {
+            // The sheet's height is the user's: its content scrolls within it.
+            auto *scroll = new QScrollArea(panel);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            scroll->setWidgetResizable(true);
+            scroll->viewport()->setAutoFillBackground(false);
+            scroll->setWidget(m_content);
+            layout->addWidget(scroll, 1);
+        } else if (m_content) {
             layout->addWidget(m_content, 1);
+        }
         layout->addSpacing(16);
         break;
     case ZavorizDialogForm::MobileAlert:

@@ -8,12 +8,19 @@
 #include "chat/views/chat_view_test_support.h"
 #include "common_components/views/zavoriz_button.h"
 #include "fakes/fake_assistant_backend.h"
+#include "app/service_registry.h"
+#include "common_components/views/zavoriz_tabs.h"
+#include "home/home_page_controller.h"
+#include "home/widget_edit/views/edit_widget_panel.h"
 #include "utils/future_chain.h"
 
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <nlohmann/json.hpp>
 
 namespace zavoriz {
 namespace {
@@ -92,7 +99,9 @@ TEST_F(ChatPage, RetryingTheSecondOfThreeQuestionsDropsItAndLaterMessages)
 {
     auto app = makeApp();
     AgentChatStateNotifier &notifier = *app->notifier();
-    const AgentMessage q1 = AgentMessage::user("one"), q2 = AgentMessage::user("sent two", QStringLiteral("two")), q3 = AgentMessage::user("three");
+    const AgentMessage q1 = AgentMessage::user("one"),
+                       q2 = AgentMessage::user("sent two", QStringLiteral("two")),
+                       q3 = AgentMessage::user("three");
     for (const AgentMessage &m : {q1, q2, q3})
         notifier.addMessage(m);
     app->page()->retryMessage(q2);
@@ -189,8 +198,44 @@ TEST_P(PageScreenshots, WelcomePage)
     applyApplicationTheme(true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Themes, PageScreenshots, ::testing::Values(false, true),
-                         [](const auto &info) { return info.param ? std::string("dark") : std::string("light"); });
+INSTANTIATE_TEST_SUITE_P(Themes, PageScreenshots, ::testing::Values(false, true), [](const auto &info) {
+    return info.param ? std::string("dark") : std::string("light");
+});
 
-}  // namespace
-}  // namespace zavoriz
+// The edit-widget panel's chat: a conversation of its own, the hint, and every message sent with
+// the edit instructions and the widget's JSON.
+TEST_F(ChatPage, TheEditWidgetChatSendsTheRequestWithTheWidget)
+{
+    registerChatViews();
+    ServiceRegistry::instance().registerNow<MCPService>(
+        std::shared_ptr<MCPService>(&service, [](MCPService *) {}));
+    QTemporaryDir dir;
+    const QString path = dir.path();
+    HomePageController controller(DashboardRepository([path] { return QtFuture::makeReadyFuture(path); }),
+                                  {});
+    ZavorizWidget widget;
+    widget.id = QStringLiteral("w-chat");
+    widget.name = QStringLiteral("Weekly distance");
+    widget.type = ZavorizWidgetType::QueryValue;
+    {
+        EditWidgetPanel panel(controller, widget, QStringLiteral("default"), {});
+        panel.resize(400, 700);
+        panel.show();
+        panel.tabs()->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        auto *chat = panel.findChild<AgentChatApp *>();
+        ASSERT_NE(chat, nullptr);
+        EXPECT_EQ(chat->page()->input()->hintText(), "Describe the changes...");
+        chat->page()->sendMessage(QStringLiteral("make it monthly"));
+        settle(*chat->notifier());
+        ASSERT_EQ(backend.streamRequests().size(), 1u);
+        const std::string sent = nlohmann::json::parse(backend.streamRequests().at(0).body)["user_input"];
+        EXPECT_NE(sent.find("<user_input>\nmake it monthly\n</user_input>"), std::string::npos);
+        EXPECT_NE(sent.find("<current_widget_json>\n{\"type\":\"queryValue\""), std::string::npos) << sent;
+        EXPECT_EQ(messages(*chat).value(0).originalContent.value_or(""), "make it monthly");
+    }
+    ServiceRegistry::instance().unregister<MCPService>();
+}
+
+} // namespace
+} // namespace zavoriz

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -353,6 +354,22 @@ TEST_F(GraphCardTest, AnOwnTimeRangeShowsThePickerUnderTheToolbar)
     ASSERT_TRUE(stored.datetimerange);
     EXPECT_EQ(stored.datetimerange->quickSelection, ZavorizWidgetTimeRangeQuickSelection::PastRolling365Days);
     QApplication::processEvents();
+}
+
+
+TEST_F(GraphCardTest, OpeningAndClosingTheMetricListCrossFades)
+{
+    make(graph(1));
+    ASSERT_TRUE(controller->isVariableListExpanded());
+    EXPECT_EQ(card->variableList()->graphicsEffect(), nullptr);
+    controller->toggleVariableList();
+    EXPECT_FALSE(card->variableList()->isVisible());
+    controller->toggleVariableList();
+    EXPECT_TRUE(card->variableList()->isVisible());
+    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(card->variableList()->graphicsEffect());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_LT(fade->opacity(), 1.0);
+    QTRY_VERIFY_WITH_TIMEOUT(card->variableList()->graphicsEffect() == nullptr, 3000);
 }
 
 }  // namespace

@@ -154,6 +154,21 @@ TEST_F(SyncAgainstBackend, GarminDeletesJustTheImportedFitFilesAndKeepsTheirCopi
               (SyncDataTypeProgress{DomainType::Training, 2, 3, SyncDataTypeStatus::Completed, std::nullopt}));
 }
 
+TEST_F(SyncAgainstBackend, GarminFilesWhoseNameIsNotOnePathSegmentAreNeverAskedFor)
+{
+    for (const char *name : {"a\\u_stress.json", "../u_dailies.json", "x/../u_sleep.json", "u-1..-file.fit"})
+        backend.addGarminFile(name, "{}");
+    GarminSyncSteps garmin = appGarminSyncSteps(services());
+    ASSERT_EQ(failureOf(garminBaseSync(garmin, ProviderSyncContext{&progress, nullptr, services().idToken})(
+                  SyncDateRange::lastDays(28))),
+              "");
+    const auto requests = backend.requests();
+    ASSERT_FALSE(requests.empty());   // the listing
+    for (const auto &request : requests)
+        EXPECT_EQ(request.path, "/api/garmin/data") << request.method << " " << request.path;
+    EXPECT_EQ(backend.garminFileNames().size(), 4u);
+}
+
 TEST_F(SyncAgainstBackend, GarminListingSkipsEntriesWithoutANameOrModificationTime)
 {
     LogCapture log;

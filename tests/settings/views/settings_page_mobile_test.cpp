@@ -16,6 +16,7 @@
 #include "platform/cloud_account_client.h"
 #include "settings/mobile/account_settings_mobile.h"
 #include "settings/mobile/general_settings_mobile.h"
+#include "settings/mobile/ios_settings_scroll_view.h"
 #include "settings/mobile/ios_user_account_header_from_provider.h"
 #include "settings/settings_page_controller.h"
 #include "settings/views/settings_page.h"
@@ -31,6 +32,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -355,6 +358,28 @@ TEST_F(AccountPage, WithoutConnectedIntegrationsThereIsNoServicesSection)
     openInStack(account);
     EXPECT_TRUE(account->connectedServices().isEmpty());
     EXPECT_NE(account->deleteAccountRow(), nullptr);
+}
+
+TEST(IosSettingsScroll, TheScrollBarShowsOnlyAroundScrolling)
+{
+    QList<QWidget *> rows;
+    for (int i = 0; i < 40; ++i) {
+        auto *row = new QLabel(QStringLiteral("Row %1").arg(i));
+        row->setMinimumHeight(44);
+        rows << row;
+    }
+    IosSettingsScrollView view(rows);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(400, 300);
+    view.show();
+    QApplication::processEvents();
+    EXPECT_EQ(view.scrollBarOpacity(), 0.0);
+    view.verticalScrollBar()->setValue(200);
+    EXPECT_TRUE(eventually([&] { return view.scrollBarOpacity() == 1.0; }));
+    // It stays while scrolling goes on, then fades once scrolling has stopped.
+    view.verticalScrollBar()->setValue(300);
+    EXPECT_EQ(view.scrollBarOpacity(), 1.0);
+    EXPECT_TRUE(eventually([&] { return view.scrollBarOpacity() == 0.0; }));
 }
 
 } // namespace

@@ -23,7 +23,10 @@
 #include "metrics/random_color.h"
 #include "utils/when_done.h"
 
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QPropertyAnimation>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -523,6 +526,9 @@ void DataGraphWithControlButtons::render()
     m_list->setInputs(std::move(list));
     m_list->setVisible(expanded);
     m_listGap->setVisible(!expanded);
+    if (m_shownExpanded && *m_shownExpanded != expanded)
+        fadeIn(expanded ? static_cast<QWidget *>(m_list) : m_listGap);
+    m_shownExpanded = expanded;
     // The controller follows the configuration the host holds.
     m_controller.initializeCorrelationState(g);
 }
@@ -803,6 +809,25 @@ void DataGraphWithControlButtons::handUpVariables(const std::vector<ZavorizVaria
 {
     if (m_inputs.onVariablesChanged)
         m_inputs.onVariablesChanged(variables);
+}
+
+void DataGraphWithControlButtons::fadeIn(QWidget *widget)
+{
+    // The list and the gap that stands in for it cross-fade when the list opens or closes.
+    auto *effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(0.0);
+    widget->setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(listFadeMs);
+    fade->setEasingCurve(QEasingCurve::InOutQuad);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    QPointer<QWidget> target(widget);
+    connect(fade, &QPropertyAnimation::finished, widget, [target, effect] {
+        if (target && target->graphicsEffect() == effect)
+            target->setGraphicsEffect(nullptr);
+    });
+    fade->start();
 }
 
 QWidget *DataGraphWithControlButtons::graphArea(QWidget *parent) const

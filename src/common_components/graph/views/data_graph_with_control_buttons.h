@@ -55,6 +55,8 @@ public:
         std::function<void()> onClearGraphSpecificTimeRange;
     };
 
+    static constexpr int listFadeMs = 300;
+
     DataGraphWithControlButtons(Inputs inputs, GraphWithControlButtonsController &controller, QWidget *parent = nullptr);
     ~DataGraphWithControlButtons() override;
 
@@ -108,6 +110,7 @@ private:
     void handUpConfiguration(const GraphConfiguration::Changes &changes);
     void handUpVariables(const std::vector<ZavorizVariable> &variables);
     QWidget *graphArea(QWidget *parent) const;
+    void fadeIn(QWidget *widget);
     QStringList takenKeys() const;
 
     Inputs m_inputs;
@@ -133,6 +136,7 @@ private:
     KitButton *m_toggleList = nullptr;
     GraphVariableList *m_list = nullptr;
     QWidget *m_listGap = nullptr;
+    std::optional<bool> m_shownExpanded;   // the list state of the last render
 };
 
 }  // namespace zavoriz

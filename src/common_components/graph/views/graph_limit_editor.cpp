@@ -460,7 +460,8 @@ void GraphLimitEditorMobile::showBottomSheet()
     ZavorizDialogOptions options;
     options.title = QStringLiteral("Extra Visualizations");
     options.useBottomSheet = true;
-    options.maxHeight = int(window()->height() * 0.7);
+    options.draggableSheet = ZavorizSheetHeights{};
+    options.closeButton = true;
     renderSheet();
     ZavorizDialog::show(body, this, options);
 }
@@ -477,7 +478,8 @@ void GraphLimitEditorMobile::showEditLimitBottomSheet(int index)
     ZavorizDialogOptions options;
     options.title = QStringLiteral("Edit Visualization");
     options.useBottomSheet = true;
-    options.maxHeight = int(window()->height() * 0.6);
+    options.draggableSheet = ZavorizSheetHeights{0.6, 0.4, 0.95};
+    options.closeButton = true;
     renderSheet();
     ZavorizDialog::show(body, this, options);
 }

@@ -15,7 +15,8 @@ WidgetEditorForm::WidgetEditorForm(QWidget *parent) : QScrollArea(parent)
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A column wider than the space (the filter field is 400 wide) scrolls rather than being cut off.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_column = new QWidget;
     m_column->setMaximumWidth(600);
     m_layout = new QVBoxLayout(m_column);
