@@ -1,12 +1,14 @@
 // The session charts on a long session: a generated 6-hour one-second session of seven series
 // in 12 laps. Targets: chart points under 10 ms, statistics of a one-hour range under 1 ms,
 // drawing the single chart (four variables, 1200x500) under 16 ms and seven charts under
-// 33 ms, a trackball move mirrored across seven charts under 2 ms.
+// 33 ms, a trackball move mirrored across seven charts under 2 ms; the workbench comparison of
+// ten one-hour sessions by three variables with their averages under 30 ms.
 
 #include "common_components/graph/chart/graph_trackball_sync.h"
 #include "common_components/graph/chart/views/chart_view.h"
 #include "training/components/graph/session_chart_points.h"
 #include "training/components/graph/session_chart_specs.h"
+#include "training/components/graph/training_multi_session_graph_provider.h"
 
 #include <benchmark/benchmark.h>
 
@@ -170,6 +172,49 @@ void BM_TrackballMoveAcrossSevenCharts(benchmark::State &state)
         QObject::disconnect(chart, &ChartView::trackballMoved, &sync, nullptr);
 }
 BENCHMARK(BM_TrackballMoveAcrossSevenCharts)->Unit(benchmark::kMicrosecond);
+
+// Ten one-hour one-second sessions as the workbench hands them on (domain-prefixed maps).
+std::vector<Value> comparedSessions()
+{
+    std::vector<Value> sessions;
+    for (int n = 0; n < 10; ++n) {
+        const qint64 start = QDateTime(QDate(2024, 3, 1 + n), QTime(7, 0)).toMSecsSinceEpoch();
+        ValueMap map{{"id", QStringLiteral("s%1").arg(n)}, {"garmin.training.integration", "garmin"},
+                     {"garmin.training.type", "running"}, {"garmin.training.start_time", start}};
+        ValueList hr, speed, power;
+        for (int s = 0; s < 3600; ++s) {
+            const QString time = QString::number(start + qint64(s) * 1000);
+            hr.push_back(ValueMap{{"time", time}, {"value", 130 + (s + n) % 30}});
+            speed.push_back(ValueMap{{"time", time}, {"value", 10.0 + 2 * std::sin((s + n * 60) / 300.0)}});
+            power.push_back(ValueMap{{"time", time}, {"value", 200.0 + (s * 7 + n) % 50}});
+        }
+        map.insert("garmin.training.hr_samples", hr);
+        map.insert("garmin.training.speed_samples", speed);
+        map.insert("garmin.training.power_samples", power);
+        sessions.push_back(Value(map));
+    }
+    return sessions;
+}
+
+// Each iteration changes the session colours, which makes the provider read the sessions' samples
+// again and build every series and the three averages.
+void BM_CompareTenOneHourSessions(benchmark::State &state)
+{
+    const std::vector<Value> sessions = comparedSessions();
+    TrainingMultiSessionGraphProvider provider(nullptr);
+    provider.initialize(sessions, {});
+    provider.toggleVariable(QStringLiteral("speed"));
+    provider.toggleVariable(QStringLiteral("power"));
+    provider.toggleShowAverages();
+    if (provider.chartSeries().size() != 33)
+        state.SkipWithError("expected 30 session series and 3 averages");
+    int round = 0;
+    for (auto _ : state) {
+        provider.initialize(sessions, {{QStringLiteral("s0"), QColor::fromRgb(QRgb(0xFF000000u | quint32(++round)))}});
+        benchmark::DoNotOptimize(provider.chartSeries().data());
+    }
+}
+BENCHMARK(BM_CompareTenOneHourSessions)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

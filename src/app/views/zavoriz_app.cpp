@@ -26,6 +26,7 @@
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_icon_svg.h"
 #include "common_components/views/zavoriz_snackbar.h"
+#include "core/queryable_metrics_provider.h"
 #include "data/database.h"
 #include "data/icloud_backup_service.h"
 #include "metrics/custom_metrics/custom_metrics_notifier.h"
@@ -165,7 +166,10 @@ void ZavorizApp::provideSettings(std::shared_ptr<SettingsNotifier> notifier)
     const StorageEnvironment storage = m_options.storage;
     m_registry.registerNow<ApplicationLogProvider>(
         std::make_shared<ApplicationLogProvider>([storage] { return getZavorizAppDirectory(storage); }));
-    // 4 the queryable metrics (initialised without waiting): provided here once their feature exists.
+    // 4 the queryable metrics: probed in the background while the pages show (a call while it
+    // loads or once it has loaded does nothing).
+    if (QueryableMetricsProvider *catalogue = m_registry.find<QueryableMetricsProvider>())
+        catalogue->initialize();
     // 5 the custom metrics: the pages wait until the notifier holds the stored list.
     if (CustomMetricsNotifier *customMetrics = m_registry.find<CustomMetricsNotifier>()) {
         showView(new LoadingPlaceholder(QStringLiteral("Loading custom metrics...")));

@@ -134,50 +134,47 @@ std::function<QString(double)> yLabelFormatter(const std::vector<ZavorizVariable
     };
 }
 
-ChartTrackballSpec groupedTrackball(GraphXAxisType type, bool normalize, const QString &userDateFormat,
-                                    const std::vector<ChartSeries> *series, const QStringList *categories)
+} // namespace
+
+TrackballLabel getLabelForTrackball(const TrackballInfo &info, const std::vector<ChartSeries> &series,
+                                    const QStringList &categories, GraphXAxisType type, bool normalizeYearsToSameYear,
+                                    const QString &userDateFormat)
 {
-    ChartTrackballSpec trackball;
-    trackball.enabled = true;
-    trackball.marker = {MarkerShape::Circle, 12, 2, {}, {}};
-    trackball.hideDelayMs = 1000;
-    // The label reads the series of the chart it belongs to (copied in by the builders).
-    trackball.labelBuilder = [type, normalize, userDateFormat, series, categories](const TrackballInfo &info) {
-        TrackballLabel label;
-        if (type == GraphXAxisType::Category) {
-            const int index = int(std::lround(info.x));
-            if (categories && index >= 0 && index < categories->size())
-                label.header = categories->at(index);
-        } else if (hasValue(info.x)) {
-            label.header = getDateTextForTrackball(QDateTime::fromMSecsSinceEpoch(qint64(info.x)), type, normalize,
-                                                   userDateFormat);
-        }
-        for (const TrackballPoint &p : info.points) {
-            if (!series || p.series >= int(series->size()))
+    TrackballLabel label;
+    if (type == GraphXAxisType::Category) {
+        const int index = int(std::lround(info.x));
+        if (index >= 0 && index < categories.size())
+            label.header = categories.at(index);
+    } else if (hasValue(info.x)) {
+        label.header = getDateTextForTrackball(QDateTime::fromMSecsSinceEpoch(qint64(info.x)), type,
+                                               normalizeYearsToSameYear, userDateFormat);
+    }
+    for (const TrackballPoint &p : info.points) {
+        if (p.series < 0 || p.series >= int(series.size()))
+            continue;
+        const ChartSeries &s = series[p.series];
+        TrackballLabelRow row;
+        row.icon = getIconForSeries(s.kind);
+        row.iconColor = s.color.isValid() ? s.color : QColor::fromRgba(0xFF9E9E9E);
+        if (s.kind == ChartSeriesKind::RangeArea) {
+            const QStringList parts = s.name.split(QStringLiteral(" <-> "));
+            row.name = s.name;
+            row.value = formatted(parts.value(0), Value(p.high));
+            row.secondValue = formatted(parts.value(1), Value(p.low));
+            if (!hasValue(p.high))
                 continue;
-            const ChartSeries &s = (*series)[p.series];
-            TrackballLabelRow row;
-            row.icon = seriesIcon(s.kind);
-            row.iconColor = s.color.isValid() ? s.color : QColor::fromRgba(0xFF9E9E9E);
-            if (s.kind == ChartSeriesKind::RangeArea) {
-                const QStringList parts = s.name.split(QStringLiteral(" <-> "));
-                row.name = s.name;
-                row.value = formatted(parts.value(0), Value(p.high));
-                row.secondValue = formatted(parts.value(1), Value(p.low));
-                if (!hasValue(p.high))
-                    continue;
-            } else {
-                if (!hasValue(p.y) || p.y == 0)
-                    continue;
-                row.name = s.name;
-                row.value = formatted(s.name, Value(p.y));
-            }
-            label.rows.push_back(row);
+        } else {
+            if (!hasValue(p.y) || p.y == 0)
+                continue;
+            row.name = s.name;
+            row.value = formatted(s.name, Value(p.y));
         }
-        return label;
-    };
-    return trackball;
+        label.rows.push_back(row);
+    }
+    return label;
 }
+
+namespace {
 
 // The builders keep the chart's series and categories alive for the trackball label.
 struct SharedLabelData {
@@ -194,9 +191,13 @@ void attachTrackball(ChartSpec &spec, GraphXAxisType type, bool normalize, const
         ChartSeries light = ChartSeries::ofKind(s.kind, s.name, s.color);
         shared->series.push_back(light);
     }
-    ChartTrackballSpec trackball = groupedTrackball(type, normalize, userDateFormat, &shared->series, &shared->categories);
-    auto builder = trackball.labelBuilder;
-    trackball.labelBuilder = [shared, builder](const TrackballInfo &info) { return builder(info); };
+    ChartTrackballSpec trackball;
+    trackball.enabled = true;
+    trackball.marker = {MarkerShape::Circle, 12, 2, {}, {}};
+    trackball.hideDelayMs = 1000;
+    trackball.labelBuilder = [shared, type, normalize, userDateFormat](const TrackballInfo &info) {
+        return getLabelForTrackball(info, shared->series, shared->categories, type, normalize, userDateFormat);
+    };
     spec.trackball = trackball;
 }
 
@@ -573,7 +574,7 @@ QString formatTrackballValue(double value, bool isInteger)
     return isInteger ? QString::number(qint64(value)) : toStringAsFixed(value, 2);
 }
 
-QChar seriesIcon(ChartSeriesKind kind)
+QChar getIconForSeries(ChartSeriesKind kind)
 {
     // Code points of the outline icon set, drawn with their Material equivalents.
     char16_t code = 0xE2A5;

@@ -124,7 +124,12 @@ QString getDateTextForTrackball(const QDateTime &date, GraphXAxisType type, bool
 QString formatWeekLabel(const QDateTime &date, const QString &userDateFormat);
 QString formatTrackballValue(double value, bool isInteger);
 // The icon of a series kind in the trackball and legend.
-QChar seriesIcon(ChartSeriesKind kind);
+QChar getIconForSeries(ChartSeriesKind kind);
+// The grouped label of one trackball position: the x as a date (or category) text, then one row
+// per found point of `series` (zero and missing values left out; a range names both ends).
+TrackballLabel getLabelForTrackball(const TrackballInfo &info, const std::vector<ChartSeries> &series,
+                                    const QStringList &categories, GraphXAxisType type, bool normalizeYearsToSameYear,
+                                    const QString &userDateFormat);
 
 // The correlation display of legend rows.
 CorrelationDisplay buildCorrelationDisplay(const LegendSeriesData &rows, CorrelationMode mode,

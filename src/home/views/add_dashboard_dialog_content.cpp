@@ -97,12 +97,13 @@ void AddDashboardDialogContent::showEvent(QShowEvent *event)
     m_add->setEnabledFlag(signedIn());
 }
 
+// The kit dialog around the form when there is one, else the owner's page.
 void AddDashboardDialogContent::close()
 {
-    if (m_close)
-        m_close();
-    else if (ZavorizDialog *dialog = ZavorizDialog::containing(this))
+    if (ZavorizDialog *dialog = ZavorizDialog::containing(this))
         dialog->dismiss();
+    else if (m_close)
+        m_close();
 }
 
 } // namespace zavoriz

@@ -26,7 +26,7 @@ public:
     using CreateCallback =
         std::function<void(const QString &name, const std::optional<std::vector<ZavorizWidget>> &widgets)>;
 
-    // `close` ends the dialog or page it is shown in; by default the kit dialog around it.
+    // `close` ends the page it is shown in when it is not inside a kit dialog.
     AddDashboardDialogContent(CreateCallback onCreate, std::function<bool()> isSignedIn,
                               std::function<void()> close = {}, QWidget *parent = nullptr);
 

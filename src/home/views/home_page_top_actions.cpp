@@ -17,7 +17,9 @@
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QEasingCurve>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace zavoriz {
 
@@ -26,8 +28,36 @@ HomePageTopActions::HomePageTopActions(HomePageController &controller, Actions a
 {
     setObjectName(QStringLiteral("HomePageTopActions"));
     new FlowLayout(this, 8, 8);
-    connect(&controller, &HomePageController::isEditingDashboardChanged, this, &HomePageTopActions::render);
+    // Entering and leaving edit mode grows and shrinks the row in 250 ms.
+    m_resize = new QVariantAnimation(this);
+    m_resize->setDuration(250);
+    m_resize->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(m_resize, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &h) { setMaximumHeight(h.toInt()); });
+    connect(m_resize, &QVariantAnimation::finished, this, [this] {
+        if (!m_controller.isEditingDashboard())
+            setVisible(false);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+    });
+    connect(&controller, &HomePageController::isEditingDashboardChanged, this, [this] {
+        render();
+        animateHeight();
+    });
     render();
+    setVisible(m_controller.isEditingDashboard());
+}
+
+void HomePageTopActions::animateHeight()
+{
+    const int full =
+        layout()->hasHeightForWidth() ? layout()->heightForWidth(std::max(width(), 1)) : sizeHint().height();
+    const int shown =
+        m_controller.isEditingDashboard() ? full + contentsMargins().top() + contentsMargins().bottom() : 0;
+    m_resize->stop();
+    m_resize->setStartValue(isVisible() ? height() : 0);
+    m_resize->setEndValue(shown);
+    setVisible(true);
+    m_resize->start();
 }
 
 QList<KitButton *> HomePageTopActions::controls() const
@@ -49,7 +79,6 @@ void HomePageTopActions::render()
         }
         delete item;
     }
-    setVisible(m_controller.isEditingDashboard());
     if (!m_controller.isEditingDashboard())
         return;
     const auto icon = [&](const char *glyph, const QString &tip, PressHandler action) {

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QVariantAnimation;
+
 namespace zavoriz {
 
 class HomePageController;
@@ -34,9 +36,11 @@ public:
 
 private:
     void render();
+    void animateHeight();
 
     HomePageController &m_controller;
     Actions m_actions;
+    QVariantAnimation *m_resize = nullptr;
 };
 
 // The body of the "Configuration Location" dialog: the path as selectable text, "Copy path"

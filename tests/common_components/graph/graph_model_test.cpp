@@ -98,6 +98,30 @@ TEST(GraphModel, TrackballDateTexts)
     EXPECT_EQ(calculateWeekInterval(monday, monday.addDays(183)), 28);
 }
 
+TEST(GraphModel, TrackballLabelGroupsTheSeriesAtOneDate)
+{
+    std::vector<ChartSeries> series{ChartSeries::ofKind(ChartSeriesKind::Line, "a.b.c", QColor(0xFF5B8FF9)),
+                                    ChartSeries::ofKind(ChartSeriesKind::Column, "a.b.d", QColor(0xFFF44336)),
+                                    ChartSeries::ofKind(ChartSeriesKind::RangeArea, "x.min <-> x.max", QColor())};
+    const QDateTime day(QDate(2024, 3, 4), QTime(0, 0));
+    TrackballInfo info;
+    info.x = double(day.toMSecsSinceEpoch());
+    info.points = {TrackballPoint{0, 0, info.x, 72}, TrackballPoint{1, 0, info.x, 0},
+                   TrackballPoint{2, 0, info.x, kNoValue, 70, 50}, TrackballPoint{7, 0, info.x, 1}};
+    const TrackballLabel label =
+        getLabelForTrackball(info, series, {}, GraphXAxisType::Date, false, QStringLiteral("dd.MM.yyyy"));
+    EXPECT_EQ(label.header, QStringLiteral("04.03.2024"));
+    ASSERT_EQ(label.rows.size(), 2u);   // the zero column and the unknown series are left out
+    EXPECT_EQ(label.rows[0].name, QStringLiteral("a.b.c"));
+    EXPECT_EQ(label.rows[0].icon, getIconForSeries(ChartSeriesKind::Line));
+    EXPECT_EQ(label.rows[1].iconColor.rgba(), 0xFF9E9E9Eu);
+    EXPECT_FALSE(label.rows[1].value.isEmpty());
+    EXPECT_FALSE(label.rows[1].secondValue.isEmpty());
+    const TrackballLabel category =
+        getLabelForTrackball(TrackballInfo{1, {}}, series, {"p", "q"}, GraphXAxisType::Category, false, {});
+    EXPECT_EQ(category.header, QStringLiteral("q"));
+}
+
 TEST(GraphModel, RangeGraphsDrawAsBasicWithTheirSeriesNamed)
 {
     GraphInputs in;

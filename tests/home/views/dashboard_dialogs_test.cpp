@@ -146,6 +146,9 @@ TEST_F(DashboardDialogs, TopActionsShowTheEightControlsInEditModeOnly)
     EXPECT_FALSE(actions->isVisible());
     m_controller->setEditing(true);
     pumpEvents();
+    if (auto *grow = actions->findChild<QVariantAnimation *>(); grow && grow->state() == QAbstractAnimation::Running)
+        QSignalSpy(grow, &QAbstractAnimation::finished).wait(2000);
+    EXPECT_EQ(actions->maximumHeight(), QWIDGETSIZE_MAX);
     QStringList shown;
     for (KitButton *button : actions->controls())
         shown << (button->text().isEmpty() ? button->toolTip() : button->text());

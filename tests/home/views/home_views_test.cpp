@@ -22,6 +22,8 @@
 #include <QDir>
 #include <QFutureWatcher>
 #include <QMouseEvent>
+#include <QSignalSpy>
+#include <QVariantAnimation>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -295,6 +297,9 @@ TEST_P(HomePageLook, GraphsOnTheGridInEditMode)
     processEvents();
     EXPECT_FALSE(testing::saveScreenshot(page, QStringLiteral("dashboard_graphs_%1").arg(suffix)).isEmpty());
     m_controller->setEditing(true);
+    processEvents();
+    if (auto *grow = page.topActions()->findChild<QVariantAnimation *>(); grow && grow->state() == QAbstractAnimation::Running)
+        QSignalSpy(grow, &QAbstractAnimation::finished).wait(2000);
     processEvents();
     EXPECT_TRUE(page.topActions()->isVisible());
     auto *item = page.findChild<DashboardWidgetWithActionButtons *>();

@@ -28,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 using namespace zavoriz;
 using namespace zavoriz::testing_explorer;
 using zavoriz::testing::eventually;
@@ -255,6 +257,61 @@ TEST(ExplorerComparisonChart, MessagesByState)
     provider.toggleVariable("power");
     ASSERT_TRUE(eventually(
         [&] { return graph.messageText() == QLatin1String("No data available for selected variables or scripts."); }));
+}
+
+// Two running sessions compared by pace and heart rate with their averages; the trackball label
+// writes a pace value as whole mm:ss and the elapsed time as HH:mm:ss.
+TEST(ExplorerComparisonChart, PaceReadsAsMinutesAndSecondsAndTheChartDrawsInBothThemes)
+{
+    auto session = [](const QString &id, qint64 start, double paceShift) {
+        ValueMap map{{"id", id}, {"garmin.training.integration", "garmin"}, {"garmin.training.type", "running"},
+                     {"garmin.training.start_time", start}};
+        ValueList hr, pace;
+        for (int s = 0; s <= 1800; s += 30) {
+            const QString time = QString::number(start + qint64(s) * 1000);
+            hr.push_back(ValueMap{{"time", time}, {"value", 130 + 15 * std::sin(s / 300.0) + paceShift}});
+            pace.push_back(ValueMap{{"time", time}, {"value", 320 + 20 * std::cos(s / 400.0) - paceShift}});
+        }
+        map.insert("garmin.training.hr_samples", hr);
+        map.insert("garmin.training.pace_samples", pace);
+        return Value(map);
+    };
+    const qint64 start = QDateTime(QDate(2024, 5, 5), QTime(7, 30, 15)).toMSecsSinceEpoch();
+    TrainingMultiSessionGraphProvider provider(nullptr);
+    provider.initialize({session("a", start, 0), session("b", start + 86'400'000, 8)}, {});
+    ASSERT_TRUE(eventually([&] { return !provider.isLoading() && !provider.chartSeries().empty(); }));
+    provider.toggleVariable("pace");
+    provider.toggleShowAverages();
+    ASSERT_TRUE(eventually([&] { return provider.chartSeries().size() == 6; }));
+
+    const ChartSpec spec = TrainingMultiSessionGraph::buildSpec(provider);
+    int paceSeries = -1;
+    for (size_t i = 0; i < spec.series.size(); ++i) {
+        if (spec.series[i].name == QLatin1String("Running 1 - Pace"))
+            paceSeries = int(i);
+    }
+    ASSERT_GE(paceSeries, 0);
+    TrackballInfo info;
+    info.x = 3725;
+    info.points.push_back(TrackballPoint{paceSeries, -1, 3725, 312.7});
+    const TrackballLabel label = spec.trackball.labelBuilder(info);
+    EXPECT_EQ(label.header, QStringLiteral("01:02:05"));
+    ASSERT_EQ(label.rows.size(), 1u);
+    EXPECT_EQ(label.rows[0].name, QStringLiteral("Running 1 - Pace"));
+    EXPECT_EQ(label.rows[0].value, QStringLiteral("05:12"));
+
+    for (bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        TrainingMultiSessionGraph graph(provider);
+        graph.resize(1000, 520);
+        graph.show();
+        ASSERT_TRUE(eventually([&] { return graph.chart() != nullptr; }));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&graph));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        saveScreenshot(graph, dark ? "session_charts_comparison_dark" : "session_charts_comparison_light");
+    }
+    applyApplicationTheme(false);
 }
 
 TEST_F(ExplorerViews, PageHoldsTheSideListAndTheWorkbench)

@@ -2,6 +2,7 @@
 
 #include "app/theme/theme_colors.h"
 #include "app/theme/theme_fonts.h"
+#include "common_components/views/flow_layout.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -68,12 +69,11 @@ ClockGraphWidget::ClockGraphWidget(ClockGraphConfiguration settings, std::vector
                                          .arg(t.surface.name(), faded(t.outline, 0.2).name(QColor::HexArgb)));
         auto *entries = new QWidget;
         entries->setStyleSheet(QStringLiteral("background: transparent;"));
-        auto *column = new QVBoxLayout(entries);
-        column->setContentsMargins(8, 8, 8, 8);
-        column->setSpacing(4);
+        // A flow: entries side by side while they fit, 4 apart and 4 between lines.
+        auto *flow = new FlowLayout(entries, 4, 4);
+        flow->setContentsMargins(8, 8, 8, 8);
         for (const LegendItem &item : m_legend)
-            column->addWidget(legendEntry(item));
-        column->addStretch(1);
+            flow->addWidget(legendEntry(item));
         m_legendPanel->setWidget(entries);
     }
 

@@ -7,6 +7,7 @@
 #include "common_components/graph/chart/graph_trackball_sync.h"
 #include "common_components/graph/chart/views/chart_view.h"
 #include "common_components/graph/tags/tag_positioning.h"
+#include "common_components/graph/tags/views/tag_display_overlay.h"
 #include "common_components/views/zavoriz_context_menu.h"
 #include "common_components/views/zavoriz_icon_svg.h"
 #include "utils/data_utils.h"
@@ -181,7 +182,8 @@ private:
     const GraphBuild *m_build = nullptr;
 };
 
-// Tag markers, the side panel and the range hint over the chart; takes no pointer events.
+// The tag markers or the tag side panel, and the range hint, over the chart; takes no pointer
+// events.
 class GraphOverlayView final : public QWidget {
 public:
     explicit GraphOverlayView(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
@@ -189,8 +191,16 @@ public:
     void setContent(const GraphBuild *build, std::vector<TagPosition> positions, double chartHeight)
     {
         m_build = build;
-        m_chartHeight = chartHeight;
-        m_positions = std::move(positions);
+        const bool tags = build && build->showTags && !build->tags.empty();
+        const bool sidebar = tags && build->tagConfig.mode == TagDisplayMode::SidebarOverlay;
+        m_markers->setVisible(tags && !sidebar);
+        m_sidebar->setVisible(sidebar);
+        m_markers->setGeometry(rect());
+        m_sidebar->setGeometry(width() - TagSidebar::kWidth, 0, TagSidebar::kWidth, int(chartHeight));
+        if (tags && sidebar)
+            m_sidebar->setContent(build->tags, build->tagConfig);
+        else if (tags)
+            m_markers->setContent(build->tags, std::move(positions), build->tagConfig);
         update();
     }
 
@@ -202,13 +212,6 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const ThemeColors &theme = currentTheme();
-        const TagDisplayConfiguration &config = m_build->tagConfig;
-        if (m_build->showTags && !m_build->tags.empty()) {
-            if (config.mode == TagDisplayMode::SidebarOverlay)
-                paintSidebar(painter, theme, config);
-            else
-                paintMarkers(painter, theme, config);
-        }
         if (!m_build->hint.isEmpty()) {
             const QFont font = textFont(TextStyle::SmallBody);
             const QFontMetricsF fm(font);
@@ -224,99 +227,9 @@ protected:
     }
 
 private:
-    void paintMarkers(QPainter &painter, const ThemeColors &theme, const TagDisplayConfiguration &config)
-    {
-        const double m = tagMarkerSize(config.size);
-        QFont font = textFont(TextStyle::SmallLabel, tagFontSize(config.size));
-        const QFontMetricsF fm(font);
-        for (const TagPosition &position : m_positions) {
-            if (position.isOverflow()) {
-                const QString text = QStringLiteral("+%1 more")
-                                         .arg(TagPositioning::overflowCount(m_build->tags, position.day.date(), config));
-                QFont medium = textFont(TextStyle::SmallLabel, 0, 500);
-                const QFontMetricsF mm(medium);
-                const QRectF box(position.x, position.y, mm.horizontalAdvance(text) + 12, mm.height() + 4);
-                painter.setPen(QPen(withOpacity(theme.onSurface, 0.2), 1));
-                painter.setBrush(withOpacity(theme.card, 0.9));
-                painter.drawRoundedRect(box, config.tagBorderRadius, config.tagBorderRadius);
-                painter.setFont(medium);
-                painter.setPen(theme.onSurface);
-                painter.drawText(box, Qt::AlignCenter, text);
-                continue;
-            }
-            const TagDisplayData *tag = &m_build->tags.front();
-            for (const TagDisplayData &t : m_build->tags)
-                if (t.tagId == position.tagId) {
-                    tag = &t;
-                    break;
-                }
-            const QColor color = parseTagColor(tag->color);
-            // The chip grows to its name where the estimate is short of the font's width.
-            const double w = config.showTagLabels
-                                 ? std::max(TagPositioning::estimateTagWidth(*tag, config),
-                                            30 + fm.horizontalAdvance(tag->shownName()))
-                                 : TagPositioning::estimateTagWidth(*tag, config);
-            const QRectF box(position.x, position.y, w, m);
-            painter.setPen(QPen(withOpacity(color, 0.3), 1));
-            painter.setBrush(withOpacity(color, config.tagOpacity));
-            const double radius = std::min(config.tagBorderRadius, m / 2);
-            painter.drawRoundedRect(box, radius, radius);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(color);
-            if (config.showTagLabels) {
-                painter.drawEllipse(QRectF(box.left() + 8, box.center().y() - 4, 8, 8));
-                painter.setFont(font);
-                painter.setPen(theme.onSurface);
-                painter.drawText(QRectF(box.left() + 22, box.top(), box.width() - 26, box.height()),
-                                 Qt::AlignLeft | Qt::AlignVCenter,
-                                 fm.elidedText(tag->shownName(), Qt::ElideRight, box.width() - 26));
-            } else {
-                const double dot = tagDotSize(config.size);
-                painter.drawEllipse(QRectF(box.center().x() - dot / 2, box.center().y() - dot / 2, dot, dot));
-            }
-        }
-    }
-
-    void paintSidebar(QPainter &painter, const ThemeColors &theme, const TagDisplayConfiguration &config)
-    {
-        const QRectF panel(width() - 150, 0, 150, m_chartHeight);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(theme.card, 0.8));
-        painter.drawRect(panel);
-        painter.setPen(QPen(withOpacity(theme.onSurface, 0.2), 1));
-        painter.drawLine(panel.topLeft(), panel.bottomLeft());
-        QFont bold = textFont(TextStyle::MediumLabel, 0, 700);
-        painter.setFont(bold);
-        painter.setPen(theme.onSurface);
-        const QFontMetricsF bm(bold);
-        painter.drawText(QPointF(panel.left() + 8, 8 + bm.ascent()), QStringLiteral("Tags"));
-        const QFont small = textFont(TextStyle::SmallLabel);
-        const QFontMetricsF sm(small);
-        double y = 8 + bm.height() + 8;
-        for (const TagDisplayData &tag : m_build->tags) {
-            const QColor color = parseTagColor(tag.color);
-            const QRectF entry(panel.left() + 8, y, panel.width() - 16, sm.height() + 8);
-            if (entry.bottom() > m_chartHeight)
-                break;
-            painter.setPen(QPen(withOpacity(color, 0.3), 1));
-            painter.setBrush(withOpacity(color, config.tagOpacity));
-            painter.drawRoundedRect(entry, std::min(config.tagBorderRadius, entry.height() / 2),
-                                    std::min(config.tagBorderRadius, entry.height() / 2));
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(color);
-            painter.drawEllipse(QRectF(entry.left() + 8, entry.center().y() - 3, 6, 6));
-            painter.setFont(small);
-            painter.setPen(theme.onSurface);
-            painter.drawText(QRectF(entry.left() + 20, entry.top(), entry.width() - 26, entry.height()),
-                             Qt::AlignLeft | Qt::AlignVCenter,
-                             sm.elidedText(tag.shownName(), Qt::ElideRight, entry.width() - 26));
-            y += entry.height() + config.tagSpacing;
-        }
-    }
-
+    TagDisplayOverlay *m_markers = new TagDisplayOverlay(this);
+    TagSidebar *m_sidebar = new TagSidebar(this);
     const GraphBuild *m_build = nullptr;
-    std::vector<TagPosition> m_positions;
-    double m_chartHeight = 0;
 };
 
 GraphTrackballSync *trackballSync()

@@ -7,7 +7,7 @@
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_icon.h"
-#include "common_components/views/zavoriz_progress_indicator.h"
+#include "common_components/views/zavoriz_loading_dots.h"
 #include "common_components/views/zavoriz_tabs.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "home/import/views/import_widget_dialog.h"
@@ -76,7 +76,11 @@ AddWidgetPanel::AddWidgetPanel(Options options, QWidget *parent)
     m_generate = new ZavorizButton(QStringLiteral("Generate"), [this] { promptForNewWidget(); });
     m_generate->setGlyph(materialIcon("auto_awesome"));
     m_generateSlot->addWidget(m_generate);
-    m_generateSlot->addWidget(centredProgressIndicator(nullptr, 60));
+    auto *dots = new QWidget;
+    auto *dotsRow = new QHBoxLayout(dots);
+    dotsRow->setContentsMargins(0, 0, 0, 0);
+    dotsRow->addWidget(new ZavorizLoadingDots, 0, Qt::AlignCenter);
+    m_generateSlot->addWidget(dots);
     m_generateSlot->setFixedSize(m_generate->sizeHint().width() + 8, m_generate->sizeHint().height());
     promptRow->addWidget(m_generateSlot);
     promptColumn->addLayout(promptRow);

@@ -1,0 +1,135 @@
+// The whole application in this process, as main puts it together: the start-up rows, the root
+// view in the main window and the home page with the sidebar. Offline, the update check is the
+// only thing that logs an ERROR. Screenshots shell_app_home_<light|dark>.png.
+
+#include "app/service_registry.h"
+#include "app/start_up.h"
+#include "app/theme/theme_controller.h"
+#include "app/theme/theme_fonts.h"
+#include "app/views/zavoriz_app.h"
+#include "app/views/zavoriz_window.h"
+#include "common_components/sidebar/views/sidebar.h"
+#include "core/queryable_metrics_provider.h"
+#include "home/views/home_page.h"
+#include "navigation/main_navigation_controller.h"
+#include "navigation/views/base_navigation.h"
+#include "navigation/views/desktop_sidebar_navigation.h"
+#include "navigation/views/zavoriz_page_stack.h"
+#include "navigation/zavoriz_destination.h"
+#include "platform/preferences_store.h"
+#include "platform/standard_directories.h"
+#include "support/test_support.h"
+#include "utils/logging/zavoriz_logger.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace zavoriz {
+namespace {
+
+class HomeDirectories final : public StandardDirectories {
+public:
+    explicit HomeDirectories(QString root) : m_root(std::move(root)) {}
+    QString documentsDirectory() const override { return m_root + QStringLiteral("/Documents"); }
+    QString applicationSupportDirectory() const override { return m_root + QStringLiteral("/Support"); }
+
+private:
+    QString m_root;
+};
+
+QStringList logLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Nothing listens on port 9 of the loopback address: every remote service is unreachable.
+TEST(ApplicationHome, OfflineShowsHomeWithTheSidebarAndOnlyTheUpdateCheckFails)
+{
+    loadApplicationFonts();
+    qputenv("ZAVORIZ_API_BASE_URL", "http://127.0.0.1:9");
+    qputenv("ZAVORIZ_AUTH_URL", "http://127.0.0.1:9");
+    qputenv("ZAVORIZ_WEB_BASE_URL", "http://127.0.0.1:9");
+    QTemporaryDir home;
+    QSettingsPreferencesStore preferences(home.filePath(QStringLiteral("prefs.ini")));
+    HomeDirectories directories(home.path());
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    registry.clear();
+
+    {
+        ZavorizWindow window;
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        registerViewServices(registry, &window);
+        StartUpOptions options;
+        options.storage.preferences = &preferences;
+        options.storage.directories = &directories;
+        options.http.consoleTrace = false;
+        options.accountSessionFile = home.filePath(QStringLiteral("session.json"));
+        options.updateCheckDelayMs = 0;
+        QFuture<bool> started = runStartUp(registry, options);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }, 20000));
+        ASSERT_TRUE(started.result());
+        connectCommandHooks(registry);
+        ZavorizAppOptions appOptions;
+        appOptions.storage = options.storage;
+        auto *app = new ZavorizApp(registry, appOptions);
+        window.setRootView(app);
+        window.resize(1400, 900);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->isReady(); }, 20000));
+
+        auto *navigation = qobject_cast<BaseNavigation *>(app->pageStack()->rootPage());
+        ASSERT_NE(navigation, nullptr);
+        EXPECT_EQ(registry.get<MainNavigationController>().selectedIndex(), HomePageIndex);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return navigation->sidebar() && navigation->sidebar()->width() == DesktopSidebarNavigation::kExpandedWidth; },
+            5000));
+        EXPECT_TRUE(navigation->sidebar()->isVisible());
+        EXPECT_FALSE(navigation->isCompactLayout());
+        EXPECT_NE(qobject_cast<HomePage *>(navigation->currentPage()), nullptr);
+        // The root view starts probing the metric catalogue without waiting for it.
+        QueryableMetricsProvider &catalogue = registry.get<QueryableMetricsProvider>();
+        EXPECT_TRUE(catalogue.isLoading() || catalogue.isInitialized());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return catalogue.isInitialized(); }, 20000));
+
+        const QString logFile = LogManager::logFilePath();
+        ASSERT_FALSE(logFile.isEmpty());
+        static const QRegularExpression errorLine(QStringLiteral(R"(^\S+ (ERROR|FATAL) (\S+) )"));
+        auto errors = [&] {
+            QStringList found;
+            for (const QString &line : logLines(logFile)) {
+                if (errorLine.match(line).hasMatch())
+                    found << line;
+            }
+            return found;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !errors().isEmpty(); }, 20000));
+        // Whatever else starts late (the pages' first loads) has had its turn too.
+        QTest::qWait(500);
+        const QStringList found = errors();
+        ASSERT_EQ(found.size(), 1) << found.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(errorLine.match(found.first()).captured(2), QStringLiteral("update")) << found.first().toStdString();
+
+        for (const bool dark : {false, true}) {
+            registry.get<ThemeController>().setDarkMode(dark);
+            // A theme change rebuilds the sidebar; the old one goes with the next deferred deletes.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return navigation->sidebar()->findChildren<FSidebar *>().size() == 1; }, 5000));
+            QCoreApplication::processEvents();
+            testing::saveScreenshot(window, QStringLiteral("shell_app_home_") + (dark ? "dark" : "light"));
+        }
+        delete window.takeCentralWidget();
+    }
+    registry.clear();
+    LogManager::shutdown();
+}
+
+}  // namespace
+}  // namespace zavoriz
