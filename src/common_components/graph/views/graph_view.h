@@ -30,7 +30,7 @@ public:
     ChartView *chart() const;
     QString graphKey() const;
     // The date of the plotted point nearest to a tap at `pixel` (chart coordinates), with the
-    // trackball shown there; none on a category axis or where no point is near.
+    // trackball shown there; none on a category axis or when the chart has no point.
     std::optional<QDateTime> findNearestDateFromTap(QPointF pixel) const;
 
     void setInputs(GraphInputs inputs);
