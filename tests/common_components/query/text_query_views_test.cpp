@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QSignalSpy>
+#include <QVariantAnimation>
+
 #include <QComboBox>
 
 namespace zavoriz {
@@ -85,6 +89,34 @@ TEST(TextQueryWidget, AFailedFetchShowsTheErrorThenTheValueAgain)
     settleFuture(controller.updateWidget(controller.widget()));
     EXPECT_FALSE(view.isShowingError());
     EXPECT_EQ(view.countText(), "2 data points");
+}
+
+TEST(TextQueryWidget, AChangedValueCountsToTheNewOne)
+{
+    int factor = 1;
+    WidgetMetricQuery query = [&factor](const QStringList &, const DateTimeRange &, const MetricQueryOptions &) {
+        ValueList rows{Value::map({{"date", QDateTime(QDate(2025, 3, 3), QTime(0, 0)).toMSecsSinceEpoch()},
+                                   {"garmin.activity.steps", 1000 * factor}})};
+        return QtFuture::makeReadyFuture(rows);
+    };
+    ZavorizWidget record = valueRecord();
+    record.queryVariable->type = CalculationType::Sum;
+    TextQueryWidgetController controller(record, query);
+    TextQueryWidget view(&controller);
+    settleFuture(controller.updateWidget(controller.widget()));
+    auto *label = view.findChild<QLabel *>("value");
+    ASSERT_NE(label, nullptr);
+    const QString first = label->text();
+    factor = 3;
+    settleFuture(controller.updateWidget(controller.widget()));
+    auto *count = view.findChild<QVariantAnimation *>();
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(count->duration(), 200);
+    EXPECT_NE(view.valueText(), first);   // the final text is known at once
+    QSignalSpy finished(count, &QAbstractAnimation::finished);
+    ASSERT_TRUE(finished.wait(2000));
+    EXPECT_EQ(label->text(), view.valueText());
 }
 
 TEST(TextQueryEditor, ACalculationChoiceFetchesAndIsStored)

@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
 
 namespace zavoriz {
 
@@ -67,6 +70,8 @@ TextQueryWidget::TextQueryWidget(TextQueryWidgetController *controller, QWidget 
     errorLayout->addWidget(m_error);
     errorLayout->addStretch(1);
 
+    m_animation = new QVariantAnimation(this);
+    m_animation->setDuration(200);
     m_stack = new QStackedLayout(this);
     m_stack->addWidget(valuePage);
     m_stack->addWidget(errorPage);
@@ -75,10 +80,22 @@ TextQueryWidget::TextQueryWidget(TextQueryWidgetController *controller, QWidget 
     render();
 }
 
-QString TextQueryWidget::valueText() const { return m_value->text(); }
-QString TextQueryWidget::countText() const { return m_count->text(); }
-QString TextQueryWidget::errorText() const { return m_error->text(); }
-bool TextQueryWidget::isShowingError() const { return m_stack->currentIndex() == 1; }
+QString TextQueryWidget::valueText() const
+{
+    return m_valueText;
+}
+QString TextQueryWidget::countText() const
+{
+    return m_count->text();
+}
+QString TextQueryWidget::errorText() const
+{
+    return m_error->text();
+}
+bool TextQueryWidget::isShowingError() const
+{
+    return m_stack->currentIndex() == 1;
+}
 
 void TextQueryWidget::render()
 {
@@ -88,9 +105,39 @@ void TextQueryWidget::render()
         return;
     }
     m_stack->setCurrentIndex(0);
-    const std::optional<TextQueryVariableResult> result = m_controller ? m_controller->result() : std::nullopt;
-    m_value->setText(result ? attemptToFormatVariableData(m_controller->query().variable, result->value) : QStringLiteral("-"));
+    const std::optional<TextQueryVariableResult> result =
+        m_controller ? m_controller->result() : std::nullopt;
+    m_valueText = result ? attemptToFormatVariableData(m_controller->query().variable, result->value)
+                         : QStringLiteral("-");
+    animateValue(result && result->value.isNumber() ? std::optional<double>(result->value.number())
+                                                    : std::nullopt,
+                 result && result->value.isInt());
     m_count->setText(QStringLiteral("%1 data points").arg(result ? result->count : 0));
 }
 
-}  // namespace zavoriz
+// A number that changes counts to the new one in 200 ms; anything else is shown at once.
+void TextQueryWidget::animateValue(std::optional<double> target, bool whole)
+{
+    m_animation->stop();
+    // The last number shown stays the start while a new fetch shows no result.
+    const std::optional<double> from = m_shownNumber;
+    if (target)
+        m_shownNumber = target;
+    if (!target || !from || *from == *target) {
+        m_value->setText(m_valueText);
+        return;
+    }
+    const QString variable = m_controller ? m_controller->query().variable : QString();
+    m_animation->disconnect(this);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this, variable, whole](const QVariant &v) {
+        const double x = v.toDouble();
+        m_value->setText(
+            attemptToFormatVariableData(variable, whole ? Value(qint64(std::llround(x))) : Value(x)));
+    });
+    connect(m_animation, &QVariantAnimation::finished, this, [this] { m_value->setText(m_valueText); });
+    m_animation->setStartValue(*from);
+    m_animation->setEndValue(*target);
+    m_animation->start();
+}
+
+} // namespace zavoriz

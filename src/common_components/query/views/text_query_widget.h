@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 class QStackedLayout;
+class QVariantAnimation;
 
 namespace zavoriz {
 
@@ -24,6 +28,7 @@ public:
 
 private:
     void render();
+    void animateValue(std::optional<double> target, bool whole);
 
     QPointer<TextQueryWidgetController> m_controller;
     QStackedLayout *m_stack = nullptr;
@@ -31,6 +36,9 @@ private:
     QLabel *m_count = nullptr;
     QLabel *m_errorIcon = nullptr;
     QLabel *m_error = nullptr;
+    QVariantAnimation *m_animation = nullptr;
+    QString m_valueText;                 // the value's final text
+    std::optional<double> m_shownNumber; // the number last shown, where the next change counts from
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz
