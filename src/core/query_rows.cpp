@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <utility>
 
 namespace zavoriz {
 
@@ -177,21 +178,25 @@ ValueList expandSampleResponse(const ValueList &rows)
     return result;
 }
 
-ValueList combineRowsPerDay(const ValueList &rows)
+ValueList combineRowsPerDay(ValueList rows)
 {
     LocalTimeCache cache;
     std::vector<ValueMap> days;
     QHash<qint64, size_t> indexOfDay;   // julian day number
-    for (const Value &row : rows) {
-        const ValueMap &map = row.asMap();
+    const QString dateKey = QStringLiteral("date");
+    for (Value &row : rows) {
+        const ValueMap &map = std::as_const(row).asMap();
         const std::optional<RowInstant> instant = getSuitableInstantFromDataPoint(map);
         if (!instant)
             continue;
         const QDate day = cache.fields(instant->ms, instant->fixedOffsetSeconds).date();
         auto it = indexOfDay.constFind(day.toJulianDay());
         if (it == indexOfDay.constEnd()) {
-            ValueMap first = map;
-            first.insert(QStringLiteral("date"), cache.localDateTime(day));
+            // The day's first row becomes the day row: taken over, not copied, when this list
+            // holds it alone.
+            ValueMap first = std::move(row.asMap());
+            first.reserve(first.size() + 1);
+            first.insert(dateKey, cache.localDateTime(day));
             indexOfDay.insert(day.toJulianDay(), days.size());
             days.push_back(std::move(first));
             continue;

@@ -42,6 +42,6 @@ ValueList expandSampleResponse(const ValueList &rows);
 // One row per local calendar day, in the order the days first appear: a day's first row gets
 // "date" (local midnight), later rows of the day copy their keys over it. Rows without a
 // date-time are dropped.
-ValueList combineRowsPerDay(const ValueList &rows);
+ValueList combineRowsPerDay(ValueList rows);
 
 } // namespace zavoriz

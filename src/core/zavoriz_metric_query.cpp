@@ -168,8 +168,10 @@ ValueList runMetricQuery(MetricQueryContext context, QStringList working, DateTi
     }
     ValueList rows;
     for (QFuture<ValueList> &fetch : fetches) {
-        const ValueList part = fetch.result();   // rethrows the fetch's error
-        rows.insert(rows.end(), part.begin(), part.end());
+        // Taken, not copied: the rows are this query's alone, so later steps change them in
+        // place. Rethrows the fetch's error.
+        ValueList part = fetch.takeResult();
+        rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }
 
     if (std::any_of(working.begin(), working.end(), [](const QString &v) { return v.contains(QLatin1String("hr_samples")); }))
@@ -181,7 +183,7 @@ ValueList runMetricQuery(MetricQueryContext context, QStringList working, DateTi
             queryLogger().warning(QStringLiteral("No row filter is available; %1 filters not applied").arg(options.filters->size()));
     }
     if (options.performDateCombining)
-        rows = combineRowsPerDay(rows);
+        rows = combineRowsPerDay(std::move(rows));
     if (options.rollupType && options.rollupTimeframe)
         rows = applyRollup(rows, *options.rollupType, *options.rollupTimeframe);
 

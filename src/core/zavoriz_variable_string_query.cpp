@@ -94,7 +94,7 @@ ValueList runHistoryQuery(MetricQueryContext context, std::vector<ZavorizVariabl
         const ValueList part = applyRollup(own, type, timeframe);
         rolled.insert(rolled.end(), part.begin(), part.end());
     }
-    const ValueList combined = combineRowsPerDay(rolled);
+    const ValueList combined = combineRowsPerDay(std::move(rolled));
 
     QStringList customNames;
     for (const ZavorizVariableString &v : variables)

@@ -46,7 +46,8 @@ Statement::~Statement()
 }
 
 Statement::Statement(Statement &&other) noexcept
-    : m_db(other.m_db), m_statement(other.m_statement), m_sql(std::move(other.m_sql))
+    : m_db(other.m_db), m_statement(other.m_statement), m_sql(std::move(other.m_sql)),
+      m_columnNames(std::move(other.m_columnNames))
 {
     other.m_statement = nullptr;
 }
@@ -170,10 +171,18 @@ Value Statement::columnValue(int index) const
 
 ValueMap Statement::row() const
 {
-    ValueMap map;
+    // The labels of a prepared statement stay the same from row to row.
     const int count = columnCount();
+    if (m_columnNames.size() != size_t(count)) {
+        m_columnNames.clear();
+        m_columnNames.reserve(size_t(count));
+        for (int i = 0; i < count; ++i)
+            m_columnNames.push_back(columnName(i));
+    }
+    ValueMap map;
+    map.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
-        map.insert(columnName(i), columnValue(i));
+        map.insert(m_columnNames[size_t(i)], columnValue(i));
     return map;
 }
 

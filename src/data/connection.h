@@ -61,6 +61,7 @@ private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_statement = nullptr;
     QString m_sql;
+    mutable std::vector<QString> m_columnNames;   // the labels, made at the first row()
 };
 
 class Connection {

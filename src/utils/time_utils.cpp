@@ -135,12 +135,41 @@ std::optional<std::chrono::milliseconds> parseDuration(const QString &input)
 
 int LocalTimeCache::offsetSeconds(qint64 ms)
 {
-    constexpr qint64 window = 15 * 60 * 1000;
+    if (m_validFrom <= ms && ms < m_validUntil)
+        return m_offset;
+    constexpr qint64 window = 15 * 60 * 1000;   // zones change on quarter hours
     const qint64 start = floorDiv(ms, window) * window;
-    if (start != m_windowStart) {
-        m_windowStart = start;
-        m_offset = QDateTime::fromMSecsSinceEpoch(start, Qt::LocalTime).offsetFromUtc();
+    const auto offsetAt = [](qint64 at) { return QDateTime::fromMSecsSinceEpoch(at, Qt::LocalTime).offsetFromUtc(); };
+    m_offset = offsetAt(start);
+    m_validFrom = start;
+    m_validUntil = start + window;
+    // Rows of years ask for one instant a day: the span between the zone's changes spares a
+    // look-up per row. It is taken only where the C library gives the same offset at both ends.
+    if (!m_zone)
+        m_zone = QTimeZone::systemTimeZone();
+    if (!m_zone->isValid())
+        return m_offset;
+    // Far enough for any date a row holds; a side without a change is open up to there.
+    constexpr qint64 farAway = qint64(1) << 53;
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(start, Qt::UTC);
+    qint64 from = -farAway;
+    qint64 until = farAway;
+    if (m_zone->hasTransitions()) {
+        const QTimeZone::OffsetData before = m_zone->previousTransition(at.addMSecs(1));
+        const QTimeZone::OffsetData after = m_zone->nextTransition(at);
+        if (before.atUtc.isValid())
+            from = before.atUtc.toMSecsSinceEpoch();
+        if (after.atUtc.isValid())
+            until = after.atUtc.toMSecsSinceEpoch();
+    } else if (m_zone->hasDaylightTime() || m_zone->offsetFromUtc(at) != m_offset) {
+        return m_offset;   // changes the zone cannot list
     }
+    if (from > start || until < start + window)
+        return m_offset;
+    if ((from != -farAway && offsetAt(from) != m_offset) || (until != farAway && offsetAt(until - 1) != m_offset))
+        return m_offset;
+    m_validFrom = from;
+    m_validUntil = until;
     return m_offset;
 }
 

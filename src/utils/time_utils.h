@@ -6,6 +6,7 @@
 // N calendar days. Pure functions; any thread.
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <QString>
 
 #include <chrono>
@@ -66,8 +67,12 @@ public:
 
 private:
     int offsetSeconds(qint64 ms);
-    qint64 m_windowStart = 1;   // 1: nothing cached (windows start on multiples of 15 min)
+    // m_offset holds for the instants in [m_validFrom, m_validUntil): a quarter of an hour at
+    // least, widened to the span between the zone's changes around it.
+    qint64 m_validFrom = 0;
+    qint64 m_validUntil = 0;   // empty: nothing cached
     int m_offset = 0;
+    std::optional<QTimeZone> m_zone;   // the system zone, looked up at the first miss
 };
 
 } // namespace zavoriz

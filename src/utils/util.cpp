@@ -4,8 +4,10 @@
 #include "utils/logging/zavoriz_logger.h"
 
 #include <QHash>
+#include <QStringView>
 
 #include <cmath>
+#include <string_view>
 
 namespace zavoriz {
 
@@ -33,12 +35,33 @@ bool isDateValue(const Value &v)
     return v.isString() || v.isInt() || v.isDateTime();
 }
 
+// Whether `text` holds the lower-case ASCII `needle`, ignoring the case of ASCII letters.
+// Runs for every key of every query row: no text object is made.
+bool containsAsciiNoCase(QStringView text, std::string_view needle)
+{
+    if (needle.size() > size_t(text.size()))
+        return false;
+    const size_t last = size_t(text.size()) - needle.size();
+    for (size_t start = 0; start <= last; ++start) {
+        size_t i = 0;
+        for (; i < needle.size(); ++i) {
+            char16_t c = text[qsizetype(start + i)].unicode();
+            if (c >= u'A' && c <= u'Z')
+                c = char16_t(c + (u'a' - u'A'));
+            if (c != char16_t(needle[i]))
+                break;
+        }
+        if (i == needle.size())
+            return true;
+    }
+    return false;
+}
+
+// "start_time" holds "time", so three texts cover the four names a date key may hold.
 bool keyNamesTime(const QString &key)
 {
-    return key.contains(QLatin1String("date"), Qt::CaseInsensitive) ||
-           key.contains(QLatin1String("start_time"), Qt::CaseInsensitive) ||
-           key.contains(QLatin1String("start_day"), Qt::CaseInsensitive) ||
-           key.contains(QLatin1String("time"), Qt::CaseInsensitive);
+    return containsAsciiNoCase(key, "date") || containsAsciiNoCase(key, "time") ||
+           containsAsciiNoCase(key, "start_day");
 }
 
 // The value that decides a row's date, by the fixed key order; `fallbackKey` is set when the

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace zavoriz;
 
 namespace {
@@ -71,6 +73,30 @@ TEST(LocalTimeCache, AgreesWithQDateTimeAcrossAYear)
         ASSERT_EQ(f.minute, t.time().minute()) << ms;
         ASSERT_EQ(f.second, t.time().second()) << ms;
         ASSERT_EQ(f.weekday, t.date().dayOfWeek()) << ms;
+    }
+}
+
+// Rows of years ask for one instant a day, in any order: the offsets kept between the zone's
+// changes must still be the offsets of each instant.
+TEST(LocalTimeCache, AgreesWithQDateTimeOverYearsOfDaysInAnyOrder)
+{
+    LocalTimeCache cache;
+    const qint64 start = QDateTime(QDate(2014, 1, 1), QTime(7, 0), Qt::LocalTime).toMSecsSinceEpoch();
+    std::vector<qint64> instants;
+    for (qint64 ms = start; ms < start + 3653LL * 86'400'000; ms += 86'400'000 + 37 * 60'000)
+        instants.push_back(ms);
+    // Then back and forth across the whole span, and around a change in Berlin (2024-03-31 01:00 UTC).
+    for (size_t i = 0; i + 1 < instants.size(); i += 97)
+        instants.push_back(instants[instants.size() - 1 - i]);
+    const qint64 change = QDateTime(QDate(2024, 3, 31), QTime(1, 0), Qt::UTC).toMSecsSinceEpoch();
+    for (qint64 delta : {-1LL, 0LL, 1LL, -900'000LL, 900'000LL, -1LL, 3'600'000LL, -3'600'001LL})
+        instants.push_back(change + delta);
+    for (const qint64 ms : instants) {
+        const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+        const LocalTimeCache::Fields f = cache.fields(ms);
+        ASSERT_EQ(f.date(), t.date()) << ms;
+        ASSERT_EQ(f.hour, t.time().hour()) << ms;
+        ASSERT_EQ(f.minute, t.time().minute()) << ms;
     }
 }
 

@@ -101,6 +101,7 @@ void readLapSamples(const ValueMap &row, bool speed, bool hr, bool positions, Sa
 struct SelectedColumn {
     QString name;
     ColumnKind kind;
+    QString metric;   // the variable's last part
 };
 
 } // namespace
@@ -115,7 +116,10 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
         for (const SelectedColumn &c : columns)
             if (c.name == name)
                 return;
-        columns.push_back({name, getColumnType(name)});
+        QString metric = columnToVariable(name);
+        if (metric.isEmpty())
+            metric = name;
+        columns.push_back({name, getColumnType(name), std::move(metric)});
     };
     for (const char *name : {"id", "start_time", "end_time", "integration", "device_id", "type"})
         select(QLatin1String(name));
@@ -159,7 +163,21 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
     sql += QStringLiteral(" ORDER BY start_time DESC");
 
     return database.read<ValueList>([=](Connection &c) {
-        const SqlRows rows = c.query(sql, parameters);
+        // The stored values by column, in the order selected: id, start_time, end_time,
+        // integration, device_id and type first (no map per row; years of sessions pass here).
+        enum : size_t { IdColumn, StartColumn, EndColumn, IntegrationColumn, DeviceColumn };
+        std::vector<std::vector<Value>> rows;
+        {
+            Statement statement = c.prepare(sql);
+            statement.bindAll(parameters);
+            while (statement.step()) {
+                std::vector<Value> values;
+                values.reserve(columns.size());
+                for (size_t i = 0; i < columns.size(); ++i)
+                    values.push_back(statement.columnValue(int(i)));
+                rows.push_back(std::move(values));
+            }
+        }
         ValueList result;
         if (rows.empty())
             return result;
@@ -167,13 +185,13 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
         QStringList sessionIds;
         QSet<QString> seenIds;   // years of sessions: a list search per row would be quadratic
         QSet<qint64> deviceIds;
-        for (const ValueMap &r : rows) {
-            const QString id = r.value(QStringLiteral("id")).toQString();
+        for (const std::vector<Value> &r : rows) {
+            const QString id = r[IdColumn].toQString();
             if (!seenIds.contains(id)) {
                 seenIds.insert(id);
                 sessionIds << id;
             }
-            const Value &deviceId = r.value(QStringLiteral("device_id"));
+            const Value &deviceId = r[DeviceColumn];
             if (deviceId.isInt() && deviceId.toInt() >= 1)
                 deviceIds.insert(deviceId.toInt());
         }
@@ -214,15 +232,31 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
             });
         }
 
+        // The keys of the selected columns, made once per integration.
+        QHash<QString, std::vector<QString>> keysByPrefix;
+        const auto keysFor = [&](const QString &prefix) -> const std::vector<QString> & {
+            auto it = keysByPrefix.find(prefix);
+            if (it == keysByPrefix.end()) {
+                std::vector<QString> keys;
+                keys.reserve(columns.size());
+                for (const SelectedColumn &column : columns)
+                    keys.push_back(prefix + column.metric);
+                it = keysByPrefix.insert(prefix, std::move(keys));
+            }
+            return *it;
+        };
         result.reserve(rows.size());
-        for (const ValueMap &r : rows) {
-            const Value &integration = r.value(QStringLiteral("integration"));
+        for (const std::vector<Value> &r : rows) {
+            const Value &integration = r[IntegrationColumn];
             const QString prefix = integration.isNull()
                                        ? QStringLiteral("training.")
                                        : integration.toQString() + QStringLiteral(".training.");
+            const std::vector<QString> &keys = keysFor(prefix);
             ValueMap out;
-            for (const SelectedColumn &column : columns) {
-                const Value &stored = r.value(column.name);
+            out.reserve(columns.size() + 6);
+            for (size_t index = 0; index < columns.size(); ++index) {
+                const SelectedColumn &column = columns[index];
+                const Value &stored = r[index];
                 if (stored.isNull())
                     continue;
                 Value value = stored;
@@ -230,9 +264,7 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
                     value = QDateTime::fromSecsSinceEpoch(stored.toInt());
                 else if (column.kind == ColumnKind::Boolean)
                     value = stored.toInt() != 0;
-                QString metric = columnToVariable(column.name);
-                if (metric.isEmpty())
-                    metric = column.name;
+                const QString &metric = column.metric;
                 if (zones.miles && value.isDouble()) {
                     if (metric == QLatin1String("speed_average") || metric == QLatin1String("speed_max"))
                         value = value.toDouble() * 0.621371;
@@ -241,9 +273,9 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
                     else if (metric == QLatin1String("pace_average"))
                         value = value.toDouble() * 1.60934;
                 }
-                out.insert(prefix + metric, std::move(value));
+                out.insert(keys[index], std::move(value));
             }
-            const Value &deviceId = r.value(QStringLiteral("device_id"));
+            const Value &deviceId = r[DeviceColumn];
             if (deviceId.isInt() && devices.contains(deviceId.toInt())) {
                 const ValueMap &d = devices[deviceId.toInt()];
                 const bool placeholder = d.value(QStringLiteral("serial_number")).toQString().isEmpty() &&
@@ -257,7 +289,7 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
                                d.value(QStringLiteral("manufacturer")));
                 }
             }
-            const QString id = r.value(QStringLiteral("id")).toQString();
+            const QString id = r[IdColumn].toQString();
             Value trail = Value::list();
             const auto store = samples.find(id);
             if (store != samples.end()) {
