@@ -94,7 +94,7 @@ PreparedCorrelationData CorrelationService::prepareDataForCorrelation(const Lege
         }
         if (list.empty())
             continue;
-        const QString name = variableDisplayName(*p.variable);
+        const QString name = getVariableDisplayName(*p.variable);
         const auto existing = std::find_if(out.begin(), out.end(), [&](const auto &e) { return e.first == name; });
         if (existing != out.end())
             existing->second = std::move(list);

@@ -47,7 +47,7 @@ ChartLineStyle noGrid()
     return style;
 }
 
-QString xKeyFor(GraphXAxisType type)
+QString getXKey(GraphXAxisType type)
 {
     switch (type) {
     case GraphXAxisType::IntraDay:
@@ -83,7 +83,7 @@ double chartRowX(const Value &row, GraphXAxisType type)
     case GraphXAxisType::Week:
         return row["week"].isDateTime() ? double(row["week"].toDateTime().toMSecsSinceEpoch()) : kNoValue;
     default: {
-        const std::optional<double> ms = msOf(row[xKeyFor(type)]);
+        const std::optional<double> ms = msOf(row[getXKey(type)]);
         return ms ? *ms : kNoValue;
     }
     }
@@ -206,13 +206,13 @@ LegendLabel legendFor(const ZavorizVariable &variable, const ValueList &rows, co
 {
     LegendLabel label;
     label.color = color;
-    label.name = variableDisplayName(variable);
+    label.name = getVariableDisplayName(variable);
     if (variable.type == GraphType::Range && !variable.rangeVariables.empty()) {
         label.isRange = true;
         for (const ZavorizVariable &range : variable.rangeVariables) {
             const QString key = valueKey(range);
             LegendBlock block;
-            block.name = variableDisplayName(range);
+            block.name = getVariableDisplayName(range);
             const MetricStatistics *stats = nullptr;
             if (record && record->rangeStatistics) {
                 const auto it = record->rangeStatistics->find(key);
@@ -238,6 +238,13 @@ LegendLabel legendFor(const ZavorizVariable &variable, const ValueList &rows, co
     return label;
 }
 
+// The colour of the legend square at `position`: the variable's own colour, or the palette's
+// colour of that position when the graph splits its series by a stacked column.
+QColor decideLabelColor(int position, const ZavorizVariable &variable, bool stackedColumn)
+{
+    return stackedColumn ? defaultColors()[size_t(position) % defaultColors().size()] : argbColor(variable.color);
+}
+
 void fillLegend(GraphBuild &build, const GraphInputs &in, const LegendSeriesData &rows, bool stackedColumn,
                 bool withStatistics)
 {
@@ -248,7 +255,7 @@ void fillLegend(GraphBuild &build, const GraphInputs &in, const LegendSeriesData
         for (const auto &[v, r] : rows)
             if (v.key == variable.key)
                 legendRows = r;
-        const QColor color = stackedColumn ? defaultColors()[i % defaultColors().size()] : argbColor(variable.color);
+        const QColor color = decideLabelColor(int(i), variable, stackedColumn);
         build.legend.push_back(legendFor(variable, legendRows,
                                          withStatistics ? recordFor(in.variablesWithData, variable.key) : nullptr, color));
     }
@@ -1027,7 +1034,7 @@ GraphBuild buildScatterGraph(const GraphInputs &in)
         else
             it->second.push_back(row);
     };
-    QString xKey = xKeyFor(xType);
+    QString xKey = getXKey(xType);
     ValueList scatterRows;
     if (xType == GraphXAxisType::IntraDay || xType == GraphXAxisType::Minute || xType == GraphXAxisType::Hour) {
         scatterRows = SeriesDataProcessor::processRawDataToSeriesData(working, config.periodOverPeriodComparison, first,
@@ -1248,7 +1255,7 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
                         StackedDataProcessor::groupByTimePeriod(rows, config.periodOverPeriodComparison, xType, in.now);
                     for (const auto &[bucket, bucketRows] : buckets) {
                         ValueMap row;
-                        row.insert(xKeyFor(xType), bucket);
+                        row.insert(getXKey(xType), bucket);
                         Value value = variable.calculationType == CalculationType::Cumulative
                                           ? [&] {
                                                 double best = 0;
@@ -1266,7 +1273,7 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
                         seriesRows.push_back(Value(std::move(row)));
                     }
                     std::stable_sort(seriesRows.begin(), seriesRows.end(), [&](const Value &a, const Value &b) {
-                        return a[xKeyFor(xType)].toDateTime() < b[xKeyFor(xType)].toDateTime();
+                        return a[getXKey(xType)].toDateTime() < b[getXKey(xType)].toDateTime();
                     });
                     break;
                 }
@@ -1308,7 +1315,7 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
                     double total = 0;
                     for (const QString &c : categories)
                         total += row[c].toDouble();
-                    legendRows.push_back(Value::map({{"date", row[xKeyFor(xType)]},
+                    legendRows.push_back(Value::map({{"date", row[getXKey(xType)]},
                                                      {valueKey(variable), total},
                                                      {"variable", variable.variable}}));
                 }

@@ -20,7 +20,7 @@ QString valueKey(const ZavorizVariable &variable)
     return variable.variable + QLatin1Char('.') + calculationName(variable.calculationType);
 }
 
-QString variableDisplayName(const ZavorizVariable &variable)
+QString getVariableDisplayName(const ZavorizVariable &variable)
 {
     return variable.name.isEmpty() ? variable.variable : variable.name;
 }

@@ -20,7 +20,7 @@ QString calculationName(CalculationType type);
 // "<variable>.<calculation>", the key under which chart rows carry a plotted value.
 QString valueKey(const ZavorizVariable &variable);
 // The display name: the name, or the variable string when the name is empty.
-QString variableDisplayName(const ZavorizVariable &variable);
+QString getVariableDisplayName(const ZavorizVariable &variable);
 
 // The local calendar day of a row's date (getSuitableDateTimeFromDataPoint); none without one.
 std::optional<QDate> rowDay(const Value &row);

@@ -133,6 +133,24 @@ TEST(GraphViews, BasicKindsInBothThemes)
     shoot(inputsFor(basicConfig(GraphType::Point), rows), "point");
 }
 
+TEST(GraphViews, ATapFindsTheDateOfTheNearestPoint)
+{
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(900, 420);
+    auto *graph = new GraphView(&host);
+    graph->setGeometry(0, 0, 900, 420);
+    host.show();
+    graph->setInputs(inputsFor(basicConfig(GraphType::Line), dailyRows({"garmin.training.distance", "garmin.training.calories"})));
+    QApplication::processEvents();
+    const std::optional<QPointF> fifth = graph->chart()->drawnPointPixel(0, 4);
+    ASSERT_TRUE(fifth);
+    const std::optional<QDateTime> date = graph->findNearestDateFromTap(*fifth + QPointF(3, -20));
+    ASSERT_TRUE(date);
+    EXPECT_EQ(date->date(), QDate(2024, 3, 5));
+    EXPECT_TRUE(graph->chart()->isTrackballVisible());
+}
+
 TEST(GraphViews, RangeGraph)
 {
     GraphConfiguration config;

@@ -277,14 +277,10 @@ GraphView::GraphView(QWidget *parent) : QWidget(parent), m(std::make_unique<Impl
             sync->handleTrackballPositionChanging(graphKey(), move);
     });
     connect(m->chart, &ChartView::chartTapped, this, [this](QPointF pixel, QPoint, Qt::MouseButton) {
-        const auto point = m->chart->pixelToPoint(pixel);
-        if (!point || m->inputs.configuration.xAxisType == GraphXAxisType::Category)
+        const std::optional<QDateTime> nearest = findNearestDateFromTap(pixel);
+        if (!nearest)
             return;
-        const TrackballInfo info = m->chart->trackballInfoAt(point->x());
-        if (info.points.empty())
-            return;
-        m->chart->showTrackballAt(m->chart->drawnPointPixel(info.points.front().series, info.points.front().point).value_or(pixel));
-        const QDateTime date = QDateTime::fromMSecsSinceEpoch(qint64(info.x));
+        const QDateTime date = *nearest;
         emit dateTapped(date);
         const QPoint windowPosition = m->chart->mapTo(window(), pixel.toPoint());
         const QString pattern = m->inputs.userDateFormat.isEmpty() ? QStringLiteral("dd.MM.yyyy")
@@ -301,6 +297,18 @@ GraphView::~GraphView()
 {
     if (GraphTrackballSync *sync = trackballSync(); sync && m->hasInputs)
         sync->removeGraph(graphKey());
+}
+
+std::optional<QDateTime> GraphView::findNearestDateFromTap(QPointF pixel) const
+{
+    const auto point = m->chart->pixelToPoint(pixel);
+    if (!point || m->inputs.configuration.xAxisType == GraphXAxisType::Category)
+        return std::nullopt;
+    const TrackballInfo info = m->chart->trackballInfoAt(point->x());
+    if (info.points.empty())
+        return std::nullopt;
+    m->chart->showTrackballAt(m->chart->drawnPointPixel(info.points.front().series, info.points.front().point).value_or(pixel));
+    return QDateTime::fromMSecsSinceEpoch(qint64(info.x));
 }
 
 const GraphBuild &GraphView::build() const { return m->build; }

@@ -3,9 +3,12 @@
 #include "app/theme/views/application_theme.h"
 #include "common_components/graph/graph_model.h"
 
+#include <QDateTime>
+#include <QPointF>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace zavoriz {
 
@@ -26,6 +29,9 @@ public:
     const GraphBuild &build() const;
     ChartView *chart() const;
     QString graphKey() const;
+    // The date of the plotted point nearest to a tap at `pixel` (chart coordinates), with the
+    // trackball shown there; none on a category axis or when the chart has no point.
+    std::optional<QDateTime> findNearestDateFromTap(QPointF pixel) const;
 
     void setInputs(GraphInputs inputs);
     void refreshKitStyle() override;
