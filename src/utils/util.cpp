@@ -25,7 +25,7 @@ constexpr qint64 kMaxEpochMs = 8'640'000'000'000'000LL;
 
 std::optional<QDateTime> fromEpochMs(qint64 ms)
 {
-    if (ms > kMaxEpochMs || ms < -kMaxEpochMs)
+    if (!isReadableEpochMs(ms))
         return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
 }
@@ -102,6 +102,8 @@ QString rowText(const ValueMap &row)
 }
 
 } // namespace
+
+bool isReadableEpochMs(qint64 ms) { return ms <= kMaxEpochMs && ms >= -kMaxEpochMs; }
 
 std::optional<QDateTime> readDateTimeValue(const Value &value)
 {

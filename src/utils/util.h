@@ -40,6 +40,8 @@ std::optional<E> attemptToParseEnum(const std::optional<QString> &text, std::opt
 // gives UTC), an integer of milliseconds since the epoch (local time), or a date-time as it is.
 // None for anything else, for a text that is no ISO date and for milliseconds out of range.
 std::optional<QDateTime> readDateTimeValue(const Value &value);
+// Whether milliseconds since the epoch name a time readDateTimeValue reads (without making one).
+bool isReadableEpochMs(qint64 ms);
 
 // The date-time of a query row, by one fixed order of keys: "time", "week", "month", then the
 // first key containing "date", "start_time", "start_day" or "time" (case-insensitive), then

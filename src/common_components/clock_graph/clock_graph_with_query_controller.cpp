@@ -13,7 +13,10 @@ namespace zavoriz {
 
 namespace {
 
-Logger logger() { return getLogger(QStringLiteral("ClockGraph")); }
+Logger logger()
+{
+    return getLogger(QStringLiteral("ClockGraph"));
+}
 
 constexpr QRgb clockPalette[12] = {0xFF2196F3, 0xFFF44336, 0xFF4CAF50, 0xFFFF9800, 0xFF9C27B0, 0xFF009688,
                                    0xFFE91E63, 0xFF3F51B5, 0xFFFFC107, 0xFF00BCD4, 0xFFCDDC39, 0xFFFF5722};
@@ -63,8 +66,9 @@ std::optional<qint64> parseClockMoment(const Value &value)
         return t->toMSecsSinceEpoch();
     }
     case Value::Type::Int: {
-        if (!readDateTimeValue(value)) {
-            logger().warning(QStringLiteral("Failed to parse datetime: %1, error: out of range").arg(value.toString()));
+        if (!isReadableEpochMs(value.toInt())) { // checked without making a local time
+            logger().warning(
+                QStringLiteral("Failed to parse datetime: %1, error: out of range").arg(value.toString()));
             return std::nullopt;
         }
         return value.toInt();
@@ -110,7 +114,8 @@ std::vector<LegendItem> generateClockLegendItems(const std::vector<TimePoint> &p
 {
     std::vector<std::pair<QString, std::vector<const TimePoint *>>> groups;
     for (const TimePoint &p : points) {
-        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto &g) { return g.first == p.variable; });
+        auto it =
+            std::find_if(groups.begin(), groups.end(), [&](const auto &g) { return g.first == p.variable; });
         if (it == groups.end()) {
             groups.push_back({p.variable, {}});
             it = groups.end() - 1;
@@ -121,7 +126,9 @@ std::vector<LegendItem> generateClockLegendItems(const std::vector<TimePoint> &p
     for (const auto &[variable, members] : groups) {
         const int mean = meanMinuteOfDay(members);
         items.push_back(LegendItem{clockVariableLabel(variable), members.front()->color,
-                                   QStringLiteral("%1:%2").arg(mean / 60, 2, 10, QLatin1Char('0')).arg(mean % 60, 2, 10, QLatin1Char('0'))});
+                                   QStringLiteral("%1:%2")
+                                       .arg(mean / 60, 2, 10, QLatin1Char('0'))
+                                       .arg(mean % 60, 2, 10, QLatin1Char('0'))});
     }
     return items;
 }
@@ -133,7 +140,8 @@ ClockGraphConfiguration defaultClockGraphConfiguration(const QString &widgetId)
     return c;
 }
 
-ClockGraphWithQueryController::ClockGraphWithQueryController(ZavorizWidget widget, WidgetMetricQuery query, QObject *parent)
+ClockGraphWithQueryController::ClockGraphWithQueryController(ZavorizWidget widget, WidgetMetricQuery query,
+                                                             QObject *parent)
     : AbstractZavorizWidgetController(std::move(widget), parent), m_run(std::move(query))
 {
     takeRecord(this->widget());
@@ -189,9 +197,10 @@ QFuture<void> ClockGraphWithQueryController::fetchData(quint64 fetch)
         .onFailed(this, [this, fetch](const std::exception &e) {
             if (!isLatestFetch(fetch))
                 return;
-            logger().error(QStringLiteral("Error fetching clock graph data: %1").arg(QString::fromUtf8(e.what())));
+            logger().error(
+                QStringLiteral("Error fetching clock graph data: %1").arg(QString::fromUtf8(e.what())));
             setLoading(false);
         });
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz
