@@ -13,6 +13,7 @@ class QStackedLayout;
 namespace zavoriz {
 
 class ApplicationLogProvider;
+class CustomDirectoryPermissionChecker;
 class AthleteSettingsNotifier;
 class AuthNotifier;
 class ServiceRegistry;
@@ -68,14 +69,13 @@ private:
     void provideAthleteSettings();
     void provideAccount();
     void showPages();
-    void checkCustomDirectoryPermission();
 
     ServiceRegistry &m_registry;
     Options m_options;
     QStackedLayout *m_layout = nullptr;
     QPointer<QWidget> m_current;
     ZavorizPageStack *m_stack = nullptr;
-    bool m_permissionChecked = false;
+    CustomDirectoryPermissionChecker *m_permissionChecker = nullptr;
 };
 
 // What the view side adds to the registry before start-up's rows run: the hot keys (held by
