@@ -11,6 +11,8 @@
 #include "app/theme/theme_controller.h"
 #include "app/theme/theme_fonts.h"
 #include "app/theme/views/application_theme.h"
+#include "app/views/athlete_settings_provider.h"
+#include "app/views/auth_provider.h"
 #include "app/views/custom_directory_permission_checker.h"
 #include "app/views/qt_hot_key_service.h"
 #include "app/zavoriz_config.h"
@@ -92,6 +94,8 @@ ZavorizApp::ZavorizApp(ServiceRegistry &registry, Options options, QWidget *pare
     : QWidget(parent), m_registry(registry), m_options(std::move(options))
 {
     m_layout = new QStackedLayout(this);
+    m_athleteSettings = new AthleteSettingsProvider(registry, m_options.storage, this);
+    m_auth = new AuthProvider(registry, this);
     m_permissionChecker = new CustomDirectoryPermissionChecker(registry, m_options.storage, this);
     // The theme controller lives in the registry; a later build keeps the first instance.
     ThemeController &theme = registry.registerNow<ThemeController>(std::make_shared<ThemeController>());
@@ -184,27 +188,17 @@ void ZavorizApp::provideSettings(std::shared_ptr<SettingsNotifier> notifier)
 
 void ZavorizApp::provideAthleteSettings()
 {
-    const StorageEnvironment storage = m_options.storage;
-    whenDone(loadAthleteSettingsOrDefaults(storage), this, [this, storage](const AthleteSettings &settings) {
-        m_registry.registerNow<AthleteSettingsNotifier>(std::make_shared<AthleteSettingsNotifier>(settings, storage));
-        // 7 the tags: a TagProvider around the page stack (showPages).
-        provideAccount();
-    });
+    // 7 then the tags: a TagProvider around the page stack (showPages).
+    m_athleteSettings->provide([this] { provideAccount(); });
 }
 
 void ZavorizApp::provideAccount()
 {
-    CloudAccountClient *client = m_registry.find<CloudAccountClient>();
-    HttpClient *http = m_registry.find<HttpClient>();
-    if (!client || !http || m_registry.isRegistered<AuthNotifier>()) {
+    // 8 the account: its placeholder while the stored session is checked.
+    if (m_auth->provide([this] { showPages(); }))
+        showView(new LoadingPlaceholder(QString::fromLatin1(AuthProvider::kLoadingText)));
+    else
         showPages();
-        return;
-    }
-    showView(new LoadingPlaceholder(QStringLiteral("Checking sign in state...")));
-    auto users = std::make_shared<UserEndpoints>(*http, ZavorizConfig::development().apiBaseUrl);
-    m_registry.registerNow<UserEndpoints>(users);
-    AuthNotifier &auth = m_registry.registerNow<AuthNotifier>(std::make_shared<AuthNotifier>(*client, *users));
-    whenDone(auth.initialize(), this, [this] { showPages(); });
 }
 
 void ZavorizApp::showPages()

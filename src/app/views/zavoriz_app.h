@@ -13,6 +13,8 @@ class QStackedLayout;
 namespace zavoriz {
 
 class ApplicationLogProvider;
+class AthleteSettingsProvider;
+class AuthProvider;
 class CustomDirectoryPermissionChecker;
 class AthleteSettingsNotifier;
 class AuthNotifier;
@@ -75,6 +77,8 @@ private:
     QStackedLayout *m_layout = nullptr;
     QPointer<QWidget> m_current;
     ZavorizPageStack *m_stack = nullptr;
+    AthleteSettingsProvider *m_athleteSettings = nullptr;
+    AuthProvider *m_auth = nullptr;
     CustomDirectoryPermissionChecker *m_permissionChecker = nullptr;
 };
 
