@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFutureWatcher>
 
 #include <cstdio>
 
@@ -34,13 +33,10 @@ int exploreFail(const QString &message)
     return 1;
 }
 
-// Lets the controller's continuations run until the future is done.
+// Lets the controller's continuations run until the future is done, then what they queued last.
 void waitFor(const QFuture<void> &future)
 {
-    QFutureWatcher<void> watcher;
-    watcher.setFuture(future);
-    while (!watcher.isFinished())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    awaitFuture(future);
     QCoreApplication::processEvents();
 }
 

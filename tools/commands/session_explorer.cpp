@@ -5,8 +5,6 @@
 #include "training/session_explorer/session_explorer_state.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFutureWatcher>
 
 #include <cstdio>
 

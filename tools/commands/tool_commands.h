@@ -5,6 +5,8 @@
 #include <QFutureWatcher>
 #include <QStringList>
 
+#include <type_traits>
+
 namespace zavoriz::tool {
 
 // Runs this thread's event loop until the future has finished: work that continues on the
@@ -20,6 +22,17 @@ void awaitFuture(const QFuture<T> &future)
     watcher.setFuture(future);
     if (!future.isFinished())
         loop.exec();
+}
+
+// awaitFuture, then the future's result; a void future's failure is rethrown the same way.
+template <typename T>
+T awaitResult(QFuture<T> future)
+{
+    awaitFuture(future);
+    if constexpr (std::is_void_v<T>)
+        future.waitForFinished();
+    else
+        return future.result();
 }
 
 // Each subcommand gets the arguments after its name and returns the process exit status.

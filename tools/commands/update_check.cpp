@@ -6,8 +6,6 @@
 #include "core/value.h"
 #include "utils/when_done.h"
 
-#include <QEventLoop>
-#include <QFutureWatcher>
 
 #include <cstdio>
 
@@ -55,12 +53,7 @@ int updateCheck(const QStringList &arguments)
     AppUpdateService service(http, {}, options);
 
     QFuture<QMap<QString, QStringList>> versions = service.getLatestAppVersions();
-    QEventLoop loop;
-    QFutureWatcher<QMap<QString, QStringList>> watcher;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(versions);
-    if (!versions.isFinished())
-        loop.exec();
+    awaitFuture(versions);
     try {
         const std::optional<QString> latest = AppUpdateService::getLatestAppVersion(versions.result());
         const bool newer = latest && AppUpdateService::isNewerVersion(current, *latest);
