@@ -39,7 +39,7 @@ Value dailyQueryJsonForm(const Value &value)
 
 void printDailyQueryLine(const Value &value)
 {
-    std::printf("%s\n", dailyQueryJsonForm(value).toJsonText().constData());
+    printJsonLine(dailyQueryJsonForm(value));
 }
 
 std::optional<QStringList> dailyQueryList(const QString &text)

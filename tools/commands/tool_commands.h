@@ -7,7 +7,16 @@
 
 #include <type_traits>
 
+namespace zavoriz {
+class Value;
+}
+
 namespace zavoriz::tool {
+
+// One JSON value on a line of stdout.
+void printJsonLine(const Value &value);
+// Prints {"error": message} on a line of stdout and returns the failure exit status, 1.
+int printJsonError(const QString &message);
 
 // Runs this thread's event loop until the future has finished: work that continues on the
 // main thread (tools, controllers) needs it.
