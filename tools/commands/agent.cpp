@@ -18,32 +18,22 @@
 
 namespace zavoriz::tool {
 
-namespace {
-
-int agentToolFail(const QString &message)
-{
-    std::printf("%s\n", Value::map({{"error", message}}).toJsonText().constData());
-    return 1;
-}
-
-}  // namespace
-
 // tool-run NAME [ARGS_JSON]: the result's JSON form; exit 1 when the run failed.
 int toolRun(const QStringList &arguments)
 {
     if (arguments.isEmpty() || arguments.size() > 2)
-        return agentToolFail(QStringLiteral("tool-run takes a tool name and an optional JSON object of arguments"));
+        return printJsonError(QStringLiteral("tool-run takes a tool name and an optional JSON object of arguments"));
     Value args = Value(ValueMap{});
     if (arguments.size() == 2) {
         QString error;
         const std::optional<Value> json = Value::parseJson(arguments[1].toUtf8(), &error);
         if (!json || !json->isMap())
-            return agentToolFail(QStringLiteral("The arguments are not a JSON object: ") + (json ? QStringLiteral("not an object") : error));
+            return printJsonError(QStringLiteral("The arguments are not a JSON object: ") + (json ? QStringLiteral("not an object") : error));
         args = *json;
     }
     const QString directory = getZavorizAppDirectory().result();
     if (directory.isEmpty())
-        return agentToolFail(QStringLiteral("No application directory"));
+        return printJsonError(QStringLiteral("No application directory"));
     ZavorizDatabase database(directory);
     FileCustomMetricRepository metrics(directory);
     FileCustomScriptRepository scripts(metrics, directory);
@@ -59,7 +49,7 @@ int toolRun(const QStringList &arguments)
     const QFuture<ToolExecutionResult> run = registry.execute(ToolCall{arguments[0], args, std::nullopt});
     awaitFuture(run);
     const ToolExecutionResult result = run.result();
-    std::printf("%s\n", result.toJson().toJsonText().constData());
+    printJsonLine(result.toJson());
     return result.isSuccess() ? 0 : 1;
 }
 
@@ -68,7 +58,7 @@ int toolRun(const QStringList &arguments)
 int schemaJson(const QStringList &arguments)
 {
     if (!arguments.isEmpty())
-        return agentToolFail(QStringLiteral("schema-json takes no arguments"));
+        return printJsonError(QStringLiteral("schema-json takes no arguments"));
     std::printf("%s\n", currentSchemaDescription().toJsonText(2).constData());
     return 0;
 }
@@ -81,23 +71,23 @@ int httpApi(const QStringList &arguments)
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &a = arguments[i];
         if (i + 1 >= arguments.size())
-            return agentToolFail(QStringLiteral("%1 needs a value").arg(a));
+            return printJsonError(QStringLiteral("%1 needs a value").arg(a));
         const QString value = arguments[++i];
         if (a == QLatin1String("--port")) {
             bool ok = false;
             port = value.toInt(&ok);
             if (!ok || port < 0 || port > 65535)
-                return agentToolFail(QStringLiteral("--port takes a port number"));
+                return printJsonError(QStringLiteral("--port takes a port number"));
         } else if (a == QLatin1String("--user")) {
             user = value;
         } else if (a == QLatin1String("--password")) {
             password = value;
         } else {
-            return agentToolFail(QStringLiteral("unknown option ") + a);
+            return printJsonError(QStringLiteral("unknown option ") + a);
         }
     }
     if (user.has_value() != password.has_value())
-        return agentToolFail(QStringLiteral("--user and --password go together"));
+        return printJsonError(QStringLiteral("--user and --password go together"));
     // The server's threads inherit the mask, so the signals reach sigwait below only.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -107,7 +97,7 @@ int httpApi(const QStringList &arguments)
 
     const QString directory = getZavorizAppDirectory().result();
     if (directory.isEmpty())
-        return agentToolFail(QStringLiteral("No application directory"));
+        return printJsonError(QStringLiteral("No application directory"));
     ZavorizDatabase database(directory);
     FileCustomMetricRepository metrics(directory);
     FileCustomScriptRepository scripts(metrics, directory);
@@ -131,9 +121,9 @@ int httpApi(const QStringList &arguments)
     try {
         server.start();
     } catch (const std::exception &e) {
-        return agentToolFail(QString::fromUtf8(e.what()));
+        return printJsonError(QString::fromUtf8(e.what()));
     }
-    std::printf("%s\n", Value::map({{"listening", server.url()}}).toJsonText().constData());
+    printJsonLine(Value::map({{"listening", server.url()}}));
     std::fflush(stdout);
     int received = 0;
     sigwait(&stopSignals, &received);

@@ -21,7 +21,7 @@ int chatMarkers(const QStringList &arguments)
         return 1;
     }
     for (const ChatSegment &segment : splitChatSegments(QString::fromUtf8(file.readAll())))
-        std::printf("%s\n", chatSegmentToJson(segment).toJsonText().constData());
+        printJsonLine(chatSegmentToJson(segment));
     return 0;
 }
 

@@ -8,9 +8,7 @@
 #include "stress/stress_queries.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QFutureWatcher>
 
 #include <cstdio>
 #include <optional>
@@ -18,20 +16,6 @@
 namespace zavoriz::tool {
 
 namespace {
-
-template <typename T>
-T awaitDailyQuery(QFuture<T> future)
-{
-    if (!future.isFinished()) {
-        QEventLoop loop;
-        QFutureWatcher<T> watcher;
-        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(future);
-        if (!future.isFinished())
-            loop.exec();
-    }
-    return future.result();
-}
 
 // Date-times become epoch milliseconds, everywhere in the value.
 Value dailyQueryJsonForm(const Value &value)
@@ -55,7 +39,7 @@ Value dailyQueryJsonForm(const Value &value)
 
 void printDailyQueryLine(const Value &value)
 {
-    std::printf("%s\n", dailyQueryJsonForm(value).toJsonText().constData());
+    printJsonLine(dailyQueryJsonForm(value));
 }
 
 std::optional<QStringList> dailyQueryList(const QString &text)
@@ -117,18 +101,18 @@ int dailyQuery(const QStringList &arguments)
                      : std::make_unique<ZavorizDatabase>(QFileInfo(db).absolutePath());
     try {
         if (kind == QLatin1String("records")) {
-            for (const DailyActivity &record : awaitDailyQuery(getDailyActivitySummariesForRange(
+            for (const DailyActivity &record : awaitResult(getDailyActivitySummariesForRange(
                      *database, start, end, samples, dailyQueryList(integrations))))
                 printDailyQueryLine(record.toMap());
         } else if (kind == QLatin1String("activity")) {
-            for (const Value &row : awaitDailyQuery(getActivitySummariesForRangeMap(
+            for (const Value &row : awaitResult(getActivitySummariesForRangeMap(
                      *database, start, end, samples, dailyQueryList(integrations), dailyQueryList(variables))))
                 printDailyQueryLine(row);
         } else if (kind == QLatin1String("stress")) {
-            for (const StressModel &record : awaitDailyQuery(getStressForRange(*database, start, end)))
+            for (const StressModel &record : awaitResult(getStressForRange(*database, start, end)))
                 printDailyQueryLine(record.toMapDomainPrefixed());
         } else if (kind == QLatin1String("sensing")) {
-            for (const SensingModel &record : awaitDailyQuery(getSensingForRange(*database, start, end)))
+            for (const SensingModel &record : awaitResult(getSensingForRange(*database, start, end)))
                 printDailyQueryLine(record.toMapDomainPrefixed());
         } else {
             std::fprintf(stderr, "daily-query: name records, activity, stress or sensing\n");

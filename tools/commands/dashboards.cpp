@@ -20,14 +20,6 @@ namespace zavoriz::tool {
 
 namespace {
 
-void printDashboardLine(const Value &value) { std::printf("%s\n", value.toJsonText().constData()); }
-
-int dashboardsFail(const QString &message)
-{
-    printDashboardLine(Value::map({{"error", message}}));
-    return 1;
-}
-
 QString localIso(const QDateTime &t) { return t.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }
 
 std::optional<QByteArray> readToolFile(const QString &path)
@@ -48,36 +40,36 @@ int timeRange(const QStringList &arguments)
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &a = arguments[i];
         if (i + 1 >= arguments.size())
-            return dashboardsFail(QStringLiteral("%1 needs a value").arg(a));
+            return printJsonError(QStringLiteral("%1 needs a value").arg(a));
         if (a == QLatin1String("--now")) {
             now = QDateTime::fromString(arguments[++i], Qt::ISODateWithMs);
             if (!now.isValid())
-                return dashboardsFail(QStringLiteral("--now is not an ISO date-time"));
+                return printJsonError(QStringLiteral("--now is not an ISO date-time"));
         } else if (a == QLatin1String("--quick")) {
             quick = arguments[++i];
         } else if (a == QLatin1String("--map")) {
             map = arguments[++i];
         } else {
-            return dashboardsFail(QStringLiteral("Unknown argument ") + a);
+            return printJsonError(QStringLiteral("Unknown argument ") + a);
         }
     }
     if (quick.has_value() == map.has_value())
-        return dashboardsFail(QStringLiteral("time-range takes --quick NAME or --map JSON"));
+        return printJsonError(QStringLiteral("time-range takes --quick NAME or --map JSON"));
     ZavorizWidgetTimeRange range;
     if (quick) {
         const std::optional<ZavorizWidgetTimeRangeQuickSelection> selection = enumFromExactName<ZavorizWidgetTimeRangeQuickSelection>(*quick);
         if (!selection)
-            return dashboardsFail(QStringLiteral("No quick selection named ") + *quick);
+            return printJsonError(QStringLiteral("No quick selection named ") + *quick);
         range = zavorizWidgetTimeRangeFromQuickSelection(*selection, now);
     } else {
         QString error;
         const std::optional<Value> json = Value::parseJson(map->toUtf8(), &error);
         if (!json || !json->isMap())
-            return dashboardsFail(QStringLiteral("--map is not a JSON object") + (error.isEmpty() ? QString() : ": " + error));
+            return printJsonError(QStringLiteral("--map is not a JSON object") + (error.isEmpty() ? QString() : ": " + error));
         try {
             range = ZavorizWidgetTimeRange::fromMap(*json);
         } catch (const std::exception &failure) {
-            return dashboardsFail(QString::fromUtf8(failure.what()));
+            return printJsonError(QString::fromUtf8(failure.what()));
         }
     }
     const DateTimeRange bounds = toDateTimeRange(range, false, now);
@@ -86,19 +78,19 @@ int timeRange(const QStringList &arguments)
                             {"type", range.quickSelection ? Value(enumName(*range.quickSelection)) : Value()}});
     if (map)
         out["map"] = range.toMap();
-    printDashboardLine(out);
+    printJsonLine(out);
     return 0;
 }
 
 int dashboards(const QStringList &arguments)
 {
     if (arguments.isEmpty())
-        return dashboardsFail(QStringLiteral("dashboards takes list, show NAME, import FILE, add-widget NAME FILE or premade T S"));
+        return printJsonError(QStringLiteral("dashboards takes list, show NAME, import FILE, add-widget NAME FILE or premade T S"));
     QString settings;
     try {
         settings = getZavorizSettingsDirectory().result();
     } catch (const std::exception &failure) {
-        return dashboardsFail(QString::fromUtf8(failure.what()));
+        return printJsonError(QString::fromUtf8(failure.what()));
     }
     DashboardRepository::migrateIn(settings);
     const QString &command = arguments[0];
@@ -112,24 +104,24 @@ int dashboards(const QStringList &arguments)
     try {
         if (command == QLatin1String("list") && arguments.size() == 1) {
             for (const QString &name : DashboardRepository::listDashboardsIn(settings))
-                printDashboardLine(Value::map(
+                printJsonLine(Value::map(
                     {{"name", name}, {"widgets", qint64(DashboardRepository::readDashboardIn(settings, name).size())}}));
             return 0;
         }
         if (command == QLatin1String("show") && arguments.size() == 2) {
             if (!DashboardRepository::listDashboardsIn(settings).contains(arguments[1]))
-                return dashboardsFail(QStringLiteral("No dashboard named ") + arguments[1]);
+                return printJsonError(QStringLiteral("No dashboard named ") + arguments[1]);
             for (const ZavorizWidget &widget : DashboardRepository::readDashboardIn(settings, arguments[1]))
-                printDashboardLine(widget.toMap());
+                printJsonLine(widget.toMap());
             return 0;
         }
         if (command == QLatin1String("import") && arguments.size() == 2) {
             const std::optional<QByteArray> text = readToolFile(arguments[1]);
             if (!text)
-                return dashboardsFail(QStringLiteral("Cannot read ") + arguments[1]);
+                return printJsonError(QStringLiteral("Cannot read ") + arguments[1]);
             ImportResult<DashboardList> parsed = parseDashboardJson(*text);
             if (!parsed.ok())
-                return dashboardsFail(QStringLiteral("Invalid JSON format: ") + parsed.error);
+                return printJsonError(QStringLiteral("Invalid JSON format: ") + parsed.error);
             QSet<QString> used = usedIds();
             QStringList existing = DashboardRepository::listDashboardsIn(settings);
             for (NamedDashboard &dashboard : parsed.value) {
@@ -139,7 +131,7 @@ int dashboards(const QStringList &arguments)
                     DashboardRepository::writeDashboardIn(settings, dashboard.name, dashboard.widgets);
                     existing.append(dashboard.name);
                 }
-                printDashboardLine(Value::map(
+                printJsonLine(Value::map(
                     {{"dashboard", dashboard.name}, {"widgets", qint64(dashboard.widgets.size())}, {"added", add}}));
             }
             return 0;
@@ -152,7 +144,7 @@ int dashboards(const QStringList &arguments)
                     if (w.graphConfiguration)
                         for (const ZavorizVariable &v : w.graphConfiguration->variables)
                             variables.push_back(Value::map({{"variable", v.variable}, {"name", v.name}}));
-                printDashboardLine(Value::map({{"name", dashboard.name},
+                printJsonLine(Value::map({{"name", dashboard.name},
                                                {"widgets", qint64(dashboard.widgets.size())},
                                                {"graphVariables", Value(std::move(variables))}}));
             }
@@ -161,10 +153,10 @@ int dashboards(const QStringList &arguments)
         if (command == QLatin1String("add-widget") && arguments.size() == 3) {
             const std::optional<QByteArray> text = readToolFile(arguments[2]);
             if (!text)
-                return dashboardsFail(QStringLiteral("Cannot read ") + arguments[2]);
+                return printJsonError(QStringLiteral("Cannot read ") + arguments[2]);
             ImportResult<ZavorizWidget> parsed = parseWidgetJson(*text);
             if (!parsed.ok())
-                return dashboardsFail(QStringLiteral("Invalid JSON format: ") + parsed.error);
+                return printJsonError(QStringLiteral("Invalid JSON format: ") + parsed.error);
             QSet<QString> used = usedIds();
             std::vector<ZavorizWidget> incoming{parsed.value};
             assignImportedWidgetIds(incoming, used);
@@ -172,13 +164,13 @@ int dashboards(const QStringList &arguments)
             const WidgetPosition at = findBestPositionForWidget(widgets);
             widgets.push_back(incoming.front().copyWith({.x = at.x, .y = at.y}));
             DashboardRepository::writeDashboardIn(settings, arguments[1], widgets);
-            printDashboardLine(Value::map({{"name", arguments[1]}, {"widgets", qint64(widgets.size())}}));
+            printJsonLine(Value::map({{"name", arguments[1]}, {"widgets", qint64(widgets.size())}}));
             return 0;
         }
     } catch (const std::exception &failure) {
-        return dashboardsFail(QString::fromUtf8(failure.what()));
+        return printJsonError(QString::fromUtf8(failure.what()));
     }
-    return dashboardsFail(QStringLiteral("dashboards takes list, show NAME, import FILE, add-widget NAME FILE or premade T S"));
+    return printJsonError(QStringLiteral("dashboards takes list, show NAME, import FILE, add-widget NAME FILE or premade T S"));
 }
 
 }  // namespace zavoriz::tool

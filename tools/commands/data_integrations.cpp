@@ -20,7 +20,7 @@ int dataIntegrations(const QStringList &arguments)
         ValueList names;
         for (const QString &name : getIntegrationsBasedOnDbData(database).result())
             names.push_back(name);
-        std::printf("%s\n", Value(std::move(names)).toJsonText().constData());
+        printJsonLine(Value(std::move(names)));
         return 0;
     } catch (const DatabaseError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));

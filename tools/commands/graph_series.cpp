@@ -156,7 +156,7 @@ int graphSeries(const QStringList &arguments)
                                        {"data", Value(result.seriesData)},
                                        {"statistics", statisticsMap(result.statistics)},
                                        {"rangeStatistics", rangeStatistics}});
-        std::printf("%s\n", printable(line).toJsonText().constData());
+        printJsonLine(printable(line));
     }
     return 0;
 }

@@ -58,7 +58,7 @@ int iCloud(const QStringList &arguments)
     }
     const std::optional<ICloudBackupMetadata> latest = service.getLatestBackupMetadata().result();
     const QString file = latest ? backupFileName(latest->timestamp) : QString();
-    std::printf("%s\n", Value::map({{"backedUp", true}, {"file", file}}).toJsonText().constData());
+    printJsonLine(Value::map({{"backedUp", true}, {"file", file}}));
     return 0;
 }
 

@@ -6,12 +6,9 @@
 #include "settings/settings_repository.h"
 
 #include <QDate>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QFutureWatcher>
 
 #include <cmath>
-#include <type_traits>
 #include <cstdio>
 
 namespace zavoriz::tool {
@@ -22,22 +19,6 @@ void printArchiveLine(FILE *stream, const Value &value)
 {
     std::fprintf(stream, "%s\n", value.toJsonText().constData());
     std::fflush(stream);
-}
-
-template <typename T> T awaitArchiveImport(QFuture<T> future)
-{
-    if (!future.isFinished()) {
-        QEventLoop loop;
-        QFutureWatcher<T> watcher;
-        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(future);
-        if (!future.isFinished())
-            loop.exec();
-    }
-    if constexpr (std::is_void_v<T>)
-        future.waitForFinished();
-    else
-        return future.result();
 }
 
 } // namespace
@@ -154,18 +135,18 @@ int importArchive(const QStringList &arguments)
 
     ZavorizDatabase database(QFileInfo(db).absolutePath());
     try {
-        awaitArchiveImport(database.open());
+        awaitResult(database.open());
         HistoryImportCounts counts;
         if (polar) {
             polarOptions.onProgress = onProgress;
             polarOptions.onExtraction = onExtraction;
             polarOptions.onFile = onFile;
-            counts = awaitArchiveImport(PolarHistoryDataParseAndSave::parseAndSaveHistoryData(database, polarOptions));
+            counts = awaitResult(PolarHistoryDataParseAndSave::parseAndSaveHistoryData(database, polarOptions));
         } else {
             garmin.onProgress = onProgress;
             garmin.onExtraction = onExtraction;
             garmin.onFile = onFile;
-            counts = awaitArchiveImport(GarminHistoryDataParseAndSave::parseAndSaveHistoryData(database, garmin));
+            counts = awaitResult(GarminHistoryDataParseAndSave::parseAndSaveHistoryData(database, garmin));
         }
         ValueMap countMap;
         for (const auto &[kind, n] : counts)

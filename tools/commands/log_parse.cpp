@@ -32,7 +32,7 @@ int logParse(const QStringList &arguments)
                                         {QStringLiteral("level"), log.levelName()},
                                         {QStringLiteral("tag"), log.tag ? Value(*log.tag) : Value()},
                                         {QStringLiteral("message"), log.message}});
-        std::printf("%s\n", entry.toJsonText().constData());
+        printJsonLine(entry);
     }
     const LogCounts counts = countLogs(logs);
     std::printf("%s\n", Value::map({{QStringLiteral("total"), int64_t(counts.total)},

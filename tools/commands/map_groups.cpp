@@ -100,12 +100,12 @@ int mapGroups(const QStringList &arguments)
                                  {QStringLiteral("color"), colors[i] ? Value(argbText(*colors[i])) : Value()},
                                  {QStringLiteral("alpha"), colors[i] ? Value(std::round(colors[i]->alphaF() * 100) / 100) : Value()},
                                  {QStringLiteral("points"), qint64(positionCount(sessions[i].trainingSession))}});
-        std::printf("%s\n", line.toJsonText().constData());
+        printJsonLine(line);
     }
     const Value summary = Value::map({{QStringLiteral("sessions"), qint64(sessions.size())},
                                       {QStringLiteral("groups"), qint64(groups.size())},
                                       {QStringLiteral("ms"), ms}});
-    std::printf("%s\n", summary.toJsonText().constData());
+    printJsonLine(summary);
     return 0;
 }
 

@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFutureWatcher>
 
 #include <cstdio>
 
@@ -23,24 +22,10 @@ namespace zavoriz::tool {
 
 namespace {
 
-void printExploreLine(const Value &value)
-{
-    std::printf("%s\n", value.toJsonText().constData());
-}
-
-int exploreFail(const QString &message)
-{
-    printExploreLine(Value::map({{"error", message}}));
-    return 1;
-}
-
-// Lets the controller's continuations run until the future is done.
+// Lets the controller's continuations run until the future is done, then what they queued last.
 void waitFor(const QFuture<void> &future)
 {
-    QFutureWatcher<void> watcher;
-    watcher.setFuture(future);
-    while (!watcher.isFinished())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    awaitFuture(future);
     QCoreApplication::processEvents();
 }
 
@@ -50,14 +35,14 @@ void waitFor(const QFuture<void> &future)
 int explore(const QStringList &arguments)
 {
     if (arguments.size() != 1)
-        return exploreFail(QStringLiteral("explore takes one FILE"));
+        return printJsonError(QStringLiteral("explore takes one FILE"));
     QFile file(arguments[0]);
     if (!file.open(QIODevice::ReadOnly))
-        return exploreFail(QStringLiteral("Cannot read ") + arguments[0]);
+        return printJsonError(QStringLiteral("Cannot read ") + arguments[0]);
     QString error;
     const std::optional<Value> json = Value::parseJson(file.readAll(), &error);
     if (!json || !json->isMap())
-        return exploreFail(QStringLiteral("FILE is not a JSON object") + (error.isEmpty() ? QString() : ": " + error));
+        return printJsonError(QStringLiteral("FILE is not a JSON object") + (error.isEmpty() ? QString() : ": " + error));
     SavedView view;
     try {
         if (json->contains(QStringLiteral("graphs")))
@@ -65,12 +50,12 @@ int explore(const QStringList &arguments)
         else
             view.graphs = {GraphConfiguration::fromMap(*json)};
     } catch (const std::exception &failure) {
-        return exploreFail(QString::fromUtf8(failure.what()));
+        return printJsonError(QString::fromUtf8(failure.what()));
     }
 
     const QString directory = getZavorizAppDirectory().result();
     if (directory.isEmpty())
-        return exploreFail(QStringLiteral("No application directory"));
+        return printJsonError(QStringLiteral("No application directory"));
     ZavorizDatabase database(directory);
     FileCustomMetricRepository metrics(directory);
     FileCustomScriptRepository scripts(metrics, directory);
@@ -99,10 +84,10 @@ int explore(const QStringList &arguments)
                                                     .dashboardWidgetTimeRange = view.timeRange});
         waitFor(controller.fetchDataForGraph(graph.id));
         for (const ZavorizVariableWithData &entry : controller.graphData(graph.id))
-            printExploreLine(Value::map({{"graph", graph.id},
+            printJsonLine(Value::map({{"graph", graph.id},
                                          {"key", entry.variable.key},
                                          {"points", qint64(entry.seriesData.size())}}));
-        printExploreLine(Value::map({{"graph", graph.id}, {"queries", qint64(queries)}}));
+        printJsonLine(Value::map({{"graph", graph.id}, {"queries", qint64(queries)}}));
     }
     return 0;
 }
@@ -111,12 +96,12 @@ int explore(const QStringList &arguments)
 int savedViews(const QStringList &arguments)
 {
     if (!arguments.isEmpty())
-        return exploreFail(QStringLiteral("saved-views takes no arguments"));
+        return printJsonError(QStringLiteral("saved-views takes no arguments"));
     const SavedViewsResult result = FileSavedViewsRepository::readSavedViewsIn(getZavorizSettingsDirectory().result());
     if (!result.ok())
-        return exploreFail(result.error);
+        return printJsonError(result.error);
     for (const SavedView &view : result.views)
-        printExploreLine(Value::map({{"name", view.name},
+        printJsonLine(Value::map({{"name", view.name},
                                      {"graphs", qint64(view.graphs.size())},
                                      {"createdAt", qint64(view.createdAt.toMSecsSinceEpoch())},
                                      {"updatedAt", qint64(view.updatedAt.toMSecsSinceEpoch())}}));

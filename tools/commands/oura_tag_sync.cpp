@@ -10,9 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QDate>
-#include <QEventLoop>
 #include <QFile>
-#include <QFutureWatcher>
 
 #include <cstdio>
 
@@ -62,15 +60,7 @@ int ouraTagSync(const QStringList &arguments)
     QFuture<OuraTagSyncReport> run =
         syncOuraTagsForRangeWithReport(fromDate.startOfDay(), toDate.endOfDay(), token, services);
     // The client answers on this thread: let the event loop run until the sync is done.
-    if (!run.isFinished()) {
-        QEventLoop loop;
-        QFutureWatcher<OuraTagSyncReport> watcher;
-        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(run);
-        if (!run.isFinished())
-            loop.exec();
-    }
-    const OuraTagSyncReport report = run.result();
+    const OuraTagSyncReport report = awaitResult(run);
     nlohmann::ordered_json line;
     if (!report.error.isEmpty()) {
         line["error"] = report.error.toStdString();

@@ -47,7 +47,7 @@ int planningCalendar(const QStringList &arguments)
             weeks.push_back(QStringLiteral("W%1").arg(CalendarState::weekButtonNumber(range.start.date().addDays(7 * row))));
         out.asMap().insert(QStringLiteral("weeks"), Value(std::move(weeks)));
     }
-    std::printf("%s\n", out.toJsonText().constData());
+    printJsonLine(out);
     return 0;
 }
 

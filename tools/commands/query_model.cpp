@@ -25,17 +25,6 @@ namespace zavoriz::tool {
 
 namespace {
 
-void printLine(const Value &value)
-{
-    std::printf("%s\n", value.toJsonText().constData());
-}
-
-int queryModelFail(const QString &message)
-{
-    printLine(Value::map({{"error", message}}));
-    return 1;
-}
-
 // "--db FILE": the database file (named dev-zavoriz.sqlite) or its folder; without it the
 // application directory. Empty with *error set for another file name.
 QString databaseDirectory(const QString &db, QString *error)
@@ -91,36 +80,36 @@ int queryRows(const QStringList &arguments)
             options.rollupType = type ? enumFromExactName<RollupType>(*type) : std::nullopt;
             options.rollupTimeframe = timeframe ? rollupTimeframeFromText(*timeframe) : std::nullopt;
             if (!options.rollupType || !options.rollupTimeframe)
-                return queryModelFail(QStringLiteral("--rollup takes a type (avg, min, max, count, sum) and a timeframe "
+                return printJsonError(QStringLiteral("--rollup takes a type (avg, min, max, count, sum) and a timeframe "
                                                "(second, 5second, min, 5min, hour, day, week, month, year)"));
         } else if (a == QLatin1String("--limit")) {
             bool ok = false;
             const qint64 limit = next().value_or(QString()).toLongLong(&ok);
             if (!ok || limit < 0)
-                return queryModelFail(QStringLiteral("--limit takes a count"));
+                return printJsonError(QStringLiteral("--limit takes a count"));
             options.limit = limit;
         } else if (a == QLatin1String("--filter")) {
             const std::optional<Value> json = Value::parseJson(next().value_or(QString()).toUtf8());
             QString error;
             const auto filter = json ? readRecord([&json] { return ZavorizFilter::fromMap(*json); }, &error) : std::nullopt;
             if (!filter)
-                return queryModelFail(QStringLiteral("--filter is not a filter: ") + (json ? error : QStringLiteral("not JSON")));
+                return printJsonError(QStringLiteral("--filter is not a filter: ") + (json ? error : QStringLiteral("not JSON")));
             if (!options.filters)
                 options.filters = ZavorizFilters{};
             options.filters->push_back(*filter);
         } else if (a.startsWith(QLatin1String("--"))) {
-            return queryModelFail(QStringLiteral("unknown option ") + a);
+            return printJsonError(QStringLiteral("unknown option ") + a);
         } else {
             variables << a;
         }
     }
     const std::optional<QDate> from = readDay(fromText), to = readDay(toText);
     if (!from || !to)
-        return queryModelFail(QStringLiteral("--from and --to take dates as yyyy-MM-dd"));
+        return printJsonError(QStringLiteral("--from and --to take dates as yyyy-MM-dd"));
     QString error;
     const QString directory = databaseDirectory(db, &error);
     if (directory.isEmpty())
-        return queryModelFail(error.isEmpty() ? QStringLiteral("No application directory") : error);
+        return printJsonError(error.isEmpty() ? QStringLiteral("No application directory") : error);
 
     ZavorizDatabase database(directory);
     FileCustomMetricRepository metrics(directory);
@@ -144,12 +133,12 @@ int queryRows(const QStringList &arguments)
             rows = zavorizMetricQuery(context, variables, range, options).result();
         }
         for (const Value &row : rows)
-            printLine(row);
+            printJsonLine(row);
         return 0;
     } catch (const VariableStringFormatError &e) {
-        return queryModelFail(e.message());
+        return printJsonError(e.message());
     } catch (...) {
-        return queryModelFail(describeException(std::current_exception()));
+        return printJsonError(describeException(std::current_exception()));
     }
 }
 
@@ -160,11 +149,11 @@ int listMetrics(const QStringList &arguments)
     if (arguments.size() == 2 && arguments[0] == QLatin1String("--db"))
         db = arguments[1];
     else if (!arguments.isEmpty())
-        return queryModelFail(QStringLiteral("metrics takes only --db FILE"));
+        return printJsonError(QStringLiteral("metrics takes only --db FILE"));
     QString error;
     const QString directory = databaseDirectory(db, &error);
     if (directory.isEmpty())
-        return queryModelFail(error.isEmpty() ? QStringLiteral("No application directory") : error);
+        return printJsonError(error.isEmpty() ? QStringLiteral("No application directory") : error);
     ZavorizDatabase database(directory);
     QueryableMetricsProvider provider(&database);
     QEventLoop loop;
@@ -176,11 +165,11 @@ int listMetrics(const QStringList &arguments)
     if (provider.isLoading())
         loop.exec();
     if (!provider.isInitialized())
-        return queryModelFail(QStringLiteral("Failed to load metrics"));
+        return printJsonError(QStringLiteral("Failed to load metrics"));
     for (const ZavorizQuerableMetric &m : provider.allMetrics()) {
         Value line = m.toMap();
         line["available"] = provider.metricAvailability().value(m.variable, true);
-        printLine(line);
+        printJsonLine(line);
     }
     return 0;
 }
@@ -190,21 +179,21 @@ int listMetrics(const QStringList &arguments)
 int readWidgets(const QStringList &arguments)
 {
     if (arguments.size() != 1)
-        return queryModelFail(QStringLiteral("widget takes one file"));
+        return printJsonError(QStringLiteral("widget takes one file"));
     QFile file(arguments[0]);
     if (!file.open(QIODevice::ReadOnly))
-        return queryModelFail(QStringLiteral("Cannot read ") + arguments[0]);
+        return printJsonError(QStringLiteral("Cannot read ") + arguments[0]);
     QString error;
     const std::optional<Value> json = Value::parseJson(file.readAll(), &error);
     if (!json)
-        return queryModelFail(QStringLiteral("Not JSON: ") + error);
+        return printJsonError(QStringLiteral("Not JSON: ") + error);
     const ValueList maps = json->isList() ? json->asList() : ValueList{*json};
     for (const Value &map : maps) {
         const ZavorizWidget widget = ZavorizWidget::fromMap(map);
         if (widget.isFallback())
-            printLine(Value::map({{"fallback", ZavorizWidget::fallbackName}, {"error", widget.readError()}}));
+            printJsonLine(Value::map({{"fallback", ZavorizWidget::fallbackName}, {"error", widget.readError()}}));
         else
-            printLine(widget.toMap());
+            printJsonLine(widget.toMap());
     }
     return 0;
 }

@@ -16,14 +16,9 @@
 namespace zavoriz::tool {
 namespace {
 
-void printScriptTestLine(const Value &value)
-{
-    std::printf("%s\n", value.toJsonText().constData());
-}
-
 int scriptTestFail(const QString &message)
 {
-    printScriptTestLine(Value::map({{"originalResult", Value(ValueMap{})},
+    printJsonLine(Value::map({{"originalResult", Value(ValueMap{})},
                                     {"errors", Value::list({message})},
                                     {"logs", Value::list()}}));
     return 1;
@@ -108,7 +103,7 @@ int scriptTest(const QStringList &arguments)
         errors.push_back(e);
     for (const QString &l : result.logs)
         logs.push_back(l);
-    printScriptTestLine(Value::map({{"originalResult", result.originalResult},
+    printJsonLine(Value::map({{"originalResult", result.originalResult},
                                     {"errors", Value(std::move(errors))},
                                     {"logs", Value(std::move(logs))}}));
     return result.errors.isEmpty() ? 0 : 1;

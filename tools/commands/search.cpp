@@ -18,7 +18,7 @@ int search(const QStringList &arguments)
     ZavorizDatabase database{ZavorizDatabase::DirectoryProvider([] { return getZavorizAppDirectory(); })};
     try {
         for (const Value &result : performGenericSearch(database, arguments.front()).result())
-            std::printf("%s\n", result.toJsonText().constData());
+            printJsonLine(result);
         return 0;
     } catch (const DatabaseError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));

@@ -5,13 +5,10 @@
 #include "training/session_explorer/session_explorer_state.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFutureWatcher>
 
 #include <cstdio>
 
 namespace zavoriz::tool {
-
 
 // Loads, groups, sorts and filters the sessions as the explorer does: one JSON line per shown
 // month, then one with the counts and the time the load and grouping took.
@@ -57,13 +54,13 @@ int explorerList(const QStringList &arguments)
         const Value line = ValueMap{{QStringLiteral("month"), month.key},
                                     {QStringLiteral("title"), monthTitle(month.key)},
                                     {QStringLiteral("sessions"), sessions}};
-        std::printf("%s\n", line.toJsonText().constData());
+        printJsonLine(line);
     }
     const Value summary = ValueMap{{QStringLiteral("sessions"), qint64(state.sessions().size())},
                                    {QStringLiteral("months"), qint64(shown.size())},
                                    {QStringLiteral("withoutStart"), state.sessionsWithoutStart()},
                                    {QStringLiteral("ms"), elapsed}};
-    std::printf("%s\n", summary.toJsonText().constData());
+    printJsonLine(summary);
     return 0;
 }
 
@@ -79,7 +76,7 @@ int workbenchMap(const QStringList &arguments)
     SessionExplorerState state(database);
     awaitFuture(state.addMultipleToWorkbench(arguments));
     for (const TrainingSessionWorkbenchData &entry : state.workbenchSessions())
-        std::printf("%s\n", entry.toMapDomainPrefixed().toJsonText().constData());
+        printJsonLine(entry.toMapDomainPrefixed());
     return 0;
 }
 

@@ -14,14 +14,6 @@
 namespace zavoriz::tool {
 namespace {
 
-void printSessionStatsLine(const Value &value) { std::printf("%s\n", value.toJsonText().constData()); }
-
-int sessionStatsFail(const QString &message)
-{
-    printSessionStatsLine(Value::map({{"error", message}}));
-    return 1;
-}
-
 // An ISO-8601 time; one without an offset is local time.
 QDateTime parseSessionStatsTime(const QString &text)
 {
@@ -49,27 +41,27 @@ int sessionStats(const QStringList &arguments)
         else if (id.isEmpty() && !a.startsWith(QLatin1String("--")))
             id = a;
         else
-            return sessionStatsFail(QStringLiteral("Unknown argument: ") + a);
+            return printJsonError(QStringLiteral("Unknown argument: ") + a);
     }
     if (id.isEmpty() || fromText.isEmpty() || toText.isEmpty())
-        return sessionStatsFail(QStringLiteral("session-stats needs SESSION_ID, --from and --to"));
+        return printJsonError(QStringLiteral("session-stats needs SESSION_ID, --from and --to"));
     const QDateTime from = parseSessionStatsTime(fromText);
     const QDateTime to = parseSessionStatsTime(toText);
     if (!from.isValid() || !to.isValid())
-        return sessionStatsFail(QStringLiteral("--from and --to take ISO-8601 times"));
+        return printJsonError(QStringLiteral("--from and --to take ISO-8601 times"));
 
     const QString directory = getZavorizAppDirectory().result();
     if (directory.isEmpty())
-        return sessionStatsFail(QStringLiteral("No application directory"));
+        return printJsonError(QStringLiteral("No application directory"));
     ZavorizDatabase database(directory);
     std::optional<TrainingSession> session;
     try {
         session = getTrainingSessionById(database, id, loadTrainingZones().result()).result();
     } catch (const std::exception &e) {
-        return sessionStatsFail(QStringLiteral("Cannot read session %1: %2").arg(id, QString::fromUtf8(e.what())));
+        return printJsonError(QStringLiteral("Cannot read session %1: %2").arg(id, QString::fromUtf8(e.what())));
     }
     if (!session)
-        return sessionStatsFail(QStringLiteral("No training session with id ") + id);
+        return printJsonError(QStringLiteral("No training session with id ") + id);
 
     const SessionChartData data = prepareSessionChartData(*session);
     QStringList variables = data.availableVariables;
@@ -78,7 +70,7 @@ int sessionStats(const QStringList &arguments)
         for (const QString &key : variablesText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const QString trimmed = key.trimmed();
             if (sessionVariableIndex(trimmed) < 0)
-                return sessionStatsFail(QStringLiteral("Unknown variable: ") + trimmed);
+                return printJsonError(QStringLiteral("Unknown variable: ") + trimmed);
             variables << trimmed;
         }
     }
@@ -86,12 +78,12 @@ int sessionStats(const QStringList &arguments)
     ValueList available;
     for (const QString &key : data.availableVariables)
         available.push_back(key);
-    printSessionStatsLine(Value::map({{"session", session->id},
+    printJsonLine(Value::map({{"session", session->id},
                                       {"points", qint64(data.points.size())},
                                       {"inRange", qint64(inRange.size())},
                                       {"available", Value(available)}}));
     for (const SessionStatistic &s : sessionRangeStatistics(data, variables, from, to))
-        printSessionStatsLine(Value::map({{"label", s.label}, {"value", s.value}, {"unit", s.unit}}));
+        printJsonLine(Value::map({{"label", s.label}, {"value", s.value}, {"unit", s.unit}}));
     return 0;
 }
 

@@ -15,12 +15,6 @@ namespace zavoriz::tool {
 
 namespace {
 
-int sleepToolError(const QString &message)
-{
-    std::printf("%s\n", Value::map({{QStringLiteral("error"), message}}).toJsonText().constData());
-    return 1;
-}
-
 std::optional<QDate> sleepToolDate(const QString &text)
 {
     const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
@@ -70,12 +64,12 @@ int sleepQuery(const QStringList &arguments)
         else if (a == QLatin1String("--long-sleep-only"))
             longSleepOnly = true;
         else
-            return sleepToolError(QStringLiteral("unexpected argument ") + a);
+            return printJsonError(QStringLiteral("unexpected argument ") + a);
     }
     const int forms =
         int(!date.isEmpty()) + int(!start.isEmpty() || !end.isEmpty()) + int(!id.isEmpty()) + int(search);
     if (forms != 1)
-        return sleepToolError(QStringLiteral("give one of --date, --start with --end, --id or --search"));
+        return printJsonError(QStringLiteral("give one of --date, --start with --end, --id or --search"));
     try {
         if (search) {
             for (const SleepSessionSearchResult &r : getSleepSearchResults(sleepToolDatabase()).result())
@@ -89,13 +83,13 @@ int sleepQuery(const QStringList &arguments)
         } else if (!date.isEmpty()) {
             const std::optional<QDate> d = sleepToolDate(date);
             if (!d)
-                return sleepToolError(QStringLiteral("dates are written yyyy-MM-dd"));
+                return printJsonError(QStringLiteral("dates are written yyyy-MM-dd"));
             found = getSleepForDate(sleepToolDatabase(), *d, integration).result();
         } else {
             const std::optional<QDate> from = sleepToolDate(start);
             const std::optional<QDate> to = sleepToolDate(end);
             if (!from || !to)
-                return sleepToolError(QStringLiteral("--start and --end are written yyyy-MM-dd"));
+                return printJsonError(QStringLiteral("--start and --end are written yyyy-MM-dd"));
             found = getSleepForRange(sleepToolDatabase(), QDateTime(*from, QTime(0, 0)),
                                      QDateTime(*to, QTime(23, 59, 59)), integration, longSleepOnly)
                         .result();
@@ -104,7 +98,7 @@ int sleepQuery(const QStringList &arguments)
             std::printf("%s\n", s.toJson().constData());
         return 0;
     } catch (const std::exception &e) {
-        return sleepToolError(QString::fromUtf8(e.what()));
+        return printJsonError(QString::fromUtf8(e.what()));
     }
 }
 
@@ -124,14 +118,14 @@ int sleepRows(const QStringList &arguments)
         else if (a == QLatin1String("--long-sleep-only"))
             longSleepOnly = true;
         else if (a.startsWith(QLatin1String("--")))
-            return sleepToolError(QStringLiteral("unexpected argument ") + a);
+            return printJsonError(QStringLiteral("unexpected argument ") + a);
         else
             variables << a;
     }
     const std::optional<QDate> from = sleepToolDate(start);
     const std::optional<QDate> to = sleepToolDate(end);
     if (!from || !to)
-        return sleepToolError(QStringLiteral("--start and --end are required, written yyyy-MM-dd"));
+        return printJsonError(QStringLiteral("--start and --end are required, written yyyy-MM-dd"));
     try {
         const ValueList rows = getSleepForRangeMap(sleepToolDatabase(), QDateTime(*from, QTime(0, 0)),
                                                    QDateTime(*to, QTime(23, 59, 59)), variables, longSleepOnly)
@@ -140,11 +134,11 @@ int sleepRows(const QStringList &arguments)
             ValueMap out;
             for (const auto &[key, value] : row.asMap())
                 out.insert(key, sleepToolRowValue(value));
-            std::printf("%s\n", Value(std::move(out)).toJsonText().constData());
+            printJsonLine(Value(std::move(out)));
         }
         return 0;
     } catch (const std::exception &e) {
-        return sleepToolError(QString::fromUtf8(e.what()));
+        return printJsonError(QString::fromUtf8(e.what()));
     }
 }
 
@@ -152,7 +146,7 @@ int sleepRows(const QStringList &arguments)
 int appleSleep(const QStringList &arguments)
 {
     if (arguments.size() != 1)
-        return sleepToolError(QStringLiteral("apple-sleep takes one FILE"));
+        return printJsonError(QStringLiteral("apple-sleep takes one FILE"));
     try {
         const QStringList types = {QStringLiteral("SLEEP_ASLEEP"), QStringLiteral("SLEEP_AWAKE"),
                                    QStringLiteral("SLEEP_DEEP"),   QStringLiteral("SLEEP_LIGHT"),
@@ -160,10 +154,10 @@ int appleSleep(const QStringList &arguments)
         const std::vector<HealthDataPoint> points = ExportFileHealthKitBridge::readExport(
             arguments.front(), types, QDateTime::fromMSecsSinceEpoch(0), QDateTime(QDate(9999, 12, 31), QTime(0, 0)));
         for (const AppleHealthSleepsCompanion &row : AppleHealthSleepProcessor::processSleepData(points))
-            std::printf("%s\n", Value(row.toColumns()).toJsonText().constData());
+            printJsonLine(Value(row.toColumns()));
         return 0;
     } catch (const std::exception &e) {
-        return sleepToolError(QString::fromUtf8(e.what()));
+        return printJsonError(QString::fromUtf8(e.what()));
     }
 }
 

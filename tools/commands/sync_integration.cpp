@@ -12,9 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <QEventLoop>
 #include <QFile>
-#include <QFutureWatcher>
 
 #include <cstdio>
 
@@ -135,14 +133,7 @@ int syncIntegration(const QStringList &arguments)
     const SyncFunction sync = appSyncFunction(services);
 
     QFuture<void> run = sync(*entry, range);
-    if (!run.isFinished()) {
-        QEventLoop loop;
-        QFutureWatcher<void> watcher;
-        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(run);
-        if (!run.isFinished())
-            loop.exec();
-    }
+    awaitFuture(run);
     SyncJson last;
     last["integration"] = entry->name.toStdString();
     try {

@@ -5,7 +5,18 @@
 #include <QFutureWatcher>
 #include <QStringList>
 
+#include <type_traits>
+
+namespace zavoriz {
+class Value;
+}
+
 namespace zavoriz::tool {
+
+// One JSON value on a line of stdout.
+void printJsonLine(const Value &value);
+// Prints {"error": message} on a line of stdout and returns the failure exit status, 1.
+int printJsonError(const QString &message);
 
 // Runs this thread's event loop until the future has finished: work that continues on the
 // main thread (tools, controllers) needs it.
@@ -20,6 +31,17 @@ void awaitFuture(const QFuture<T> &future)
     watcher.setFuture(future);
     if (!future.isFinished())
         loop.exec();
+}
+
+// awaitFuture, then the future's result; a void future's failure is rethrown the same way.
+template <typename T>
+T awaitResult(QFuture<T> future)
+{
+    awaitFuture(future);
+    if constexpr (std::is_void_v<T>)
+        future.waitForFinished();
+    else
+        return future.result();
 }
 
 // Each subcommand gets the arguments after its name and returns the process exit status.

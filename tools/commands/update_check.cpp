@@ -6,27 +6,9 @@
 #include "core/value.h"
 #include "utils/when_done.h"
 
-#include <QEventLoop>
-#include <QFutureWatcher>
-
 #include <cstdio>
 
 namespace zavoriz::tool {
-
-namespace {
-
-void printJson(const Value &value)
-{
-    std::printf("%s\n", value.toJsonText().constData());
-}
-
-int failWith(const QString &error)
-{
-    printJson(Value::map({{QStringLiteral("error"), error}}));
-    return 1;
-}
-
-} // namespace
 
 // Asks <apiBaseUrl>/downloads (ZAVORIZ_API_BASE_URL) for the macOS versions, as the app's
 // update check does, and compares the newest with --current:
@@ -55,21 +37,16 @@ int updateCheck(const QStringList &arguments)
     AppUpdateService service(http, {}, options);
 
     QFuture<QMap<QString, QStringList>> versions = service.getLatestAppVersions();
-    QEventLoop loop;
-    QFutureWatcher<QMap<QString, QStringList>> watcher;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(versions);
-    if (!versions.isFinished())
-        loop.exec();
+    awaitFuture(versions);
     try {
         const std::optional<QString> latest = AppUpdateService::getLatestAppVersion(versions.result());
         const bool newer = latest && AppUpdateService::isNewerVersion(current, *latest);
-        printJson(Value::map({{QStringLiteral("current"), current},
+        printJsonLine(Value::map({{QStringLiteral("current"), current},
                               {QStringLiteral("latest"), latest ? Value(*latest) : Value()},
                               {QStringLiteral("newer"), newer}}));
         return 0;
     } catch (...) {
-        return failWith(describeException(std::current_exception()));
+        return printJsonError(describeException(std::current_exception()));
     }
 }
 

@@ -41,12 +41,6 @@ const std::vector<std::pair<ZavorizWidgetType, WidgetDataStep>> &widgetDataKinds
     return kinds;
 }
 
-int widgetDataFail(const QString &message)
-{
-    std::printf("%s\n", Value::map({{"error", message}}).toJsonText().constData());
-    return 1;
-}
-
 // A JSON file, read whole.
 std::optional<Value> readJsonFile(const QString &path, const char *what, QString *error)
 {
@@ -105,34 +99,34 @@ int widgetData(const QStringList &arguments)
         else if (!a.startsWith(QLatin1String("--")) && widgetPath.isEmpty())
             widgetPath = a;
         else
-            return widgetDataFail(QStringLiteral("Unexpected argument ") + a);
+            return printJsonError(QStringLiteral("Unexpected argument ") + a);
     }
     if (widgetPath.isEmpty())
-        return widgetDataFail(QStringLiteral("widget-data takes a widget file"));
+        return printJsonError(QStringLiteral("widget-data takes a widget file"));
 
     WidgetDataRequest request;
     request.now = QDateTime::currentDateTime();
     if (!nowText.isEmpty()) {
         const std::optional<QDateTime> now = readDateTimeValue(Value(nowText));
         if (!now)
-            return widgetDataFail(QStringLiteral("--now is not an ISO date-time"));
+            return printJsonError(QStringLiteral("--now is not an ISO date-time"));
         request.now = now->toLocalTime();
     }
     QString error;
     const std::optional<Value> widgetMap = readJsonFile(widgetPath, "widget", &error);
     if (!widgetMap)
-        return widgetDataFail(error);
+        return printJsonError(error);
     if (!widgetMap->isMap())
-        return widgetDataFail(QStringLiteral("The widget file holds no widget map"));
+        return printJsonError(QStringLiteral("The widget file holds no widget map"));
     request.widget = ZavorizWidget::fromMap(*widgetMap);
     if (request.widget.isFallback())
-        return widgetDataFail(QStringLiteral("The widget cannot be read: ") + request.widget.readError());
+        return printJsonError(QStringLiteral("The widget cannot be read: ") + request.widget.readError());
     if (!rowsPath.isEmpty()) {
         const std::optional<Value> rows = readJsonFile(rowsPath, "rows", &error);
         if (!rows)
-            return widgetDataFail(error);
+            return printJsonError(error);
         if (!rows->isList())
-            return widgetDataFail(QStringLiteral("The rows file holds no list of rows"));
+            return printJsonError(QStringLiteral("The rows file holds no list of rows"));
         request.rows = rows->asList();
     }
 
@@ -141,7 +135,7 @@ int widgetData(const QStringList &arguments)
         if (type == request.widget.type)
             step = kindStep;
     if (!step)
-        return widgetDataFail(QStringLiteral("No data step for widgets of type ") + enumName(request.widget.type));
+        return printJsonError(QStringLiteral("No data step for widgets of type ") + enumName(request.widget.type));
 
     std::unique_ptr<QueryServices> services;
     if (!request.rows) {
@@ -151,10 +145,10 @@ int widgetData(const QStringList &arguments)
         };
     }
     try {
-        std::printf("%s\n", step(request).toJsonText().constData());
+        printJsonLine(step(request));
         return 0;
     } catch (const std::exception &e) {
-        return widgetDataFail(QString::fromUtf8(e.what()));
+        return printJsonError(QString::fromUtf8(e.what()));
     }
 }
 

@@ -10,15 +10,6 @@
 #include <cstdio>
 
 namespace zavoriz::tool {
-namespace {
-
-int printError(const QString &message)
-{
-    std::printf("%s\n", Value::map({{QStringLiteral("error"), message}}).toJsonText().constData());
-    return 1;
-}
-
-}  // namespace
 
 // Writes the FIT workout file of one template (a JSON object in its map form), scheduled now or
 // at --scheduled, as the planner's export does, and prints what was written.
@@ -29,10 +20,10 @@ int workoutExport(const QStringList &arguments)
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments.at(i) == QLatin1String("--scheduled")) {
             if (i + 1 >= arguments.size())
-                return printError(QStringLiteral("--scheduled needs an ISO-8601 date and time"));
+                return printJsonError(QStringLiteral("--scheduled needs an ISO-8601 date and time"));
             scheduled = QDateTime::fromString(arguments.at(++i), Qt::ISODateWithMs);
             if (!scheduled.isValid())
-                return printError(QStringLiteral("Not an ISO-8601 date and time: ") + arguments.at(i));
+                return printJsonError(QStringLiteral("Not an ISO-8601 date and time: ") + arguments.at(i));
         } else {
             paths.append(arguments.at(i));
         }
@@ -43,14 +34,14 @@ int workoutExport(const QStringList &arguments)
     }
     QFile input(paths.at(0));
     if (!input.open(QIODevice::ReadOnly))
-        return printError(QStringLiteral("Cannot read %1: %2").arg(paths.at(0), input.errorString()));
+        return printJsonError(QStringLiteral("Cannot read %1: %2").arg(paths.at(0), input.errorString()));
     QString error;
     const std::optional<Value> json = Value::parseJson(input.readAll(), &error);
     if (!json)
-        return printError(QStringLiteral("%1 is not JSON: %2").arg(paths.at(0), error));
+        return printJsonError(QStringLiteral("%1 is not JSON: %2").arg(paths.at(0), error));
     const std::optional<TrainingSessionTemplate> t = TrainingSessionTemplate::fromMap(*json, &error);
     if (!t)
-        return printError(QStringLiteral("%1 is not a workout template: %2").arg(paths.at(0), error));
+        return printJsonError(QStringLiteral("%1 is not a workout template: %2").arg(paths.at(0), error));
 
     PlannedTrainingSession session;
     session.id = QStringLiteral("temp-") + t->id;
@@ -61,15 +52,15 @@ int workoutExport(const QStringList &arguments)
     const std::optional<QByteArray> bytes = full ? GarminFitWorkoutExporter::createWorkoutFitFile(session, *t, &error)
                                                  : GarminFitWorkoutExporter::createBasicWorkoutFitFile(session, &*t, &error);
     if (!bytes)
-        return printError(QStringLiteral("The workout cannot be written: ") + error);
+        return printJsonError(QStringLiteral("The workout cannot be written: ") + error);
     const QString written = writeFileAtomically(paths.at(1), *bytes);
     if (!written.isEmpty())
-        return printError(written);
+        return printJsonError(written);
     const Value report = Value::map({{QStringLiteral("file"), paths.at(1)},
                                      {QStringLiteral("title"), t->title},
                                      {QStringLiteral("validSteps"), full ? GarminFitWorkoutExporter::calculateValidSteps(t->structure) : 1},
                                      {QStringLiteral("bytes"), qint64(bytes->size())}});
-    std::printf("%s\n", report.toJsonText().constData());
+    printJsonLine(report);
     return 0;
 }
 

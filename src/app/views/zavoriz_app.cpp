@@ -11,6 +11,9 @@
 #include "app/theme/theme_controller.h"
 #include "app/theme/theme_fonts.h"
 #include "app/theme/views/application_theme.h"
+#include "app/views/athlete_settings_provider.h"
+#include "app/views/auth_provider.h"
+#include "app/views/custom_directory_permission_checker.h"
 #include "app/views/qt_hot_key_service.h"
 #include "app/zavoriz_config.h"
 #include "application_logs/application_log_provider.h"
@@ -91,6 +94,9 @@ ZavorizApp::ZavorizApp(ServiceRegistry &registry, Options options, QWidget *pare
     : QWidget(parent), m_registry(registry), m_options(std::move(options))
 {
     m_layout = new QStackedLayout(this);
+    m_athleteSettings = new AthleteSettingsProvider(registry, m_options.storage, this);
+    m_auth = new AuthProvider(registry, this);
+    m_permissionChecker = new CustomDirectoryPermissionChecker(registry, m_options.storage, this);
     // The theme controller lives in the registry; a later build keeps the first instance.
     ThemeController &theme = registry.registerNow<ThemeController>(std::make_shared<ThemeController>());
     followThemeController(theme);
@@ -182,27 +188,17 @@ void ZavorizApp::provideSettings(std::shared_ptr<SettingsNotifier> notifier)
 
 void ZavorizApp::provideAthleteSettings()
 {
-    const StorageEnvironment storage = m_options.storage;
-    whenDone(loadAthleteSettingsOrDefaults(storage), this, [this, storage](const AthleteSettings &settings) {
-        m_registry.registerNow<AthleteSettingsNotifier>(std::make_shared<AthleteSettingsNotifier>(settings, storage));
-        // 7 the tags: a TagProvider around the page stack (showPages).
-        provideAccount();
-    });
+    // 7 then the tags: a TagProvider around the page stack (showPages).
+    m_athleteSettings->provide([this] { provideAccount(); });
 }
 
 void ZavorizApp::provideAccount()
 {
-    CloudAccountClient *client = m_registry.find<CloudAccountClient>();
-    HttpClient *http = m_registry.find<HttpClient>();
-    if (!client || !http || m_registry.isRegistered<AuthNotifier>()) {
+    // 8 the account: its placeholder while the stored session is checked.
+    if (m_auth->provide([this] { showPages(); }))
+        showView(new LoadingPlaceholder(QString::fromLatin1(AuthProvider::kLoadingText)));
+    else
         showPages();
-        return;
-    }
-    showView(new LoadingPlaceholder(QStringLiteral("Checking sign in state...")));
-    auto users = std::make_shared<UserEndpoints>(*http, ZavorizConfig::development().apiBaseUrl);
-    m_registry.registerNow<UserEndpoints>(users);
-    AuthNotifier &auth = m_registry.registerNow<AuthNotifier>(std::make_shared<AuthNotifier>(*client, *users));
-    whenDone(auth.initialize(), this, [this] { showPages(); });
 }
 
 void ZavorizApp::showPages()
@@ -238,60 +234,8 @@ void ZavorizApp::showPages()
         root = new FloatingNotifications(*notifications, root);
     showView(root);
     emit ready();
-    QTimer::singleShot(0, this, &ZavorizApp::checkCustomDirectoryPermission);
-}
-
-void ZavorizApp::checkCustomDirectoryPermission()
-{
-    SettingsNotifier *notifier = m_registry.find<SettingsNotifier>();
-    if (!shouldShowPermissionDialog(notifier, m_permissionChecked))
-        return;
-    m_permissionChecked = true;
-    const FolderAccessDialogText text = permissionDialogText(notifier->settings());
-    ZavorizDialogOptions options;
-    options.title = text.title;
-    options.message = text.paragraphs.join(QStringLiteral("\n\n"));
-    options.barrierDismissible = false;
-    options.actions = {ZavorizDialogAction{QStringLiteral("Use Default Location"), QVariant(0), ZavorizDialogActionStyle::Cancel, {}},
-                       ZavorizDialogAction{QStringLiteral("Re-Select Folder"), QVariant(1), ZavorizDialogActionStyle::Primary, {}}};
-    QPointer<SettingsNotifier> guard(notifier);
-    const StorageEnvironment storage = m_options.storage;
-    std::function<void()> useDefault = [this, guard, storage] {
-        whenDone(switchToDefaultLocation(guard, storage), this, [this](bool switched) {
-            if (switched)
-                showZavorizSuccessSnackbar(this, QStringLiteral("Storage"), QString::fromLatin1(switchedToDefaultMessage));
-        });
-    };
-    whenDone(ZavorizDialog::show(nullptr, this, options), this, [this, guard, storage, useDefault](const ZavorizDialog::Result &choice) {
-        if (!guard || !choice)
-            return;
-        if (choice->toInt() == 0) {
-            useDefault();
-            return;
-        }
-        FileDialogs *dialogs = m_registry.find<FileDialogs>();
-        const std::optional<QString> folder = dialogs ? dialogs->chooseDirectory(QStringLiteral("Choose the data folder")) : std::nullopt;
-        whenDone(reGrantCustomDirectoryAccess(folder, guard->settings(), guard, storage, MacOSBookmarkService::instance()), this,
-                 [this, useDefault](ReGrantOutcome outcome) {
-                     if (outcome == ReGrantOutcome::Cancelled)
-                         return;
-                     if (outcome != ReGrantOutcome::AccessError) {
-                         showZavorizSuccessSnackbar(this, QStringLiteral("Folder Access"), reGrantMessage(outcome));
-                         return;
-                     }
-                     const FolderAccessDialogText error = accessErrorDialogText();
-                     ZavorizDialogOptions errorOptions;
-                     errorOptions.title = error.title;
-                     errorOptions.message = error.paragraphs.join(QStringLiteral("\n\n"));
-                     errorOptions.barrierDismissible = false;
-                     errorOptions.actions = {ZavorizDialogAction{QStringLiteral("Cancel"), QVariant(0), ZavorizDialogActionStyle::Cancel, {}},
-                                             ZavorizDialogAction{QStringLiteral("Use Default Location"), QVariant(1), ZavorizDialogActionStyle::Primary, {}}};
-                     whenDone(ZavorizDialog::show(nullptr, this, errorOptions), this, [useDefault](const ZavorizDialog::Result &again) {
-                         if (again && again->toInt() == 1)
-                             useDefault();
-                     });
-                 });
-    });
+    // After the first frame of the pages.
+    QTimer::singleShot(0, m_permissionChecker, &CustomDirectoryPermissionChecker::check);
 }
 
 void registerViewServices(ServiceRegistry &registry, QWidget *host)

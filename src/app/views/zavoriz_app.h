@@ -13,6 +13,9 @@ class QStackedLayout;
 namespace zavoriz {
 
 class ApplicationLogProvider;
+class AthleteSettingsProvider;
+class AuthProvider;
+class CustomDirectoryPermissionChecker;
 class AthleteSettingsNotifier;
 class AuthNotifier;
 class ServiceRegistry;
@@ -68,14 +71,15 @@ private:
     void provideAthleteSettings();
     void provideAccount();
     void showPages();
-    void checkCustomDirectoryPermission();
 
     ServiceRegistry &m_registry;
     Options m_options;
     QStackedLayout *m_layout = nullptr;
     QPointer<QWidget> m_current;
     ZavorizPageStack *m_stack = nullptr;
-    bool m_permissionChecked = false;
+    AthleteSettingsProvider *m_athleteSettings = nullptr;
+    AuthProvider *m_auth = nullptr;
+    CustomDirectoryPermissionChecker *m_permissionChecker = nullptr;
 };
 
 // What the view side adds to the registry before start-up's rows run: the hot keys (held by

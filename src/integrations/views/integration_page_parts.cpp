@@ -3,6 +3,7 @@
 #include "app/theme/color_rules.h"
 #include "app/theme/theme_colors.h"
 #include "common_components/material_icons.h"
+#include "common_components/views/flow_layout.h"
 #include "core/querable_data_fields.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/kit_themed.h"
@@ -10,7 +11,6 @@
 #include "common_components/views/zavoriz_button.h"
 #include "integrations/oauth/oauth_helper.h"
 #include "platform/url_opener.h"
-#include "tags/views/wrap_layout.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -260,7 +260,7 @@ void IntegrationInfoPage::rebuildPage()
 MetricChips::MetricChips(QStringList variables, int spacing, QWidget *parent)
     : QWidget(parent), m_variables(std::move(variables)), m_spacing(spacing)
 {
-    new WrapLayout(this, spacing);
+    new FlowLayout(this, spacing, spacing);
     fill();
 }
 

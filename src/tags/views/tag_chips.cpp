@@ -3,10 +3,10 @@
 #include "app/theme/theme_colors.h"
 #include "app/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
+#include "common_components/views/flow_layout.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/kit_themed.h"
 #include "tags/tag_color.h"
-#include "tags/views/wrap_layout.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -117,7 +117,7 @@ void TagChipSquared::mouseReleaseEvent(QMouseEvent *event)
 
 TagChipList::TagChipList(const ValueList &tags, QWidget *parent) : QWidget(parent)
 {
-    auto *layout = new WrapLayout(this, 4);
+    auto *layout = new FlowLayout(this, 4, 4);
     for (const Value &tag : tags) {
         const Value &color = tag["color"];
         QString name = QStringLiteral("Unknown");
@@ -268,7 +268,7 @@ void OverflowedTagWidget::showCard()
     layout->addWidget(title);
     auto *chips = new QWidget(card);
     chips->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    auto *wrap = new WrapLayout(chips, 4);
+    auto *wrap = new FlowLayout(chips, 4, 4);
     for (const TagModel &tag : m_hidden)
         wrap->addWidget(new TagChipSquared(tag.color, tag.displayName(), 0.63, true));
     layout->addWidget(chips);

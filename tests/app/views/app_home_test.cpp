@@ -9,6 +9,7 @@
 #include "app/views/zavoriz_app.h"
 #include "app/views/zavoriz_window.h"
 #include "common_components/sidebar/views/sidebar.h"
+#include "authentication/auth_notifier.h"
 #include "core/queryable_metrics_provider.h"
 #include "home/views/home_page.h"
 #include "navigation/main_navigation_controller.h"
@@ -18,6 +19,7 @@
 #include "navigation/zavoriz_destination.h"
 #include "platform/preferences_store.h"
 #include "platform/standard_directories.h"
+#include "settings/athlete_settings/athlete_settings_file.h"
 #include "support/test_support.h"
 #include "utils/logging/zavoriz_logger.h"
 
@@ -94,6 +96,10 @@ TEST(ApplicationHome, OfflineShowsHomeWithTheSidebarAndOnlyTheUpdateCheckFails)
         EXPECT_TRUE(navigation->sidebar()->isVisible());
         EXPECT_FALSE(navigation->isCompactLayout());
         EXPECT_NE(qobject_cast<HomePage *>(navigation->currentPage()), nullptr);
+        // The providers ran: athlete settings, then the account (signed out, offline).
+        EXPECT_TRUE(registry.isRegistered<AthleteSettingsNotifier>());
+        ASSERT_TRUE(registry.isRegistered<AuthNotifier>());
+        EXPECT_FALSE(registry.get<AuthNotifier>().sessionUser().has_value());
         // The root view starts probing the metric catalogue without waiting for it.
         QueryableMetricsProvider &catalogue = registry.get<QueryableMetricsProvider>();
         EXPECT_TRUE(catalogue.isLoading() || catalogue.isInitialized());

@@ -4,6 +4,7 @@
 #include "app/theme/theme_fonts.h"
 #include "common_components/date_format_helper.h"
 #include "common_components/material_icons.h"
+#include "common_components/views/flow_layout.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_card.h"
 #include "common_components/views/zavoriz_icon.h"
@@ -13,7 +14,6 @@
 #include "sleep/components/views/sleep_card.h"
 #include "sleep/sleep_explorer/sleep_explorer_state.h"
 #include "sleep/views/sleep_details.h"
-#include "tags/views/wrap_layout.h"
 #include "utils/when_done.h"
 
 #include <QDate>
@@ -571,7 +571,7 @@ SleepExplorerSideList::SleepExplorerSideList(SleepExplorerState &state, QWidget 
     column->addWidget(m_filter);
 
     auto *buttons = new QWidget(this);
-    auto *row = new WrapLayout(buttons, 8);
+    auto *row = new FlowLayout(buttons, 8, 8);
     m_refresh = new ZavorizIconButton(materialIcon("refresh"), [this] {
         whenDone(m_state.loadSleepSessions(), this, [this] { filterSleeps(fieldText()); });
     }, 16, buttons);

@@ -4,12 +4,12 @@
 #include "app/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
 #include "common_components/top_bar/views/desktop_window_top_bar.h"
+#include "common_components/views/flow_layout.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_icon.h"
 #include "sleep/sleep_explorer/sleep_explorer_state.h"
 #include "sleep/sleep_explorer/sleep_multi_session_graph_provider.h"
 #include "sleep/sleep_explorer/views/sleep_multi_session_graph.h"
-#include "tags/views/wrap_layout.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -84,7 +84,7 @@ SleepExplorerWorkbenchWidget::SleepExplorerWorkbenchWidget(SleepExplorerState &s
     column->addSpacing(8);
 
     m_tabRow = new QWidget(panel);
-    new WrapLayout(m_tabRow, 8);
+    new FlowLayout(m_tabRow, 8, 8);
     column->addWidget(m_tabRow);
     column->addSpacing(16);
 

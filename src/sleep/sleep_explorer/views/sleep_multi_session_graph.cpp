@@ -4,13 +4,13 @@
 #include "app/theme/theme_fonts.h"
 #include "common_components/graph/chart/views/chart_view.h"
 #include "common_components/material_icons.h"
+#include "common_components/views/flow_layout.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_popover.h"
 #include "common_components/views/zavoriz_progress_indicator.h"
 #include "sleep/sleep_explorer/sleep_multi_session_chart.h"
 #include "sleep/sleep_explorer/sleep_multi_session_graph_provider.h"
-#include "tags/views/wrap_layout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -123,7 +123,7 @@ SleepMultiSessionGraph::SleepMultiSessionGraph(SleepMultiSessionGraphProvider &p
     m_chart->setMinimumHeight(160);
     chartColumn->addWidget(m_chart, 1);
     m_legend = new QWidget(m_chartPane);
-    new WrapLayout(m_legend, 12);
+    new FlowLayout(m_legend, 12, 12);
     m_legend->layout()->setContentsMargins(10, 0, 10, 4);
     chartColumn->addWidget(m_legend);
     m_area->addWidget(m_chartPane);
@@ -159,7 +159,7 @@ void SleepMultiSessionGraph::scheduleRender()
 void SleepMultiSessionGraph::buildToolbar()
 {
     auto *toolbar = new QWidget(m_main);
-    auto *row = new WrapLayout(toolbar, 16);
+    auto *row = new FlowLayout(toolbar, 16, 16);
     row->setContentsMargins(8, 8, 8, 8);
 
     ZavorizDropdownButton::Options axis;
@@ -211,7 +211,7 @@ void SleepMultiSessionGraph::buildToolbar()
     m_popover = new ZavorizPopover(m_visualizations, options, *m_popoverController, this);
 
     m_chipRow = new QWidget;
-    new WrapLayout(m_chipRow, 8);
+    new FlowLayout(m_chipRow, 8, 8);
     m_chipBox = bottomAligned(m_chipRow, rowHeight, toolbar);
     row->addWidget(m_chipBox);
     static_cast<QVBoxLayout *>(m_main->layout())->addWidget(toolbar);

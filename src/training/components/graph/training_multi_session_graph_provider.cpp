@@ -259,6 +259,7 @@ void TrainingMultiSessionGraphProvider::calculateEarliest()
 {
     m_earliest.clear();
     m_utcOffsetMs.clear();
+    const QString timeKey = QStringLiteral("time");
     for (int i = 0; i < int(m_sessions.size()); ++i) {
         const Value &session = m_sessions[size_t(i)];
         const QString integration = integrationOf(session);
@@ -270,13 +271,13 @@ void TrainingMultiSessionGraphProvider::calculateEarliest()
             if (!records.isList())
                 continue;
             for (const Value &record : records.asList()) {
-                const Value &time = record[QStringLiteral("time")];
-                if (time.isNull())
+                const Value *time = record.asMap().find(timeKey);
+                if (!time || time->isNull())
                     continue;
-                const std::optional<qint64> msecs = parseMsecs(time);
+                const std::optional<qint64> msecs = parseMsecs(*time);
                 if (!msecs) {
                     training_log::error(QStringLiteral("Error parsing timestamp for earliest calculation: %1. Error: not an integer")
-                                            .arg(time.toQString()));
+                                            .arg(time->toQString()));
                     continue;
                 }
                 if (!earliest || *msecs < *earliest)
@@ -326,11 +327,11 @@ void TrainingMultiSessionGraphProvider::resolveColors()
     }
 }
 
-double TrainingMultiSessionGraphProvider::xOf(qint64 instant, const QString &id) const
+double TrainingMultiSessionGraphProvider::xOf(qint64 instant, qint64 earliest, qint64 utcOffsetMs) const
 {
     if (m_xAxisMode == XAxisDisplayMode::TimeFromStart)
-        return double((instant - m_earliest.value(id)) / 1000);   // whole seconds, toward zero
-    const qint64 local = instant + m_utcOffsetMs.value(id);
+        return double((instant - earliest) / 1000);   // whole seconds, toward zero
+    const qint64 local = instant + utcOffsetMs;
     const qint64 ofDay = ((local % 86400000) + 86400000) % 86400000;
     return double(timeOfDayBase() + ofDay);
 }
@@ -340,18 +341,26 @@ TrainingMultiSessionGraphProvider::pointsOfRecords(const ValueList &records, con
 {
     std::vector<Point> points;
     points.reserve(records.size());
+    // Looked up once for the session, not per sample.
+    const qint64 earliest = m_earliest.value(id);
+    const qint64 utcOffsetMs = m_utcOffsetMs.value(id);
+    const QString timeKey = QStringLiteral("time");
+    const QString valueKey = QStringLiteral("value");
     for (const Value &record : records) {
-        if (!record.isMap() || record[QStringLiteral("time")].isNull() || !record.contains(QStringLiteral("value")))
+        if (!record.isMap())
             continue;
-        const std::optional<qint64> instant = parseMsecs(record[QStringLiteral("time")]);
+        const Value *time = record.asMap().find(timeKey);
+        const Value *value = record.asMap().find(valueKey);
+        if (!time || time->isNull() || !value)
+            continue;
+        const std::optional<qint64> instant = parseMsecs(*time);
         if (!instant) {
             training_log::error(QStringLiteral("Error parsing timestamp string in _prepareStandardVariableDataForSession: "
                                                "%1. Error: not an integer")
-                                    .arg(record[QStringLiteral("time")].toQString()));
+                                    .arg(time->toQString()));
             continue;
         }
-        const Value &value = record[QStringLiteral("value")];
-        points.push_back(Point{xOf(*instant, id), value.isNumber() ? value.toDouble() : kNoValue, *instant});
+        points.push_back(Point{xOf(*instant, earliest, utcOffsetMs), value->isNumber() ? value->toDouble() : kNoValue, *instant});
     }
     std::stable_sort(points.begin(), points.end(), [](const Point &a, const Point &b) { return a.x < b.x; });
     return points;
@@ -441,18 +450,17 @@ void TrainingMultiSessionGraphProvider::buildSeries()
             for (const QString &variable : m_selected) {
                 if (scriptNamed(variable))
                     continue;
-                std::map<double, std::pair<double, int>> buckets;
+                // Every session's values at each x, in x order: a sorted list, not a tree of buckets.
+                std::vector<std::pair<double, double>> values;
                 for (const Slot &slot : *parts) {
                     if (slot.variable != variable || slot.isScript)
                         continue;
-                    for (const Point &p : slot.points) {
-                        if (!hasValue(p.y))
-                            continue;
-                        auto &bucket = buckets[p.x];
-                        bucket.first += p.y;
-                        ++bucket.second;
-                    }
+                    for (const Point &p : slot.points)
+                        if (hasValue(p.y))
+                            values.emplace_back(p.x, p.y);
                 }
+                std::stable_sort(values.begin(), values.end(),
+                                 [](const auto &a, const auto &b) { return a.first < b.first; });
                 ChartSeries average = ChartSeries::ofKind(ChartSeriesKind::Line, cap(variable) + QStringLiteral(" avg"),
                                                           QColor());
                 QColor color = m_variableColors.value(variable, QColor(0xFF9E9E9E));
@@ -461,9 +469,15 @@ void TrainingMultiSessionGraphProvider::buildSeries()
                 average.lineWidth = 2.5;
                 average.dashes = {8, 8};
                 average.yAxis = QString::fromLatin1(axisSide(variable) == YAxisSide::Right ? kSecondaryYAxis : kPrimaryYAxis);
-                for (const auto &[x, bucket] : buckets)
-                    if (bucket.second >= 2)
-                        average.points.push_back(ChartPoint{x, bucket.first / bucket.second});
+                for (size_t i = 0; i < values.size();) {
+                    const double x = values[i].first;
+                    double sum = 0;
+                    int count = 0;
+                    for (; i < values.size() && values[i].first == x; ++i, ++count)
+                        sum += values[i].second;
+                    if (count >= 2)
+                        average.points.push_back(ChartPoint{x, sum / count});
+                }
                 if (average.points.empty())
                     continue;
                 series.push_back(std::move(average));

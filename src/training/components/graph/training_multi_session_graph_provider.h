@@ -100,7 +100,7 @@ private:
     std::vector<Point> samplePoints(const Value &session, const QString &variable, const QString &integration,
                                     const QString &id) const;
     std::vector<Point> pointsOfRecords(const ValueList &records, const QString &id) const;
-    double xOf(qint64 instant, const QString &id) const;
+    double xOf(qint64 instant, qint64 earliest, qint64 utcOffsetMs) const;
     ChartSeries sessionSeries(int index, const QString &variable, bool isScript, const std::vector<Point> &points) const;
 
     AbstractCustomScriptRepository *m_scriptRepository = nullptr;

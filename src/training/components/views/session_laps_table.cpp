@@ -3,10 +3,10 @@
 #include "app/theme/theme_colors.h"
 #include "app/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
+#include "common_components/views/flow_layout.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
-#include "tags/views/wrap_layout.h"
 #include "training/details_view/training_session_details_controller.h"
 
 #include <QHBoxLayout>
@@ -123,7 +123,7 @@ void SessionLapsTable::rebuild()
         m_controls->deleteLater();
     }
     m_controls = new QWidget(this);
-    auto *controls = new WrapLayout(m_controls, 6);
+    auto *controls = new FlowLayout(m_controls, 6, 6);
     const std::vector<const LapTableColumn *> addable = addableLapColumns(m_columns, laps, m_visibleColumnIds);
     if (!addable.empty()) {
         ZavorizDropdownButton::Options options;

@@ -1,6 +1,7 @@
 #include "training/details_view/views/tags_section.h"
 
 #include "common_components/material_icons.h"
+#include "common_components/views/flow_layout.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_context_menu.h"
@@ -13,7 +14,6 @@
 #include "tags/views/assign_tag_dialog.h"
 #include "tags/views/tag_chips.h"
 #include "tags/views/tag_input_field.h"
-#include "tags/views/wrap_layout.h"
 #include "training/components/views/details_section.h"
 #include "training/details_view/session_tagging.h"
 #include "training/details_view/training_session_details_controller.h"
@@ -71,7 +71,7 @@ void TagsSection::showTags(const std::vector<TagModel> &tags)
     if (tags.empty())
         return;
     m_chips = new QWidget(this);
-    auto *wrap = new WrapLayout(m_chips, 6);
+    auto *wrap = new FlowLayout(m_chips, 6, 6);
     for (const TagModel &tag : tags) {
         const QString id = tag.id;
         wrap->addWidget(new TagChipSquared(tag.color, tag.tagTypeCode, 1.0, true,

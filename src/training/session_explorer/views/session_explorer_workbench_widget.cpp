@@ -3,9 +3,9 @@
 #include "app/service_registry.h"
 #include "app/theme/theme_colors.h"
 #include "common_components/material_icons.h"
+#include "common_components/views/flow_layout.h"
 #include "common_components/views/zavoriz_button.h"
 #include "metrics/custom_metrics/abstract_custom_script_repository.h"
-#include "tags/views/wrap_layout.h"
 #include "training/components/graph/training_multi_session_graph_provider.h"
 #include "training/components/graph/views/training_multi_session_graph.h"
 #include "training/components/map/views/multi_session_map.h"
@@ -55,7 +55,7 @@ SessionExplorerWorkbenchWidget::SessionExplorerWorkbenchWidget(SessionExplorerSt
     m_column->addLayout(top);
 
     m_tabBox = new QWidget;
-    m_tabLayout = new WrapLayout(m_tabBox, 6);
+    m_tabLayout = new FlowLayout(m_tabBox, 6, 6);
     m_tabLayout->setContentsMargins(0, 0, 0, 0);
     m_column->addWidget(m_tabBox);
 

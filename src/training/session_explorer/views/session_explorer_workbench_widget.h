@@ -20,7 +20,7 @@ class SessionExplorerState;
 class SessionExplorerTab;
 class TrainingMultiSessionGraph;
 class TrainingMultiSessionGraphProvider;
-class WrapLayout;
+class FlowLayout;
 
 // The explorer's workbench: "Clear Workbench", one tab per workbench session, and below them the
 // sessions' routes on one map and their samples on the comparison chart, each half of the height
@@ -59,7 +59,7 @@ private:
     QVBoxLayout *m_column = nullptr;
     QWidget *m_clear = nullptr;
     QWidget *m_tabBox = nullptr;
-    WrapLayout *m_tabLayout = nullptr;
+    FlowLayout *m_tabLayout = nullptr;
     QWidget *m_area = nullptr;
     QVBoxLayout *m_areaLayout = nullptr;
     QWidget *m_areaContent = nullptr;

@@ -3,9 +3,9 @@
 #include "app/theme/theme_colors.h"
 #include "app/theme/theme_fonts.h"
 #include "common_components/graph/chart/views/chart_view.h"
+#include "common_components/views/flow_layout.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
-#include "tags/views/wrap_layout.h"
 #include "training/components/graph/training_multi_session_graph_provider.h"
 #include "utils/util.h"
 
@@ -33,7 +33,7 @@ QLabel *centred(const QString &text)
 QWidget *legendOf(const std::vector<ChartSeries> &series)
 {
     auto *legend = new QWidget;
-    auto *wrap = new WrapLayout(legend, 10);
+    auto *wrap = new FlowLayout(legend, 10, 10);
     wrap->setContentsMargins(8, 0, 8, 4);
     for (const ChartSeries &s : series) {
         auto *item = new QLabel(QStringLiteral("<span style=\"color:%1\">&#9644;</span> %2")
@@ -175,7 +175,7 @@ void TrainingMultiSessionGraph::rebuild()
     column->setSpacing(8);
 
     auto *bar = new QWidget;
-    auto *wrap = new WrapLayout(bar, 16);
+    auto *wrap = new FlowLayout(bar, 16, 16);
     wrap->setContentsMargins(0, 0, 0, 0);
     ZavorizDropdownButton::Options mode;
     mode.items = {int(XAxisDisplayMode::TimeFromStart), int(XAxisDisplayMode::TimeOfDay)};

@@ -1,0 +1,75 @@
+#include "app/views/custom_directory_permission_checker.h"
+
+#include "app/service_registry.h"
+#include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_snackbar.h"
+#include "platform/file_dialogs.h"
+#include "settings/custom_directory_access.h"
+#include "settings/macos_bookmark_service.h"
+#include "settings/settings_provider.h"
+#include "utils/when_done.h"
+
+#include <QPointer>
+
+namespace zavoriz {
+
+CustomDirectoryPermissionChecker::CustomDirectoryPermissionChecker(ServiceRegistry &registry, StorageEnvironment storage,
+                                                                   QWidget *host)
+    : QObject(host), m_registry(registry), m_storage(std::move(storage)), m_host(host)
+{
+}
+
+void CustomDirectoryPermissionChecker::check()
+{
+    SettingsNotifier *notifier = m_registry.find<SettingsNotifier>();
+    if (!shouldShowPermissionDialog(notifier, m_checked))
+        return;
+    m_checked = true;
+    const FolderAccessDialogText text = permissionDialogText(notifier->settings());
+    ZavorizDialogOptions options;
+    options.title = text.title;
+    options.message = text.paragraphs.join(QStringLiteral("\n\n"));
+    options.barrierDismissible = false;
+    options.actions = {ZavorizDialogAction{QStringLiteral("Use Default Location"), QVariant(0), ZavorizDialogActionStyle::Cancel, {}},
+                       ZavorizDialogAction{QStringLiteral("Re-Select Folder"), QVariant(1), ZavorizDialogActionStyle::Primary, {}}};
+    QPointer<SettingsNotifier> guard(notifier);
+    const StorageEnvironment storage = m_storage;
+    std::function<void()> useDefault = [this, guard, storage] {
+        whenDone(switchToDefaultLocation(guard, storage), this, [this](bool switched) {
+            if (switched)
+                showZavorizSuccessSnackbar(m_host, QStringLiteral("Storage"), QString::fromLatin1(switchedToDefaultMessage));
+        });
+    };
+    whenDone(ZavorizDialog::show(nullptr, m_host, options), this, [this, guard, storage, useDefault](const ZavorizDialog::Result &choice) {
+        if (!guard || !choice)
+            return;
+        if (choice->toInt() == 0) {
+            useDefault();
+            return;
+        }
+        FileDialogs *dialogs = m_registry.find<FileDialogs>();
+        const std::optional<QString> folder = dialogs ? dialogs->chooseDirectory(QStringLiteral("Choose the data folder")) : std::nullopt;
+        whenDone(reGrantCustomDirectoryAccess(folder, guard->settings(), guard, storage, MacOSBookmarkService::instance()), this,
+                 [this, useDefault](ReGrantOutcome outcome) {
+                     if (outcome == ReGrantOutcome::Cancelled)
+                         return;
+                     if (outcome != ReGrantOutcome::AccessError) {
+                         showZavorizSuccessSnackbar(m_host, QStringLiteral("Folder Access"), reGrantMessage(outcome));
+                         return;
+                     }
+                     const FolderAccessDialogText error = accessErrorDialogText();
+                     ZavorizDialogOptions errorOptions;
+                     errorOptions.title = error.title;
+                     errorOptions.message = error.paragraphs.join(QStringLiteral("\n\n"));
+                     errorOptions.barrierDismissible = false;
+                     errorOptions.actions = {ZavorizDialogAction{QStringLiteral("Cancel"), QVariant(0), ZavorizDialogActionStyle::Cancel, {}},
+                                             ZavorizDialogAction{QStringLiteral("Use Default Location"), QVariant(1), ZavorizDialogActionStyle::Primary, {}}};
+                     whenDone(ZavorizDialog::show(nullptr, m_host, errorOptions), this, [useDefault](const ZavorizDialog::Result &again) {
+                         if (again && again->toInt() == 1)
+                             useDefault();
+                     });
+                 });
+    });
+}
+
+} // namespace zavoriz

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "settings/settings_repository.h"
+
+#include <QObject>
+
+class QWidget;
+
+namespace zavoriz {
+
+class ServiceRegistry;
+
+// Checks, once the pages show, whether the custom data folder of the loaded settings can still be
+// used; when not, asks over the pages: "Use Default Location" or "Re-Select Folder" (with the
+// access-error dialog when the new folder fails too), and reports the outcome in a snackbar.
+// Asks at most once per process. UI thread; a child of the root view (`host`).
+class CustomDirectoryPermissionChecker final : public QObject {
+    Q_OBJECT
+public:
+    CustomDirectoryPermissionChecker(ServiceRegistry &registry, StorageEnvironment storage, QWidget *host);
+
+    void check();
+
+private:
+    ServiceRegistry &m_registry;
+    StorageEnvironment m_storage;
+    QWidget *m_host = nullptr;
+    bool m_checked = false;
+};
+
+} // namespace zavoriz
