@@ -77,6 +77,17 @@ Accumulator overRows(const QString &variable, const ValueList &rows)
     return a;
 }
 
+// Every counted value of the rows' variables; a row without one of them adds nothing for it.
+Accumulator overVariables(const QStringList &variables, const ValueList &rows)
+{
+    Accumulator a;
+    for (const Value &row : rows)
+        for (const QString &variable : variables)
+            if (const Value *v = row.asMap().find(variable))
+                forEachCountedValue(*v, [&a](const Value &x) { a.add(x); });
+    return a;
+}
+
 Value roundedToThousandths(double d)
 {
     return QString::number(d, 'f', 3).toDouble();
@@ -182,11 +193,7 @@ Value getMinForVariables(const QStringList &variables, const ValueList &rows)
 {
     if (rows.empty() || variables.isEmpty())
         return 0;
-    Accumulator a;
-    for (const Value &row : rows)
-        for (const QString &variable : variables)
-            if (const Value *v = row.asMap().find(variable))
-                forEachCountedValue(*v, [&a](const Value &x) { a.add(x); });
+    const Accumulator a = overVariables(variables, rows);
     return a.count == 0 ? Value(0) : roundedToThousandths(a.minValue);
 }
 
@@ -194,11 +201,7 @@ Value getMaxForVariables(const QStringList &variables, const ValueList &rows)
 {
     if (rows.empty())
         return 0;
-    Accumulator a;
-    for (const Value &row : rows)
-        for (const QString &variable : variables)
-            if (const Value *v = row.asMap().find(variable))
-                forEachCountedValue(*v, [&a](const Value &x) { a.add(x); });
+    const Accumulator a = overVariables(variables, rows);
     return a.count == 0 ? Value(0) : roundedToThousandths(a.maxValue);
 }
 

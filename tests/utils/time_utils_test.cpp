@@ -122,6 +122,11 @@ TEST(Statistics, VariablesOverRows)
     EXPECT_EQ(getCumulativeForVariable("v", {one[0], one[0]}), Value(2));
     EXPECT_EQ(getMaxForVariables({"v", "w"}, {Value::map({{"v", 1.23456}, {"w", 0.5}})}), Value(1.235));
     EXPECT_EQ(getMaxForVariables({"x"}, {Value::map({{"v", 1}})}), Value(0));
+    EXPECT_EQ(getMinForVariables({"v", "w"}, {Value::map({{"v", 1.23456}, {"w", 0.5}}), Value::map({{"v", 0.12345}})}),
+              Value(0.123));
+    EXPECT_EQ(getMinForVariables({"v", "w"}, rows), Value(1.0));
+    EXPECT_EQ(getMinForVariables({"x"}, {Value::map({{"v", 1}})}), Value(0));
+    EXPECT_EQ(getMinForVariables({}, rows), Value(0));
 }
 
 } // namespace
