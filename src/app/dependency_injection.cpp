@@ -1,5 +1,6 @@
 #include "app/dependency_injection.h"
 
+#include "agent/api/chat_qanda.h"
 #include "app/service_registry.h"
 #include "app/sync_progress_adapter.h"
 #include "app/uuid_generator.h"
@@ -292,6 +293,7 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     // 25 SleepChartsController (no tag), lazy: a second, independent instance.
     registry.registerLazy<SleepChartsController>([] { return std::make_shared<SleepChartsController>(); });
     // 26 ChatController ("metrics_page"), lazy.
+    registry.registerLazy<ChatController>([] { return std::make_shared<ChatController>(); }, QStringLiteral("metrics_page"));
     // 27 SyncLoadingController, now: starts loading the last-sync times.
     PreferencesStore *preferences = env.preferences ? env.preferences : &defaultPreferencesStore();
     registry.registerNow<SyncLoadingController>(std::make_shared<SyncLoadingController>(*preferences));

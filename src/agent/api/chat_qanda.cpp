@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <stdexcept>
+#include <utility>
 
 namespace zavoriz {
 
@@ -47,24 +48,68 @@ ChatQandA ChatQandA::fromMap(const Value &map)
     return answer;
 }
 
+QString ChatQandA::toString() const
+{
+    return QStringLiteral("ChatQandA(question: %1, widgets: %2, explanation: %3, similarQuestions: %4)")
+        .arg(question, Value(widgets).toString(), explanation, Value(toMap()["similarQuestions"]).toString());
+}
+
+namespace {
+
+// The answer of a 200: {"answer": {"widgets": [...], "explanation": "...", "similarQuestions": [...]}}.
+ChatQandA answerOf(const QString &question, const Value &data)
+{
+    const Value &answer = data["answer"];
+    if (!answer.isMap() || !answer["widgets"].isList() || !answer["explanation"].isString() ||
+        !answer["similarQuestions"].isList())
+        throw std::runtime_error("The answer to the question has an unexpected shape");
+    ChatQandA entry;
+    entry.question = question;
+    for (const Value &widget : answer["widgets"].asList()) {
+        if (!widget.isMap())
+            throw std::runtime_error("A widget of the answer is not a map");
+        entry.widgets.push_back(widget);
+    }
+    entry.explanation = answer["explanation"].toQString();
+    for (const Value &similar : answer["similarQuestions"].asList())
+        entry.similarQuestions << (similar.isString() ? similar.toQString() : similar.toString());
+    return entry;
+}
+
+} // namespace
+
 QFuture<std::vector<ChatQandA>> ChatQandAService::getChatQandA(const QString &question,
                                                                const std::vector<ChatQandA> &history) const
 {
-    using Answers = std::vector<ChatQandA>;
     if (m_config.hasCustomAssistantAddress && m_config.hasCustomAssistantAddress())
-        return failedFuture<Answers>(std::make_exception_ptr(
-            std::runtime_error("The question call is not available with a custom assistant address")));
+        return getChatQandALocal(question, history);
+    return ask((m_config.backend.backendBaseAddress ? m_config.backend.backendBaseAddress() : QString()) +
+                   QStringLiteral("/api/chat"),
+               question, history);
+}
+
+QFuture<std::vector<ChatQandA>> ChatQandAService::getChatQandALocal(const QString &question,
+                                                                    const std::vector<ChatQandA> &history) const
+{
+    return ask((m_config.backend.assistantAddress ? m_config.backend.assistantAddress() : QString()) +
+                   QStringLiteral("/chat"),
+               question, history);
+}
+
+QFuture<std::vector<ChatQandA>> ChatQandAService::ask(const QString &address, const QString &question,
+                                                      const std::vector<ChatQandA> &history) const
+{
+    using Answers = std::vector<ChatQandA>;
     const std::optional<QString> token = m_config.backend.token ? m_config.backend.token() : std::nullopt;
-    if (!token || token->isEmpty())
-        return failedFuture<Answers>(std::make_exception_ptr(std::runtime_error("No account token")));
     QFuture<QStringList> names =
         m_config.integrationNames ? m_config.integrationNames() : readyFuture(QStringList());
     HttpClient *client = &m_client;
     const Config config = m_config;
-    const QByteArray bearer = "Bearer " + token->toUtf8();
+    const QByteArray bearer = "Bearer " + token.value_or(QString()).toUtf8();
+    const QUrl url(address);
     return names
         .then(uiThread(),
-              [client, config, bearer, question, history](QStringList integrations) {
+              [client, config, bearer, url, question, history](QStringList integrations) {
                   integrations.removeDuplicates();
                   ValueList past;
                   for (const ChatQandA &entry : history)
@@ -72,36 +117,73 @@ QFuture<std::vector<ChatQandA>> ChatQandAService::getChatQandA(const QString &qu
                   const Value body = Value::map(
                       {{"question", question + QStringLiteral(" integrations: ") + integrations.join(", ")},
                        {"history", Value(std::move(past))}});
-                  const QUrl url(
-                      (config.backend.backendBaseAddress ? config.backend.backendBaseAddress() : QString()) +
-                      QStringLiteral("/api/chat"));
                   return client->send(HttpRequest::json("POST", url, body, {{"Authorization", bearer}}))
-                      .then([config, history](const HttpResult &result) {
+                      .then([config, history, question](const HttpResult &result) {
                           const int status = result.statusCode();
                           const auto notify = [&config](const char *title, const char *message) {
                               if (config.backend.notifyError)
                                   config.backend.notifyError(QString::fromLatin1(title),
                                                              QString::fromLatin1(message));
                           };
+                          const HttpResponse *response = result.anyResponse();
+                          if (!response || status >= 500) {
+                              const QString why = response ? QStringLiteral("HTTP %1").arg(status) : result.error().message;
+                              qandaLog().error(QStringLiteral("The question call failed: ") + why);
+                              throw std::runtime_error(("The question call failed: " + why).toStdString());
+                          }
                           if (status == 429) {
                               notify("Too many messages",
                                      "Please wait a few moments before sending another message");
                               return Answers{};
                           }
-                          const HttpResponse *response = result.anyResponse();
-                          if (status != 200 || !response || !response->data["answer"].isMap()) {
-                              qandaLog().error(QStringLiteral("The question call failed (%1): ").arg(status) +
-                                               (response ? QString::fromUtf8(response->body.left(2000))
-                                                         : result.error().message));
+                          if (status != 200) {
+                              qandaLog().error(QStringLiteral("The question call was refused (%1): ").arg(status) +
+                                               QString::fromUtf8(response->body.left(2000)));
                               notify("Error", "An error occurred while sending the message");
                               return Answers{};
                           }
                           Answers answers = history;
-                          answers.push_back(ChatQandA::fromMap(response->data["answer"]));
+                          answers.push_back(answerOf(question, response->data));
                           return answers;
                       });
               })
         .unwrap();
+}
+
+void ChatController::setQuestionText(const QString &text)
+{
+    if (std::exchange(m_questionText, text) != text)
+        emit changed();
+}
+
+void ChatController::setScrollOffset(int offset)
+{
+    if (std::exchange(m_scrollOffset, offset) != offset)
+        emit changed();
+}
+
+void ChatController::setBusy(bool busy)
+{
+    if (std::exchange(m_busy, busy) != busy)
+        emit changed();
+}
+
+void ChatController::setMessages(std::vector<ChatQandA> messages)
+{
+    m_messages = std::move(messages);
+    emit changed();
+}
+
+void ChatController::setEvents(std::vector<ChatEvent> events)
+{
+    m_events = std::move(events);
+    emit changed();
+}
+
+void ChatController::setError(std::optional<QString> error)
+{
+    if (std::exchange(m_error, std::move(error)) != m_error)
+        emit changed();
 }
 
 } // namespace zavoriz

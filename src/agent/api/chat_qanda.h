@@ -4,10 +4,12 @@
 #include "core/value.h"
 
 #include <QFuture>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace zavoriz {
@@ -26,15 +28,19 @@ struct ChatQandA {
     Value toMap() const;
     // Missing or mistyped members read as empty.
     static ChatQandA fromMap(const Value &map);
+    // "ChatQandA(question: ..., widgets: ..., explanation: ..., similarQuestions: ...)".
+    QString toString() const;
 };
 
 // The question call with which the add-widget panel asks the assistant backend for widgets:
 // POST "<backend>/api/chat" {"question": "<question> integrations: <names>", "history": [...]}
-// with the account's bearer token. 200 gives the history followed by the answer ("answer");
-// 429 notifies "Too many messages" / "Please wait a few moments before sending another
-// message", any other status (or no answer) "Error" / "An error occurred while sending the
-// message"; both give an empty list. Without a token, or while a custom assistant address is
-// set, it sends nothing and fails. Call on the HTTP client's thread (the UI thread).
+// with the account's bearer token (empty when signed out: the backend's refusal is then handled
+// by its status). 200 gives the history followed by the answer ("answer"); 429 notifies "Too many
+// messages" / "Please wait a few moments before sending another message" and any other status
+// below 500 "Error" / "An error occurred while sending the message", both giving an empty list. A
+// status of 500 or more, no answer at all, or a 200 answer of the wrong shape fails the future.
+// While the settings name a custom assistant address, getChatQandALocal answers instead. Call on
+// the HTTP client's thread (the UI thread).
 class ChatQandAService final {
 public:
     struct Config {
@@ -48,10 +54,55 @@ public:
 
     QFuture<std::vector<ChatQandA>> getChatQandA(const QString &question,
                                                  const std::vector<ChatQandA> &history) const;
+    // The same call to the custom assistant address: POST "<address>/chat", as the streaming
+    // assistant's own calls go to that address.
+    QFuture<std::vector<ChatQandA>> getChatQandALocal(const QString &question,
+                                                      const std::vector<ChatQandA> &history) const;
 
 private:
+    QFuture<std::vector<ChatQandA>> ask(const QString &address, const QString &question,
+                                        const std::vector<ChatQandA> &history) const;
+
     HttpClient &m_client;
     Config m_config;
+};
+
+// An event of the older chat view; it carries nothing.
+struct ChatEvent {
+    bool operator==(const ChatEvent &) const = default;
+};
+
+// The view state of the older question-and-answer chat, registered lazily as "metrics_page": the
+// question being typed, the scroll position, a busy flag, the exchange so far, its events and an
+// error text. Nothing in the app shows it; the question call works without it.
+class ChatController final : public QObject {
+    Q_OBJECT
+public:
+    explicit ChatController(QObject *parent = nullptr) : QObject(parent) {}
+
+    const QString &questionText() const { return m_questionText; }
+    void setQuestionText(const QString &text);
+    int scrollOffset() const { return m_scrollOffset; }
+    void setScrollOffset(int offset);
+    bool isBusy() const { return m_busy; }
+    void setBusy(bool busy);
+    const std::vector<ChatQandA> &messages() const { return m_messages; }
+    void setMessages(std::vector<ChatQandA> messages);
+    const std::vector<ChatEvent> &events() const { return m_events; }
+    void setEvents(std::vector<ChatEvent> events);
+    const std::optional<QString> &error() const { return m_error; }
+    void setError(std::optional<QString> error);
+
+signals:
+    void changed();
+
+private:
+    QString m_questionText;
+    int m_scrollOffset = 0;
+    bool m_busy = false;
+    std::vector<ChatQandA> m_messages;
+    std::vector<ChatEvent> m_events;
+    std::optional<QString> m_error;
 };
 
 } // namespace zavoriz

@@ -21,12 +21,13 @@ protected:
     {
         ChatQandAService::Config c;
         c.backend.token = [this] { return token; };
-        c.backend.backendBaseAddress = [this] { return backend.baseUrl(); };
+        c.backend.backendBaseAddress = [this] { return backendAddress.isEmpty() ? backend.baseUrl() : backendAddress; };
         c.backend.notifyError = [this](const QString &title, const QString &message) {
             notices << title + " / " + message;
         };
         c.integrationNames = [] { return readyFuture(QStringList{"garmin", "oura", "garmin"}); };
-        c.hasCustomAssistantAddress = [this] { return custom; };
+        c.backend.assistantAddress = [this] { return customAddress; };
+        c.hasCustomAssistantAddress = [this] { return !customAddress.isEmpty(); };
         return c;
     }
 
@@ -44,7 +45,8 @@ protected:
     }};
     HttpClient client{HttpClientOptions{.consoleTrace = false}};
     std::optional<QString> token = QStringLiteral("secret-token");
-    bool custom = false;
+    QString customAddress;
+    QString backendAddress;   // the fake backend's when empty
     QStringList notices;
     ChatQandAService service{client, config()};
 };
@@ -56,6 +58,7 @@ TEST_F(ChatQandACall, AnAnswerFollowsTheHistory)
                                    "explanation":"One value","similarQuestions":["and pace?"]}})");
     const std::vector<ChatQandA> answers = ask("Show my distance");
     ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].question, "Show my distance");   // as asked, not as the answer names it
     EXPECT_EQ(answers[0].explanation, "One value");
     ASSERT_EQ(answers[0].widgets.size(), 1u);
     EXPECT_EQ(answers[0].widgets[0]["name"].toQString(), "Distance");
@@ -90,22 +93,76 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{"rate_limited", 429,
                     "Too many messages / Please wait a few moments before sending another message"},
-        RefusalCase{"server_error", 500, "Error / An error occurred while sending the message"},
+        RefusalCase{"unauthorized", 401, "Error / An error occurred while sending the message"},
         RefusalCase{"not_found", 404, "Error / An error occurred while sending the message"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(ChatQandACall, SendsNothingWithoutATokenOrWithACustomAssistant)
+// Failures the user is not told about here: the caller (the add-widget panel) logs them and shows
+// that no widget came.
+struct FailureCase {
+    const char *name;
+    int status;
+    const char *body;
+};
+class ChatQandAFailure : public ChatQandACall, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ChatQandAFailure, FailsTheCall)
+{
+    backend.setChatAnswer(GetParam().status, GetParam().body);
+    QFuture<std::vector<ChatQandA>> answer = service.getChatQandA("Show my distance", {});
+    EXPECT_TRUE(waitForFuture(answer));
+    EXPECT_THROW(answer.result(), std::exception);
+    EXPECT_TRUE(notices.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ChatQandAFailure,
+    ::testing::Values(FailureCase{"server_error", 500, R"({"error":"scripted"})"},
+                      FailureCase{"no_answer", 200, R"({"result":{}})"},
+                      FailureCase{"explanation_not_text", 200,
+                                  R"({"answer":{"widgets":[],"explanation":5,"similarQuestions":[]}})"},
+                      FailureCase{"widget_not_a_map", 200,
+                                  R"({"answer":{"widgets":[3],"explanation":"x","similarQuestions":[]}})"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ChatQandACall, ASignedOutQuestionStillGoesOutAndItsRefusalIsAnswered)
 {
     token.reset();
-    QFuture<std::vector<ChatQandA>> signedOut = service.getChatQandA("q", {});
-    EXPECT_TRUE(waitForFuture(signedOut));
-    EXPECT_THROW(signedOut.result(), std::exception);
-    token = QStringLiteral("secret-token");
-    custom = true;
-    QFuture<std::vector<ChatQandA>> customAddress = service.getChatQandA("q", {});
-    EXPECT_TRUE(waitForFuture(customAddress));
-    EXPECT_THROW(customAddress.result(), std::exception);
-    EXPECT_TRUE(backend.callsTo("POST", "/api/chat").empty());
+    backend.setChatAnswer(401, R"({"error":"unauthorized"})");
+    EXPECT_TRUE(ask("q").empty());
+    const auto calls = backend.callsTo("POST", "/api/chat");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(calls[0].authorization).trimmed(), "Bearer");
+    EXPECT_EQ(notices, QStringList{"Error / An error occurred while sending the message"});
+}
+
+TEST_F(ChatQandACall, TheHistoryTravelsAndAnswersAfterIt)
+{
+    backend.setChatAnswer(200, R"({"answer":{"widgets":[],"explanation":"Second","similarQuestions":[7]}})");
+    ChatQandA first;
+    first.question = QStringLiteral("First");
+    first.explanation = QStringLiteral("One");
+    QFuture<std::vector<ChatQandA>> answer = service.getChatQandA("Then?", {first});
+    ASSERT_TRUE(waitForFuture(answer));
+    ASSERT_EQ(answer.result().size(), 2u);
+    EXPECT_EQ(answer.result()[1].explanation, "Second");
+    EXPECT_EQ(answer.result()[1].similarQuestions, QStringList{"7"});
+    const nlohmann::json body = nlohmann::json::parse(backend.callsTo("POST", "/api/chat")[0].body);
+    ASSERT_EQ(body["history"].size(), 1u);
+    EXPECT_EQ(body["history"][0]["question"], "First");
+    EXPECT_EQ(first.toString(), "ChatQandA(question: First, widgets: [], explanation: One, similarQuestions: [])");
+}
+
+TEST_F(ChatQandACall, ACustomAssistantAddressIsAskedInstead)
+{
+    // The backend's own address leads nowhere: only the custom address can answer.
+    backendAddress = QStringLiteral("http://127.0.0.1:1");
+    customAddress = backend.baseUrl() + QStringLiteral("/api");
+    backend.setChatAnswer(200, R"({"answer":{"widgets":[],"explanation":"Local","similarQuestions":[]}})");
+    const std::vector<ChatQandA> answers = ask("q");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].explanation, "Local");
+    EXPECT_EQ(backend.callsTo("POST", "/api/chat").size(), 1u);
 }
 
 } // namespace
