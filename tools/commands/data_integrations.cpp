@@ -22,12 +22,9 @@ int dataIntegrations(const QStringList &arguments)
             names.push_back(name);
         printJsonLine(Value(std::move(names)));
         return 0;
-    } catch (const DatabaseError &e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
+    } catch (...) {
+        return printFailure(std::current_exception());
     }
-    return 1;
 }
 
 } // namespace zavoriz::tool

@@ -23,12 +23,9 @@ int dbOpen(const QStringList &arguments)
         std::printf("%lld\n",
                     static_cast<long long>(rows.at(0).value(QStringLiteral("user_version")).toInt()));
         return 0;
-    } catch (const DatabaseError &e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
+    } catch (...) {
+        return printFailure(std::current_exception());
     }
-    return 1;
 }
 
 } // namespace zavoriz::tool

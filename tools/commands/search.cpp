@@ -20,12 +20,9 @@ int search(const QStringList &arguments)
         for (const Value &result : performGenericSearch(database, arguments.front()).result())
             printJsonLine(result);
         return 0;
-    } catch (const DatabaseError &e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
+    } catch (...) {
+        return printFailure(std::current_exception());
     }
-    return 1;
 }
 
 } // namespace zavoriz::tool

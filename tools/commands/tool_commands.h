@@ -5,6 +5,7 @@
 #include <QFutureWatcher>
 #include <QStringList>
 
+#include <exception>
 #include <type_traits>
 
 namespace zavoriz {
@@ -17,6 +18,9 @@ namespace zavoriz::tool {
 void printJsonLine(const Value &value);
 // Prints {"error": message} on a line of stdout and returns the failure exit status, 1.
 int printJsonError(const QString &message);
+// For a command's catch (...): prints what failed on stderr (a database error by its message) and
+// returns 1. An exception that is neither a database error nor a standard one goes on.
+int printFailure(std::exception_ptr error);
 
 // Runs this thread's event loop until the future has finished: work that continues on the
 // main thread (tools, controllers) needs it.
