@@ -153,5 +153,31 @@ TEST_F(ViewTools, ChatMarkersSplitAMessageIntoMarkdownAndWidgets)
     EXPECT_EQ(r.lines[5], QJsonObject({{"markdown", "{\"type\":\"graph\""}}));
 }
 
+TEST_F(ViewTools, SessionStatsReadsAnImportedSessionAndRefusesAnUnknownId)
+{
+    const ToolRun imported = run({"import", QStringLiteral(ZAVORIZ_FIXTURES "/fit/misfit_ride.fit")});
+    ASSERT_EQ(imported.exitCode, 0);
+    ASSERT_FALSE(imported.lines.isEmpty());
+    const QString id = imported.lines[0]["sessionId"].toString();
+    ASSERT_FALSE(id.isEmpty());
+    const ToolRun stats = run({"session-stats", id, "--from", "2024-05-01T07:00:00", "--to", "2024-05-01T12:00:00",
+                               "--variables", "hr"});
+    ASSERT_EQ(stats.exitCode, 0);
+    ASSERT_EQ(stats.lines.size(), 5);
+    EXPECT_EQ(stats.lines[0]["session"].toString(), id);
+    EXPECT_EQ(stats.lines[0]["points"].toInt(), 60);
+    EXPECT_EQ(stats.lines[0]["inRange"].toInt(), 60);
+    EXPECT_EQ(stats.lines[1]["label"].toString(), "Avg HR");
+    EXPECT_EQ(stats.lines[1]["unit"].toString(), "bpm");
+    EXPECT_EQ(stats.lines[2]["label"].toString(), "Max HR");
+    EXPECT_EQ(stats.lines[3]["label"].toString(), "Min HR");
+    EXPECT_EQ(stats.lines[4], QJsonObject({{"label", "Duration"}, {"value", "05:00:00"}, {"unit", ""}}));
+
+    const ToolRun unknown = run({"session-stats", "nope", "--from", "2024-05-01T07:00:00", "--to", "2024-05-01T12:00:00"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    ASSERT_EQ(unknown.lines.size(), 1);
+    EXPECT_TRUE(unknown.lines[0].contains("error"));
+}
+
 }  // namespace
 }  // namespace zavoriz

@@ -2,6 +2,7 @@
 #include "app/theme/theme_controller.h"
 #include "app/theme/theme_fonts.h"
 #include "app/views/zavoriz_app.h"
+#include "common_components/views/zavoriz_dialog.h"
 #include "application_logs/application_log_provider.h"
 #include "metrics/custom_metrics/custom_metrics_notifier.h"
 #include "navigation/main_navigation_controller.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QPromise>
 #include <QTemporaryDir>
 #include <QTest>
@@ -157,6 +159,30 @@ TEST_F(RootView, ThePagesWaitForTheCustomMetrics)
     EXPECT_EQ(registry.get<CustomMetricsNotifier>().customMetrics()[0].name, QStringLiteral("custom.load"));
     app.reset();
     registry.clear();
+}
+
+// A custom data folder that is gone: once the pages show, the access dialog asks, and "Use
+// Default Location" moves the settings back to the default folder.
+TEST_F(RootView, AMissingCustomFolderAsksForAccessAndCanFallBackToTheDefault)
+{
+    preferences.setString(QStringLiteral("app_settings"),
+                          QStringLiteral(R"({"storageLocation":"custom","customDirectoryPath":"%1"})")
+                              .arg(dir.filePath(QStringLiteral("gone"))));
+    const StorageEnvironment storage = options.storage;
+    options.loadSettings = [storage] { return loadSettingsNotifier(storage, MacOSBookmarkService::instance()); };
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->isReady(); }, 10000));
+    ZavorizDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = ZavorizDialog::topmost(app.get())) != nullptr; }, 5000));
+    QStringList labels;
+    for (QAbstractButton *button : dialog->actionButtons())
+        labels << button->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Use Default Location"))) << labels.join(',').toStdString();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Re-Select Folder"))) << labels.join(',').toStdString();
+    SettingsNotifier &settings = ServiceRegistry::instance().get<SettingsNotifier>();
+    ASSERT_EQ(settings.settings().storageLocation, StorageLocation::Custom);
+    dialog->finish(QVariant(0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settings.settings().storageLocation == StorageLocation::DefaultLocation; }, 5000));
 }
 
 } // namespace
