@@ -48,4 +48,13 @@ size_t qHash(const ZavorizQuerableMetric &m, size_t seed)
     return qHashMulti(seed, m.variable, m.description, m.isIntraDay, m.isCategorizable);
 }
 
+std::vector<ZavorizQuerableMetric> querableMetricsOf(QLatin1String prefix, std::initializer_list<QuerableColumnEntry> entries)
+{
+    std::vector<ZavorizQuerableMetric> out;
+    out.reserve(entries.size());
+    for (const QuerableColumnEntry &e : entries)
+        out.push_back({QString(prefix) + QLatin1String(e.name), QString::fromUtf8(e.description), e.intraDay, e.categorisable});
+    return out;
+}
+
 } // namespace zavoriz

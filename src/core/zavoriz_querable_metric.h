@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <initializer_list>
+#include <vector>
+
 namespace zavoriz {
 
 // One entry of the catalogue of queryable metrics, and a metric that a user script produces:
@@ -28,5 +31,16 @@ struct ZavorizQuerableMetric {
 };
 
 size_t qHash(const ZavorizQuerableMetric &metric, size_t seed = 0);
+
+// One row of a provider's list of queryable columns, as the lists are written down.
+struct QuerableColumnEntry {
+    const char *name;
+    const char *description;
+    bool intraDay;
+    bool categorisable;
+};
+
+// The catalogue entries of a list of columns, each named prefix + name ("polar.sleep." + "hr_min").
+std::vector<ZavorizQuerableMetric> querableMetricsOf(QLatin1String prefix, std::initializer_list<QuerableColumnEntry> entries);
 
 } // namespace zavoriz

@@ -2,21 +2,10 @@
 
 namespace zavoriz {
 
-namespace {
-
-struct Entry {
-    const char *metric;
-    const char *description;
-    bool intraDay;
-    bool categorisable;
-};
-
-} // namespace
-
 const std::vector<ZavorizQuerableMetric> &polarQuerableTrainingColumns()
 {
     // clang-format off
-    static constexpr Entry entries[] = {
+    static const std::vector<ZavorizQuerableMetric> columns = querableMetricsOf(QLatin1String("polar.training."), {
         {"distance", "Total distance covered", false, false},
         {"duration", "Training duration", false, false},
         {"hr_samples", "Heart rate samples during training", true, false},
@@ -70,15 +59,8 @@ const std::vector<ZavorizQuerableMetric> &polarQuerableTrainingColumns()
         {"carbs_percentage", "Of the energy sources used, the percentage of carbs during the training session", false, false},
         {"running_index", "The Polar Running Index of the training session as a numeric value", false, false},
         {"position_samples", "The gps route of the training session", true, false},
-    };
+    });
     // clang-format on
-    static const std::vector<ZavorizQuerableMetric> columns = [] {
-        std::vector<ZavorizQuerableMetric> list;
-        for (const Entry &e : entries)
-            list.push_back({QStringLiteral("polar.training.") + QLatin1String(e.metric),
-                            QString::fromUtf8(e.description), e.intraDay, e.categorisable});
-        return list;
-    }();
     return columns;
 }
 
