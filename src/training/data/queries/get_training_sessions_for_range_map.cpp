@@ -196,18 +196,8 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
                 deviceIds.insert(deviceId.toInt());
         }
         QHash<qint64, ValueMap> devices;
-        QStringList deviceIdTexts;
-        for (qint64 id : deviceIds)
-            deviceIdTexts << QString::number(id);
-        forIdChunks(deviceIdTexts, [&](const QStringList &chunk) {
-            ValueList values;
-            for (const QString &id : chunk)
-                values.emplace_back(id.toLongLong());
-            for (const ValueMap &d : c.query(QStringLiteral("SELECT * FROM devices WHERE id IN (") +
-                                                 placeholders(chunk.size()) + QLatin1Char(')'),
-                                             values))
-                devices.insert(d.value(QStringLiteral("id")).toInt(), d);
-        });
+        for (const ValueMap &d : selectDeviceRows(c, deviceIds))
+            devices.insert(d.value(QStringLiteral("id")).toInt(), d);
 
         QHash<QString, SampleStore> samples;
         if (needSpeed || needHr || needPositions) {

@@ -110,19 +110,8 @@ QFuture<std::vector<TrainingSessionWorkbenchData>> getTrainingSessionsForWorkben
             }
         });
         QHash<qint64, Device> devices;
-        QStringList deviceIdTexts;
-        for (qint64 id : deviceIds)
-            deviceIdTexts << QString::number(id);
-        forIdChunks(deviceIdTexts, [&](const QStringList &chunk) {
-            ValueList values;
-            for (const QString &id : chunk)
-                values.emplace_back(id.toLongLong());
-            for (const ValueMap &r : c.query(QStringLiteral("SELECT * FROM devices WHERE id IN (") +
-                                                 placeholders(chunk.size()) + QLatin1Char(')'),
-                                             values))
-                devices.insert(r.value(QStringLiteral("id")).toInt(),
-                               Device::fromEntity(devicesTable().map(r)));
-        });
+        for (const ValueMap &r : selectDeviceRows(c, deviceIds))
+            devices.insert(r.value(QStringLiteral("id")).toInt(), Device::fromEntity(devicesTable().map(r)));
 
         Result out;
         for (const QString &id : ids) {

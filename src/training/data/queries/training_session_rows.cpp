@@ -79,6 +79,24 @@ void forIdChunks(const QStringList &ids, const std::function<void(const QStringL
         chunk(ids.mid(start, maxIdsPerStatement));
 }
 
+std::vector<ValueMap> selectDeviceRows(Connection &c, const QSet<qint64> &ids)
+{
+    QStringList idTexts;
+    for (qint64 id : ids)
+        idTexts << QString::number(id);
+    std::vector<ValueMap> rows;
+    forIdChunks(idTexts, [&](const QStringList &chunk) {
+        ValueList values;
+        for (const QString &id : chunk)
+            values.emplace_back(id.toLongLong());
+        for (ValueMap &r : c.query(QStringLiteral("SELECT * FROM devices WHERE id IN (") + placeholders(chunk.size()) +
+                                       QLatin1Char(')'),
+                                   values))
+            rows.push_back(std::move(r));
+    });
+    return rows;
+}
+
 std::vector<SessionRows> loadSessionRows(Connection &c, const QString &clause, const ValueList &parameters,
                                          SessionRowsMode mode,
                                          const std::optional<QStringList> &lapSampleColumns)
@@ -143,20 +161,10 @@ std::vector<SessionRows> loadSessionRows(Connection &c, const QString &clause, c
     });
 
     QHash<qint64, Device> devices;
-    QStringList deviceIdTexts;
-    for (qint64 id : deviceIds)
-        deviceIdTexts << QString::number(id);
-    forIdChunks(deviceIdTexts, [&](const QStringList &chunk) {
-        ValueList values;
-        for (const QString &id : chunk)
-            values.emplace_back(id.toLongLong());
-        for (const ValueMap &r : c.query(QStringLiteral("SELECT * FROM devices WHERE id IN (") +
-                                             placeholders(chunk.size()) + QLatin1Char(')'),
-                                         values)) {
-            const DeviceEntity d = devicesTable().map(r);
-            devices.insert(d.id, Device{d.id, d.serialNumber, d.manufacturer, d.product, d.deviceType});
-        }
-    });
+    for (const ValueMap &r : selectDeviceRows(c, deviceIds)) {
+        const DeviceEntity d = devicesTable().map(r);
+        devices.insert(d.id, Device{d.id, d.serialNumber, d.manufacturer, d.product, d.deviceType});
+    }
 
     std::vector<SessionRows> kept;
     kept.reserve(sessions.size());

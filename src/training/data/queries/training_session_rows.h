@@ -8,6 +8,7 @@
 #include "training/util/zone_bounds.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -51,5 +52,7 @@ std::vector<TrainingSession> buildSessions(std::vector<SessionRows> &rows, const
 constexpr int maxIdsPerStatement = 500;
 void forIdChunks(const QStringList &ids, const std::function<void(const QStringList &chunk)> &chunk);
 QString placeholders(qsizetype count); // "?,?,?"
+// The devices table's rows of these ids, read in chunks (ids in the set's order).
+std::vector<ValueMap> selectDeviceRows(Connection &c, const QSet<qint64> &ids);
 
 } // namespace zavoriz
