@@ -323,11 +323,21 @@ TEST(ScriptEditorSessionSearch, ASessionFoundBySearchIsTheTestSession)
     window.show();
     QApplication::processEvents();
 
-    TrainingSessionSimpleSearchWidget *search = page->editor()->sessionSearch();
-    ASSERT_NE(search, nullptr);
-    QTest::keyClicks(search->field()->lineEdit(), QStringLiteral("multi"));
-    for (int i = 0; i < 100 && search->resultList()->count() == 0; ++i)
+    // The editor builds its test panel again when the stored sessions have been read, so the
+    // search field is looked up anew on every try (and typed into again when it is a new one).
+    TrainingSessionSimpleSearchWidget *search = nullptr;
+    for (int i = 0; i < 100; ++i) {
+        search = page->editor()->sessionSearch();
+        ASSERT_NE(search, nullptr);
+        if (search->field()->lineEdit()->text() != QStringLiteral("multi")) {
+            search->field()->lineEdit()->clear();
+            QTest::keyClicks(search->field()->lineEdit(), QStringLiteral("multi"));
+        }
+        if (search->resultList()->count() > 0)
+            break;
         QTest::qWait(50);
+    }
+    search = page->editor()->sessionSearch();
     ASSERT_EQ(search->resultList()->count(), 1);
     search->selectResult(0);
     for (int i = 0; i < 100 && !page->editorController().testSession(); ++i)
