@@ -6,12 +6,14 @@
 #include "app/zavoriz_config.h"
 #include "common_components/toast_service.h"
 #include "common_components/views/zavoriz_snackbar.h"
+#include "core/zavoriz_metric_query.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/time_utils.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QThreadPool>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -117,6 +119,10 @@ int main(int argc, char **argv)
     const int loopCode = app.exec();
     // The views go before the services they watch (the database, the controllers).
     delete window.takeCentralWidget();
+    // Work still running on the worker pools reads the database and the services: it ends
+    // before they go (bounded, so a stuck task cannot keep the app from closing).
+    metricQueryPool().waitForDone(10000);
+    QThreadPool::globalInstance()->waitForDone(10000);
     registry.clear();
     getLogger(QStringLiteral("startup")).info(QStringLiteral("Zavoriz closed"));
     LogManager::shutdown();

@@ -4,6 +4,7 @@
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/when_done.h"
 
+#include <stdexcept>
 #include <QPromise>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -15,6 +16,16 @@ namespace zavoriz {
 QThreadPool &metricQueryPool();
 
 namespace {
+
+// The rows of a query, waited for on this worker thread. A query that the closing database
+// cancels has no rows to read: that is an error here, like a failed query.
+SqlRows rowsOf(QFuture<SqlRows> query)
+{
+    query.waitForFinished();   // rethrows the query's failure
+    if (query.resultCount() == 0)
+        throw std::runtime_error("the query was cancelled");
+    return query.result();
+}
 
 Logger &availabilityLogger()
 {
@@ -70,7 +81,7 @@ bool runTableCheck(ZavorizDatabase &database, const TableCheck &check)
     // Table, condition and column names are the constant rules above, never outside text.
     const QString sql = QStringLiteral("SELECT 1 FROM ") + check.table + QLatin1Char(' ') + where + QStringLiteral(" LIMIT 1");
     try {
-        return !database.select(sql, variables).result().empty();
+        return !rowsOf(database.select(sql, variables)).empty();
     } catch (const std::exception &e) {
         availabilityLogger().debug(QStringLiteral("Metric availability check failed for ") + check.table,
                                    QString::fromUtf8(e.what()));
@@ -87,7 +98,7 @@ QStringList distinctSourceNames(ZavorizDatabase &database, const char *table)
                             .arg(QLatin1String(table));
     QStringList names;
     try {
-        for (const ValueMap &row : database.select(sql).result())
+        for (const ValueMap &row : rowsOf(database.select(sql)))
             names << row.value(QStringLiteral("source_name")).toQString().toLower();
     } catch (const std::exception &e) {
         availabilityLogger().error(QStringLiteral("Error getting distinct source names from %1: %2")
@@ -101,11 +112,9 @@ std::vector<std::pair<QString, QStringList>> vitalsSourcesAndTypes(ZavorizDataba
 {
     std::vector<std::pair<QString, QStringList>> sources;
     try {
-        const SqlRows rows = database
-                                 .select(QStringLiteral("SELECT DISTINCT source_name, data_type FROM apple_health_vitals "
-                                                        "WHERE source_name IS NOT NULL AND source_name != '' AND "
-                                                        "data_type IS NOT NULL AND data_type != ''"))
-                                 .result();
+        const SqlRows rows = rowsOf(database.select(QStringLiteral(
+            "SELECT DISTINCT source_name, data_type FROM apple_health_vitals "
+            "WHERE source_name IS NOT NULL AND source_name != '' AND data_type IS NOT NULL AND data_type != ''")));
         for (const ValueMap &row : rows) {
             const QString source = row.value(QStringLiteral("source_name")).toQString().toLower();
             const QString type = row.value(QStringLiteral("data_type")).toQString();

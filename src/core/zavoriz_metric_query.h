@@ -9,9 +9,15 @@
 #include <QFuture>
 #include <QStringList>
 
+class QThreadPool;
+
 #include <optional>
 
 namespace zavoriz {
+
+// The pool the metric pipelines and the metric catalogue's probe run on. Their work reads the
+// database, so the app waits for it before the database closes.
+QThreadPool &metricQueryPool();
 
 struct MetricQueryOptions {
     std::optional<ZavorizFilters> filters;
