@@ -65,4 +65,15 @@ QWidget *detailsStateBox(QChar icon, const QColor &iconColor, const QString &tit
     return box;
 }
 
+void swapDetailsContent(QLayout *layout, QWidget *&current, QWidget *content)
+{
+    if (current) {
+        layout->removeWidget(current);
+        current->hide();
+        current->deleteLater();
+    }
+    current = content;
+    layout->addWidget(content);
+}
+
 }  // namespace zavoriz

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QLabel;
+class QLayout;
 class QWidget;
 
 namespace zavoriz {
@@ -25,6 +26,10 @@ void dimDetailsLabel(QLabel *label, double opacity);
 // A 1-pixel line with `space` above and below: white at 10 % on a dark theme, black at 8 % on a
 // light one.
 QWidget *detailsSectionDivider(QWidget *parent, int space);
+
+// Shows content in layout in place of current, which is hidden and deleted once the event loop
+// returns to it (a signal of it may be what asked for the change); current becomes content.
+void swapDetailsContent(QLayout *layout, QWidget *&current, QWidget *content);
 
 // A centred icon (48), title and message; with onRetry, a "Retry" button below (handed back
 // through retry when asked for).

@@ -278,14 +278,8 @@ void SleepDetailsViewWithQuery::load()
 
 void SleepDetailsViewWithQuery::show(QWidget *content)
 {
-    if (m_content) {
-        layout()->removeWidget(m_content);
-        m_content->hide();
-        m_content->deleteLater();
-    }
-    m_content = content;
+    swapDetailsContent(layout(), m_content, content);
     m_details = qobject_cast<SleepDetails *>(content);
-    layout()->addWidget(content);
 }
 
 void SleepDetailsViewWithQuery::showFound(const std::optional<Sleep> &sleep)

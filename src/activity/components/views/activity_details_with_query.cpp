@@ -103,14 +103,8 @@ void ActivityDetailsWithQuery::load()
 
 void ActivityDetailsWithQuery::show(QWidget *content)
 {
-    if (m_content) {
-        layout()->removeWidget(m_content);
-        m_content->hide();
-        m_content->deleteLater();
-    }
-    m_content = content;
+    swapDetailsContent(layout(), m_content, content);
     m_details = qobject_cast<ActivityDetailsView *>(content);
-    layout()->addWidget(content);
 }
 
 void ActivityDetailsWithQuery::showFound(const std::vector<DailyActivity> &activities)
