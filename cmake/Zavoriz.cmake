@@ -7,6 +7,49 @@
 
 include(GoogleTest)
 
+# Precompiled headers: Qt's, GoogleTest's and the standard library's headers are parsed once per
+# build instead of once per translation unit. GCC uses a precompiled header only where the flags
+# that change its meaning (-O, the QT_*_LIB modules it checks) are those it was built with, so
+# there is one for each kind of target, each built by a small target of its own and reused by
+# every target of that kind: tests (-O0, Qt Test, GoogleTest), core libraries, tools and
+# benchmarks (Qt Core), and view libraries (Qt Widgets). -Winvalid-pch reports a target that
+# cannot use its header. The plain C++ packages have none. -DZAVORIZ_PCH=OFF builds without.
+option(ZAVORIZ_PCH "Precompile the Qt, GoogleTest and standard library headers" ON)
+if(ZAVORIZ_FUZZ)
+  set(ZAVORIZ_PCH OFF)
+endif()
+set(ZAVORIZ_PCH_STD <algorithm> <cmath> <functional> <map> <memory> <optional> <string>
+    <utility> <vector>)
+set(ZAVORIZ_PCH_CORE ${ZAVORIZ_PCH_STD} <QtCore> <QtConcurrent/QtConcurrentRun>)
+set(ZAVORIZ_PCH_UI ${ZAVORIZ_PCH_CORE} <QtGui> <QtWidgets>)
+set(ZAVORIZ_PCH_TESTS ${ZAVORIZ_PCH_UI} <QtTest> <gtest/gtest.h>)
+
+# Qt Test without the definitions it adds to every target that links it, QT_TESTCASE_BUILDDIR
+# and QT_TESTCASE_SOURCEDIR: absolute paths of the target's folders (for QFINDTESTDATA, which no
+# test uses). They differ from folder to folder and from checkout to checkout, so they would keep
+# the tests from sharing one precompiled header and other checkouts from hitting the compiler
+# cache. Tests get it through the test main.
+add_library(zavoriz_qt_test INTERFACE)
+target_link_libraries(zavoriz_qt_test INTERFACE $<LINK_ONLY:Qt6::Test>)
+target_include_directories(zavoriz_qt_test SYSTEM INTERFACE
+                           $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_definitions(zavoriz_qt_test INTERFACE QT_TESTLIB_LIB)
+
+# zavoriz_use_pch(<target> CORE|UI|TESTS [NO_MOC]): the target compiles with that precompiled
+# header. NO_MOC: the target's own classes have no meta-objects, so its generated moc file is
+# empty and compiles faster without the header (loading one costs about a second).
+function(zavoriz_use_pch target kind)
+  cmake_parse_arguments(ARG "NO_MOC" "" "" ${ARGN})
+  if(ZAVORIZ_PCH)
+    string(TOLOWER ${kind} lower)
+    target_precompile_headers(${target} REUSE_FROM zavoriz_pch_${lower})
+    if(ARG_NO_MOC)
+      set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                                  PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endif()
+endfunction()
+
 function(zavoriz_add_children dir)
   if(NOT EXISTS ${dir})
     return()
@@ -41,8 +84,10 @@ function(zavoriz_library name)
   if(ARG_UI)
     target_link_libraries(${name} PUBLIC Qt6::Widgets Qt6::Svg QCustomPlotQt6::QCustomPlotQt6)
     set_property(GLOBAL APPEND PROPERTY ZAVORIZ_UI_LIBRARIES ${name})
+    zavoriz_use_pch(${name} UI)
   else()
     set_property(GLOBAL APPEND PROPERTY ZAVORIZ_CORE_LIBRARIES ${name})
+    zavoriz_use_pch(${name} CORE)
   endif()
 endfunction()
 
@@ -57,6 +102,7 @@ function(zavoriz_pure_library name)
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+  set_property(GLOBAL APPEND PROPERTY ZAVORIZ_PURE_LIBRARIES ${name})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   zavoriz_warnings(${name})
 endfunction()
@@ -65,6 +111,7 @@ endfunction()
 # One test binary per feature, all on the shared main (an offscreen QApplication).
 function(zavoriz_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  list(TRANSFORM ARG_DEPS REPLACE "^Qt6::Test$" zavoriz_qt_test)
   add_executable(test_${name} ${ARG_SOURCES})
   set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE zavoriz_test_main ${ARG_DEPS})
@@ -73,6 +120,7 @@ function(zavoriz_test name)
   # Test code itself is not optimised (the code under test is, in its library): GoogleTest's
   # macros compile faster at -O0.
   target_compile_options(test_${name} PRIVATE -O0)
+  zavoriz_use_pch(test_${name} TESTS NO_MOC)
   # Screenshots go to build/screenshots (compiled into the test main).
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
@@ -85,6 +133,19 @@ function(zavoriz_bench name)
   target_link_libraries(bench_${name} PRIVATE benchmark::benchmark ${ARG_DEPS})
   target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   zavoriz_warnings(bench_${name})
+  # A benchmark of a plain C++ package has no Qt to precompile.
+  get_property(pure GLOBAL PROPERTY ZAVORIZ_PURE_LIBRARIES)
+  set(kind "")
+  foreach(dep ${ARG_DEPS})
+    if(dep MATCHES "_ui$")
+      set(kind UI)
+    elseif(NOT dep IN_LIST pure AND NOT kind)
+      set(kind CORE)
+    endif()
+  endforeach()
+  if(kind)
+    zavoriz_use_pch(bench_${name} ${kind} NO_MOC)
+  endif()
 endfunction()
 
 # Called once after every library exists: builds the two aggregates.
@@ -102,3 +163,22 @@ function(zavoriz_finish_libraries)
     target_link_libraries(zavoriz_ui INTERFACE ${ui})
   endif()
 endfunction()
+
+# The targets that build the precompiled headers: each has the flags and Qt modules of the
+# targets that reuse its header.
+if(ZAVORIZ_PCH)
+  foreach(kind core ui tests)
+    add_library(zavoriz_pch_${kind} OBJECT ${CMAKE_CURRENT_LIST_DIR}/pch.cpp)
+    set_target_properties(zavoriz_pch_${kind} PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
+    zavoriz_warnings(zavoriz_pch_${kind})
+  endforeach()
+  target_link_libraries(zavoriz_pch_core PRIVATE Qt6::Core Qt6::Gui Qt6::Network Qt6::Concurrent)
+  target_link_libraries(zavoriz_pch_ui PRIVATE Qt6::Core Qt6::Gui Qt6::Network Qt6::Concurrent
+                        Qt6::Widgets Qt6::Svg)
+  target_link_libraries(zavoriz_pch_tests PRIVATE Qt6::Core Qt6::Gui Qt6::Network Qt6::Concurrent
+                        Qt6::Widgets Qt6::Svg zavoriz_qt_test GTest::gtest GTest::gmock)
+  target_compile_options(zavoriz_pch_tests PRIVATE -O0)
+  target_precompile_headers(zavoriz_pch_core PRIVATE ${ZAVORIZ_PCH_CORE})
+  target_precompile_headers(zavoriz_pch_ui PRIVATE ${ZAVORIZ_PCH_UI})
+  target_precompile_headers(zavoriz_pch_tests PRIVATE ${ZAVORIZ_PCH_TESTS})
+endif()
