@@ -232,6 +232,11 @@ TEST_P(PageLayout, MessagesWrapToTheWidthAndTheStreamedAnswerGrowsAtTheBottom)
         answer.content = QStringLiteral("Your **sleep** score averaged %1 over the week, with most of the deep sleep early "
                                         "in the night and a long REM phase before waking.\n\n- deep: 1h 20m\n- REM: 1h 45m")
                              .arg(70 + i);
+        if (i == 5) {
+            const Value arguments = Value::map({{"query", "SELECT score FROM sleep"}, {"days", 7}});
+            answer.toolResults << AgentToolResult{QStringLiteral("sqlite_query"), true, arguments, {}, QDateTime::currentDateTime(),
+                                                  {}, {}, Value::map({{"rows", 7}})};
+        }
         notifier.addMessage(answer);
     }
     const AgentMessage streamed = AgentMessage::assistant();
@@ -243,6 +248,15 @@ TEST_P(PageLayout, MessagesWrapToTheWidthAndTheStreamedAnswerGrowsAtTheBottom)
     AgentMessageWidget *finished = views[11];
     const int wideHeight = finished->height();
     expectTextFits(*finished);
+
+    // A view made again (its tool details shown and hidden) takes the height of what it now shows.
+    finished->toggleToolDetails(QStringLiteral("sqlite_query_0"));
+    settleLayout(*page, false);
+    EXPECT_GT(finished->height(), wideHeight);
+    expectTextFits(*finished);
+    finished->toggleToolDetails(QStringLiteral("sqlite_query_0"));
+    settleLayout(*page, false);
+    EXPECT_EQ(finished->height(), wideHeight);
 
     app->resize(520, 800);
     settleLayout(*page, false);
