@@ -175,8 +175,8 @@ buildBasicCalendarDays(const DateTimeRange &range, const std::vector<ZavorizVari
     const QTime time = range.start.time();
     for (size_t index = 0; index < dayCount; ++index) {
         BasicCalendarDayData &data = days[index];
-        const QDate day = QDate::fromJulianDay(firstDay + qint64(index));
-        data.date = local.localDateTime(day, time.hour(), time.minute(), time.second());
+        data.day = QDate::fromJulianDay(firstDay + qint64(index));
+        data.timeOfDay = time;
         if (data.trainingSessions.size() > 1) {
             std::stable_sort(data.trainingSessions.begin(), data.trainingSessions.end(),
                              [](const auto &a, const auto &b) { return a.startTime > b.startTime; });

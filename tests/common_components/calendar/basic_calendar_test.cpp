@@ -79,7 +79,7 @@ TEST(BasicCalendarDays, ARangeFromMidMonthCoversOnlyItsDays)
     const DateTimeRange half{QDateTime(QDate(2025, 3, 15), QTime(10, 0)), QDateTime(QDate(2025, 3, 31), QTime(0, 0))};
     const std::vector<BasicCalendarDayData> days = buildBasicCalendarDays(half, {metric("a.b.c", "C")}, {}, {}, {}, {});
     ASSERT_EQ(days.size(), 17u);
-    EXPECT_EQ(days.front().date, half.start);
+    EXPECT_EQ(days.front().date(), half.start);
 }
 
 TEST(BasicCalendarGrid, StartsOnTheWeekDayAndLabelsIsoWeeks)
