@@ -264,6 +264,9 @@ TEST_P(PageLayout, MessagesWrapToTheWidthAndTheStreamedAnswerGrowsAtTheBottom)
     expectTextFits(*finished);
 
     AgentMessageWidget *growing = views[12];
+    QList<QRect> above;
+    for (int i = 0; i < 12; ++i)
+        above << views[i]->geometry();
     QString text = QStringLiteral("Looking at your nights,");
     int lastHeight = 0;
     for (int step = 0; step < 4; ++step) {
@@ -274,7 +277,8 @@ TEST_P(PageLayout, MessagesWrapToTheWidthAndTheStreamedAnswerGrowsAtTheBottom)
         expectTextFits(*growing);
         EXPECT_GT(growing->height(), lastHeight);
         lastHeight = growing->height();
-        EXPECT_EQ(views[11]->height(), finished->height());
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ(views[i]->geometry(), above[i]) << i;
         EXPECT_GE(growing->geometry().top(), finished->geometry().bottom());
     }
     const QScrollBar *bar = page->findChild<QScrollArea *>(QStringLiteral("messageList"))->verticalScrollBar();
