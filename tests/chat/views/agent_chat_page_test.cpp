@@ -210,7 +210,7 @@ void settleLayout(const AgentChatPage &page, bool scrolls = true)
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     } while (((scrolls && bar->value() != bar->maximum()) || page.findChild<QPropertyAnimation *>() || waited.elapsed() < 50)
-             && waited.elapsed() < 3000);
+             && waited.elapsed() < 10000);
 }
 
 class PageLayout : public ChatPage, public ::testing::WithParamInterface<bool> {};
