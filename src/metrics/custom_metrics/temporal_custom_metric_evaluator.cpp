@@ -37,10 +37,7 @@ QString fromStd(const std::exception &e)
 // The local calendar date of a row, when it has one.
 std::optional<QDate> calendarDateOf(const ValueMap &row)
 {
-    const std::optional<QDateTime> date = getSuitableDateTimeFromDataPoint(row);
-    if (!date || !date->isValid())
-        return std::nullopt;
-    return date->date();
+    return getSuitableDateFromDataPoint(row);
 }
 
 QDateTime localMidnight(const QDate &date)
