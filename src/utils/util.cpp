@@ -173,7 +173,8 @@ namespace {
 // Whether `key` is exactly the ASCII text `name`.
 bool isKey(const QString &key, std::u16string_view name)
 {
-    return size_t(key.size()) == name.size() && std::equal(name.begin(), name.end(), key.utf16());
+    return size_t(key.size()) == name.size() &&
+           std::equal(name.begin(), name.end(), reinterpret_cast<const char16_t *>(key.constData()));
 }
 
 } // namespace
