@@ -75,7 +75,7 @@ SaveOutcome saveTrainingSessionRows(Connection &c, const TrainingSession &sessio
     class RowIds {
     public:
         RowIds(Connection &c, const char *table, const QString &sessionId)
-            : m_owner(c.prepare(QStringLiteral("SELECT session_id FROM %1 WHERE id = ?").arg(QLatin1String(table)))),
+            : m_owner(c.cached(QStringLiteral("SELECT session_id FROM %1 WHERE id = ?").arg(QLatin1String(table)))),
               m_table(QLatin1String(table)), m_sessionId(sessionId)
         {
         }
@@ -93,12 +93,12 @@ SaveOutcome saveTrainingSessionRows(Connection &c, const TrainingSession &sessio
     private:
         bool isFree(const QString &id)
         {
-            m_owner.bind(1, Value(id));
-            const bool taken = m_owner.step() && m_owner.columnValue(0).toString() != m_sessionId;
-            m_owner.reset();
+            m_owner->bind(1, Value(id));
+            const bool taken = m_owner->step() && m_owner->columnValue(0).toString() != m_sessionId;
+            m_owner->reset();
             return !taken;
         }
-        Statement m_owner;
+        Connection::CachedStatement m_owner;
         QString m_table;
         QString m_sessionId;
     };
@@ -145,6 +145,38 @@ QFuture<SaveOutcome> saveTrainingSession(ZavorizDatabase &database, TrainingSess
         [session = std::move(session), shouldOverride](Connection &c) {
             return saveTrainingSessionRows(c, session, shouldOverride);
         });
+}
+
+QFuture<std::vector<SessionSaveResult>> saveTrainingSessions(ZavorizDatabase &database,
+                                                             std::vector<SessionSave> saves)
+{
+    return database.transaction<std::vector<SessionSaveResult>>([saves = std::move(saves)](Connection &c) {
+        std::vector<SessionSaveResult> results;
+        results.reserve(saves.size());
+        for (const SessionSave &save : saves) {
+            c.execute(QStringLiteral("SAVEPOINT session_save"));
+            SessionSaveResult result;
+            try {
+                result.outcome = saveTrainingSessionRows(c, *save.session, save.shouldOverride);
+            } catch (const std::exception &e) {
+                result.error = QString::fromUtf8(e.what());
+            } catch (...) {
+                result.error = QStringLiteral("unknown error");
+            }
+            if (!result.outcome) {
+                // Some errors (I/O, a full disk) end the whole transaction: the sessions saved
+                // before this one are gone too, so the batch fails as a whole.
+                if (!c.inTransaction())
+                    throw DatabaseError(QStringLiteral("The batch of %1 sessions was rolled back: %2")
+                                            .arg(saves.size())
+                                            .arg(result.error));
+                c.execute(QStringLiteral("ROLLBACK TO session_save"));
+            }
+            c.execute(QStringLiteral("RELEASE session_save"));
+            results.push_back(std::move(result));
+        }
+        return results;
+    });
 }
 
 QFuture<void> deleteTrainingSession(ZavorizDatabase &database, const QString &sessionId)
