@@ -120,6 +120,10 @@ function(zavoriz_test name)
   # Test code itself is not optimised (the code under test is, in its library): GoogleTest's
   # macros compile faster at -O0.
   target_compile_options(test_${name} PRIVATE -O0)
+  # __FILE__ (in GoogleTest's failure messages) relative to the checkout: batched files are
+  # included by absolute path, which would make every test file differ between checkouts in the
+  # compiler cache.
+  target_compile_options(test_${name} PRIVATE -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
   zavoriz_use_pch(test_${name} TESTS NO_MOC)
   # Screenshots go to build/screenshots (compiled into the test main).
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
