@@ -204,4 +204,22 @@ LocalTimeCache::Fields LocalTimeCache::fields(qint64 ms, std::optional<int> fixe
     return f;
 }
 
+LocalTimeCache::Fields LocalTimeCache::fields(const QDateTime &t)
+{
+    if (t.timeSpec() != Qt::LocalTime)
+        return fields(t.toMSecsSinceEpoch(), t.offsetFromUtc());
+    const QDate date = t.date();
+    const QTime time = t.time();
+    Fields f;
+    f.year = date.year();
+    f.month = date.month();
+    f.day = date.day();
+    f.weekday = date.dayOfWeek();
+    f.hour = time.hour();
+    f.minute = time.minute();
+    f.second = time.second();
+    f.millisecond = time.msec();
+    return f;
+}
+
 } // namespace zavoriz
