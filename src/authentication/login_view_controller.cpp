@@ -23,25 +23,6 @@ const Logger &loginLogger()
 
 const QString loginFailedText = QStringLiteral("Something went wrong in the login process");
 
-// Runs fn(error) when the future ends: a null error on success. The watcher dies with owner.
-template <typename T, typename Fn>
-void whenSettled(const QFuture<T> &future, QObject *owner, Fn fn)
-{
-    auto *watcher = new QFutureWatcher<T>(owner);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, fn = std::move(fn)]() mutable {
-        watcher->deleteLater();
-        QFuture<T> done = watcher->future();
-        try {
-            done.waitForFinished();
-        } catch (...) {
-            fn(std::current_exception(), done);
-            return;
-        }
-        fn(std::exception_ptr(), done);
-    });
-    watcher->setFuture(future);
-}
-
 } // namespace
 
 LoginViewController::LoginViewController(QObject *parent) : QObject(parent) {}

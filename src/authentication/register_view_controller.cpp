@@ -24,24 +24,6 @@ const Logger &registerLogger()
 
 const QString registerUnexpectedText = QStringLiteral("Failed to register, something unexpected happened");
 
-template <typename T, typename Fn>
-void whenRegisterStepEnds(const QFuture<T> &future, QObject *owner, Fn fn)
-{
-    auto *watcher = new QFutureWatcher<T>(owner);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, fn = std::move(fn)]() mutable {
-        watcher->deleteLater();
-        QFuture<T> done = watcher->future();
-        try {
-            done.waitForFinished();
-        } catch (...) {
-            fn(std::current_exception(), done);
-            return;
-        }
-        fn(std::exception_ptr(), done);
-    });
-    watcher->setFuture(future);
-}
-
 } // namespace
 
 RegisterViewController::RegisterViewController(CloudAccountClient *client, HttpClient *http, QString apiBaseUrl,
@@ -141,25 +123,26 @@ QFuture<bool> RegisterViewController::attemptRegister()
         fail(std::make_exception_ptr(std::runtime_error("the account service is not available")));
         return result;
     }
-    whenRegisterStepEnds(m_client->signUp(m_email, m_password), this,
-                         [this, finish, fail](std::exception_ptr error, const QFuture<std::optional<AccountSession>> &done) {
-                             if (error)
-                                 return fail(error);
-                             const std::optional<AccountSession> session =
-                                 done.resultCount() > 0 ? done.result() : std::nullopt;
-                             if (!session) {
-                                 // The service waits for the address to be confirmed.
-                                 setBusy(false);
-                                 return finish(true);
-                             }
-                             whenRegisterStepEnds(createUserToBackend(*session), this,
-                                                  [this, finish, fail](std::exception_ptr error, const QFuture<bool> &created) {
-                                                      if (error)
-                                                          return fail(error);
-                                                      setBusy(false);
-                                                      finish(created.resultCount() > 0 && created.result());
-                                                  });
-                         });
+    whenSettled(
+        m_client->signUp(m_email, m_password), this,
+        [this, finish, fail](std::exception_ptr error, const QFuture<std::optional<AccountSession>> &done) {
+            if (error)
+                return fail(error);
+            const std::optional<AccountSession> session =
+                done.resultCount() > 0 ? done.result() : std::nullopt;
+            if (!session) {
+                // The service waits for the address to be confirmed.
+                setBusy(false);
+                return finish(true);
+            }
+            whenSettled(createUserToBackend(*session), this,
+                        [this, finish, fail](std::exception_ptr error, const QFuture<bool> &created) {
+                            if (error)
+                                return fail(error);
+                            setBusy(false);
+                            finish(created.resultCount() > 0 && created.result());
+                        });
+        });
     return result;
 }
 
@@ -174,30 +157,30 @@ QFuture<bool> RegisterViewController::createUserToBackend(const AccountSession &
         return result;
     }
     UserEndpoints users(*m_http, m_apiBaseUrl);
-    whenRegisterStepEnds(users.createUser(session.accessToken, m_email), this,
-                         [promise](std::exception_ptr error, const QFuture<HttpResult> &done) {
-                             if (!error && done.resultCount() > 0) {
-                                 const HttpResult answer = done.result();
-                                 const int status = answer.statusCode();
-                                 if (status == 200 || status == 201) {
-                                     promise->addResult(true);
-                                     promise->finish();
-                                     return;
-                                 }
-                                 if (status > 0 && status < 500) {
-                                     promise->addResult(false);
-                                     promise->finish();
-                                     return;
-                                 }
-                                 error = std::make_exception_ptr(std::runtime_error(
-                                     status > 0 ? ("the backend answered " + std::to_string(status))
-                                                : answer.error().message.toStdString()));
-                             }
-                             if (!error)
-                                 error = std::make_exception_ptr(std::runtime_error("no answer from the backend"));
-                             promise->setException(error);
-                             promise->finish();
-                         });
+    whenSettled(users.createUser(session.accessToken, m_email), this,
+                [promise](std::exception_ptr error, const QFuture<HttpResult> &done) {
+                    if (!error && done.resultCount() > 0) {
+                        const HttpResult answer = done.result();
+                        const int status = answer.statusCode();
+                        if (status == 200 || status == 201) {
+                            promise->addResult(true);
+                            promise->finish();
+                            return;
+                        }
+                        if (status > 0 && status < 500) {
+                            promise->addResult(false);
+                            promise->finish();
+                            return;
+                        }
+                        error = std::make_exception_ptr(
+                            std::runtime_error(status > 0 ? ("the backend answered " + std::to_string(status))
+                                                          : answer.error().message.toStdString()));
+                    }
+                    if (!error)
+                        error = std::make_exception_ptr(std::runtime_error("no answer from the backend"));
+                    promise->setException(error);
+                    promise->finish();
+                });
     return result;
 }
 

@@ -1,6 +1,11 @@
 #include "common_components/material_icons.h"
 
+#include "utils/logging/zavoriz_logger.h"
+
+#include <QSet>
+
 #include <algorithm>
+#include <mutex>
 
 namespace zavoriz {
 
@@ -20,6 +25,7 @@ constexpr MaterialIconEntry kMaterialIcons[] = {
     {"arrow_forward", 0xe5c8},
     {"arrow_upward", 0xe5d8},
     {"auto_awesome", 0xe65f},
+    {"autorenew", 0xe863},
     {"bar_chart", 0xe26b},
     {"bed", 0xefdf},
     {"bedtime", 0xef44},
@@ -34,6 +40,7 @@ constexpr MaterialIconEntry kMaterialIcons[] = {
     {"check_circle", 0xe86c},
     {"chevron_left", 0xe5cb},
     {"chevron_right", 0xe5cc},
+    {"circle", 0xef4a},
     {"close", 0xe5cd},
     {"close_fullscreen", 0xf1cf},
     {"cloud", 0xe2bd},
@@ -61,10 +68,12 @@ constexpr MaterialIconEntry kMaterialIcons[] = {
     {"drag_handle", 0xe25d},
     {"drag_indicator", 0xe945},
     {"edit", 0xe3c9},
+    {"edit_calendar", 0xe742},
     {"edit_note", 0xe745},
     {"error", 0xe000},
     {"error_outline", 0xe001},
     {"event", 0xe878},
+    {"event_busy", 0xe615},
     {"expand_less", 0xe5ce},
     {"expand_more", 0xe5cf},
     {"extension", 0xe87b},
@@ -98,6 +107,8 @@ constexpr MaterialIconEntry kMaterialIcons[] = {
     {"label", 0xe892},
     {"light_mode", 0xe518},
     {"link", 0xe157},
+    {"link_off", 0xe16f},
+    {"list", 0xe896},
     {"local_fire_department", 0xef55},
     {"location_off", 0xe0c7},
     {"lock", 0xe897},
@@ -131,6 +142,7 @@ constexpr MaterialIconEntry kMaterialIcons[] = {
     {"refresh", 0xe5d5},
     {"remove", 0xe15b},
     {"remove_circle_outline", 0xe15d},
+    {"restart_alt", 0xf053},
     {"rowing", 0xe921},
     {"save", 0xe161},
     {"scatter_plot", 0xe268},
@@ -230,8 +242,16 @@ QChar materialIcon(QStringView name)
     const auto *end = std::end(kMaterialIcons);
     const auto *it = std::lower_bound(std::begin(kMaterialIcons), end, key,
                                       [](const MaterialIconEntry &e, const QByteArray &k) { return qstrcmp(e.name, k.constData()) < 0; });
-    if (it == end || qstrcmp(it->name, key.constData()) != 0)
+    if (it == end || qstrcmp(it->name, key.constData()) != 0) {
+        static std::mutex guard;
+        static QSet<QByteArray> warned;
+        const std::lock_guard lock(guard);
+        if (!warned.contains(key)) {
+            warned.insert(key);
+            getLogger(QStringLiteral("Icons")).warning(QStringLiteral("No icon named \"%1\"").arg(QString::fromLatin1(key)));
+        }
         return QChar(0);
+    }
     return QChar(it->glyph);
 }
 

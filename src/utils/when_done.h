@@ -52,6 +52,54 @@ QFutureWatcher<T> *whenDone(const QFuture<T> &future, QObject *owner, Fn &&fn)
     return watcher;
 }
 
+// Runs fn(error, done) on `owner`'s thread when `future` finishes, unless `owner` was destroyed
+// first: `error` is the exception the future ended in, or null. For callers that handle a
+// failure themselves (whenDone logs it and skips the callback).
+template <typename T, typename Fn>
+QFutureWatcher<T> *whenSettled(const QFuture<T> &future, QObject *owner, Fn &&fn)
+{
+    auto *watcher = new QFutureWatcher<T>(owner);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [watcher, fn = std::forward<Fn>(fn)]() mutable {
+                         watcher->deleteLater();
+                         QFuture<T> done = watcher->future();
+                         std::exception_ptr error;
+                         try {
+                             done.waitForFinished(); // already finished: rethrows a stored exception
+                         } catch (...) {
+                             error = std::current_exception();
+                         }
+                         fn(error, done);
+                     });
+    watcher->setFuture(future);
+    return watcher;
+}
+
+// Runs onValue(result) (onValue() for QFuture<void>) or onError(text) on `owner`'s thread when
+// the future ends, unless the owner is gone by then. A future without a result, or an onValue
+// that throws, is an error.
+template <typename T, typename OnValue, typename OnError>
+QFutureWatcher<T> *whenSettled(const QFuture<T> &future, QObject *owner, OnValue onValue, OnError onError)
+{
+    return whenSettled(future, owner,
+                       [onValue = std::move(onValue), onError = std::move(onError)](
+                           std::exception_ptr error, const QFuture<T> &done) mutable {
+                           if (error)
+                               return onError(describeException(error));
+                           try { // a callback that throws reports as the failure
+                               if constexpr (std::is_void_v<T>) {
+                                   onValue();
+                               } else {
+                                   if (done.resultCount() == 0)
+                                       return onError(QStringLiteral("no result"));
+                                   onValue(done.result());
+                               }
+                           } catch (...) {
+                               onError(describeException(std::current_exception()));
+                           }
+                       });
+}
+
 // For a future nobody waits on: its failure is logged at ERROR with `what` ("Saving settings").
 template <typename T>
 void logFailures(const QFuture<T> &future, const QString &what)

@@ -1,6 +1,9 @@
 #include "common_components/json_spans.h"
 #include "common_components/kit_rules.h"
+#include "app/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
+
+#include <QFontMetrics>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +98,11 @@ TEST(MaterialIcons, TableIsSortedAndResolves)
     for (const OutlineIconEntry &e : outline)
         EXPECT_NE(materialIcon(QString::fromLatin1(e.material)), QChar(0)) << e.material;
     EXPECT_EQ(outlineIcon(0xE09E), materialIcon(u"search"));
+    // Every glyph of the table is drawn by the icon font (a missing one shows as a blank button).
+    const QFontMetrics icons(iconFont(16));
+    for (const MaterialIconEntry &e : table)
+        EXPECT_TRUE(icons.inFont(QChar(e.glyph))) << e.name;
+    EXPECT_EQ(materialIcon(u"edit_calendar"), QChar(0xE742));
 }
 
 }  // namespace

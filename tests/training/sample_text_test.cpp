@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iomanip>
 #include <limits>
+#include <random>
+#include <vector>
 
 using namespace zavoriz;
 using namespace zavoriz::testing_training;
@@ -67,6 +71,56 @@ TEST(SampleText, RealsAreWrittenAsFormatDoubleWritesThem)
                              std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
     for (double v : values)
         EXPECT_EQ(formatSampleReal(v), formatDouble(v)) << v;
+}
+
+// Reals near short decimals take a fast path; every kind of real must still come out as the
+// general shortest form writes it: decimals of up to nine fraction digits, their neighbouring
+// doubles, sums and products as devices' units give them, random bits, and the ends of the path.
+TEST(SampleText, EveryRealIsWrittenAsTheShortestFormWritesIt)
+{
+    std::mt19937_64 random(20240501);
+    std::vector<double> values;
+    for (int i = 0; i < 40000; ++i) {
+        const int fraction = int(random() % 10);
+        const double magnitude = std::pow(10.0, double(random() % 10));
+        const double v = std::floor(std::ldexp(double(random() >> 11), -53) * magnitude * std::pow(10.0, fraction)) /
+                         std::pow(10.0, fraction);
+        const double sign = random() % 2 ? 1.0 : -1.0;
+        values.push_back(sign * v);
+        values.push_back(std::nextafter(sign * v, 0.0));
+        values.push_back(std::nextafter(sign * v, sign * 1e30));
+    }
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back(i * 2.8);
+        values.push_back(9.5 + (i % 7) * 0.35);
+        values.push_back(100.0 + (i % 200) * 0.1);
+        values.push_back((2000 + i) / 5.0 - 500.0);           // an altitude in device units
+        values.push_back(double(1200000000 + i * 977) * (180.0 / 2147483648.0)); // semicircles
+        values.push_back(double(i * 37) / 1000.0 * 3.6);       // m/s in thousandths to km/h
+        values.push_back(52.5 + i * 1e-5);
+    }
+    for (int i = 0; i < 40000; ++i) {
+        double v = 0;
+        do {
+            const quint64 bits = random();
+            std::memcpy(&v, &bits, sizeof v);
+        } while (!std::isfinite(v));
+        values.push_back(v);
+        values.push_back(std::ldexp(double(random() >> 11), -53) * std::pow(10.0, double(int(random() % 16) - 7)));
+    }
+    const double limit = 562949953421312.0 / 1e6; // where the fast path ends
+    for (double edge : {limit, 1e-6, 1e6, 0.5, 1.0, 99.99999999999999, 1e-7})
+        for (double v = edge, n = 0; n < 50; ++n, v = std::nextafter(v, 1e30)) {
+            values.push_back(v);
+            values.push_back(-v);
+            values.push_back(std::nextafter(edge, 0.0) - n * std::numeric_limits<double>::epsilon() * edge);
+        }
+    size_t differences = 0;
+    for (double v : values)
+        if (formatSampleReal(v) != formatDouble(v) && ++differences < 10)
+            ADD_FAILURE() << std::setprecision(17) << v << ": " << formatSampleReal(v).toStdString() << " vs "
+                          << formatDouble(v).toStdString();
+    EXPECT_EQ(differences, 0u) << "of " << values.size();
 }
 
 TEST(SampleText, ParsesWhatItWrites)

@@ -67,8 +67,8 @@ void BasicCalendarQueryController::updateConfiguration(const CalendarConfigurati
 
 void BasicCalendarQueryController::onDateRangeChanged(const DateTimeRange &range)
 {
+    // One change, already loading: a view never sees the new month without its records.
     m_dateRange = range;
-    emit stateChanged();
     fetchDataForRange(range);
 }
 

@@ -7,10 +7,10 @@
 #include "common_components/kit_rules.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/kit_paint.h"
+#include "common_components/views/row_motion_effect.h"
 #include "common_components/views/zavoriz_dialog.h"
 
 #include <QAbstractButton>
-#include <QGraphicsEffect>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -116,45 +116,6 @@ private:
 };
 
 // The sheet's content: header, rows, nested sections; rows enter one after another.
-// Draws a row scaled about its centre, shifted down and faded: the motion of menu rows.
-class RowMotionEffect final : public QGraphicsEffect {
-public:
-    using QGraphicsEffect::QGraphicsEffect;
-    void setMotion(double opacity, double scale, double shift)
-    {
-        m_opacity = opacity;
-        m_scale = scale;
-        m_shift = shift;
-        update();
-    }
-    double opacity() const { return m_opacity; }
-    double scale() const { return m_scale; }
-    double shift() const { return m_shift; }
-
-protected:
-    void draw(QPainter *painter) override
-    {
-        QPoint offset;
-        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset);
-        if (pixmap.isNull())
-            return;
-        const QSizeF size = pixmap.deviceIndependentSize();
-        const QPointF centre = QPointF(offset) + QPointF(size.width() / 2, size.height() / 2);
-        painter->save();
-        painter->setOpacity(painter->opacity() * m_opacity);
-        painter->translate(centre.x(), centre.y() + m_shift);
-        painter->scale(m_scale, m_scale);
-        painter->translate(-centre);
-        painter->drawPixmap(offset, pixmap);
-        painter->restore();
-    }
-
-private:
-    double m_opacity = 1.0;
-    double m_scale = 1.0;
-    double m_shift = 0.0;
-};
-
 class SheetMenu final : public QWidget {
 public:
     SheetMenu(const QList<ZavorizMenuItem> &items, const QString &header) : QWidget(nullptr)

@@ -36,6 +36,10 @@ public:
     // The stored list in stored order; empty when there is none or it cannot be read.
     virtual QFuture<QList<CustomMetric>> getCustomMetrics() = 0;
     virtual QFuture<CustomMetricsLoad> loadCustomMetrics() = 0;
+    // The list getCustomMetrics() would give, read on the calling thread where the store can
+    // do so without waiting for its other work; for worker threads that need it for every
+    // query. Blocks; never call it on the UI thread.
+    virtual QList<CustomMetric> customMetricsNow() { return getCustomMetrics().result(); }
     // Appends the metric (names are not checked for uniqueness).
     virtual QFuture<CustomMetricStoreResult> saveCustomMetric(const CustomMetric &metric) = 0;
     // Removes every metric named like `stored` and appends `replacement` at the end.

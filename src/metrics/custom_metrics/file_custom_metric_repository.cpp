@@ -50,20 +50,24 @@ Located locate(const FileCustomMetricRepository::DirectoryProvider &provider)
     }
 }
 
-CustomMetricsLoad readFile(const QString &path)
+// The file's text; a missing file reads as empty text.
+struct FileText {
+    QByteArray text;
+    QString error;
+};
+
+FileText readText(const QString &path)
 {
     QFile file(path);
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!file.exists())
+            return {};
         return {{}, QStringLiteral("%1 could not be read: %2").arg(path, file.errorString())};
-    const QByteArray text = file.readAll();
+    }
+    QByteArray text = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return {{}, QStringLiteral("%1 could not be read: %2").arg(path, file.errorString())};
-    CustomMetricsLoad load = FileCustomMetricRepository::decode(text);
-    if (!load.ok())
-        load.error = QStringLiteral("%1 could not be read: %2").arg(path, load.error);
-    return load;
+    return {std::move(text), {}};
 }
 
 QString writeFile(const QString &path, const QList<CustomMetric> &metrics)
@@ -80,6 +84,46 @@ void removeByName(QList<CustomMetric> &metrics, const QString &name)
 
 struct FileCustomMetricRepository::Queue : SerialTaskQueue {};
 
+// What the file last held and the list it decoded to. Reads of unchanged text (the common
+// case: the list is read for every metric query) skip decoding. Any thread.
+struct FileCustomMetricRepository::DecodedText {
+    CustomMetricsLoad read(const QString &path)
+    {
+        FileText file = readText(path);
+        if (!file.error.isEmpty())
+            return {{}, file.error};
+        QMutexLocker lock(&mutex);
+        if (filled && path == lastPath && file.text == lastText)
+            return lastLoad;
+        CustomMetricsLoad load = FileCustomMetricRepository::decode(file.text);
+        if (!load.ok())
+            load.error = QStringLiteral("%1 could not be read: %2").arg(path, load.error);
+        filled = true;
+        lastPath = path;
+        lastText = std::move(file.text);
+        lastLoad = load;
+        return load;
+    }
+
+    QMutex mutex;
+    bool filled = false;
+    QString lastPath;
+    QByteArray lastText;
+    CustomMetricsLoad lastLoad;
+};
+
+// Counts a queued change from when it is asked for until its work is done.
+class QueuedChange {
+public:
+    explicit QueuedChange(std::atomic<int> &count) : m_count(count) { m_count.fetch_add(1); }
+    QueuedChange(const QueuedChange &) = delete;
+    QueuedChange &operator=(const QueuedChange &) = delete;
+    ~QueuedChange() { m_count.fetch_sub(1); }
+
+private:
+    std::atomic<int> &m_count;
+};
+
 template <typename T, typename Work> QFuture<T> FileCustomMetricRepository::enqueue(Work work)
 {
     auto promise = std::make_shared<QPromise<T>>();
@@ -94,7 +138,7 @@ template <typename T, typename Work> QFuture<T> FileCustomMetricRepository::enqu
 
 FileCustomMetricRepository::FileCustomMetricRepository(DirectoryProvider directory, QObject *parent)
     : AbstractCustomMetricRepository(parent), m_directory(std::move(directory)),
-      m_queue(std::make_unique<Queue>())
+      m_decoded(std::make_unique<DecodedText>()), m_queue(std::make_unique<Queue>())
 {
     // The stored list is published once at start; nothing waits for it.
     read(true);
@@ -126,6 +170,22 @@ QFuture<CustomMetricsLoad> FileCustomMetricRepository::loadCustomMetrics()
     return read(false);
 }
 
+QList<CustomMetric> FileCustomMetricRepository::customMetricsNow()
+{
+    // A queued change is finished first, as for every read through the queue.
+    if (m_queuedChanges.load() > 0)
+        return getCustomMetrics().result();
+    const Located located = locate(m_directory);
+    if (!located.error.isEmpty()) {
+        logger().warning(QStringLiteral("Could not load custom metrics"), located.error);
+        return {};
+    }
+    const CustomMetricsLoad load = m_decoded->read(located.path);
+    if (!load.ok())
+        logger().warning(load.error + QStringLiteral("; keeping the file unchanged"));
+    return load.metrics;
+}
+
 QFuture<CustomMetricsLoad> FileCustomMetricRepository::read(bool publishResult)
 {
     return enqueue<CustomMetricsLoad>([this, directory = m_directory, publishResult]() -> CustomMetricsLoad {
@@ -134,7 +194,7 @@ QFuture<CustomMetricsLoad> FileCustomMetricRepository::read(bool publishResult)
             logger().warning(QStringLiteral("Could not load custom metrics"), located.error);
             return {{}, located.error};
         }
-        CustomMetricsLoad load = readFile(located.path);
+        CustomMetricsLoad load = m_decoded->read(located.path);
         if (!load.ok())
             logger().warning(load.error + QStringLiteral("; keeping the file unchanged"));
         if (publishResult)
@@ -162,8 +222,12 @@ QFuture<CustomMetricStoreResult> FileCustomMetricRepository::deleteCustomMetric(
 QFuture<CustomMetricStoreResult> FileCustomMetricRepository::change(Change kind, CustomMetric first,
                                                                     CustomMetric second)
 {
+    // Counted until the change is written, so a read on another thread waits for it.
+    auto queued = std::make_shared<QueuedChange>(m_queuedChanges);
     return enqueue<CustomMetricStoreResult>([this, directory = m_directory, kind, first = std::move(first),
-                                             second = std::move(second)]() -> CustomMetricStoreResult {
+                                             second = std::move(second),
+                                             queued = std::move(queued)]() mutable -> CustomMetricStoreResult {
+        const auto done = std::move(queued); // released when this work returns
         const Located located = locate(directory);
         if (!located.error.isEmpty()) {
             logger().warning(QStringLiteral("Could not change custom metrics"), located.error);
@@ -173,7 +237,7 @@ QFuture<CustomMetricStoreResult> FileCustomMetricRepository::change(Change kind,
         if (kind == Change::Delete && !exists)
             return {};
 
-        CustomMetricsLoad load = readFile(located.path);
+        CustomMetricsLoad load = m_decoded->read(located.path);
         if (!load.ok()) {
             const QString error =
                 load.error + QStringLiteral(". The file is kept unchanged; custom metrics cannot be saved "
@@ -202,7 +266,7 @@ QFuture<CustomMetricStoreResult> FileCustomMetricRepository::change(Change kind,
             return {error};
         }
         // What others see is what the file now holds.
-        publish(readFile(located.path));
+        publish(m_decoded->read(located.path));
         return {};
     });
 }

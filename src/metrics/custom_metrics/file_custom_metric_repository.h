@@ -2,6 +2,7 @@
 
 #include "metrics/custom_metrics/abstract_custom_metric_repository.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -31,6 +32,11 @@ public:
 
     QFuture<QList<CustomMetric>> getCustomMetrics() override;
     QFuture<CustomMetricsLoad> loadCustomMetrics() override;
+    // Reads the file on the calling thread unless a change is queued (then it waits for the
+    // queue, so a change once finished is always seen). The file is read every time and decoded
+    // only when its text differs from the last text read, so edits made outside the app (a
+    // synced copy replacing the file) are seen by the next call.
+    QList<CustomMetric> customMetricsNow() override;
     QFuture<CustomMetricStoreResult> saveCustomMetric(const CustomMetric &metric) override;
     QFuture<CustomMetricStoreResult> updateCustomMetric(const CustomMetric &stored,
                                                         const CustomMetric &replacement) override;
@@ -49,8 +55,11 @@ private:
     void publish(const CustomMetricsLoad &load);
 
     struct Queue;
+    struct DecodedText;
 
     DirectoryProvider m_directory;
+    std::unique_ptr<DecodedText> m_decoded; // the last text read and its list
+    std::atomic<int> m_queuedChanges = 0;   // changes asked for and not yet finished
     std::unique_ptr<Queue> m_queue; // operations run one at a time, first in first out
 };
 

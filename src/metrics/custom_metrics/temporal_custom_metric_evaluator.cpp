@@ -15,7 +15,9 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace zavoriz {
 namespace {
@@ -46,45 +48,95 @@ QDateTime localMidnight(const QDate &date)
     return QDateTime(date, QTime(0, 0), Qt::LocalTime);
 }
 
-// Day rows by calendar date, in the order the dates were first added. A day holds the first
-// row given for it as a shared value: it is copied only when changed while someone else holds
-// it too, so rows handed over whole are extended in place.
+// Day rows by calendar date, in the order the dates were first given, then the walked dates
+// that had no row. The rows handed in are kept where they are: a row whose date came before
+// is merged into that day's row, and rows without a date are dropped. A row is a shared value,
+// copied only when changed while someone else holds it too, so rows handed over whole are
+// extended in place. The walked dates are found by their position in the walk, others through
+// a hash.
 class DayRows {
 public:
-    void reserve(size_t count)
+    DayRows(const std::vector<QDate> &walk, ValueList rows) : m_rows(std::move(rows))
     {
-        m_rows.reserve(count);
-        m_index.reserve(qsizetype(count));
-    }
-    ValueMap &rowFor(const QDate &date)
-    {
-        if (ValueMap *row = find(date))
-            return *row;
-        m_index.insert(date, m_rows.size());
-        return m_rows.emplace_back(date, Value(ValueMap{})).second.asMap();
-    }
-    // Merges a row (a map) into its day.
-    void add(const QDate &date, Value row)
-    {
-        if (ValueMap *day = find(date)) {
-            for (const auto &[key, value] : row.asMap())
-                day->insert(key, value);
-            return;
+        if (!walk.empty()) {
+            m_firstDay = walk.front().toJulianDay();
+            m_positions.assign(size_t(walk.back().toJulianDay() - m_firstDay + 1), 0);
         }
-        m_index.insert(date, m_rows.size());
-        m_rows.emplace_back(date, std::move(row));
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            Value &row = m_rows[i];
+            const std::optional<QDate> date =
+                row.isMap() ? calendarDateOf(std::as_const(row).asMap()) : std::optional<QDate>();
+            if (!date) {
+                drop(row);
+                continue;
+            }
+            size_t &position = positionOf(*date);
+            if (position == 0) {
+                position = i + 1;
+                continue;
+            }
+            ValueMap &day = m_rows[position - 1].asMap();
+            for (const auto &[key, value] : std::as_const(row).asMap())
+                day.insert(key, value);
+            drop(row);
+        }
+        // The walked dates without a row come at the end.
+        size_t missing = 0;
+        for (const QDate &date : walk)
+            missing += positionOf(date) == 0 ? 1 : 0;
+        m_rows.reserve(m_rows.size() + missing);
+        for (const QDate &date : walk) {
+            size_t &position = positionOf(date);
+            if (position != 0)
+                continue;
+            m_rows.push_back(Value(ValueMap{{QStringLiteral("date"), localMidnight(date)}}));
+            position = m_rows.size();
+        }
     }
     ValueMap *find(const QDate &date)
     {
-        const auto it = m_index.constFind(date);
-        return it == m_index.constEnd() ? nullptr : &m_rows[it.value()].second.asMap();
+        size_t position = 0;
+        if (const size_t *slot = walkedSlot(date)) {
+            position = *slot;
+        } else {
+            const auto it = m_others.constFind(date);
+            position = it == m_others.constEnd() ? 0 : it.value();
+        }
+        return position == 0 ? nullptr : &m_rows[position - 1].asMap();
     }
-    // The rows in order, with their dates.
-    std::vector<std::pair<QDate, Value>> &rows() { return m_rows; }
+    // Every day's row in order (dropped rows are null until take()).
+    ValueList &rows() { return m_rows; }
+    ValueList take()
+    {
+        if (m_dropped > 0)
+            std::erase_if(m_rows, [](const Value &row) { return row.isNull(); });
+        return std::move(m_rows);
+    }
 
 private:
-    std::vector<std::pair<QDate, Value>> m_rows;
-    QHash<QDate, size_t> m_index;
+    size_t *walkedSlot(const QDate &date)
+    {
+        const qint64 offset = date.toJulianDay() - m_firstDay;
+        return offset >= 0 && size_t(offset) < m_positions.size() ? &m_positions[size_t(offset)] : nullptr;
+    }
+    // The date's row position plus one, 0 for none yet.
+    size_t &positionOf(const QDate &date)
+    {
+        if (size_t *slot = walkedSlot(date))
+            return *slot;
+        return m_others[date];
+    }
+    void drop(Value &row)
+    {
+        row = Value();
+        ++m_dropped;
+    }
+
+    ValueList m_rows;
+    size_t m_dropped = 0;
+    qint64 m_firstDay = 0;
+    std::vector<size_t> m_positions; // per walked date
+    QHash<QDate, size_t> m_others;   // other dates
 };
 
 // The calendar dates of the walk from the range's start in steps of 24 hours while before its end.
@@ -201,7 +253,7 @@ TemporalCustomMetricEvaluator::TemporalCustomMetricEvaluator(AbstractCustomMetri
 
 QList<CustomMetric> TemporalCustomMetricEvaluator::loadMetrics() const
 {
-    return m_metrics ? m_metrics->getCustomMetrics().result() : QList<CustomMetric>{};
+    return m_metrics ? m_metrics->customMetricsNow() : QList<CustomMetric>{};
 }
 
 QList<CustomZavorizScript> TemporalCustomMetricEvaluator::loadScripts() const
@@ -251,19 +303,8 @@ ValueList TemporalCustomMetricEvaluator::evaluateTemporalMetricsForDateRangeNow(
             requested.append(m);
     const QStringList order = resolveDependencyOrder(requested, metrics, scripts);
 
-    DayRows days;
-    days.reserve(size_t(rows.size()) + 1);
-    for (Value &row : rows) {
-        if (!row.isMap())
-            continue;
-        const std::optional<QDate> date = calendarDateOf(std::as_const(row).asMap());
-        if (date)
-            days.add(*date, std::move(row));
-    }
     const std::vector<QDate> rangeDates = walkDates(range);
-    for (const QDate &date : rangeDates)
-        if (!days.find(date))
-            days.rowFor(date).insert(QStringLiteral("date"), localMidnight(date));
+    DayRows days(rangeDates, std::move(rows));
 
     // History of each date script, once per script.
     QHash<QString, QList<ValueMap>> histories;
@@ -345,12 +386,17 @@ ValueList TemporalCustomMetricEvaluator::evaluateTemporalMetricsForDateRangeNow(
                     }
                 } else {
                     QList<ValueMap> inputs;
-                    for (const auto &[date, row] : days.rows())
-                        inputs.append(row.asMap());
+                    std::vector<size_t> positions;
+                    for (size_t i = 0; i < days.rows().size(); ++i) {
+                        if (days.rows()[i].isNull())
+                            continue;
+                        inputs.append(std::as_const(days.rows()[i]).asMap());
+                        positions.push_back(i);
+                    }
                     const CustomScriptEvaluateResult result = evaluateScriptReturningMapOnParameters(*script, inputs);
                     // The extended inputs are the day rows.
                     for (qsizetype i = 0; i < inputs.size(); ++i)
-                        days.rows()[size_t(i)].second = Value(inputs[i]);
+                        days.rows()[positions[size_t(i)]] = Value(inputs[i]);
                     if (!result.originalResult.isList())
                         throw std::runtime_error("The session script did not return a list of maps");
                     for (const Value &element : result.originalResult.asList()) {
@@ -374,11 +420,7 @@ ValueList TemporalCustomMetricEvaluator::evaluateTemporalMetricsForDateRangeNow(
         }
     }
 
-    ValueList out;
-    out.reserve(days.rows().size());
-    for (auto &[date, row] : days.rows())
-        out.push_back(std::move(row));
-    return out;
+    return days.take();
 }
 
 QStringList TemporalCustomMetricEvaluator::resolveDependencyOrder(const QList<CustomMetric> &requested,
@@ -746,18 +788,11 @@ CustomScriptEvaluateResult TemporalCustomMetricEvaluator::evaluateScriptForDateR
         return {Value(ValueList{}), {QStringLiteral("Script is not a date-type script")}, {}};
     try {
         const int historyDays = calculateRequiredHistoryDays(script);
-        DayRows days;
-        for (const Value &row :
-             fetchHistoricalDataForScript(script, {range.start.addSecs(-historyDays * secondsPerDay), range.end})) {
-            if (const std::optional<QDate> date = calendarDateOf(row.asMap()))
-                days.add(*date, row);
-        }
-        for (const QDate &date : walkDates(range))
-            if (!days.find(date))
-                days.rowFor(date).insert(QStringLiteral("date"), localMidnight(date));
+        DayRows days(walkDates(range),
+                     fetchHistoricalDataForScript(script, {range.start.addSecs(-historyDays * secondsPerDay), range.end}));
         QList<ValueMap> rows;
-        for (auto &[date, row] : days.rows())
-            rows.append(std::as_const(row).asMap());
+        for (const Value &row : days.take())
+            rows.append(row.asMap());
         return CustomScriptEvaluator::evaluateScriptWithHistoricalData(script, rows, m_limits);
     } catch (const std::exception &e) {
         temporalLog().error(QStringLiteral("Error in temporal script evaluation: ") + fromStd(e));

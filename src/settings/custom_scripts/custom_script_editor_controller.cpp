@@ -64,31 +64,6 @@ const char *const dateTemplate =
     "  return [{\"fitness\": 60.0, \"data_points\": historicalData.length}];\n"
     "}";
 
-// Runs onValue(result) or onError(text) on `owner`'s thread when the future ends, unless the
-// owner is gone by then.
-template <typename T, typename OnValue, typename OnError>
-void whenSettled(const QFuture<T> &future, QObject *owner, OnValue onValue, OnError onError)
-{
-    auto *watcher = new QFutureWatcher<T>(owner);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, onValue, onError]() mutable {
-        watcher->deleteLater();
-        QFuture<T> done = watcher->future();
-        try {
-            done.waitForFinished();
-            if constexpr (std::is_void_v<T>) {
-                onValue();
-            } else {
-                if (done.resultCount() == 0)
-                    throw std::runtime_error("no result");
-                onValue(done.result());
-            }
-        } catch (...) {
-            onError(describeException(std::current_exception()));
-        }
-    });
-    watcher->setFuture(future);
-}
-
 QFuture<void> finished()
 {
     QPromise<void> promise;

@@ -1,5 +1,6 @@
 #include "training/model/sample_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -26,120 +27,240 @@ void civilFromDays(qint64 z, qint64 &year, int &month, int &day)
     year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
 }
 
-void appendDigits(std::string &out, qint64 v, int width)
+// The writers below put each item straight into the column's buffer through a pointer: a
+// column holds thousands of items, and a capacity check per character costs more than the
+// digits. Each writes at most the bound named beside it.
+constexpr size_t kMaxTimeBytes = 32; // "yyyy-MM-dd HH:mm:ss.zzzZ" with a year of up to 9 digits
+constexpr size_t kMaxRealBytes = 32; // the longest fixed or scientific form is 25 characters
+constexpr size_t kMaxIntegerBytes = 20;
+
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
+char *writeTwoDigits(char *p, int v)
 {
-    char buffer[24];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
-    for (int pad = width - int(end - buffer); pad > 0; --pad)
-        out += '0';
-    out.append(buffer, size_t(end - buffer));
+    std::memcpy(p, kDigitPairs + 2 * v, 2);
+    return p + 2;
 }
 
-void appendTwoDigits(std::string &out, int v)
+// The decimal digits of v, at least `width` of them (leading zeros).
+char *writeUnsigned(char *p, quint64 v, int width = 0)
 {
-    const char digits[2] = {char('0' + v / 10), char('0' + v % 10)};
-    out.append(digits, 2);
+    int digits = 1;
+    for (quint64 rest = v; rest >= 10; rest /= 10)
+        ++digits;
+    for (; width > digits; --width)
+        *p++ = '0';
+    char *const end = p + digits;
+    char *q = end;
+    while (v >= 100) {
+        q -= 2;
+        std::memcpy(q, kDigitPairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10)
+        std::memcpy(q - 2, kDigitPairs + 2 * v, 2);
+    else
+        *--q = char('0' + v);
+    return end;
 }
 
-void appendTime(std::string &out, qint64 msecs)
+char *writeInteger(char *p, qint64 v, int width = 0)
 {
-    const qint64 days = msecs >= 0 ? msecs / 86400000 : (msecs - 86399999) / 86400000;
-    const int ofDay = int(msecs - days * 86400000);
-    // Consecutive samples share their day: its text is made once.
-    thread_local qint64 cachedDays = std::numeric_limits<qint64>::min();
-    thread_local std::string cachedDate;
-    if (days != cachedDays) {
+    if (v >= 0)
+        return writeUnsigned(p, quint64(v), width);
+    if (width > 0) {
+        // Negative years only: padded as to_chars writes them ("00-5"), as older rows hold them.
+        char buffer[24];
+        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+        for (int pad = width - int(end - buffer); pad > 0; --pad)
+            *p++ = '0';
+        std::memcpy(p, buffer, size_t(end - buffer));
+        return p + (end - buffer);
+    }
+    *p++ = '-';
+    return writeUnsigned(p, quint64(0) - quint64(v));
+}
+
+// "yyyy-MM-dd HH:mm:ss.zzzZ" in UTC. Consecutive samples share their day, whose text is kept.
+class TimeWriter {
+public:
+    char *write(char *p, qint64 msecs)
+    {
+        const qint64 days = msecs >= 0 ? msecs / 86400000 : (msecs - 86399999) / 86400000;
+        const int ofDay = int(msecs - days * 86400000);
+        if (days != m_days)
+            setDay(days);
+        std::memcpy(p, m_date, sizeof m_date);
+        p += m_dateSize;
+        p = writeTwoDigits(p, ofDay / 3600000);
+        *p++ = ':';
+        p = writeTwoDigits(p, ofDay / 60000 % 60);
+        *p++ = ':';
+        p = writeTwoDigits(p, ofDay / 1000 % 60);
+        *p++ = '.';
+        const int ms = ofDay % 1000;
+        *p++ = char('0' + ms / 100);
+        p = writeTwoDigits(p, ms % 100);
+        *p++ = 'Z';
+        return p;
+    }
+
+private:
+    void setDay(qint64 days)
+    {
         qint64 year = 0;
         int month = 0, day = 0;
         civilFromDays(days, year, month, day);
-        cachedDate.clear();
-        appendDigits(cachedDate, year, 4);
-        cachedDate += '-';
-        appendTwoDigits(cachedDate, month);
-        cachedDate += '-';
-        appendTwoDigits(cachedDate, day);
-        cachedDate += ' ';
-        cachedDays = days;
+        char *p = writeInteger(m_date, year, 4);
+        *p++ = '-';
+        p = writeTwoDigits(p, month);
+        *p++ = '-';
+        p = writeTwoDigits(p, day);
+        *p++ = ' ';
+        m_dateSize = size_t(p - m_date);
+        m_days = days;
     }
-    out += cachedDate;
-    appendTwoDigits(out, ofDay / 3600000);
-    out += ':';
-    appendTwoDigits(out, ofDay / 60000 % 60);
-    out += ':';
-    appendTwoDigits(out, ofDay / 1000 % 60);
-    out += '.';
-    const int ms = ofDay % 1000;
-    const char fraction[4] = {char('0' + ms / 100), char('0' + ms / 10 % 10), char('0' + ms % 10), 'Z'};
-    out.append(fraction, 4);
+
+    qint64 m_days = std::numeric_limits<qint64>::min();
+    char m_date[20] = {};
+    size_t m_dateSize = 0;
+};
+
+// 10^k, exact as doubles.
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+constexpr int kShortDecimals = 6;
+
+// Reals that are the nearest double of a decimal with at most six fraction digits (a heart rate,
+// 12.5 km/h, 231.4 m) in the shortest form without the general algorithm. With n the integer
+// nearest d * 10^6: when n / 10^6 (an exact quotient of exact doubles, so correctly rounded)
+// gives d back, that decimal reads back as d. While |n| < 2^49 the doubles around d are less than
+// 10^-6 / 8 apart, so no other decimal of six fraction digits (or fewer: those are six-digit
+// ones with trailing zeros) reads back as d, and dropping n's trailing zeros gives the shortest
+// form, the one to_chars writes. Anything else returns nullptr and takes the general path.
+char *writeShortDecimal(char *p, double d)
+{
+    const double scaled = d * kPowersOfTen[kShortDecimals];
+    if (!(std::fabs(scaled) < 562949953421312.0)) // 2^49; false for NaN too
+        return nullptr;
+    qint64 n = std::llrint(scaled);
+    if (double(n) / kPowersOfTen[kShortDecimals] != d)
+        return nullptr;
+    if (n < 0) {
+        *p++ = '-';
+        n = -n;
+    }
+    int fraction = kShortDecimals;
+    while (fraction > 1 && n % 10 == 0) {
+        n /= 10;
+        --fraction;
+    }
+    // n now holds the digits with `fraction` of them after the point (at least one: "12.0").
+    const quint64 scale = quint64(kPowersOfTen[fraction]);
+    p = writeUnsigned(p, quint64(n) / scale);
+    *p++ = '.';
+    return writeUnsigned(p, quint64(n) % scale, fraction);
 }
 
 // The shortest text that reads back as the same real, as formatDouble (core/value.h) writes it:
-// "12.0", "0.1", "1e-7", "1e+21", "NaN", "Infinity". Written here into the column buffer, as a
-// column holds thousands of them.
-void appendReal(std::string &out, double d)
+// "12.0", "0.1", "1e-7", "1e+21", "NaN", "Infinity".
+char *writeReal(char *p, double d)
 {
-    if (std::isnan(d)) {
-        out += "NaN";
-        return;
-    }
-    if (std::isinf(d)) {
-        out += d > 0 ? "Infinity" : "-Infinity";
-        return;
-    }
-    if (d == 0) {
-        out += std::signbit(d) ? "-0.0" : "0.0";
-        return;
-    }
-    char buffer[64];
+    if (d != 0 && std::fabs(d) >= 1e-6)
+        if (char *end = writeShortDecimal(p, d))
+            return end;
+    auto put = [](char *at, const char *text) {
+        const size_t n = std::strlen(text);
+        std::memcpy(at, text, n);
+        return at + n;
+    };
+    if (std::isnan(d))
+        return put(p, "NaN");
+    if (std::isinf(d))
+        return put(p, d > 0 ? "Infinity" : "-Infinity");
+    if (d == 0)
+        return put(p, std::signbit(d) ? "-0.0" : "0.0");
+    // Written in place: the caller leaves kMaxRealBytes.
+    char *const limit = p + kMaxRealBytes;
     const double magnitude = std::fabs(d);
     if (magnitude >= 1e-6 && magnitude < 1e21) {
-        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed);
-        out.append(buffer, size_t(end - buffer));
-        if (std::memchr(buffer, '.', size_t(end - buffer)) == nullptr)
-            out += ".0";
-        return;
+        const auto [end, ec] = std::to_chars(p, limit, d, std::chars_format::fixed);
+        if (std::memchr(p, '.', size_t(end - p)) == nullptr)
+            return put(end, ".0");
+        return end;
     }
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::scientific);
+    const auto [end, ec] = std::to_chars(p, limit, d, std::chars_format::scientific);
     // to_chars writes 1e+21 and 1e-07; the exponent has no leading zeros in the printed form.
-    const char *e = static_cast<const char *>(std::memchr(buffer, 'e', size_t(end - buffer)));
-    if (!e) {
-        out.append(buffer, size_t(end - buffer));
-        return;
-    }
-    out.append(buffer, size_t(e + 2 - buffer)); // mantissa, "e" and the sign
-    const char *digits = e + 2;
-    while (digits + 1 < end && *digits == '0')
-        ++digits;
-    out.append(digits, size_t(end - digits));
+    char *e = static_cast<char *>(std::memchr(p, 'e', size_t(end - p)));
+    if (!e)
+        return end;
+    char *digits = e + 2; // after "e" and the sign
+    const char *first = digits;
+    while (first + 1 < end && *first == '0')
+        ++first;
+    const size_t kept = size_t(end - first);
+    std::memmove(digits, first, kept);
+    return digits + kept;
 }
 
-template <typename T, typename AppendValue> std::string columnBytes(const SampleSeries<T> &series, AppendValue append)
+char *writePosition(char *p, const GeoPosition &position)
+{
+    p = writeReal(p, position.lat);
+    *p++ = 'x';
+    return writeReal(p, position.lng);
+}
+
+// The column text of a series; `maxValue` bounds what `write` puts down for one value.
+template <typename T, typename WriteValue>
+std::string columnBytes(const SampleSeries<T> &series, WriteValue write, size_t maxValue)
 {
     std::string out;
-    out.reserve(series.size() * 34);
-    bool first = true;
-    for (const auto &[msecs, v] : series) {
-        if (!first)
-            out += ',';
-        first = false;
-        appendTime(out, msecs);
-        out += ';';
-        append(out, v);
+    if (series.isEmpty())
+        return out;
+    const size_t maxItem = kMaxTimeBytes + 1 + maxValue + 1;
+    // Written in blocks: the buffer grows by what the next block may need, then shrinks to the
+    // bytes written.
+    constexpr size_t kBlock = 256;
+    TimeWriter times;
+    size_t used = 0;
+    const auto &entries = series.entries();
+    for (size_t first = 0; first < entries.size(); first += kBlock) {
+        const size_t last = std::min(entries.size(), first + kBlock);
+        out.resize(used + (last - first) * maxItem);
+        char *p = out.data() + used;
+        for (size_t i = first; i < last; ++i) {
+            if (i > 0)
+                *p++ = ',';
+            p = times.write(p, entries[i].first);
+            *p++ = ';';
+            p = write(p, entries[i].second);
+        }
+        used = size_t(p - out.data());
     }
+    out.resize(used);
     return out;
 }
 
-template <typename T, typename AppendValue> QString columnText(const SampleSeries<T> &series, AppendValue append)
+std::string realColumn(const SampleSeries<double> &series)
 {
-    const std::string out = columnBytes(series, append);
-    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+    return columnBytes(series, [](char *p, double v) { return writeReal(p, v); }, kMaxRealBytes);
 }
 
-void appendPosition(std::string &out, const GeoPosition &p)
+std::string integerColumn(const SampleSeries<qint64> &series)
 {
-    appendReal(out, p.lat);
-    out += 'x';
-    appendReal(out, p.lng);
+    return columnBytes(series, [](char *p, qint64 v) { return writeInteger(p, v); }, kMaxIntegerBytes);
+}
+
+std::string positionColumn(const SampleSeries<GeoPosition> &series)
+{
+    return columnBytes(
+        series, [](char *p, const GeoPosition &v) { return writePosition(p, v); }, 2 * kMaxRealBytes + 1);
+}
+
+QString latin1Text(const std::string &bytes)
+{
+    return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
 }
 
 // The parsers below read UTF-16 (QStringView, as rows hold the columns) and bytes (as the lap
@@ -428,31 +549,30 @@ template <typename C, typename Each> void heartRateItems(View<C> column, Each ea
 
 QString formatSampleTime(qint64 msecs)
 {
-    std::string out;
-    appendTime(out, msecs);
-    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+    char buffer[kMaxTimeBytes];
+    TimeWriter times;
+    return QString::fromLatin1(buffer, times.write(buffer, msecs) - buffer);
 }
 
 QString formatSampleReal(double value)
 {
-    std::string out;
-    appendReal(out, value);
-    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+    char buffer[kMaxRealBytes];
+    return QString::fromLatin1(buffer, writeReal(buffer, value) - buffer);
 }
 
 QString sampleText(const SampleSeries<double> &series)
 {
-    return columnText(series, [](std::string &out, double v) { appendReal(out, v); });
+    return latin1Text(realColumn(series));
 }
 
 QString sampleText(const SampleSeries<qint64> &series)
 {
-    return columnText(series, [](std::string &out, qint64 v) { appendDigits(out, v, 0); });
+    return latin1Text(integerColumn(series));
 }
 
 QString positionText(const SampleSeries<GeoPosition> &series)
 {
-    return columnText(series, appendPosition);
+    return latin1Text(positionColumn(series));
 }
 
 std::optional<double> parseSampleReal(QStringView text)
@@ -507,17 +627,17 @@ void forEachHeartRateItem(std::string_view column, const std::function<void(qint
 
 std::string sampleBytes(const SampleSeries<double> &series)
 {
-    return columnBytes(series, [](std::string &out, double v) { appendReal(out, v); });
+    return realColumn(series);
 }
 
 std::string sampleBytes(const SampleSeries<qint64> &series)
 {
-    return columnBytes(series, [](std::string &out, qint64 v) { appendDigits(out, v, 0); });
+    return integerColumn(series);
 }
 
 std::string positionBytes(const SampleSeries<GeoPosition> &series)
 {
-    return columnBytes(series, appendPosition);
+    return positionColumn(series);
 }
 
 } // namespace zavoriz

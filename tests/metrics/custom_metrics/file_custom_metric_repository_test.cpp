@@ -146,6 +146,7 @@ TEST_F(FileCustomMetricRepositoryTest, UnreadableFileIsKeptAndChangesRefusedUnti
     EXPECT_FALSE(load.ok());
     EXPECT_TRUE(load.error.contains("custom_metrics.json could not be read")) << load.error.toStdString();
     EXPECT_TRUE(repository.getCustomMetrics().result().isEmpty());
+    EXPECT_TRUE(repository.customMetricsNow().isEmpty());
 
     for (const CustomMetricStoreResult &result :
          {repository.saveCustomMetric(formula("custom.b")).result(),
@@ -161,6 +162,7 @@ TEST_F(FileCustomMetricRepositoryTest, UnreadableFileIsKeptAndChangesRefusedUnti
     ASSERT_TRUE(QFile::rename(path(), path() + ".broken"));
     EXPECT_TRUE(repository.saveCustomMetric(formula("custom.b")).result().ok());
     EXPECT_EQ(repository.getCustomMetrics().result().size(), 1);
+    EXPECT_EQ(repository.customMetricsNow().size(), 1);
 }
 
 TEST_F(FileCustomMetricRepositoryTest, ChangesStartedTogetherAreAllKeptInOrder)
@@ -174,6 +176,7 @@ TEST_F(FileCustomMetricRepositoryTest, ChangesStartedTogetherAreAllKeptInOrder)
         EXPECT_TRUE(future.result().ok());
 
     const QList<CustomMetric> metrics = repository.getCustomMetrics().result();
+    EXPECT_EQ(repository.customMetricsNow(), metrics);
     ASSERT_EQ(metrics.size(), 39);
     for (int i = 0; i < 39; ++i)
         EXPECT_EQ(metrics[i].name, QString("custom.m%1").arg(i + 1));

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QTemporaryDir>
 
@@ -105,6 +107,82 @@ TEST_F(TemporalEvaluator, DivisionByZeroAndTextValuesFollowTheFormulaRules)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_TRUE(std::isinf(rows[0]["custom.ratio"].toDouble()));
     EXPECT_EQ(rows[1]["custom.ratio"], Value(0.0));
+}
+
+// Rows of one day are merged into the first (later values win), rows without a date are left
+// out, and the days of the range without a row follow the rows given.
+TEST_F(TemporalEvaluator, RowsOfOneDayAreMergedAndRowsWithoutADateLeftOut)
+{
+    addMetric(formulaMetric("custom.sum", "a + b"));
+    const ValueList rows =
+        evaluate({"custom.sum"}, {midnight(6, 1), midnight(6, 4)},
+                 {Value::map({{"date", midnight(6, 3)}, {"a", 1}}), Value::map({{"a", 100}}), Value(5),
+                  Value::map({{"date", QDateTime(QDate(2024, 6, 3), QTime(18, 0), Qt::LocalTime)}, {"b", 2}, {"a", 4}}),
+                  Value::map({{"date", midnight(1, 9)}, {"a", 3}}), Value::map({{"date", midnight(6, 1)}, {"b", 6}})});
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0]["date"].toDateTime(), QDateTime(QDate(2024, 6, 3), QTime(18, 0), Qt::LocalTime));
+    EXPECT_EQ(rows[0]["custom.sum"], Value(6.0));
+    EXPECT_EQ(rows[1]["date"].toDateTime(), midnight(1, 9));
+    EXPECT_FALSE(rows[1].contains("custom.sum"));
+    EXPECT_EQ(rows[2]["custom.sum"], Value(6.0));
+    EXPECT_EQ(rows[3]["date"].toDateTime(), midnight(6, 2));
+    EXPECT_EQ(rows[3]["custom.sum"], Value(0.0));
+}
+
+// The stored list is read for every evaluation: a change through the repository, also one still
+// queued, and a change of the file by someone else (a synced copy written in place or replacing
+// it, a removal, a broken text) are all seen by the next evaluation.
+TEST_F(TemporalEvaluator, EveryEvaluationSeesTheStoredListAsItIsNow)
+{
+    const QString path = QDir(dir.path()).filePath("custom_metrics.json");
+    const auto writeOutside = [&](const QList<CustomMetric> &list, bool replace) {
+        const QByteArray text = FileCustomMetricRepository::encode(list);
+        const QString target = replace ? path + ".synced" : path;
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(text), text.size());
+        file.close();
+        if (replace) {
+            QFile::remove(path);
+            ASSERT_TRUE(QFile::rename(target, path));
+        }
+    };
+    const auto valueOnTheDay = [&]() -> Value {
+        const ValueList rows = evaluate({"custom.x"}, {midnight(5, 1), midnight(5, 2)},
+                                        {Value::map({{"date", midnight(5, 1)}, {"a", 10}})});
+        return rows.size() == 1 ? rows[0]["custom.x"] : Value("no single row");
+    };
+
+    addMetric(formulaMetric("custom.x", "a * 2"));
+    EXPECT_EQ(valueOnTheDay(), Value(20.0));
+    ASSERT_TRUE(metrics.updateCustomMetric(formulaMetric("custom.x", ""), formulaMetric("custom.x", "a * 3"))
+                    .result()
+                    .ok());
+    EXPECT_EQ(valueOnTheDay(), Value(30.0));
+    // Asked for and not waited for: the evaluation reads the list after it.
+    const QFuture<CustomMetricStoreResult> queued =
+        metrics.updateCustomMetric(formulaMetric("custom.x", ""), formulaMetric("custom.x", "a * 5"));
+    EXPECT_EQ(valueOnTheDay(), Value(50.0));
+    EXPECT_TRUE(queued.result().ok());
+
+    // Written in place with text of the same length, then replaced by another file.
+    writeOutside({formulaMetric("custom.x", "a * 7")}, false);
+    EXPECT_EQ(valueOnTheDay(), Value(70.0));
+    writeOutside({formulaMetric("custom.other", "1"), formulaMetric("custom.x", "a + 1")}, true);
+    EXPECT_EQ(valueOnTheDay(), Value(11.0));
+
+    // Gone, then unreadable: no such metric; the broken file is left as it is.
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_TRUE(valueOnTheDay().isNull());
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[{\"name\":");
+    }
+    EXPECT_TRUE(valueOnTheDay().isNull());
+    QFile broken(path);
+    ASSERT_TRUE(broken.open(QIODevice::ReadOnly));
+    EXPECT_EQ(broken.readAll(), QByteArray("[{\"name\":"));
 }
 
 TEST_F(TemporalEvaluator, ScriptsUsingEachOtherFailWithTheCircle)

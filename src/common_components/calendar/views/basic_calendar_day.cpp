@@ -24,11 +24,16 @@
 #include "utils/when_done.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QUuid>
+#include <QVariantAnimation>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <memory>
 
 namespace zavoriz {
@@ -36,6 +41,60 @@ namespace zavoriz {
 namespace {
 
 constexpr double kPadding = 4;
+constexpr double kExpandedGrowth = 1.02;
+constexpr int kGrowthMs = 200;
+constexpr double kShadowDrop = 2;
+constexpr double kShadowBlur = 4;
+
+// Draws a growing cell: its shadow (primary at 20 %, 2 down, blurred by 4) fading in with the
+// growth, then the cell itself painted anew at its scale about its centre, so its text stays sharp.
+// Both reach past the cell; the cell is raised above its neighbours while it grows.
+class CellGrowthEffect final : public QGraphicsEffect {
+public:
+    CellGrowthEffect(std::function<void(QPainter &)> paintCell, QObject *parent)
+        : QGraphicsEffect(parent), m_paintCell(std::move(paintCell))
+    {
+    }
+
+    void setGrowth(double growth)
+    {
+        m_growth = growth;
+        updateBoundingRect();
+        update();
+    }
+
+    QRectF boundingRectFor(const QRectF &rect) const override
+    {
+        const double grow = std::max(rect.width(), rect.height()) * (kExpandedGrowth - 1.0) / 2;
+        const double reach = std::ceil(grow + kShadowBlur);
+        return rect.adjusted(-reach, -reach, reach, reach + kShadowDrop);
+    }
+
+protected:
+    void draw(QPainter *painter) override
+    {
+        const QRectF cell = sourceBoundingRect(Qt::LogicalCoordinates);
+        const double shown = std::clamp((m_growth - 1.0) / (kExpandedGrowth - 1.0), 0.0, 1.0);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QPointF centre = cell.center();
+        painter->translate(centre);
+        painter->scale(m_growth, m_growth);
+        painter->translate(-centre);
+        const QColor shadow = withOpacity(currentTheme().primary, 0.2 * shown / kShadowBlur);
+        for (int i = 1; i <= int(kShadowBlur); ++i) {
+            const double spread = i - kShadowBlur / 2;
+            paintRoundedBox(*painter, cell.translated(0, kShadowDrop).adjusted(-spread, -spread, spread, spread),
+                            4 + std::max(0.0, spread), shadow, Qt::transparent, 0);
+        }
+        m_paintCell(*painter);
+        painter->restore();
+    }
+
+private:
+    std::function<void(QPainter &)> m_paintCell;
+    double m_growth = 1.0;
+};
 
 QString startText(const QDateTime &time)
 {
@@ -124,6 +183,32 @@ BasicCalendarDay::BasicCalendarDay(BasicCalendarQueryController &controller, con
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
+    m_growthAnimation = new QVariantAnimation(this);
+    m_growthAnimation->setDuration(kGrowthMs);
+    connect(m_growthAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { setGrowth(value.toDouble()); });
+}
+
+QAbstractAnimation *BasicCalendarDay::growthAnimation() const
+{
+    return m_growthAnimation;
+}
+
+void BasicCalendarDay::setGrowth(double growth)
+{
+    m_growth = growth;
+    auto *effect = dynamic_cast<CellGrowthEffect *>(graphicsEffect());
+    if (growth <= 1.0) {
+        if (effect)
+            effect->setEnabled(false);
+        return;
+    }
+    if (!effect) {
+        effect = new CellGrowthEffect([this](QPainter &painter) { paintCell(painter); }, this);
+        setGraphicsEffect(effect);
+    }
+    effect->setEnabled(true);
+    effect->setGrowth(growth);
 }
 
 void BasicCalendarDay::setHovered(bool hovered)
@@ -132,6 +217,17 @@ void BasicCalendarDay::setHovered(bool hovered)
     m_expanded = hovered && isBasicCalendarDayCrowded(m_day, m_controller.configuration());
     if (m_expanded)
         raise();
+    const double target = m_expanded ? kExpandedGrowth : 1.0;
+    if (m_growthAnimation->state() == QAbstractAnimation::Running && m_growthAnimation->endValue().toDouble() == target) {
+        update();
+        return;
+    }
+    m_growthAnimation->stop();
+    if (m_growth != target) {
+        m_growthAnimation->setStartValue(m_growth);
+        m_growthAnimation->setEndValue(target);
+        m_growthAnimation->start();
+    }
     update();
 }
 
@@ -223,12 +319,18 @@ QStringList BasicCalendarDay::shownTexts() const
 
 void BasicCalendarDay::paintEvent(QPaintEvent *)
 {
+    QPainter painter(this);
+    paintCell(painter);
+}
+
+void BasicCalendarDay::paintCell(QPainter &painter) const
+{
     const ThemeColors &theme = currentTheme();
     const QDate today = QDate::currentDate();
     const bool isToday = m_date == today;
     const bool future = m_date > today;
     const double dim = future ? 0.6 : 1.0;
-    QPainter painter(this);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QRectF frame = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
     QColor fill = Qt::transparent;
@@ -244,7 +346,7 @@ void BasicCalendarDay::paintEvent(QPaintEvent *)
     else if (isToday)
         border = theme.secondary;
     paintRoundedBox(painter, frame, 4, fill, border, (m_hovered || isToday) ? 1.5 : 0.5);
-    painter.setClipRect(frame);
+    painter.setClipRect(frame, Qt::IntersectClip);
 
     const QRectF inner = frame.adjusted(kPadding, kPadding, -kPadding, -kPadding);
     QFont number = textFont(TextStyle::SmallLabel, 10, isToday ? QFont::Bold : QFont::Normal);
@@ -338,6 +440,7 @@ void BasicCalendarDay::paintEvent(QPaintEvent *)
                              QStringLiteral("+%1").arg(layout.hiddenTags));
         }
     }
+    painter.restore();
 }
 
 QFuture<QList<ZavorizMenuItem>> BasicCalendarDay::dayMenuItems()

@@ -7,6 +7,10 @@
 #include <QFuture>
 #include <QWidget>
 
+class QAbstractAnimation;
+class QPainter;
+class QVariantAnimation;
+
 namespace zavoriz {
 
 class BasicCalendarQueryController;
@@ -23,6 +27,9 @@ public:
     const BasicCalendarDayData &day() const { return m_day; }
     bool isHovered() const { return m_hovered; }
     bool isExpanded() const { return m_expanded; }
+    // The cell's scale: 1, growing to 1.02 over 200 ms while expanded and back when left.
+    double growth() const { return m_growth; }
+    QAbstractAnimation *growthAnimation() const;
     // The texts the cell draws now, top to bottom (for tests and the accessible name).
     QStringList shownTexts() const;
     // The day's menu entries (abstract tags, session tags and templates read now).
@@ -48,12 +55,16 @@ private:
     };
     Layout layoutFor(const QSizeF &inner) const;
     void showDayMenu(const QPoint &position);
+    void paintCell(QPainter &painter) const;
+    void setGrowth(double growth);
 
     BasicCalendarQueryController &m_controller;
     QDate m_date;
     BasicCalendarDayData m_day;
     bool m_hovered = false;
     bool m_expanded = false;
+    double m_growth = 1.0;
+    QVariantAnimation *m_growthAnimation = nullptr;
 };
 
 // The chip text of a planned session's state and its colour.

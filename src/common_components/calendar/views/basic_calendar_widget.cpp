@@ -6,14 +6,18 @@
 #include "common_components/calendar/views/basic_calendar_day.h"
 #include "common_components/date_format_helper.h"
 #include "common_components/material_icons.h"
+#include "common_components/views/row_motion_effect.h"
 #include "common_components/views/zavoriz_button.h"
 
+#include <QEasingCurve>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace zavoriz {
 
@@ -21,6 +25,53 @@ namespace {
 
 constexpr int kWeekColumnWidth = 44;
 constexpr int kHeaderRowHeight = 32;
+constexpr int kSlideMs = 300;
+
+// The grid of the month that is leaving, drawn over the new one while that slides in. It takes
+// no clicks: they reach the new month's cells at their final places.
+class LeavingMonth final : public QWidget {
+public:
+    explicit LeavingMonth(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+    void setPicture(const QPixmap &picture)
+    {
+        m_picture = picture;
+        update();
+    }
+
+    void setMotion(double opacity, double x)
+    {
+        m_opacity = opacity;
+        m_x = x;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setClipRect(rect());
+        painter.setOpacity(m_opacity);
+        painter.drawPixmap(QPointF(m_x, 0), m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+    double m_opacity = 1.0;
+    double m_x = 0.0;
+};
+
+// The ease-in-out curve of the month change: cubic (0.42, 0) (0.58, 1).
+QEasingCurve slideCurve()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+    return curve;
+}
 
 }  // namespace
 
@@ -58,6 +109,15 @@ BasicCalendarWidget::BasicCalendarWidget(BasicCalendarQueryController &controlle
     m_gridLayout->setSpacing(1);
     column->addWidget(m_grid, 1);
 
+    m_leaving = new LeavingMonth(month);
+    m_slide = new QVariantAnimation(this);
+    m_slide->setDuration(kSlideMs);
+    m_slide->setStartValue(0.0);
+    m_slide->setEndValue(1.0);
+    m_slide->setEasingCurve(slideCurve());
+    connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) { applySlide(value.toDouble()); });
+    connect(m_slide, &QVariantAnimation::finished, this, &BasicCalendarWidget::finishSlide);
+
     m_pages->addWidget(loading);
     m_pages->addWidget(month);
     connect(&controller, &BasicCalendarQueryController::stateChanged, this, &BasicCalendarWidget::render);
@@ -90,8 +150,14 @@ bool BasicCalendarWidget::showsLoading() const
     return m_pages->currentIndex() == 0;
 }
 
+QAbstractAnimation *BasicCalendarWidget::monthSlide() const
+{
+    return m_slide;
+}
+
 void BasicCalendarWidget::navigateMonth(bool forward)
 {
+    finishSlide();
     m_controller.setNavigatingForward(forward);
     m_controller.onDateRangeChanged(basicCalendarNeighbourMonth(m_controller.dateRange(), forward));
 }
@@ -109,6 +175,16 @@ void BasicCalendarWidget::render()
     const CalendarConfiguration &configuration = m_controller.configuration();
     const QDate month = m_controller.dateRange().start.date();
     m_title->setText(DateFormatHelper::formatMonthYear(m_controller.dateRange().start));
+    const QString monthKey = QStringLiteral("%1-%2").arg(month.year()).arg(month.month());
+    // Only a change of month slides; a reload of the month on screen (also during its slide)
+    // refills the grid in place.
+    QPixmap previous;
+    if (monthKey != m_shownMonth) {
+        finishSlide();
+        if (!m_shownMonth.isEmpty() && !m_days.empty())
+            previous = m_grid->grab();
+    }
+    m_shownMonth = monthKey;
 
     while (QLayoutItem *item = m_gridLayout->takeAt(0)) {
         delete item->widget();
@@ -165,6 +241,54 @@ void BasicCalendarWidget::render()
     }
     for (int d = 1; d <= 7; ++d)
         m_gridLayout->setColumnStretch(d, 1);
+    if (!previous.isNull())
+        startSlide(previous, m_controller.navigatingForward());
+}
+
+void BasicCalendarWidget::startSlide(const QPixmap &previous, bool forward)
+{
+    // The new grid is in place and takes clicks at once; an effect draws it sliding in from
+    // one full width away and fading in, while the old month's picture slides out and fades.
+    m_slideForward = forward;
+    auto *motion = new RowMotionEffect(m_grid);
+    motion->setClipToWidget(true);
+    m_grid->setGraphicsEffect(motion);
+    auto *leaving = static_cast<LeavingMonth *>(m_leaving);
+    leaving->setPicture(previous);
+    leaving->setGeometry(m_grid->geometry());
+    leaving->show();
+    leaving->raise();
+    applySlide(0.0);
+    m_slide->start();
+}
+
+void BasicCalendarWidget::applySlide(double progress)
+{
+    auto *motion = dynamic_cast<RowMotionEffect *>(m_grid->graphicsEffect());
+    if (!motion)
+        return;
+    const double width = m_grid->width();
+    const double direction = m_slideForward ? 1.0 : -1.0;
+    motion->setMotion(progress, 1.0, QPointF(direction * (1.0 - progress) * width, 0));
+    static_cast<LeavingMonth *>(m_leaving)->setMotion(1.0 - progress, -direction * progress * width);
+}
+
+void BasicCalendarWidget::finishSlide()
+{
+    if (m_slide->state() != QAbstractAnimation::Stopped)
+        m_slide->stop();
+    if (m_grid->graphicsEffect())
+        m_grid->setGraphicsEffect(nullptr);
+    if (!m_leaving->isHidden()) {
+        m_leaving->hide();
+        static_cast<LeavingMonth *>(m_leaving)->setPicture({});
+    }
+}
+
+void BasicCalendarWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    finishSlide();   // the pictures no longer match the grid
 }
 
 }  // namespace zavoriz

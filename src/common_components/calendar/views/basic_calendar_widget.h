@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QDate>
+#include <QPixmap>
 #include <QWidget>
 
 #include <vector>
 
+class QAbstractAnimation;
 class QGridLayout;
 class QLabel;
 class QProgressBar;
 class QStackedLayout;
+class QVariantAnimation;
 
 namespace zavoriz {
 
@@ -28,10 +31,19 @@ public:
     QStringList weekdayHeaders() const;
     const std::vector<BasicCalendarDay *> &dayCells() const { return m_days; }
     bool showsLoading() const;
+    // The 300 ms slide of a new month's grid; stopped when no month is coming in.
+    QAbstractAnimation *monthSlide() const;
+    // A month change while the last one still slides finishes that slide at once.
     void navigateMonth(bool forward);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void render();
+    void startSlide(const QPixmap &previous, bool forward);
+    void applySlide(double progress);
+    void finishSlide();
 
     BasicCalendarQueryController &m_controller;
     QStackedLayout *m_pages = nullptr;
@@ -41,6 +53,10 @@ private:
     std::vector<BasicCalendarDay *> m_days;
     std::vector<QLabel *> m_weekLabels;
     std::vector<QLabel *> m_headers;
+    QString m_shownMonth;             // "<year>-<month>" of the grid on screen; only a new one slides
+    QWidget *m_leaving = nullptr;     // draws the month that slides out, over the grid
+    QVariantAnimation *m_slide = nullptr;
+    bool m_slideForward = true;
 };
 
 }  // namespace zavoriz

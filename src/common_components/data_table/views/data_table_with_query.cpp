@@ -84,13 +84,14 @@ void DataTableWithQuery::render()
         if (const std::optional<QString> id = getIdFromDataPoint(row.asMap()))
             openTrainingSessionDetailsById(*id);
     };
+    // A table already shown takes the new rows in place: its sort arrow stays and its rows do not
+    // enter again. It enters anew only after "No data available".
     if (m_table) {
-        m_layout->removeWidget(m_table);
-        m_table->deleteLater();
+        m_table->setInputs(std::move(inputs));
+        return;
     }
     m_table = new ZavorizDataTable(std::move(inputs), this);
     m_layout->addWidget(m_table, 1);
-    m_shownRows = rows.size();
 }
 
 }  // namespace zavoriz

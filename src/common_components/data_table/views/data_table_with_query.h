@@ -33,7 +33,6 @@ private:
     QProgressBar *m_loading = nullptr;
     QLabel *m_noData = nullptr;
     ZavorizDataTable *m_table = nullptr;
-    size_t m_shownRows = 0;
 };
 
 }  // namespace zavoriz

@@ -6,6 +6,7 @@
 #include "common_components/date_format_helper.h"
 #include "common_components/material_icons.h"
 #include "common_components/value_formatting.h"
+#include "common_components/views/row_motion_effect.h"
 #include "common_components/views/zavoriz_button.h"
 #include "tags/views/tag_chips.h"
 #include "training/components/crumb_trail_map/views/crumb_trail_map.h"
@@ -14,11 +15,12 @@
 #include "utils/when_done.h"
 
 #include <QEasingCurve>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVariantAnimation>
 
@@ -32,6 +34,7 @@ namespace {
 constexpr int kHeaderHeight = 38;
 constexpr int kRowHeight = 34;
 constexpr int kEntranceMs = 600;
+constexpr double kEntranceShift = 20;   // a row starts this far below its place
 const char *const kPositionField = "position_samples";
 
 bool isPositionColumn(const QString &variable)
@@ -50,6 +53,36 @@ CrumbTrail crumbTrailOf(const Value &row)
     }
     return locations;
 }
+
+// Draws the text cells of a row that is still entering faded and moved down by the rest of
+// its way; cells of rows in place are drawn as usual.
+class EntranceDelegate final : public QStyledItemDelegate {
+public:
+    EntranceDelegate(std::function<double(int row)> opacityOf, QObject *parent)
+        : QStyledItemDelegate(parent), m_opacityOf(std::move(opacityOf))
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const double opacity = m_opacityOf(index.row());
+        if (opacity >= 1.0) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        if (opacity <= 0.0)
+            return;
+        painter->save();
+        painter->setClipRect(option.rect, Qt::IntersectClip);
+        painter->setOpacity(painter->opacity() * opacity);
+        painter->translate(0, (1.0 - opacity) * kEntranceShift);
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->restore();
+    }
+
+private:
+    std::function<double(int row)> m_opacityOf;
+};
 
 }  // namespace
 
@@ -77,25 +110,63 @@ ZavorizDataTable::ZavorizDataTable(Inputs inputs, QWidget *parent) : QWidget(par
             m_inputs.openRow(m_inputs.rows[size_t(row)]);
     });
 
+    m_table->setItemDelegate(new EntranceDelegate([this](int row) { return rowOpacity(row); }, m_table));
+
     m_entrance = new QVariantAnimation(this);
     m_entrance->setDuration(kEntranceMs);
     m_entrance->setStartValue(0.0);
     m_entrance->setEndValue(1.0);
-    connect(m_entrance, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        const double progress = value.toDouble();
-        for (int row = 0; row < m_table->rowCount(); ++row) {
-            const double opacity = rowEntrance(row, progress);
-            for (int column = 0; column < m_table->columnCount(); ++column) {
-                if (QTableWidgetItem *item = m_table->item(row, column)) {
-                    QColor color = currentTheme().onSurface;
-                    color.setAlphaF(float(opacity));
-                    item->setForeground(color);
-                }
-            }
-        }
-    });
+    connect(m_entrance, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { applyEntrance(value.toDouble()); });
+    connect(m_entrance, &QVariantAnimation::finished, this, [this] { applyEntrance(1.0); });
+    m_enteringRows = int(m_inputs.rows.size());
+    m_entranceProgress = 0.0;
     rebuild();
     m_entrance->start();
+}
+
+void ZavorizDataTable::setInputs(Inputs inputs)
+{
+    m_inputs = std::move(inputs);
+    rebuild();
+}
+
+QAbstractAnimation *ZavorizDataTable::entrance() const
+{
+    return m_entrance;
+}
+
+double ZavorizDataTable::rowOpacity(int row) const
+{
+    return row < m_enteringRows ? rowEntrance(row, m_entranceProgress) : 1.0;
+}
+
+void ZavorizDataTable::applyEntrance(double progress)
+{
+    m_entranceProgress = progress;
+    // Text cells are drawn by the delegate; widget cells (tags, route, menu) move with an effect,
+    // removed once their row is in place.
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        const double opacity = rowOpacity(row);
+        for (int column = 0; column < m_table->columnCount(); ++column) {
+            QWidget *cell = m_table->cellWidget(row, column);
+            if (!cell)
+                continue;
+            auto *motion = dynamic_cast<RowMotionEffect *>(cell->graphicsEffect());
+            if (opacity >= 1.0) {
+                if (motion)
+                    cell->setGraphicsEffect(nullptr);
+                continue;
+            }
+            if (!motion) {
+                motion = new RowMotionEffect(cell);
+                motion->setClipToWidget(true);
+                cell->setGraphicsEffect(motion);
+            }
+            motion->setMotion(opacity, 1.0, (1.0 - opacity) * kEntranceShift);
+        }
+    }
+    m_table->viewport()->update();
 }
 
 double ZavorizDataTable::rowEntrance(int row, double progress)
@@ -202,6 +273,8 @@ void ZavorizDataTable::rebuild()
     m_table->setRowCount(int(m_inputs.rows.size()));
     for (int r = 0; r < int(m_inputs.rows.size()); ++r)
         fillRow(r);
+    if (m_entranceProgress < 1.0)
+        applyEntrance(m_entranceProgress);
 }
 
 void ZavorizDataTable::fillRow(int index)

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class QAbstractAnimation;
 class QTableWidget;
 class QVariantAnimation;
 
@@ -40,6 +41,10 @@ public:
 
     explicit ZavorizDataTable(Inputs inputs, QWidget *parent = nullptr);
 
+    // New rows from the data side, in its order: the sort arrow stays and the entrance is not
+    // played again; rows beyond those that entered at creation appear at once.
+    void setInputs(Inputs inputs);
+
     // The header texts and the cell texts as shown (widget cells give their text form).
     QStringList headerTexts() const;
     QString cellText(int row, int column) const;
@@ -51,6 +56,9 @@ public:
     void sortByColumn(int column);
     // The entrance opacity of a row at a point of the 600 ms run (0 to 1).
     static double rowEntrance(int row, double progress);
+    // The opacity a row is drawn with now (1 once it has entered).
+    double rowOpacity(int row) const;
+    QAbstractAnimation *entrance() const;
     // The cell text of a row's tags: "-", the one tag's name, or "<n> tags".
     static QString tagCellText(const std::vector<TagModel> &tags);
     std::vector<TagModel> tagsOfRow(const Value &row) const;
@@ -65,6 +73,7 @@ private:
     void rebuild();
     void fillRow(int index);
     void showRowMenu(int row, const QPoint &globalPosition);
+    void applyEntrance(double progress);
 
     Inputs m_inputs;
     VisibleTableColumns m_visible;
@@ -73,6 +82,8 @@ private:
     bool m_sortAscending = true;
     QPoint m_lastPointerPosition;
     QVariantAnimation *m_entrance = nullptr;
+    double m_entranceProgress = 1.0;
+    int m_enteringRows = 0;   // the rows shown at creation: only they play the entrance
 };
 
 }  // namespace zavoriz

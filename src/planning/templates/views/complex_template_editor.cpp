@@ -1,5 +1,6 @@
 #include "planning/templates/views/complex_template_editor.h"
 
+#include "common_components/views/flow_layout.h"
 #include "app/theme/theme_colors.h"
 #include "app/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
@@ -68,19 +69,6 @@ QWidget *verticalDivider()
     line->setAttribute(Qt::WA_StyledBackground, true);
     line->setStyleSheet(QStringLiteral("background: %1;").arg(withOpacity(currentTheme().onSurface, 0.12).name(QColor::HexArgb)));
     return line;
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();   // a button may be inside its own press
-        } else if (QLayout *inner = item->layout()) {
-            clearLayout(inner);
-        }
-        delete item;
-    }
 }
 
 // The phase list: phases are dragged onto it by their grips and dropped between others.
@@ -271,7 +259,7 @@ void ComplexTemplateEditor::buildHeader(QVBoxLayout *frame)
 
 void ComplexTemplateEditor::renderHeaderActions()
 {
-    clearLayout(m_headerActions);
+    clearLayoutLater(m_headerActions);
     m_saveButton = nullptr;
     if (!m_controller->isChatOpen()) {
         auto *chat = new ZavorizOutlinedIconButton(materialIcon("chat"), QStringLiteral("Chat"), [this] { openChat(); });
@@ -359,7 +347,7 @@ void ComplexTemplateEditor::buildPropertiesPanel()
 void ComplexTemplateEditor::renderTags()
 {
     auto *layout = static_cast<QVBoxLayout *>(m_tagsBox->layout());
-    clearLayout(layout);
+    clearLayoutLater(layout);
     layout->setSpacing(6);
     layout->addWidget(editorText(QStringLiteral("Tags"), TextStyle::MediumLabel, 0.75));
     auto *row = new QHBoxLayout;
@@ -478,7 +466,7 @@ QFuture<void> ComplexTemplateEditor::saveTags(const QString &templateId, const Q
 void ComplexTemplateEditor::renderExportPath()
 {
     auto *layout = static_cast<QVBoxLayout *>(m_exportBox->layout());
-    clearLayout(layout);
+    clearLayoutLater(layout);
     m_shownExportFolder.clear();
     if (!m_controller->planningSettings().garminExportEnabled)
         return;
@@ -533,7 +521,7 @@ void ComplexTemplateEditor::renderPhases()
         editor->deleteLater();
     }
     m_editorsByKey = std::move(kept);
-    clearLayout(m_phaseLayout);   // keeps the editors: they are taken out first below
+    clearLayoutLater(m_phaseLayout);   // keeps the editors: they are taken out first below
     m_phaseEditors.clear();
 
     const std::vector<WorkoutStep> steps = m_controller->structure();

@@ -120,6 +120,7 @@ void CustomScriptTextField::refreshKitStyle()
     renderScript();
     renderVariables();
     renderUsedMetrics();
+    m_shownTestInputs.reset();
     renderTestPanel();
 }
 
@@ -198,9 +199,15 @@ void CustomScriptTextField::buildLayout()
     leftColumn->addStretch(1);
 
     auto *right = new QWidget;
-    m_testPanel = new QVBoxLayout(right);
-    m_testPanel->setContentsMargins(8, 0, 0, 0);
-    m_testPanel->setSpacing(10);
+    auto *testPanel = new QVBoxLayout(right);
+    testPanel->setContentsMargins(8, 0, 0, 0);
+    testPanel->setSpacing(10);
+    m_testInputs = new QVBoxLayout;
+    m_testInputs->setSpacing(10);
+    m_testOutput = new QVBoxLayout;
+    m_testOutput->setSpacing(10);
+    testPanel->addLayout(m_testInputs);
+    testPanel->addLayout(m_testOutput, 1);
     right->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     left->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
@@ -381,18 +388,33 @@ void CustomScriptTextField::renderVariables()
 
 void CustomScriptTextField::renderTestPanel()
 {
-    clearLayoutLater(m_testPanel);
-    m_sessionSearch = nullptr;
     const ThemeColors &t = currentTheme();
     const CustomScriptEditorController &c = m_controller;
     if (KitButton *run = button(QStringLiteral("Execute Script"))) {
         run->setEnabled(!c.isRunning());
         run->setCustomIconColor(t.green);
     }
+    // A run, its result or a late list of sessions leaves the inputs as they are, so a search
+    // being typed or a field with focus is not thrown away while the output changes.
+    // The search over the database does not read the stand-in list of sessions.
+    const TestInputs shown{c.scriptType(), t.dark, m_database ? QList<ScriptTestSession>() : c.testSessions(),
+                           c.testSession(), c.startDate(), c.endDate()};
+    if (!m_shownTestInputs || !(*m_shownTestInputs == shown)) {
+        m_shownTestInputs = shown;
+        renderTestInputs();
+    }
+    renderTestOutput();
+}
 
+void CustomScriptTextField::renderTestInputs()
+{
+    clearLayoutLater(m_testInputs);
+    m_sessionSearch = nullptr;
+    const ThemeColors &t = currentTheme();
+    const CustomScriptEditorController &c = m_controller;
     if (c.scriptType() == ScriptType::Session) {
-        m_testPanel->addWidget(title(QStringLiteral("Test Session Selection")));
-        m_testPanel->addWidget(label(QStringLiteral("Search and select a training session to test your script against:"),
+        m_testInputs->addWidget(title(QStringLiteral("Test Session Selection")));
+        m_testInputs->addWidget(label(QStringLiteral("Search and select a training session to test your script against:"),
                                      textFont(TextStyle::SmallBody), t.onSurface));
         if (m_database) {
             auto *search = new TrainingSessionSimpleSearchWidget(
@@ -409,7 +431,7 @@ void CustomScriptTextField::renderTestPanel()
                         session->toMapDomainPrefixed()});
                 });
             search->setObjectName(QStringLiteral("testSessionSearch"));
-            m_testPanel->addWidget(search);
+            m_testInputs->addWidget(search);
             m_sessionSearch = search;
         } else {
             auto *row = new QHBoxLayout;
@@ -429,7 +451,7 @@ void CustomScriptTextField::renderTestPanel()
             dropdown->setObjectName(QStringLiteral("testSessions"));
             dropdown->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             row->addWidget(dropdown, 1);
-            m_testPanel->addLayout(row);
+            m_testInputs->addLayout(row);
             dropdown->refreshKitStyle();
             if (c.testSession()) {
                 auto *clear = new ZavorizIconButton(materialIcon("close"), [this] { m_controller.setTestSession(std::nullopt); }, 14);
@@ -438,8 +460,8 @@ void CustomScriptTextField::renderTestPanel()
             }
         }
     } else {
-        m_testPanel->addWidget(title(QStringLiteral("Test Date Range Selection")));
-        m_testPanel->addWidget(label(QStringLiteral("Configure the date range for testing:"), textFont(TextStyle::SmallBody),
+        m_testInputs->addWidget(title(QStringLiteral("Test Date Range Selection")));
+        m_testInputs->addWidget(label(QStringLiteral("Configure the date range for testing:"), textFont(TextStyle::SmallBody),
                                      t.onSurface));
         auto *row = new QHBoxLayout;
         row->setSpacing(12);
@@ -456,25 +478,32 @@ void CustomScriptTextField::renderTestPanel()
             column->addWidget(field);
             row->addLayout(column, 1);
         }
-        m_testPanel->addLayout(row);
+        m_testInputs->addLayout(row);
         QFont italic = textFont(TextStyle::SmallBody);
         italic.setItalic(true);
-        m_testPanel->addWidget(label(QStringLiteral("Note: Historical data from Start Date to End Date will be provided to the script."),
+        m_testInputs->addWidget(label(QStringLiteral("Note: Historical data from Start Date to End Date will be provided to the script."),
                                      italic, withOpacity(t.onSurface, 0.7)));
     }
 
-    m_testPanel->addSpacing(8);
-    m_testPanel->addWidget(title(QStringLiteral("Output")));
+}
+
+void CustomScriptTextField::renderTestOutput()
+{
+    clearLayoutLater(m_testOutput);
+    const ThemeColors &t = currentTheme();
+    const CustomScriptEditorController &c = m_controller;
+    m_testOutput->addSpacing(8);
+    m_testOutput->addWidget(title(QStringLiteral("Output")));
     auto *divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     divider->setStyleSheet(QStringLiteral("color: %1;").arg(t.kitBorder.name()));
-    m_testPanel->addWidget(divider);
+    m_testOutput->addWidget(divider);
 
     if (c.isRunning() || !m_treeNodes)
         m_treeNodes = std::make_shared<QHash<QString, bool>>();   // the next result starts collapsed
     if (c.isRunning()) {
-        m_testPanel->addWidget(centredProgressIndicator());
-        m_testPanel->addStretch(1);
+        m_testOutput->addWidget(centredProgressIndicator());
+        m_testOutput->addStretch(1);
         return;
     }
     const QColor errorContainer = withOpacity(t.error, t.dark ? 0.25 : 0.12);
@@ -487,7 +516,7 @@ void CustomScriptTextField::renderTestPanel()
             column->addWidget(label(QStringLiteral("Script Errors:"), textFont(TextStyle::SmallBody, 13, 700), onErrorContainer));
             for (const QString &error : result->errors)
                 column->addWidget(label(error, textFont(TextStyle::SmallBody, 12), onErrorContainer));
-            m_testPanel->addWidget(errors);
+            m_testOutput->addWidget(errors);
         }
         if (!result->logs.isEmpty()) {
             QFrame *logs = box(QColor(), t.kitBorder, QStringLiteral("scriptLogs"));
@@ -511,13 +540,13 @@ void CustomScriptTextField::renderTestPanel()
             scroll->setMaximumHeight(200);
             scroll->setMinimumHeight(std::min(200, lines->sizeHint().height() + 4));
             column->addWidget(scroll);
-            m_testPanel->addWidget(logs);
+            m_testOutput->addWidget(logs);
         }
         const Value &value = result->originalResult;
         if (value.isList() || value.isMap())
-            m_testPanel->addWidget(new JsonTreeWidget(value, QStringLiteral("Script Result"), m_treeNodes));
+            m_testOutput->addWidget(new JsonTreeWidget(value, QStringLiteral("Script Result"), m_treeNodes));
         else
-            m_testPanel->addWidget(label(value.isNull() ? QStringLiteral("null") : value.toString(),
+            m_testOutput->addWidget(label(value.isNull() ? QStringLiteral("null") : value.toString(),
                                          textFont(TextStyle::SmallBody), t.onSurface));
     }
     if (c.lastError()) {
@@ -525,9 +554,9 @@ void CustomScriptTextField::renderTestPanel()
         auto *column = new QVBoxLayout(error);
         column->setContentsMargins(12, 10, 12, 10);
         column->addWidget(label(QStringLiteral("Error: ") + *c.lastError(), textFont(TextStyle::SmallBody), onErrorContainer));
-        m_testPanel->addWidget(error);
+        m_testOutput->addWidget(error);
     }
-    m_testPanel->addStretch(1);
+    m_testOutput->addStretch(1);
 }
 
 void CustomScriptTextField::pickDate(bool start)

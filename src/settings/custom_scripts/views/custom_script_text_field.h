@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/theme/views/application_theme.h"
+#include "settings/custom_scripts/custom_script_editor_controller.h"
 #include "training/model/training_session_model.h"
 
 #include <QPointer>
@@ -64,7 +65,20 @@ private:
     void renderVariables();
     void renderUsedMetrics();
     void renderTestPanel();
+    void renderTestInputs();
+    void renderTestOutput();
     void pickDate(bool start);
+
+    // What the test inputs show; they are built again only when it changes.
+    struct TestInputs {
+        ScriptType type;
+        bool dark;
+        QList<ScriptTestSession> sessions;
+        std::optional<ScriptTestSession> chosen;
+        std::optional<QDateTime> start;
+        std::optional<QDateTime> end;
+        bool operator==(const TestInputs &) const = default;
+    };
 
     CustomScriptEditorController &m_controller;
     std::function<void()> m_openHelp;
@@ -81,7 +95,9 @@ private:
     QVBoxLayout *m_usedMetrics = nullptr;
     QStringList m_shownUsedMetrics;
     ScriptCodeEditor *m_code = nullptr;
-    QVBoxLayout *m_testPanel = nullptr;
+    QVBoxLayout *m_testInputs = nullptr;
+    QVBoxLayout *m_testOutput = nullptr;
+    std::optional<TestInputs> m_shownTestInputs;
     std::shared_ptr<QHash<QString, bool>> m_treeNodes;   // open nodes of the shown result's tree
 };
 

@@ -81,17 +81,6 @@ QWidget *bottomAligned(QWidget *control, int height, QWidget *parent)
     return box;
 }
 
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
-
 }  // namespace
 
 SleepMultiSessionGraph::SleepMultiSessionGraph(SleepMultiSessionGraphProvider &provider, QWidget *parent)
@@ -259,7 +248,7 @@ void SleepMultiSessionGraph::render()
 void SleepMultiSessionGraph::renderChips()
 {
     const SleepMultiSessionGraphProvider &provider = *m_provider;
-    clearLayout(m_chipRow->layout());
+    clearLayoutLater(m_chipRow->layout());
     m_chips.clear();
     for (const QString &variable : provider.availableChipVariables()) {
         ZavorizChipWithDropdown::Options chip;
@@ -289,7 +278,7 @@ void SleepMultiSessionGraph::renderChips()
 
 void SleepMultiSessionGraph::renderLegend()
 {
-    clearLayout(m_legend->layout());
+    clearLayoutLater(m_legend->layout());
     m_legendTexts.clear();
     for (const SleepGraphSeries &series : m_provider->chartSeries()) {
         auto *item = new QWidget(m_legend);

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QApplication>
+#include <QGraphicsEffect>
 #include <QSignalSpy>
 
 namespace zavoriz {
@@ -117,6 +119,101 @@ TEST(BasicCalendarWidget, SundayWeeksAndStepsBackOverTheYear)
     EXPECT_FALSE(controller.navigatingForward());
     EXPECT_EQ(controller.dateRange().start, QDateTime(QDate(2024, 12, 1), QTime(0, 0)));
     EXPECT_EQ(view.dayCells().size(), 31u);
+}
+
+TEST(BasicCalendarWidget, ANewMonthSlidesInFromItsSideWhileItsCellsTakeClicks)
+{
+    for (const bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        const ZavorizWidget widget = basicWidget(QDate(2026, 1, 1), true);
+        BasicCalendarQueryController controller(widget, basicSampleSources());
+        BasicCalendarWidget view(controller);
+        view.resize(900, 560);
+        view.show();
+        controller.updateWidget(widget);
+        waitBasicLoaded(controller);
+        EXPECT_EQ(view.monthSlide()->state(), QAbstractAnimation::Stopped);   // the first month does not slide
+        controller.fetchDataForRange(controller.dateRange());
+        waitBasicLoaded(controller);
+        EXPECT_EQ(view.monthSlide()->state(), QAbstractAnimation::Stopped);   // nor does a reload of it
+
+        view.navigateMonth(true);
+        waitBasicLoaded(controller);
+        ASSERT_EQ(view.monthSlide()->state(), QAbstractAnimation::Running);
+        view.monthSlide()->pause();
+        view.monthSlide()->setCurrentTime(150);
+        EXPECT_FALSE(testing::saveScreenshot(view, QStringLiteral("widget_basicCalendar_slide_%1")
+                                                       .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))
+                         .isEmpty());
+        // Mid-slide the pointer reaches February's cells at their final places, not the picture.
+        BasicCalendarDay *first = view.dayCells().front();
+        EXPECT_EQ(first->day().date.date(), QDate(2026, 2, 1));
+        const QPoint centre = first->mapTo(&view, first->rect().center());
+        EXPECT_EQ(view.childAt(centre), first);
+
+        // Going on during the slide finishes it at once and slides March in from the start.
+        view.navigateMonth(true);
+        EXPECT_TRUE(view.monthSlide()->state() == QAbstractAnimation::Stopped || view.monthSlide()->currentTime() == 0);
+        waitBasicLoaded(controller);
+        EXPECT_EQ(controller.dateRange().start.date(), QDate(2026, 3, 1));
+        EXPECT_EQ(view.monthSlide()->state(), QAbstractAnimation::Running);
+        view.monthSlide()->setCurrentTime(300);
+        EXPECT_EQ(view.monthSlide()->state(), QAbstractAnimation::Stopped);
+        EXPECT_EQ(view.dayCells().front()->day().date.date(), QDate(2026, 3, 1));
+        const QPoint march = view.dayCells().front()->mapTo(&view, view.dayCells().front()->rect().center());
+        EXPECT_EQ(view.childAt(march), view.dayCells().front());
+    }
+}
+
+TEST(BasicCalendarDay, ACrowdedCellGrowsOverItsNeighboursAndShrinksWhenLeft)
+{
+    for (const bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        const ZavorizWidget widget = basicWidget(QDate(2026, 1, 1), true);
+        BasicCalendarQueryController controller(widget, basicSampleSources());
+        BasicCalendarWidget view(controller);
+        view.resize(900, 560);
+        controller.updateWidget(widget);
+        waitBasicLoaded(controller);
+        BasicCalendarDay *busy = nullptr;
+        for (BasicCalendarDay *cell : view.dayCells()) {
+            if (isBasicCalendarDayCrowded(cell->day(), controller.configuration())) {
+                busy = cell;
+                break;
+            }
+        }
+        ASSERT_TRUE(busy);
+        busy->setHovered(true);
+        ASSERT_TRUE(busy->isExpanded());
+        ASSERT_EQ(busy->growthAnimation()->state(), QAbstractAnimation::Running);
+        busy->growthAnimation()->pause();
+        busy->growthAnimation()->setCurrentTime(100);
+        EXPECT_NEAR(busy->growth(), 1.01, 1e-9);
+        ASSERT_TRUE(busy->graphicsEffect());
+        EXPECT_TRUE(busy->graphicsEffect()->isEnabled());
+        EXPECT_TRUE(busy->graphicsEffect()->boundingRect().contains(QRectF(busy->rect()).adjusted(-2, -2, 2, 4)));
+        busy->growthAnimation()->setCurrentTime(200);
+        EXPECT_DOUBLE_EQ(busy->growth(), 1.02);
+        EXPECT_FALSE(testing::saveScreenshot(view, QStringLiteral("widget_basicCalendar_grown_%1")
+                                                       .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))
+                         .isEmpty());
+
+        busy->setHovered(false);
+        ASSERT_EQ(busy->growthAnimation()->state(), QAbstractAnimation::Running);
+        busy->growthAnimation()->setCurrentTime(200);
+        EXPECT_DOUBLE_EQ(busy->growth(), 1.0);
+        EXPECT_FALSE(busy->graphicsEffect()->isEnabled());
+
+        // A quiet cell never grows.
+        for (BasicCalendarDay *cell : view.dayCells()) {
+            if (!isBasicCalendarDayCrowded(cell->day(), controller.configuration())) {
+                cell->setHovered(true);
+                EXPECT_EQ(cell->growthAnimation()->state(), QAbstractAnimation::Stopped);
+                EXPECT_DOUBLE_EQ(cell->growth(), 1.0);
+                break;
+            }
+        }
+    }
 }
 
 TEST(BasicCalendarDay, ExpandsOnHoverOnlyWhenCrowdedAndListsTheDayMenu)

@@ -3,13 +3,17 @@
 #include "common_components/data_table/views/data_table_widget_editor.h"
 #include "common_components/data_table/views/data_table_with_query.h"
 #include "common_components/data_table/views/zavoriz_data_table.h"
+#include "common_components/views/row_motion_effect.h"
 #include "support/test_support.h"
 #include "utils/future_chain.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QApplication>
+#include <QHeaderView>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTest>
 
 namespace zavoriz {
@@ -89,6 +93,63 @@ TEST(ZavorizDataTable, RowsEnterOneAfterAnother)
     EXPECT_DOUBLE_EQ(ZavorizDataTable::rowEntrance(9, 0.45), 0.0);
 }
 
+TEST(ZavorizDataTable, RowsFadeAndRiseIntoPlaceWhileTheyStayClickable)
+{
+    for (const bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        ZavorizDataTable::Inputs inputs = tableInputs({"garmin.training.distance", "tags"});
+        std::vector<QString> opened;
+        inputs.openRow = [&opened](const Value &row) { opened.push_back(row["id"].toQString()); };
+        ZavorizDataTable table(std::move(inputs));
+        table.resize(700, 220);
+        table.show();
+        ASSERT_EQ(table.entrance()->state(), QAbstractAnimation::Running);
+        table.entrance()->pause();
+        table.entrance()->setCurrentTime(90);   // 0.15 of the run: row 0 well on its way, row 3 not started
+        EXPECT_GT(table.rowOpacity(0), 0.5);
+        EXPECT_LT(table.rowOpacity(0), 1.0);
+        EXPECT_DOUBLE_EQ(table.rowOpacity(3), 0.0);
+        auto *tagCell = table.findChild<QTableWidget *>()->cellWidget(0, 2);
+        ASSERT_TRUE(tagCell);
+        auto *motion = dynamic_cast<RowMotionEffect *>(tagCell->graphicsEffect());
+        ASSERT_TRUE(motion);
+        EXPECT_DOUBLE_EQ(motion->opacity(), table.rowOpacity(0));
+        EXPECT_NEAR(motion->shift(), (1.0 - table.rowOpacity(0)) * 20, 1e-9);
+        EXPECT_FALSE(testing::saveScreenshot(table, QStringLiteral("widget_trainingList_entrance_%1")
+                                                        .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))
+                         .isEmpty());
+
+        // A row that is still entering takes a click where it will stand.
+        QTableWidget *grid = table.findChild<QTableWidget *>();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 0)).center());
+        EXPECT_EQ(opened, std::vector<QString>{QStringLiteral("b")});
+
+        table.entrance()->setCurrentTime(600);
+        EXPECT_EQ(table.entrance()->state(), QAbstractAnimation::Stopped);
+        for (int row = 0; row < table.rowCount(); ++row)
+            EXPECT_DOUBLE_EQ(table.rowOpacity(row), 1.0);
+        EXPECT_FALSE(grid->cellWidget(0, 2)->graphicsEffect());
+    }
+}
+
+TEST(ZavorizDataTable, NewRowsFromTheDataSideAppearAtOnceAndKeepTheArrow)
+{
+    ZavorizDataTable table(tableInputs({"garmin.training.distance"}));
+    table.resize(700, 300);
+    table.sortByColumn(1);
+    table.entrance()->setCurrentTime(600);
+    ZavorizDataTable::Inputs more = tableInputs({"garmin.training.distance"});
+    more.rows.push_back(trainingRow("e", 9, 3000, 120));
+    table.setInputs(std::move(more));
+    EXPECT_EQ(table.rowCount(), 5);
+    EXPECT_EQ(table.entrance()->state(), QAbstractAnimation::Stopped);
+    EXPECT_DOUBLE_EQ(table.rowOpacity(4), 1.0);
+    EXPECT_EQ(table.cellText(0, 0), QStringLiteral("03.03.2025"));   // the data side's order
+    QTableWidget *grid = table.findChild<QTableWidget *>();
+    EXPECT_TRUE(grid->horizontalHeader()->isSortIndicatorShown());
+    EXPECT_EQ(grid->horizontalHeader()->sortIndicatorSection(), 1);
+}
+
 TEST(DataTableWithQuery, ShowsTheTableOrNoDataInBothThemes)
 {
     for (const bool dark : {false, true}) {
@@ -113,11 +174,53 @@ TEST(DataTableWithQuery, ShowsTheTableOrNoDataInBothThemes)
         ASSERT_FALSE(view.showsNoData());
         ASSERT_TRUE(view.table());
         EXPECT_EQ(view.table()->rowCount(), 4);
-        QTest::qWait(700);
+        view.table()->entrance()->setCurrentTime(600);
         EXPECT_FALSE(testing::saveScreenshot(view, QStringLiteral("widget_trainingList_table_%1")
                                                        .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))
                          .isEmpty());
     }
+}
+
+TEST(DataTableWithQuery, AFetchFillsTheShownTableInPlaceAndTheEntranceReturnsAfterNoData)
+{
+    auto rows = std::make_shared<ValueList>(tableInputs({}).rows);
+    WidgetDataSources sources;
+    sources.metricQuery = [rows](const QStringList &, const DateTimeRange &, const MetricQueryOptions &) {
+        return readyFuture(*rows);
+    };
+    sources.tagsForSessions = [](const QStringList &) { return readyFuture(std::vector<TagModel>{}); };
+    ZavorizWidget widget;
+    widget.id = QStringLiteral("list");
+    widget.type = ZavorizWidgetType::TrainingList;
+    widget.columns = {"garmin.training.distance"};
+    DataTableWithDataQueryController controller(DomainType::Training, widget, sources);
+    DataTableWithQuery view(controller);
+    view.resize(700, 260);
+    auto fetch = [&controller] {
+        controller.refresh();
+        for (int i = 0; i < 40 && controller.isLoading(); ++i)
+            QSignalSpy(&controller, &DataTableWithDataQueryController::stateChanged).wait(50);
+        QApplication::processEvents();
+    };
+    controller.updateWidget(widget);
+    fetch();
+    ZavorizDataTable *first = view.table();
+    ASSERT_TRUE(first);
+    first->entrance()->setCurrentTime(600);
+
+    rows->push_back(trainingRow("e", 9, 3000, 120));
+    fetch();
+    EXPECT_EQ(view.table(), first);
+    EXPECT_EQ(first->rowCount(), 5);
+    EXPECT_EQ(first->entrance()->state(), QAbstractAnimation::Stopped);
+
+    rows->clear();
+    fetch();
+    EXPECT_TRUE(view.showsNoData());
+    rows->push_back(trainingRow("a", 3, 12345, 145));
+    fetch();
+    ASSERT_TRUE(view.table());
+    EXPECT_EQ(view.table()->entrance()->state(), QAbstractAnimation::Running);
 }
 
 TEST(DataTableWidgetEditor, SavesAddUpAndClearTheMaximum)

@@ -349,12 +349,20 @@ TEST(ScriptEditorSessionSearch, ASessionFoundBySearchIsTheTestSession)
     ASSERT_NE(page->editor()->sessionSearch(), nullptr);
     EXPECT_FALSE(page->editor()->sessionSearch()->text().isEmpty());   // the panel keeps the pick
 
+    // A run and its result change only the output: the search field, with what is typed in it,
+    // stays the one the user is typing into.
+    QPointer<TrainingSessionSimpleSearchWidget> searchBeforeRun = page->editor()->sessionSearch();
+    searchBeforeRun->field()->lineEdit()->setText(QStringLiteral("run"));
     page->editorController().setName(QStringLiteral("calculate_session_metric"));
     QFuture<void> run = page->editorController().executeScript();
     settleView(run);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(page->editorController().lastResult().has_value());
     EXPECT_TRUE(page->editorController().lastResult()->errors.isEmpty())
         << page->editorController().lastResult()->errors.join('\n').toStdString();
+    ASSERT_FALSE(searchBeforeRun.isNull());
+    EXPECT_EQ(page->editor()->sessionSearch(), searchBeforeRun.data());
+    EXPECT_EQ(searchBeforeRun->field()->lineEdit()->text(), QStringLiteral("run"));
     testing::saveScreenshot(window, QStringLiteral("metrics_script_editor_session_search_light"));
 }
 
