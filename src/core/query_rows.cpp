@@ -155,23 +155,33 @@ ValueList applyRollup(const ValueList &rows, RollupType type, RollupTimeframe ti
 
 ValueList expandSampleResponse(const ValueList &rows)
 {
+    return expandSampleResponse(ValueList(rows));
+}
+
+ValueList expandSampleResponse(ValueList &&rows)
+{
     ValueList result;
     result.reserve(rows.size());
-    for (const Value &row : rows) {
+    const QString domainTypeKey = QStringLiteral("domainType");
+    const Value activity(QStringLiteral("activity"));
+    for (Value &row : rows) {
         ValueMap kept;
-        for (const auto &[key, value] : row.asMap()) {
+        // The row's entries and samples are moved on where this list holds them alone; a shared
+        // one is copied as its value is changed.
+        for (auto &[key, value] : row.asMap()) {
             const bool isSeries = key.contains(QLatin1String("hr_samples")) && value.isList() &&
                                   std::all_of(value.asList().begin(), value.asList().end(),
                                               [](const Value &s) { return s.isMap(); });
             if (!isSeries) {
                 // Also sample text of sleep rows: not a list of maps, so an ordinary value.
-                kept.insert(key, value);
+                kept.insert(key, std::move(value));
                 continue;
             }
-            for (const Value &sample : value.asList()) {
-                ValueMap copy = sample.asMap();
-                copy.insert(QStringLiteral("domainType"), QStringLiteral("activity"));
-                result.push_back(Value(std::move(copy)));
+            for (Value &sample : value.asList()) {
+                ValueMap &map = sample.asMap();
+                map.reserve(map.size() + 1);
+                map.insert(domainTypeKey, activity);
+                result.push_back(std::move(sample));
             }
         }
         result.push_back(Value(std::move(kept)));

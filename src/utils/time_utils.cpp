@@ -26,6 +26,20 @@ qint64 floorDiv(qint64 a, qint64 b)
     return q;
 }
 
+LocalTimeCache::Fields fieldsOf(const QDate &date, qint64 msInDay)
+{
+    LocalTimeCache::Fields f;
+    f.year = date.year();
+    f.month = date.month();
+    f.day = date.day();
+    f.weekday = date.dayOfWeek();
+    f.hour = int(msInDay / 3'600'000);
+    f.minute = int(msInDay / 60'000 % 60);
+    f.second = int(msInDay / 1000 % 60);
+    f.millisecond = int(msInDay % 1000);
+    return f;
+}
+
 } // namespace
 
 void pinLocalTimeZone()
@@ -190,36 +204,14 @@ LocalTimeCache::Fields LocalTimeCache::fields(qint64 ms, std::optional<int> fixe
 {
     const qint64 local = ms + qint64(fixedOffsetSeconds ? *fixedOffsetSeconds : offsetSeconds(ms)) * 1000;
     const qint64 days = floorDiv(local, kDayMs);
-    const qint64 inDay = local - days * kDayMs;
-    const QDate date = QDate(1970, 1, 1).addDays(days);
-    Fields f;
-    f.year = date.year();
-    f.month = date.month();
-    f.day = date.day();
-    f.weekday = date.dayOfWeek();
-    f.hour = int(inDay / 3'600'000);
-    f.minute = int(inDay / 60'000 % 60);
-    f.second = int(inDay / 1000 % 60);
-    f.millisecond = int(inDay % 1000);
-    return f;
+    return fieldsOf(QDate(1970, 1, 1).addDays(days), local - days * kDayMs);
 }
 
 LocalTimeCache::Fields LocalTimeCache::fields(const QDateTime &t)
 {
     if (t.timeSpec() != Qt::LocalTime)
         return fields(t.toMSecsSinceEpoch(), t.offsetFromUtc());
-    const QDate date = t.date();
-    const QTime time = t.time();
-    Fields f;
-    f.year = date.year();
-    f.month = date.month();
-    f.day = date.day();
-    f.weekday = date.dayOfWeek();
-    f.hour = time.hour();
-    f.minute = time.minute();
-    f.second = time.second();
-    f.millisecond = time.msec();
-    return f;
+    return fieldsOf(t.date(), t.time().msecsSinceStartOfDay());
 }
 
 } // namespace zavoriz
