@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTime>
 
@@ -66,9 +67,9 @@ QByteArray readBenchFile(const QString &path)
 // Writes the export once per process and gives its path.
 const QString &benchExport()
 {
-    static QTemporaryDir *directory = new QTemporaryDir;
+    static QTemporaryDir directory;   // removed when the process ends
     static const QString path = [] {
-        const QString uploaded = directory->filePath(QStringLiteral("uploaded.zip"));
+        const QString uploaded = directory.filePath(QStringLiteral("uploaded.zip"));
         {
             BenchZipWriter inner(uploaded);
             const QByteArray run = benchBytes(fitwrite::runActivity(3600, 900));
@@ -105,7 +106,7 @@ const QString &benchExport()
         }
         uds += ']';
         sleep += ']';
-        const QString outer = directory->filePath(QStringLiteral("export.zip"));
+        const QString outer = directory.filePath(QStringLiteral("export.zip"));
         BenchZipWriter archive(outer);
         archive.add(QStringLiteral("DI_CONNECT/DI-Connect-Uploaded-Files/UploadedFiles_0-_Part1.zip"), readBenchFile(uploaded));
         archive.add(QStringLiteral("DI_CONNECT/DI-Connect-Aggregator/UDSFile_2021-01-01_2023-12-31.json"), uds);
@@ -144,17 +145,23 @@ BENCHMARK(BM_GarminExportImport)->Unit(benchmark::kSecond)->Iterations(1)->UseRe
 void BM_GarminExportExtraction(benchmark::State &state)
 {
     const QString path = benchExport();
+    const QString uploaded = QStringLiteral("/DI_CONNECT/DI-Connect-Uploaded-Files");
     int64_t bytes = 0;
+    int64_t archiveBytes = 0;
     for (auto _ : state) {
         ArchiveExtractionContext context;
         const QString outer = GarminArchiveUtils::extractZipToTemp(path, 1, context);
-        GarminArchiveUtils::extractAllZipsInDirectory(outer + QStringLiteral("/DI_CONNECT/DI-Connect-Uploaded-Files"), 2, context);
+        GarminArchiveUtils::extractAllZipsInDirectory(outer + uploaded, 2, context);
         bytes += int64_t(context.writtenBytes);
         state.PauseTiming();
+        archiveBytes += QFileInfo(path).size() + QFileInfo(outer + uploaded + QStringLiteral("/UploadedFiles_0-_Part1.zip")).size();
         GarminArchiveUtils::cleanupTempDirectories(context.createdDirectories);
         state.ResumeTiming();
     }
+    // The goal is on the bytes written; the bytes of the archives read go alongside.
     state.SetBytesProcessed(bytes);
+    state.counters["archive_bytes_per_second"] =
+        benchmark::Counter(double(archiveBytes), benchmark::Counter::kIsRate, benchmark::Counter::kIs1024);
 }
 BENCHMARK(BM_GarminExportExtraction)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -163,9 +170,9 @@ BENCHMARK(BM_GarminExportExtraction)->Unit(benchmark::kMillisecond)->Iterations(
 // and 500 one-hour sessions with a sample a second.
 const QString &benchPolarExport()
 {
-    static QTemporaryDir *directory = new QTemporaryDir;
+    static QTemporaryDir directory;   // removed when the process ends
     static const QString path = [] {
-        const QString folder = directory->path();
+        const QString folder = directory.path();
         auto write = [&folder](const QString &name, const QByteArray &content) {
             QFile file(folder + QLatin1Char('/') + name);
             file.open(QIODevice::WriteOnly);

@@ -3,6 +3,7 @@
 #include "common_components/calendar/basic_calendar_data.h"
 #include "common_components/calendar/progress_calendar_data.h"
 #include "common_components/data_table/data_table_data.h"
+#include "utils/time_utils.h"
 
 #include <benchmark/benchmark.h>
 
@@ -89,4 +90,10 @@ BENCHMARK(BM_DataTableRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    zavoriz::pinLocalTimeZone();   // as the app does at start
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

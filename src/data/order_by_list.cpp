@@ -46,20 +46,35 @@ bool before(const Value &x, const Value &y, OrderType direction)
     return direction == OrderType::Ascending ? c < 0 : c > 0;
 }
 
+// Sorts rows by the value valueOf gives for each. Each row's value is looked up once, not at
+// every comparison; the rows are then moved into their order.
+template <typename Row, typename ValueOf>
+void orderRows(std::vector<Row> &rows, OrderType direction, ValueOf valueOf)
+{
+    std::vector<std::pair<const Value *, size_t>> keyed;
+    keyed.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        keyed.emplace_back(&valueOf(rows[i]), i);
+    std::sort(keyed.begin(), keyed.end(),
+              [direction](const auto &a, const auto &b) { return before(*a.first, *b.first, direction); });
+    std::vector<Row> ordered;
+    ordered.reserve(rows.size());
+    for (const auto &[value, index] : keyed)
+        ordered.push_back(std::move(rows[index]));
+    rows = std::move(ordered);
+}
+
 } // namespace
 
 std::vector<ValueMap> &orderMapsBy(const QString &key, OrderType direction, std::vector<ValueMap> &rows)
 {
-    std::sort(rows.begin(), rows.end(), [&](const ValueMap &a, const ValueMap &b) {
-        return before(a.value(key), b.value(key), direction);
-    });
+    orderRows(rows, direction, [&key](const ValueMap &row) -> const Value & { return row.value(key); });
     return rows;
 }
 
 ValueList &orderMapsBy(const QString &key, OrderType direction, ValueList &rows)
 {
-    std::sort(rows.begin(), rows.end(),
-              [&](const Value &a, const Value &b) { return before(a[key], b[key], direction); });
+    orderRows(rows, direction, [&key](const Value &row) -> const Value & { return row[key]; });
     return rows;
 }
 

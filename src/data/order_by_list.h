@@ -4,7 +4,7 @@
 // Rows whose value under the key is null or missing go last in both directions. Numbers compare
 // by value (ints with doubles), texts by UTF-16 code units, date-times by instant. Two non-null
 // values that cannot be compared (a number and a text, a bool, a map) make the call throw
-// std::invalid_argument; the list may then be left partly sorted. Sorts in place; not stable.
+// std::invalid_argument and leave the list in its order. Sorts in place; not stable.
 //
 //     orderMapsBy("garmin.sleep.score", OrderType::Descending, rows);
 

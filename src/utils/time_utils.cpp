@@ -12,6 +12,7 @@ namespace zavoriz {
 namespace {
 
 constexpr qint64 kDayMs = 86'400'000;
+constexpr qint64 kEpochJulianDay = 2'440'588;   // 1 January 1970
 
 QDateTime localMidnight(const QDate &date)
 {
@@ -26,13 +27,38 @@ qint64 floorDiv(qint64 a, qint64 b)
     return q;
 }
 
-LocalTimeCache::Fields fieldsOf(const QDate &date, qint64 msInDay)
+// Year, month, day and weekday of a day counted from 1 January 1970, by integer arithmetic on
+// the proleptic Gregorian calendar (no calendar object per call). Days before year 1, where
+// QDate has no year 0, are left to QDate: false.
+bool civilFromDays(qint64 days, LocalTimeCache::Fields &f)
+{
+    constexpr qint64 firstOfYearOne = -719162;   // 0001-01-01
+    if (days < firstOfYearOne || days > 2'932'896)   // 9999-12-31
+        return false;
+    const qint64 z = days + 719468;   // days from 0000-03-01
+    const qint64 era = z / 146097;
+    const qint64 dayOfEra = z - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 monthFromMarch = (5 * dayOfYear + 2) / 153;
+    f.day = int(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
+    f.month = int(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
+    f.year = int(yearOfEra + era * 400 + (f.month <= 2 ? 1 : 0));
+    f.weekday = int((days % 7 + 7 + 3) % 7 + 1);   // 1 January 1970 was a Thursday
+    return true;
+}
+
+// The calendar fields of a day counted from 1 January 1970 and a time of day.
+LocalTimeCache::Fields fieldsOf(qint64 days, qint64 msInDay)
 {
     LocalTimeCache::Fields f;
-    f.year = date.year();
-    f.month = date.month();
-    f.day = date.day();
-    f.weekday = date.dayOfWeek();
+    if (!civilFromDays(days, f)) {
+        const QDate date = QDate(1970, 1, 1).addDays(days);
+        f.year = date.year();
+        f.month = date.month();
+        f.day = date.day();
+        f.weekday = date.dayOfWeek();
+    }
     f.hour = int(msInDay / 3'600'000);
     f.minute = int(msInDay / 60'000 % 60);
     f.second = int(msInDay / 1000 % 60);
@@ -204,14 +230,14 @@ LocalTimeCache::Fields LocalTimeCache::fields(qint64 ms, std::optional<int> fixe
 {
     const qint64 local = ms + qint64(fixedOffsetSeconds ? *fixedOffsetSeconds : offsetSeconds(ms)) * 1000;
     const qint64 days = floorDiv(local, kDayMs);
-    return fieldsOf(QDate(1970, 1, 1).addDays(days), local - days * kDayMs);
+    return fieldsOf(days, local - days * kDayMs);
 }
 
 LocalTimeCache::Fields LocalTimeCache::fields(const QDateTime &t)
 {
     if (t.timeSpec() != Qt::LocalTime)
         return fields(t.toMSecsSinceEpoch(), t.offsetFromUtc());
-    return fieldsOf(t.date(), t.time().msecsSinceStartOfDay());
+    return fieldsOf(t.date().toJulianDay() - kEpochJulianDay, t.time().msecsSinceStartOfDay());
 }
 
 } // namespace zavoriz

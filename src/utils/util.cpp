@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QStringView>
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -182,6 +183,55 @@ std::optional<LocalTimeCache::Fields> getSuitableLocalFieldsFromDataPoint(const 
     if (!t)
         return std::nullopt;
     return cache.fields(*t);
+}
+
+namespace {
+
+// Whether `key` is exactly the ASCII text `name`.
+bool isKey(const QString &key, std::u16string_view name)
+{
+    return size_t(key.size()) == name.size() &&
+           std::equal(name.begin(), name.end(), reinterpret_cast<const char16_t *>(key.constData()));
+}
+
+} // namespace
+
+std::optional<QDate> getSuitableDateFromDataPoint(const ValueMap &row)
+{
+    // What deciding() looks for in turn, seen in one walk: "time", "week", "month", then the
+    // first key naming a time.
+    const Value *named[3] = {};
+    const Value *firstNamingTime = nullptr;
+    for (const auto &[key, value] : row) {
+        if (key.size() == 4) {
+            if (isKey(key, u"time"))
+                named[0] = &value;
+            else if (isKey(key, u"week"))
+                named[1] = &value;
+        } else if (key.size() == 5 && isKey(key, u"month")) {
+            named[2] = &value;
+        }
+        if (!firstNamingTime && keyNamesTime(key))
+            firstNamingTime = &value;
+    }
+    const Value *found = nullptr;
+    for (const Value *v : named)
+        if (v && isDateValue(*v)) {
+            found = v;
+            break;
+        }
+    if (!found && firstNamingTime && isDateValue(*firstNamingTime))
+        found = firstNamingTime;
+    if (found && found->isDateTime()) {
+        const QDateTime t = found->toDateTime();
+        if (t.isValid())
+            return t.date();
+    }
+    // Text, milliseconds and the last rule's keys: read in full.
+    const std::optional<QDateTime> t = getSuitableDateTimeFromDataPoint(row);
+    if (!t || !t->isValid())
+        return std::nullopt;
+    return t->date();
 }
 
 std::optional<QString> findDateKey(const ValueMap &row)

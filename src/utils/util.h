@@ -64,6 +64,11 @@ std::optional<RowInstant> getSuitableInstantFromDataPoint(const ValueMap &row);
 // span the cache already knows.
 std::optional<LocalTimeCache::Fields> getSuitableLocalFieldsFromDataPoint(const ValueMap &row, LocalTimeCache &cache);
 
+// The calendar date of getSuitableDateTimeFromDataPoint's date-time, found in one walk over the
+// keys and without copying the date-time out for the common row whose date is a date-time value;
+// for code that places many rows on their days.
+std::optional<QDate> getSuitableDateFromDataPoint(const ValueMap &row);
+
 // The first key whose lower-case form contains "date" or "start_time".
 std::optional<QString> findDateKey(const ValueMap &row);
 

@@ -61,12 +61,17 @@ INSTANTIATE_TEST_SUITE_P(
                     OrderCase{"all_null", {Value(), Value()}, OrderType::Ascending, {Value(), Value()}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(OrderMapsByFailure, TextAgainstNumberThrows)
+TEST(OrderMapsByFailure, TextAgainstNumberThrowsAndLosesNoRow)
 {
     std::vector<ValueMap> rows = rowsWith({1, "x"});
     EXPECT_THROW(orderMapsBy("k", OrderType::Ascending, rows), std::invalid_argument);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].value("k"), Value(1));
+    EXPECT_EQ(rows[1].value("k"), Value("x"));
     ValueList list{Value::map({{"k", true}}), Value::map({{"k", false}})};
     EXPECT_THROW(orderMapsBy("k", OrderType::Ascending, list), std::invalid_argument);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["k"], Value(true));
 }
 
 // NaN orders after every other number and equal to another NaN, so a list with NaN values

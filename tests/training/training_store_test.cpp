@@ -172,6 +172,54 @@ TEST_F(TrainingStore, SaveSaysWhatItDid)
     EXPECT_EQ(saveTrainingSession(db, s, true).result(), SaveOutcome::Replaced);
 }
 
+// A batch saves its sessions with one commit; a session the database refuses (here a trigger
+// refuses the laps of "b", after its session and sub-session rows went in) is rolled back alone.
+TEST_F(TrainingStore, BatchStoresEverySessionButTheOneThatFails)
+{
+    db.execute(QStringLiteral("CREATE TRIGGER refuse_b BEFORE INSERT ON training_session_laps "
+                              "WHEN NEW.session_id = 'b' BEGIN SELECT RAISE(ABORT, 'laps of b refused'); END"))
+        .waitForFinished();
+    const TrainingSession a = makeSession(QStringLiteral("a"));
+    std::vector<SessionSave> saves;
+    for (const QString &id : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+        saves.push_back({std::make_shared<const TrainingSession>(makeSession(id)), false});
+    saves.push_back({std::make_shared<const TrainingSession>(a), false}); // as in a batch of its own
+    const std::vector<SessionSaveResult> results = saveTrainingSessions(db, saves).result();
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results[0].outcome, SaveOutcome::Saved);
+    EXPECT_FALSE(results[1].outcome);
+    EXPECT_TRUE(results[1].error.contains(QLatin1String("laps of b refused"))) << results[1].error.toStdString();
+    EXPECT_EQ(results[2].outcome, SaveOutcome::Saved);
+    EXPECT_EQ(results[3].outcome, SaveOutcome::AlreadyStored); // sees "a" saved before it
+    EXPECT_EQ(count("SELECT COUNT(*) FROM training_sessions WHERE id = 'b'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_sessions WHERE session_id = 'b'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_laps WHERE session_id = 'b'"), 0);
+    for (const QString &id : {QStringLiteral("a"), QStringLiteral("c")}) {
+        const std::optional<TrainingSession> back = byId(id);
+        ASSERT_TRUE(back) << id.toStdString();
+        ASSERT_EQ(back->sessions.size(), 2u);
+        EXPECT_EQ(back->sessions[0].laps[1].hrSamples, a.sessions[0].laps[1].hrSamples);
+    }
+}
+
+// RAISE(ROLLBACK) ends the whole transaction, as a full disk would: nothing of the batch is
+// stored and the future fails, so the caller can save the sessions one by one.
+TEST_F(TrainingStore, BatchWhoseTransactionEndsStoresNothing)
+{
+    db.execute(QStringLiteral("CREATE TRIGGER end_at_b BEFORE INSERT ON training_session_laps "
+                              "WHEN NEW.session_id = 'b' BEGIN SELECT RAISE(ROLLBACK, 'ended at b'); END"))
+        .waitForFinished();
+    std::vector<SessionSave> saves;
+    for (const QString &id : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+        saves.push_back({std::make_shared<const TrainingSession>(makeSession(id)), true});
+    QFuture<std::vector<SessionSaveResult>> saved = saveTrainingSessions(db, saves);
+    EXPECT_THROW(saved.waitForFinished(), DatabaseError);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM training_sessions"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_laps"), 0);
+    // The writer goes on: the next save works.
+    EXPECT_EQ(saveTrainingSession(db, makeSession(QStringLiteral("a"))).result(), SaveOutcome::Saved);
+}
+
 class InjectedFailure : public testing::TestWithParam<SaveStep> {};
 
 TEST_P(InjectedFailure, LeavesNothingHalfWritten)

@@ -127,6 +127,25 @@ TEST(LocalTimeCache, RowFieldsAgreeWithTheRowInstantAcrossTheYear)
     EXPECT_FALSE(getSuitableLocalFieldsFromDataPoint(ValueMap{{"time", "not a date"}}, cache));
 }
 
+// With a fixed offset the fields are plain calendar arithmetic: the proleptic Gregorian calendar
+// of QDate, year 1 to 9999, leap centuries included; outside that QDate's own answer.
+TEST(LocalTimeCache, CalendarFieldsMatchQDateOverTheWholeCalendar)
+{
+    LocalTimeCache cache;
+    const QDate epoch(1970, 1, 1);
+    std::vector<qint64> days{-719163, -719162, -719162 + 59, 0, -1, 11016, 11017, 11075, 47541, 2932896, 2932897, -800000};
+    for (qint64 day = -719162; day <= 2932896; day += 613)
+        days.push_back(day);
+    for (const qint64 day : days) {
+        const QDate expected = epoch.addDays(day);
+        const LocalTimeCache::Fields f = cache.fields(day * 86'400'000 + 45'296'789, 0);
+        ASSERT_EQ(f.date(), expected) << day;
+        ASSERT_EQ(f.weekday, expected.dayOfWeek()) << day;
+        ASSERT_EQ(f.hour, 12) << day;
+        ASSERT_EQ(f.millisecond, 789) << day;
+    }
+}
+
 TEST(Statistics, NumberLists)
 {
     const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();

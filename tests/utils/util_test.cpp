@@ -23,6 +23,8 @@ class SuitableDate : public ::testing::TestWithParam<DateRowCase> {};
 TEST_P(SuitableDate, FindsTheRowDateByTheFixedKeyOrder)
 {
     EXPECT_EQ(getSuitableDateTimeFromDataPoint(GetParam().row), GetParam().expected);
+    EXPECT_EQ(getSuitableDateFromDataPoint(GetParam().row),
+              GetParam().expected ? std::optional<QDate>(GetParam().expected->date()) : std::nullopt);
     const auto instant = getSuitableInstantFromDataPoint(GetParam().row);
     EXPECT_EQ(bool(instant), bool(GetParam().expected));
     if (instant && GetParam().expected)
@@ -45,7 +47,20 @@ INSTANTIATE_TEST_SUITE_P(
         DateRowCase{"utc_text", ValueMap{{"date", "2024-03-05T10:00:00Z"}},
                     QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC)},
         DateRowCase{"unreadable_text", ValueMap{{"date", "yesterday"}}, std::nullopt},
-        DateRowCase{"no_key", ValueMap{{"domainType", "sleep"}, {"value", 3}}, std::nullopt}),
+        DateRowCase{"no_key", ValueMap{{"domainType", "sleep"}, {"value", 3}}, std::nullopt},
+        DateRowCase{"week_before_a_date_key",
+                    ValueMap{{"date", localAt(2024, 2, 1)}, {"week", localAt(2024, 1, 29)}, {"time", Value()}},
+                    localAt(2024, 1, 29)},
+        DateRowCase{"month_text_before_a_date_key",
+                    ValueMap{{"Start_Date", localAt(2024, 2, 1)}, {"month", "2024-02-01T00:00:00Z"}},
+                    QDateTime(QDate(2024, 2, 1), QTime(0, 0), Qt::UTC)},
+        DateRowCase{"first_key_naming_a_time_is_a_number",
+                    ValueMap{{"x", 1}, {"lap.time", 2.5}, {"date", localAt(2024, 2, 1)}, {"tag.start_day", "2024-02-03"}},
+                    localAt(2024, 2, 3)},
+        DateRowCase{"date_time_key_later_in_the_row",
+                    ValueMap{{"garmin.sleep.score", 80}, {"Zavoriz.DATE", localAt(2024, 2, 4, 23, 30)}},
+                    localAt(2024, 2, 4, 23, 30)},
+        DateRowCase{"invalid_date_time", ValueMap{{"date", QDateTime()}}, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(AttemptToParseEnum, FullNameBareNameOrTail)

@@ -67,7 +67,7 @@ Value basicCalendarWidgetData(const WidgetDataRequest &request)
                                            {"type", session.type},
                                            {"start", session.startTime.toString(QStringLiteral("HH:mm"))},
                                            {"duration", formatSessionDuration(session.durationSeconds)}}));
-        days.push_back(Value::map({{"date", calendarWidgetDayText(day.date)},
+        days.push_back(Value::map({{"date", calendarWidgetDayText(day.date())},
                                    {"variables", Value(day.variables)},
                                    {"sessions", Value(std::move(sessions))},
                                    {"planned", qint64(day.plannedSessions.size())},

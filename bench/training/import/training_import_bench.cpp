@@ -1,5 +1,6 @@
 #include "data/database.h"
 #include "training/data/save_training_session.h"
+#include "training/import/import_training_files.h"
 #include "training/fit/import/fit_parser.h"
 #include "training/fit_import/fit_activity_writer.h"
 
@@ -18,7 +19,9 @@ using namespace zavoriz;
 // One-hour Garmin runs with GPS, one record per second and a lap every 15 minutes; each
 // iteration imports a file of its own (distinct ids) so every save inserts a new session.
 // Figures: files_per_second of the parse alone (target 500/s) and of the whole import (decode,
-// convert, save; target 100/s per core). Run pinned to one core as well:
+// convert, save; target 100/s per core): the import as the app runs it (files read from disk,
+// their sessions saved in batches with one commit each) and one file at a time, each save
+// committed on its own. Run pinned to one core as well:
 //   taskset -c 2 build/bench/bench_training_import
 const std::vector<std::vector<uint8_t>> &files()
 {
@@ -59,6 +62,38 @@ void ImportOneHourFitFiles(benchmark::State &state)
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(ImportOneHourFitFiles)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The import of a picked set of files (importTrainingFilesNow): each iteration imports 16 new
+// one-hour files from disk, written before the clock runs.
+void ImportFilesAsTheAppDoes(benchmark::State &state)
+{
+    constexpr int kFiles = 16;
+    QTemporaryDir dir;
+    ZavorizDatabase database{dir.path()};
+    database.open().waitForFinished();
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QStringList paths;
+        for (int i = 0; i < kFiles; ++i, ++n) {
+            fitwrite::FileIdParams params;
+            params.timeCreated = fitwrite::kStartMs + int64_t(n) * 86400000;
+            const std::vector<uint8_t> bytes = fitwrite::runActivity(3600, 900, true, false, params);
+            paths << dir.filePath(QStringLiteral("ride%1.fit").arg(n));
+            QFile file(paths.back());
+            if (!file.open(QIODevice::WriteOnly))
+                state.SkipWithError("cannot write the files");
+            file.write(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+        }
+        state.ResumeTiming();
+        for (const FileImportOutcome &outcome : importTrainingFilesNow(database, paths))
+            if (outcome.result != FileImportOutcome::Result::Saved)
+                state.SkipWithError("a file was not saved");
+    }
+    state.counters["files_per_second"] =
+        benchmark::Counter(double(state.iterations()) * kFiles, benchmark::Counter::kIsRate);
+}
+BENCHMARK(ImportFilesAsTheAppDoes)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void ParseOneHourFitFile(benchmark::State &state)
 {

@@ -194,6 +194,12 @@ AgentChatPage::AgentChatPage(std::shared_ptr<AgentChatStateNotifier> notifier, O
     listColumn->addWidget(centred(m_list));
     listColumn->addStretch();
     m_scroll->setWidget(listBox);
+    // The list may still grow after a scroll to its end began (its layout settles after the
+    // frame): the scroll follows the end until it has arrived.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (m_scrollAnimation)
+            m_scrollAnimation->setEndValue(maximum);
+    });
     m_messageArea = m_scroll;
     m_input = new AgentChatInputWidget({});
     m_inputArea = centred(m_input);
@@ -367,10 +373,16 @@ void AgentChatPage::scrollToBottom()
         if (!self || !self->isVisible())
             return;
         QScrollBar *bar = self->m_scroll->verticalScrollBar();
+        // A scroll under way goes on to the new end instead of a second one starting.
+        if (self->m_scrollAnimation) {
+            self->m_scrollAnimation->setEndValue(bar->maximum());
+            return;
+        }
         auto *animation = new QPropertyAnimation(bar, "value", bar);
         animation->setDuration(300);
         animation->setEasingCurve(QEasingCurve::OutCubic);
         animation->setEndValue(bar->maximum());
+        self->m_scrollAnimation = animation;
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     });
 }

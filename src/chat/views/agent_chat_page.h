@@ -15,6 +15,7 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QPropertyAnimation;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -131,6 +132,7 @@ private:
     QVBoxLayout *m_layout = nullptr;
     bool m_layoutHasMessages = false;
     QScrollArea *m_scroll = nullptr;
+    QPointer<QPropertyAnimation> m_scrollAnimation;   // while the list scrolls to its end
     QWidget *m_list = nullptr;
     QVBoxLayout *m_listLayout = nullptr;
     QWidget *m_welcome = nullptr;

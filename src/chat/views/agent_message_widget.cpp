@@ -97,11 +97,9 @@ QString AgentMessageWidget::assistantName()
 
 AgentMessageWidget::AgentMessageWidget(const AgentMessage &message, std::function<void()> onRetry, std::function<void()> onDelete,
                                        AgentChatWidgetActionsConfig actions, QWidget *parent)
-    : QWidget(parent), m_message(message), m_onRetry(std::move(onRetry)), m_onDelete(std::move(onDelete)), m_actions(std::move(actions))
+    : ChatMeasuredBox(parent), m_message(message), m_onRetry(std::move(onRetry)), m_onDelete(std::move(onDelete)), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("agentMessage"));
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
     rebuild();
 }
 
@@ -201,7 +199,7 @@ void AgentMessageWidget::rebuild()
         column->addSpacing(12);
         column->addWidget(buildActionsRow(), 0, Qt::AlignLeft);
     }
-    m_layout->addWidget(m_content);
+    setContent(m_content);
     // Views of widgets that the message no longer has go now.
     for (QHash<QString, QPointer<QWidget>> *kept : {&m_widgetViews, &m_markerViews}) {
         for (auto it = kept->begin(); it != kept->end();) {

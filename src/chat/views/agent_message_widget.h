@@ -2,6 +2,7 @@
 
 #include "chat/agent_chat_models.h"
 #include "chat/agent_chat_widget_actions.h"
+#include "chat/views/chat_view_support.h"
 #include "common_components/views/zavoriz_context_menu.h"
 
 #include <QHash>
@@ -12,7 +13,6 @@
 
 #include <functional>
 
-class QVBoxLayout;
 
 namespace zavoriz {
 
@@ -23,8 +23,9 @@ class KitButton;
 // the tools run for it, the widgets tools pushed into it, the body (markdown with embedded
 // widgets, or a card saying what the assistant does) and the copy / retry / delete row.
 // setMessage redraws only this message; the views of pushed and embedded widgets are kept
-// across redraws, and the marker ids it showed are released when it goes. UI thread.
-class AgentMessageWidget final : public QWidget {
+// across redraws, and the marker ids it showed are released when it goes. It measures its text
+// again only when its content changed (ChatMeasuredBox). UI thread.
+class AgentMessageWidget final : public ChatMeasuredBox {
     Q_OBJECT
 public:
     AgentMessageWidget(const AgentMessage &message, std::function<void()> onRetry, std::function<void()> onDelete,
@@ -75,7 +76,6 @@ private:
     QHash<QString, QPointer<QWidget>> m_widgetViews;   // by rendered widget id
     QHash<QString, QPointer<QWidget>> m_markerViews;   // by marker id and its JSON text
     QHash<QString, QList<KitButton *>> m_actionButtons;
-    QVBoxLayout *m_layout = nullptr;
     ChatMarkdownView *plainMarkdownBody() const;
     bool bodyIsPlainMarkdown() const;
     QWidget *m_content = nullptr;

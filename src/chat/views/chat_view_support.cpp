@@ -3,7 +3,9 @@
 #include "app/theme/theme_colors.h"
 #include "common_components/views/kit_paint.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -33,6 +35,99 @@ QColor chatOnSurface(double opacity)
 QColor assistantColor()
 {
     return isDarkTheme() ? QColor::fromRgba(0xFFFECACA) : QColor::fromRgba(0xFFC2185B);
+}
+
+ChatMeasuredBox::ChatMeasuredBox(QWidget *parent) : QWidget(parent)
+{
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+bool ChatMeasuredBox::hasHeightForWidth() const
+{
+    return m_content && m_content->hasHeightForWidth();
+}
+
+int ChatMeasuredBox::heightForWidth(int width) const
+{
+    if (!m_content)
+        return -1;
+    for (const Measure &measure : m_heights)
+        if (measure.width == width)
+            return measure.height;
+    int height = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
+    height = std::clamp(height, m_content->minimumHeight(), m_content->maximumHeight());
+    m_heights[m_nextHeight] = {width, height};
+    m_nextHeight = (m_nextHeight + 1) % m_heights.size();
+    return height;
+}
+
+QSize ChatMeasuredBox::sizeHint() const
+{
+    if (!m_content)
+        return QWidget::sizeHint();
+    if (!m_sizeHint)
+        m_sizeHint = m_content->sizeHint();
+    return *m_sizeHint;
+}
+
+QSize ChatMeasuredBox::minimumSizeHint() const
+{
+    if (!m_content)
+        return QWidget::minimumSizeHint();
+    if (!m_minimumSizeHint)
+        m_minimumSizeHint = m_content->minimumSizeHint();
+    return *m_minimumSizeHint;
+}
+
+void ChatMeasuredBox::setContent(QWidget *content)
+{
+    if (m_content)
+        m_content->removeEventFilter(this);
+    m_content = content;
+    if (content) {
+        content->installEventFilter(this);
+        content->setGeometry(rect());
+        content->show();
+    }
+    forgetMeasures();
+    updateGeometry();
+}
+
+bool ChatMeasuredBox::event(QEvent *event)
+{
+    // Without a layout of its own, the box hears of the content's new geometry as a layout request.
+    if (event->type() == QEvent::LayoutRequest) {
+        forgetMeasures();
+        updateGeometry();
+    } else if (event->type() == QEvent::Show) {
+        forgetMeasures();
+    }
+    return QWidget::event(event);
+}
+
+bool ChatMeasuredBox::eventFilter(QObject *watched, QEvent *event)
+{
+    // Something inside the content changed: its layout is about to be redone.
+    if (watched == m_content && event->type() == QEvent::LayoutRequest) {
+        forgetMeasures();
+        updateGeometry();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ChatMeasuredBox::resizeEvent(QResizeEvent *)
+{
+    if (m_content)
+        m_content->setGeometry(rect());
+}
+
+void ChatMeasuredBox::forgetMeasures()
+{
+    m_heights.fill({});
+    m_sizeHint.reset();
+    m_minimumSizeHint.reset();
 }
 
 QWidget *chatMonoTextBox(const QString &text, const QString &objectName, int maxHeight)

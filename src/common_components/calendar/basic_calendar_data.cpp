@@ -4,7 +4,6 @@
 #include "utils/time_utils.h"
 #include "utils/util.h"
 
-#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -13,52 +12,97 @@ namespace zavoriz {
 
 namespace {
 
-// The value of a row's "<integration>.training.<field>" (or "training.<field>") key; `suffix` is
-// "training.<field>".
-const Value &trainingField(const Value &row, QLatin1StringView suffix)
+// The fields of a session row the calendar reads, found in one pass over its keys:
+// "<integration>.training.<field>" or "training.<field>", the first such key of each field.
+struct SessionFields {
+    const Value *id = nullptr;
+    const Value *type = nullptr;
+    const Value *startTime = nullptr;
+    const Value *duration = nullptr;
+    const Value *distance = nullptr;
+    const Value *notes = nullptr;
+};
+
+SessionFields sessionFieldsOf(const Value &row)
 {
-    static const Value none;
+    static constexpr QLatin1StringView training("training");
+    SessionFields fields;
     for (const auto &[key, value] : row.asMap()) {
-        if (!key.endsWith(suffix))
+        // The field is what follows the last dot; the segment before it must be "training".
+        const QChar *chars = key.constData();
+        qsizetype dot = key.size() - 1;
+        while (dot >= 0 && chars[dot] != QLatin1Char('.'))
+            --dot;
+        const qsizetype segment = dot - training.size();
+        if (segment < 0 || (segment > 0 && chars[segment - 1] != QLatin1Char('.')) ||
+            QStringView(chars + segment, training.size()) != training)
             continue;
-        const qsizetype before = key.size() - suffix.size();
-        if (before == 0 || key[before - 1] == QLatin1Char('.'))
-            return value;
+        const QStringView field(chars + dot + 1, key.size() - dot - 1);
+        const Value **slot = nullptr;
+        if (field == QLatin1StringView("id"))
+            slot = &fields.id;
+        else if (field == QLatin1StringView("type"))
+            slot = &fields.type;
+        else if (field == QLatin1StringView("start_time"))
+            slot = &fields.startTime;
+        else if (field == QLatin1StringView("duration"))
+            slot = &fields.duration;
+        else if (field == QLatin1StringView("distance"))
+            slot = &fields.distance;
+        else if (field == QLatin1StringView("notes"))
+            slot = &fields.notes;
+        if (slot && !*slot)
+            *slot = &value;
     }
-    return none;
+    return fields;
 }
 
-QString textOf(const Value &value)
+QString textOf(const Value *value)
 {
-    if (value.isNull())
+    if (!value || value->isNull())
         return {};
-    return value.isString() ? value.toQString() : value.toString();
+    return value->isString() ? value->toQString() : value->toString();
+}
+
+// The local calendar day of a date value. A local date-time holds its day already; other
+// instants go through the cache, so no row asks the C library for the zone.
+std::optional<QDate> localDayOf(const Value &value, LocalTimeCache &local)
+{
+    if (value.isInt() && isReadableEpochMs(value.toInt()))
+        return local.fields(value.toInt()).date();
+    const std::optional<QDateTime> date =
+        value.isDateTime() ? std::optional<QDateTime>(value.toDateTime()) : attemptToParseDateValue(value);
+    if (!date || !date->isValid())
+        return std::nullopt;
+    if (date->timeSpec() == Qt::LocalTime)
+        return date->date();
+    return local.fields(date->toMSecsSinceEpoch()).date();
 }
 
 } // namespace
 
 std::optional<CalendarTrainingSession> CalendarTrainingSession::fromRow(const Value &row)
 {
-    const std::optional<QDateTime> start =
-        attemptToParseDateValue(trainingField(row, QLatin1StringView("training.start_time")));
-    const QString id = textOf(trainingField(row, QLatin1StringView("training.id")));
-    const Value &type = trainingField(row, QLatin1StringView("training.type"));
-    if (!start || id.isEmpty() || type.isNull())
+    const SessionFields fields = sessionFieldsOf(row);
+    static const Value none;
+    const std::optional<QDateTime> start = attemptToParseDateValue(fields.startTime ? *fields.startTime : none);
+    const QString id = textOf(fields.id);
+    if (!start || id.isEmpty() || !fields.type || fields.type->isNull())
         return std::nullopt;
     CalendarTrainingSession session;
     session.id = id;
-    session.type = textOf(type);
+    session.type = textOf(fields.type);
     session.name = session.type;
     session.startTime = start->timeSpec() == Qt::LocalTime ? *start : start->toLocalTime();
-    const Value &duration = trainingField(row, QLatin1StringView("training.duration"));
-    if (duration.isInt())
-        session.durationSeconds = duration.toInt();
-    else if (duration.isDuration())
+    if (fields.duration && fields.duration->isInt())
+        session.durationSeconds = fields.duration->toInt();
+    else if (fields.duration && fields.duration->isDuration())
         session.durationSeconds =
-            std::chrono::duration_cast<std::chrono::seconds>(duration.toDuration()).count();
-    session.distance = trainingField(row, QLatin1StringView("training.distance")).number();
-    if (const Value &notes = trainingField(row, QLatin1StringView("training.notes")); notes.isString())
-        session.notes = notes.toQString();
+            std::chrono::duration_cast<std::chrono::seconds>(fields.duration->toDuration()).count();
+    if (fields.distance)
+        session.distance = fields.distance->number();
+    if (fields.notes && fields.notes->isString())
+        session.notes = fields.notes->toQString();
     return session;
 }
 
@@ -76,46 +120,78 @@ buildBasicCalendarDays(const DateTimeRange &range, const std::vector<ZavorizVari
 {
     if (variables.empty() && sessionRows.empty() && planned.isEmpty())
         return {};
-    QHash<QDate, std::vector<CalendarTrainingSession>> sessionsByDay;
+    // Everything is gathered per day of the range, in slots by the day's distance from its
+    // first day; what lies outside the range is never shown and is left out.
+    const QDate first = range.start.date();
+    const QDate last = range.end.date();
+    if (!first.isValid() || !last.isValid() || last < first)
+        return {};
+    const qint64 firstDay = first.toJulianDay();
+    const size_t dayCount = size_t(last.toJulianDay() - firstDay + 1);
+    auto slotOf = [firstDay, dayCount](const QDate &day) -> std::optional<size_t> {
+        const qint64 index = day.toJulianDay() - firstDay;
+        if (!day.isValid() || index < 0 || size_t(index) >= dayCount)
+            return std::nullopt;
+        return size_t(index);
+    };
+    std::vector<BasicCalendarDayData> days(dayCount);
     for (const Value &row : sessionRows) {
-        if (std::optional<CalendarTrainingSession> session = CalendarTrainingSession::fromRow(row))
-            sessionsByDay[session->startTime.date()].push_back(std::move(*session));
+        if (std::optional<CalendarTrainingSession> session = CalendarTrainingSession::fromRow(row)) {
+            if (const std::optional<size_t> slot = slotOf(session->startTime.date()))
+                days[*slot].trainingSessions.push_back(std::move(*session));
+        }
     }
-    for (auto &sessions : sessionsByDay) {
-        std::stable_sort(sessions.begin(), sessions.end(),
-                         [](const auto &a, const auto &b) { return a.startTime > b.startTime; });
+    for (const PlannedTrainingSession &session : planned) {
+        if (const std::optional<size_t> slot = slotOf(session.scheduledDate.toLocalTime().date()))
+            days[*slot].plannedSessions.append(session);
     }
-    QHash<QDate, QList<PlannedTrainingSession>> plannedByDay;
-    for (const PlannedTrainingSession &session : planned)
-        plannedByDay[session.scheduledDate.toLocalTime().date()].append(session);
-    QHash<QDate, std::vector<TagModel>> tagsByDay;
-    for (const TagModel &tag : tags)
-        tagsByDay[tag.startDay.date()].push_back(tag);
+    for (const TagModel &tag : tags) {
+        if (const std::optional<size_t> slot = slotOf(tag.startDay.date()))
+            days[*slot].tags.push_back(tag);
+    }
     // Local days through one cache: each QDateTime conversion asks the C library for the zone.
     LocalTimeCache local;
-    QHash<QDate, const Value *> metricsByDay;
-    for (const Value &row : metricRows) {
-        if (!row.contains(QStringLiteral("date")))
-            continue;
-        if (const std::optional<QDateTime> date = attemptToParseDateValue(row["date"]))
-            metricsByDay[local.fields(date->toMSecsSinceEpoch()).date()] = &row;
+    std::vector<const Value *> metricsByDay(variables.empty() ? 0 : dayCount, nullptr);
+    if (!variables.empty()) {
+        const QString dateKey = QStringLiteral("date");
+        for (const Value &row : metricRows) {
+            const Value *date = row.asMap().find(dateKey);
+            if (!date)
+                continue;
+            if (const std::optional<QDate> day = localDayOf(*date, local)) {
+                if (const std::optional<size_t> slot = slotOf(*day))
+                    metricsByDay[*slot] = &row;
+            }
+        }
     }
 
-    std::vector<BasicCalendarDayData> days;
+    // The metric entries share their keys and, on days without a value, the whole entry.
+    const QString nameKey = QStringLiteral("name");
+    const QString valueKey = QStringLiteral("value");
+    std::vector<Value> emptyEntries;
+    emptyEntries.reserve(variables.size());
+    for (const ZavorizVariable &variable : variables)
+        emptyEntries.emplace_back(ValueMap{{nameKey, Value(variable.name)}, {valueKey, Value(QStringLiteral("N/A"))}});
     const QTime time = range.start.time();
-    for (QDate day = range.start.date(); day <= range.end.date(); day = day.addDays(1)) {
-        BasicCalendarDayData data;
-        data.date = local.localDateTime(day, time.hour(), time.minute(), time.second());
-        data.tags = tagsByDay.value(day);
-        data.trainingSessions = sessionsByDay.value(day);
-        data.plannedSessions = plannedByDay.value(day);
-        const Value *metrics = metricsByDay.value(day, nullptr);
-        for (const ZavorizVariable &variable : variables) {
-            const bool has = metrics && metrics->contains(variable.variable);
-            data.variables.push_back(Value::map(
-                {{"name", variable.name}, {"value", has ? (*metrics)[variable.variable] : Value("N/A")}}));
+    for (size_t index = 0; index < dayCount; ++index) {
+        BasicCalendarDayData &data = days[index];
+        data.day = QDate::fromJulianDay(firstDay + qint64(index));
+        data.timeOfDay = time;
+        if (data.trainingSessions.size() > 1) {
+            std::stable_sort(data.trainingSessions.begin(), data.trainingSessions.end(),
+                             [](const auto &a, const auto &b) { return a.startTime > b.startTime; });
         }
-        days.push_back(std::move(data));
+        if (variables.empty())
+            continue;
+        data.variables.reserve(variables.size());
+        const ValueMap *metrics = metricsByDay[index] ? &metricsByDay[index]->asMap() : nullptr;
+        for (size_t v = 0; v < variables.size(); ++v) {
+            const Value *value = metrics ? metrics->find(variables[v].variable) : nullptr;
+            if (!value)
+                data.variables.push_back(emptyEntries[v]);
+            else
+                data.variables.emplace_back(ValueMap{{nameKey, Value(variables[v].name)}, {valueKey, *value}});
+        }
     }
     return days;
 }

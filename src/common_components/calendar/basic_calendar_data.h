@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QTime>
 
 #include <optional>
 #include <vector>
@@ -35,12 +36,16 @@ struct CalendarTrainingSession {
 // One day of the basic calendar: its metric entries ({"name", "value"}, the value "N/A" when
 // the day has none), tags, recorded sessions (latest first) and planned sessions.
 struct BasicCalendarDayData {
-    QDateTime date;
+    QDate day;
+    QTime timeOfDay;   // the time of day of the range's start
     ValueList variables;
     std::vector<TagModel> tags;
     std::vector<CalendarTrainingSession> trainingSessions;
     QList<PlannedTrainingSession> plannedSessions;
 
+    // The day at that time, in local time. Made when asked, not for every day of a range: each
+    // local date-time asks the C library for the zone.
+    QDateTime date() const { return QDateTime(day, timeOfDay); }
     bool operator==(const BasicCalendarDayData &) const = default;
 };
 

@@ -3,6 +3,7 @@
 #include "utils/enum_names.h"
 #include "utils/util.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <cmath>
@@ -11,11 +12,6 @@
 namespace zavoriz {
 
 namespace {
-
-QString dayKey(const QDate &day)
-{
-    return QStringLiteral("%1-%2-%3").arg(day.year()).arg(day.month()).arg(day.day());
-}
 
 QDateTime periodEnd(const QDate &lastDay)
 {
@@ -62,9 +58,10 @@ std::vector<CalendarInput> convertToCalendarInputs(const ZavorizWidget &record, 
     const std::optional<LimitType> limitType =
         record.progressTarget ? record.progressTarget->limitType : std::nullopt;
 
-    QHash<QString, std::vector<TagModel>> tagsByDay;
+    // Tags by calendar day (the day number stands for its "<year>-<month>-<day>" text).
+    QHash<qint64, std::vector<TagModel>> tagsByDay;
     for (const TagModel &tag : tags)
-        tagsByDay[dayKey(tag.startDay.date())].push_back(tag);
+        tagsByDay[tag.startDay.date().toJulianDay()].push_back(tag);
 
     std::vector<CalendarInput> inputs;
     inputs.reserve(rows.size());
@@ -86,7 +83,10 @@ std::vector<CalendarInput> convertToCalendarInputs(const ZavorizWidget &record, 
         input.target = target;
         input.label = variable;
         input.limitType = limitType;
-        input.tags = tagsByDay.value(dayKey(date->date()));
+        if (!tagsByDay.isEmpty()) {
+            if (auto found = tagsByDay.constFind(date->date().toJulianDay()); found != tagsByDay.cend())
+                input.tags = *found;
+        }
         inputs.push_back(std::move(input));
     }
     return inputs;

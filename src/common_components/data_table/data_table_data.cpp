@@ -57,8 +57,9 @@ ValueList orderAndCutTableRows(ValueList rows, const std::optional<QString> &ord
 QStringList trainingSessionIdsOf(const ValueList &rows)
 {
     QStringList ids;
+    const QString domainKey = QStringLiteral("domainType");
     for (const Value &row : rows) {
-        if (row["domainType"].toQString() != QLatin1String("training"))
+        if (row[domainKey].toQString() != QLatin1String("training"))
             continue;
         const Value &id = row[getIdKey(row.asMap())];
         if (!id.isNull())

@@ -59,7 +59,8 @@ struct FileText {
 FileText readText(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Read whole at once: no buffer of the device's own.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         if (!file.exists())
             return {};
         return {{}, QStringLiteral("%1 could not be read: %2").arg(path, file.errorString())};

@@ -37,10 +37,7 @@ QString fromStd(const std::exception &e)
 // The local calendar date of a row, when it has one.
 std::optional<QDate> calendarDateOf(const ValueMap &row)
 {
-    const std::optional<QDateTime> date = getSuitableDateTimeFromDataPoint(row);
-    if (!date || !date->isValid())
-        return std::nullopt;
-    return date->date();
+    return getSuitableDateFromDataPoint(row);
 }
 
 QDateTime localMidnight(const QDate &date)
@@ -155,8 +152,8 @@ std::vector<QDate> walkDates(const DateTimeRange &range)
         const QDate first = range.start.date();
         const QDate last = range.start.addMSecs((steps - 1) * dayMs).date();
         out.reserve(size_t(first.daysTo(last) + 1));
-        for (QDate d = first; d <= last; d = d.addDays(1))
-            out.push_back(d);
+        for (qint64 day = first.toJulianDay(); day <= last.toJulianDay(); ++day)
+            out.push_back(QDate::fromJulianDay(day));
         return out;
     }
     for (QDateTime t = range.start; t < range.end; t = t.addSecs(secondsPerDay))

@@ -147,6 +147,38 @@ QFuture<SaveOutcome> saveTrainingSession(ZavorizDatabase &database, TrainingSess
         });
 }
 
+QFuture<std::vector<SessionSaveResult>> saveTrainingSessions(ZavorizDatabase &database,
+                                                             std::vector<SessionSave> saves)
+{
+    return database.transaction<std::vector<SessionSaveResult>>([saves = std::move(saves)](Connection &c) {
+        std::vector<SessionSaveResult> results;
+        results.reserve(saves.size());
+        for (const SessionSave &save : saves) {
+            c.execute(QStringLiteral("SAVEPOINT session_save"));
+            SessionSaveResult result;
+            try {
+                result.outcome = saveTrainingSessionRows(c, *save.session, save.shouldOverride);
+            } catch (const std::exception &e) {
+                result.error = QString::fromUtf8(e.what());
+            } catch (...) {
+                result.error = QStringLiteral("unknown error");
+            }
+            if (!result.outcome) {
+                // Some errors (I/O, a full disk) end the whole transaction: the sessions saved
+                // before this one are gone too, so the batch fails as a whole.
+                if (!c.inTransaction())
+                    throw DatabaseError(QStringLiteral("The batch of %1 sessions was rolled back: %2")
+                                            .arg(saves.size())
+                                            .arg(result.error));
+                c.execute(QStringLiteral("ROLLBACK TO session_save"));
+            }
+            c.execute(QStringLiteral("RELEASE session_save"));
+            results.push_back(std::move(result));
+        }
+        return results;
+    });
+}
+
 QFuture<void> deleteTrainingSession(ZavorizDatabase &database, const QString &sessionId)
 {
     return database.transaction<void>([sessionId](Connection &c) { deleteSessionRows(c, sessionId); });

@@ -5,6 +5,9 @@
 #include <QFuture>
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace zavoriz {
 
@@ -32,6 +35,23 @@ enum class SaveOutcome {
 // `session` is taken by value: pass an rvalue to save without a copy.
 QFuture<SaveOutcome> saveTrainingSession(ZavorizDatabase &database, TrainingSession session,
                                          bool shouldOverride = false);
+
+// Saves several sessions with one commit, so the database's log is synced once for all of them:
+// each session is saved inside a savepoint of one transaction, and a session whose save fails
+// is rolled back alone (its result holds the error; nothing of it is stored) while the others
+// are committed. Per session, in order: what its save did, or why it failed. The future fails,
+// and nothing of the batch is stored, when the transaction itself cannot go on or commit (a
+// full disk, an I/O error): a caller then saves the sessions one by one.
+struct SessionSave {
+    std::shared_ptr<const TrainingSession> session;
+    bool shouldOverride = false;
+};
+struct SessionSaveResult {
+    std::optional<SaveOutcome> outcome; // unset when the save failed
+    QString error;
+};
+QFuture<std::vector<SessionSaveResult>> saveTrainingSessions(ZavorizDatabase &database,
+                                                             std::vector<SessionSave> saves);
 
 // Deletes the session's rows of the three session tables in one transaction; an id that is not
 // stored is no error. Tags, links and the device row are left alone.

@@ -41,7 +41,9 @@ QString fileExtension(const QString &path);
 // overriding (a stored session of the same id is kept: "already stored"). Extensions are
 // compared without case (devices write ".FIT"). A file that cannot be read or parsed, or whose
 // save fails, gets an error of its own and the import goes on with the next file, so the good
-// files of one import are stored whatever the others hold. The future never fails.
+// files of one import are stored whatever the others hold. The sessions of consecutive files
+// are saved in batches with one commit each (a failed save is rolled back alone), and the next
+// files are parsed while the writer saves a batch. The future never fails.
 QFuture<std::vector<FileImportOutcome>> importTrainingFiles(ZavorizDatabase &database,
                                                             const QStringList &paths);
 

@@ -16,7 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -184,6 +189,115 @@ TEST_F(ChatPage, WhileATurnRunsTheFieldTakesNothingAndTheSpinnerShows)
     input->submit();
     EXPECT_EQ(messages(*app).size(), 0);
 }
+
+// Every label of a message view has the height its text needs at the width it got.
+void expectTextFits(const AgentMessageWidget &view)
+{
+    const QList<QLabel *> labels = view.findChildren<QLabel *>(QStringLiteral("markdownText"));
+    ASSERT_FALSE(labels.isEmpty());
+    for (const QLabel *label : labels) {
+        EXPECT_LE(label->width(), view.width());
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+    }
+}
+
+// Lets the page lay itself out and, when the list was asked to, scroll to its end.
+void settleLayout(const AgentChatPage &page, bool scrolls = true)
+{
+    const QScrollBar *bar = page.findChild<QScrollArea *>(QStringLiteral("messageList"))->verticalScrollBar();
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    } while (((scrolls && bar->value() != bar->maximum()) || page.findChild<QPropertyAnimation *>() || waited.elapsed() < 50)
+             && waited.elapsed() < 10000);
+}
+
+class PageLayout : public ChatPage, public ::testing::WithParamInterface<bool> {};
+
+// A long conversation: finished answers wrap again when the page gets narrower, the streamed
+// answer grows below them with its text fully shown, and the list follows it to the bottom.
+TEST_P(PageLayout, MessagesWrapToTheWidthAndTheStreamedAnswerGrowsAtTheBottom)
+{
+    const bool dark = GetParam();
+    applyApplicationTheme(dark);
+    auto app = makeApp();
+    AgentChatStateNotifier &notifier = *app->notifier();
+    notifier.createConversation();
+    for (int i = 0; i < 6; ++i) {
+        notifier.addMessage(AgentMessage::user(QStringLiteral("How did I sleep on night %1?").arg(i + 1)));
+        AgentMessage answer = AgentMessage::assistant();
+        answer.status = AgentMessageStatus::Completed;
+        answer.isStreaming = false;
+        answer.content = QStringLiteral("Your **sleep** score averaged %1 over the week, with most of the deep sleep early "
+                                        "in the night and a long REM phase before waking.\n\n- deep: 1h 20m\n- REM: 1h 45m")
+                             .arg(70 + i);
+        if (i == 5) {
+            const Value arguments = Value::map({{"query", "SELECT score FROM sleep"}, {"days", 7}});
+            answer.toolResults << AgentToolResult{QStringLiteral("sqlite_query"), true, arguments, {}, QDateTime::currentDateTime(),
+                                                  {}, {}, Value::map({{"rows", 7}})};
+        }
+        notifier.addMessage(answer);
+    }
+    const AgentMessage streamed = AgentMessage::assistant();
+    notifier.addMessage(streamed);
+    AgentChatPage *page = app->page();
+    settleLayout(*page);
+    const QList<AgentMessageWidget *> views = page->messageViews();
+    ASSERT_EQ(views.size(), 13);
+    AgentMessageWidget *finished = views[11];
+    const int wideHeight = finished->height();
+    expectTextFits(*finished);
+
+    // A view made again (its tool details shown and hidden) takes the height of what it now shows.
+    finished->toggleToolDetails(QStringLiteral("sqlite_query_0"));
+    settleLayout(*page, false);
+    EXPECT_GT(finished->height(), wideHeight);
+    expectTextFits(*finished);
+    finished->toggleToolDetails(QStringLiteral("sqlite_query_0"));
+    settleLayout(*page, false);
+    EXPECT_EQ(finished->height(), wideHeight);
+
+    app->resize(520, 800);
+    settleLayout(*page, false);
+    EXPECT_GT(finished->height(), wideHeight);
+    expectTextFits(*finished);
+
+    AgentMessageWidget *growing = views[12];
+    QList<QRect> above;
+    for (int i = 0; i < 12; ++i)
+        above << views[i]->geometry();
+    QString text = QStringLiteral("Looking at your nights,");
+    int lastHeight = 0;
+    for (int step = 0; step < 4; ++step) {
+        text += QStringLiteral(" the deep sleep came early and the REM phases were long before waking");
+        notifier.updateMessage(streamed.id, streamed.copyWith({.content = text, .status = AgentMessageStatus::Streaming,
+                                                               .streamingContent = text}));
+        settleLayout(*page);
+        expectTextFits(*growing);
+        EXPECT_GT(growing->height(), lastHeight);
+        lastHeight = growing->height();
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ(views[i]->geometry(), above[i]) << i;
+        EXPECT_GE(growing->geometry().top(), finished->geometry().bottom());
+    }
+    const QScrollBar *bar = page->findChild<QScrollArea *>(QStringLiteral("messageList"))->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    const QRect shown = growing->rect().translated(growing->mapTo(page, QPoint()));
+    EXPECT_LE(shown.bottom(), page->height());
+
+    app->resize(1000, 800);
+    settleLayout(*page, false);
+    EXPECT_EQ(finished->height(), wideHeight);
+    expectTextFits(*growing);
+    testing::saveScreenshot(*app, QStringLiteral("chat_conversation_%1").arg(dark ? "dark" : "light"));
+    applyApplicationTheme(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, PageLayout, ::testing::Values(false, true), [](const auto &info) {
+    return info.param ? std::string("dark") : std::string("light");
+});
 
 class PageScreenshots : public ChatPage, public ::testing::WithParamInterface<bool> {};
 

@@ -74,12 +74,59 @@ TEST(BasicCalendarDays, GroupsSessionsPlansTagsAndValuesByDay)
     EXPECT_EQ(days[1].variables[0]["value"], Value("N/A"));
 }
 
+struct MetricDateCase {
+    const char *name;
+    Value date;
+    int expectedDay;   // day of March 2025 holding the value; 0: none
+};
+class BasicCalendarMetricDates : public testing::TestWithParam<MetricDateCase> {};
+
+TEST_P(BasicCalendarMetricDates, EachFormOfDateLandsOnItsLocalDay)
+{
+    const MetricDateCase &c = GetParam();
+    const ValueList metrics{Value::map({{"date", c.date}, {"m.n.o", 7}})};
+    const std::vector<BasicCalendarDayData> days = buildBasicCalendarDays(kMarch, {metric("m.n.o", "M")}, {}, {}, {}, metrics);
+    ASSERT_EQ(days.size(), 31u);
+    for (const BasicCalendarDayData &day : days)
+        EXPECT_EQ(day.variables.at(0)["value"], day.day.day() == c.expectedDay ? Value(7) : Value("N/A")) << day.day.toString().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, BasicCalendarMetricDates,
+    testing::Values(MetricDateCase{"local", Value(QDateTime(QDate(2025, 3, 9), QTime(0, 0))), 9},
+                    MetricDateCase{"milliseconds", Value(QDateTime(QDate(2025, 3, 9), QTime(0, 30)).toMSecsSinceEpoch()), 9},
+                    MetricDateCase{"utc", Value(QDateTime(QDate(2025, 3, 9), QTime(0, 30)).toUTC()), 9},
+                    MetricDateCase{"text", Value("2025-03-09T08:00:00"), 9},
+                    MetricDateCase{"before_the_range", Value(QDateTime(QDate(2025, 2, 28), QTime(0, 0))), 0},
+                    MetricDateCase{"after_the_range", Value(QDateTime(QDate(2025, 4, 1), QTime(0, 0))), 0},
+                    MetricDateCase{"out_of_reach", Value(qint64(1) << 62), 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(BasicCalendarDays, SessionsOutsideTheRangeAreLeftOutAndALaterRowOfADayWins)
+{
+    const ValueList sessions{sessionRow("before", QDateTime(QDate(2025, 2, 28), QTime(23, 0)), 60),
+                             sessionRow("in", QDateTime(QDate(2025, 3, 1), QTime(0, 30)), 60),
+                             sessionRow("after", QDateTime(QDate(2025, 4, 1), QTime(0, 30)), 60)};
+    const ValueList metrics{Value::map({{"date", Value(QDateTime(QDate(2025, 3, 2), QTime(0, 0)))}, {"m.n.o", 1}}),
+                            Value::map({{"date", Value(QDateTime(QDate(2025, 3, 2), QTime(0, 0)))}, {"m.n.o", 2}})};
+    const std::vector<BasicCalendarDayData> days =
+        buildBasicCalendarDays(kMarch, {metric("m.n.o", "M")}, sessions, {}, {}, metrics);
+    ASSERT_EQ(days.size(), 31u);
+    size_t sessionCount = 0;
+    for (const BasicCalendarDayData &day : days)
+        sessionCount += day.trainingSessions.size();
+    EXPECT_EQ(sessionCount, 1u);
+    ASSERT_EQ(days[0].trainingSessions.size(), 1u);
+    EXPECT_EQ(days[0].trainingSessions[0].id, QStringLiteral("in"));
+    EXPECT_EQ(days[1].variables[0]["value"], Value(2));
+}
+
 TEST(BasicCalendarDays, ARangeFromMidMonthCoversOnlyItsDays)
 {
     const DateTimeRange half{QDateTime(QDate(2025, 3, 15), QTime(10, 0)), QDateTime(QDate(2025, 3, 31), QTime(0, 0))};
     const std::vector<BasicCalendarDayData> days = buildBasicCalendarDays(half, {metric("a.b.c", "C")}, {}, {}, {}, {});
     ASSERT_EQ(days.size(), 17u);
-    EXPECT_EQ(days.front().date, half.start);
+    EXPECT_EQ(days.front().date(), half.start);
 }
 
 TEST(BasicCalendarGrid, StartsOnTheWeekDayAndLabelsIsoWeeks)

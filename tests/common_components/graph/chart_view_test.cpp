@@ -2,6 +2,7 @@
 #include "common_components/graph/chart/views/chart_view.h"
 
 #include "app/theme/theme_colors.h"
+#include "app/theme/theme_fonts.h"
 #include "app/theme/views/application_theme.h"
 #include "support/test_support.h"
 
@@ -9,6 +10,8 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QMouseEvent>
 #include <QSignalSpy>
 
@@ -227,6 +230,131 @@ TEST(ChartView, TapsFindPointsAndColumns)
     EXPECT_EQ(taps.at(0).at(1).toInt(), 1);
     ASSERT_EQ(chartTaps.count(), 1);
     EXPECT_EQ(chartTaps.at(0).at(2).value<Qt::MouseButton>(), Qt::RightButton);
+}
+
+// A six-hour axis ticking every 15 minutes has far more ticks than its labels fit on 600 pixels.
+class FixedIntervalLabels : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FixedIntervalLabels, ThinOutOnlyWhenOverlappingLabelsHide)
+{
+    const bool hide = GetParam();
+    ChartSpec spec;
+    ChartAxis x =
+        ChartAxis::dateTime(QString::fromLatin1(kPrimaryXAxis), QStringLiteral("HH:mm (dd.MM.yyyy)"));
+    x.intervalType = DateIntervalType::Minutes;
+    x.interval = 15;
+    x.rangePadding = false;
+    x.hideOverlappingLabels = hide;
+    spec.axes = {x, ChartAxis::numeric(QString::fromLatin1(kPrimaryYAxis))};
+    const double start = double(QDateTime(QDate(2024, 3, 1), QTime(6, 0)).toMSecsSinceEpoch());
+    ChartSeries line = ChartSeries::ofKind(ChartSeriesKind::Line, "l", Qt::red);
+    for (int m = 0; m <= 360; m += 5)
+        line.points.push_back({start + m * 60'000.0, double(m % 7)});
+    spec.series = {line};
+    auto chart = shownChart(spec, {600, 240});
+    const QStringList labels = chart->tickLabels(QString::fromLatin1(kPrimaryXAxis));
+    ASSERT_EQ(labels.size(), 25); // every tick stays, with its grid line
+    EXPECT_EQ(labels.front(), QStringLiteral("06:00 (01.03.2024)"));
+    std::vector<int> shown;
+    for (int i = 0; i < int(labels.size()); ++i)
+        if (!labels[i].isEmpty())
+            shown.push_back(i);
+    if (!hide) {
+        EXPECT_EQ(shown.size(), 25u);
+        return;
+    }
+    // Every n-th keeps its label, and those fit side by side.
+    ASSERT_GE(shown.size(), 2u);
+    const int every = shown[1] - shown[0];
+    EXPECT_GT(every, 1);
+    for (size_t i = 1; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i] - shown[i - 1], every);
+    const double labelWidth =
+        QFontMetricsF(textFont(TextStyle::SmallLabel)).horizontalAdvance(labels.front());
+    const double spacing =
+        chart->pointToPixel(start + every * 15 * 60'000.0, 0)->x() - chart->pointToPixel(start, 0)->x();
+    EXPECT_GT(spacing, labelWidth);
+}
+
+INSTANTIATE_TEST_SUITE_P(ChartView, FixedIntervalLabels, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "Hidden" : "AllShown"; });
+
+struct LineCase {
+    const char *name;
+    int points; // 60: a line drawn smooth; 20000: denser than the pixels, drawn without smoothing
+};
+class LineSegments : public ::testing::TestWithParam<LineCase> {};
+
+bool isRed(QRgb pixel)
+{
+    return qRed(pixel) > 200 && qGreen(pixel) < 90 && qBlue(pixel) < 90;
+}
+
+// Whether any pixel of the column at x, within 3 pixels of y, shows the line.
+bool redNear(const QImage &image, QPointF at)
+{
+    for (int dy = -3; dy <= 3; ++dy)
+        if (isRed(image.pixel(int(at.x()), int(at.y()) + dy)))
+            return true;
+    return false;
+}
+
+TEST_P(LineSegments, DrawWhereTheLineHasValuesAndBreakAtItsGap)
+{
+    const int n = GetParam().points;
+    ChartSpec spec;
+    spec.background = Qt::white;
+    spec.axes = {ChartAxis::numeric(QString::fromLatin1(kPrimaryXAxis), ChartAxisSide::Bottom),
+                 ChartAxis::numeric(QString::fromLatin1(kPrimaryYAxis))};
+    ChartSeries line = ChartSeries::ofKind(ChartSeriesKind::Line, "l", Qt::red);
+    line.lineWidth = 2;
+    // Level at 5 with a gap in the middle fifth; a rise at the end keeps the y axis open.
+    for (int i = 0; i < n; ++i) {
+        const bool gap = i > n * 2 / 5 && i < n * 3 / 5;
+        line.points.push_back({double(i), gap ? kNoValue : i == n - 1 ? 10.0 : 5.0});
+    }
+    spec.series = {line};
+    auto chart = shownChart(spec, {640, 320});
+    const QImage image = chart->plotWidget()->grab().toImage();
+    EXPECT_TRUE(redNear(image, *chart->pointToPixel(n * 0.1, 5)));
+    EXPECT_TRUE(redNear(image, *chart->pointToPixel(n * 0.3, 5)));
+    EXPECT_TRUE(redNear(image, *chart->pointToPixel(n * 0.8, 5)));
+    EXPECT_FALSE(redNear(image, *chart->pointToPixel(n * 0.5, 5)));
+    EXPECT_FALSE(redNear(image, *chart->pointToPixel(n * 0.3, 7.5)));
+}
+
+INSTANTIATE_TEST_SUITE_P(ChartView, LineSegments,
+                         ::testing::Values(LineCase{"Smooth", 60}, LineCase{"Dense", 20000}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ChartView, TrackballLabelBoxFollowsThePointerInBothThemes)
+{
+    for (bool dark : {true, false}) {
+        Themed theme(dark);
+        ChartSpec spec = dateSpec();
+        spec.trackball.labelBackground = QColor(0xFFFFEB3Bu);
+        spec.series = {series(ChartSeriesKind::Line, "a", Qt::red, {1, 2, 3, 2, 1, 2, 3})};
+        auto chart = shownChart(spec);
+        // A pixel inside the box: it stands 10 pixels right of the line and 4 below the top of
+        // the plot area, with 8 pixels of padding around its text.
+        auto boxAt = [&](double x) {
+            const QImage image = chart->plotWidget()->grab().toImage();
+            const double top =
+                chart->pointToPixel(x, chart->axisRange(QString::fromLatin1(kPrimaryYAxis))->second)->y();
+            return image.pixel(int(chart->pointToPixel(x, 1)->x()) + 16, int(top) + 10);
+        };
+        chart->showTrackballAt(*chart->pointToPixel(day(2), 2));
+        EXPECT_EQ(boxAt(day(2)), QColor(0xFFFFEB3Bu).rgba());
+        EXPECT_FALSE(chart->trackballLabel().isEmpty());
+        testing::saveScreenshot(*chart,
+                                QStringLiteral("chart_kit_trackball_%1").arg(dark ? "dark" : "light"));
+        // The same box, moved: drawn at the new place, gone from the old one.
+        chart->showTrackballAt(*chart->pointToPixel(day(4), 2));
+        EXPECT_EQ(boxAt(day(4)), QColor(0xFFFFEB3Bu).rgba());
+        EXPECT_NE(boxAt(day(2)), QColor(0xFFFFEB3Bu).rgba());
+        chart->hideTrackball();
+        EXPECT_NE(boxAt(day(4)), QColor(0xFFFFEB3Bu).rgba());
+    }
 }
 
 TEST(GraphTrackballSync, LeaderMovesTheOtherGraphToTheSamePoint)

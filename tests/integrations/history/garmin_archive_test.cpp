@@ -8,6 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <map>
 
 namespace zavoriz {
 namespace {
@@ -267,6 +271,157 @@ TEST_F(GarminArchiveTest, CancelStopsTheUnpackingAndRemovesItsFolders)
                  ArchiveCancelledError);
     EXPECT_TRUE(extractionFolders().isEmpty());
 }
+
+// Bytes that deflate only a little, so an entry of a few MiB keeps a thread busy for a while.
+QByteArray mixedBytes(int size, uint32_t seed)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        bytes[i] = char((seed >> 24) % 40 + 'A');
+    }
+    return bytes;
+}
+
+// Many entries of all sizes (empty, one buffer and more, several MiB), folders and rejected names.
+constexpr int kManyEntries = 40;
+QString manyEntryName(int i)
+{
+    return QStringLiteral("f%1/%2.fit").arg(i % 4).arg(i);
+}
+QByteArray manyEntryContent(int i)
+{
+    return mixedBytes(i % 10 == 3 ? (3 << 20) + i : i % 7 == 0 ? 0 : 100 * i * i, uint32_t(i));
+}
+
+ZipFixture manyEntryArchive()
+{
+    ZipFixture archive;
+    archive.directory(QStringLiteral("empty-folder/"));
+    for (int i = 0; i < kManyEntries; ++i) {
+        archive.file(manyEntryName(i), manyEntryContent(i));
+        if (i == 12)
+            archive.file(QStringLiteral("../escape.fit"), "x");
+        if (i == 30)
+            archive.link(QStringLiteral("f0/link"), QStringLiteral("/etc"));
+    }
+    return archive;
+}
+
+struct Unpacked {
+    std::map<QString, QByteArray> files;
+    uint64_t writtenBytes = 0;
+    std::vector<ArchiveRejection> rejections;
+    QString error;
+};
+
+Unpacked unpackWith(const QString &zip, int threads)
+{
+    ArchiveExtractionContext context;
+    context.threads = threads;
+    Unpacked result;
+    try {
+        const QString directory = GarminArchiveUtils::extractZipToTemp(zip, 1, context);
+        for (const QString &file : testing::filesBelow(directory)) {
+            QFile in(directory + QLatin1Char('/') + file);
+            EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+            result.files[file] = in.readAll();
+        }
+        GarminArchiveUtils::cleanupTempDirectory(directory);
+    } catch (const std::exception &e) {
+        result.error = QString::fromUtf8(e.what());
+    }
+    result.writtenBytes = context.writtenBytes;
+    result.rejections = context.rejections;
+    return result;
+}
+
+TEST_F(GarminArchiveTest, EntriesUnpackedOnSeveralThreadsAreTheBytesOfOneThread)
+{
+    const QString zip = work(QStringLiteral("many.zip"));
+    manyEntryArchive().write(zip);
+    const Unpacked one = unpackWith(zip, 1);
+    ASSERT_TRUE(one.error.isEmpty()) << one.error.toStdString();
+    ASSERT_EQ(one.files.size(), size_t(kManyEntries));
+    for (int i = 0; i < kManyEntries; ++i)
+        EXPECT_TRUE(one.files.at(manyEntryName(i)) == manyEntryContent(i)) << manyEntryName(i).toStdString();
+    ASSERT_EQ(one.rejections.size(), 2u);
+    for (const int threads : {2, 4}) {
+        const Unpacked several = unpackWith(zip, threads);
+        EXPECT_TRUE(several.error.isEmpty()) << several.error.toStdString();
+        EXPECT_TRUE(several.files == one.files) << threads << " threads";
+        EXPECT_EQ(several.writtenBytes, one.writtenBytes);
+        EXPECT_EQ(several.rejections, one.rejections);
+    }
+    EXPECT_TRUE(extractionFolders().isEmpty());
+}
+
+TEST_F(GarminArchiveTest, UnpackingProgressIsReportedOnTheCallingThreadAndOnlyGrows)
+{
+    const QString zip = work(QStringLiteral("many.zip"));
+    manyEntryArchive().write(zip);
+    ArchiveExtractionContext context;
+    context.threads = 4;
+    std::vector<uint64_t> reported;
+    bool otherThread = false;
+    QThread *const caller = QThread::currentThread();
+    context.onBytesWritten = [&](uint64_t bytes) {
+        otherThread = otherThread || QThread::currentThread() != caller;
+        reported.push_back(bytes);
+    };
+    const QString directory = GarminArchiveUtils::extractZipToTemp(zip, 1, context);
+    GarminArchiveUtils::cleanupTempDirectory(directory);
+    EXPECT_FALSE(otherThread);
+    ASSERT_FALSE(reported.empty());
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    EXPECT_EQ(reported.back(), context.writtenBytes);
+}
+
+// Spoils one entry of a written archive: its stored check sum, or a byte of its deflated data.
+void spoilEntry(const QString &zip, const QByteArray &name, bool data)
+{
+    QFile file(zip);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype local = bytes.indexOf(name) - 30;   // the local header comes first
+    const qsizetype central = bytes.indexOf(name, local + 30 + name.size()) - 46;
+    ASSERT_TRUE(local >= 0 && central > local);
+    if (data) {
+        const auto extra = uchar(bytes[local + 28]) | uchar(bytes[local + 29]) << 8;
+        const qsizetype start = local + 30 + name.size() + extra;
+        for (qsizetype i = start + 1000; i < start + 1100; ++i)
+            bytes[i] = char(~bytes[i]);
+    } else {
+        bytes[central + 16] = char(bytes[central + 16] ^ 0x5a);
+    }
+    file.seek(0);
+    file.write(bytes);
+}
+
+class BrokenEntryTest : public GarminArchiveTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BrokenEntryTest, FailsWithItsNameOnAnyNumberOfThreadsAndLeavesNoFile)
+{
+    const QString zip = work(QStringLiteral("broken.zip"));
+    manyEntryArchive().write(zip);
+    spoilEntry(zip, "f1/13.fit", GetParam());
+    spoilEntry(zip, "f1/33.fit", true);   // a later one fails too, maybe first on another thread
+    const Unpacked one = unpackWith(zip, 1);
+    EXPECT_NE(one.error.indexOf(QStringLiteral("Cannot read entry f1/13.fit of ")), -1) << one.error.toStdString();
+    // The name before the broken entry was met; the link after it was not reached.
+    ASSERT_EQ(one.rejections.size(), 1u);
+    EXPECT_EQ(one.rejections[0].entry, QStringLiteral("../escape.fit"));
+    for (const int threads : {2, 4}) {
+        const Unpacked several = unpackWith(zip, threads);
+        EXPECT_EQ(several.error, one.error) << threads << " threads";
+        EXPECT_EQ(several.rejections, one.rejections);
+        EXPECT_TRUE(several.files.empty());
+    }
+    EXPECT_TRUE(extractionFolders().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Spoilt, BrokenEntryTest, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "data" : "checkSum"; });
 
 struct FileTypeCase {
     const char *name;

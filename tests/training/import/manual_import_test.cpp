@@ -4,6 +4,7 @@
 #include "platform/file_dialogs.h"
 #include "support/test_support.h"
 #include "training/data/queries/get_training_sessions.h"
+#include "training/fit/import/fit_parser.h"
 #include "training/fit_import/fit_activity_writer.h"
 
 #include <gtest/gtest.h>
@@ -236,3 +237,68 @@ TEST_F(ManualImport, SameRideFromTwoDevicesGivesTwoCompleteSessions)
             EXPECT_EQ(back->sessions[0].laps[i].hrSamples, outcome.session->sessions[0].laps[i].hrSamples);
     }
 }
+
+// The files of one import are saved in batches with one commit. A file whose save the database
+// refuses (a trigger on its laps, after its session row went in) fails with the error, and
+// nothing of it is stored; the files before and after it in the batch are stored whole. With
+// RAISE(ROLLBACK) the refusal ends the batch's whole transaction, as a full disk would: the
+// import then saves that batch's files one by one, with the same result.
+class BatchedImport : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(BatchedImport, AFileWhoseSaveFailsIsAbsentAndTheOthersAreStored)
+{
+    QTemporaryDir files;
+    QTemporaryDir dbDir;
+    ZavorizDatabase db{dbDir.path()};
+    QStringList paths;
+    std::vector<std::vector<uint8_t>> bytes;
+    for (int i = 0; i < 5; ++i) {
+        fitwrite::FileIdParams params;
+        params.timeCreated = fitwrite::kStartMs + i * 86400000LL;
+        bytes.push_back(fitwrite::runActivity(600, 300, true, false, params));
+        paths << files.filePath(QStringLiteral("ride%1.fit").arg(i));
+        QFile file(paths.back());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char *>(bytes.back().data()), qsizetype(bytes.back().size()));
+    }
+    const QString refusedId = parseFit(std::span<const uint8_t>(bytes[2])).session->id;
+    // The id is this test's own text; a trigger's body takes no bound parameter.
+    db.execute(QStringLiteral("CREATE TRIGGER refuse_one BEFORE INSERT ON training_session_laps WHEN "
+                              "NEW.session_id = '%1' BEGIN SELECT RAISE(%2, 'laps refused'); END")
+                   .arg(refusedId, QLatin1String(GetParam())))
+        .waitForFinished();
+
+    const std::vector<FileImportOutcome> outcomes = importTrainingFilesNow(db, paths);
+    ASSERT_EQ(outcomes.size(), 5u);
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        if (i == 2) {
+            EXPECT_TRUE(outcomes[i].failed());
+            EXPECT_TRUE(outcomes[i].error.startsWith(QLatin1String("Saving the session failed: ")))
+                << outcomes[i].error.toStdString();
+            EXPECT_TRUE(outcomes[i].error.contains(QLatin1String("laps refused"))) << outcomes[i].error.toStdString();
+            continue;
+        }
+        ASSERT_EQ(outcomes[i].result, FileImportOutcome::Result::Saved) << i;
+        const auto back = getTrainingSessionById(db, outcomes[i].session->id, TrainingZones::defaults()).result();
+        ASSERT_TRUE(back) << i;
+        ASSERT_EQ(back->sessions.size(), 1u);
+        ASSERT_EQ(back->sessions[0].laps.size(), outcomes[i].session->sessions[0].laps.size());
+        for (size_t l = 0; l < back->sessions[0].laps.size(); ++l) {
+            EXPECT_EQ(back->sessions[0].laps[l].hrSamples, outcomes[i].session->sessions[0].laps[l].hrSamples);
+            EXPECT_EQ(back->sessions[0].laps[l].positionSamples,
+                      outcomes[i].session->sessions[0].laps[l].positionSamples);
+        }
+    }
+    const auto count = [&db, &refusedId](const QString &sql) {
+        return db.select(sql, {refusedId}).result().front().begin()->second.toInt();
+    };
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM training_sessions WHERE id = ?")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM training_session_sessions WHERE session_id = ?")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM training_session_laps WHERE session_id = ?")), 0);
+    EXPECT_EQ(db.select(QStringLiteral("SELECT COUNT(*) AS n FROM training_sessions")).result().front().value(
+                  QStringLiteral("n")),
+              Value(4));
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, BatchedImport, ::testing::Values("ABORT", "ROLLBACK"),
+                         [](const auto &info) { return std::string(info.param); });

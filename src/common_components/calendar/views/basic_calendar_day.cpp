@@ -473,7 +473,7 @@ QFuture<QList<ZavorizMenuItem>> BasicCalendarDay::dayMenuItems()
         };
         QList<ZavorizMenuItem> items;
         ZavorizMenuItem header;
-        header.label = DateFormatHelper::formatDateWithoutListening(QStringLiteral("dd.MM.yyyy"), day.date);
+        header.label = DateFormatHelper::formatDateWithoutListening(QStringLiteral("dd.MM.yyyy"), day.date());
         header.enabled = false;
         items << header;
         for (const CalendarTrainingSession &s : day.trainingSessions) {

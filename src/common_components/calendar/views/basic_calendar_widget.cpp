@@ -226,9 +226,9 @@ void BasicCalendarWidget::render()
                 continue;
             }
             BasicCalendarDayData data;
-            data.date = QDateTime(day, QTime(0, 0));
+            data.day = day;
             for (const BasicCalendarDayData &loaded : m_controller.days()) {
-                if (loaded.date.date() == day) {
+                if (loaded.day == day) {
                     data = loaded;
                     break;
                 }

@@ -8,12 +8,27 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 
 #include <zip.h>
 
-#include <sys/stat.h>
+#ifdef ZAVORIZ_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <latch>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace zavoriz {
 
@@ -60,50 +75,302 @@ bool isLinkEntry(zip_t *archive, zip_uint64_t index)
     return ((attributes >> 16) & S_IFMT) == S_IFLNK;
 }
 
-// Writes one entry as a new file, counting what is inflated against the limits.
-void writeEntry(zip_t *archive, zip_uint64_t index, const QString &zipPath, const QString &name,
-                const QString &target, ArchiveExtractionContext &context, std::vector<char> &buffer)
-{
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw std::runtime_error(QStringLiteral("Cannot create %1: %2").arg(target, out.errorString()).toStdString());
-    std::unique_ptr<zip_file_t, ZipEntryCloser> entry(zip_fopen_index(archive, index, 0));
-    if (!entry)
-        throw std::runtime_error(QStringLiteral("Cannot read entry %1 of %2: %3")
-                                     .arg(name, zipPath, QString::fromUtf8(zip_strerror(archive)))
-                                     .toStdString());
-    const uint64_t totalLimit = std::min(context.budgetBytes, context.limits.maxTotalBytes);
-    uint64_t entryBytes = 0;
-    for (;;) {
-        if (context.isCancelled())
-            throw ArchiveCancelledError("The import was cancelled");
-        const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
-        if (n < 0)
-            throw std::runtime_error(QStringLiteral("Cannot read entry %1 of %2: %3")
-                                         .arg(name, zipPath, QString::fromUtf8(zip_file_strerror(entry.get())))
-                                         .toStdString());
-        if (n == 0)
-            break;
-        entryBytes += uint64_t(n);
-        context.writtenBytes += uint64_t(n);
-        if (entryBytes > context.limits.maxEntryBytes)
-            throw ArchiveLimitError(QStringLiteral("Entry %1 of %2 unpacks to more than %3 (the limit of one entry)")
-                                        .arg(name, zipPath, byteLimitText(context.limits.maxEntryBytes))
-                                        .toStdString());
-        if (context.writtenBytes > totalLimit)
-            throw ArchiveLimitError(
-                QStringLiteral("Entry %1 of %2 takes the import beyond %3 unpacked (the limit is %4 times the "
-                               "archive's size, at most %5)")
-                    .arg(name, zipPath, byteLimitText(totalLimit))
-                    .arg(context.limits.maxTotalRatio)
-                    .arg(byteLimitText(context.limits.maxTotalBytes))
-                    .toStdString());
-        if (out.write(buffer.data(), n) != n)
-            throw std::runtime_error(
-                QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()).toStdString());
+// A file entry that passed the checks: the calling thread has made its (empty) file.
+struct PlannedFile {
+    zip_uint64_t index = 0;
+    QString name;         // as the archive holds it
+    QByteArray target;    // the file made for it, as the file system names it
+
+    QString targetText() const { return QFile::decodeName(target); }
+};
+
+// An entry that a thread gave up because an earlier entry failed.
+struct EntryAbandoned {};
+
+// What the threads that inflate the entries of one archive share. Entries are taken in archive
+// order; a failure makes the threads give up the entries after the failed one, and the failure
+// first in archive order is the one reported, whatever thread met it.
+class SharedUnpacking {
+public:
+    SharedUnpacking(const QString &zipPath, const std::vector<PlannedFile> &files, const ArchiveExtractionContext &context)
+        : zipPath(zipPath), files(files), context(context), totalLimit(std::min(context.budgetBytes, context.limits.maxTotalBytes)),
+          written(context.writtenBytes)
+    {
     }
-    if (!out.flush())
-        throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()).toStdString());
+
+    // The next entry to inflate, none when all are taken or a failure came before.
+    std::optional<size_t> take()
+    {
+        const size_t position = m_next.fetch_add(1);
+        if (position >= files.size() || position > m_failedAt.load())
+            return std::nullopt;
+        return position;
+    }
+    bool isAbandoned(size_t position) const { return position > m_failedAt.load(); }
+    void fail(size_t position, std::exception_ptr error)
+    {
+        std::lock_guard lock(m_mutex);
+        if (position >= m_failurePosition)
+            return;
+        m_failurePosition = position;
+        m_failure = std::move(error);
+        m_failedAt.store(position);
+    }
+    // After all threads have finished.
+    size_t failurePosition() const { return m_failurePosition; }
+    std::exception_ptr failure() const { return m_failure; }
+
+    const QString &zipPath;
+    const std::vector<PlannedFile> &files;
+    const ArchiveExtractionContext &context;
+    const uint64_t totalLimit;
+    std::atomic<uint64_t> written;   // by the whole import so far
+
+private:
+    std::atomic<size_t> m_next{0};
+    std::atomic<size_t> m_failedAt{SIZE_MAX};
+    std::mutex m_mutex;
+    size_t m_failurePosition = SIZE_MAX;
+    std::exception_ptr m_failure;
+};
+
+constexpr size_t kEntryBufferBytes = size_t(1) << 20;
+constexpr int kMostUnpackingThreads = 4;
+
+QThreadPool &unpackingPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(kMostUnpackingThreads - 1);
+        p->setObjectName(QStringLiteral("archive unpacking"));
+        return p;
+    }();
+    return *pool;
+}
+
+QString systemErrorText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+void writeAll(int fd, const char *data, size_t size, const PlannedFile &file)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw std::runtime_error(
+                QStringLiteral("Cannot write %1: %2").arg(file.targetText(), systemErrorText(n < 0 ? errno : ENOSPC)).toStdString());
+        data += n;
+        size -= size_t(n);
+    }
+}
+
+struct FileCloser {
+    int fd = -1;
+    ~FileCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// The buffers of one unpacking thread.
+class EntryBuffers {
+public:
+    EntryBuffers() : stream(kEntryBufferBytes) {}
+#ifdef ZAVORIZ_HAVE_LIBDEFLATE
+    ~EntryBuffers()
+    {
+        if (decompressor)
+            libdeflate_free_decompressor(decompressor);
+    }
+    EntryBuffers(const EntryBuffers &) = delete;
+    EntryBuffers &operator=(const EntryBuffers &) = delete;
+
+    std::vector<char> packed;   // an entry's deflated bytes
+    std::vector<char> whole;    // ... and what they inflate to
+    libdeflate_decompressor *decompressor = nullptr;
+#endif
+    std::vector<char> stream;
+};
+
+// Counts `n` more inflated bytes of an entry (`entryBytes` of it so far) against the limits.
+void countInflated(SharedUnpacking &shared, const PlannedFile &file, uint64_t entryBytes, uint64_t n)
+{
+    const ArchiveExtractionContext &context = shared.context;
+    const uint64_t written = shared.written.fetch_add(n) + n;
+    if (entryBytes > context.limits.maxEntryBytes)
+        throw ArchiveLimitError(QStringLiteral("Entry %1 of %2 unpacks to more than %3 (the limit of one entry)")
+                                    .arg(file.name, shared.zipPath, byteLimitText(context.limits.maxEntryBytes))
+                                    .toStdString());
+    if (written > shared.totalLimit)
+        throw ArchiveLimitError(
+            QStringLiteral("Entry %1 of %2 takes the import beyond %3 unpacked (the limit is %4 times the "
+                           "archive's size, at most %5)")
+                .arg(file.name, shared.zipPath, byteLimitText(shared.totalLimit))
+                .arg(context.limits.maxTotalRatio)
+                .arg(byteLimitText(context.limits.maxTotalBytes))
+                .toStdString());
+}
+
+#ifdef ZAVORIZ_HAVE_LIBDEFLATE
+constexpr uint64_t kWholeEntryBytes = uint64_t(64) << 20;
+
+// A deflated entry of moderate size inflated in one go, which libdeflate does about twice as fast
+// as zlib's streaming inflate. Only an entry whose declared sizes are within this path's size and
+// within the limits, and whose bytes inflate to exactly the declared size and check sum, is
+// written here; for any other the result is false, nothing is written or counted, and the
+// streaming path reads the entry and reports what it finds.
+bool writeWholeEntry(zip_t *archive, SharedUnpacking &shared, const PlannedFile &file, int fd, EntryBuffers &buffers)
+{
+    const ArchiveLimits &limits = shared.context.limits;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, file.index, 0, &stat) != 0)
+        return false;
+    constexpr zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                                    ZIP_STAT_ENCRYPTION_METHOD;
+    if ((stat.valid & needed) != needed || stat.comp_method != ZIP_CM_DEFLATE || stat.encryption_method != ZIP_EM_NONE)
+        return false;
+    const uint64_t written = shared.written.load();
+    if (stat.size > kWholeEntryBytes || stat.comp_size > kWholeEntryBytes || stat.size > limits.maxEntryBytes ||
+        written > shared.totalLimit || stat.size > shared.totalLimit - written)
+        return false;
+    if (!buffers.decompressor && !(buffers.decompressor = libdeflate_alloc_decompressor()))
+        return false;
+    std::unique_ptr<zip_file_t, ZipEntryCloser> entry(zip_fopen_index(archive, file.index, ZIP_FL_COMPRESSED));
+    if (!entry)
+        return false;
+    buffers.packed.resize(size_t(stat.comp_size));
+    size_t packed = 0;
+    while (packed < buffers.packed.size()) {
+        const zip_int64_t n = zip_fread(entry.get(), buffers.packed.data() + packed, buffers.packed.size() - packed);
+        if (n <= 0)
+            return false;
+        packed += size_t(n);
+    }
+    buffers.whole.resize(size_t(stat.size));
+    size_t inflated = 0;
+    if (libdeflate_deflate_decompress(buffers.decompressor, buffers.packed.data(), packed, buffers.whole.data(),
+                                      buffers.whole.size(), &inflated) != LIBDEFLATE_SUCCESS ||
+        inflated != stat.size || libdeflate_crc32(0, buffers.whole.data(), inflated) != stat.crc)
+        return false;
+    countInflated(shared, file, inflated, inflated);
+    writeAll(fd, buffers.whole.data(), inflated, file);
+    // Large buffers are not kept for the next entry.
+    if (buffers.whole.size() > kEntryBufferBytes * 8) {
+        std::vector<char>().swap(buffers.whole);
+        std::vector<char>().swap(buffers.packed);
+    }
+    return true;
+}
+#endif
+
+// Inflates one entry into its file, counting what is inflated against the limits.
+void writeEntry(zip_t *archive, SharedUnpacking &shared, size_t position, EntryBuffers &buffers)
+{
+    const PlannedFile &file = shared.files[position];
+    const ArchiveExtractionContext &context = shared.context;
+    FileCloser out{::open(file.target.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC)};
+    if (out.fd < 0)
+        throw std::runtime_error(
+            QStringLiteral("Cannot create %1: %2").arg(file.targetText(), systemErrorText(errno)).toStdString());
+    if (context.isCancelled())
+        throw ArchiveCancelledError("The import was cancelled");
+#ifdef ZAVORIZ_HAVE_LIBDEFLATE
+    if (!writeWholeEntry(archive, shared, file, out.fd, buffers))
+#endif
+    {
+        std::unique_ptr<zip_file_t, ZipEntryCloser> entry(zip_fopen_index(archive, file.index, 0));
+        if (!entry)
+            throw std::runtime_error(QStringLiteral("Cannot read entry %1 of %2: %3")
+                                         .arg(file.name, shared.zipPath, QString::fromUtf8(zip_strerror(archive)))
+                                         .toStdString());
+        std::vector<char> &buffer = buffers.stream;
+        uint64_t entryBytes = 0;
+        for (;;) {
+            if (context.isCancelled())
+                throw ArchiveCancelledError("The import was cancelled");
+            if (shared.isAbandoned(position))
+                throw EntryAbandoned{};
+            const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
+            if (n < 0)
+                throw std::runtime_error(QStringLiteral("Cannot read entry %1 of %2: %3")
+                                             .arg(file.name, shared.zipPath, QString::fromUtf8(zip_file_strerror(entry.get())))
+                                             .toStdString());
+            if (n == 0)
+                break;
+            entryBytes += uint64_t(n);
+            countInflated(shared, file, entryBytes, uint64_t(n));
+            writeAll(out.fd, buffer.data(), size_t(n), file);
+        }
+    }
+    const int fd = out.fd;
+    out.fd = -1;
+    if (::close(fd) != 0)
+        throw std::runtime_error(
+            QStringLiteral("Cannot write %1: %2").arg(file.targetText(), systemErrorText(errno)).toStdString());
+}
+
+// Takes entries until none is left. The calling thread reports the progress after each of its own.
+void unpackEntries(zip_t *archive, SharedUnpacking &shared, EntryBuffers &buffers, bool reportsProgress) noexcept
+{
+    while (const std::optional<size_t> position = shared.take()) {
+        try {
+            writeEntry(archive, shared, *position, buffers);
+            if (reportsProgress && shared.context.onBytesWritten)
+                shared.context.onBytesWritten(shared.written.load());
+        } catch (const EntryAbandoned &) {
+            return;
+        } catch (...) {
+            shared.fail(*position, std::current_exception());
+            return;
+        }
+    }
+}
+
+int unpackingThreads(const ArchiveExtractionContext &context, size_t files)
+{
+    const int wanted = context.threads > 0 ? context.threads
+                                           : std::clamp(QThread::idealThreadCount(), 1, kMostUnpackingThreads);
+    return int(std::min<size_t>(size_t(std::max(wanted, 1)), std::max<size_t>(files, 1)));
+}
+
+// Inflates the planned files with the calling thread and helpers, each helper on an archive
+// handle of its own (a handle serves one thread). Gives the position of the failure reported
+// (SIZE_MAX for none) and that failure.
+std::pair<size_t, std::exception_ptr> unpackFiles(zip_t *archive, const QString &zipPath, zip_int64_t entryCount,
+                                                  const std::vector<PlannedFile> &files, ArchiveExtractionContext &context)
+{
+    SharedUnpacking shared(zipPath, files, context);
+    EntryBuffers buffers;
+    const int helpers = unpackingThreads(context, files.size()) - 1;
+    std::latch helpersDone(helpers);
+    const QByteArray encodedPath = QFile::encodeName(zipPath);
+    for (int i = 0; i < helpers; ++i) {
+        unpackingPool().start([&shared, &helpersDone, &encodedPath, entryCount] {
+            // A helper that cannot have a handle or a buffer, or finds the archive changed,
+            // leaves the work to the others: the calling thread takes entries until none is left.
+            try {
+                int errorCode = 0;
+                std::unique_ptr<zip_t, ZipArchiveCloser> own(zip_open(encodedPath.constData(), ZIP_RDONLY, &errorCode));
+                if (own && zip_get_num_entries(own.get(), 0) == entryCount) {
+                    EntryBuffers ownBuffers;
+                    unpackEntries(own.get(), shared, ownBuffers, false);
+                }
+            } catch (...) {
+            }
+            helpersDone.count_down();
+        });
+    }
+    unpackEntries(archive, shared, buffers, true);
+    helpersDone.wait();
+    context.writtenBytes = shared.written.load();
+    if (!shared.failure() && !files.empty() && context.onBytesWritten)
+        context.onBytesWritten(context.writtenBytes);
+    return {shared.failurePosition(), shared.failure()};
 }
 
 } // namespace
@@ -134,7 +401,8 @@ QString GarminArchiveUtils::entryNameProblem(const QString &name)
     static const QRegularExpression driveLetter(QStringLiteral("^[A-Za-z]:"));
     if (driveLetter.match(name).hasMatch())
         return QStringLiteral("a drive letter in the name");
-    const QStringList segments = name.split(QRegularExpression(QStringLiteral("[/\\\\]")));
+    static const QRegularExpression separator(QStringLiteral("[/\\\\]"));
+    const QStringList segments = name.split(separator);
     if (segments.contains(QStringLiteral("..")))
         return QStringLiteral("a \"..\" segment in the name");
     return {};
@@ -181,51 +449,73 @@ QString GarminArchiveUtils::extractZipToTemp(const QString &zipPath, int nesting
                                         .arg(context.entryCount)
                                         .arg(context.limits.maxEntries)
                                         .toStdString());
+        // The names are checked and the folders and files made in archive order, so a
+        // duplicate or a clash of a file with a folder is met as one at a time would meet it.
         const QDir root(directory);
         QSet<QString> madeFolders{directory};
-        std::vector<char> buffer(1 << 18);
-        for (zip_int64_t i = 0; i < count; ++i) {
-            const char *rawName = zip_get_name(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
-            const QString name = rawName ? QString::fromUtf8(rawName) : QString();
-            auto reject = [&](const QString &reason) {
-                garminArchiveLog().warning(
-                    QStringLiteral("Skipped entry %1 of %2: %3").arg(name, zipPath, reason));
-                context.rejections.push_back({zipPath, name, reason});
-            };
-            if (const QString problem = entryNameProblem(name); !problem.isEmpty()) {
-                reject(problem);
-                continue;
+        std::vector<PlannedFile> files;
+        std::vector<std::pair<size_t, ArchiveRejection>> rejections;   // after how many files
+        std::exception_ptr planningFailure;
+        try {
+            for (zip_int64_t i = 0; i < count; ++i) {
+                const char *rawName = zip_get_name(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+                const QString name = rawName ? QString::fromUtf8(rawName) : QString();
+                auto reject = [&](const QString &reason) {
+                    rejections.emplace_back(files.size(), ArchiveRejection{zipPath, name, reason});
+                };
+                if (const QString problem = entryNameProblem(name); !problem.isEmpty()) {
+                    reject(problem);
+                    continue;
+                }
+                if (isLinkEntry(archive.get(), zip_uint64_t(i))) {
+                    reject(QStringLiteral("a link entry"));
+                    continue;
+                }
+                QString relative = name;
+                relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+                const QString target = QDir::cleanPath(root.filePath(relative));
+                if (!target.startsWith(directory + QLatin1Char('/'))) {
+                    reject(QStringLiteral("a name outside the extraction folder"));
+                    continue;
+                }
+                if (relative.endsWith(QLatin1Char('/'))) {
+                    if (!root.mkpath(target))
+                        throw std::runtime_error(QStringLiteral("Cannot create %1").arg(target).toStdString());
+                    continue;
+                }
+                const QString parent = QFileInfo(target).path();
+                if (!madeFolders.contains(parent)) {
+                    if (!root.mkpath(parent))
+                        throw std::runtime_error(QStringLiteral("Cannot create %1").arg(parent).toStdString());
+                    madeFolders.insert(parent);
+                }
+                QByteArray encodedTarget = QFile::encodeName(target);
+                const int fd = ::open(encodedTarget.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                if (fd < 0 && errno == EEXIST) {
+                    reject(QStringLiteral("a second entry of the same name"));
+                    continue;
+                }
+                if (fd < 0)
+                    throw std::runtime_error(
+                        QStringLiteral("Cannot create %1: %2").arg(target, systemErrorText(errno)).toStdString());
+                ::close(fd);
+                files.push_back({zip_uint64_t(i), name, std::move(encodedTarget)});
             }
-            if (isLinkEntry(archive.get(), zip_uint64_t(i))) {
-                reject(QStringLiteral("a link entry"));
-                continue;
-            }
-            QString relative = name;
-            relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-            const QString target = QDir::cleanPath(root.filePath(relative));
-            if (!target.startsWith(directory + QLatin1Char('/'))) {
-                reject(QStringLiteral("a name outside the extraction folder"));
-                continue;
-            }
-            if (relative.endsWith(QLatin1Char('/'))) {
-                if (!root.mkpath(target))
-                    throw std::runtime_error(QStringLiteral("Cannot create %1").arg(target).toStdString());
-                continue;
-            }
-            const QString parent = QFileInfo(target).path();
-            if (!madeFolders.contains(parent)) {
-                if (!root.mkpath(parent))
-                    throw std::runtime_error(QStringLiteral("Cannot create %1").arg(parent).toStdString());
-                madeFolders.insert(parent);
-            }
-            if (QFileInfo::exists(target)) {
-                reject(QStringLiteral("a second entry of the same name"));
-                continue;
-            }
-            writeEntry(archive.get(), zip_uint64_t(i), zipPath, name, target, context, buffer);
-            if (context.onBytesWritten)
-                context.onBytesWritten(context.writtenBytes);
+        } catch (...) {
+            planningFailure = std::current_exception();
         }
+        const auto [failedAt, failure] = unpackFiles(archive.get(), zipPath, count, files, context);
+        for (auto &[position, rejection] : rejections) {
+            if (position > failedAt)
+                break;   // after the entry that failed: never reached
+            garminArchiveLog().warning(
+                QStringLiteral("Skipped entry %1 of %2: %3").arg(rejection.entry, zipPath, rejection.reason));
+            context.rejections.push_back(std::move(rejection));
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+        if (planningFailure)
+            std::rethrow_exception(planningFailure);
         garminArchiveLog().info(QStringLiteral("Successfully extracted %1 files to %2").arg(count).arg(directory));
     } catch (const std::exception &e) {
         garminArchiveLog().error(QStringLiteral("Failed to extract zip file: %1").arg(zipPath),

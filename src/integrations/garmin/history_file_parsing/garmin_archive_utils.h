@@ -56,6 +56,9 @@ struct ArchiveExtractionContext {
     // Progress of the unpacking, in bytes written so far (called after each entry).
     std::function<void(uint64_t writtenBytes)> onBytesWritten;
     const std::atomic<bool> *cancelled = nullptr;
+    // Threads that inflate the entries of one archive, the calling thread included; 0 takes
+    // one per core, at most 4. The files written are the same for any number.
+    int threads = 0;
     // Folders made by unpacking, also those of archives that then failed; the import removes
     // them all at its end.
     QStringList createdDirectories;
@@ -81,7 +84,10 @@ public:
     // Unpacks one ZIP file into a new folder "<prefix>*" in the system's temporary
     // folder and gives its path. `nesting` is the archive's level (the chosen archive 1; an
     // archive found inside an unpacked one a level deeper). Entries are streamed from the file
-    // and written as new files; unsafe entries are skipped and listed in the context. Throws
+    // and written as new files; unsafe entries are skipped and listed in the context. The
+    // calling thread checks the names and makes the folders and files in archive order, then
+    // inflates the entries with helper threads (`threads`), and returns when all are written.
+    // Of several failing entries the first in archive order is reported. Throws
     // ArchiveLimitError on a breach of a limit (the half-written folder is removed), and
     // std::runtime_error for an archive that cannot be read or a file that cannot be written.
     // `prefix` names the folder ("garmin_extract_" for a Garmin export, "polar_extract_" for

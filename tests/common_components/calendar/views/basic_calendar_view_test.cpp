@@ -147,7 +147,7 @@ TEST(BasicCalendarWidget, ANewMonthSlidesInFromItsSideWhileItsCellsTakeClicks)
                          .isEmpty());
         // Mid-slide the pointer reaches February's cells at their final places, not the picture.
         BasicCalendarDay *first = view.dayCells().front();
-        EXPECT_EQ(first->day().date.date(), QDate(2026, 2, 1));
+        EXPECT_EQ(first->day().day, QDate(2026, 2, 1));
         const QPoint centre = first->mapTo(&view, first->rect().center());
         EXPECT_EQ(view.childAt(centre), first);
 
@@ -159,7 +159,7 @@ TEST(BasicCalendarWidget, ANewMonthSlidesInFromItsSideWhileItsCellsTakeClicks)
         EXPECT_EQ(view.monthSlide()->state(), QAbstractAnimation::Running);
         view.monthSlide()->setCurrentTime(300);
         EXPECT_EQ(view.monthSlide()->state(), QAbstractAnimation::Stopped);
-        EXPECT_EQ(view.dayCells().front()->day().date.date(), QDate(2026, 3, 1));
+        EXPECT_EQ(view.dayCells().front()->day().day, QDate(2026, 3, 1));
         const QPoint march = view.dayCells().front()->mapTo(&view, view.dayCells().front()->rect().center());
         EXPECT_EQ(view.childAt(march), view.dayCells().front());
     }
@@ -221,7 +221,7 @@ TEST(BasicCalendarDay, ExpandsOnHoverOnlyWhenCrowdedAndListsTheDayMenu)
     const ZavorizWidget widget = basicWidget(QDate(2026, 1, 1), true);
     BasicCalendarQueryController controller(widget, basicSampleSources());
     BasicCalendarDayData quiet;
-    quiet.date = QDateTime(QDate(2026, 1, 2), QTime(0, 0));
+    quiet.day = QDate(2026, 1, 2);
     quiet.variables = {Value::map({{"name", "Sleep"}, {"value", 12.3456}})};
     quiet.trainingSessions = {CalendarTrainingSession{"s", "Running", QDateTime(QDate(2026, 1, 2), QTime(7, 30)), 3900, "Running", {}, {}}};
     BasicCalendarDay day(controller, QDate(2026, 1, 2), quiet);

@@ -9,8 +9,11 @@
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QStaticText>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -43,8 +46,10 @@ QPen linePen(const QColor &color, double width, const QVector<qreal> &dashes)
     if (width <= 0 || !color.isValid())
         return Qt::NoPen;
     QPen pen(color, width);
-    // Round caps close the joints of lines drawn as separate segments (phFastPolylines).
-    pen.setCapStyle(dashes.isEmpty() ? Qt::RoundCap : Qt::FlatCap);
+    // Square caps close the joints of lines drawn as separate segments (phFastPolylines), and
+    // keep wide segments on the raster engine's line rasterizer: round caps send each segment
+    // through the path stroker, which made the line plots most of a chart's drawing time.
+    pen.setCapStyle(dashes.isEmpty() ? Qt::SquareCap : Qt::FlatCap);
     if (!dashes.isEmpty()) {
         // Qt measures dashes in pen widths.
         QVector<qreal> pattern;
@@ -100,15 +105,21 @@ public:
                   QVector<double> *subTicks, QVector<QString> *tickLabels) override
     {
         const QString sample = label(range.center());
-        const std::vector<double> found = dateTicks(range.lower, range.upper, m_config.intervalType,
-                                                    m_config.interval, fittingTickCount(m_axis, sample));
+        const int fitting = fittingTickCount(m_axis, sample);
+        const std::vector<double> found =
+            dateTicks(range.lower, range.upper, m_config.intervalType, m_config.interval, fitting);
         ticks = QVector<double>(found.begin(), found.end());
         if (subTicks)
             subTicks->clear();
         if (tickLabels) {
             tickLabels->clear();
-            for (double t : ticks)
-                tickLabels->push_back(label(t));
+            // A fixed interval can give more ticks than labels fit: then every n-th tick keeps
+            // its label (the others keep their grid line).
+            const qsizetype every = m_config.hideOverlappingLabels && ticks.size() > fitting
+                                        ? (ticks.size() + fitting - 1) / fitting
+                                        : 1;
+            for (qsizetype i = 0; i < ticks.size(); ++i)
+                tickLabels->push_back(i % every == 0 ? label(ticks[i]) : QString());
         }
     }
 
@@ -191,6 +202,54 @@ private:
     QStringList m_categories;
 };
 
+// A graph that hands its line to the painter as one batch of segments. QCustomPlot's fast
+// polyline mode (phFastPolylines) draws the same segments, but one painter call each, which
+// cost more than drawing them on a long session.
+class KitGraph final : public QCPGraph {
+public:
+    KitGraph(QCPAxis *keyAxis, QCPAxis *valueAxis) : QCPGraph(keyAxis, valueAxis) {}
+
+protected:
+    void drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) const override
+    {
+        const bool batch = mParentPlot->plottingHints().testFlag(QCP::phFastPolylines) &&
+                           painter->pen().style() == Qt::SolidLine &&
+                           !painter->modes().testFlag(QCPPainter::pmVectorized) &&
+                           !painter->modes().testFlag(QCPPainter::pmNoCaching);
+        if (!batch || painter->pen().color().alpha() == 0) {
+            QCPGraph::drawLinePlot(painter, lines);
+            return;
+        }
+        applyDefaultAntialiasingHint(painter);
+        // As QCustomPlot does: a 1-pixel pen draws as a cosmetic one (the same look, faster).
+        if (qFuzzyCompare(painter->pen().widthF(), 1.0)) {
+            QPen pen = painter->pen();
+            pen.setWidth(0);
+            painter->setPen(pen);
+        }
+        auto isGap = [](const QPointF &p) { return std::isnan(p.x()) || std::isnan(p.y()); };
+        // Without antialiasing the segments stand on whole pixels, as QCPPainter::drawLine puts them.
+        if (painter->antialiasing()) {
+            m_segments.clear();
+            for (qsizetype i = 1; i < lines.size(); ++i)
+                if (!isGap(lines[i - 1]) && !isGap(lines[i]))
+                    m_segments.push_back(QLineF(lines[i - 1], lines[i]));
+            painter->drawLines(m_segments);
+        } else {
+            m_pixelSegments.clear();
+            for (qsizetype i = 1; i < lines.size(); ++i)
+                if (!isGap(lines[i - 1]) && !isGap(lines[i]))
+                    m_pixelSegments.push_back(QLineF(lines[i - 1], lines[i]).toLine());
+            painter->drawLines(m_pixelSegments);
+        }
+    }
+
+private:
+    // Kept between draws so that a redraw allocates nothing.
+    mutable QVector<QLineF> m_segments;
+    mutable QVector<QLine> m_pixelSegments;
+};
+
 // Columns with explicit bases (for stacks) and rounded corners; QCPBars' own stacking and
 // square ends are not used.
 class KitBars final : public QCPBars {
@@ -242,9 +301,18 @@ private:
 
 // The trackball label: a box with a header and one row per series, painted beside the
 // trackball line. QCustomPlot has no item for mixed icons and colours.
+//
+// It is drawn again on every pointer move (on each chart a trackball mirrors to), so it keeps
+// what repeats: texts laid out once (QStaticText, by font and string), and the box with its
+// shadow and border and the row dots as small pixmaps.
 class TrackballLabelItem final : public QCPLayerable {
 public:
-    explicit TrackballLabelItem(QCustomPlot *plot, const QString &layer) : QCPLayerable(plot, layer) {}
+    explicit TrackballLabelItem(QCustomPlot *plot, const QString &layer)
+        : QCPLayerable(plot, layer), m_fonts{textFont(TextStyle::MediumLabel),
+                                             textFont(TextStyle::SmallLabel),
+                                             textFont(TextStyle::MediumLabel, 0, 600), iconFont(12)}
+    {
+    }
 
     void setContent(TrackballLabel label, QPointF anchor, QColor background)
     {
@@ -262,21 +330,17 @@ protected:
             return;
         const ThemeColors &theme = currentTheme();
         const QColor textColor = theme.dark ? Qt::white : Qt::black;
-        const QFont headerFont = textFont(TextStyle::MediumLabel);
-        const QFont nameFont = textFont(TextStyle::SmallLabel);
-        const QFont valueFont = textFont(TextStyle::MediumLabel, 0, 600);
-        const QFont glyphFont = iconFont(12);
-        const QFontMetricsF header(headerFont), name(nameFont), value(valueFont);
+        const double headerHeight = m_metrics[Header].height();
         constexpr double padding = 8, gap = 8, iconSize = 12;
 
         // Measure.
-        double width = header.horizontalAdvance(m_label.header);
-        double height = m_label.header.isEmpty() ? 0 : header.height();
-        const double rowHeight = std::max({name.height(), value.height(), iconSize});
+        double width = m_label.header.isEmpty() ? 0 : text(Header, m_label.header).size().width();
+        double height = m_label.header.isEmpty() ? 0 : headerHeight;
+        const double rowHeight = std::max({m_metrics[Name].height(), m_metrics[Value].height(), iconSize});
         for (const TrackballLabelRow &row : m_label.rows) {
-            double w = iconSize + 6 + name.horizontalAdvance(row.name) + gap + value.horizontalAdvance(row.value);
+            double w = iconSize + 6 + advance(Name, row.name) + gap + advance(Value, row.value);
             if (!row.secondValue.isEmpty())
-                w += gap + value.horizontalAdvance(row.secondValue);
+                w += gap + advance(Value, row.secondValue);
             width = std::max(width, w);
             height += (height > 0 ? 4 : 0) + rowHeight;
         }
@@ -287,58 +351,151 @@ protected:
         if (left + box.width() > plotArea.right())
             left = m_anchor.x() - 10 - box.width();
         left = std::max(left, double(plotArea.left()));
-        box.moveTopLeft(QPointF(left, plotArea.top() + 4));
+        // On whole pixels, so that the box drawn once serves every position.
+        box.moveTopLeft(QPointF(std::round(left), plotArea.top() + 4));
 
-        // Shadow, box, border.
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor(0, 0, 0, 26));
-        painter->drawRoundedRect(box.translated(0, 2), 4, 4);
-        painter->setBrush(m_background);
-        painter->setPen(QPen(withOpacity(dividerColor(), 0.2), 0.6));
-        painter->drawRoundedRect(box, 4, 4);
+        drawBox(painter, box);
 
         double y = box.top() + padding;
         const double x = box.left() + padding;
         painter->setPen(textColor);
         if (!m_label.header.isEmpty()) {
-            painter->setFont(headerFont);
-            painter->drawText(QRectF(x, y, width, header.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                              header.elidedText(m_label.header, Qt::ElideRight, width));
-            y += header.height() + 4;
+            const QStaticText &header = text(Header, m_label.header);
+            if (header.size().width() > width) {
+                painter->setFont(m_fonts[Header]);
+                painter->drawText(QRectF(x, y, width, headerHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                                  m_metrics[Header].elidedText(m_label.header, Qt::ElideRight, width));
+            } else {
+                drawLine(painter, Header, QPointF(x, y), headerHeight, m_label.header);
+            }
+            y += headerHeight + 4;
         }
         for (const TrackballLabelRow &row : m_label.rows) {
             const QRectF iconRect(x, y + (rowHeight - iconSize) / 2, iconSize, iconSize);
             if (row.icon.isNull()) {
-                painter->setPen(Qt::NoPen);
-                painter->setBrush(row.iconColor);
-                painter->drawEllipse(iconRect.adjusted(1, 1, -1, -1));
+                drawDot(painter, iconRect.adjusted(1, 1, -1, -1), row.iconColor);
             } else {
-                painter->setFont(glyphFont);
+                const QStaticText &glyph = text(Glyph, QString(row.icon));
                 painter->setPen(row.iconColor);
-                painter->drawText(iconRect, Qt::AlignCenter, QString(row.icon));
+                painter->drawStaticText(QPointF(iconRect.center().x() - glyph.size().width() / 2,
+                                                iconRect.center().y() - glyph.size().height() / 2),
+                                        glyph);
             }
             double cx = iconRect.right() + 6;
             painter->setPen(textColor);
-            painter->setFont(nameFont);
-            painter->drawText(QRectF(cx, y, name.horizontalAdvance(row.name) + 1, rowHeight),
-                              Qt::AlignLeft | Qt::AlignVCenter, row.name);
-            cx += name.horizontalAdvance(row.name) + gap;
-            painter->setFont(valueFont);
-            painter->drawText(QRectF(cx, y, value.horizontalAdvance(row.value) + 1, rowHeight),
-                              Qt::AlignLeft | Qt::AlignVCenter, row.value);
+            drawLine(painter, Name, QPointF(cx, y), rowHeight, row.name);
+            cx += advance(Name, row.name) + gap;
+            drawLine(painter, Value, QPointF(cx, y), rowHeight, row.value);
             if (!row.secondValue.isEmpty()) {
-                cx += value.horizontalAdvance(row.value) + gap;
-                painter->drawText(QRectF(cx, y, value.horizontalAdvance(row.secondValue) + 1, rowHeight),
-                                  Qt::AlignLeft | Qt::AlignVCenter, row.secondValue);
+                cx += advance(Value, row.value) + gap;
+                drawLine(painter, Value, QPointF(cx, y), rowHeight, row.secondValue);
             }
             y += rowHeight + 4;
         }
     }
 
 private:
+    enum FontRole { Header, Name, Value, Glyph, FontRoleCount };
+
+    // One laid-out text; the cache starts again once it holds many (the header changes with
+    // every second the pointer crosses).
+    const QStaticText &text(FontRole role, const QString &content)
+    {
+        auto &cache = m_texts[role];
+        if (const auto it = cache.find(content); it != cache.end())
+            return it.value();
+        if (cache.size() >= 256)
+            cache.clear();
+        QStaticText laidOut(content);
+        laidOut.setTextFormat(Qt::PlainText);
+        laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+        laidOut.prepare(QTransform(), m_fonts[role]);
+        return cache.insert(content, laidOut).value();
+    }
+
+    double advance(FontRole role, const QString &content)
+    {
+        return content.isEmpty() ? 0.0 : text(role, content).size().width();
+    }
+
+    // A line of text left-aligned in a row of `rowHeight`, centred on it vertically.
+    void drawLine(QCPPainter *painter, FontRole role, QPointF topLeft, double rowHeight,
+                  const QString &content)
+    {
+        if (content.isEmpty())
+            return;
+        painter->setFont(m_fonts[role]);
+        painter->drawStaticText(
+            QPointF(topLeft.x(), topLeft.y() + (rowHeight - m_metrics[role].height()) / 2),
+            text(role, content));
+    }
+
+    // The shadow, the box and its border, kept as one pixmap while the size and colours stay.
+    void drawBox(QCPPainter *painter, const QRectF &box)
+    {
+        const QColor border = withOpacity(dividerColor(), 0.2);
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QSizeF size(box.width() + 2, box.height() + 4);
+        if (m_boxPixmap.isNull() || m_boxSize != size || m_boxRatio != ratio ||
+            m_boxBackground != m_background || m_boxBorder != border) {
+            m_boxSize = size;
+            m_boxRatio = ratio;
+            m_boxBackground = m_background;
+            m_boxBorder = border;
+            m_boxPixmap = QPixmap((size * ratio).toSize());
+            m_boxPixmap.setDevicePixelRatio(ratio);
+            m_boxPixmap.fill(Qt::transparent);
+            QPainter p(&m_boxPixmap);
+            p.setRenderHint(QPainter::Antialiasing);
+            const QRectF inner(1, 1, box.width(), box.height());
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, 26));
+            p.drawRoundedRect(inner.translated(0, 2), 4, 4);
+            p.setBrush(m_background);
+            p.setPen(QPen(border, 0.6));
+            p.drawRoundedRect(inner, 4, 4);
+        }
+        painter->drawPixmap(box.topLeft() - QPointF(1, 1), m_boxPixmap);
+    }
+
+    // The filled circle of a row without an icon glyph, one pixmap per colour.
+    void drawDot(QCPPainter *painter, const QRectF &rect, const QColor &color)
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        if (m_dotRatio != ratio || m_dotSize != rect.size()) {
+            m_dots.clear();
+            m_dotRatio = ratio;
+            m_dotSize = rect.size();
+        }
+        auto it = m_dots.find(color.rgba());
+        if (it == m_dots.end()) {
+            QPixmap dot((rect.size() * ratio).toSize());
+            dot.setDevicePixelRatio(ratio);
+            dot.fill(Qt::transparent);
+            QPainter p(&dot);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            p.drawEllipse(QRectF(QPointF(0, 0), rect.size()));
+            it = m_dots.insert(color.rgba(), dot);
+        }
+        painter->drawPixmap(rect.topLeft(), it.value());
+    }
+
     TrackballLabel m_label;
     QPointF m_anchor;
     QColor m_background;
+    QFont m_fonts[FontRoleCount];
+    QFontMetricsF m_metrics[FontRoleCount]{QFontMetricsF(m_fonts[Header]), QFontMetricsF(m_fonts[Name]),
+                                           QFontMetricsF(m_fonts[Value]), QFontMetricsF(m_fonts[Glyph])};
+    QHash<QString, QStaticText> m_texts[FontRoleCount];
+    QPixmap m_boxPixmap;
+    QSizeF m_boxSize;
+    qreal m_boxRatio = 0;
+    QColor m_boxBackground, m_boxBorder;
+    QHash<QRgb, QPixmap> m_dots;
+    QSizeF m_dotSize;
+    qreal m_dotRatio = 0;
 };
 
 // What the view keeps of one series after drawing it.
@@ -592,10 +749,15 @@ std::vector<int> orderByX(const std::vector<ChartPoint> &points)
 {
     std::vector<int> order;
     order.reserve(points.size());
+    bool sorted = true;
     for (int i = 0; i < int(points.size()); ++i)
-        if (hasValue(points[i].x))
+        if (hasValue(points[i].x)) {
+            sorted = sorted && (order.empty() || points[order.back()].x <= points[i].x);
             order.push_back(i);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return points[a].x < points[b].x; });
+        }
+    // Samples come in time order; only other series need the sort.
+    if (!sorted)
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return points[a].x < points[b].x; });
     return order;
 }
 
@@ -610,9 +772,9 @@ void appendLinePoint(QVector<QCPGraphData> &data, double x, double y, EmptyPoint
     data.push_back(QCPGraphData(x, y));
 }
 
-QCPGraph *addGraph(QCustomPlot *plot, QCPAxis *x, QCPAxis *y, const QVector<QCPGraphData> &data)
+QCPGraph *addGraph(QCPAxis *x, QCPAxis *y, const QVector<QCPGraphData> &data)
 {
-    QCPGraph *graph = plot->addGraph(x, y);
+    QCPGraph *graph = new KitGraph(x, y);
     graph->data()->set(data, true);
     graph->setAdaptiveSampling(true);
     return graph;
@@ -688,7 +850,7 @@ void ChartView::Impl::drawSeries()
             data.reserve(int(order.size()));
             for (int i : order)
                 appendLinePoint(data, points[i].x, points[i].y, series.emptyPoints);
-            QCPGraph *graph = addGraph(plot, d.xAxis, d.yAxis, data);
+            QCPGraph *graph = addGraph(d.xAxis, d.yAxis, data);
             graph->setPen(linePen(color, series.lineWidth, series.dashes));
             graph->setLineStyle(series.kind == ChartSeriesKind::StepLine ? QCPGraph::lsStepLeft : QCPGraph::lsLine);
             // Smoothing a line denser than the pixels it crosses shows nothing but costs.
@@ -711,7 +873,7 @@ void ChartView::Impl::drawSeries()
             QVector<QCPGraphData> data;
             for (const QPointF &p : splinePolyline(raw))
                 data.push_back(QCPGraphData(p.x(), p.y()));
-            QCPGraph *graph = addGraph(plot, d.xAxis, d.yAxis, data);
+            QCPGraph *graph = addGraph(d.xAxis, d.yAxis, data);
             graph->setPen(linePen(color, series.lineWidth, series.dashes));
             break;
         }
@@ -722,8 +884,8 @@ void ChartView::Impl::drawSeries()
                 appendLinePoint(upper, points[i].x, ok ? points[i].high : kNoValue, EmptyPointMode::Gap);
                 appendLinePoint(lower, points[i].x, ok ? points[i].low : kNoValue, EmptyPointMode::Gap);
             }
-            QCPGraph *low = addGraph(plot, d.xAxis, d.yAxis, lower);
-            QCPGraph *high = addGraph(plot, d.xAxis, d.yAxis, upper);
+            QCPGraph *low = addGraph(d.xAxis, d.yAxis, lower);
+            QCPGraph *high = addGraph(d.xAxis, d.yAxis, upper);
             low->setPen(border);
             high->setPen(border);
             high->setBrush(fill);
@@ -737,8 +899,8 @@ void ChartView::Impl::drawSeries()
                 appendLinePoint(upper, points[i].x, d.drawnY[i], EmptyPointMode::Gap);
                 appendLinePoint(lower, points[i].x, d.drawnBottom[i], EmptyPointMode::Gap);
             }
-            QCPGraph *low = addGraph(plot, d.xAxis, d.yAxis, lower);
-            QCPGraph *high = addGraph(plot, d.xAxis, d.yAxis, upper);
+            QCPGraph *low = addGraph(d.xAxis, d.yAxis, lower);
+            QCPGraph *high = addGraph(d.xAxis, d.yAxis, upper);
             low->setPen(Qt::NoPen);
             high->setPen(series.borderWidth > 0 ? border : QPen(Qt::NoPen));
             high->setBrush(fill);
@@ -816,7 +978,7 @@ void ChartView::Impl::drawSeries()
             for (auto &[rgba, data] : byColour) {
                 const QColor c = withAlpha(QColor::fromRgba(rgba), series.opacity);
                 // Adaptive sampling thins markers only where they crowd (thousands of points).
-                QCPGraph *graph = addGraph(plot, d.xAxis, d.yAxis, data);
+                QCPGraph *graph = addGraph(d.xAxis, d.yAxis, data);
                 graph->setLineStyle(QCPGraph::lsNone);
                 const QColor markerBorder = marker.border.isValid() ? marker.border : c;
                 const QColor markerFill = marker.fill.isValid() ? marker.fill : c;
@@ -844,7 +1006,7 @@ void ChartView::Impl::drawSeries()
             }
             if (data.isEmpty())
                 continue;
-            QCPGraph *graph = addGraph(plot, d.xAxis, d.yAxis, data);
+            QCPGraph *graph = addGraph(d.xAxis, d.yAxis, data);
             graph->setPen(linePen(trend.color.isValid() ? trend.color : color, trend.width, trend.dashes));
         }
 
@@ -1119,6 +1281,9 @@ void ChartView::Impl::setUpTrackball()
     if (!plot->layer(QStringLiteral("trackball"))) {
         plot->addLayer(QStringLiteral("trackball"), plot->layer(QStringLiteral("overlay")), QCustomPlot::limAbove);
         plot->layer(QStringLiteral("trackball"))->setMode(QCPLayer::lmBuffered);
+        // Nothing draws on the overlay: drawn with the layers under it, it saves a buffer to
+        // clear and to copy on every draw.
+        plot->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
     }
     trackLayer = plot->layer(QStringLiteral("trackball"));
     if (!spec.trackball.enabled || spec.heatmap)
