@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <QByteArray>
+#include <QHash>
 
 #include <set>
 
@@ -13,6 +14,18 @@ namespace zavoriz {
 struct Connection::ChangeLog {
     std::set<QString> pending;   // changed inside the open transaction
     std::set<QString> committed; // changed and committed, not yet taken
+};
+
+struct Connection::CachedEntry {
+    Statement statement;
+    bool held = false;
+};
+
+struct Connection::StatementCache {
+    // Plenty for the statements one feature runs again and again; past it, the statements not
+    // held are dropped and prepared again when next asked for.
+    static constexpr qsizetype kLimit = 96;
+    QHash<QString, std::shared_ptr<CachedEntry>> entries;
 };
 
 namespace {
@@ -112,6 +125,14 @@ void Statement::bindText(int index, std::string_view utf8)
         throwSqlite(m_db, rc, m_sql);
 }
 
+void Statement::bindTextUntilReset(int index, std::string_view utf8)
+{
+    const int rc = sqlite3_bind_text64(m_statement, index, utf8.data(), sqlite3_uint64(utf8.size()),
+                                       SQLITE_STATIC, SQLITE_UTF8);
+    if (rc != SQLITE_OK)
+        throwSqlite(m_db, rc, m_sql);
+}
+
 bool Statement::isNull(int index) const
 {
     return sqlite3_column_type(m_statement, index) == SQLITE_NULL;
@@ -139,6 +160,12 @@ void Statement::reset()
 {
     sqlite3_reset(m_statement);
     sqlite3_clear_bindings(m_statement);
+}
+
+void Statement::rewind()
+{
+    reset();
+    m_columnNames.clear();
 }
 
 int Statement::columnCount() const
@@ -255,6 +282,7 @@ void Connection::open(const QString &path)
 
 void Connection::close()
 {
+    m_statements.reset(); // finalized before the connection closes
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -264,9 +292,9 @@ void Connection::close()
 
 qint64 Connection::execute(const QString &sql, const ValueList &parameters)
 {
-    Statement statement(m_db, sql);
-    statement.bindAll(parameters);
-    while (statement.step()) {
+    const CachedStatement statement = cached(sql);
+    statement->bindAll(parameters);
+    while (statement->step()) {
     }
     return sqlite3_changes64(m_db);
 }
@@ -285,26 +313,67 @@ void Connection::executeScript(const QString &sql)
 
 SqlRows Connection::query(const QString &sql, const ValueList &parameters)
 {
-    Statement statement(m_db, sql);
-    statement.bindAll(parameters);
+    const CachedStatement statement = cached(sql);
+    statement->bindAll(parameters);
     SqlRows rows;
-    while (statement.step())
-        rows.push_back(statement.row());
+    while (statement->step())
+        rows.push_back(statement->row());
     return rows;
 }
 
 Value Connection::queryValue(const QString &sql, const ValueList &parameters)
 {
-    Statement statement(m_db, sql);
-    statement.bindAll(parameters);
-    if (statement.step() && statement.columnCount() > 0)
-        return statement.columnValue(0);
+    const CachedStatement statement = cached(sql);
+    statement->bindAll(parameters);
+    if (statement->step() && statement->columnCount() > 0)
+        return statement->columnValue(0);
     return Value();
 }
 
 Statement Connection::prepare(const QString &sql)
 {
     return Statement(m_db, sql);
+}
+
+Connection::CachedStatement::CachedStatement(std::shared_ptr<CachedEntry> entry, std::unique_ptr<Statement> own)
+    : m_entry(std::move(entry)), m_own(std::move(own)),
+      m_statement(m_entry ? &m_entry->statement : m_own.get())
+{
+}
+
+Connection::CachedStatement::CachedStatement(CachedStatement &&other) noexcept
+    : m_entry(std::move(other.m_entry)), m_own(std::move(other.m_own)), m_statement(other.m_statement)
+{
+    other.m_statement = nullptr;
+}
+
+Connection::CachedStatement::~CachedStatement()
+{
+    if (!m_entry)
+        return; // a statement of its own (or moved from): finalized with m_own
+    m_entry->statement.rewind();
+    m_entry->held = false;
+}
+
+Connection::CachedStatement Connection::cached(const QString &sql)
+{
+    if (!m_statements)
+        m_statements = std::make_unique<StatementCache>();
+    auto &entries = m_statements->entries;
+    const auto found = entries.constFind(sql);
+    if (found != entries.constEnd() && (*found)->held)
+        return CachedStatement(nullptr, std::make_unique<Statement>(m_db, sql));
+    std::shared_ptr<CachedEntry> entry;
+    if (found != entries.constEnd()) {
+        entry = *found;
+    } else {
+        entry = std::make_shared<CachedEntry>(CachedEntry{Statement(m_db, sql)});
+        if (entries.size() >= StatementCache::kLimit)
+            entries.removeIf([](const auto &kept) { return !kept.value()->held; });
+        entries.insert(sql, entry);
+    }
+    entry->held = true;
+    return CachedStatement(std::move(entry), nullptr);
 }
 
 qint64 Connection::lastInsertRowId() const

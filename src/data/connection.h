@@ -45,9 +45,13 @@ public:
     void bind(int index, const Value &value); // 1-based
     // Binds UTF-8 text as it is, without a text object (large columns); SQLite copies it.
     void bindText(int index, std::string_view utf8);
+    // The same without a copy: the bytes must stay valid until the statement is reset (which
+    // clears its bindings) or the text is bound again.
+    void bindTextUntilReset(int index, std::string_view utf8);
     void bindAll(const ValueList &values);
     // Steps once; true while a row is available.
     bool step();
+    // Resets the statement and clears its bindings.
     void reset();
     int columnCount() const;
     QString columnName(int index) const;
@@ -58,6 +62,11 @@ public:
     ValueMap row() const; // the current row, keyed by column label
 
 private:
+    friend class Connection;
+    // Reset, bindings cleared and labels forgotten (SQLite prepares a kept statement again
+    // after a schema change), ready for another caller.
+    void rewind();
+
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_statement = nullptr;
     QString m_sql;
@@ -86,6 +95,32 @@ public:
     Value queryValue(const QString &sql, const ValueList &parameters = {});
     Statement prepare(const QString &sql);
 
+private:
+    struct CachedEntry;
+
+public:
+    // A statement prepared once per connection and kept for later calls with the same SQL text
+    // (execute, query and queryValue take theirs from here too): held while it runs, then reset
+    // with its bindings cleared. SQL that is already held (run again inside its own steps) gets
+    // a statement of its own.
+    class CachedStatement {
+    public:
+        CachedStatement(CachedStatement &&other) noexcept;
+        CachedStatement(const CachedStatement &) = delete;
+        CachedStatement &operator=(const CachedStatement &) = delete;
+        ~CachedStatement();
+        Statement &operator*() const { return *m_statement; }
+        Statement *operator->() const { return m_statement; }
+
+    private:
+        friend class Connection;
+        CachedStatement(std::shared_ptr<CachedEntry> entry, std::unique_ptr<Statement> own);
+        std::shared_ptr<CachedEntry> m_entry; // the kept statement, held by this
+        std::unique_ptr<Statement> m_own;     // or a statement of its own
+        Statement *m_statement = nullptr;
+    };
+    CachedStatement cached(const QString &sql);
+
     qint64 lastInsertRowId() const;
     qint64 changes() const;
     int userVersion();
@@ -101,9 +136,11 @@ public:
 
 private:
     struct ChangeLog;
+    struct StatementCache;
     sqlite3 *m_db = nullptr;
     QString m_path;
     std::unique_ptr<ChangeLog> m_changes;
+    std::unique_ptr<StatementCache> m_statements;
 };
 
 // Rolls back in its destructor unless commit() ran.

@@ -66,7 +66,7 @@ qint64 insertColumns(Connection &connection, const TableInfo &table, const Value
 
 struct RowInserter::Prepared {
     QStringList names;
-    Statement statement;
+    Connection::CachedStatement statement; // kept by the connection for the next save
 };
 
 RowInserter::RowInserter(Connection &connection, const TableInfo &table, OnConflict onConflict)
@@ -92,20 +92,22 @@ qint64 RowInserter::insert(const ValueMap &columns, const TextColumns &texts)
         for (const auto &[name, text] : texts)
             all.insert(name, Value());
         m_prepared.push_back(std::unique_ptr<Prepared>(
-            new Prepared{names, m_connection.prepare(insertSql(m_table, all, m_onConflict))}));
+            new Prepared{names, m_connection.cached(insertSql(m_table, all, m_onConflict))}));
         prepared = m_prepared.back().get();
     }
-    Statement &statement = prepared->statement;
-    int index = 1;
-    for (const auto &[name, value] : columns)
-        statement.bind(index++, value);
-    for (const auto &[name, text] : texts)
-        statement.bindText(index++, text);
-    // Reset before a failure leaves here, so the statement can run again.
+    Statement &statement = *prepared->statement;
+    // Reset (which clears the bindings) however this call leaves, so the statement can run
+    // again and keeps no pointer to the texts.
     struct ResetOnExit {
         Statement &statement;
         ~ResetOnExit() { statement.reset(); }
     } resetOnExit{statement};
+    int index = 1;
+    for (const auto &[name, value] : columns)
+        statement.bind(index++, value);
+    // The texts outlive this call: bound without a copy.
+    for (const auto &[name, text] : texts)
+        statement.bindTextUntilReset(index++, text);
     while (statement.step()) {
     }
     return m_connection.lastInsertRowId();

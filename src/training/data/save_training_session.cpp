@@ -75,7 +75,7 @@ SaveOutcome saveTrainingSessionRows(Connection &c, const TrainingSession &sessio
     class RowIds {
     public:
         RowIds(Connection &c, const char *table, const QString &sessionId)
-            : m_owner(c.prepare(QStringLiteral("SELECT session_id FROM %1 WHERE id = ?").arg(QLatin1String(table)))),
+            : m_owner(c.cached(QStringLiteral("SELECT session_id FROM %1 WHERE id = ?").arg(QLatin1String(table)))),
               m_table(QLatin1String(table)), m_sessionId(sessionId)
         {
         }
@@ -93,12 +93,12 @@ SaveOutcome saveTrainingSessionRows(Connection &c, const TrainingSession &sessio
     private:
         bool isFree(const QString &id)
         {
-            m_owner.bind(1, Value(id));
-            const bool taken = m_owner.step() && m_owner.columnValue(0).toString() != m_sessionId;
-            m_owner.reset();
+            m_owner->bind(1, Value(id));
+            const bool taken = m_owner->step() && m_owner->columnValue(0).toString() != m_sessionId;
+            m_owner->reset();
             return !taken;
         }
-        Statement m_owner;
+        Connection::CachedStatement m_owner;
         QString m_table;
         QString m_sessionId;
     };

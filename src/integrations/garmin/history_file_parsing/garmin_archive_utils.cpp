@@ -13,10 +13,6 @@
 
 #include <zip.h>
 
-#ifdef ZAVORIZ_HAVE_LIBDEFLATE
-#include <libdeflate.h>
-#endif
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,100 +172,8 @@ struct FileCloser {
     }
 };
 
-// The buffers of one unpacking thread.
-class EntryBuffers {
-public:
-    EntryBuffers() : stream(kEntryBufferBytes) {}
-#ifdef ZAVORIZ_HAVE_LIBDEFLATE
-    ~EntryBuffers()
-    {
-        if (decompressor)
-            libdeflate_free_decompressor(decompressor);
-    }
-    EntryBuffers(const EntryBuffers &) = delete;
-    EntryBuffers &operator=(const EntryBuffers &) = delete;
-
-    std::vector<char> packed;   // an entry's deflated bytes
-    std::vector<char> whole;    // ... and what they inflate to
-    libdeflate_decompressor *decompressor = nullptr;
-#endif
-    std::vector<char> stream;
-};
-
-// Counts `n` more inflated bytes of an entry (`entryBytes` of it so far) against the limits.
-void countInflated(SharedUnpacking &shared, const PlannedFile &file, uint64_t entryBytes, uint64_t n)
-{
-    const ArchiveExtractionContext &context = shared.context;
-    const uint64_t written = shared.written.fetch_add(n) + n;
-    if (entryBytes > context.limits.maxEntryBytes)
-        throw ArchiveLimitError(QStringLiteral("Entry %1 of %2 unpacks to more than %3 (the limit of one entry)")
-                                    .arg(file.name, shared.zipPath, byteLimitText(context.limits.maxEntryBytes))
-                                    .toStdString());
-    if (written > shared.totalLimit)
-        throw ArchiveLimitError(
-            QStringLiteral("Entry %1 of %2 takes the import beyond %3 unpacked (the limit is %4 times the "
-                           "archive's size, at most %5)")
-                .arg(file.name, shared.zipPath, byteLimitText(shared.totalLimit))
-                .arg(context.limits.maxTotalRatio)
-                .arg(byteLimitText(context.limits.maxTotalBytes))
-                .toStdString());
-}
-
-#ifdef ZAVORIZ_HAVE_LIBDEFLATE
-constexpr uint64_t kWholeEntryBytes = uint64_t(64) << 20;
-
-// A deflated entry of moderate size inflated in one go, which libdeflate does about twice as fast
-// as zlib's streaming inflate. Only an entry whose declared sizes are within this path's size and
-// within the limits, and whose bytes inflate to exactly the declared size and check sum, is
-// written here; for any other the result is false, nothing is written or counted, and the
-// streaming path reads the entry and reports what it finds.
-bool writeWholeEntry(zip_t *archive, SharedUnpacking &shared, const PlannedFile &file, int fd, EntryBuffers &buffers)
-{
-    const ArchiveLimits &limits = shared.context.limits;
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive, file.index, 0, &stat) != 0)
-        return false;
-    constexpr zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
-                                    ZIP_STAT_ENCRYPTION_METHOD;
-    if ((stat.valid & needed) != needed || stat.comp_method != ZIP_CM_DEFLATE || stat.encryption_method != ZIP_EM_NONE)
-        return false;
-    const uint64_t written = shared.written.load();
-    if (stat.size > kWholeEntryBytes || stat.comp_size > kWholeEntryBytes || stat.size > limits.maxEntryBytes ||
-        written > shared.totalLimit || stat.size > shared.totalLimit - written)
-        return false;
-    if (!buffers.decompressor && !(buffers.decompressor = libdeflate_alloc_decompressor()))
-        return false;
-    std::unique_ptr<zip_file_t, ZipEntryCloser> entry(zip_fopen_index(archive, file.index, ZIP_FL_COMPRESSED));
-    if (!entry)
-        return false;
-    buffers.packed.resize(size_t(stat.comp_size));
-    size_t packed = 0;
-    while (packed < buffers.packed.size()) {
-        const zip_int64_t n = zip_fread(entry.get(), buffers.packed.data() + packed, buffers.packed.size() - packed);
-        if (n <= 0)
-            return false;
-        packed += size_t(n);
-    }
-    buffers.whole.resize(size_t(stat.size));
-    size_t inflated = 0;
-    if (libdeflate_deflate_decompress(buffers.decompressor, buffers.packed.data(), packed, buffers.whole.data(),
-                                      buffers.whole.size(), &inflated) != LIBDEFLATE_SUCCESS ||
-        inflated != stat.size || libdeflate_crc32(0, buffers.whole.data(), inflated) != stat.crc)
-        return false;
-    countInflated(shared, file, inflated, inflated);
-    writeAll(fd, buffers.whole.data(), inflated, file);
-    // Large buffers are not kept for the next entry.
-    if (buffers.whole.size() > kEntryBufferBytes * 8) {
-        std::vector<char>().swap(buffers.whole);
-        std::vector<char>().swap(buffers.packed);
-    }
-    return true;
-}
-#endif
-
 // Inflates one entry into its file, counting what is inflated against the limits.
-void writeEntry(zip_t *archive, SharedUnpacking &shared, size_t position, EntryBuffers &buffers)
+void writeEntry(zip_t *archive, SharedUnpacking &shared, size_t position, std::vector<char> &buffer)
 {
     const PlannedFile &file = shared.files[position];
     const ArchiveExtractionContext &context = shared.context;
@@ -277,35 +181,39 @@ void writeEntry(zip_t *archive, SharedUnpacking &shared, size_t position, EntryB
     if (out.fd < 0)
         throw std::runtime_error(
             QStringLiteral("Cannot create %1: %2").arg(file.targetText(), systemErrorText(errno)).toStdString());
-    if (context.isCancelled())
-        throw ArchiveCancelledError("The import was cancelled");
-#ifdef ZAVORIZ_HAVE_LIBDEFLATE
-    if (!writeWholeEntry(archive, shared, file, out.fd, buffers))
-#endif
-    {
-        std::unique_ptr<zip_file_t, ZipEntryCloser> entry(zip_fopen_index(archive, file.index, 0));
-        if (!entry)
+    std::unique_ptr<zip_file_t, ZipEntryCloser> entry(zip_fopen_index(archive, file.index, 0));
+    if (!entry)
+        throw std::runtime_error(QStringLiteral("Cannot read entry %1 of %2: %3")
+                                     .arg(file.name, shared.zipPath, QString::fromUtf8(zip_strerror(archive)))
+                                     .toStdString());
+    uint64_t entryBytes = 0;
+    for (;;) {
+        if (context.isCancelled())
+            throw ArchiveCancelledError("The import was cancelled");
+        if (shared.isAbandoned(position))
+            throw EntryAbandoned{};
+        const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
+        if (n < 0)
             throw std::runtime_error(QStringLiteral("Cannot read entry %1 of %2: %3")
-                                         .arg(file.name, shared.zipPath, QString::fromUtf8(zip_strerror(archive)))
+                                         .arg(file.name, shared.zipPath, QString::fromUtf8(zip_file_strerror(entry.get())))
                                          .toStdString());
-        std::vector<char> &buffer = buffers.stream;
-        uint64_t entryBytes = 0;
-        for (;;) {
-            if (context.isCancelled())
-                throw ArchiveCancelledError("The import was cancelled");
-            if (shared.isAbandoned(position))
-                throw EntryAbandoned{};
-            const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
-            if (n < 0)
-                throw std::runtime_error(QStringLiteral("Cannot read entry %1 of %2: %3")
-                                             .arg(file.name, shared.zipPath, QString::fromUtf8(zip_file_strerror(entry.get())))
-                                             .toStdString());
-            if (n == 0)
-                break;
-            entryBytes += uint64_t(n);
-            countInflated(shared, file, entryBytes, uint64_t(n));
-            writeAll(out.fd, buffer.data(), size_t(n), file);
-        }
+        if (n == 0)
+            break;
+        entryBytes += uint64_t(n);
+        const uint64_t written = shared.written.fetch_add(uint64_t(n)) + uint64_t(n);
+        if (entryBytes > context.limits.maxEntryBytes)
+            throw ArchiveLimitError(QStringLiteral("Entry %1 of %2 unpacks to more than %3 (the limit of one entry)")
+                                        .arg(file.name, shared.zipPath, byteLimitText(context.limits.maxEntryBytes))
+                                        .toStdString());
+        if (written > shared.totalLimit)
+            throw ArchiveLimitError(
+                QStringLiteral("Entry %1 of %2 takes the import beyond %3 unpacked (the limit is %4 times the "
+                               "archive's size, at most %5)")
+                    .arg(file.name, shared.zipPath, byteLimitText(shared.totalLimit))
+                    .arg(context.limits.maxTotalRatio)
+                    .arg(byteLimitText(context.limits.maxTotalBytes))
+                    .toStdString());
+        writeAll(out.fd, buffer.data(), size_t(n), file);
     }
     const int fd = out.fd;
     out.fd = -1;
@@ -315,11 +223,11 @@ void writeEntry(zip_t *archive, SharedUnpacking &shared, size_t position, EntryB
 }
 
 // Takes entries until none is left. The calling thread reports the progress after each of its own.
-void unpackEntries(zip_t *archive, SharedUnpacking &shared, EntryBuffers &buffers, bool reportsProgress) noexcept
+void unpackEntries(zip_t *archive, SharedUnpacking &shared, std::vector<char> &buffer, bool reportsProgress) noexcept
 {
     while (const std::optional<size_t> position = shared.take()) {
         try {
-            writeEntry(archive, shared, *position, buffers);
+            writeEntry(archive, shared, *position, buffer);
             if (reportsProgress && shared.context.onBytesWritten)
                 shared.context.onBytesWritten(shared.written.load());
         } catch (const EntryAbandoned &) {
@@ -345,7 +253,7 @@ std::pair<size_t, std::exception_ptr> unpackFiles(zip_t *archive, const QString 
                                                   const std::vector<PlannedFile> &files, ArchiveExtractionContext &context)
 {
     SharedUnpacking shared(zipPath, files, context);
-    EntryBuffers buffers;
+    std::vector<char> buffer(kEntryBufferBytes);
     const int helpers = unpackingThreads(context, files.size()) - 1;
     std::latch helpersDone(helpers);
     const QByteArray encodedPath = QFile::encodeName(zipPath);
@@ -357,15 +265,15 @@ std::pair<size_t, std::exception_ptr> unpackFiles(zip_t *archive, const QString 
                 int errorCode = 0;
                 std::unique_ptr<zip_t, ZipArchiveCloser> own(zip_open(encodedPath.constData(), ZIP_RDONLY, &errorCode));
                 if (own && zip_get_num_entries(own.get(), 0) == entryCount) {
-                    EntryBuffers ownBuffers;
-                    unpackEntries(own.get(), shared, ownBuffers, false);
+                    std::vector<char> ownBuffer(kEntryBufferBytes);
+                    unpackEntries(own.get(), shared, ownBuffer, false);
                 }
             } catch (...) {
             }
             helpersDone.count_down();
         });
     }
-    unpackEntries(archive, shared, buffers, true);
+    unpackEntries(archive, shared, buffer, true);
     helpersDone.wait();
     context.writtenBytes = shared.written.load();
     if (!shared.failure() && !files.empty() && context.onBytesWritten)
