@@ -144,7 +144,8 @@ void BM_SevenChartsDraw(benchmark::State &state)
 }
 BENCHMARK(BM_SevenChartsDraw)->Unit(benchmark::kMillisecond);
 
-// A pointer move on the first of seven charts, mirrored to the six others (no chart redrawn).
+// A pointer move on the first of seven charts, mirrored to the six others, and the frame it
+// paints (only the trackballs change: no series is drawn again).
 void BM_TrackballMoveAcrossSevenCharts(benchmark::State &state)
 {
     const SessionChartInputs inputs = benchInputs({});
@@ -167,6 +168,8 @@ void BM_TrackballMoveAcrossSevenCharts(benchmark::State &state)
         QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(plot, &move);
         QCoreApplication::sendPostedEvents(&sync, QEvent::MetaCall);
+        // The frame the move asks for: what changed on each chart is painted now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     }
     for (ChartView *chart : charts)
         QObject::disconnect(chart, &ChartView::trackballMoved, &sync, nullptr);

@@ -343,6 +343,8 @@ TEST(ChartView, TrackballLabelBoxFollowsThePointerInBothThemes)
                 chart->pointToPixel(x, chart->axisRange(QString::fromLatin1(kPrimaryYAxis))->second)->y();
             return image.pixel(int(chart->pointToPixel(x, 1)->x()) + 16, int(top) + 10);
         };
+        // Moving the trackball draws no series again.
+        QSignalSpy replots(chart->plotWidget(), SIGNAL(afterReplot()));
         chart->showTrackballAt(*chart->pointToPixel(day(2), 2));
         EXPECT_EQ(boxAt(day(2)), QColor(0xFFFFEB3Bu).rgba());
         EXPECT_FALSE(chart->trackballLabel().isEmpty());
@@ -354,6 +356,17 @@ TEST(ChartView, TrackballLabelBoxFollowsThePointerInBothThemes)
         EXPECT_NE(boxAt(day(2)), QColor(0xFFFFEB3Bu).rgba());
         chart->hideTrackball();
         EXPECT_NE(boxAt(day(4)), QColor(0xFFFFEB3Bu).rgba());
+        EXPECT_EQ(replots.count(), 0);
+        // A bigger chart lays the trackball over its whole plot; by the right edge the box
+        // stands left of the line.
+        chart->resize(900, 400);
+        QApplication::processEvents();
+        chart->showTrackballAt(*chart->pointToPixel(day(7), 3));
+        const QImage image = chart->plotWidget()->grab().toImage();
+        const double top =
+            chart->pointToPixel(day(7), chart->axisRange(QString::fromLatin1(kPrimaryYAxis))->second)->y();
+        EXPECT_EQ(image.pixel(int(chart->pointToPixel(day(7), 1)->x()) - 16, int(top) + 10),
+                  QColor(0xFFFFEB3Bu).rgba());
     }
 }
 

@@ -11,7 +11,10 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
+#include <QResizeEvent>
 #include <QPixmap>
 #include <QStaticText>
 #include <QTimer>
@@ -299,103 +302,208 @@ private:
     double m_radius = 0;
 };
 
-// The trackball label: a box with a header and one row per series, painted beside the
-// trackball line. QCustomPlot has no item for mixed icons and colours.
+// The trackball over the plot: a vertical line, a marker on each found point and a label box
+// with a header and one row per series (QCustomPlot has no item for mixed icons and colours).
+// A transparent child of the plot widget, so that a pointer move repaints only the small
+// rectangles the trackball leaves and enters, never the series under them.
 //
-// It is drawn again on every pointer move (on each chart a trackball mirrors to), so it keeps
-// what repeats: texts laid out once (QStaticText, by font and string), and the box with its
-// shadow and border and the row dots as small pixmaps.
-class TrackballLabelItem final : public QCPLayerable {
+// It changes on every pointer move (on each chart a trackball mirrors to), so it keeps what
+// repeats: texts laid out once (QStaticText, by font and string), and the label's box with its
+// shadow and border and the row dots as small pixmaps. UI thread; owned by the plot widget.
+class TrackballOverlay final : public QWidget {
 public:
-    explicit TrackballLabelItem(QCustomPlot *plot, const QString &layer)
-        : QCPLayerable(plot, layer), m_fonts{textFont(TextStyle::MediumLabel),
-                                             textFont(TextStyle::SmallLabel),
-                                             textFont(TextStyle::MediumLabel, 0, 600), iconFont(12)}
+    struct Marker {
+        QPointF center;
+        double size = 0;
+        bool square = false;
+        QPen pen;
+        QBrush brush;
+    };
+
+    explicit TrackballOverlay(QWidget *plot) : QWidget(plot)
     {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        resetStyle();
     }
 
-    void setContent(TrackballLabel label, QPointF anchor, QColor background)
+    // Takes the theme's fonts again (after a theme switch).
+    void resetStyle()
     {
+        m_fonts[Header] = textFont(TextStyle::MediumLabel);
+        m_fonts[Name] = textFont(TextStyle::SmallLabel);
+        m_fonts[Value] = textFont(TextStyle::MediumLabel, 0, 600);
+        m_fonts[Glyph] = iconFont(12);
+        for (int role = 0; role < FontRoleCount; ++role) {
+            m_metrics[role] = QFontMetricsF(m_fonts[role]);
+            m_texts[role].clear();
+        }
+    }
+
+    // Shows the line at `lineX` (none: no line), the markers and the label beside the line, in
+    // the plot area `plotArea` (the line and markers are clipped to it).
+    void setTrackball(std::optional<double> lineX, QRect plotArea, QPen linePen, std::vector<Marker> markers,
+                      TrackballLabel label, double anchorX, QColor background)
+    {
+        const QRegion before = shownRegion();
+        m_shown = true;
+        m_lineX = lineX;
+        m_plotArea = plotArea;
+        m_linePen = std::move(linePen);
+        m_markers = std::move(markers);
         m_label = std::move(label);
-        m_anchor = anchor;
         m_background = background;
+        layOutLabel(anchorX);
+        update(before | shownRegion());
+    }
+
+    void clearTrackball()
+    {
+        if (!m_shown)
+            return;
+        const QRegion before = shownRegion();
+        m_shown = false;
+        m_markers.clear();
+        m_label = {};
+        update(before);
     }
 
 protected:
-    void applyDefaultAntialiasingHint(QCPPainter *painter) const override { painter->setAntialiasing(true); }
-
-    void draw(QCPPainter *painter) override
+    void paintEvent(QPaintEvent *) override
     {
-        if (m_label.isEmpty())
+        if (!m_shown)
             return;
-        const ThemeColors &theme = currentTheme();
-        const QColor textColor = theme.dark ? Qt::white : Qt::black;
-        const double headerHeight = m_metrics[Header].height();
-        constexpr double padding = 8, gap = 8, iconSize = 12;
-
-        // Measure.
-        double width = m_label.header.isEmpty() ? 0 : text(Header, m_label.header).size().width();
-        double height = m_label.header.isEmpty() ? 0 : headerHeight;
-        const double rowHeight = std::max({m_metrics[Name].height(), m_metrics[Value].height(), iconSize});
-        for (const TrackballLabelRow &row : m_label.rows) {
-            double w = iconSize + 6 + advance(Name, row.name) + gap + advance(Value, row.value);
-            if (!row.secondValue.isEmpty())
-                w += gap + advance(Value, row.secondValue);
-            width = std::max(width, w);
-            height += (height > 0 ? 4 : 0) + rowHeight;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // Half a pixel on, as QCPPainter places what it smooths: the line then covers the same
+        // pixels as the plot's own items.
+        painter.translate(0.5, 0.5);
+        painter.save();
+        painter.setClipRect(m_plotArea);
+        if (m_lineX) {
+            painter.setPen(m_linePen);
+            painter.drawLine(
+                QLineF(*m_lineX, m_plotArea.top(), *m_lineX, m_plotArea.top() + m_plotArea.height()));
         }
-        width = std::min(width, 300.0 - 2 * padding);
-        const QRectF plotArea = mParentPlot->axisRect()->rect();
-        QRectF box(0, 0, width + 2 * padding, height + 2 * padding);
-        double left = m_anchor.x() + 10;
-        if (left + box.width() > plotArea.right())
-            left = m_anchor.x() - 10 - box.width();
-        left = std::max(left, double(plotArea.left()));
-        // On whole pixels, so that the box drawn once serves every position.
-        box.moveTopLeft(QPointF(std::round(left), plotArea.top() + 4));
-
-        drawBox(painter, box);
-
-        double y = box.top() + padding;
-        const double x = box.left() + padding;
-        painter->setPen(textColor);
-        if (!m_label.header.isEmpty()) {
-            const QStaticText &header = text(Header, m_label.header);
-            if (header.size().width() > width) {
-                painter->setFont(m_fonts[Header]);
-                painter->drawText(QRectF(x, y, width, headerHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                                  m_metrics[Header].elidedText(m_label.header, Qt::ElideRight, width));
-            } else {
-                drawLine(painter, Header, QPointF(x, y), headerHeight, m_label.header);
-            }
-            y += headerHeight + 4;
+        for (const Marker &marker : m_markers) {
+            if (!m_plotArea.contains(marker.center.toPoint()))
+                continue;
+            painter.setPen(marker.pen);
+            painter.setBrush(marker.brush);
+            const double half = marker.size / 2;
+            if (marker.square)
+                painter.drawRect(
+                    QRectF(marker.center - QPointF(half, half), marker.center + QPointF(half, half)));
+            else
+                painter.drawEllipse(marker.center, half, half);
         }
-        for (const TrackballLabelRow &row : m_label.rows) {
-            const QRectF iconRect(x, y + (rowHeight - iconSize) / 2, iconSize, iconSize);
-            if (row.icon.isNull()) {
-                drawDot(painter, iconRect.adjusted(1, 1, -1, -1), row.iconColor);
-            } else {
-                const QStaticText &glyph = text(Glyph, QString(row.icon));
-                painter->setPen(row.iconColor);
-                painter->drawStaticText(QPointF(iconRect.center().x() - glyph.size().width() / 2,
-                                                iconRect.center().y() - glyph.size().height() / 2),
-                                        glyph);
-            }
-            double cx = iconRect.right() + 6;
-            painter->setPen(textColor);
-            drawLine(painter, Name, QPointF(cx, y), rowHeight, row.name);
-            cx += advance(Name, row.name) + gap;
-            drawLine(painter, Value, QPointF(cx, y), rowHeight, row.value);
-            if (!row.secondValue.isEmpty()) {
-                cx += advance(Value, row.value) + gap;
-                drawLine(painter, Value, QPointF(cx, y), rowHeight, row.secondValue);
-            }
-            y += rowHeight + 4;
-        }
+        painter.restore();
+        if (!m_label.isEmpty())
+            paintLabel(painter);
     }
 
 private:
     enum FontRole { Header, Name, Value, Glyph, FontRoleCount };
+    static constexpr double kPadding = 8, kGap = 8, kIconSize = 12;
+
+    // What the trackball covers now: the line, the markers and the label with its shadow.
+    QRegion shownRegion() const
+    {
+        QRegion region;
+        if (!m_shown)
+            return region;
+        if (m_lineX)
+            region += QRect(int(std::floor(*m_lineX)) - 2, m_plotArea.top(), 5, m_plotArea.height() + 1);
+        for (const Marker &marker : m_markers) {
+            const double reach = marker.size / 2 + marker.pen.widthF() + 2;
+            region += QRectF(marker.center - QPointF(reach, reach), marker.center + QPointF(reach, reach))
+                          .toAlignedRect();
+        }
+        if (!m_label.isEmpty())
+            region += m_box.adjusted(-2, -2, 2, 5).toAlignedRect();
+        return region;
+    }
+
+    // The box beside the line: right of it where it fits, else left of it; on whole pixels, so
+    // that the box drawn once serves every position.
+    void layOutLabel(double anchorX)
+    {
+        if (m_label.isEmpty())
+            return;
+        double width = m_label.header.isEmpty() ? 0 : advance(Header, m_label.header);
+        double height = m_label.header.isEmpty() ? 0 : m_metrics[Header].height();
+        m_rowHeight = std::max({m_metrics[Name].height(), m_metrics[Value].height(), kIconSize});
+        for (const TrackballLabelRow &row : m_label.rows) {
+            double w = kIconSize + 6 + advance(Name, row.name) + kGap + advance(Value, row.value);
+            if (!row.secondValue.isEmpty())
+                w += kGap + advance(Value, row.secondValue);
+            width = std::max(width, w);
+            height += (height > 0 ? 4 : 0) + m_rowHeight;
+        }
+        m_textWidth = std::min(width, 300.0 - 2 * kPadding);
+        m_box = QRectF(0, 0, m_textWidth + 2 * kPadding, height + 2 * kPadding);
+        double left = anchorX + 10;
+        if (left + m_box.width() > m_plotArea.right())
+            left = anchorX - 10 - m_box.width();
+        left = std::max(left, double(m_plotArea.left()));
+        m_box.moveTopLeft(QPointF(std::round(left), m_plotArea.top() + 4));
+    }
+
+    void paintLabel(QPainter &painter)
+    {
+        const QColor textColor = currentTheme().dark ? Qt::white : Qt::black;
+        const double headerHeight = m_metrics[Header].height();
+        drawBox(painter);
+        double y = m_box.top() + kPadding;
+        const double x = m_box.left() + kPadding;
+        painter.setPen(textColor);
+        if (!m_label.header.isEmpty()) {
+            if (advance(Header, m_label.header) > m_textWidth) {
+                painter.setFont(m_fonts[Header]);
+                painter.drawText(QRectF(x, y, m_textWidth, headerHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                                 m_metrics[Header].elidedText(m_label.header, Qt::ElideRight, m_textWidth));
+            } else {
+                painter.setFont(m_fonts[Header]);
+                drawLine(painter, Header, QPointF(x, y), headerHeight, m_label.header);
+            }
+            y += headerHeight + 4;
+        }
+        // Row by row for the icons, then all names, then all values: one font change each.
+        const double firstRow = y;
+        for (const TrackballLabelRow &row : m_label.rows) {
+            const QRectF iconRect(x, y + (m_rowHeight - kIconSize) / 2, kIconSize, kIconSize);
+            if (row.icon.isNull()) {
+                drawDot(painter, iconRect.adjusted(1, 1, -1, -1), row.iconColor);
+            } else {
+                const QStaticText &glyph = text(Glyph, QString(row.icon));
+                painter.setFont(m_fonts[Glyph]);
+                painter.setPen(row.iconColor);
+                painter.drawStaticText(QPointF(iconRect.center().x() - glyph.size().width() / 2,
+                                               iconRect.center().y() - glyph.size().height() / 2),
+                                       glyph);
+            }
+            y += m_rowHeight + 4;
+        }
+        painter.setPen(textColor);
+        const double nameX = x + kIconSize + 6;
+        painter.setFont(m_fonts[Name]);
+        y = firstRow;
+        for (const TrackballLabelRow &row : m_label.rows) {
+            drawLine(painter, Name, QPointF(nameX, y), m_rowHeight, row.name);
+            y += m_rowHeight + 4;
+        }
+        painter.setFont(m_fonts[Value]);
+        y = firstRow;
+        for (const TrackballLabelRow &row : m_label.rows) {
+            const double valueX = nameX + advance(Name, row.name) + kGap;
+            drawLine(painter, Value, QPointF(valueX, y), m_rowHeight, row.value);
+            if (!row.secondValue.isEmpty())
+                drawLine(painter, Value, QPointF(valueX + advance(Value, row.value) + kGap, y), m_rowHeight,
+                         row.secondValue);
+            y += m_rowHeight + 4;
+        }
+    }
 
     // One laid-out text; the cache starts again once it holds many (the header changes with
     // every second the pointer crosses).
@@ -418,24 +526,22 @@ private:
         return content.isEmpty() ? 0.0 : text(role, content).size().width();
     }
 
-    // A line of text left-aligned in a row of `rowHeight`, centred on it vertically.
-    void drawLine(QCPPainter *painter, FontRole role, QPointF topLeft, double rowHeight,
-                  const QString &content)
+    // A line of text left-aligned in a row of `rowHeight`, centred on it vertically; the painter
+    // has the role's font.
+    void drawLine(QPainter &painter, FontRole role, QPointF topLeft, double rowHeight, const QString &content)
     {
         if (content.isEmpty())
             return;
-        painter->setFont(m_fonts[role]);
-        painter->drawStaticText(
-            QPointF(topLeft.x(), topLeft.y() + (rowHeight - m_metrics[role].height()) / 2),
-            text(role, content));
+        painter.drawStaticText(QPointF(topLeft.x(), topLeft.y() + (rowHeight - m_metrics[role].height()) / 2),
+                               text(role, content));
     }
 
     // The shadow, the box and its border, kept as one pixmap while the size and colours stay.
-    void drawBox(QCPPainter *painter, const QRectF &box)
+    void drawBox(QPainter &painter)
     {
         const QColor border = withOpacity(dividerColor(), 0.2);
-        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        const QSizeF size(box.width() + 2, box.height() + 4);
+        const qreal ratio = devicePixelRatioF();
+        const QSizeF size(m_box.width() + 2, m_box.height() + 4);
         if (m_boxPixmap.isNull() || m_boxSize != size || m_boxRatio != ratio ||
             m_boxBackground != m_background || m_boxBorder != border) {
             m_boxSize = size;
@@ -447,7 +553,7 @@ private:
             m_boxPixmap.fill(Qt::transparent);
             QPainter p(&m_boxPixmap);
             p.setRenderHint(QPainter::Antialiasing);
-            const QRectF inner(1, 1, box.width(), box.height());
+            const QRectF inner(1, 1, m_box.width(), m_box.height());
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(0, 0, 0, 26));
             p.drawRoundedRect(inner.translated(0, 2), 4, 4);
@@ -455,13 +561,13 @@ private:
             p.setPen(QPen(border, 0.6));
             p.drawRoundedRect(inner, 4, 4);
         }
-        painter->drawPixmap(box.topLeft() - QPointF(1, 1), m_boxPixmap);
+        painter.drawPixmap(m_box.topLeft() - QPointF(1, 1), m_boxPixmap);
     }
 
     // The filled circle of a row without an icon glyph, one pixmap per colour.
-    void drawDot(QCPPainter *painter, const QRectF &rect, const QColor &color)
+    void drawDot(QPainter &painter, const QRectF &rect, const QColor &color)
     {
-        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const qreal ratio = devicePixelRatioF();
         if (m_dotRatio != ratio || m_dotSize != rect.size()) {
             m_dots.clear();
             m_dotRatio = ratio;
@@ -479,15 +585,23 @@ private:
             p.drawEllipse(QRectF(QPointF(0, 0), rect.size()));
             it = m_dots.insert(color.rgba(), dot);
         }
-        painter->drawPixmap(rect.topLeft(), it.value());
+        painter.drawPixmap(rect.topLeft(), it.value());
     }
 
+    bool m_shown = false;
+    std::optional<double> m_lineX;
+    QRect m_plotArea;
+    QPen m_linePen;
+    std::vector<Marker> m_markers;
     TrackballLabel m_label;
-    QPointF m_anchor;
     QColor m_background;
+    QRectF m_box; // the label's box, laid out by setTrackball
+    double m_textWidth = 0;
+    double m_rowHeight = 0;
+
     QFont m_fonts[FontRoleCount];
-    QFontMetricsF m_metrics[FontRoleCount]{QFontMetricsF(m_fonts[Header]), QFontMetricsF(m_fonts[Name]),
-                                           QFontMetricsF(m_fonts[Value]), QFontMetricsF(m_fonts[Glyph])};
+    QFontMetricsF m_metrics[FontRoleCount]{QFontMetricsF(QFont()), QFontMetricsF(QFont()),
+                                           QFontMetricsF(QFont()), QFontMetricsF(QFont())};
     QHash<QString, QStaticText> m_texts[FontRoleCount];
     QPixmap m_boxPixmap;
     QSizeF m_boxSize;
@@ -522,10 +636,7 @@ struct ChartView::Impl {
     std::vector<DrawnSeries> drawn;
     QCPAxis *trackAxis = nullptr;
 
-    QCPLayer *trackLayer = nullptr;
-    QCPItemLine *trackLine = nullptr;
-    std::vector<QCPItemTracer *> tracers;
-    TrackballLabelItem *labelItem = nullptr;
+    TrackballOverlay *overlay = nullptr;
     TrackballInfo trackInfo;
     TrackballLabel trackLabel;
     bool trackVisible = false;
@@ -538,7 +649,6 @@ struct ChartView::Impl {
     void drawHeatmap();
     void fitRanges();
     void drawBandsAndLabels();
-    void setUpTrackball();
     void showTrackball(const TrackballInfo &info);
     void setTrackballHidden();
     std::optional<std::pair<int, int>> hitPoint(QPointF pixel, bool forTooltip) const;
@@ -559,6 +669,11 @@ ChartView::ChartView(QWidget *parent) : QWidget(parent), m(std::make_unique<Impl
     // Lines go to the painter as segments: one polyline of thousands of points with a pen
     // wider than 1 takes seconds in Qt's stroker.
     m->plot->setPlottingHint(QCP::phFastPolylines, true);
+    // Nothing draws on QCustomPlot's overlay layer: drawn with the layers under it, it saves a
+    // buffer to clear and to copy on every draw.
+    m->plot->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
+    m->overlay = new TrackballOverlay(m->plot);
+    m->overlay->setGeometry(m->plot->rect());
     layout->addWidget(m->plot);
     m->hideTimer.setSingleShot(true);
     connect(&m->hideTimer, &QTimer::timeout, this, [this] { hideTrackball(); });
@@ -620,12 +735,8 @@ void ChartView::Impl::rebuild()
     trackLabel = {};
     plot->clearItems();
     plot->clearPlottables();
-    tracers.clear();
-    trackLine = nullptr;
-    if (labelItem) {
-        delete labelItem;
-        labelItem = nullptr;
-    }
+    overlay->resetStyle();
+    overlay->clearTrackball();
     drawn.clear();
 
     const ThemeColors &theme = currentTheme();
@@ -644,7 +755,6 @@ void ChartView::Impl::rebuild()
         drawSeries();
     fitRanges();
     drawBandsAndLabels();
-    setUpTrackball();
     plot->replot();
 }
 
@@ -1276,38 +1386,10 @@ void ChartView::Impl::drawBandsAndLabels()
     }
 }
 
-void ChartView::Impl::setUpTrackball()
-{
-    if (!plot->layer(QStringLiteral("trackball"))) {
-        plot->addLayer(QStringLiteral("trackball"), plot->layer(QStringLiteral("overlay")), QCustomPlot::limAbove);
-        plot->layer(QStringLiteral("trackball"))->setMode(QCPLayer::lmBuffered);
-        // Nothing draws on the overlay: drawn with the layers under it, it saves a buffer to
-        // clear and to copy on every draw.
-        plot->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
-    }
-    trackLayer = plot->layer(QStringLiteral("trackball"));
-    if (!spec.trackball.enabled || spec.heatmap)
-        return;
-    trackLine = new QCPItemLine(plot);
-    trackLine->setLayer(trackLayer);
-    trackLine->setPen(QPen(withOpacity(dividerColor(), 0.5), 1));
-    trackLine->setClipToAxisRect(true);
-    trackLine->start->setTypeY(QCPItemPosition::ptAxisRectRatio);
-    trackLine->end->setTypeY(QCPItemPosition::ptAxisRectRatio);
-    trackLine->setVisible(false);
-    labelItem = new TrackballLabelItem(plot, QStringLiteral("trackball"));
-    labelItem->setVisible(false);
-}
-
 void ChartView::Impl::setTrackballHidden()
 {
     trackVisible = false;
-    if (trackLine)
-        trackLine->setVisible(false);
-    for (QCPItemTracer *tracer : tracers)
-        tracer->setVisible(false);
-    if (labelItem)
-        labelItem->setVisible(false);
+    overlay->clearTrackball();
 }
 
 TrackballInfo ChartView::trackballInfoAt(double x) const
@@ -1373,53 +1455,37 @@ std::optional<QPointF> ChartView::drawnPointPixel(int series, int point) const
 
 void ChartView::Impl::showTrackball(const TrackballInfo &info)
 {
-    if (!trackLine || info.points.empty()) {
+    if (!spec.trackball.enabled || spec.heatmap || info.points.empty()) {
         setTrackballHidden();
-        trackLayer->replot();
         return;
     }
     trackInfo = info;
     trackLabel = spec.trackball.labelBuilder ? spec.trackball.labelBuilder(info) : TrackballLabel{};
     const double px = trackAxis->coordToPixel(info.x);
-    trackLine->start->setTypeX(QCPItemPosition::ptAbsolute);
-    trackLine->end->setTypeX(QCPItemPosition::ptAbsolute);
-    trackLine->start->setCoords(px, 0);
-    trackLine->end->setCoords(px, 1);
-    trackLine->setVisible(spec.trackball.showLine);
 
     const ChartMarker &marker = spec.trackball.marker;
-    size_t used = 0;
+    std::vector<TrackballOverlay::Marker> markers;
     if (marker.shape != MarkerShape::None) {
         for (const TrackballPoint &point : info.points) {
             const auto pixel = view->drawnPointPixel(point.series, point.point);
             if (!pixel)
                 continue;
-            if (used == tracers.size()) {
-                auto *tracer = new QCPItemTracer(plot);
-                tracer->setLayer(trackLayer);
-                tracer->position->setType(QCPItemPosition::ptAbsolute);
-                tracers.push_back(tracer);
-            }
-            QCPItemTracer *tracer = tracers[used++];
             const ChartSeries &series = spec.series[point.series];
             const QColor color = pointColor(series, series.points[point.point]);
-            tracer->setStyle(marker.shape == MarkerShape::Square ? QCPItemTracer::tsSquare : QCPItemTracer::tsCircle);
-            tracer->setSize(marker.size);
-            tracer->setPen(linePen(marker.border.isValid() ? marker.border : color, std::max(marker.borderWidth, 1.0), {}));
-            tracer->setBrush(marker.fill.isValid() ? marker.fill : currentTheme().surface);
-            tracer->position->setCoords(*pixel);
-            tracer->setVisible(true);
+            markers.push_back({.center = *pixel,
+                               .size = marker.size,
+                               .square = marker.shape == MarkerShape::Square,
+                               .pen = linePen(marker.border.isValid() ? marker.border : color,
+                                              std::max(marker.borderWidth, 1.0), {}),
+                               .brush = marker.fill.isValid() ? marker.fill : currentTheme().surface});
         }
     }
-    for (size_t i = used; i < tracers.size(); ++i)
-        tracers[i]->setVisible(false);
-
     const QColor background = spec.trackball.labelBackground.isValid() ? spec.trackball.labelBackground
                                                                        : withOpacity(currentTheme().card, 0.95);
-    labelItem->setContent(trackLabel, QPointF(px, plot->axisRect()->top()), background);
-    labelItem->setVisible(!trackLabel.isEmpty());
+    overlay->setTrackball(spec.trackball.showLine ? std::optional<double>(px) : std::nullopt,
+                          plot->axisRect()->rect(), QPen(withOpacity(dividerColor(), 0.5), 1),
+                          std::move(markers), trackLabel, px, background);
     trackVisible = true;
-    trackLayer->replot();
 }
 
 void ChartView::showTrackballAt(QPointF pixel)
@@ -1435,8 +1501,6 @@ void ChartView::hideTrackball()
     if (!m->trackVisible)
         return;
     m->setTrackballHidden();
-    if (m->trackLayer)
-        m->trackLayer->replot();
 }
 
 bool ChartView::isTrackballVisible() const { return m->trackVisible; }
@@ -1508,6 +1572,9 @@ bool ChartView::eventFilter(QObject *watched, QEvent *event)
     if (watched != m->plot)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::Resize:
+        m->overlay->setGeometry(QRect(QPoint(0, 0), static_cast<QResizeEvent *>(event)->size()));
+        break;
     case QEvent::Enter:
         m->hideTimer.stop();
         emit pointerEntered();
