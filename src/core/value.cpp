@@ -33,7 +33,9 @@ const ValueMap &emptyMap()
     return map;
 }
 
-constexpr size_t indexThreshold = 12;
+// Maps smaller than this are searched linearly (most keys differ in length, so a miss is cheap);
+// query rows of a dozen keys then need no table of their own.
+constexpr size_t indexThreshold = 16;
 
 QString durationText(Value::Duration duration)
 {
