@@ -10,6 +10,8 @@
 
 #include <QPromise>
 
+#include <memory>
+
 namespace zavoriz {
 
 namespace {
@@ -20,26 +22,32 @@ Logger &fetchLogger()
     return logger;
 }
 
-QFuture<TrainingZones> zonesFor(const MetricQueryContext &context)
-{
-    if (context.trainingZones) {
-        QPromise<TrainingZones> promise;
-        promise.start();
-        promise.addResult(*context.trainingZones);
-        promise.finish();
-        return promise.future();
-    }
-    return loadTrainingZones();
-}
-
 QFuture<ValueList> fetchTraining(const MetricQueryContext &context, const DomainFetchRequest &r)
 {
     ZavorizDatabase *database = context.database;
-    return zonesFor(context)
-        .then([database, r](const TrainingZones &zones) {
-            return getTrainingSessionsForRangeMap(*database, r.start, r.end, zones, {}, r.fetchVariables);
-        })
-        .unwrap();
+    if (context.trainingZones)
+        return getTrainingSessionsForRangeMap(*database, r.start, r.end, *context.trainingZones, {}, r.fetchVariables);
+    // The rows are moved on, not copied (an unwrapped future shares each row with the one it
+    // came from, and the pipeline then copies every row it changes).
+    auto promise = std::make_shared<QPromise<ValueList>>();
+    promise->start();
+    loadTrainingZones().then([database, r, promise](QFuture<TrainingZones> zones) {
+        try {
+            getTrainingSessionsForRangeMap(*database, r.start, r.end, zones.result(), {}, r.fetchVariables)
+                .then([promise](QFuture<ValueList> rows) {
+                    try {
+                        promise->addResult(rows.takeResult());
+                    } catch (...) {
+                        promise->setException(std::current_exception());
+                    }
+                    promise->finish();
+                });
+        } catch (...) {
+            promise->setException(std::current_exception());
+            promise->finish();
+        }
+    });
+    return promise->future();
 }
 
 // The stored Oura and Polar nights; the sample columns come with the variables that name them.

@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace zavoriz {
@@ -109,10 +110,10 @@ ValueList applyRollup(const ValueList &rows, RollupType type, RollupTimeframe ti
     size_t lastIndex = 0;
     for (const Value &row : rows) {
         const ValueMap &map = row.asMap();
-        const std::optional<RowInstant> instant = getSuitableInstantFromDataPoint(map);
-        if (!instant)
+        const std::optional<LocalTimeCache::Fields> fields = getSuitableLocalFieldsFromDataPoint(map, cache);
+        if (!fields)
             continue;
-        const BucketKey key = bucketOf(cache.fields(instant->ms, instant->fixedOffsetSeconds), timeframe);
+        const BucketKey key = bucketOf(*fields, timeframe);
         size_t index = 0;
         if (lastKey && *lastKey == key) {
             index = lastIndex;   // consecutive rows mostly share a bucket
@@ -154,23 +155,33 @@ ValueList applyRollup(const ValueList &rows, RollupType type, RollupTimeframe ti
 
 ValueList expandSampleResponse(const ValueList &rows)
 {
+    return expandSampleResponse(ValueList(rows));
+}
+
+ValueList expandSampleResponse(ValueList &&rows)
+{
     ValueList result;
     result.reserve(rows.size());
-    for (const Value &row : rows) {
+    const QString domainTypeKey = QStringLiteral("domainType");
+    const Value activity(QStringLiteral("activity"));
+    for (Value &row : rows) {
         ValueMap kept;
-        for (const auto &[key, value] : row.asMap()) {
+        // The row's entries and samples are moved on where this list holds them alone; a shared
+        // one is copied as its value is changed.
+        for (auto &[key, value] : row.asMap()) {
             const bool isSeries = key.contains(QLatin1String("hr_samples")) && value.isList() &&
                                   std::all_of(value.asList().begin(), value.asList().end(),
                                               [](const Value &s) { return s.isMap(); });
             if (!isSeries) {
                 // Also sample text of sleep rows: not a list of maps, so an ordinary value.
-                kept.insert(key, value);
+                kept.insert(key, std::move(value));
                 continue;
             }
-            for (const Value &sample : value.asList()) {
-                ValueMap copy = sample.asMap();
-                copy.insert(QStringLiteral("domainType"), QStringLiteral("activity"));
-                result.push_back(Value(std::move(copy)));
+            for (Value &sample : value.asList()) {
+                ValueMap &map = sample.asMap();
+                map.reserve(map.size() + 1);
+                map.insert(domainTypeKey, activity);
+                result.push_back(std::move(sample));
             }
         }
         result.push_back(Value(std::move(kept)));
@@ -181,35 +192,44 @@ ValueList expandSampleResponse(const ValueList &rows)
 ValueList combineRowsPerDay(ValueList rows)
 {
     LocalTimeCache cache;
-    std::vector<ValueMap> days;
+    // The day rows are the rows that open each day, kept as they are (their maps are this
+    // list's alone, so nothing is copied) and given their "date".
+    ValueList days;
     QHash<qint64, size_t> indexOfDay;   // julian day number
+    indexOfDay.reserve(qsizetype(rows.size()));
+    qint64 lastDay = std::numeric_limits<qint64>::min();
+    size_t lastIndex = 0;
     const QString dateKey = QStringLiteral("date");
     for (Value &row : rows) {
-        const ValueMap &map = std::as_const(row).asMap();
-        const std::optional<RowInstant> instant = getSuitableInstantFromDataPoint(map);
-        if (!instant)
+        const std::optional<LocalTimeCache::Fields> fields =
+            getSuitableLocalFieldsFromDataPoint(std::as_const(row).asMap(), cache);
+        if (!fields)
             continue;
-        const QDate day = cache.fields(instant->ms, instant->fixedOffsetSeconds).date();
-        auto it = indexOfDay.constFind(day.toJulianDay());
-        if (it == indexOfDay.constEnd()) {
-            // The day's first row becomes the day row: taken over, not copied, when this list
-            // holds it alone.
-            ValueMap first = std::move(row.asMap());
+        const QDate day = fields->date();
+        const qint64 julianDay = day.toJulianDay();
+        size_t index = 0;
+        if (julianDay == lastDay) {
+            index = lastIndex;   // sorted rows mostly follow their day's first row
+        } else if (auto it = indexOfDay.constFind(julianDay); it != indexOfDay.constEnd()) {
+            index = it.value();
+        } else {
+            index = days.size();
+            indexOfDay.insert(julianDay, index);
+            Value &opening = days.emplace_back(std::move(row));
+            ValueMap &first = opening.asMap();
             first.reserve(first.size() + 1);
             first.insert(dateKey, cache.localDateTime(day));
-            indexOfDay.insert(day.toJulianDay(), days.size());
-            days.push_back(std::move(first));
+            lastDay = julianDay;
+            lastIndex = index;
             continue;
         }
-        ValueMap &target = days[it.value()];
-        for (const auto &[key, value] : map)
+        lastDay = julianDay;
+        lastIndex = index;
+        ValueMap &target = days[index].asMap();
+        for (const auto &[key, value] : std::as_const(row).asMap())
             target.insert(key, value);
     }
-    ValueList result;
-    result.reserve(days.size());
-    for (ValueMap &day : days)
-        result.push_back(Value(std::move(day)));
-    return result;
+    return days;
 }
 
 } // namespace zavoriz

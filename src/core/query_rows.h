@@ -38,6 +38,7 @@ ValueList applyRollup(const ValueList &rows, RollupType type, RollupTimeframe ti
 // "activity"), before the row it came from, which loses the sample keys. A value there that is
 // not a list of maps stays an ordinary value of the row.
 ValueList expandSampleResponse(const ValueList &rows);
+ValueList expandSampleResponse(ValueList &&rows);
 
 // One row per local calendar day, in the order the days first appear: a day's first row gets
 // "date" (local midnight), later rows of the day copy their keys over it. Rows without a

@@ -4,12 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include <QHash>
 #include <QTimeZone>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace zavoriz {
 
@@ -33,7 +33,9 @@ const ValueMap &emptyMap()
     return map;
 }
 
-constexpr size_t indexThreshold = 12;
+// Maps smaller than this are searched linearly (most keys differ in length, so a miss is cheap);
+// query rows of a dozen keys then need no table of their own.
+constexpr size_t indexThreshold = 16;
 
 QString durationText(Value::Duration duration)
 {
@@ -693,8 +695,31 @@ namespace {
 // hash in their high half, so most probes end without comparing text.
 uint32_t valueMapHash(const QString &key)
 {
-    // qHash's low bits index the table; mixing spreads keys that differ only in a few bits.
-    return uint32_t((uint64_t(qHash(key)) * 0x9E3779B97F4A7C15ULL) >> 32);
+    // Eight bytes of the UTF-16 text per step, each step multiplied and folded, then a final
+    // avalanche, so the low bits that index the table depend on every character. Rows of query
+    // results hash a dozen keys each: this costs a few nanoseconds where qHash costs tens.
+    constexpr uint64_t k = 0x9E3779B97F4A7C15ULL;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(key.constData());
+    size_t size = size_t(key.size()) * sizeof(QChar);
+    uint64_t h = k ^ (uint64_t(size) * 0xC2B2AE3D27D4EB4FULL);
+    const auto step = [&h](uint64_t word) {
+        h = (h ^ word) * 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 29;
+    };
+    for (; size >= 8; size -= 8, bytes += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        step(word);
+    }
+    if (size > 0) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes, size);
+        step(word);
+    }
+    h ^= h >> 31;
+    h *= 0x94D049BB133111EBULL;
+    h ^= h >> 32;
+    return uint32_t(h);
 }
 
 }  // namespace

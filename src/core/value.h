@@ -177,7 +177,7 @@ private:
     void rebuildIndex();
 
     std::vector<Entry> m_entries;
-    // Open-addressed hash table of entry positions (and hashes), kept once a map has 12 entries;
+    // Open-addressed hash table of entry positions (and hashes), kept once a map has 16 entries;
     // smaller maps are searched linearly. Insertion and lookup are
     // amortised constant time. Only non-const members change it, so const lookups on a map that
     // several threads share are safe.

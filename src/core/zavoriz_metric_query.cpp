@@ -175,7 +175,7 @@ ValueList runMetricQuery(MetricQueryContext context, QStringList working, DateTi
     }
 
     if (std::any_of(working.begin(), working.end(), [](const QString &v) { return v.contains(QLatin1String("hr_samples")); }))
-        rows = expandSampleResponse(rows);
+        rows = expandSampleResponse(std::move(rows));
     if (options.filters) {
         if (context.rowFilter)
             rows = context.rowFilter(rows, *options.filters);

@@ -20,6 +20,7 @@ QSettingsPreferencesStore::~QSettingsPreferencesStore() = default;
 
 std::optional<QString> QSettingsPreferencesStore::string(const QString &key) const
 {
+    const std::lock_guard lock(m_lock);
     const QVariant v = m_settings->value(key);
     if (!v.isValid())
         return std::nullopt;
@@ -28,6 +29,7 @@ std::optional<QString> QSettingsPreferencesStore::string(const QString &key) con
 
 bool QSettingsPreferencesStore::contains(const QString &key) const
 {
+    const std::lock_guard lock(m_lock);
     return m_settings->contains(key);
 }
 
@@ -44,6 +46,7 @@ void keepPreferencesPrivate(const QSettings &settings)
 
 void QSettingsPreferencesStore::setString(const QString &key, const QString &value)
 {
+    const std::lock_guard lock(m_lock);
     m_settings->setValue(key, value);
     m_settings->sync();
     keepPreferencesPrivate(*m_settings);
@@ -51,6 +54,7 @@ void QSettingsPreferencesStore::setString(const QString &key, const QString &val
 
 void QSettingsPreferencesStore::remove(const QString &key)
 {
+    const std::lock_guard lock(m_lock);
     m_settings->remove(key);
     m_settings->sync();
     keepPreferencesPrivate(*m_settings);

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class QSettings;
@@ -35,6 +36,9 @@ public:
     void remove(const QString &key) override;
 
 private:
+    // Settings are read on worker threads (the planning and settings loads) while the UI thread
+    // writes them; one QSettings object is not safe to share unguarded.
+    mutable std::mutex m_lock;
     std::unique_ptr<QSettings> m_settings;
 };
 

@@ -12,6 +12,7 @@ namespace zavoriz {
 namespace {
 
 constexpr qint64 kDayMs = 86'400'000;
+constexpr qint64 kEpochJulianDay = 2'440'588;   // 1 January 1970
 
 QDateTime localMidnight(const QDate &date)
 {
@@ -45,6 +46,24 @@ bool civilFromDays(qint64 days, LocalTimeCache::Fields &f)
     f.year = int(yearOfEra + era * 400 + (f.month <= 2 ? 1 : 0));
     f.weekday = int((days % 7 + 7 + 3) % 7 + 1);   // 1 January 1970 was a Thursday
     return true;
+}
+
+// The calendar fields of a day counted from 1 January 1970 and a time of day.
+LocalTimeCache::Fields fieldsOf(qint64 days, qint64 msInDay)
+{
+    LocalTimeCache::Fields f;
+    if (!civilFromDays(days, f)) {
+        const QDate date = QDate(1970, 1, 1).addDays(days);
+        f.year = date.year();
+        f.month = date.month();
+        f.day = date.day();
+        f.weekday = date.dayOfWeek();
+    }
+    f.hour = int(msInDay / 3'600'000);
+    f.minute = int(msInDay / 60'000 % 60);
+    f.second = int(msInDay / 1000 % 60);
+    f.millisecond = int(msInDay % 1000);
+    return f;
 }
 
 } // namespace
@@ -211,20 +230,14 @@ LocalTimeCache::Fields LocalTimeCache::fields(qint64 ms, std::optional<int> fixe
 {
     const qint64 local = ms + qint64(fixedOffsetSeconds ? *fixedOffsetSeconds : offsetSeconds(ms)) * 1000;
     const qint64 days = floorDiv(local, kDayMs);
-    const qint64 inDay = local - days * kDayMs;
-    Fields f;
-    if (!civilFromDays(days, f)) {
-        const QDate date = QDate(1970, 1, 1).addDays(days);
-        f.year = date.year();
-        f.month = date.month();
-        f.day = date.day();
-        f.weekday = date.dayOfWeek();
-    }
-    f.hour = int(inDay / 3'600'000);
-    f.minute = int(inDay / 60'000 % 60);
-    f.second = int(inDay / 1000 % 60);
-    f.millisecond = int(inDay % 1000);
-    return f;
+    return fieldsOf(days, local - days * kDayMs);
+}
+
+LocalTimeCache::Fields LocalTimeCache::fields(const QDateTime &t)
+{
+    if (t.timeSpec() != Qt::LocalTime)
+        return fields(t.toMSecsSinceEpoch(), t.offsetFromUtc());
+    return fieldsOf(t.date().toJulianDay() - kEpochJulianDay, t.time().msecsSinceStartOfDay());
 }
 
 } // namespace zavoriz

@@ -61,6 +61,9 @@ public:
     };
     // Fields in local time, or with a fixed offset from UTC in seconds.
     Fields fields(qint64 ms, std::optional<int> fixedOffsetSeconds = std::nullopt);
+    // Fields of a date-time as it holds them: a local one is read without asking the C library
+    // (its date and time are its local fields), others at their offset from UTC.
+    Fields fields(const QDateTime &t);
     // The local date-time of the fields. Made from milliseconds since the epoch: building it from
     // date and time makes the C library read the zone file again on every call.
     QDateTime localDateTime(const QDate &date, int hour = 0, int minute = 0, int second = 0);

@@ -168,6 +168,23 @@ std::optional<RowInstant> getSuitableInstantFromDataPoint(const ValueMap &row)
     return RowInstant{t->toMSecsSinceEpoch(), t->offsetFromUtc()};
 }
 
+std::optional<LocalTimeCache::Fields> getSuitableLocalFieldsFromDataPoint(const ValueMap &row, LocalTimeCache &cache)
+{
+    bool lastRule = false;
+    const Value *v = deciding(row, &lastRule);
+    if (v && v->isInt()) {
+        const qint64 ms = v->toInt();
+        if (ms <= kMaxEpochMs && ms >= -kMaxEpochMs)
+            return cache.fields(ms);
+    }
+    if (v && v->isDateTime() && v->toDateTime().isValid())
+        return cache.fields(v->toDateTime());
+    const std::optional<QDateTime> t = getSuitableDateTimeFromDataPoint(row);
+    if (!t)
+        return std::nullopt;
+    return cache.fields(*t);
+}
+
 namespace {
 
 // Whether `key` is exactly the ASCII text `name`.

@@ -5,6 +5,7 @@
 
 #include "core/value.h"
 #include "utils/enum_names.h"
+#include "utils/time_utils.h"
 
 #include <QDateTime>
 #include <QString>
@@ -58,6 +59,10 @@ struct RowInstant {
     std::optional<int> fixedOffsetSeconds;
 };
 std::optional<RowInstant> getSuitableInstantFromDataPoint(const ValueMap &row);
+// The local calendar fields of that instant (UTC and fixed-offset date-times at their own
+// offset), without a conversion through the C library for a local date-time or milliseconds in a
+// span the cache already knows.
+std::optional<LocalTimeCache::Fields> getSuitableLocalFieldsFromDataPoint(const ValueMap &row, LocalTimeCache &cache);
 
 // The calendar date of getSuitableDateTimeFromDataPoint's date-time, found in one walk over the
 // keys and without copying the date-time out for the common row whose date is a date-time value;

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -50,6 +51,9 @@ protected:
     {
         state.reset();
         http.reset();   // before the fake stops
+        // A state built in a test body may still be reading its settings on the pool: let it
+        // end before the stores it reads go.
+        QThreadPool::globalInstance()->waitForDone();
     }
     static HttpClientOptions quietOptions()
     {

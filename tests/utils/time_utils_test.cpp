@@ -1,5 +1,6 @@
 #include "utils/data_utils.h"
 #include "utils/time_utils.h"
+#include "utils/util.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,32 @@ TEST(LocalTimeCache, AgreesWithQDateTimeOverYearsOfDaysInAnyOrder)
         ASSERT_EQ(f.hour, t.time().hour()) << ms;
         ASSERT_EQ(f.minute, t.time().minute()) << ms;
     }
+}
+
+// A row's local calendar fields, read from a local date-time as it holds them, are the fields
+// of its instant; UTC date-times and epoch milliseconds keep their own readings.
+TEST(LocalTimeCache, RowFieldsAgreeWithTheRowInstantAcrossTheYear)
+{
+    LocalTimeCache cache, reference;
+    const qint64 start = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    for (qint64 ms = start; ms < start + 366LL * 86'400'000; ms += 1'800'000 + 1'234) {
+        for (const Value &at : {Value(ms), Value(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime)),
+                                Value(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC))}) {
+            const ValueMap row{{"garmin.training.start_time", at}};
+            const std::optional<RowInstant> instant = getSuitableInstantFromDataPoint(row);
+            const std::optional<LocalTimeCache::Fields> f = getSuitableLocalFieldsFromDataPoint(row, cache);
+            ASSERT_TRUE(instant && f) << ms;
+            const LocalTimeCache::Fields expected = reference.fields(instant->ms, instant->fixedOffsetSeconds);
+            ASSERT_EQ(f->date(), expected.date()) << at.toString().toStdString();
+            ASSERT_EQ(f->hour, expected.hour) << at.toString().toStdString();
+            ASSERT_EQ(f->minute, expected.minute) << at.toString().toStdString();
+            ASSERT_EQ(f->second, expected.second) << at.toString().toStdString();
+            ASSERT_EQ(f->millisecond, expected.millisecond) << at.toString().toStdString();
+            ASSERT_EQ(f->weekday, expected.weekday) << at.toString().toStdString();
+        }
+    }
+    EXPECT_FALSE(getSuitableLocalFieldsFromDataPoint(ValueMap{{"v", 1}}, cache));
+    EXPECT_FALSE(getSuitableLocalFieldsFromDataPoint(ValueMap{{"time", "not a date"}}, cache));
 }
 
 // With a fixed offset the fields are plain calendar arithmetic: the proleptic Gregorian calendar

@@ -91,11 +91,15 @@ void PlanningState::setLoading(bool loading)
 QFuture<void> PlanningState::loadSettingsStep()
 {
     auto promise = startedPromise<void>();
-    whenDone(loadPlanningSettings(m_services.settingsEnvironment), this, [this, promise](const PlanningSettings &settings) {
-        m_settings = settings;
-        emit changed();
-        finishPromise(promise);
-    });
+    const quint64 ticket = ++m_settingsTicket;
+    whenDone(loadPlanningSettings(m_services.settingsEnvironment), this,
+             [this, promise, ticket](const PlanningSettings &settings) {
+                 if (ticket == m_settingsTicket) {
+                     m_settings = settings;
+                     emit changed();
+                 }
+                 finishPromise(promise);
+             });
     return promise->future();
 }
 
@@ -145,11 +149,12 @@ QFuture<void> PlanningState::reloadSettings()
 QFuture<void> PlanningState::updateSettings(const PlanningSettings &settings)
 {
     auto promise = startedPromise<void>();
+    const quint64 ticket = ++m_settingsTicket;
     whenDone(failureOf(savePlanningSettings(settings, m_services.settingsEnvironment)), this,
-             [this, promise, settings](const QString &error) {
+             [this, promise, settings, ticket](const QString &error) {
                  if (!error.isEmpty()) {
                      planningStateLogger().error(QStringLiteral("Failed to update planning settings: ") + error);
-                 } else {
+                 } else if (ticket == m_settingsTicket) {
                      m_settings = settings;
                      emit changed();
                  }

@@ -134,6 +134,9 @@ private:
     QList<PlannedTrainingSession> m_plannedSessions;
     std::vector<GarminWorkout> m_garminWorkouts;
     PlanningSettings m_settings;
+    // Loads and updates of the settings may end out of order: only the latest one started sets
+    // m_settings, so a load begun before an update cannot bring back the old values.
+    quint64 m_settingsTicket = 0;
     bool m_loading = false;
     bool m_loadingGarminWorkouts = false;
 };

@@ -15,6 +15,7 @@
 #include <QMutex>
 #include <QPromise>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 using namespace zavoriz;
 
@@ -337,6 +338,136 @@ TEST(RollupRows, KeysOnlyLaterRowsCarryAreLeftOut)
     const ValueList out = applyRollup(rows, RollupType::Avg, RollupTimeframe::Day);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_FALSE(out[0].contains("w"));
+}
+
+// Day combining on the days a zone changes its offset. Instants are given in UTC, so the hour a
+// change repeats has two distinct rows; each case runs where the process's zone is its zone
+// (the test binary runs once per zone).
+struct DayBoundaryCase {
+    const char *name;
+    const char *zone;
+    std::vector<const char *> rows;   // UTC instants, in the order the rows come
+    struct Day {
+        const char *day;
+        const char *midnightUtc;   // the instant of the day's local midnight
+        int lastRow;               // index of the day's last row, whose "v" it keeps
+    };
+    std::vector<Day> days;
+};
+void PrintTo(const DayBoundaryCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+enum class DateForm { EpochMilliseconds, LocalDateTime };
+class DayBoundaries : public ::testing::TestWithParam<std::tuple<DayBoundaryCase, DateForm>> {};
+
+QDateTime utcInstant(const char *text)
+{
+    return QDateTime::fromString(QLatin1String(text), Qt::ISODate);
+}
+
+TEST_P(DayBoundaries, CombinesRowsByTheLocalCalendarDay)
+{
+    const auto &[c, form] = GetParam();
+    if (QTimeZone::systemTimeZoneId() != QByteArray(c.zone))
+        GTEST_SKIP() << "runs in " << c.zone;
+    ValueList rows;
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+        const qint64 ms = utcInstant(c.rows[i]).toMSecsSinceEpoch();
+        const Value at = form == DateForm::EpochMilliseconds ? Value(ms)
+                                                             : Value(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime));
+        rows.push_back(Value::map({{"garmin.training.start_time", at}, {"v", qint64(i)}}));
+    }
+    const ValueList out = combineRowsPerDay(rows);
+    ASSERT_EQ(out.size(), c.days.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+        const QDateTime date = out[i]["date"].toDateTime();
+        EXPECT_EQ(date.timeSpec(), Qt::LocalTime) << i;
+        EXPECT_EQ(date, QDateTime(QDate::fromString(QLatin1String(c.days[i].day), Qt::ISODate), QTime(0, 0), Qt::LocalTime)) << i;
+        EXPECT_EQ(date.toMSecsSinceEpoch(), utcInstant(c.days[i].midnightUtc).toMSecsSinceEpoch()) << i;
+        EXPECT_EQ(out[i]["v"], Value(qint64(c.days[i].lastRow))) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ChangeDays, DayBoundaries,
+    ::testing::Combine(
+        ::testing::Values(
+            // 31 March 2024 has 23 hours: 02:00 CET becomes 03:00 CEST.
+            DayBoundaryCase{"berlin_23_hour_day", "Europe/Berlin",
+                            {"2024-03-30T22:59:59Z", "2024-03-30T23:00:00Z", "2024-03-31T00:59:59Z",
+                             "2024-03-31T01:00:00Z", "2024-03-31T21:59:59Z", "2024-03-31T22:00:00Z"},
+                            {{"2024-03-30", "2024-03-29T23:00:00Z", 0},
+                             {"2024-03-31", "2024-03-30T23:00:00Z", 4},
+                             {"2024-04-01", "2024-03-31T22:00:00Z", 5}}},
+            // 27 October 2024 has 25 hours; 02:30 comes twice (the rows at 00:30 and 01:30 UTC).
+            DayBoundaryCase{"berlin_25_hour_day", "Europe/Berlin",
+                            {"2024-10-26T21:59:59Z", "2024-10-26T22:00:00Z", "2024-10-27T00:30:00Z",
+                             "2024-10-27T01:30:00Z", "2024-10-27T22:59:59Z", "2024-10-27T23:00:00Z"},
+                            {{"2024-10-26", "2024-10-25T22:00:00Z", 0},
+                             {"2024-10-27", "2024-10-26T22:00:00Z", 4},
+                             {"2024-10-28", "2024-10-27T23:00:00Z", 5}}},
+            // Newest first, as the training read gives them, across the spring change.
+            DayBoundaryCase{"berlin_range_newest_first", "Europe/Berlin",
+                            {"2024-04-02T10:00:00Z", "2024-04-01T21:59:59Z", "2024-03-31T22:00:00Z",
+                             "2024-03-31T12:00:00Z", "2024-03-30T23:00:00Z", "2024-03-30T22:59:59Z",
+                             "2024-03-29T23:00:00Z"},
+                            {{"2024-04-02", "2024-04-01T22:00:00Z", 0},
+                             {"2024-04-01", "2024-03-31T22:00:00Z", 2},
+                             {"2024-03-31", "2024-03-30T23:00:00Z", 4},
+                             {"2024-03-30", "2024-03-29T23:00:00Z", 6}}},
+            // 10 March 2024 has 23 hours: 02:00 EST becomes 03:00 EDT.
+            DayBoundaryCase{"new_york_23_hour_day", "America/New_York",
+                            {"2024-03-10T04:59:59Z", "2024-03-10T05:00:00Z", "2024-03-10T06:59:59Z",
+                             "2024-03-10T07:00:00Z", "2024-03-11T03:59:59Z", "2024-03-11T04:00:00Z"},
+                            {{"2024-03-09", "2024-03-09T05:00:00Z", 0},
+                             {"2024-03-10", "2024-03-10T05:00:00Z", 4},
+                             {"2024-03-11", "2024-03-11T04:00:00Z", 5}}},
+            // 3 November 2024 has 25 hours; 01:30 comes twice (05:30 and 06:30 UTC).
+            DayBoundaryCase{"new_york_25_hour_day", "America/New_York",
+                            {"2024-11-03T03:59:59Z", "2024-11-03T04:00:00Z", "2024-11-03T05:30:00Z",
+                             "2024-11-03T06:30:00Z", "2024-11-04T04:59:59Z", "2024-11-04T05:00:00Z"},
+                            {{"2024-11-02", "2024-11-02T04:00:00Z", 0},
+                             {"2024-11-03", "2024-11-03T04:00:00Z", 4},
+                             {"2024-11-04", "2024-11-04T05:00:00Z", 5}}},
+            // Rows out of order across the autumn change: a day seen again later joins its row.
+            DayBoundaryCase{"new_york_range_out_of_order", "America/New_York",
+                            {"2024-11-04T05:00:00Z", "2024-11-02T12:00:00Z", "2024-11-03T04:00:00Z",
+                             "2024-11-04T04:59:59Z", "2024-11-05T04:59:59Z"},
+                            {{"2024-11-04", "2024-11-04T05:00:00Z", 4},
+                             {"2024-11-02", "2024-11-02T04:00:00Z", 1},
+                             {"2024-11-03", "2024-11-03T04:00:00Z", 3}}}),
+        ::testing::Values(DateForm::EpochMilliseconds, DateForm::LocalDateTime)),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == DateForm::EpochMilliseconds ? "_ms" : "_local");
+    });
+
+// The training read across a change of offset: sessions at local midnight and late in the day,
+// one row per calendar day, each day's "date" its local midnight.
+TEST_F(MetricQueryTest, DaysAcrossAnOffsetChangeEachGiveOneRowAtLocalMidnight)
+{
+    const QDate first(2024, 3, 5), last(2024, 4, 5);   // both zones change in this span
+    int n = 0;
+    for (QDate d = first; d <= last; d = d.addDays(1), ++n) {
+        addSession(QStringLiteral("m%1").arg(n), QDateTime(d, QTime(0, 0), Qt::LocalTime), 100 + n);
+        addSession(QStringLiteral("e%1").arg(n), QDateTime(d, QTime(23, 0), Qt::LocalTime), 1000 + n);
+    }
+    const ValueList days = query({"garmin.training.calories"}, {},
+                                 {QDateTime(first, QTime(0, 0), Qt::LocalTime), QDateTime(last, QTime(23, 59), Qt::LocalTime)});
+    ASSERT_EQ(days.size(), size_t(n));
+    std::map<QDate, Value> byDay;
+    for (const Value &row : days) {
+        const QDateTime date = row["date"].toDateTime();
+        EXPECT_EQ(date.time(), QTime(0, 0)) << date.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(date.timeSpec(), Qt::LocalTime);
+        byDay[date.date()] = row["garmin.training.calories"];
+    }
+    n = 0;
+    for (QDate d = first; d <= last; d = d.addDays(1), ++n) {
+        // Newest first: the evening session is read first, the midnight one last.
+        EXPECT_EQ(byDay[d], Value(100 + n)) << d.toString(Qt::ISODate).toStdString();
+    }
 }
 
 TEST(SampleExpansion, SamplesBeforeTheirRow)

@@ -341,11 +341,19 @@ TEST_P(SleepExplorerViews, RowMenuAddsTheRestOfTheMonthInItsOrder)
     EXPECT_EQ(bench[1].id, february->sleeps()[0].id);
     EXPECT_EQ(bench[2].id, february->sleeps()[2].id);
 
-    // A secondary click on a row opens its menu.
+    // A secondary click on a row opens its menu. The month may still build its rows again as the
+    // last reads land, so the row is looked up anew for each try.
     settle();
-    SleepItem *row = side->monthItem(QStringLiteral("2023-02"))->rows()[0];
-    QTest::mouseClick(row, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return openContextMenu(row) != nullptr; }, 2000));
+    SleepItem *row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            row = side->monthItem(QStringLiteral("2023-02"))->rows()[0];
+            if (openContextMenu(row))
+                return true;
+            QTest::mouseClick(row, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+            return openContextMenu(row) != nullptr;
+        },
+        5000));
     openContextMenu(row)->close();
 }
 

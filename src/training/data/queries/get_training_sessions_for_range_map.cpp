@@ -163,44 +163,109 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
     sql += QStringLiteral(" ORDER BY start_time DESC");
 
     return database.read<ValueList>([=](Connection &c) {
-        // The stored values by column, in the order selected: id, start_time, end_time,
-        // integration, device_id and type first (no map per row; years of sessions pass here).
+        // The column values go straight into each session's map, in the order selected: id,
+        // start_time, end_time, integration, device_id and type first. Years of sessions pass
+        // here, so nothing per row makes a key text or hashes one.
         enum : size_t { IdColumn, StartColumn, EndColumn, IntegrationColumn, DeviceColumn };
-        std::vector<std::vector<Value>> rows;
+        const bool needSamples = needSpeed || needHr || needPositions;
+        struct Prefix {
+            Value integration;   // as stored: a text or null
+            QString text;        // "<integration>.training." or "training."
+            std::vector<QString> keys;
+        };
+        std::vector<Prefix> prefixes;   // one per integration; a handful at most
+        struct Session {
+            ValueMap map;
+            size_t prefix = 0;
+            Value id;
+            Value deviceId;
+        };
+        std::vector<Session> sessions;
         {
             Statement statement = c.prepare(sql);
             statement.bindAll(parameters);
+            size_t lastPrefix = 0;
             while (statement.step()) {
-                std::vector<Value> values;
-                values.reserve(columns.size());
-                for (size_t i = 0; i < columns.size(); ++i)
-                    values.push_back(statement.columnValue(int(i)));
-                rows.push_back(std::move(values));
+                Session session;
+                Value integration = statement.columnValue(int(IntegrationColumn));
+                if (lastPrefix >= prefixes.size() || !(prefixes[lastPrefix].integration == integration)) {
+                    lastPrefix = 0;
+                    while (lastPrefix < prefixes.size() && !(prefixes[lastPrefix].integration == integration))
+                        ++lastPrefix;
+                    if (lastPrefix == prefixes.size()) {
+                        Prefix made;
+                        made.text = integration.isNull() ? QStringLiteral("training.")
+                                                         : integration.toQString() + QStringLiteral(".training.");
+                        made.keys.reserve(columns.size());
+                        for (const SelectedColumn &column : columns)
+                            made.keys.push_back(made.text + column.metric);
+                        made.integration = integration;
+                        prefixes.push_back(std::move(made));
+                    }
+                }
+                session.prefix = lastPrefix;
+                const std::vector<QString> &keys = prefixes[lastPrefix].keys;
+                ValueMap &out = session.map;
+                out.reserve(columns.size() + 6);
+                for (size_t index = 0; index < columns.size(); ++index) {
+                    Value value = index == IntegrationColumn ? integration : statement.columnValue(int(index));
+                    if (index == IdColumn)
+                        session.id = value;
+                    else if (index == DeviceColumn)
+                        session.deviceId = value;
+                    if (value.isNull())
+                        continue;
+                    const SelectedColumn &column = columns[index];
+                    if (column.kind == ColumnKind::DateTime && value.isInt())
+                        value = QDateTime::fromSecsSinceEpoch(value.toInt());
+                    else if (column.kind == ColumnKind::Boolean)
+                        value = value.toInt() != 0;
+                    const QString &metric = column.metric;
+                    if (zones.miles && value.isDouble()) {
+                        if (metric == QLatin1String("speed_average") || metric == QLatin1String("speed_max"))
+                            value = value.toDouble() * 0.621371;
+                        else if (metric == QLatin1String("distance"))
+                            value = value.toDouble() / 1000.0 * 0.621371;
+                        else if (metric == QLatin1String("pace_average"))
+                            value = value.toDouble() * 1.60934;
+                    }
+                    out.insert(keys[index], std::move(value));
+                }
+                sessions.push_back(std::move(session));
             }
         }
         ValueList result;
-        if (rows.empty())
+        if (sessions.empty())
             return result;
 
+        // The session ids are the table's key, so each comes once.
         QStringList sessionIds;
-        QSet<QString> seenIds;   // years of sessions: a list search per row would be quadratic
         QSet<qint64> deviceIds;
-        for (const std::vector<Value> &r : rows) {
-            const QString id = r[IdColumn].toQString();
-            if (!seenIds.contains(id)) {
-                seenIds.insert(id);
-                sessionIds << id;
-            }
-            const Value &deviceId = r[DeviceColumn];
-            if (deviceId.isInt() && deviceId.toInt() >= 1)
-                deviceIds.insert(deviceId.toInt());
+        for (const Session &s : sessions) {
+            if (needSamples)
+                sessionIds << s.id.toQString();
+            if (s.deviceId.isInt() && s.deviceId.toInt() >= 1)
+                deviceIds.insert(s.deviceId.toInt());
         }
-        QHash<qint64, ValueMap> devices;
-        for (const ValueMap &d : selectDeviceRows(c, deviceIds))
-            devices.insert(d.value(QStringLiteral("id")).toInt(), d);
+        // What a session's device adds to its row; none for a placeholder device.
+        struct DeviceValues {
+            Value name, model, manufacturer;
+        };
+        QHash<qint64, std::optional<DeviceValues>> devices;
+        for (const ValueMap &d : selectDeviceRows(c, deviceIds)) {
+            const bool placeholder = d.value(QStringLiteral("serial_number")).toQString().isEmpty() &&
+                                     d.value(QStringLiteral("manufacturer")).toQString().isEmpty() &&
+                                     d.value(QStringLiteral("product")).toQString().isEmpty() &&
+                                     d.value(QStringLiteral("device_type")).toQString().isEmpty();
+            std::optional<DeviceValues> values;
+            if (!placeholder)
+                values = DeviceValues{d.value(QStringLiteral("product")), d.value(QStringLiteral("device_type")),
+                                      d.value(QStringLiteral("manufacturer"))};
+            devices.insert(d.value(QStringLiteral("id")).toInt(), std::move(values));
+        }
 
         QHash<QString, SampleStore> samples;
-        if (needSpeed || needHr || needPositions) {
+        if (needSamples) {
             QStringList sampleColumns{QStringLiteral("session_id")};
             if (needSpeed)
                 sampleColumns << QStringLiteral("speed_samples");
@@ -222,66 +287,27 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
             });
         }
 
-        // The keys of the selected columns, made once per integration.
-        QHash<QString, std::vector<QString>> keysByPrefix;
-        const auto keysFor = [&](const QString &prefix) -> const std::vector<QString> & {
-            auto it = keysByPrefix.find(prefix);
-            if (it == keysByPrefix.end()) {
-                std::vector<QString> keys;
-                keys.reserve(columns.size());
-                for (const SelectedColumn &column : columns)
-                    keys.push_back(prefix + column.metric);
-                it = keysByPrefix.insert(prefix, std::move(keys));
-            }
-            return *it;
-        };
-        result.reserve(rows.size());
-        for (const std::vector<Value> &r : rows) {
-            const Value &integration = r[IntegrationColumn];
-            const QString prefix = integration.isNull()
-                                       ? QStringLiteral("training.")
-                                       : integration.toQString() + QStringLiteral(".training.");
-            const std::vector<QString> &keys = keysFor(prefix);
-            ValueMap out;
-            out.reserve(columns.size() + 6);
-            for (size_t index = 0; index < columns.size(); ++index) {
-                const SelectedColumn &column = columns[index];
-                const Value &stored = r[index];
-                if (stored.isNull())
-                    continue;
-                Value value = stored;
-                if (column.kind == ColumnKind::DateTime && stored.isInt())
-                    value = QDateTime::fromSecsSinceEpoch(stored.toInt());
-                else if (column.kind == ColumnKind::Boolean)
-                    value = stored.toInt() != 0;
-                const QString &metric = column.metric;
-                if (zones.miles && value.isDouble()) {
-                    if (metric == QLatin1String("speed_average") || metric == QLatin1String("speed_max"))
-                        value = value.toDouble() * 0.621371;
-                    else if (metric == QLatin1String("distance"))
-                        value = value.toDouble() / 1000.0 * 0.621371;
-                    else if (metric == QLatin1String("pace_average"))
-                        value = value.toDouble() * 1.60934;
-                }
-                out.insert(keys[index], std::move(value));
-            }
-            const Value &deviceId = r[DeviceColumn];
-            if (deviceId.isInt() && devices.contains(deviceId.toInt())) {
-                const ValueMap &d = devices[deviceId.toInt()];
-                const bool placeholder = d.value(QStringLiteral("serial_number")).toQString().isEmpty() &&
-                                         d.value(QStringLiteral("manufacturer")).toQString().isEmpty() &&
-                                         d.value(QStringLiteral("product")).toQString().isEmpty() &&
-                                         d.value(QStringLiteral("device_type")).toQString().isEmpty();
-                if (!placeholder) {
-                    out.insert(QStringLiteral("device.name"), d.value(QStringLiteral("product")));
-                    out.insert(QStringLiteral("device.model"), d.value(QStringLiteral("device_type")));
-                    out.insert(QStringLiteral("device.manufacturer"),
-                               d.value(QStringLiteral("manufacturer")));
+        const QString deviceName = QStringLiteral("device.name");
+        const QString deviceModel = QStringLiteral("device.model");
+        const QString deviceManufacturer = QStringLiteral("device.manufacturer");
+        const QString trailKey = QStringLiteral("crumbTrailLocations");
+        const QString domainTypeKey = QStringLiteral("domainType");
+        const Value trainingDomain(QStringLiteral("training"));
+        const Value noTrail = Value::list();   // shared by the rows without positions; copies detach on change
+        result.reserve(sessions.size());
+        for (Session &session : sessions) {
+            ValueMap &out = session.map;
+            const QString &prefix = prefixes[session.prefix].text;
+            const Value &deviceId = session.deviceId;
+            if (deviceId.isInt()) {
+                if (auto d = devices.constFind(deviceId.toInt()); d != devices.constEnd() && d->has_value()) {
+                    out.insert(deviceName, (*d)->name);
+                    out.insert(deviceModel, (*d)->model);
+                    out.insert(deviceManufacturer, (*d)->manufacturer);
                 }
             }
-            const QString id = r[IdColumn].toQString();
-            Value trail = Value::list();
-            const auto store = samples.find(id);
+            Value trail = noTrail;
+            const auto store = needSamples ? samples.find(session.id.toQString()) : samples.end();
             if (store != samples.end()) {
                 if (needHr && store->hasHr) {
                     const std::vector<qint64> seconds =
@@ -312,8 +338,8 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
                     trail = Value(std::move(list));
                 }
             }
-            out.insert(QStringLiteral("crumbTrailLocations"), std::move(trail));
-            out.insert(QStringLiteral("domainType"), QStringLiteral("training"));
+            out.insert(trailKey, std::move(trail));
+            out.insert(domainTypeKey, trainingDomain);
             result.emplace_back(std::move(out));
         }
         return result;

@@ -1146,6 +1146,7 @@ void ChartView::Impl::drawSeries()
         }
 
         // What the trackball and taps look at.
+        d.trackOrder.reserve(order.size());
         for (int i : order)
             if (hasValue(d.drawnY[i]))
                 d.trackOrder.push_back(i);
