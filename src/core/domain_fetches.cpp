@@ -27,27 +27,13 @@ QFuture<ValueList> fetchTraining(const MetricQueryContext &context, const Domain
     ZavorizDatabase *database = context.database;
     if (context.trainingZones)
         return getTrainingSessionsForRangeMap(*database, r.start, r.end, *context.trainingZones, {}, r.fetchVariables);
-    // The rows are moved on, not copied (an unwrapped future shares each row with the one it
-    // came from, and the pipeline then copies every row it changes).
-    auto promise = std::make_shared<QPromise<ValueList>>();
-    promise->start();
-    loadTrainingZones().then([database, r, promise](QFuture<TrainingZones> zones) {
-        try {
-            getTrainingSessionsForRangeMap(*database, r.start, r.end, zones.result(), {}, r.fetchVariables)
-                .then([promise](QFuture<ValueList> rows) {
-                    try {
-                        promise->addResult(rows.takeResult());
-                    } catch (...) {
-                        promise->setException(std::current_exception());
-                    }
-                    promise->finish();
-                });
-        } catch (...) {
-            promise->setException(std::current_exception());
-            promise->finish();
-        }
-    });
-    return promise->future();
+    // Chained with unwrap: a promise fed by a second continuation started inside the first one
+    // crashed (Qt 6.4) as the read's promise went away.
+    return loadTrainingZones()
+        .then([database, r](const TrainingZones &zones) {
+            return getTrainingSessionsForRangeMap(*database, r.start, r.end, zones, {}, r.fetchVariables);
+        })
+        .unwrap();
 }
 
 // The stored Oura and Polar nights; the sample columns come with the variables that name them.
