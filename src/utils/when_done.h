@@ -16,42 +16,6 @@ void reportFutureFailure(const QString &what, const QString &error);
 // The text of an exception, looking inside the wrapper QtConcurrent puts around non-Qt ones.
 QString describeException(std::exception_ptr error);
 
-// Runs fn(result) (or fn() for QFuture<void>) on `owner`'s thread when `future` finishes, unless
-// `owner` was destroyed first: the watcher belongs to the owner and dies with it, so the
-// callback never runs on a dead view. Use it in views, dialogs and anything closable instead
-// of future.then(this, ...). A future that fails is logged and fn is not called; a cancelled
-// future (or one without a result) does not call fn either.
-//
-//   whenDone(repository.loadLaps(id), this, [this](QList<Lap> laps) { m_laps = laps; render(); });
-template <typename T, typename Fn>
-QFutureWatcher<T> *whenDone(const QFuture<T> &future, QObject *owner, Fn &&fn)
-{
-    auto *watcher = new QFutureWatcher<T>(owner);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
-                     [watcher, fn = std::forward<Fn>(fn)]() mutable {
-                         watcher->deleteLater();
-                         QFuture<T> done = watcher->future();
-                         try {
-                             done.waitForFinished();   // already finished: rethrows a stored exception
-                         } catch (...) {
-                             reportFutureFailure(QStringLiteral("A background task"),
-                                                 describeException(std::current_exception()));
-                             return;
-                         }
-                         if (done.isCanceled())
-                             return;
-                         if constexpr (std::is_void_v<T>) {
-                             fn();
-                         } else {
-                             if (done.resultCount() == 0)
-                                 return;
-                             fn(done.result());
-                         }
-                     });
-    watcher->setFuture(future);
-    return watcher;
-}
-
 // Runs fn(error, done) on `owner`'s thread when `future` finishes, unless `owner` was destroyed
 // first: `error` is the exception the future ended in, or null. For callers that handle a
 // failure themselves (whenDone logs it and skips the callback).
@@ -73,6 +37,34 @@ QFutureWatcher<T> *whenSettled(const QFuture<T> &future, QObject *owner, Fn &&fn
                      });
     watcher->setFuture(future);
     return watcher;
+}
+
+// Runs fn(result) (or fn() for QFuture<void>) on `owner`'s thread when `future` finishes, unless
+// `owner` was destroyed first: the watcher belongs to the owner and dies with it, so the
+// callback never runs on a dead view. Use it in views, dialogs and anything closable instead
+// of future.then(this, ...). A future that fails is logged and fn is not called; a cancelled
+// future (or one without a result) does not call fn either.
+//
+//   whenDone(repository.loadLaps(id), this, [this](QList<Lap> laps) { m_laps = laps; render(); });
+template <typename T, typename Fn>
+QFutureWatcher<T> *whenDone(const QFuture<T> &future, QObject *owner, Fn &&fn)
+{
+    return whenSettled(future, owner,
+                       [fn = std::forward<Fn>(fn)](std::exception_ptr error, const QFuture<T> &done) mutable {
+                           if (error) {
+                               reportFutureFailure(QStringLiteral("A background task"), describeException(error));
+                               return;
+                           }
+                           if (done.isCanceled())
+                               return;
+                           if constexpr (std::is_void_v<T>) {
+                               fn();
+                           } else {
+                               if (done.resultCount() == 0)
+                                   return;
+                               fn(done.result());
+                           }
+                       });
 }
 
 // Runs onValue(result) (onValue() for QFuture<void>) or onError(text) on `owner`'s thread when
