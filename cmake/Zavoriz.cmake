@@ -126,7 +126,26 @@ function(zavoriz_test name)
   target_compile_options(test_${name} PRIVATE -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
   zavoriz_use_pch(test_${name} TESTS NO_MOC)
   # Screenshots go to build/screenshots (compiled into the test main).
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  zavoriz_run_tests(test_${name})
+endfunction()
+
+# zavoriz_run_tests(<test target> [PREFIX <name prefix>] [ENVIRONMENT <VAR=value...>])
+# Registers a test binary with ctest: by default as one ctest test that runs all of its cases in
+# one process (starting a process costs more than most cases: one per case made the test run a
+# third slower), named after the binary; -DZAVORIZ_CTEST_PER_CASE=ON registers each case on its
+# own instead, for picking cases with `ctest -R`. A failure prints the binary's output, which
+# names the case; `<binary> --gtest_filter=...` runs chosen cases.
+option(ZAVORIZ_CTEST_PER_CASE "One ctest test per GoogleTest case instead of per binary" OFF)
+function(zavoriz_run_tests target)
+  cmake_parse_arguments(ARG "" "PREFIX" "ENVIRONMENT" ${ARGN})
+  set(environment "QT_QPA_PLATFORM=offscreen" ${ARG_ENVIRONMENT})
+  if(ZAVORIZ_CTEST_PER_CASE)
+    gtest_discover_tests(${target} TEST_PREFIX "${ARG_PREFIX}" DISCOVERY_TIMEOUT 60
+                         PROPERTIES ENVIRONMENT "${environment}")
+  else()
+    add_test(NAME ${ARG_PREFIX}${target} COMMAND ${target})
+    set_tests_properties(${ARG_PREFIX}${target} PROPERTIES ENVIRONMENT "${environment}")
+  endif()
 endfunction()
 
 # zavoriz_bench(<name> SOURCES <files...> [DEPS <targets...>])
@@ -183,6 +202,12 @@ if(ZAVORIZ_PCH)
   target_link_libraries(zavoriz_pch_tests PRIVATE Qt6::Core Qt6::Gui Qt6::Network Qt6::Concurrent
                         Qt6::Widgets Qt6::Svg zavoriz_qt_test GTest::gtest GTest::gmock)
   target_compile_options(zavoriz_pch_tests PRIVATE -O0)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # Without the source's time stamp in it, the header can come from the compiler cache.
+    foreach(kind core ui tests)
+      target_compile_options(zavoriz_pch_${kind} PRIVATE -Xclang -fno-pch-timestamp)
+    endforeach()
+  endif()
   target_precompile_headers(zavoriz_pch_core PRIVATE ${ZAVORIZ_PCH_CORE})
   target_precompile_headers(zavoriz_pch_ui PRIVATE ${ZAVORIZ_PCH_UI})
   target_precompile_headers(zavoriz_pch_tests PRIVATE ${ZAVORIZ_PCH_TESTS})

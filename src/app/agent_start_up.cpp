@@ -57,7 +57,7 @@ QFuture<void> startHttpApiAndAgent(ServiceRegistry &registry, const SettingsMode
 {
     const HttpServerSettings httpServer = settings.httpServer;
     ServiceRegistry *reg = &registry;
-    return getZavorizAppDirectory(storage).then(uiThread(), [reg, httpServer](const QString &directory) {
+    return getZavorizAppDirectory(storage).then(registry.lifetime(), [reg, httpServer](const QString &directory) {
         ZavorizDatabase &database = reg->get<ZavorizDatabase>();
         HttpApiServices services;
         services.database = &database;

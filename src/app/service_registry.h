@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -54,6 +55,11 @@ public:
 
     // The process-wide registry.
     static ServiceRegistry &instance();
+
+    // An object that lives as long as the registry: a continuation that uses the registry takes
+    // it as its context, so it is dropped, not run, once the registry is gone. It belongs to the
+    // thread that made the registry (the UI thread).
+    QObject *lifetime() const { return m_lifetime.get(); }
 
     template <typename T>
     T &registerNow(std::shared_ptr<T> instance, const QString &tag = {});
@@ -115,6 +121,7 @@ private:
     mutable std::recursive_mutex m_mutex;
     std::map<Key, Entry> m_entries;
     quint64 m_nextOrder = 0;
+    std::unique_ptr<QObject> m_lifetime = std::make_unique<QObject>();
 };
 
 template <typename T>

@@ -35,6 +35,7 @@ public:
             set(e.first, e.second);
     }
 
+    void clear() { *this = SampleSeries(); }
     bool isEmpty() const { return m_entries.empty(); }
     size_t size() const { return m_entries.size(); }
     const std::vector<Entry> &entries() const { return m_entries; }

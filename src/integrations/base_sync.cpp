@@ -197,7 +197,10 @@ QFuture<void> saveOuraSleeps(std::shared_ptr<OuraRunState> run)
 
 QFuture<void> syncOuraWindow(std::shared_ptr<OuraRunState> run, int index)
 {
-    const auto [s, e] = run->windows.at(size_t(index));
+    // Plain copies, not structured bindings: the lambdas below capture them.
+    const auto window = run->windows.at(size_t(index));
+    const auto s = window.first;
+    const auto e = window.second;
     run->context.progress->setSyncStatus(ouraName());
     run->report(DomainType::Sleep, run->savedSleeps, QStringLiteral("Fetching sleep data..."));
     const QString token = run->token;

@@ -127,7 +127,7 @@ TEST(ContinuousHrRecord, FormsOfARecord)
     EXPECT_EQ(hr.toString(), "ContinuousHrData(data: {2024-03-05 08:00:00.000: 61, 2024-03-05 08:05:00.000: 63}, "
                              "date: 2024-03-05 00:00:00.000, integration: oura)");
     ContinuousHrData reordered = hr;
-    reordered.data = {};
+    reordered.data.clear();
     reordered.data.set(QDateTime(QDate(2024, 3, 5), QTime(8, 5)), 63);
     reordered.data.set(QDateTime(QDate(2024, 3, 5), QTime(8, 0)), 61);
     EXPECT_EQ(hr, reordered);

@@ -15,6 +15,7 @@
 #include "platform/standard_directories.h"
 #include "planning/sessions/abstract_planned_training_session_repository.h"
 #include "planning/templates/abstract_training_session_template_repository.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,11 @@ class StartUp : public ::testing::Test {
 protected:
     void TearDown() override
     {
+        // Start-up leaves work running (the assistant core, a settings load) that reads the
+        // preferences and folders below: it ends before they go.
+        testing::settleBackgroundWork();
         m_registry.clear();
+        testing::settleBackgroundWork();
         LogManager::shutdown();
     }
 

@@ -123,7 +123,7 @@ TEST_F(PolarSleepStore, ArchiveNightsRoundTripWithSecondsAndStageCodes)
     Sleep s = sleepFromPolar(polarRow());
     s.integrationData = ValueMap{{QStringLiteral("sleep_goal"), 27000}};
     // A 30-second hypnogram keeps every entry.
-    s.hypnogram = {};
+    s.hypnogram.clear();
     const QDateTime t0(QDate(2024, 2, 10), QTime(1, 0));
     s.hypnogram.set(t0, SleepPhase::rem);
     s.hypnogram.set(t0.addSecs(30), SleepPhase::light);

@@ -1,7 +1,9 @@
 #include "support/test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QThreadPool>
 #include <QWidget>
 
 namespace zavoriz::testing {
@@ -19,6 +21,18 @@ QString saveScreenshot(QWidget &widget, const QString &name)
 QString fixturePath(const QString &relative)
 {
     return QStringLiteral(ZAVORIZ_FIXTURES_DIR "/") + relative;
+}
+
+void settleBackgroundWork()
+{
+    // A continuation may start more work: drain until a round finds nothing left.
+    for (int round = 0; round < 50; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (QThreadPool::globalInstance()->activeThreadCount() == 0)
+            return;
+    }
 }
 
 }  // namespace zavoriz::testing

@@ -13,4 +13,9 @@ QString saveScreenshot(QWidget &widget, const QString &name);
 // The folder with the files in tests/fixtures.
 QString fixturePath(const QString &relative);
 
+// Waits until the global thread pool has finished its tasks and the continuations they posted
+// have run. A fixture calls it before its members (a store, a registry) go, so no work that a
+// test set off still runs against them in the next test of the same process.
+void settleBackgroundWork();
+
 }  // namespace zavoriz::testing

@@ -124,9 +124,9 @@ TEST(TrainingSessionMapForm, WritesInstantsAsMillisAndDurationsAsWholeSeconds)
     s.duration = std::chrono::microseconds(90'900'000);
     s.hrDurationInZones = {{QStringLiteral("Zone 1"), std::chrono::microseconds(59'999'000)}};
     Lap &lap = s.sessions[0].laps[0];
-    lap.hrSamples = {};
+    lap.hrSamples.clear();
     lap.hrSamples.set(utc(7, 30), 142);
-    lap.positionSamples = {};
+    lap.positionSamples.clear();
     lap.positionSamples.set(utc(7, 30), GeoPosition{52.5, 13.4});
     const Value map = s.toMap();
     EXPECT_EQ(map["duration"], Value(90));
@@ -363,7 +363,7 @@ TEST(TrainingSessionSamples, PresenceLooksAtEveryLap)
     EXPECT_FALSE(s.hasPowerSamples());
 
     TrainingSession paceOnly = s;
-    paceOnly.sessions[0].laps[1].hrSamples = {};
+    paceOnly.sessions[0].laps[1].hrSamples.clear();
     paceOnly.sessions[0].laps[1].paceSamples.set(local(7, 0), 5.0);
     EXPECT_TRUE(paceOnly.hasPaceSamples());
     EXPECT_FALSE(paceOnly.hasAnySamples());

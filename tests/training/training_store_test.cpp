@@ -432,9 +432,9 @@ TEST_F(TrainingStore, SampleTimesAcrossADaylightSavingChangeReadBackUnchanged)
                                    QDateTime(QDate(2024, 3, 31), QTime(0, 30), Qt::UTC)}) {
         TrainingSession s = makeSession(QStringLiteral("dst-%1").arg(start.toMSecsSinceEpoch()), 4);
         Lap &lap = s.sessions[0].laps[0];
-        lap.hrSamples = {};
-        lap.speedSamples = {};
-        lap.positionSamples = {};
+        lap.hrSamples.clear();
+        lap.speedSamples.clear();
+        lap.positionSamples.clear();
         for (int i = 0; i < 3 * 3600; i += 5) {
             const qint64 t = start.toMSecsSinceEpoch() + qint64(i) * 1000;
             lap.hrSamples.set(t, 100 + i % 60);

@@ -87,11 +87,15 @@ QList<Command> GlobalCommandService::getGlobalCommands(const CommandContext &con
     const QList<std::pair<QString, QString>> integrations = {{QStringLiteral("polar"), QStringLiteral("Polar")},
                                                               {QStringLiteral("oura"), QStringLiteral("Oura")},
                                                               {QStringLiteral("garmin"), QStringLiteral("Garmin")}};
-    for (const auto &[name, display] : integrations)
+    for (const auto &integration : integrations) {
+        const QString name = integration.first;
+        const QString display = integration.second;
         list << command(QStringLiteral("Refresh %1 integration").arg(display), "refresh", RequiredPage::Any,
                         [self, name, display] { logFailures(self->refreshIntegration(name, display), QStringLiteral("A synchronisation")); });
+    }
     for (int i = 0; i < 2; ++i) {
-        const auto &[name, display] = integrations.at(i);
+        const QString name = integrations.at(i).first;
+        const QString display = integrations.at(i).second;
         list << command(QStringLiteral("Refresh %1 for time range").arg(display), "date_range", RequiredPage::Any,
                         [self, name, display] {
                             logFailures(self->refreshIntegrationWithTimeRange(name, display),

@@ -1253,7 +1253,9 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
                 default: {
                     const TimeBuckets buckets =
                         StackedDataProcessor::groupByTimePeriod(rows, config.periodOverPeriodComparison, xType, in.now);
-                    for (const auto &[bucket, bucketRows] : buckets) {
+                    for (const auto &entry : buckets) {
+                        const auto &bucket = entry.first;
+                        const auto &bucketRows = entry.second;
                         ValueMap row;
                         row.insert(getXKey(xType), bucket);
                         Value value = variable.calculationType == CalculationType::Cumulative

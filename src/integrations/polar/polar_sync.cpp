@@ -38,7 +38,10 @@ struct PolarRunState {
 
 QFuture<void> syncChunk(std::shared_ptr<PolarRunState> run, int j)
 {
-    const auto [s, e] = run->chunks.at(size_t(j));
+    // Plain copies, not structured bindings: the lambdas below capture them.
+    const auto chunk = run->chunks.at(size_t(j));
+    const auto s = chunk.first;
+    const auto e = chunk.second;
     const int n = int(run->chunks.size());
     run->context.progress->setSyncStatus(polarName());
     const std::optional<QString> token = run->context.idToken ? run->context.idToken() : std::nullopt;
