@@ -155,16 +155,17 @@ TEST_P(SleepExplorerViews, SideListShowsMonthsNewestFirstAndSortsThem)
     settle();
     EXPECT_TRUE(page->state().expandedMonths().isEmpty());
 
-    // Opening a month by its header shows its rows, newest first.
-    click(side->monthItem(QStringLiteral("2024-03"))->header());
-    settle();
+    // Opening a month by its header shows its rows, newest first. They open over 200 ms, which
+    // only the event loop moves on: on a busy machine a few turns of it can take longer.
     MonthSleepItem *march = side->monthItem(QStringLiteral("2024-03"));
+    click(march->header());
+    ASSERT_TRUE(march->isAnimating());
+    settle();
     ASSERT_TRUE(march->isExpanded());
     ASSERT_FALSE(march->rows().isEmpty());
     EXPECT_EQ(march->rows().first()->sleep().date.date(), QDate(2024, 3, 31));
     for (SleepItem *row : march->rows())
         EXPECT_NE(row->sleep().type, QStringLiteral("rest"));
-    ASSERT_TRUE(march->isAnimating());   // the rows open over 200 ms
     ASSERT_TRUE(QTest::qWaitFor([&] { return !march->isAnimating(); }, 2000));
     EXPECT_EQ(march->rows().first()->parentWidget()->maximumHeight(), QWIDGETSIZE_MAX);
     testing::saveScreenshot(*page, shot(QStringLiteral("side_list")));
