@@ -342,19 +342,12 @@ TEST_P(SleepExplorerViews, RowMenuAddsTheRestOfTheMonthInItsOrder)
     EXPECT_EQ(bench[1].id, february->sleeps()[0].id);
     EXPECT_EQ(bench[2].id, february->sleeps()[2].id);
 
-    // A secondary click on a row opens its menu. The month may still build its rows again as the
-    // last reads land, so the row is looked up anew for each try.
+    // A secondary click on a row opens its menu at once. The month may still build its rows
+    // again as the last reads land, so the row is looked up right before the click.
     settle();
-    SleepItem *row = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            row = side->monthItem(QStringLiteral("2023-02"))->rows()[0];
-            if (openContextMenu(row))
-                return true;
-            QTest::mouseClick(row, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
-            return openContextMenu(row) != nullptr;
-        },
-        5000));
+    SleepItem *row = side->monthItem(QStringLiteral("2023-02"))->rows()[0];
+    QTest::mouseClick(row, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+    ASSERT_NE(openContextMenu(row), nullptr) << "row at " << row->mapTo(row->window(), QPoint(20, 20)).y() << " visible " << row->isVisible() << " height " << row->height();
     openContextMenu(row)->close();
 }
 
