@@ -55,7 +55,7 @@ protected:
     }
     void waitForLoad()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded().isFinished() && !controller->isLoading(), 20000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->loaded().isFinished() && !controller->isLoading(); }, 20000));
     }
 
     QTemporaryDir dir;
