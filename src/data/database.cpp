@@ -26,6 +26,12 @@ namespace {
 
 const QString kSetupStatement = QStringLiteral("PRAGMA journal_mode = WAL");
 
+// The page size of a new file. The training sessions' sample columns are long texts kept in
+// overflow pages: with 16 KiB pages a session takes a quarter of the page reads and writes and
+// of the write-ahead log's frames (and the automatic checkpoint, counted in pages, copies 16 MB at
+// a time). It applies only before the file's first write: an existing file keeps its size.
+const QString kNewFilePageSize = QStringLiteral("PRAGMA page_size = 16384");
+
 QString accessMessage(const QString &path)
 {
     return QStringLiteral("Cannot access database file at ") + path +
@@ -223,6 +229,8 @@ struct ZavorizDatabase::Impl {
         // program cannot handle stays exactly as it was.
         const int stored = writer.userVersion();
         checkStoredVersion(stored, filePath);
+        if (stored == 0)
+            writer.execute(kNewFilePageSize);
         try {
             writer.execute(kSetupStatement);
         } catch (const DatabaseError &e) {

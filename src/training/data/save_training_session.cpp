@@ -127,13 +127,14 @@ SaveOutcome saveTrainingSessionRows(Connection &c, const TrainingSession &sessio
             // The sample texts are the row's largest part: bound as bytes, as fromModelLap
             // would write them.
             const LapSampleBytes samples = lapSampleBytes(lap);
-            lapRows.insert(columns, {{QStringLiteral("altitude_samples"), samples.altitude},
-                                     {QStringLiteral("position_samples"), samples.position},
-                                     {QStringLiteral("distance_samples"), samples.distance},
-                                     {QStringLiteral("speed_samples"), samples.speed},
-                                     {QStringLiteral("cadence_samples"), samples.cadence},
-                                     {QStringLiteral("power_samples"), samples.power},
-                                     {QStringLiteral("hr_samples"), samples.hr}});
+            auto bytes = [](const QByteArray &b) { return std::string_view(b.constData(), size_t(b.size())); };
+            lapRows.insert(columns, {{QStringLiteral("altitude_samples"), bytes(samples.altitude)},
+                                     {QStringLiteral("position_samples"), bytes(samples.position)},
+                                     {QStringLiteral("distance_samples"), bytes(samples.distance)},
+                                     {QStringLiteral("speed_samples"), bytes(samples.speed)},
+                                     {QStringLiteral("cadence_samples"), bytes(samples.cadence)},
+                                     {QStringLiteral("power_samples"), bytes(samples.power)},
+                                     {QStringLiteral("hr_samples"), bytes(samples.hr)}});
         }
     step(SaveStep::LapsInserted);
     return stored ? SaveOutcome::Replaced : SaveOutcome::Saved;
