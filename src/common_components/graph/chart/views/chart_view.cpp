@@ -269,6 +269,8 @@ public:
 protected:
     void draw(QCPPainter *painter) override
     {
+        // Whole pixels: without antialiasing the painter also drops its half-pixel shift.
+        painter->setAntialiasing(false);
         const QRect area = clipRect();
         const int start = qRound(m_axis->coordToPixel(m_value) - m_width / 2.0);
         if (m_axis->orientation() == Qt::Vertical) {
