@@ -52,6 +52,7 @@ struct ZavorizDatabase::Impl {
     QString path;
     std::vector<Task> waiting; // issued while the opening runs, in issue order
     bool stopping = false;
+    bool writerStopped = false; // the writer has run its queue dry while stopping and ended
 
     std::mutex listenerMutex;
     std::map<int, ChangeListener> listeners;
@@ -88,8 +89,10 @@ struct ZavorizDatabase::Impl {
             {
                 std::unique_lock lock(mutex);
                 writerWake.wait(lock, [this] { return stopping || !writerQueue.empty(); });
-                if (writerQueue.empty())
+                if (writerQueue.empty()) {
+                    writerStopped = true;
                     return;
+                }
                 task = std::move(writerQueue.front());
                 writerQueue.pop_front();
             }
@@ -274,12 +277,18 @@ ZavorizDatabase::~ZavorizDatabase()
         if (reader.thread.joinable())
             reader.thread.join();
     }
-    // Selects still pending when the readers stopped can no longer run.
+    // Work still pending when the threads stopped can no longer run: it fails rather than
+    // vanishing (a future dropped unfinished is only cancelled, and continuations that expect a
+    // result or an error then read a result that is not there).
     const auto stopped = std::make_exception_ptr(DatabaseError(QStringLiteral("The database was closed")));
     for (Task &task : m_impl->pendingReads)
         task.fail(stopped);
     for (Task &task : m_impl->waiting)
         task.fail(stopped);
+    for (auto &reader : m_impl->readers) {
+        if (reader.assigned)
+            reader.assigned->fail(stopped);
+    }
 }
 
 ZavorizDatabase::State ZavorizDatabase::state() const
@@ -327,6 +336,13 @@ void ZavorizDatabase::submit(Task task)
 {
     Impl &d = *m_impl;
     std::unique_lock lock(d.mutex);
+    if (d.stopping && (task.isRead || d.writerStopped || d.state != State::Open)) {
+        // Asked from another thread while the database closes: the readers may be gone already
+        // and so may the writer, which runs the writes queued before it ends.
+        lock.unlock();
+        task.fail(std::make_exception_ptr(DatabaseError(QStringLiteral("The database was closed"))));
+        return;
+    }
     switch (d.state) {
     case State::Open:
         d.dispatch(std::move(task));

@@ -323,7 +323,16 @@ TEST(FilterChip, RemovalIsReportedOnceAfterTheExitAnimation)
 {
     int removed = 0;
     int edited = 0;
-    ZavorizFilterChip chip(ZavorizFilter("type", C::Equal, {Value("run")}, "a"), [&removed] { ++removed; }, [&edited] { ++edited; });
+    double scaleAtRemoval = -1;   // how large the chip was drawn when it reported the removal
+    ZavorizFilterChip *self = nullptr;
+    ZavorizFilterChip chip(
+        ZavorizFilter("type", C::Equal, {Value("run")}, "a"),
+        [&] {
+            ++removed;
+            scaleAtRemoval = self->drawScale();
+        },
+        [&edited] { ++edited; });
+    self = &chip;
     chip.show();
     chip.editButton()->click();
     EXPECT_EQ(edited, 1);
@@ -331,9 +340,9 @@ TEST(FilterChip, RemovalIsReportedOnceAfterTheExitAnimation)
     chip.removeButton()->click();
     EXPECT_EQ(removed, 0);
     EXPECT_TRUE(chip.isRemoving());
-    QTest::qWait(ZavorizFilterChip::exitMs / 2);
-    EXPECT_EQ(removed, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(removed, 1, 1000);
+    // Reported once the chip has shrunk away, however long the machine took to get there.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return removed > 0; }, 10000));
+    EXPECT_NEAR(scaleAtRemoval, 0.0, 1e-9);
     QTest::qWait(100);
     EXPECT_EQ(removed, 1);
 }

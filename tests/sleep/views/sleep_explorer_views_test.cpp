@@ -343,11 +343,21 @@ TEST_P(SleepExplorerViews, RowMenuAddsTheRestOfTheMonthInItsOrder)
     EXPECT_EQ(bench[2].id, february->sleeps()[2].id);
 
     // A secondary click on a row opens its menu at once. The month may still build its rows
-    // again as the last reads land, so the row is looked up right before the click.
+    // again as the last reads land, and a new row is squeezed until the month's layout has run:
+    // the row is looked up once the month has settled, right before the click.
     settle();
-    SleepItem *row = side->monthItem(QStringLiteral("2023-02"))->rows()[0];
+    SleepItem *row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            MonthSleepItem *month = side->monthItem(QStringLiteral("2023-02"));
+            row = month->rows()[0];
+            return !month->isAnimating() && row->height() > 20;
+        },
+        10000))
+        << "height " << row->height();
     QTest::mouseClick(row, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
-    ASSERT_NE(openContextMenu(row), nullptr) << "row at " << row->mapTo(row->window(), QPoint(20, 20)).y() << " visible " << row->isVisible() << " height " << row->height();
+    ASSERT_NE(openContextMenu(row), nullptr) << "row at " << row->mapTo(row->window(), QPoint(20, 20)).y()
+                                             << " visible " << row->isVisible() << " height " << row->height();
     openContextMenu(row)->close();
 }
 

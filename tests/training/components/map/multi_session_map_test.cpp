@@ -182,9 +182,11 @@ TEST_F(MultiSessionMapTest, OnlyTheNewestLoadCounts)
     for (const TrainingSessionWithTags &s : routes())
         saveTrainingSession(db, s.trainingSession).waitForFinished();
     MultiSessionMapWithQueryController controller(mapWidgetRecord(QStringLiteral("w2")), db);
-    controller.updateWidget(controller.widget());
+    const QFuture<void> first = controller.updateWidget(controller.widget());
     controller.setDateRange({mapStart().addYears(1), mapStart().addYears(1).addDays(1)});
-    QTRY_VERIFY_WITH_TIMEOUT(controller.loaded().isFinished() && !controller.isLoading(), 20000);
+    // The older load is dropped but still runs: it ends too before the database goes.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return first.isFinished() && controller.loaded().isFinished() && !controller.isLoading(); }, 20000));
     EXPECT_TRUE(controller.sessions().empty());
 }
 

@@ -253,6 +253,44 @@ private:
     mutable QVector<QLine> m_pixelSegments;
 };
 
+// A line across the plot at one value of an axis (a band of no width, such as a lap start),
+// filled as a rectangle of whole pixels. Qt's raster engine hands every fill of 96 rows or more
+// to its thread pool and waits for it, which costs a thin line far more than its pixels: a
+// vertical line is filled in strips of fewer rows.
+class KitInstantLine final : public QCPAbstractItem {
+public:
+    KitInstantLine(QCustomPlot *plot, QCPAxis *axis, double value, const QColor &color, double width)
+        : QCPAbstractItem(plot), m_axis(axis), m_value(value), m_color(color), m_width(std::max(1, qRound(width)))
+    {
+    }
+
+    double selectTest(const QPointF &, bool, QVariant *) const override { return -1; }
+
+protected:
+    void draw(QCPPainter *painter) override
+    {
+        // Whole pixels: without antialiasing the painter also drops its half-pixel shift.
+        painter->setAntialiasing(false);
+        const QRect area = clipRect();
+        const int start = qRound(m_axis->coordToPixel(m_value) - m_width / 2.0);
+        if (m_axis->orientation() == Qt::Vertical) {
+            painter->fillRect(QRect(area.left(), start, area.width(), m_width) & area, m_color);
+            return;
+        }
+        const QRect line = QRect(start, area.top(), m_width, area.height()) & area;
+        constexpr int kRowsPerFill = 64;
+        for (int top = line.top(); top <= line.bottom(); top += kRowsPerFill)
+            painter->fillRect(QRect(line.left(), top, line.width(), std::min(kRowsPerFill, line.bottom() + 1 - top)),
+                              m_color);
+    }
+
+private:
+    QCPAxis *m_axis;
+    double m_value;
+    QColor m_color;
+    int m_width;
+};
+
 // Columns with explicit bases (for stacks) and rounded corners; QCPBars' own stacking and
 // square ends are not used.
 class KitBars final : public QCPBars {
@@ -1302,40 +1340,31 @@ void ChartView::Impl::drawBandsAndLabels()
         const double high = std::max(band.from, band.to);
         const bool bordered = band.borderWidth > 0 && band.border.isValid();
         if (low == high && bordered) {
-            auto *line = new QCPItemLine(plot);
+            // A band of no width is its line: a filled rectangle would have no area.
+            auto *line = new KitInstantLine(plot, axis, low, band.border, band.borderWidth);
             line->setLayer(QStringLiteral("grid"));
             line->setClipToAxisRect(true);
-            line->setPen(QPen(band.border, band.borderWidth));
-            for (QCPItemPosition *end : {line->start, line->end}) {
-                end->setAxes(horizontal ? axis : other, horizontal ? other : axis);
-                end->setAxisRect(plot->axisRect());
-                if (horizontal)
-                    end->setTypeY(QCPItemPosition::ptAxisRectRatio);
-                else
-                    end->setTypeX(QCPItemPosition::ptAxisRectRatio);
-            }
-            line->start->setCoords(horizontal ? low : 0, horizontal ? 0 : low);
-            line->end->setCoords(horizontal ? low : 1, horizontal ? 1 : low);
-        }
-        auto *rect = new QCPItemRect(plot);
-        rect->setLayer(QStringLiteral("grid"));   // under the series
-        rect->setClipToAxisRect(true);
-        rect->setPen(bordered && low != high ? QPen(band.border, band.borderWidth) : QPen(Qt::NoPen));
-        rect->setBrush(band.color);
-        for (QCPItemPosition *corner : {rect->topLeft, rect->bottomRight}) {
-            corner->setAxes(horizontal ? axis : other, horizontal ? other : axis);
-            corner->setAxisRect(plot->axisRect());
-            if (horizontal)
-                corner->setTypeY(QCPItemPosition::ptAxisRectRatio);
-            else
-                corner->setTypeX(QCPItemPosition::ptAxisRectRatio);
-        }
-        if (horizontal) {
-            rect->topLeft->setCoords(low, 0);
-            rect->bottomRight->setCoords(high, 1);
         } else {
-            rect->topLeft->setCoords(0, axis->rangeReversed() ? low : high);
-            rect->bottomRight->setCoords(1, axis->rangeReversed() ? high : low);
+            auto *rect = new QCPItemRect(plot);
+            rect->setLayer(QStringLiteral("grid"));   // under the series
+            rect->setClipToAxisRect(true);
+            rect->setPen(bordered && low != high ? QPen(band.border, band.borderWidth) : QPen(Qt::NoPen));
+            rect->setBrush(band.color);
+            for (QCPItemPosition *corner : {rect->topLeft, rect->bottomRight}) {
+                corner->setAxes(horizontal ? axis : other, horizontal ? other : axis);
+                corner->setAxisRect(plot->axisRect());
+                if (horizontal)
+                    corner->setTypeY(QCPItemPosition::ptAxisRectRatio);
+                else
+                    corner->setTypeX(QCPItemPosition::ptAxisRectRatio);
+            }
+            if (horizontal) {
+                rect->topLeft->setCoords(low, 0);
+                rect->bottomRight->setCoords(high, 1);
+            } else {
+                rect->topLeft->setCoords(0, axis->rangeReversed() ? low : high);
+                rect->bottomRight->setCoords(1, axis->rangeReversed() ? high : low);
+            }
         }
         if (band.label.isEmpty())
             continue;
