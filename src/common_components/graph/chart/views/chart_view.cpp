@@ -651,6 +651,25 @@ private:
 };
 
 // What the view keeps of one series after drawing it.
+// The values a series spans on one axis.
+struct Extent {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    void add(double v)
+    {
+        if (hasValue(v)) {
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+    }
+    void add(const Extent &other)
+    {
+        low = std::min(low, other.low);
+        high = std::max(high, other.high);
+    }
+    bool valid() const { return low <= high; }
+};
+
 struct DrawnSeries {
     QCPAxis *xAxis = nullptr;
     QCPAxis *yAxis = nullptr;
@@ -660,6 +679,7 @@ struct DrawnSeries {
     std::vector<double> drawnBottom;
     double columnHalfWidth = 0;     // columns: half the drawn width, in x units
     double columnOffset = 0;        // side-by-side columns: the shift of this series
+    Extent xExtent, yExtent;        // what the drawn points span, for the axis ranges
 };
 
 }  // namespace chart_view_internal
@@ -968,21 +988,30 @@ void ChartView::Impl::drawSeries()
         d.xAxis = axisFor(series.xAxis, true);
         d.yAxis = axisFor(series.yAxis, false);
         const std::vector<ChartPoint> &points = series.points;
-        d.drawnY.assign(points.size(), kNoValue);
-        d.drawnBottom.assign(points.size(), kNoValue);
-        if (!series.visible)
+        if (!series.visible) {
+            d.drawnY.assign(points.size(), kNoValue);
+            d.drawnBottom.assign(points.size(), kNoValue);
             continue;
+        }
         const std::vector<int> order = orderByX(points);
         const QColor color = withAlpha(series.color, series.opacity);
         const QColor fill = withAlpha(series.fill.isValid() ? series.fill : series.color, series.opacity);
         const QPen border = linePen(series.border, series.borderWidth, {});
 
-        for (int i = 0; i < int(points.size()); ++i) {
-            d.drawnY[i] = series.kind == ChartSeriesKind::RangeArea ? points[i].high : points[i].y;
+        d.drawnY.resize(points.size());
+        d.drawnBottom.resize(points.size());
+        if (series.kind == ChartSeriesKind::RangeArea) {
+            for (size_t i = 0; i < points.size(); ++i) {
+                d.drawnY[i] = points[i].high;
+                d.drawnBottom[i] = points[i].low;
+            }
+        } else {
             // Plain columns stand on their low when one is given (floating bars).
-            const bool ownBase = series.kind == ChartSeriesKind::RangeArea ||
-                                 (series.kind == ChartSeriesKind::Column && hasValue(points[i].low));
-            d.drawnBottom[i] = ownBase ? points[i].low : 0.0;
+            const bool ownBase = series.kind == ChartSeriesKind::Column;
+            for (size_t i = 0; i < points.size(); ++i) {
+                d.drawnY[i] = points[i].y;
+                d.drawnBottom[i] = ownBase && hasValue(points[i].low) ? points[i].low : 0.0;
+            }
         }
         if (auto slot = stackSlot.find(s); slot != stackSlot.end()) {
             const StackedSegments &segments = stackResults[slot->second.first];
@@ -1183,14 +1212,28 @@ void ChartView::Impl::drawSeries()
             }
         }
 
-        // What the trackball and taps look at.
+        // What the trackball and taps look at, and what the axes must show.
+        const bool column = isColumnKind(series.kind);
+        const bool withBottom = isStackedKind(series.kind) || column || series.kind == ChartSeriesKind::Area ||
+                                series.kind == ChartSeriesKind::RangeArea;
         d.trackOrder.reserve(order.size());
-        for (int i : order)
-            if (hasValue(d.drawnY[i]))
+        d.trackX.reserve(order.size());
+        for (int i : order) {
+            const double x = points[i].x;
+            if (column) {
+                d.xExtent.add(x + d.columnOffset - d.columnHalfWidth);
+                d.xExtent.add(x + d.columnOffset + d.columnHalfWidth);
+            } else {
+                d.xExtent.add(x);
+            }
+            d.yExtent.add(d.drawnY[i]);
+            if (withBottom)
+                d.yExtent.add(d.drawnBottom[i]);
+            if (hasValue(d.drawnY[i])) {
                 d.trackOrder.push_back(i);
-        d.trackX.reserve(d.trackOrder.size());
-        for (int i : d.trackOrder)
-            d.trackX.push_back(points[i].x);
+                d.trackX.push_back(x);
+            }
+        }
     }
 }
 
@@ -1243,41 +1286,13 @@ void ChartView::Impl::fitRanges()
 {
     if (spec.heatmap)
         return;
-    struct Extent {
-        double low = std::numeric_limits<double>::infinity();
-        double high = -std::numeric_limits<double>::infinity();
-        void add(double v)
-        {
-            if (hasValue(v)) {
-                low = std::min(low, v);
-                high = std::max(high, v);
-            }
-        }
-        bool valid() const { return low <= high; }
-    };
     std::map<QCPAxis *, Extent> extents;
     for (int s = 0; s < int(spec.series.size()); ++s) {
-        const ChartSeries &series = spec.series[s];
         const DrawnSeries &d = drawn[s];
-        if (!series.visible || !d.xAxis)
+        if (!spec.series[s].visible || !d.xAxis)
             continue;
-        Extent &xs = extents[d.xAxis];
-        Extent &ys = extents[d.yAxis];
-        for (size_t i = 0; i < series.points.size(); ++i) {
-            const ChartPoint &p = series.points[i];
-            if (!hasValue(p.x))
-                continue;
-            if (isColumnKind(series.kind)) {
-                xs.add(p.x + d.columnOffset - d.columnHalfWidth);
-                xs.add(p.x + d.columnOffset + d.columnHalfWidth);
-            } else {
-                xs.add(p.x);
-            }
-            ys.add(d.drawnY[i]);
-            if (isStackedKind(series.kind) || isColumnKind(series.kind) || series.kind == ChartSeriesKind::Area ||
-                series.kind == ChartSeriesKind::RangeArea)
-                ys.add(d.drawnBottom[i]);
-        }
+        extents[d.xAxis].add(d.xExtent);
+        extents[d.yAxis].add(d.yExtent);
     }
     for (const auto &[name, axis] : axes) {
         const ChartAxis *config = spec.axis(name);
