@@ -239,11 +239,35 @@ protected:
                     m_segments.push_back(QLineF(lines[i - 1], lines[i]));
             painter->drawLines(m_segments);
         } else {
+            // A vertical segment of a square-capped pen of even width covers exactly a rectangle
+            // of whole pixels: it is filled as one, which costs far less than stroking it (a dense
+            // line has one such segment per pixel column).
+            const QPen &pen = painter->pen();
+            const int width = qRound(pen.widthF());
+            const bool rectangles = pen.capStyle() == Qt::SquareCap && width >= 2 && width % 2 == 0 &&
+                                    qFuzzyCompare(pen.widthF(), double(width)) &&
+                                    painter->transform().type() == QTransform::TxNone &&
+                                    pen.brush().style() == Qt::SolidPattern;
             m_pixelSegments.clear();
-            for (qsizetype i = 1; i < lines.size(); ++i)
-                if (!isGap(lines[i - 1]) && !isGap(lines[i]))
-                    m_pixelSegments.push_back(QLineF(lines[i - 1], lines[i]).toLine());
+            m_columns.clear();
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                if (isGap(lines[i - 1]) || isGap(lines[i]))
+                    continue;
+                const QLine segment = QLineF(lines[i - 1], lines[i]).toLine();
+                if (rectangles && segment.dx() == 0 && segment.dy() != 0)
+                    m_columns.push_back(QRect(segment.x1() - width / 2, std::min(segment.y1(), segment.y2()) - width / 2,
+                                              width, std::abs(segment.dy()) + width));
+                else
+                    m_pixelSegments.push_back(segment);
+            }
             painter->drawLines(m_pixelSegments);
+            // All in one colour: the order of the fills does not change the pixels. Strips of
+            // fewer than 96 rows stay on this thread (see KitInstantLine).
+            constexpr int kRowsPerFill = 64;
+            for (const QRect &column : m_columns)
+                for (int top = column.top(); top <= column.bottom(); top += kRowsPerFill)
+                    painter->fillRect(QRect(column.left(), top, column.width(), std::min(kRowsPerFill, column.bottom() + 1 - top)),
+                                      pen.brush());
         }
     }
 
@@ -251,6 +275,7 @@ private:
     // Kept between draws so that a redraw allocates nothing.
     mutable QVector<QLineF> m_segments;
     mutable QVector<QLine> m_pixelSegments;
+    mutable QVector<QRect> m_columns;
 };
 
 // A line across the plot at one value of an axis (a band of no width, such as a lap start),
