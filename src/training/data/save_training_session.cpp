@@ -244,17 +244,20 @@ void TrainingSessionBatchSaver::handOver()
 
 void TrainingSessionBatchSaver::finish(Batch &batch)
 {
-    if (batch.saves.empty())
+    // Taken out first: a callback that throws leaves no batch to finish twice.
+    const Batch done = std::exchange(batch, Batch{});
+    if (done.saves.empty())
         return;
     std::vector<SessionSaveResult> results;
     try {
-        results = batch.saved.result();
+        results = done.saved.result();
     } catch (const std::exception &e) {
-        getLogger(QStringLiteral("training_import")).warning(QStringLiteral("Saving %1 sessions together failed (%2); saving them one by one")
-                                  .arg(batch.saves.size())
-                                  .arg(QString::fromUtf8(e.what())));
+        getLogger(QStringLiteral("training_import"))
+            .warning(QStringLiteral("Saving %1 sessions together failed (%2); saving them one by one")
+                         .arg(done.saves.size())
+                         .arg(QString::fromUtf8(e.what())));
         results.clear();
-        for (const SessionSave &save : batch.saves) {
+        for (const SessionSave &save : done.saves) {
             SessionSaveResult result;
             try {
                 result.outcome = saveTrainingSession(m_database, *save.session, save.shouldOverride).result();
@@ -264,10 +267,10 @@ void TrainingSessionBatchSaver::finish(Batch &batch)
             results.push_back(std::move(result));
         }
     }
-    results.resize(batch.saves.size(), SessionSaveResult{{}, QStringLiteral("no result")});
-    for (size_t i = 0; i < batch.done.size(); ++i)
-        if (batch.done[i])
-            batch.done[i](results[i]);
+    results.resize(done.saves.size(), SessionSaveResult{{}, QStringLiteral("no result")});
+    for (size_t i = 0; i < done.done.size(); ++i)
+        if (done.done[i])
+            done.done[i](results[i]);
 }
 
 QFuture<void> deleteTrainingSession(ZavorizDatabase &database, const QString &sessionId)

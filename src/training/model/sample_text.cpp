@@ -45,7 +45,7 @@ char *writeTwoDigits(char *p, int v)
     return p + 2;
 }
 
-// The decimal digits of v, at least `width` of them (leading zeros).
+// How many decimal digits v has.
 int decimalDigits(quint64 v)
 {
     int digits = 1;
@@ -60,6 +60,7 @@ int decimalDigits(quint64 v)
     return v >= 10 ? digits + 1 : digits;
 }
 
+// The decimal digits of v, at least `width` of them (leading zeros).
 char *writeUnsigned(char *p, quint64 v, int width = 0)
 {
     const int digits = decimalDigits(v);
@@ -274,8 +275,8 @@ QByteArray columnBytes(const SampleSeries<T> &series, WriteValue write, size_t m
     QByteArray out;
     if (series.isEmpty())
         return out;
-    // Written in place into a buffer for the longest items (not cleared first), then cut to the
-    // bytes written and given back the rest.
+    // Written in place into a buffer sized for the longest items (not cleared first), then cut
+    // to the bytes written; the buffer lives only while its row is written.
     const auto &entries = series.entries();
     const size_t maxItem = kMaxTimeBytes + 1 + maxValue + 1;
     out.resize(qsizetype(entries.size() * maxItem));
