@@ -937,17 +937,30 @@ QColor pointColor(const ChartSeries &series, const ChartPoint &point)
     return point.color.isValid() ? point.color : series.color;
 }
 
-// Points of a series by x; only those with a finite x.
-std::vector<int> orderByX(const std::vector<ChartPoint> &points)
+// Points of a series by x (only those with a finite x), and the y drawn and the bottom of each
+// point, read in one pass over the points.
+std::vector<int> orderAndDrawnValues(const ChartSeries &series, std::vector<double> &drawnY, std::vector<double> &drawnBottom)
 {
+    const std::vector<ChartPoint> &points = series.points;
     std::vector<int> order;
     order.reserve(points.size());
+    drawnY.resize(points.size());
+    drawnBottom.resize(points.size());
+    const bool range = series.kind == ChartSeriesKind::RangeArea;
+    // Plain columns stand on their low when one is given (floating bars).
+    const bool ownBase = series.kind == ChartSeriesKind::Column;
     bool sorted = true;
-    for (int i = 0; i < int(points.size()); ++i)
-        if (hasValue(points[i].x)) {
-            sorted = sorted && (order.empty() || points[order.back()].x <= points[i].x);
+    double lastX = 0;
+    for (int i = 0; i < int(points.size()); ++i) {
+        const ChartPoint &p = points[size_t(i)];
+        drawnY[size_t(i)] = range ? p.high : p.y;
+        drawnBottom[size_t(i)] = range || (ownBase && hasValue(p.low)) ? p.low : 0.0;
+        if (hasValue(p.x)) {
+            sorted = sorted && (order.empty() || lastX <= p.x);
+            lastX = p.x;
             order.push_back(i);
         }
+    }
     // Samples come in time order; only other series need the sort.
     if (!sorted)
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return points[a].x < points[b].x; });
@@ -1018,26 +1031,10 @@ void ChartView::Impl::drawSeries()
             d.drawnBottom.assign(points.size(), kNoValue);
             continue;
         }
-        const std::vector<int> order = orderByX(points);
+        const std::vector<int> order = orderAndDrawnValues(series, d.drawnY, d.drawnBottom);
         const QColor color = withAlpha(series.color, series.opacity);
         const QColor fill = withAlpha(series.fill.isValid() ? series.fill : series.color, series.opacity);
         const QPen border = linePen(series.border, series.borderWidth, {});
-
-        d.drawnY.resize(points.size());
-        d.drawnBottom.resize(points.size());
-        if (series.kind == ChartSeriesKind::RangeArea) {
-            for (size_t i = 0; i < points.size(); ++i) {
-                d.drawnY[i] = points[i].high;
-                d.drawnBottom[i] = points[i].low;
-            }
-        } else {
-            // Plain columns stand on their low when one is given (floating bars).
-            const bool ownBase = series.kind == ChartSeriesKind::Column;
-            for (size_t i = 0; i < points.size(); ++i) {
-                d.drawnY[i] = points[i].y;
-                d.drawnBottom[i] = ownBase && hasValue(points[i].low) ? points[i].low : 0.0;
-            }
-        }
         if (auto slot = stackSlot.find(s); slot != stackSlot.end()) {
             const StackedSegments &segments = stackResults[slot->second.first];
             d.drawnY = segments.top[slot->second.second];
