@@ -239,11 +239,35 @@ protected:
                     m_segments.push_back(QLineF(lines[i - 1], lines[i]));
             painter->drawLines(m_segments);
         } else {
+            // A vertical segment of a square-capped pen of even width covers exactly a rectangle
+            // of whole pixels: it is filled as one, which costs far less than stroking it (a dense
+            // line has one such segment per pixel column).
+            const QPen &pen = painter->pen();
+            const int width = qRound(pen.widthF());
+            const bool rectangles = pen.capStyle() == Qt::SquareCap && width >= 2 && width % 2 == 0 &&
+                                    qFuzzyCompare(pen.widthF(), double(width)) &&
+                                    painter->transform().type() == QTransform::TxNone &&
+                                    pen.brush().style() == Qt::SolidPattern;
             m_pixelSegments.clear();
-            for (qsizetype i = 1; i < lines.size(); ++i)
-                if (!isGap(lines[i - 1]) && !isGap(lines[i]))
-                    m_pixelSegments.push_back(QLineF(lines[i - 1], lines[i]).toLine());
+            m_columns.clear();
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                if (isGap(lines[i - 1]) || isGap(lines[i]))
+                    continue;
+                const QLine segment = QLineF(lines[i - 1], lines[i]).toLine();
+                if (rectangles && segment.dx() == 0 && segment.dy() != 0)
+                    m_columns.push_back(QRect(segment.x1() - width / 2, std::min(segment.y1(), segment.y2()) - width / 2,
+                                              width, std::abs(segment.dy()) + width));
+                else
+                    m_pixelSegments.push_back(segment);
+            }
             painter->drawLines(m_pixelSegments);
+            // All in one colour: the order of the fills does not change the pixels. Strips of
+            // fewer than 96 rows stay on this thread (see KitInstantLine).
+            constexpr int kRowsPerFill = 64;
+            for (const QRect &column : m_columns)
+                for (int top = column.top(); top <= column.bottom(); top += kRowsPerFill)
+                    painter->fillRect(QRect(column.left(), top, column.width(), std::min(kRowsPerFill, column.bottom() + 1 - top)),
+                                      pen.brush());
         }
     }
 
@@ -251,6 +275,7 @@ private:
     // Kept between draws so that a redraw allocates nothing.
     mutable QVector<QLineF> m_segments;
     mutable QVector<QLine> m_pixelSegments;
+    mutable QVector<QRect> m_columns;
 };
 
 // A line across the plot at one value of an axis (a band of no width, such as a lap start),
@@ -912,17 +937,30 @@ QColor pointColor(const ChartSeries &series, const ChartPoint &point)
     return point.color.isValid() ? point.color : series.color;
 }
 
-// Points of a series by x; only those with a finite x.
-std::vector<int> orderByX(const std::vector<ChartPoint> &points)
+// Points of a series by x (only those with a finite x), and the y drawn and the bottom of each
+// point, read in one pass over the points.
+std::vector<int> orderAndDrawnValues(const ChartSeries &series, std::vector<double> &drawnY, std::vector<double> &drawnBottom)
 {
+    const std::vector<ChartPoint> &points = series.points;
     std::vector<int> order;
     order.reserve(points.size());
+    drawnY.resize(points.size());
+    drawnBottom.resize(points.size());
+    const bool range = series.kind == ChartSeriesKind::RangeArea;
+    // Plain columns stand on their low when one is given (floating bars).
+    const bool ownBase = series.kind == ChartSeriesKind::Column;
     bool sorted = true;
-    for (int i = 0; i < int(points.size()); ++i)
-        if (hasValue(points[i].x)) {
-            sorted = sorted && (order.empty() || points[order.back()].x <= points[i].x);
+    double lastX = 0;
+    for (int i = 0; i < int(points.size()); ++i) {
+        const ChartPoint &p = points[size_t(i)];
+        drawnY[size_t(i)] = range ? p.high : p.y;
+        drawnBottom[size_t(i)] = range || (ownBase && hasValue(p.low)) ? p.low : 0.0;
+        if (hasValue(p.x)) {
+            sorted = sorted && (order.empty() || lastX <= p.x);
+            lastX = p.x;
             order.push_back(i);
         }
+    }
     // Samples come in time order; only other series need the sort.
     if (!sorted)
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return points[a].x < points[b].x; });
@@ -993,26 +1031,10 @@ void ChartView::Impl::drawSeries()
             d.drawnBottom.assign(points.size(), kNoValue);
             continue;
         }
-        const std::vector<int> order = orderByX(points);
+        const std::vector<int> order = orderAndDrawnValues(series, d.drawnY, d.drawnBottom);
         const QColor color = withAlpha(series.color, series.opacity);
         const QColor fill = withAlpha(series.fill.isValid() ? series.fill : series.color, series.opacity);
         const QPen border = linePen(series.border, series.borderWidth, {});
-
-        d.drawnY.resize(points.size());
-        d.drawnBottom.resize(points.size());
-        if (series.kind == ChartSeriesKind::RangeArea) {
-            for (size_t i = 0; i < points.size(); ++i) {
-                d.drawnY[i] = points[i].high;
-                d.drawnBottom[i] = points[i].low;
-            }
-        } else {
-            // Plain columns stand on their low when one is given (floating bars).
-            const bool ownBase = series.kind == ChartSeriesKind::Column;
-            for (size_t i = 0; i < points.size(); ++i) {
-                d.drawnY[i] = points[i].y;
-                d.drawnBottom[i] = ownBase && hasValue(points[i].low) ? points[i].low : 0.0;
-            }
-        }
         if (auto slot = stackSlot.find(s); slot != stackSlot.end()) {
             const StackedSegments &segments = stackResults[slot->second.first];
             d.drawnY = segments.top[slot->second.second];
