@@ -155,6 +155,13 @@ QString Value::toQString(const QString &fallback) const
     return fallback;
 }
 
+QStringView Value::toQStringView() const
+{
+    if (auto *s = std::get_if<QString>(&m_data))
+        return *s;
+    return {};
+}
+
 QDateTime Value::toDateTime() const
 {
     if (auto *t = std::get_if<QDateTime>(&m_data))

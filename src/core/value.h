@@ -86,6 +86,8 @@ public:
     int64_t toInt(int64_t fallback = 0) const;
     double toDouble(double fallback = 0.0) const;
     QString toQString(const QString &fallback = {}) const;
+    // A string's text without a copy, valid while this value is unchanged; empty for other types.
+    QStringView toQStringView() const;
     QDateTime toDateTime() const;
     Duration toDuration() const;
     std::optional<double> number() const;   // int or double as double, else nullopt

@@ -26,6 +26,12 @@ namespace {
 
 const QString kSetupStatement = QStringLiteral("PRAGMA journal_mode = WAL");
 
+// The page size of a new file. The training sessions' sample columns are long texts kept in
+// overflow pages: with 16 KiB pages a session takes a quarter of the page reads and writes and
+// of the write-ahead log's frames (and the automatic checkpoint, counted in pages, copies 16 MB at
+// a time). It applies only before the file's first write: an existing file keeps its size.
+const QString kNewFilePageSize = QStringLiteral("PRAGMA page_size = 16384");
+
 QString accessMessage(const QString &path)
 {
     return QStringLiteral("Cannot access database file at ") + path +
@@ -46,6 +52,7 @@ struct ZavorizDatabase::Impl {
     QString path;
     std::vector<Task> waiting; // issued while the opening runs, in issue order
     bool stopping = false;
+    bool writerStopped = false; // the writer has run its queue dry while stopping and ended
 
     std::mutex listenerMutex;
     std::map<int, ChangeListener> listeners;
@@ -82,8 +89,10 @@ struct ZavorizDatabase::Impl {
             {
                 std::unique_lock lock(mutex);
                 writerWake.wait(lock, [this] { return stopping || !writerQueue.empty(); });
-                if (writerQueue.empty())
+                if (writerQueue.empty()) {
+                    writerStopped = true;
                     return;
+                }
                 task = std::move(writerQueue.front());
                 writerQueue.pop_front();
             }
@@ -223,6 +232,8 @@ struct ZavorizDatabase::Impl {
         // program cannot handle stays exactly as it was.
         const int stored = writer.userVersion();
         checkStoredVersion(stored, filePath);
+        if (stored == 0)
+            writer.execute(kNewFilePageSize);
         try {
             writer.execute(kSetupStatement);
         } catch (const DatabaseError &e) {
@@ -266,12 +277,18 @@ ZavorizDatabase::~ZavorizDatabase()
         if (reader.thread.joinable())
             reader.thread.join();
     }
-    // Selects still pending when the readers stopped can no longer run.
+    // Work still pending when the threads stopped can no longer run: it fails rather than
+    // vanishing (a future dropped unfinished is only cancelled, and continuations that expect a
+    // result or an error then read a result that is not there).
     const auto stopped = std::make_exception_ptr(DatabaseError(QStringLiteral("The database was closed")));
     for (Task &task : m_impl->pendingReads)
         task.fail(stopped);
     for (Task &task : m_impl->waiting)
         task.fail(stopped);
+    for (auto &reader : m_impl->readers) {
+        if (reader.assigned)
+            reader.assigned->fail(stopped);
+    }
 }
 
 ZavorizDatabase::State ZavorizDatabase::state() const
@@ -319,6 +336,13 @@ void ZavorizDatabase::submit(Task task)
 {
     Impl &d = *m_impl;
     std::unique_lock lock(d.mutex);
+    if (d.stopping && (task.isRead || d.writerStopped || d.state != State::Open)) {
+        // Asked from another thread while the database closes: the readers may be gone already
+        // and so may the writer, which runs the writes queued before it ends.
+        lock.unlock();
+        task.fail(std::make_exception_ptr(DatabaseError(QStringLiteral("The database was closed"))));
+        return;
+    }
     switch (d.state) {
     case State::Open:
         d.dispatch(std::move(task));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/serial_task_queue.h"
+
 #include <QFuture>
 #include <QPromise>
 #include <QThreadPool>
@@ -11,6 +13,24 @@
 
 namespace zavoriz {
 
+namespace detail {
+
+// Runs fn into the promise: its result, or the exception it threw; then finishes the promise.
+template <typename T, typename Fn> void fulfil(QPromise<T> &promise, Fn &fn)
+{
+    try {
+        if constexpr (std::is_void_v<T>)
+            fn();
+        else
+            promise.addResult(fn());
+    } catch (...) {
+        promise.setException(std::current_exception());
+    }
+    promise.finish();
+}
+
+} // namespace detail
+
 // Runs fn on the global thread pool and returns its result as a future. An exception thrown by
 // fn fails the future with that same exception (result() rethrows it, onFailed sees its type).
 template <typename Fn> auto runInBackground(Fn fn) -> QFuture<std::invoke_result_t<Fn>>
@@ -19,17 +39,20 @@ template <typename Fn> auto runInBackground(Fn fn) -> QFuture<std::invoke_result
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, fn = std::move(fn)]() mutable {
-        try {
-            if constexpr (std::is_void_v<T>)
-                fn();
-            else
-                promise->addResult(fn());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
+    QThreadPool::globalInstance()->start(
+        [promise, fn = std::move(fn)]() mutable { detail::fulfil(*promise, fn); });
+    return future;
+}
+
+// The same, but fn runs on the queue, after everything posted there before it: reads and writes
+// of one file posted to one queue happen in the order they were asked.
+template <typename Fn> auto runInQueue(SerialTaskQueue &queue, Fn fn) -> QFuture<std::invoke_result_t<Fn>>
+{
+    using T = std::invoke_result_t<Fn>;
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    queue.post([promise, fn = std::move(fn)]() mutable { detail::fulfil(*promise, fn); });
     return future;
 }
 

@@ -68,7 +68,9 @@ SettingsNotifier::SettingsNotifier(SettingsModel settings, StorageEnvironment en
 
 SettingsNotifier::~SettingsNotifier()
 {
-    // Quick, and done here so no background call outlives the notifier's collaborators.
+    // Done here so no background call outlives the notifier's collaborators: the computations
+    // are quick file checks, and the last one may have started access to the custom folder.
+    m_computations.waitForDone();
     m_bookmarks.stopAccessingCurrentResourceSync();
 }
 
@@ -90,7 +92,7 @@ void SettingsNotifier::startComputations()
 QFuture<void> SettingsNotifier::computeAppDirectory()
 {
     MacOSBookmarkService *bookmarks = &m_bookmarks;
-    return runInBackground([settings = m_settings, environment = m_environment, bookmarks] {
+    return runInQueue(m_computations, [settings = m_settings, environment = m_environment, bookmarks] {
                return computeAppDirectoryNow(settings, environment, *bookmarks);
            })
         .then(this, [this](AppDirectoryOutcome outcome) {
@@ -102,7 +104,7 @@ QFuture<void> SettingsNotifier::computeAppDirectory()
 
 QFuture<void> SettingsNotifier::computeSettingsDirectory()
 {
-    return runInBackground([settings = m_settings, environment = m_environment] {
+    return runInQueue(m_computations, [settings = m_settings, environment = m_environment] {
         try {
             settingsDirectoryFor(settings, environment); // creates the iCloud or custom folder
         } catch (const std::exception &e) {

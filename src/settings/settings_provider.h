@@ -2,6 +2,7 @@
 
 #include "settings/settings_model.h"
 #include "settings/settings_repository.h"
+#include "utils/serial_task_queue.h"
 
 #include <QFuture>
 #include <QObject>
@@ -23,7 +24,7 @@ public:
     // Starts both directory computations without waiting for them.
     SettingsNotifier(SettingsModel settings, StorageEnvironment environment, MacOSBookmarkService &bookmarks,
                      QObject *parent = nullptr);
-    ~SettingsNotifier() override; // stops accessing the custom folder
+    ~SettingsNotifier() override; // waits for its computations, then stops accessing the custom folder
 
     const SettingsModel &settings() const { return m_settings; }
     // None until the first computation ends, and when not even the default could be found.
@@ -33,7 +34,8 @@ public:
 
     // A record equal to the current one changes nothing. Otherwise it replaces the current one,
     // both directories are computed anew (not awaited) and listeners are told at once. Nothing
-    // is saved here: callers save through a repository first.
+    // is saved here: callers save through a repository first. Computations run one at a time in
+    // the order started, so the last one started is the last to set appDirectory.
     void updateSettings(const SettingsModel &settings);
 
     // Never fail. appDirectory changes without a signal: views read it when they redraw.
@@ -56,6 +58,7 @@ private:
     bool m_customDirectoryAccessFailed = false;
     QFuture<void> m_appComputation;
     QFuture<void> m_settingsComputation;
+    SerialTaskQueue m_computations; // the directory computations, one at a time
 };
 
 // Loads the settings (defaults when absent or unreadable), makes the notifier and waits for its

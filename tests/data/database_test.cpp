@@ -1,4 +1,5 @@
 #include "data/database.h"
+#include "data/migration.h"
 #include "data/schema.h"
 #include "data/table_statements.h"
 #include "data/tables/device_entity.h"
@@ -179,6 +180,37 @@ TEST(Database, FileAtVersion22OpensWithoutChanges)
     }
     ZavorizDatabase db(tmp.path());
     EXPECT_EQ(db.select("SELECT id FROM abstract_tags").result().size(), 1u);
+}
+
+TEST(Database, NewFileTakesLargePagesAndAnExistingFileKeepsItsOwn)
+{
+    QTemporaryDir fresh;
+    {
+        ZavorizDatabase db(fresh.path());
+        db.execute("INSERT INTO abstract_tags VALUES ('a', 'code', NULL, 'zavoriz', '#fff')").result();
+        EXPECT_EQ(db.select("PRAGMA page_size").result().at(0).value("page_size"), Value(16384));
+    }
+    {
+        ZavorizDatabase reopened(fresh.path());
+        EXPECT_EQ(reopened.select("PRAGMA page_size").result().at(0).value("page_size"), Value(16384));
+        EXPECT_EQ(reopened.select("SELECT id FROM abstract_tags").result().size(), 1u);
+    }
+
+    // A current file made with SQLite's default pages, as earlier versions of the app made them.
+    QTemporaryDir existing;
+    const QString path = existing.filePath("dev-zavoriz.sqlite");
+    {
+        Connection c;
+        c.open(path);
+        c.execute("PRAGMA journal_mode = WAL");
+        migrate(c, 0);
+        c.execute("INSERT INTO abstract_tags VALUES ('b', 'code', NULL, 'zavoriz', '#fff')");
+    }
+    ZavorizDatabase db(existing.path());
+    EXPECT_EQ(db.select("PRAGMA page_size").result().at(0).value("page_size"), Value(4096));
+    EXPECT_EQ(db.select("SELECT id FROM abstract_tags").result().size(), 1u);
+    db.execute("INSERT INTO abstract_tags VALUES ('c', 'code', NULL, 'zavoriz', '#fff')").result();
+    EXPECT_EQ(db.select("SELECT id FROM abstract_tags").result().size(), 2u);
 }
 
 TEST(Database, ForeignKeysAreEnforcedOnWrites)

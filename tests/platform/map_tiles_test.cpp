@@ -129,7 +129,7 @@ TEST_F(MapTileFetching, LoadsATileWithTheUserAgentAndKeepsItInMemoryAndOnDisk)
     EXPECT_FALSE(fetcher->isPending(key));
 
     // A new view with the same cache folder reads the disk, not the server.
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fetcher->cache().pathOf(key)), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(fetcher->cache().pathOf(key)); }, 10000));
     fetcher.reset();
     auto second = makeFetcher();
     QSignalSpy again(second.get(), &MapTileFetcher::tileLoaded);
@@ -193,7 +193,7 @@ TEST_F(MapTileFetching, TilesThatLeaveTheViewStopLoading)
     const TileKey kept{TileStyle::Dark, 10, 1, 2};
     fetcher->request(gone);
     fetcher->request(kept);
-    QTRY_COMPARE_WITH_TIMEOUT(fetcher->networkRequestCount(), 2, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fetcher->networkRequestCount() == 2; }, 10000)) << "fetcher->networkRequestCount()";
     fetcher->retainOnly({kept});
     EXPECT_FALSE(fetcher->isPending(gone));
     ASSERT_TRUE(loaded.wait(10000));

@@ -236,6 +236,27 @@ TEST(AthleteSettingsFile, HeartRateUpdateKeepsEverythingElse)
     EXPECT_EQ(s.sessionSpecificPowerZones.size(), 1u);
 }
 
+TEST(AthleteSettingsFile, WritesAndReadsRunInTheOrderAsked)
+{
+    // Nothing waits between the calls: each read sees every write asked before it, and the file
+    // ends with the last write, as when the editor and the notifier both write one change.
+    StorageFixture f;
+    std::vector<QFuture<AthleteSettings>> reads;
+    for (qint64 max = 100; max < 140; ++max) {
+        AthleteSettings s = AthleteSettings::defaultSettings();
+        s.maxHeartRate = max;
+        saveAthleteSettings(s, f.environment());
+        if (max % 10 == 0)
+            updatePowerZonesFromGarmin({{QStringLiteral("cycling"), {power("C", 3, 4)}}}, max, f.environment());
+        reads.push_back(loadAthleteSettings(f.environment()));
+    }
+    for (qint64 i = 0; i < qint64(reads.size()); ++i) {
+        const AthleteSettings read = reads[size_t(i)].result();
+        EXPECT_EQ(read.maxHeartRate, 100 + i);
+        EXPECT_EQ(read.ftp, i % 10 == 0 ? 100 + i : AthleteSettings::defaultSettings().ftp) << i;
+    }
+}
+
 TEST(AthleteSettingsNotifier, EqualUpdateNeitherNotifiesNorWrites)
 {
     StorageFixture f;

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <mutex>
 
@@ -216,6 +217,30 @@ TEST_F(SettingsNotifierTest, UpdateNotifiesOnlyOnARealChangeAndRecomputes)
     waitForDirectories(notifier);
     EXPECT_EQ(notifier.appDirectory(), folder);
     EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+TEST_F(SettingsNotifierTest, UpdatesInARowEndOnTheLastAndNothingRunsOnceTheNotifierIsGone)
+{
+    const QString a = f.path(QStringLiteral("a"));
+    const QString b = f.path(QStringLiteral("b"));
+    QDir().mkpath(a);
+    QDir().mkpath(b);
+    qsizetype callsWhenGone = 0;
+    {
+        SettingsNotifier notifier(custom(a, a), f.environment(), bookmarks);
+        for (int i = 0; i < 40; ++i)
+            notifier.updateSettings(i % 2 == 0 ? custom(b, b) : custom(a, a));
+        notifier.updateSettings(custom(b, b));
+        waitForDirectories(notifier);
+        EXPECT_EQ(notifier.appDirectory(), b); // no earlier computation answers after the last
+        EXPECT_FALSE(notifier.customDirectoryAccessFailed());
+        notifier.updateSettings(custom(a, a)); // left running when the notifier goes
+        notifier.updateSettings(custom(b, b));
+    }
+    callsWhenGone = platform.calls().size();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(platform.calls().size(), callsWhenGone); // the bookmarks are not used any more
+    EXPECT_EQ(platform.calls().back().toStdString(), ("stop " + b).toStdString());
 }
 
 TEST_F(SettingsNotifierTest, ICloudSettingsFolderIsCreated)

@@ -247,3 +247,65 @@ TEST(SampleText, TheByteReaderAgreesWithTheTextReader)
     EXPECT_EQ(std::next(fromBytes.begin())->first, QDateTime(QDate(2024, 5, 2), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch());
     EXPECT_GE(skippedBytes.size(), 7);
 }
+
+// A lap's columns written one after another share their time texts; each column must still be
+// the text of its own series: series at the same instants, at other instants in the same places,
+// shorter and longer ones, empty ones, days and years that change, and years not of four digits.
+TEST(SampleText, ColumnsOfOneWriterAreTheTextsOfTheirOwnSeries)
+{
+    const qint64 start = QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 year999 = QDateTime(QDate(999, 6, 1), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 year12000 = QDateTime(QDate(12000, 6, 1), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 yearMinus5 = QDateTime(QDate(-5, 6, 1), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+    auto series = [](std::initializer_list<qint64> times, double base) {
+        SampleSeries<double> s;
+        double v = base;
+        for (qint64 t : times)
+            s.set(t, v += 0.25);
+        return s;
+    };
+    std::vector<SampleSeries<double>> reals;
+    std::vector<qint64> every;
+    for (int i = 0; i < 600; ++i)
+        every.push_back(start + i * 1000);
+    SampleSeries<double> full, everyOther, shifted, offset, shorter, farYears;
+    for (size_t i = 0; i < every.size(); ++i) {
+        full.set(every[i], 100.0 + double(i % 200) * 0.1);
+        if (i % 2 == 0)
+            everyOther.set(every[i], double(i));
+        shifted.set(every[i] + 1000, double(i) * 2.8);
+        offset.set(every[i] + 500, 9.5 + double(i % 7) * 0.35);
+        if (i < 100)
+            shorter.set(every[i], 80.0);
+    }
+    farYears = series({year999, year999 + 1000, year12000, year12000 + 1000}, 1.0);
+    SampleSeries<double> sameFarYears = series({year999, year999 + 1000, year12000, year12000 + 1000}, 5.0);
+    SampleSeries<double> negativeYears = series({yearMinus5, yearMinus5 + 1000}, 2.0);
+    SampleSeries<qint64> hr;
+    SampleSeries<GeoPosition> positions;
+    for (size_t i = 0; i < every.size(); ++i) {
+        hr.set(every[i], qint64(120 + i % 50));
+        positions.set(every[i], GeoPosition{52.5 + double(i) * 1e-5, 13.4 + double(i) * 1.3e-5});
+    }
+
+    // Written in an order that lets each column meet the texts the one before left.
+    SampleColumnWriter writer;
+    auto check = [&writer](const SampleSeries<double> &s, const char *what) {
+        EXPECT_EQ(QString::fromLatin1(writer.bytes(s)), sampleText(s)) << what;
+    };
+    EXPECT_EQ(QString::fromLatin1(writer.bytes(hr)), sampleText(hr));
+    check(full, "same instants");
+    check(everyOther, "every other instant, so other instants in most places");
+    check(full, "back to every instant");
+    check(shifted, "one place later");
+    check(offset, "half a second later");
+    check(shorter, "shorter");
+    check(full, "longer again");
+    EXPECT_EQ(QString::fromLatin1(writer.positionBytes(positions)), positionText(positions));
+    check(SampleSeries<double>{}, "empty");
+    check(farYears, "years of three and five digits");
+    check(sameFarYears, "the same far years again");
+    check(negativeYears, "a year before the common era");
+    check(full, "after all of them");
+    EXPECT_TRUE(writer.bytes(SampleSeries<qint64>{}).isEmpty());
+}

@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace zavoriz;
 using namespace zavoriz::testing_training;
@@ -459,5 +464,51 @@ TEST_F(TrainingStore, SampleTimesAcrossADaylightSavingChangeReadBackUnchanged)
         const SessionLap written = fromModelLap(s.id, lap);
         EXPECT_EQ(stored[0].value("hr_samples").toQString(), *written.hrSamples);
         EXPECT_EQ(stored[0].value("position_samples").toQString(), *written.positionSamples);
+    }
+}
+
+// A save reported done is on the disk: a process that ends without closing the database (killed,
+// crashed) leaves its commits in the write-ahead log, and the next opening reads every one back.
+TEST(TrainingStoreDurability, SessionsOfAProcessThatEndedWithoutClosingAreAllThereAtTheNextOpening)
+{
+    QTemporaryDir dir;
+    constexpr int sessions = 12;
+    auto sessionAt = [](int i) { return makeSession(QStringLiteral("s%1").arg(i), 600); };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Saves, then ends at once: no destructor, no close, no checkpoint.
+        auto *db = new ZavorizDatabase(dir.path());
+        for (int i = 0; i < sessions; ++i)
+            saveTrainingSession(*db, sessionAt(i)).result();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const QString path = QDir(dir.path()).filePath(getDatabaseFileName());
+    ASSERT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 0); // the commits are left in the log
+
+    ZavorizDatabase reopened(dir.path());
+    for (int i = 0; i < sessions; ++i) {
+        const TrainingSession expected = sessionAt(i);
+        const std::optional<TrainingSession> back =
+            getTrainingSessionById(reopened, expected.id, TrainingZones::defaults()).result();
+        ASSERT_TRUE(back) << i;
+        ASSERT_EQ(back->sessions.size(), expected.sessions.size());
+        for (size_t s = 0; s < expected.sessions.size(); ++s) {
+            ASSERT_EQ(back->sessions[s].laps.size(), expected.sessions[s].laps.size());
+            for (size_t l = 0; l < expected.sessions[s].laps.size(); ++l) {
+                const Lap &a = back->sessions[s].laps[l];
+                const Lap &b = expected.sessions[s].laps[l];
+                EXPECT_EQ(a.hrSamples, b.hrSamples);
+                EXPECT_EQ(a.altitudeSamples, b.altitudeSamples);
+                EXPECT_EQ(a.positionSamples, b.positionSamples);
+                EXPECT_EQ(a.distanceSamples, b.distanceSamples);
+                EXPECT_EQ(a.speedSamples, b.speedSamples);
+                EXPECT_EQ(a.cadenceSamples, b.cadenceSamples);
+                EXPECT_EQ(a.powerSamples, b.powerSamples);
+            }
+        }
     }
 }

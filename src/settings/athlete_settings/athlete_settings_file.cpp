@@ -11,6 +11,15 @@ namespace zavoriz {
 
 namespace {
 
+// Every read and write of the file runs here, one at a time in the order asked: a write asked
+// later never lands under an earlier one (the editor and the notifier both write the file), and
+// a read sees every write asked before it.
+SerialTaskQueue &fileQueue()
+{
+    static SerialTaskQueue queue;
+    return queue;
+}
+
 QString settingsFolder(const StorageEnvironment &environment)
 {
     const QString folder =
@@ -61,12 +70,12 @@ QString athleteSettingsFilePath(const StorageEnvironment &environment)
 
 QFuture<AthleteSettings> loadAthleteSettings(StorageEnvironment environment)
 {
-    return runInBackground([environment] { return loadNow(environment); });
+    return runInQueue(fileQueue(), [environment] { return loadNow(environment); });
 }
 
 QFuture<AthleteSettings> loadAthleteSettingsOrDefaults(StorageEnvironment environment)
 {
-    return runInBackground([environment] {
+    return runInQueue(fileQueue(), [environment] {
         try {
             return loadNow(environment);
         } catch (const std::exception &) {
@@ -77,13 +86,13 @@ QFuture<AthleteSettings> loadAthleteSettingsOrDefaults(StorageEnvironment enviro
 
 QFuture<void> saveAthleteSettings(const AthleteSettings &settings, StorageEnvironment environment)
 {
-    return runInBackground([settings, environment] { saveNow(settings, environment); });
+    return runInQueue(fileQueue(), [settings, environment] { saveNow(settings, environment); });
 }
 
 QFuture<void> updateHeartRateZonesFromGarmin(std::vector<HeartRateZone> zones, qint64 maxHeartRate,
                                              StorageEnvironment environment)
 {
-    return runInBackground([zones = std::move(zones), maxHeartRate, environment] {
+    return runInQueue(fileQueue(), [zones = std::move(zones), maxHeartRate, environment] {
         AthleteSettings::Changes changes;
         changes.heartRateZones = zones;
         changes.maxHeartRate = maxHeartRate;
@@ -94,7 +103,7 @@ QFuture<void> updateHeartRateZonesFromGarmin(std::vector<HeartRateZone> zones, q
 QFuture<void> updatePowerZonesFromGarmin(ZoneSets<PowerZone> zonesBySport, qint64 ftp,
                                          StorageEnvironment environment)
 {
-    return runInBackground([zonesBySport = std::move(zonesBySport), ftp, environment] {
+    return runInQueue(fileQueue(), [zonesBySport = std::move(zonesBySport), ftp, environment] {
         if (zonesBySport.empty())
             throw AthleteSettingsFormatError("No power zones to update from");
         const AthleteSettings current = loadNow(environment);

@@ -9,7 +9,9 @@
 namespace zavoriz {
 
 // athlete_settings.json in the "settings" folder of the settings directory. These functions do
-// not catch: a failure (unreadable file, folder that cannot be created) fails the future.
+// not catch: a failure (unreadable file, folder that cannot be created) fails the future. They
+// run one at a time in the order they are called, so a read sees every write called before it
+// and the file ends with the last write.
 
 // The path of the file (the "settings" folder is created when missing).
 QString athleteSettingsFilePath(const StorageEnvironment &environment);

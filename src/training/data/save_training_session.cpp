@@ -7,7 +7,11 @@
 #include "training/data/entity/training_session_entity.h"
 #include "training/data/entity/training_session_lap_entity.h"
 
+#include "utils/logging/zavoriz_logger.h"
+
 #include <QHash>
+
+#include <utility>
 
 namespace zavoriz {
 
@@ -127,13 +131,14 @@ SaveOutcome saveTrainingSessionRows(Connection &c, const TrainingSession &sessio
             // The sample texts are the row's largest part: bound as bytes, as fromModelLap
             // would write them.
             const LapSampleBytes samples = lapSampleBytes(lap);
-            lapRows.insert(columns, {{QStringLiteral("altitude_samples"), samples.altitude},
-                                     {QStringLiteral("position_samples"), samples.position},
-                                     {QStringLiteral("distance_samples"), samples.distance},
-                                     {QStringLiteral("speed_samples"), samples.speed},
-                                     {QStringLiteral("cadence_samples"), samples.cadence},
-                                     {QStringLiteral("power_samples"), samples.power},
-                                     {QStringLiteral("hr_samples"), samples.hr}});
+            auto bytes = [](const QByteArray &b) { return std::string_view(b.constData(), size_t(b.size())); };
+            lapRows.insert(columns, {{QStringLiteral("altitude_samples"), bytes(samples.altitude)},
+                                     {QStringLiteral("position_samples"), bytes(samples.position)},
+                                     {QStringLiteral("distance_samples"), bytes(samples.distance)},
+                                     {QStringLiteral("speed_samples"), bytes(samples.speed)},
+                                     {QStringLiteral("cadence_samples"), bytes(samples.cadence)},
+                                     {QStringLiteral("power_samples"), bytes(samples.power)},
+                                     {QStringLiteral("hr_samples"), bytes(samples.hr)}});
         }
     step(SaveStep::LapsInserted);
     return stored ? SaveOutcome::Replaced : SaveOutcome::Saved;
@@ -177,6 +182,95 @@ QFuture<std::vector<SessionSaveResult>> saveTrainingSessions(ZavorizDatabase &da
         }
         return results;
     });
+}
+
+namespace {
+
+size_t sampleCount(const TrainingSession &session)
+{
+    size_t n = 0;
+    for (const TrainingSubSession &sub : session.sessions)
+        for (const Lap &lap : sub.laps)
+            n += lap.hrSamples.size() + lap.altitudeSamples.size() + lap.positionSamples.size() +
+                 lap.distanceSamples.size() + lap.speedSamples.size() + lap.cadenceSamples.size() +
+                 lap.powerSamples.size();
+    return n;
+}
+
+} // namespace
+
+struct TrainingSessionBatchSaver::Batch {
+    std::vector<SessionSave> saves;
+    std::vector<Done> done;
+    size_t samples = 0;
+    QFuture<std::vector<SessionSaveResult>> saved;
+};
+
+TrainingSessionBatchSaver::TrainingSessionBatchSaver(ZavorizDatabase &database)
+    : m_database(database), m_inFlight(std::make_unique<Batch>()), m_next(std::make_unique<Batch>())
+{
+}
+
+TrainingSessionBatchSaver::~TrainingSessionBatchSaver()
+{
+    if (!m_inFlight->saves.empty())
+        m_inFlight->saved.waitForFinished();
+}
+
+void TrainingSessionBatchSaver::add(std::shared_ptr<const TrainingSession> session, bool shouldOverride, Done done)
+{
+    m_next->samples += sampleCount(*session);
+    m_next->saves.push_back(SessionSave{std::move(session), shouldOverride});
+    m_next->done.push_back(std::move(done));
+    if (m_next->saves.size() >= filesPerBatch || m_next->samples >= samplesPerBatch)
+        handOver();
+}
+
+void TrainingSessionBatchSaver::flush()
+{
+    handOver();
+    handOver();
+}
+
+// Finishes the batch in flight (the sessions commit in the order given, retries included), then
+// sends the next one to the writer.
+void TrainingSessionBatchSaver::handOver()
+{
+    finish(*m_inFlight);
+    m_inFlight = std::exchange(m_next, std::make_unique<Batch>());
+    if (!m_inFlight->saves.empty())
+        m_inFlight->saved = saveTrainingSessions(m_database, m_inFlight->saves);
+}
+
+void TrainingSessionBatchSaver::finish(Batch &batch)
+{
+    // Taken out first: a callback that throws leaves no batch to finish twice.
+    const Batch done = std::exchange(batch, Batch{});
+    if (done.saves.empty())
+        return;
+    std::vector<SessionSaveResult> results;
+    try {
+        results = done.saved.result();
+    } catch (const std::exception &e) {
+        getLogger(QStringLiteral("training_import"))
+            .warning(QStringLiteral("Saving %1 sessions together failed (%2); saving them one by one")
+                         .arg(done.saves.size())
+                         .arg(QString::fromUtf8(e.what())));
+        results.clear();
+        for (const SessionSave &save : done.saves) {
+            SessionSaveResult result;
+            try {
+                result.outcome = saveTrainingSession(m_database, *save.session, save.shouldOverride).result();
+            } catch (const std::exception &single) {
+                result.error = QString::fromUtf8(single.what());
+            }
+            results.push_back(std::move(result));
+        }
+    }
+    results.resize(done.saves.size(), SessionSaveResult{{}, QStringLiteral("no result")});
+    for (size_t i = 0; i < done.done.size(); ++i)
+        if (done.done[i])
+            done.done[i](results[i]);
 }
 
 QFuture<void> deleteTrainingSession(ZavorizDatabase &database, const QString &sessionId)

@@ -53,6 +53,43 @@ struct SessionSaveResult {
 QFuture<std::vector<SessionSaveResult>> saveTrainingSessions(ZavorizDatabase &database,
                                                              std::vector<SessionSave> saves);
 
+// Saves sessions given one after another with one commit per batch (saveTrainingSessions): a
+// batch goes to the writer once it holds filesPerBatch sessions or samplesPerBatch samples (what
+// one commit writes to the log), and the caller goes on (parsing its next files) while the writer
+// saves it. Each session's result goes to its callback on the caller's thread, in the order the
+// sessions were given, once its batch is saved. A batch that fails as a whole (nothing of it is
+// stored: a full disk, say) is saved session by session, so one session's trouble costs no other
+// its save. One thread at a time.
+//
+//     TrainingSessionBatchSaver saver(database);
+//     for (...) saver.add(std::move(session), shouldOverride, [&](const SessionSaveResult &r) { ... });
+//     saver.flush();   // every callback has run
+class TrainingSessionBatchSaver final {
+public:
+    static constexpr size_t filesPerBatch = 16;
+    static constexpr size_t samplesPerBatch = 1'000'000;
+    using Done = std::function<void(const SessionSaveResult &)>;
+
+    explicit TrainingSessionBatchSaver(ZavorizDatabase &database);
+    // Waits for a batch the writer is saving; callbacks not yet run are dropped (flush first).
+    ~TrainingSessionBatchSaver();
+    TrainingSessionBatchSaver(const TrainingSessionBatchSaver &) = delete;
+    TrainingSessionBatchSaver &operator=(const TrainingSessionBatchSaver &) = delete;
+
+    void add(std::shared_ptr<const TrainingSession> session, bool shouldOverride, Done done);
+    // Saves everything given so far and waits for it.
+    void flush();
+
+private:
+    struct Batch;
+    void handOver();
+    void finish(Batch &batch);
+
+    ZavorizDatabase &m_database;
+    std::unique_ptr<Batch> m_inFlight;
+    std::unique_ptr<Batch> m_next;
+};
+
 // Deletes the session's rows of the three session tables in one transaction; an id that is not
 // stored is no error. Tags, links and the device row are left alone.
 QFuture<void> deleteTrainingSession(ZavorizDatabase &database, const QString &sessionId);

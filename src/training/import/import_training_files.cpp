@@ -82,60 +82,6 @@ void setSaveResult(FileImportOutcome &outcome, const TrainingSession &session, c
     }
 }
 
-// The sessions of consecutive files, saved with one commit (saveTrainingSessions). A batch is
-// handed to the writer when it is full and the next one is parsed while the writer saves it.
-// Limits: files per batch, and samples per batch (what one commit writes to the log).
-constexpr size_t kFilesPerBatch = 16;
-constexpr size_t kSamplesPerBatch = 1'000'000;
-
-size_t sampleCount(const TrainingSession &session)
-{
-    size_t n = 0;
-    for (const TrainingSubSession &sub : session.sessions)
-        for (const Lap &lap : sub.laps)
-            n += lap.hrSamples.size() + lap.altitudeSamples.size() + lap.positionSamples.size() +
-                 lap.distanceSamples.size() + lap.speedSamples.size() + lap.cadenceSamples.size() +
-                 lap.powerSamples.size();
-    return n;
-}
-
-struct SaveBatch {
-    std::vector<size_t> files; // indexes of the outcomes
-    std::vector<SessionSave> saves;
-    size_t samples = 0;
-    QFuture<std::vector<SessionSaveResult>> saved;
-};
-
-// Waits for the batch's commit and sets its files' outcomes. When the batch as a whole failed
-// (nothing of it is stored), each session is saved on its own, so one file's trouble (a disk
-// that filled up, say) costs no other file its save.
-void finishBatch(ZavorizDatabase &database, SaveBatch &batch, std::vector<FileImportOutcome> &outcomes)
-{
-    if (batch.saves.empty())
-        return;
-    std::vector<SessionSaveResult> results;
-    try {
-        results = batch.saved.result();
-    } catch (const std::exception &e) {
-        importLog().warning(QStringLiteral("Saving %1 sessions together failed (%2); saving them one by one")
-                                .arg(batch.saves.size())
-                                .arg(QString::fromUtf8(e.what())));
-        results.clear();
-        for (const SessionSave &save : batch.saves) {
-            SessionSaveResult result;
-            try {
-                result.outcome = saveTrainingSession(database, *save.session, save.shouldOverride).result();
-            } catch (const std::exception &single) {
-                result.error = QString::fromUtf8(single.what());
-            }
-            results.push_back(std::move(result));
-        }
-    }
-    for (size_t i = 0; i < batch.files.size(); ++i)
-        setSaveResult(outcomes[batch.files[i]], *batch.saves[i].session,
-                      i < results.size() ? results[i] : SessionSaveResult{{}, QStringLiteral("no result")});
-}
-
 } // namespace
 
 QString FileImportOutcome::resultText() const
@@ -168,28 +114,20 @@ std::vector<FileImportOutcome> importTrainingFilesNow(ZavorizDatabase &database,
 {
     std::vector<FileImportOutcome> outcomes;
     outcomes.reserve(size_t(paths.size()));
-    SaveBatch inFlight;
-    SaveBatch next;
-    auto handOver = [&] {
-        finishBatch(database, inFlight, outcomes);
-        inFlight = std::move(next);
-        next = SaveBatch{};
-        if (!inFlight.saves.empty())
-            inFlight.saved = saveTrainingSessions(database, inFlight.saves);
-    };
+    TrainingSessionBatchSaver saver(database);
     for (const QString &path : paths) {
         ParsedFile parsed = parseOne(path);
         outcomes.push_back(std::move(parsed.outcome));
         if (!parsed.session)
             continue;
-        next.files.push_back(outcomes.size() - 1);
-        next.samples += sampleCount(*parsed.session);
-        next.saves.push_back(SessionSave{std::move(parsed.session), parsed.isFit}); // FIT replaces, TCX keeps
-        if (next.saves.size() >= kFilesPerBatch || next.samples >= kSamplesPerBatch)
-            handOver();
+        const size_t index = outcomes.size() - 1;
+        const std::shared_ptr<const TrainingSession> session = parsed.session;
+        saver.add(std::move(parsed.session), parsed.isFit, // FIT replaces, TCX keeps
+                  [&outcomes, index, session](const SessionSaveResult &saved) {
+                      setSaveResult(outcomes[index], *session, saved);
+                  });
     }
-    handOver();
-    handOver();
+    saver.flush();
     for (const FileImportOutcome &outcome : outcomes) {
         if (outcome.failed())
             importLog().error(QStringLiteral("Importing %1 failed; going on with the next file").arg(outcome.path),

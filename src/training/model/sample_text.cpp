@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace zavoriz {
 
@@ -44,12 +45,25 @@ char *writeTwoDigits(char *p, int v)
     return p + 2;
 }
 
+// How many decimal digits v has.
+int decimalDigits(quint64 v)
+{
+    int digits = 1;
+    while (v >= 10000) {
+        v /= 10000;
+        digits += 4;
+    }
+    if (v >= 100) {
+        v /= 100;
+        digits += 2;
+    }
+    return v >= 10 ? digits + 1 : digits;
+}
+
 // The decimal digits of v, at least `width` of them (leading zeros).
 char *writeUnsigned(char *p, quint64 v, int width = 0)
 {
-    int digits = 1;
-    for (quint64 rest = v; rest >= 10; rest /= 10)
-        ++digits;
+    const int digits = decimalDigits(v);
     for (; width > digits; --width)
         *p++ = '0';
     char *const end = p + digits;
@@ -144,23 +158,26 @@ char *writeShortDecimal(char *p, double d)
     const double scaled = d * kPowersOfTen[kShortDecimals];
     if (!(std::fabs(scaled) < 562949953421312.0)) // 2^49; false for NaN too
         return nullptr;
-    qint64 n = std::llrint(scaled);
+    // The integer nearest `scaled` (a tie may go either way: neither neighbour then gives d
+    // back, and the general path writes it).
+    qint64 n = qint64(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
     if (double(n) / kPowersOfTen[kShortDecimals] != d)
         return nullptr;
     if (n < 0) {
         *p++ = '-';
         n = -n;
     }
-    int fraction = kShortDecimals;
-    while (fraction > 1 && n % 10 == 0) {
-        n /= 10;
-        --fraction;
-    }
-    // n now holds the digits with `fraction` of them after the point (at least one: "12.0").
-    const quint64 scale = quint64(kPowersOfTen[fraction]);
-    p = writeUnsigned(p, quint64(n) / scale);
+    // The whole part, the point and the six fraction digits less their trailing zeros (one
+    // digit stays: "12.0").
+    const int fraction = int(quint64(n) % 1000000);
+    p = writeUnsigned(p, quint64(n) / 1000000);
     *p++ = '.';
-    return writeUnsigned(p, quint64(n) % scale, fraction);
+    p = writeTwoDigits(p, fraction / 10000);
+    p = writeTwoDigits(p, fraction / 100 % 100);
+    p = writeTwoDigits(p, fraction % 100);
+    for (int kept = kShortDecimals; kept > 1 && p[-1] == '0'; --kept)
+        --p;
+    return p;
 }
 
 // The shortest text that reads back as the same real, as formatDouble (core/value.h) writes it:
@@ -211,56 +228,106 @@ char *writePosition(char *p, const GeoPosition &position)
     return writeReal(p, position.lng);
 }
 
-// The column text of a series; `maxValue` bounds what `write` puts down for one value.
+} // namespace
+
+// The time texts of the column written last, by place in the series: the next column of the
+// same lap takes the text of a sample at the same place and instant from here. Only the texts
+// of four-digit years (24 characters) are kept.
+struct SampleColumnWriter::TimeTexts {
+    static constexpr size_t kWidth = 24;
+    static constexpr qint64 kNone = std::numeric_limits<qint64>::min(); // no text kept
+
+    const char *find(size_t index, qint64 msecs) const
+    {
+        if (index < times.size() && times[index] == msecs && msecs != kNone)
+            return texts.data() + index * kWidth;
+        return nullptr;
+    }
+    void keep(size_t index, qint64 msecs, const char *text, size_t size)
+    {
+        if (size != kWidth) {
+            times[index] = kNone;
+            return;
+        }
+        times[index] = msecs;
+        std::memcpy(texts.data() + index * kWidth, text, kWidth);
+    }
+    void reserve(size_t count)
+    {
+        if (times.size() < count) {
+            times.resize(count, kNone);
+            texts.resize(count * kWidth);
+        }
+    }
+
+    std::vector<qint64> times;
+    std::vector<char> texts;
+};
+
+namespace {
+
+// The column text of a series; `maxValue` bounds what `write` puts down for one value. With
+// `shared`, the time texts come from and go to the lap's other columns.
 template <typename T, typename WriteValue>
-std::string columnBytes(const SampleSeries<T> &series, WriteValue write, size_t maxValue)
+QByteArray columnBytes(const SampleSeries<T> &series, WriteValue write, size_t maxValue,
+                       SampleColumnWriter::TimeTexts *shared = nullptr)
 {
-    std::string out;
+    QByteArray out;
     if (series.isEmpty())
         return out;
-    const size_t maxItem = kMaxTimeBytes + 1 + maxValue + 1;
-    // Written in blocks: the buffer grows by what the next block may need, then shrinks to the
-    // bytes written.
-    constexpr size_t kBlock = 256;
-    TimeWriter times;
-    size_t used = 0;
+    // Written in place into a buffer sized for the longest items (not cleared first), then cut
+    // to the bytes written; the buffer lives only while its row is written.
     const auto &entries = series.entries();
-    for (size_t first = 0; first < entries.size(); first += kBlock) {
-        const size_t last = std::min(entries.size(), first + kBlock);
-        out.resize(used + (last - first) * maxItem);
-        char *p = out.data() + used;
-        for (size_t i = first; i < last; ++i) {
-            if (i > 0)
-                *p++ = ',';
-            p = times.write(p, entries[i].first);
-            *p++ = ';';
-            p = write(p, entries[i].second);
+    const size_t maxItem = kMaxTimeBytes + 1 + maxValue + 1;
+    out.resize(qsizetype(entries.size() * maxItem));
+    if (shared)
+        shared->reserve(entries.size());
+    TimeWriter times;
+    char *p = out.data();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0)
+            *p++ = ',';
+        const qint64 msecs = entries[i].first;
+        if (const char *text = shared ? shared->find(i, msecs) : nullptr) {
+            std::memcpy(p, text, SampleColumnWriter::TimeTexts::kWidth);
+            p += SampleColumnWriter::TimeTexts::kWidth;
+        } else {
+            char *const start = p;
+            p = times.write(p, msecs);
+            if (shared)
+                shared->keep(i, msecs, start, size_t(p - start));
         }
-        used = size_t(p - out.data());
+        *p++ = ';';
+        p = write(p, entries[i].second);
     }
-    out.resize(used);
+    out.resize(qsizetype(p - out.data()));
     return out;
 }
 
-std::string realColumn(const SampleSeries<double> &series)
+constexpr auto writeRealValue = [](char *p, double v) { return writeReal(p, v); };
+constexpr auto writeIntegerValue = [](char *p, qint64 v) { return writeInteger(p, v); };
+constexpr auto writePositionValue = [](char *p, const GeoPosition &v) { return writePosition(p, v); };
+
+constexpr size_t kMaxPositionBytes = 2 * kMaxRealBytes + 1;
+
+QByteArray realColumn(const SampleSeries<double> &series)
 {
-    return columnBytes(series, [](char *p, double v) { return writeReal(p, v); }, kMaxRealBytes);
+    return columnBytes(series, writeRealValue, kMaxRealBytes);
 }
 
-std::string integerColumn(const SampleSeries<qint64> &series)
+QByteArray integerColumn(const SampleSeries<qint64> &series)
 {
-    return columnBytes(series, [](char *p, qint64 v) { return writeInteger(p, v); }, kMaxIntegerBytes);
+    return columnBytes(series, writeIntegerValue, kMaxIntegerBytes);
 }
 
-std::string positionColumn(const SampleSeries<GeoPosition> &series)
+QByteArray positionColumn(const SampleSeries<GeoPosition> &series)
 {
-    return columnBytes(
-        series, [](char *p, const GeoPosition &v) { return writePosition(p, v); }, 2 * kMaxRealBytes + 1);
+    return columnBytes(series, writePositionValue, kMaxPositionBytes);
 }
 
-QString latin1Text(const std::string &bytes)
+QString latin1Text(const QByteArray &bytes)
 {
-    return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+    return QString::fromLatin1(bytes);
 }
 
 // The parsers below read UTF-16 (QStringView, as rows hold the columns) and bytes (as the lap
@@ -625,19 +692,23 @@ void forEachHeartRateItem(std::string_view column, const std::function<void(qint
     heartRateItems(column, each);
 }
 
-std::string sampleBytes(const SampleSeries<double> &series)
+SampleColumnWriter::SampleColumnWriter() : m_times(std::make_unique<TimeTexts>()) {}
+
+SampleColumnWriter::~SampleColumnWriter() = default;
+
+QByteArray SampleColumnWriter::bytes(const SampleSeries<double> &series)
 {
-    return realColumn(series);
+    return columnBytes(series, writeRealValue, kMaxRealBytes, m_times.get());
 }
 
-std::string sampleBytes(const SampleSeries<qint64> &series)
+QByteArray SampleColumnWriter::bytes(const SampleSeries<qint64> &series)
 {
-    return integerColumn(series);
+    return columnBytes(series, writeIntegerValue, kMaxIntegerBytes, m_times.get());
 }
 
-std::string positionBytes(const SampleSeries<GeoPosition> &series)
+QByteArray SampleColumnWriter::positionBytes(const SampleSeries<GeoPosition> &series)
 {
-    return positionColumn(series);
+    return columnBytes(series, writePositionValue, kMaxPositionBytes, m_times.get());
 }
 
 } // namespace zavoriz

@@ -3,11 +3,13 @@
 #include "core/sample_series.h"
 #include "training/util/zone_calculator.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,8 +58,26 @@ void forEachHeartRateItem(QStringView column, const std::function<void(qint64, q
 void parseRealColumnSkipping(std::string_view column, SampleSeries<double> &out, QStringList *skipped);
 void parsePositionColumnSkipping(std::string_view column, SampleSeries<GeoPosition> &out, QStringList *skipped);
 void forEachHeartRateItem(std::string_view column, const std::function<void(qint64, qint64)> &each);
-std::string sampleBytes(const SampleSeries<double> &series);
-std::string sampleBytes(const SampleSeries<qint64> &series);
-std::string positionBytes(const SampleSeries<GeoPosition> &series);
+
+// The column bytes of a lap's series, the same texts as sampleText and positionText give. A lap's
+// series mostly share their sample times: the writer keeps the time texts of the column it wrote
+// last and copies them for the next column's samples at the same place and instant. One lap (or
+// several, one after another) per writer; one thread.
+class SampleColumnWriter final {
+public:
+    SampleColumnWriter();
+    ~SampleColumnWriter();
+    SampleColumnWriter(const SampleColumnWriter &) = delete;
+    SampleColumnWriter &operator=(const SampleColumnWriter &) = delete;
+
+    QByteArray bytes(const SampleSeries<double> &series);
+    QByteArray bytes(const SampleSeries<qint64> &series);
+    QByteArray positionBytes(const SampleSeries<GeoPosition> &series);
+
+    struct TimeTexts;
+
+private:
+    std::unique_ptr<TimeTexts> m_times;
+};
 
 } // namespace zavoriz

@@ -201,15 +201,34 @@ void expectTextFits(const AgentMessageWidget &view)
     }
 }
 
-// Lets the page lay itself out and, when the list was asked to, scroll to its end.
+// Where every message view and its text labels stand now.
+QList<QRect> messageGeometries(const AgentChatPage &page)
+{
+    QList<QRect> geometries;
+    for (const AgentMessageWidget *view : page.messageViews()) {
+        geometries << view->geometry();
+        for (const QLabel *label : view->findChildren<QLabel *>(QStringLiteral("markdownText")))
+            geometries << label->geometry();
+    }
+    return geometries;
+}
+
+// Lets the page lay itself out and, when the list was asked to, scroll to its end: done when
+// nothing has moved for a few turns of the event loop, however long a busy machine takes.
 void settleLayout(const AgentChatPage &page, bool scrolls = true)
 {
     const QScrollBar *bar = page.findChild<QScrollArea *>(QStringLiteral("messageList"))->verticalScrollBar();
     QElapsedTimer waited;
     waited.start();
+    QList<QRect> last;
+    int stillTurns = 0;
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    } while (((scrolls && bar->value() != bar->maximum()) || page.findChild<QPropertyAnimation *>() || waited.elapsed() < 50)
+        QCoreApplication::sendPostedEvents();
+        const QList<QRect> now = messageGeometries(page);
+        stillTurns = now == last ? stillTurns + 1 : 0;
+        last = now;
+    } while (((scrolls && bar->value() != bar->maximum()) || page.findChild<QPropertyAnimation *>() || stillTurns < 3)
              && waited.elapsed() < 10000);
 }
 

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextEdit>
 
@@ -304,13 +305,15 @@ TEST_P(StreamedText, GrowsInPlaceUnlessItsShapeChanges)
 {
     const AgentMessage m = messageOf(AgentMessageType::Assistant, AgentMessageStatus::Streaming, QStringLiteral("Your **sleep**"));
     AgentMessageWidget view(m, nullptr, nullptr);
-    auto *markdown = view.findChild<ChatMarkdownView *>();
+    // Watched by a guarded pointer: a new view may be made at the address of a deleted one.
+    const QPointer<ChatMarkdownView> markdown = view.findChild<ChatMarkdownView *>();
     ASSERT_TRUE(markdown);
     view.setMessage(m.copyWith({.content = QString::fromUtf8(GetParam().next), .status = GetParam().status}));
     EXPECT_EQ(view.rebuildCount(), GetParam().rebuilt ? 2 : 1);
-    EXPECT_EQ(view.findChild<ChatMarkdownView *>() == markdown, !GetParam().rebuilt);
+    EXPECT_EQ(markdown.isNull(), GetParam().rebuilt);
     auto *shown = view.findChild<ChatMarkdownView *>();
     ASSERT_TRUE(shown);
+    EXPECT_EQ(shown == markdown.data(), !GetParam().rebuilt);
     EXPECT_EQ(shown->markdown(), QString::fromUtf8(GetParam().next));
     QStringList texts;
     for (QLabel *label : shown->textBlocks())

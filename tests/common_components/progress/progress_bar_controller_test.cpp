@@ -102,10 +102,14 @@ struct Recorder {
     int asked = 0;
     DateTimeRange lastRange;
     bool combined = false;
+    const QElapsedTimer *clock = nullptr;   // when set, askedAt is its reading at the last ask
+    qint64 askedAt = -1;
     WidgetMetricQuery query()
     {
         return [this](const QStringList &, const DateTimeRange &range, const MetricQueryOptions &o) {
             ++asked;
+            if (clock)
+                askedAt = clock->elapsed();
             lastRange = range;
             combined = o.performDateCombining;
             return QtFuture::makeReadyFuture(ValueList{day(2, 5), day(3, 7), day(4, 3)});
@@ -141,14 +145,18 @@ TEST(ProgressBarController, ThreeTargetChangesWithin300msFetchOnce)
     settle(c.updateWidget(c.widget()));
     EXPECT_EQ(c.widgetType(), ProgressWidgetType::Linear);
     const int before = r.asked;
+    QElapsedTimer sinceLastChange;
+    r.clock = &sinceLastChange;
+    sinceLastChange.start();
     c.setTarget(10);
     c.setTarget(20);
     c.setTarget(60);
-    QTest::qWait(150);
-    EXPECT_EQ(r.asked, before);
-    QTest::qWait(400);
+    sinceLastChange.start();
+    // One fetch, 300 ms after the last change (a coarse timer may fire up to 5% early). It is
+    // timed where it happens, so a busy machine only makes it later.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r.asked > before && c.progress() == 0.25; }, 10000));
     EXPECT_EQ(r.asked, before + 1);
-    EXPECT_DOUBLE_EQ(c.progress(), 0.25);
+    EXPECT_GE(r.askedAt, 285);
 }
 
 TEST(ProgressBarController, ValidationNamesWhatIsMissing)

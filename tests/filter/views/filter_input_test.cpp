@@ -212,7 +212,7 @@ TEST_F(FilterInputTest, ASavedFilterLoadedTwiceIsRemovedWithOneChip)
     EXPECT_EQ(reported[0].id(), "keep");
     EXPECT_EQ(reported[1].id(), "keep");
     input->chips()[0]->removeButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(int(reported.size()), 0, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return int(reported.size()) == 0; }, 2000)) << "int(reported.size())";
 }
 
 TEST_F(FilterInputTest, SaveDialogNeedsANameAndStoresCopiesWithNewIds)
@@ -233,17 +233,17 @@ TEST_F(FilterInputTest, SaveDialogNeedsANameAndStoresCopiesWithNewIds)
     repository.failing = true;
     view->nameField()->setText(" Runs ");
     view->saveButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(view->errorMessage(), QString("Failed to save filter"), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->errorMessage() == QString("Failed to save filter"); }, 2000)) << "view->errorMessage()";
     testing::saveScreenshot(*window, "filters_save_dialog_light");
 
     repository.failing = false;
     view->saveButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(int(repository.stored.size()), 1, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return int(repository.stored.size()) == 1; }, 2000)) << "int(repository.stored.size())";
     EXPECT_EQ(repository.stored[0].name, "Runs");
     ASSERT_EQ(repository.stored[0].filters.size(), 1u);
     EXPECT_NE(repository.stored[0].filters[0].id(), "f1");
     EXPECT_EQ(repository.stored[0].filters[0].values(), runs.values());
-    QTRY_VERIFY_WITH_TIMEOUT(ZavorizDialog::topmost(window.get()) == nullptr, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ZavorizDialog::topmost(window.get()) == nullptr; }, 2000));
     EXPECT_EQ(input->filters().size(), 1u);   // the editor's list does not change
 }
 
@@ -287,7 +287,7 @@ TEST_F(FilterInputTest, Screenshots)
             const auto names = dialog->findChildren<KitButton *>("savedFilterName");
             return names.size() == 2 && names[0]->isVisible() && names[1]->isVisible();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(rowsShown(), 2000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowsShown(); }, 2000));
         QTest::qWait(50);
         testing::saveScreenshot(*window, "filters_saved_list_" + theme);
         ZavorizDialog::topmost(window.get())->dismiss();
@@ -323,7 +323,16 @@ TEST(FilterChip, RemovalIsReportedOnceAfterTheExitAnimation)
 {
     int removed = 0;
     int edited = 0;
-    ZavorizFilterChip chip(ZavorizFilter("type", C::Equal, {Value("run")}, "a"), [&removed] { ++removed; }, [&edited] { ++edited; });
+    double scaleAtRemoval = -1;   // how large the chip was drawn when it reported the removal
+    ZavorizFilterChip *self = nullptr;
+    ZavorizFilterChip chip(
+        ZavorizFilter("type", C::Equal, {Value("run")}, "a"),
+        [&] {
+            ++removed;
+            scaleAtRemoval = self->drawScale();
+        },
+        [&edited] { ++edited; });
+    self = &chip;
     chip.show();
     chip.editButton()->click();
     EXPECT_EQ(edited, 1);
@@ -331,9 +340,9 @@ TEST(FilterChip, RemovalIsReportedOnceAfterTheExitAnimation)
     chip.removeButton()->click();
     EXPECT_EQ(removed, 0);
     EXPECT_TRUE(chip.isRemoving());
-    QTest::qWait(ZavorizFilterChip::exitMs / 2);
-    EXPECT_EQ(removed, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(removed, 1, 1000);
+    // Reported once the chip has shrunk away, however long the machine took to get there.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return removed > 0; }, 10000));
+    EXPECT_NEAR(scaleAtRemoval, 0.0, 1e-9);
     QTest::qWait(100);
     EXPECT_EQ(removed, 1);
 }

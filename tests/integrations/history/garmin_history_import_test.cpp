@@ -11,6 +11,7 @@
 #include "packages/fit_codec/wellness_files.h"
 #include "settings/athlete_settings/athlete_settings_file.h"
 #include "settings/storage_fixture.h"
+#include "training/data/save_training_session.h"
 #include "training/fit_import/fit_activity_writer.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <atomic>
 
 namespace zavoriz {
 namespace {
@@ -231,6 +234,102 @@ TEST_F(GarminHistoryImportTest, CancelAfterTheFirstFileKeepsWhatWasWhole)
     EXPECT_LE(sessionCount(), 1u);
     EXPECT_TRUE(selectRows(m_db, garminSleepsTable()).result().empty());
     EXPECT_TRUE(selectRows(m_db, garminDailyActivityEntitiesTable()).result().empty());
+    EXPECT_TRUE(testing::extractionFolders().isEmpty());
+}
+
+// An export of many activities, whose sessions are saved a batch at a time.
+class ManyActivities : public GarminHistoryImportTest {
+protected:
+    static constexpr int activityCount = 20;
+    static QString fileName(int n) { return QStringLiteral("user_%1.fit").arg(2000 + n); }
+    QString manyPath()
+    {
+        const QString path = m_work.filePath(QStringLiteral("many.zip"));
+        ZipFixture uploaded;
+        for (int n = 1; n <= activityCount; ++n) {
+            fitwrite::FileIdParams id;
+            id.timeCreated = fitwrite::kStartMs + qint64(n) * 86400000;
+            uploaded.file(fileName(n), bytesOf(fitwrite::runActivity(120, 60, true, false, id)));
+        }
+        ZipFixture()
+            .file(QStringLiteral("DI_CONNECT/DI-Connect-Uploaded-Files/UploadedFiles_0-_Part1.zip"), uploaded.bytes())
+            .write(path);
+        return path;
+    }
+    // The writes that committed rows of training sessions.
+    int sessionCommits() const { return m_sessionCommits; }
+    void countCommits()
+    {
+        m_db.addChangeListener([this](const QStringList &tables) {
+            if (tables.contains(QStringLiteral("training_sessions")))
+                ++m_sessionCommits;
+        });
+    }
+    size_t rowsOf(const QString &table, const QString &sessionColumn, const QString &id)
+    {
+        return m_db.select(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, sessionColumn), {id})
+            .result()
+            .size();
+    }
+
+    std::atomic<int> m_sessionCommits{0};
+};
+
+TEST_F(ManyActivities, AreSavedInBatchesAndASessionThatCannotBeSavedFailsAlone)
+{
+    // The laps of the seventh activity are refused after its session row went in.
+    m_db.execute(QStringLiteral("CREATE TRIGGER refuse_one BEFORE INSERT ON training_session_laps WHEN "
+                                "NEW.session_id = '2007' BEGIN SELECT RAISE(ABORT, 'laps refused'); END"))
+        .result();
+    countCommits();
+    size_t storedAtTheEnd = 0;
+    GarminHistoryImportOptions o = options(manyPath(), {GarminHistoryFileType::TrainingSession});
+    o.onProgress = [&](double p) {
+        m_progress.push_back(p);
+        if (p == 1.0)
+            storedAtTheEnd = sessionCount();
+    };
+    const HistoryImportCounts counts = import(o);
+
+    EXPECT_EQ(counts, (HistoryImportCounts{{QStringLiteral("trainingSession"), activityCount - 1}}));
+    EXPECT_EQ(sessionCount(), size_t(activityCount - 1));
+    EXPECT_EQ(storedAtTheEnd, size_t(activityCount - 1)); // the import is done when its progress is
+    const int batches = int((activityCount + TrainingSessionBatchSaver::filesPerBatch - 1) /
+                            TrainingSessionBatchSaver::filesPerBatch);
+    EXPECT_EQ(sessionCommits(), batches);
+    for (int n = 1; n <= activityCount; ++n) {
+        const QString id = QString::number(2000 + n);
+        const HistoryImportFileResult *r = resultFor(fileName(n));
+        ASSERT_NE(r, nullptr) << n;
+        if (n == 7) {
+            EXPECT_EQ(r->result, HistoryImportFileResult::Result::Failed);
+            EXPECT_TRUE(r->detail.contains(QStringLiteral("laps refused"))) << r->detail.toStdString();
+            EXPECT_EQ(rowsOf(QStringLiteral("training_sessions"), QStringLiteral("id"), id), 0u);
+            EXPECT_EQ(rowsOf(QStringLiteral("training_session_sessions"), QStringLiteral("session_id"), id), 0u);
+            EXPECT_EQ(rowsOf(QStringLiteral("training_session_laps"), QStringLiteral("session_id"), id), 0u);
+        } else {
+            EXPECT_EQ(r->result, HistoryImportFileResult::Result::Saved) << n;
+            EXPECT_EQ(r->detail, id);
+            EXPECT_EQ(rowsOf(QStringLiteral("training_session_laps"), QStringLiteral("session_id"), id), 2u) << n;
+        }
+    }
+}
+
+TEST_F(ManyActivities, ACancelledImportKeepsTheSessionsReadBeforeIt)
+{
+    std::atomic<bool> cancelled{false};
+    GarminHistoryImportOptions o = options(manyPath(), {GarminHistoryFileType::TrainingSession});
+    o.cancelled = &cancelled;
+    o.onProgress = [&](double p) {
+        m_progress.push_back(p);
+        if (m_progress.size() == 5)
+            cancelled = true;
+    };
+    EXPECT_THROW(import(o), ArchiveCancelledError);
+    EXPECT_EQ(sessionCount(), 5u);
+    EXPECT_EQ(m_files.size(), 5u);
+    for (const HistoryImportFileResult &r : m_files)
+        EXPECT_EQ(r.result, HistoryImportFileResult::Result::Saved) << r.file.toStdString();
     EXPECT_TRUE(testing::extractionFolders().isEmpty());
 }
 

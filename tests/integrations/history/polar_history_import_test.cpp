@@ -9,6 +9,7 @@
 #include "integrations/integration_test_support.h"
 #include "integrations/polar/history_file_parsing/polar_history_data_parse_and_save.h"
 #include "integrations/sync_loading_controller.h"
+#include "training/data/save_training_session.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <atomic>
 
 namespace zavoriz::polar_import_test {
 namespace {
@@ -336,6 +339,42 @@ TEST_F(PolarHistoryImportTest, ToolImportsAPolarFolder)
                                                       QStringLiteral("--kinds"), QStringLiteral("sleepData")});
     ASSERT_TRUE(badKind.waitForFinished(60000));
     EXPECT_EQ(badKind.exitCode(), 2);
+}
+
+// Many sessions are saved a batch at a time; one whose save is refused fails alone.
+TEST_F(PolarHistoryImportTest, ManySessionsAreSavedInBatchesAndOneThatCannotBeSavedFailsAlone)
+{
+    constexpr int sessions = 20;
+    auto idOf = [](int n) { return QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0')); };
+    std::vector<std::pair<QString, QByteArray>> files;
+    for (int n = 1; n <= sessions; ++n) {
+        QByteArray text = sessionText;
+        text.replace("2024-03-05", QStringLiteral("2024-03-%1").arg(n, 2, 10, QLatin1Char('0')).toLatin1());
+        files.emplace_back(QStringLiteral("training-session-2024-03-%1-%2.json").arg(n, 2, 10, QLatin1Char('0')).arg(idOf(n)),
+                           text);
+    }
+    const QString folder = m_work.filePath(QStringLiteral("many"));
+    writeFiles(folder, files);
+    m_db.execute(QStringLiteral("CREATE TRIGGER refuse_one BEFORE INSERT ON training_session_sessions WHEN "
+                                "NEW.session_id = '%1' BEGIN SELECT RAISE(ABORT, 'sub-sessions refused'); END")
+                     .arg(idOf(7)))
+        .result();
+    std::atomic<int> sessionCommits{0};
+    m_db.addChangeListener([&sessionCommits](const QStringList &tables) {
+        if (tables.contains(QStringLiteral("training_sessions")))
+            ++sessionCommits;
+    });
+
+    const HistoryImportCounts counts = import(options(folder, {PolarHistoryFileType::TrainingSession}));
+    EXPECT_EQ(counts, (HistoryImportCounts{{QStringLiteral("trainingSession"), sessions - 1}}));
+    EXPECT_EQ(sessionCount(), size_t(sessions - 1));
+    EXPECT_EQ(sessionCommits.load(), int((sessions + TrainingSessionBatchSaver::filesPerBatch - 1) /
+                                         TrainingSessionBatchSaver::filesPerBatch));
+    ASSERT_FALSE(m_progress.empty());
+    EXPECT_DOUBLE_EQ(m_progress.back(), 1.0);
+    for (int n = 1; n <= sessions; ++n)
+        EXPECT_EQ(resultFor(idOf(n) + QStringLiteral(".json")), n == 7 ? Result::Failed : Result::Saved) << n;
+    EXPECT_TRUE(m_db.select(QStringLiteral("SELECT 1 FROM training_sessions WHERE id = ?"), {idOf(7)}).result().empty());
 }
 
 } // namespace

@@ -155,16 +155,17 @@ TEST_P(SleepExplorerViews, SideListShowsMonthsNewestFirstAndSortsThem)
     settle();
     EXPECT_TRUE(page->state().expandedMonths().isEmpty());
 
-    // Opening a month by its header shows its rows, newest first.
-    click(side->monthItem(QStringLiteral("2024-03"))->header());
-    settle();
+    // Opening a month by its header shows its rows, newest first. They open over 200 ms, which
+    // only the event loop moves on: on a busy machine a few turns of it can take longer.
     MonthSleepItem *march = side->monthItem(QStringLiteral("2024-03"));
+    click(march->header());
+    ASSERT_TRUE(march->isAnimating());
+    settle();
     ASSERT_TRUE(march->isExpanded());
     ASSERT_FALSE(march->rows().isEmpty());
     EXPECT_EQ(march->rows().first()->sleep().date.date(), QDate(2024, 3, 31));
     for (SleepItem *row : march->rows())
         EXPECT_NE(row->sleep().type, QStringLiteral("rest"));
-    ASSERT_TRUE(march->isAnimating());   // the rows open over 200 ms
     ASSERT_TRUE(QTest::qWaitFor([&] { return !march->isAnimating(); }, 2000));
     EXPECT_EQ(march->rows().first()->parentWidget()->maximumHeight(), QWIDGETSIZE_MAX);
     testing::saveScreenshot(*page, shot(QStringLiteral("side_list")));
@@ -341,19 +342,22 @@ TEST_P(SleepExplorerViews, RowMenuAddsTheRestOfTheMonthInItsOrder)
     EXPECT_EQ(bench[1].id, february->sleeps()[0].id);
     EXPECT_EQ(bench[2].id, february->sleeps()[2].id);
 
-    // A secondary click on a row opens its menu. The month may still build its rows again as the
-    // last reads land, so the row is looked up anew for each try.
+    // A secondary click on a row opens its menu at once. The month may still build its rows
+    // again as the last reads land, and a new row is squeezed until the month's layout has run:
+    // the row is looked up once the month has settled, right before the click.
     settle();
     SleepItem *row = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            row = side->monthItem(QStringLiteral("2023-02"))->rows()[0];
-            if (openContextMenu(row))
-                return true;
-            QTest::mouseClick(row, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
-            return openContextMenu(row) != nullptr;
+            MonthSleepItem *month = side->monthItem(QStringLiteral("2023-02"));
+            row = month->rows()[0];
+            return !month->isAnimating() && row->height() > 20;
         },
-        5000));
+        10000))
+        << "height " << row->height();
+    QTest::mouseClick(row, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+    ASSERT_NE(openContextMenu(row), nullptr) << "row at " << row->mapTo(row->window(), QPoint(20, 20)).y()
+                                             << " visible " << row->isVisible() << " height " << row->height();
     openContextMenu(row)->close();
 }
 

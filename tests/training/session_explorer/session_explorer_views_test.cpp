@@ -212,7 +212,7 @@ TEST_F(ExplorerViews, WorkbenchComparesTwoSessionsOnTheMapAndChart)
         EXPECT_EQ(workbench.map()->emphasis().externallyHovered, std::optional<size_t>(1));
         workbench.setHoveredSession(std::nullopt);
         ASSERT_TRUE(eventually([&] { return !workbench.map()->isGrouping() && workbench.graph()->chart(); }, 20000));
-        QTRY_VERIFY_WITH_TIMEOUT(workbench.map()->map()->hasDrawn() && workbench.map()->map()->fetcher().pendingCount() == 0, 20000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return workbench.map()->map()->hasDrawn() && workbench.map()->map()->fetcher().pendingCount() == 0; }, 20000));
         saveScreenshot(workbench, dark ? "session_explorer_workbench_dark" : "session_explorer_workbench_light");
         workbench.setMapMaximized(true);
         EXPECT_FALSE(workbench.graph()->isVisible());
@@ -325,9 +325,8 @@ TEST_F(ExplorerViews, PageHoldsTheSideListAndTheWorkbench)
         page.state().toggleMonth(page.state().sortedMonthKeys()[0]);
         ASSERT_TRUE(finishes(page.state().addMultipleToWorkbench({"s00001", "s00005"})));
         ASSERT_TRUE(eventually([&] { return !page.workbench()->map()->isGrouping() && page.workbench()->graph()->chart(); }, 20000));
-        QTRY_VERIFY_WITH_TIMEOUT(page.workbench()->map()->map()->hasDrawn() &&
-                                     page.workbench()->map()->map()->fetcher().pendingCount() == 0,
-                                 20000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.workbench()->map()->map()->hasDrawn() &&
+                                     page.workbench()->map()->map()->fetcher().pendingCount() == 0; }, 20000));
         EXPECT_FALSE(eventually([] { return false; }, 400));   // the frames fade in
         saveScreenshot(page, dark ? "session_explorer_page_dark" : "session_explorer_page_light");
     }

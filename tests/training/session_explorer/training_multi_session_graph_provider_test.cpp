@@ -131,3 +131,62 @@ TEST_F(ComparisonTest, RightAxisAndUnknownSessions)
     ASSERT_TRUE(eventually([&] { return provider.chartSeries()[0].yAxis == QLatin1String(kSecondaryYAxis); }));
     EXPECT_TRUE(provider.hasRightAxis());
 }
+
+TEST_F(ComparisonTest, SampleRecordsReadInEveryFormTheyCome)
+{
+    const QString ms = QString::number(a);
+    ValueList records{
+        ValueMap{{"time", a + 5000}, {"value", 100}},                               // int time
+        ValueMap{{"time", QString::number(a + 6000)}, {"value", 101.5}},            // decimal text
+        ValueMap{{"value", 102}, {"time", QString::number(a + 7000)}},              // keys the other way round
+        ValueMap{{"time", QStringLiteral(" %1 ").arg(a + 8000)}, {"value", 103}},   // padded text
+        ValueMap{{"time", QStringLiteral("+%1").arg(a + 9000)}, {"value", 104}},    // signed text
+        ValueMap{{"time", QStringLiteral("0000000%1").arg(a + 10000)}, {"value", 105}},   // 20 digits
+        ValueMap{{"time", QString::number(a + 11000)}, {"value", "high"}},           // no number: a gap
+        ValueMap{{"time", QString::number(a - 2000)}},                               // no value: start only
+        ValueMap{{"time", ms + QStringLiteral("a")}, {"value", 1}},                  // not an integer
+        ValueMap{{"time", "-"}, {"value", 1}},
+        ValueMap{{"time", ""}, {"value", 1}},
+        ValueMap{{"time", "9223372036854775808"}, {"value", 1}},                     // overflows
+        ValueMap{{"time", double(a + 12000)}, {"value", 1}},                         // a double is no time
+        ValueMap{{"time", Value()}, {"value", 1}},
+        ValueMap{{"value", 1}},
+        Value(5),
+        ValueMap{{"extra", 0}, {"time", QString::number(a + 13000)}, {"value", 106}},   // keys elsewhere
+    };
+    ValueMap map = sessionMap("a", "running", a, {}).asMap();
+    map.insert("garmin.training.hr_samples", records);
+    provider.initialize({Value(map)}, {});
+    settle();
+    ASSERT_EQ(provider.chartSeries().size(), 1u);
+    const std::vector<ChartPoint> &points = provider.chartSeries()[0].points;
+    // x counts whole seconds from the earliest time, the value-less record's.
+    const std::vector<std::pair<double, double>> expected{{7, 100},  {8, 101.5}, {9, 102},      {10, 103},
+                                                          {11, 104}, {12, 105},  {13, kNoValue}, {15, 106}};
+    ASSERT_EQ(points.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(points[i].x, expected[i].first);
+        if (hasValue(expected[i].second))
+            EXPECT_EQ(points[i].y, expected[i].second);
+        else
+            EXPECT_FALSE(hasValue(points[i].y));
+    }
+    EXPECT_EQ(provider.originalTimestamps()[0].front(), a + 5000);
+    EXPECT_EQ(provider.originalTimestamps()[0].back(), a + 13000);
+}
+
+TEST_F(ComparisonTest, LaterSelectionReadsTheSamplesOfTheLatestMaps)
+{
+    provider.initialize({sessionMap("a", "running", a, {{"hr", {{0, 100}}}, {"speed", {{0, 10}}}})}, {});
+    settle();
+    // The same session again with other samples: nothing to rebuild yet, but the next selection
+    // reads these samples, not the first ones.
+    provider.initialize({sessionMap("a", "running", a, {{"hr", {{0, 90}, {1, 91}}}, {"speed", {{0, 12}, {1, 13}}}})}, {});
+    provider.toggleVariable(QStringLiteral("speed"));
+    ASSERT_TRUE(eventually([&] { return provider.chartSeries().size() == 2; }));
+    ASSERT_EQ(provider.chartSeries()[0].points.size(), 2u);
+    EXPECT_EQ(provider.chartSeries()[0].points[1].y, 91);
+    ASSERT_EQ(provider.chartSeries()[1].points.size(), 2u);
+    EXPECT_EQ(provider.chartSeries()[1].points[0].y, 12);
+}

@@ -194,6 +194,17 @@ private:
 
     void importFiles(const QStringList &files)
     {
+        try {
+            importEachFile(files);
+        } catch (const ArchiveCancelledError &) {
+            m_sessions.flush(); // the sessions read before the cancel are kept
+            throw;
+        }
+        m_sessions.flush();
+    }
+
+    void importEachFile(const QStringList &files)
+    {
         const qsizetype total = files.size();
         for (qsizetype i = 0; i < total; ++i) {
             cancelCheck();
@@ -208,7 +219,10 @@ private:
                 garminHistoryLog().warning(QStringLiteral("Failed to process file: %1").arg(path), QString::fromUtf8(e.what()));
                 report(path, memberName(type), Result::Failed, QString::fromUtf8(e.what()));
             }
-            // A failed file is done too: the progress of a finished import reaches 1.
+            // A failed file is done too: the progress of a finished import reaches 1, once the
+            // last sessions are saved.
+            if (i + 1 == total)
+                m_sessions.flush();
             if (m_options.onProgress)
                 m_options.onProgress(double(i + 1) / double(total));
         }
@@ -303,15 +317,23 @@ private:
                    parsed->skipReason.isEmpty() ? QStringLiteral("not an activity file") : parsed->skipReason);
             return;
         }
-        const SaveOutcome outcome =
-            saveTrainingSession(m_database, std::move(*parsed->session), m_options.shouldOverride).result();
-        if (outcome == SaveOutcome::AlreadyStored) {
-            report(path, kind, Result::Skipped, QStringLiteral("already stored"));
-            return;
-        }
-        count(kind);
-        garminHistoryLog().info(QStringLiteral("Saved training session: %1").arg(id));
-        report(path, kind, Result::Saved, id);
+        // Saved with the next files' sessions, one commit for a batch of them.
+        m_sessions.add(std::make_shared<const TrainingSession>(std::move(*parsed->session)), m_options.shouldOverride,
+                       [this, path, id, kind](const SessionSaveResult &saved) {
+                           if (!saved.outcome) {
+                               garminHistoryLog().warning(QStringLiteral("Failed to process file: %1").arg(path),
+                                                          saved.error);
+                               report(path, kind, Result::Failed, saved.error);
+                               return;
+                           }
+                           if (*saved.outcome == SaveOutcome::AlreadyStored) {
+                               report(path, kind, Result::Skipped, QStringLiteral("already stored"));
+                               return;
+                           }
+                           count(kind);
+                           garminHistoryLog().info(QStringLiteral("Saved training session: %1").arg(id));
+                           report(path, kind, Result::Saved, id);
+                       });
     }
 
     bool isSessionStored(const QString &id)
@@ -428,6 +450,7 @@ private:
     ZavorizDatabase &m_database;
     const GarminHistoryImportOptions &m_options;
     HistoryImportCounts m_counts;
+    TrainingSessionBatchSaver m_sessions{m_database};
     DatedRecords m_jsonSleep;
     DatedRecords m_fitSleep;
     DatedRecords m_jsonDaily;

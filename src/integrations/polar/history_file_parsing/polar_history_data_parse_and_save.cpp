@@ -115,6 +115,9 @@ private:
     }
     void fileDone()
     {
+        // The progress of a finished import reaches 1 once the last sessions are saved.
+        if (m_done + 1 == m_total)
+            m_sessions.flush();
         ++m_done;
         if (m_options.onProgress && m_total > 0)
             m_options.onProgress(double(m_done) / double(m_total));
@@ -404,6 +407,17 @@ private:
         inputs.hrPoints = m_hrPoints;
         inputs.recovery = m_recovery;
         inputs.scores = m_scores;
+        try {
+            parseOtherFiles(files, inputs);
+        } catch (const ArchiveCancelledError &) {
+            m_sessions.flush(); // the sessions read before the cancel are kept
+            throw;
+        }
+        m_sessions.flush();
+    }
+
+    void parseOtherFiles(const std::vector<ExportFile> &files, const PolarSleepInputs &inputs)
+    {
         parseInOrder<OtherResult>(
             files,
             [inputs](const QString &path, const QByteArray &text) -> OtherResult {
@@ -458,15 +472,21 @@ private:
             return;
         }
         const QString id = session->id;
-        const SaveOutcome outcome =
-            saveTrainingSession(m_database, std::move(*session), m_options.shouldOverride).result();
-        if (outcome == SaveOutcome::AlreadyStored) {
-            report(file.path, file.type, Result::Skipped, QStringLiteral("already stored"));
-            return;
-        }
-        m_storedSessionIds.insert(id);
-        m_counts[QStringLiteral("trainingSession")] += 1;
-        report(file.path, file.type, Result::Saved, id);
+        // Saved with the next files' sessions, one commit for a batch of them.
+        m_sessions.add(std::make_shared<const TrainingSession>(std::move(*session)), m_options.shouldOverride,
+                       [this, file, id](const SessionSaveResult &saved) {
+                           if (!saved.outcome) {
+                               failed(file, saved.error);
+                               return;
+                           }
+                           if (*saved.outcome == SaveOutcome::AlreadyStored) {
+                               report(file.path, file.type, Result::Skipped, QStringLiteral("already stored"));
+                               return;
+                           }
+                           m_storedSessionIds.insert(id);
+                           m_counts[QStringLiteral("trainingSession")] += 1;
+                           report(file.path, file.type, Result::Saved, id);
+                       });
     }
 
     void saveSleeps(const ExportFile &file, const std::vector<Sleep> &sleeps)
@@ -505,6 +525,7 @@ private:
     std::shared_ptr<PolarNightlyRecoveryMaps> m_recovery = std::make_shared<PolarNightlyRecoveryMaps>();
     std::shared_ptr<PolarSleepScores> m_scores = std::make_shared<PolarSleepScores>();
     std::map<QDate, DayHrStats> m_dailyHrStats;
+    TrainingSessionBatchSaver m_sessions{m_database};
 };
 
 } // namespace

@@ -27,12 +27,28 @@ QColor paletteColor(qsizetype i)
     return QColor::fromRgba(kPalette[size_t(((i % 10) + 10) % 10)]);
 }
 
+// A sample's time: an int, or its decimal text. Plain digits (with an optional minus) are read
+// here, without a copy of the text; anything else goes through QString's parsing.
 std::optional<qint64> parseMsecs(const Value &time)
 {
     if (time.isInt())
         return time.toInt();
+    const QStringView text = time.toQStringView();
+    const bool negative = !text.isEmpty() && text.front() == u'-';
+    const qsizetype digits = text.size() - (negative ? 1 : 0);
+    if (digits > 0 && digits <= 18) {   // 18 digits cannot overflow
+        qint64 msecs = 0;
+        bool plain = true;
+        for (qsizetype i = text.size() - digits; i < text.size() && plain; ++i) {
+            const char16_t c = text[i].unicode();
+            plain = c >= u'0' && c <= u'9';
+            msecs = msecs * 10 + (c - u'0');
+        }
+        if (plain)
+            return negative ? -msecs : msecs;
+    }
     bool ok = false;
-    const qint64 msecs = time.toQString().toLongLong(&ok);
+    const qint64 msecs = text.toLongLong(&ok);
     return ok ? std::optional<qint64>(msecs) : std::nullopt;
 }
 
@@ -42,6 +58,46 @@ qint64 timeOfDayBase()
     static const qint64 base = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch();
     return base;
 }
+
+// Reads the "time" and "value" of sample records. The records are small maps of one shape, so
+// each key is looked for first where it was in the previous record.
+class SampleRecordReader {
+public:
+    const Value *time(const ValueMap &record) { return field(record, u"time", m_timeAt); }
+    const Value *value(const ValueMap &record) { return field(record, u"value", m_valueAt); }
+
+private:
+    static bool isKey(const QString &key, QStringView wanted)
+    {
+        if (key.size() != wanted.size())
+            return false;
+        const QChar *chars = key.constData();
+        for (qsizetype i = 0; i < wanted.size(); ++i)
+            if (chars[i] != wanted[i])
+                return false;
+        return true;
+    }
+    static const Value *field(const ValueMap &record, QStringView key, size_t &at)
+    {
+        if (at < record.size()) {
+            const ValueMap::Entry &guess = *(record.begin() + ptrdiff_t(at));
+            if (isKey(guess.first, key))
+                return &guess.second;
+        }
+        size_t i = 0;
+        for (const auto &[name, value] : record) {   // keys are unique: the first match is the one
+            if (isKey(name, key)) {
+                at = i;
+                return &value;
+            }
+            ++i;
+        }
+        return nullptr;
+    }
+
+    size_t m_timeAt = 0;
+    size_t m_valueAt = 1;
+};
 
 bool sameColors(const std::optional<QHash<QString, QColor>> &a, const std::optional<QHash<QString, QColor>> &b)
 {
@@ -85,6 +141,7 @@ void TrainingMultiSessionGraphProvider::initialize(const std::vector<Value> &ses
 {
     m_sessions = sessionMaps;
     m_sessionColors = sessionColors;
+    m_columns.assign(m_sessions.size(), std::vector<std::optional<SampleColumn>>(size_t(standardVariables().size())));
     QStringList ids;
     for (const Value &map : sessionMaps)
         if (map[QStringLiteral("id")].isString())
@@ -259,29 +316,25 @@ void TrainingMultiSessionGraphProvider::calculateEarliest()
 {
     m_earliest.clear();
     m_utcOffsetMs.clear();
-    const QString timeKey = QStringLiteral("time");
     for (int i = 0; i < int(m_sessions.size()); ++i) {
         const Value &session = m_sessions[size_t(i)];
         const QString integration = integrationOf(session);
         if (integration.isEmpty())
             continue;
         std::optional<qint64> earliest;
-        for (const QString &variable : standardVariables()) {
-            const Value &records = session[integration + QStringLiteral(".training.") + variable + QStringLiteral("_samples")];
-            if (!records.isList())
+        for (qsizetype v = 0; v < standardVariables().size(); ++v) {
+            const SampleColumn *column = sampleColumn(i, v, integration);
+            if (!column)
                 continue;
-            for (const Value &record : records.asList()) {
-                const Value *time = record.asMap().find(timeKey);
-                if (!time || time->isNull())
-                    continue;
-                const std::optional<qint64> msecs = parseMsecs(*time);
-                if (!msecs) {
+            qsizetype bad = 0;
+            for (const SampleColumn::Entry &entry : column->entries) {
+                if (!entry.parsed) {
                     training_log::error(QStringLiteral("Error parsing timestamp for earliest calculation: %1. Error: not an integer")
-                                            .arg(time->toQString()));
+                                            .arg(column->badTimes[bad++]));
                     continue;
                 }
-                if (!earliest || *msecs < *earliest)
-                    earliest = *msecs;
+                if (!earliest || entry.time < *earliest)
+                    earliest = entry.time;
             }
         }
         if (!earliest && session.isMap()) {
@@ -336,39 +389,70 @@ double TrainingMultiSessionGraphProvider::xOf(qint64 instant, qint64 earliest, q
     return double(timeOfDayBase() + ofDay);
 }
 
+TrainingMultiSessionGraphProvider::SampleColumn
+TrainingMultiSessionGraphProvider::readSampleColumn(const ValueList &records)
+{
+    SampleColumn column;
+    column.found = true;
+    column.entries.reserve(records.size());
+    SampleRecordReader reader;
+    for (const Value &record : records) {
+        const ValueMap &fields = record.asMap();
+        const Value *time = reader.time(fields);
+        if (!time || time->isNull())
+            continue;
+        const Value *value = reader.value(fields);
+        const std::optional<qint64> instant = parseMsecs(*time);
+        if (!instant)
+            column.badTimes << time->toQString();
+        column.entries.push_back({instant.value_or(0), value && value->isNumber() ? value->toDouble() : kNoValue,
+                                  instant.has_value(), value != nullptr});
+    }
+    return column;
+}
+
+const TrainingMultiSessionGraphProvider::SampleColumn *
+TrainingMultiSessionGraphProvider::sampleColumn(int session, qsizetype variable, const QString &integration)
+{
+    std::optional<SampleColumn> &column = m_columns[size_t(session)][size_t(variable)];
+    if (!column) {
+        const Value &records = m_sessions[size_t(session)][integration + QStringLiteral(".training.") +
+                                                           standardVariables()[variable] + QStringLiteral("_samples")];
+        column = records.isList() ? readSampleColumn(records.asList()) : SampleColumn{};
+    }
+    return column->found ? &*column : nullptr;
+}
+
 std::vector<TrainingMultiSessionGraphProvider::Point>
-TrainingMultiSessionGraphProvider::pointsOfRecords(const ValueList &records, const QString &id) const
+TrainingMultiSessionGraphProvider::pointsOfColumn(const SampleColumn &column, const QString &id) const
 {
     std::vector<Point> points;
-    points.reserve(records.size());
+    points.reserve(column.entries.size());
     // Looked up once for the session, not per sample.
     const qint64 earliest = m_earliest.value(id);
     const qint64 utcOffsetMs = m_utcOffsetMs.value(id);
-    const QString timeKey = QStringLiteral("time");
-    const QString valueKey = QStringLiteral("value");
-    for (const Value &record : records) {
-        if (!record.isMap())
-            continue;
-        const Value *time = record.asMap().find(timeKey);
-        const Value *value = record.asMap().find(valueKey);
-        if (!time || time->isNull() || !value)
-            continue;
-        const std::optional<qint64> instant = parseMsecs(*time);
-        if (!instant) {
-            training_log::error(QStringLiteral("Error parsing timestamp string in _prepareStandardVariableDataForSession: "
-                                               "%1. Error: not an integer")
-                                    .arg(time->toQString()));
+    qsizetype bad = 0;
+    for (const SampleColumn::Entry &entry : column.entries) {
+        if (!entry.parsed) {
+            const QString &text = column.badTimes[bad++];
+            if (entry.hasValue)
+                training_log::error(QStringLiteral("Error parsing timestamp string in _prepareStandardVariableDataForSession: "
+                                                   "%1. Error: not an integer")
+                                        .arg(text));
             continue;
         }
-        points.push_back(Point{xOf(*instant, earliest, utcOffsetMs), value->isNumber() ? value->toDouble() : kNoValue, *instant});
+        if (entry.hasValue)
+            points.push_back(Point{xOf(entry.time, earliest, utcOffsetMs), entry.value, entry.time});
     }
-    std::stable_sort(points.begin(), points.end(), [](const Point &a, const Point &b) { return a.x < b.x; });
+    const auto byX = [](const Point &a, const Point &b) { return a.x < b.x; };
+    if (!std::is_sorted(points.begin(), points.end(), byX))
+        std::stable_sort(points.begin(), points.end(), byX);
     return points;
 }
 
 std::vector<TrainingMultiSessionGraphProvider::Point>
-TrainingMultiSessionGraphProvider::samplePoints(const Value &session, const QString &variable,
-                                                const QString &integration, const QString &id) const
+TrainingMultiSessionGraphProvider::samplePoints(int session, const QString &variable, const QString &integration,
+                                                const QString &id)
 {
     if (m_xAxisMode == XAxisDisplayMode::TimeFromStart && !m_earliest.contains(id)) {
         training_log::warning(QStringLiteral("Warning: sessionStartTimeForCalc is null for session %1 in timeFromStart "
@@ -376,10 +460,15 @@ TrainingMultiSessionGraphProvider::samplePoints(const Value &session, const QStr
                                   .arg(id, variable));
         return {};
     }
-    const Value &records = session[integration + QStringLiteral(".training.") + variable + QStringLiteral("_samples")];
+    const qsizetype standard = standardVariables().indexOf(variable);
+    if (standard >= 0) {
+        const SampleColumn *column = sampleColumn(session, standard, integration);
+        return column ? pointsOfColumn(*column, id) : std::vector<Point>{};
+    }
+    const Value &records = m_sessions[size_t(session)][integration + QStringLiteral(".training.") + variable + QStringLiteral("_samples")];
     if (!records.isList())
         return {};
-    return pointsOfRecords(records.asList(), id);
+    return pointsOfColumn(readSampleColumn(records.asList()), id);
 }
 
 ChartSeries TrainingMultiSessionGraphProvider::sessionSeries(int index, const QString &variable, bool isScript,
@@ -426,7 +515,7 @@ void TrainingMultiSessionGraphProvider::buildSeries()
                                           .arg(variable, id));
                 continue;
             }
-            parts->push_back(Slot{i, variable, false, samplePoints(m_sessions[size_t(i)], variable, integration, id)});
+            parts->push_back(Slot{i, variable, false, samplePoints(i, variable, integration, id)});
         }
     }
     const auto finish = [this, build, parts] {
@@ -516,7 +605,7 @@ void TrainingMultiSessionGraphProvider::buildSeries()
                     training_log::error(QStringLiteral("Custom script '%1' for session '%2' output key '%1' was not a List.")
                                             .arg(name, id));
                 } else {
-                    (*parts)[at].points = pointsOfRecords(first[name].asList(), id);
+                    (*parts)[at].points = pointsOfColumn(readSampleColumn(first[name].asList()), id);
                 }
             }
             if (--*remaining == 0)

@@ -84,6 +84,18 @@ private:
         double y;
         qint64 original;
     };
+    // One sample list read once: its records that carry a time, in list order.
+    struct SampleColumn {
+        struct Entry {
+            qint64 time;     // epoch ms, when parsed
+            double value;    // kNoValue when not a number
+            bool parsed;     // false: the time is text that is no integer (see badTimes)
+            bool hasValue;   // the record is a map with a "value"
+        };
+        std::vector<Entry> entries;
+        QStringList badTimes;   // the texts of the unparsed times, in order
+        bool found = false;     // the session has the list
+    };
 
     void loadScripts();
     void setScripts(const QList<CustomZavorizScript> &scripts);
@@ -97,9 +109,12 @@ private:
     void notifyLater();
     QString sessionId(int index) const;
     const CustomZavorizScript *scriptNamed(const QString &name) const;
-    std::vector<Point> samplePoints(const Value &session, const QString &variable, const QString &integration,
-                                    const QString &id) const;
-    std::vector<Point> pointsOfRecords(const ValueList &records, const QString &id) const;
+    // The session's samples of a standard variable, read at most once per initialize; null when
+    // the session has no such list.
+    const SampleColumn *sampleColumn(int session, qsizetype variable, const QString &integration);
+    std::vector<Point> samplePoints(int session, const QString &variable, const QString &integration, const QString &id);
+    static SampleColumn readSampleColumn(const ValueList &records);
+    std::vector<Point> pointsOfColumn(const SampleColumn &column, const QString &id) const;
     double xOf(qint64 instant, qint64 earliest, qint64 utcOffsetMs) const;
     ChartSeries sessionSeries(int index, const QString &variable, bool isScript, const std::vector<Point> &points) const;
 
@@ -117,6 +132,8 @@ private:
     std::optional<QString> m_hovered;
     QHash<QString, qint64> m_earliest;        // session id to its first sample, epoch ms
     QHash<QString, qint64> m_utcOffsetMs;     // session id to its local offset at that instant
+    // Per session and standard variable: its samples once read (empty optional: not yet read).
+    std::vector<std::vector<std::optional<SampleColumn>>> m_columns;
     QList<CustomZavorizScript> m_scripts;
     std::vector<ChartSeries> m_series;
     std::vector<int> m_seriesSession;         // per series: session index, -1 for an average

@@ -19,10 +19,16 @@ SessionLap fromModelLap(const QString &sessionId, const Lap &lap)
 
 LapSampleBytes lapSampleBytes(const Lap &lap)
 {
-    return LapSampleBytes{sampleBytes(lap.altitudeSamples), positionBytes(lap.positionSamples),
-                          sampleBytes(lap.distanceSamples), sampleBytes(lap.speedSamples),
-                          sampleBytes(lap.cadenceSamples),  sampleBytes(lap.powerSamples),
-                          sampleBytes(lap.hrSamples)};
+    SampleColumnWriter writer;
+    LapSampleBytes bytes;
+    bytes.hr = writer.bytes(lap.hrSamples);
+    bytes.altitude = writer.bytes(lap.altitudeSamples);
+    bytes.position = writer.positionBytes(lap.positionSamples);
+    bytes.distance = writer.bytes(lap.distanceSamples);
+    bytes.speed = writer.bytes(lap.speedSamples);
+    bytes.cadence = writer.bytes(lap.cadenceSamples);
+    bytes.power = writer.bytes(lap.powerSamples);
+    return bytes;
 }
 
 SessionLap fromModelLapWithoutSamples(const QString &sessionId, const Lap &lap)

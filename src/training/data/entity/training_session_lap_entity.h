@@ -3,7 +3,7 @@
 #include "data/tables/session_lap.h"
 #include "training/model/training_session_model.h"
 
-#include <string>
+#include <QByteArray>
 
 namespace zavoriz {
 
@@ -16,7 +16,7 @@ SessionLap fromModelLap(const QString &sessionId, const Lap &lap);
 // bytes: the save binds them as they are, without a text object per column.
 SessionLap fromModelLapWithoutSamples(const QString &sessionId, const Lap &lap);
 struct LapSampleBytes {
-    std::string altitude, position, distance, speed, cadence, power, hr;
+    QByteArray altitude, position, distance, speed, cadence, power, hr;
 };
 LapSampleBytes lapSampleBytes(const Lap &lap);
 

@@ -55,7 +55,7 @@ protected:
     }
     void waitForLoad()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded().isFinished() && !controller->isLoading(), 20000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->loaded().isFinished() && !controller->isLoading(); }, 20000));
     }
 
     QTemporaryDir dir;
@@ -113,16 +113,21 @@ TEST_F(MultiSessionMapEditor, FiltersAndRangesReloadAndAddUpWithEarlierSaves)
 {
     MultiSessionMapEditView editor(record, dashboard.registry);
     editor.setUseSessionTypeColors(true);
+    // A fast database may answer before the edit returns, so the loads are counted by the
+    // loading states the controller went through, not read once right after the edit.
+    std::vector<bool> loadingStates;
+    QObject::connect(controller, &MultiSessionMapWithQueryController::isLoadingChanged,
+                     [&] { loadingStates.push_back(controller->isLoading()); });
     const ZavorizFilters filters{ZavorizFilter(QStringLiteral("type"), QuerableItemFilterComparison::Equal, {Value(QStringLiteral("cycling"))}, QStringLiteral("f1"))};
     editor.setFilters(filters);
-    EXPECT_TRUE(controller->isLoading());
     waitForLoad();
+    EXPECT_EQ(loadingStates, (std::vector<bool>{true, false}));
     EXPECT_TRUE(controller->sessions().empty());
     const ZavorizWidgetTimeRange later{mapStart().addYears(1), mapStart().addYears(1).addDays(3),
                                        ZavorizWidgetTimeRangeQuickSelection::Custom};
     editor.setTimeRange(later);
-    EXPECT_TRUE(controller->isLoading());
     waitForLoad();
+    EXPECT_EQ(loadingStates, (std::vector<bool>{true, false, true, false}));
     EXPECT_EQ(controller->dateRange().start, later.start);
 
     const std::optional<ZavorizWidget> stored = dashboard.stored(record.id);

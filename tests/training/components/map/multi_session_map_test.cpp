@@ -112,7 +112,7 @@ TEST_F(MultiSessionMapTest, GroupsOffTheUiThreadAndColoursTheRoutes)
             return b;
         }(), 30);
         map.handleSessionSelected(3);
-        QTRY_VERIFY_WITH_TIMEOUT(map.map()->hasDrawn() && map.map()->fetcher().pendingCount() == 0, 20000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return map.map()->hasDrawn() && map.map()->fetcher().pendingCount() == 0; }, 20000));
         ASSERT_NE(map.sessionCard(), nullptr);
         zavoriz::testing::saveScreenshot(map, dark ? QStringLiteral("multi_session_map_groups_dark")
                                                    : QStringLiteral("multi_session_map_groups_light"));
@@ -148,7 +148,7 @@ TEST_F(MultiSessionMapTest, TheWidgetLoadsLightSessionsAndRedrawsOnNewOptionsWit
     EXPECT_EQ(controller->mapOptions(), SessionMapOptions{});
     ServiceRegistry::instance().registerNow<AbstractZavorizWidgetController>(controller, id);
     controller->updateWidget(controller->widget());
-    QTRY_VERIFY_WITH_TIMEOUT(controller->loaded().isFinished() && !controller->isLoading(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->loaded().isFinished() && !controller->isLoading(); }, 20000));
     ASSERT_EQ(controller->sessions().size(), 4u);
     EXPECT_EQ(controller->sessions().front().trainingSession.id, QStringLiteral("north")); // newest first
     EXPECT_EQ(controller->sessions().front().trainingSession.sessions.at(0).laps.size(), 2u);
@@ -168,7 +168,7 @@ TEST_F(MultiSessionMapTest, TheWidgetLoadsLightSessionsAndRedrawsOnNewOptionsWit
     EXPECT_EQ(changed.count(), 0);
 
     controller->setDateRange({mapStart().addYears(1), mapStart().addYears(1).addDays(1)});
-    QTRY_VERIFY_WITH_TIMEOUT(controller->loaded().isFinished() && !controller->isLoading(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->loaded().isFinished() && !controller->isLoading(); }, 20000));
     EXPECT_TRUE(controller->sessions().empty());
     EXPECT_TRUE(view.emptyText()->isVisible());
     EXPECT_EQ(view.emptyText()->text(), QStringLiteral("No sessions available for the selected date range"));
@@ -182,9 +182,11 @@ TEST_F(MultiSessionMapTest, OnlyTheNewestLoadCounts)
     for (const TrainingSessionWithTags &s : routes())
         saveTrainingSession(db, s.trainingSession).waitForFinished();
     MultiSessionMapWithQueryController controller(mapWidgetRecord(QStringLiteral("w2")), db);
-    controller.updateWidget(controller.widget());
+    const QFuture<void> first = controller.updateWidget(controller.widget());
     controller.setDateRange({mapStart().addYears(1), mapStart().addYears(1).addDays(1)});
-    QTRY_VERIFY_WITH_TIMEOUT(controller.loaded().isFinished() && !controller.isLoading(), 20000);
+    // The older load is dropped but still runs: it ends too before the database goes.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return first.isFinished() && controller.loaded().isFinished() && !controller.isLoading(); }, 20000));
     EXPECT_TRUE(controller.sessions().empty());
 }
 

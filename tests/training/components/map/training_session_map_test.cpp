@@ -77,7 +77,7 @@ protected:
 TEST_F(SessionMapView, TilesCarryTheUserAgentAndAThemeSwitchAsksForLightTiles)
 {
     auto map = show();
-    QTRY_VERIFY_WITH_TIMEOUT(tilesSettled(*map->map()), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tilesSettled(*map->map()); }, 20000));
     const auto requests = server->requests();
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.front().header("User-Agent"), "Zavoriz TileMapWidget (test)");
@@ -86,7 +86,7 @@ TEST_F(SessionMapView, TilesCarryTheUserAgentAndAThemeSwitchAsksForLightTiles)
     applyApplicationTheme(false);
     EXPECT_EQ(map->state().tileStyle(), TileStyle::Light);
     EXPECT_EQ(map->map()->tileStyle(), TileStyle::Light);
-    QTRY_VERIFY_WITH_TIMEOUT(server->requestCount("light_all") > lightBefore, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->requestCount("light_all") > lightBefore; }, 20000));
 }
 
 TEST_F(SessionMapView, TheCursorShowsItsPositionWithinFiveWholeSeconds)
@@ -106,7 +106,7 @@ TEST_F(SessionMapView, ShowsStartEndAndLapChangesAndTheZoomButtonsStepByOne)
     auto map = show();
     EXPECT_EQ(map->map()->markerLayer(TrainingSessionMap::StartEndLayer).size(), 2u);
     EXPECT_EQ(map->map()->markerLayer(TrainingSessionMap::LapChangeLayer).size(), 3u);
-    QTRY_VERIFY_WITH_TIMEOUT(map->map()->hasDrawn(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map->map()->hasDrawn(); }, 10000));
     map->map()->moveCamera(map->map()->centre(), 14);
     map->zoomControls()->zoomInButton()->click();
     EXPECT_DOUBLE_EQ(map->map()->zoom(), 15);
@@ -140,7 +140,7 @@ TEST_F(SessionMapView, IntensityAndSelectionScreenshots)
         controller.clearSelection();
         auto map = show();
         map->state().setIntensitySource(IntensitySource::HeartRate);
-        QTRY_VERIFY_WITH_TIMEOUT(tilesSettled(*map->map()), 20000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tilesSettled(*map->map()); }, 20000));
         const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
         zavoriz::testing::saveScreenshot(*map, QStringLiteral("session_map_intensity") + suffix);
 
@@ -154,7 +154,7 @@ TEST_F(SessionMapView, IntensityAndSelectionScreenshots)
         ASSERT_TRUE(controller.hasSelection());
         EXPECT_LT(*controller.selectionStart(), *controller.selectionEnd());
         controller.updateCurrentTime(QDateTime::fromMSecsSinceEpoch(positions[120].first));
-        QTRY_VERIFY_WITH_TIMEOUT(tilesSettled(*map->map()), 20000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tilesSettled(*map->map()); }, 20000));
         EXPECT_EQ(map->map()->markerLayer(TrainingSessionMap::SelectionLayer).size(), 2u);
         zavoriz::testing::saveScreenshot(*map, QStringLiteral("session_map_selection") + suffix);
     }
@@ -171,7 +171,7 @@ TEST_F(SessionMapView, WithoutTilesTheRouteStillDrawsOnAPlainBackground)
         // Somewhere no other test has fetched tiles for.
         map->resize(700, 360);
         map->show();
-        QTRY_VERIFY_WITH_TIMEOUT(tilesSettled(*map->map()), 20000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tilesSettled(*map->map()); }, 20000));
         EXPECT_FALSE(map->map()->polylines().empty());
         zavoriz::testing::saveScreenshot(*map, dark ? QStringLiteral("session_map_no_tiles_dark")
                                                     : QStringLiteral("session_map_no_tiles_light"));
@@ -190,7 +190,7 @@ TEST_F(SessionMapView, TheSessionPageShowsTheRouteMapAtTheTop)
         TrainingSessionDetailsWithQuery view(session.id, db);
         view.resize(1100, 1300);
         view.show();
-        QTRY_VERIFY_WITH_TIMEOUT(view.loaded().isFinished(), 20000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.loaded().isFinished(); }, 20000));
         ASSERT_EQ(view.state(), TrainingSessionDetailsWithQuery::State::Shown);
         // The page may build its content again while it settles, so the map is looked up afresh
         // on every try instead of being held across the event loop.
@@ -198,7 +198,7 @@ TEST_F(SessionMapView, TheSessionPageShowsTheRouteMapAtTheTop)
             auto *map = view.findChild<TrainingSessionMap *>();
             return map && tilesSettled(*map->map());
         };
-        QTRY_VERIFY_WITH_TIMEOUT(mapSettled(), 20000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return mapSettled(); }, 20000));
         zavoriz::testing::saveScreenshot(view, dark ? QStringLiteral("session_details_route_dark")
                                                     : QStringLiteral("session_details_route_light"));
     }

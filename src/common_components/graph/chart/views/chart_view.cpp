@@ -239,11 +239,35 @@ protected:
                     m_segments.push_back(QLineF(lines[i - 1], lines[i]));
             painter->drawLines(m_segments);
         } else {
+            // A vertical segment of a square-capped pen of even width covers exactly a rectangle
+            // of whole pixels: it is filled as one, which costs far less than stroking it (a dense
+            // line has one such segment per pixel column).
+            const QPen &pen = painter->pen();
+            const int width = qRound(pen.widthF());
+            const bool rectangles = pen.capStyle() == Qt::SquareCap && width >= 2 && width % 2 == 0 &&
+                                    qFuzzyCompare(pen.widthF(), double(width)) &&
+                                    painter->transform().type() == QTransform::TxNone &&
+                                    pen.brush().style() == Qt::SolidPattern;
             m_pixelSegments.clear();
-            for (qsizetype i = 1; i < lines.size(); ++i)
-                if (!isGap(lines[i - 1]) && !isGap(lines[i]))
-                    m_pixelSegments.push_back(QLineF(lines[i - 1], lines[i]).toLine());
+            m_columns.clear();
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                if (isGap(lines[i - 1]) || isGap(lines[i]))
+                    continue;
+                const QLine segment = QLineF(lines[i - 1], lines[i]).toLine();
+                if (rectangles && segment.dx() == 0 && segment.dy() != 0)
+                    m_columns.push_back(QRect(segment.x1() - width / 2, std::min(segment.y1(), segment.y2()) - width / 2,
+                                              width, std::abs(segment.dy()) + width));
+                else
+                    m_pixelSegments.push_back(segment);
+            }
             painter->drawLines(m_pixelSegments);
+            // All in one colour: the order of the fills does not change the pixels. Strips of
+            // fewer than 96 rows stay on this thread (see KitInstantLine).
+            constexpr int kRowsPerFill = 64;
+            for (const QRect &column : m_columns)
+                for (int top = column.top(); top <= column.bottom(); top += kRowsPerFill)
+                    painter->fillRect(QRect(column.left(), top, column.width(), std::min(kRowsPerFill, column.bottom() + 1 - top)),
+                                      pen.brush());
         }
     }
 
@@ -251,6 +275,45 @@ private:
     // Kept between draws so that a redraw allocates nothing.
     mutable QVector<QLineF> m_segments;
     mutable QVector<QLine> m_pixelSegments;
+    mutable QVector<QRect> m_columns;
+};
+
+// A line across the plot at one value of an axis (a band of no width, such as a lap start),
+// filled as a rectangle of whole pixels. Qt's raster engine hands every fill of 96 rows or more
+// to its thread pool and waits for it, which costs a thin line far more than its pixels: a
+// vertical line is filled in strips of fewer rows.
+class KitInstantLine final : public QCPAbstractItem {
+public:
+    KitInstantLine(QCustomPlot *plot, QCPAxis *axis, double value, const QColor &color, double width)
+        : QCPAbstractItem(plot), m_axis(axis), m_value(value), m_color(color), m_width(std::max(1, qRound(width)))
+    {
+    }
+
+    double selectTest(const QPointF &, bool, QVariant *) const override { return -1; }
+
+protected:
+    void draw(QCPPainter *painter) override
+    {
+        // Whole pixels: without antialiasing the painter also drops its half-pixel shift.
+        painter->setAntialiasing(false);
+        const QRect area = clipRect();
+        const int start = qRound(m_axis->coordToPixel(m_value) - m_width / 2.0);
+        if (m_axis->orientation() == Qt::Vertical) {
+            painter->fillRect(QRect(area.left(), start, area.width(), m_width) & area, m_color);
+            return;
+        }
+        const QRect line = QRect(start, area.top(), m_width, area.height()) & area;
+        constexpr int kRowsPerFill = 64;
+        for (int top = line.top(); top <= line.bottom(); top += kRowsPerFill)
+            painter->fillRect(QRect(line.left(), top, line.width(), std::min(kRowsPerFill, line.bottom() + 1 - top)),
+                              m_color);
+    }
+
+private:
+    QCPAxis *m_axis;
+    double m_value;
+    QColor m_color;
+    int m_width;
 };
 
 // Columns with explicit bases (for stacks) and rounded corners; QCPBars' own stacking and
@@ -613,6 +676,25 @@ private:
 };
 
 // What the view keeps of one series after drawing it.
+// The values a series spans on one axis.
+struct Extent {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    void add(double v)
+    {
+        if (hasValue(v)) {
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+    }
+    void add(const Extent &other)
+    {
+        low = std::min(low, other.low);
+        high = std::max(high, other.high);
+    }
+    bool valid() const { return low <= high; }
+};
+
 struct DrawnSeries {
     QCPAxis *xAxis = nullptr;
     QCPAxis *yAxis = nullptr;
@@ -622,6 +704,7 @@ struct DrawnSeries {
     std::vector<double> drawnBottom;
     double columnHalfWidth = 0;     // columns: half the drawn width, in x units
     double columnOffset = 0;        // side-by-side columns: the shift of this series
+    Extent xExtent, yExtent;        // what the drawn points span, for the axis ranges
 };
 
 }  // namespace chart_view_internal
@@ -854,17 +937,30 @@ QColor pointColor(const ChartSeries &series, const ChartPoint &point)
     return point.color.isValid() ? point.color : series.color;
 }
 
-// Points of a series by x; only those with a finite x.
-std::vector<int> orderByX(const std::vector<ChartPoint> &points)
+// Points of a series by x (only those with a finite x), and the y drawn and the bottom of each
+// point, read in one pass over the points.
+std::vector<int> orderAndDrawnValues(const ChartSeries &series, std::vector<double> &drawnY, std::vector<double> &drawnBottom)
 {
+    const std::vector<ChartPoint> &points = series.points;
     std::vector<int> order;
     order.reserve(points.size());
+    drawnY.resize(points.size());
+    drawnBottom.resize(points.size());
+    const bool range = series.kind == ChartSeriesKind::RangeArea;
+    // Plain columns stand on their low when one is given (floating bars).
+    const bool ownBase = series.kind == ChartSeriesKind::Column;
     bool sorted = true;
-    for (int i = 0; i < int(points.size()); ++i)
-        if (hasValue(points[i].x)) {
-            sorted = sorted && (order.empty() || points[order.back()].x <= points[i].x);
+    double lastX = 0;
+    for (int i = 0; i < int(points.size()); ++i) {
+        const ChartPoint &p = points[size_t(i)];
+        drawnY[size_t(i)] = range ? p.high : p.y;
+        drawnBottom[size_t(i)] = range || (ownBase && hasValue(p.low)) ? p.low : 0.0;
+        if (hasValue(p.x)) {
+            sorted = sorted && (order.empty() || lastX <= p.x);
+            lastX = p.x;
             order.push_back(i);
         }
+    }
     // Samples come in time order; only other series need the sort.
     if (!sorted)
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return points[a].x < points[b].x; });
@@ -930,22 +1026,15 @@ void ChartView::Impl::drawSeries()
         d.xAxis = axisFor(series.xAxis, true);
         d.yAxis = axisFor(series.yAxis, false);
         const std::vector<ChartPoint> &points = series.points;
-        d.drawnY.assign(points.size(), kNoValue);
-        d.drawnBottom.assign(points.size(), kNoValue);
-        if (!series.visible)
+        if (!series.visible) {
+            d.drawnY.assign(points.size(), kNoValue);
+            d.drawnBottom.assign(points.size(), kNoValue);
             continue;
-        const std::vector<int> order = orderByX(points);
+        }
+        const std::vector<int> order = orderAndDrawnValues(series, d.drawnY, d.drawnBottom);
         const QColor color = withAlpha(series.color, series.opacity);
         const QColor fill = withAlpha(series.fill.isValid() ? series.fill : series.color, series.opacity);
         const QPen border = linePen(series.border, series.borderWidth, {});
-
-        for (int i = 0; i < int(points.size()); ++i) {
-            d.drawnY[i] = series.kind == ChartSeriesKind::RangeArea ? points[i].high : points[i].y;
-            // Plain columns stand on their low when one is given (floating bars).
-            const bool ownBase = series.kind == ChartSeriesKind::RangeArea ||
-                                 (series.kind == ChartSeriesKind::Column && hasValue(points[i].low));
-            d.drawnBottom[i] = ownBase ? points[i].low : 0.0;
-        }
         if (auto slot = stackSlot.find(s); slot != stackSlot.end()) {
             const StackedSegments &segments = stackResults[slot->second.first];
             d.drawnY = segments.top[slot->second.second];
@@ -1145,14 +1234,28 @@ void ChartView::Impl::drawSeries()
             }
         }
 
-        // What the trackball and taps look at.
+        // What the trackball and taps look at, and what the axes must show.
+        const bool column = isColumnKind(series.kind);
+        const bool withBottom = isStackedKind(series.kind) || column || series.kind == ChartSeriesKind::Area ||
+                                series.kind == ChartSeriesKind::RangeArea;
         d.trackOrder.reserve(order.size());
-        for (int i : order)
-            if (hasValue(d.drawnY[i]))
+        d.trackX.reserve(order.size());
+        for (int i : order) {
+            const double x = points[i].x;
+            if (column) {
+                d.xExtent.add(x + d.columnOffset - d.columnHalfWidth);
+                d.xExtent.add(x + d.columnOffset + d.columnHalfWidth);
+            } else {
+                d.xExtent.add(x);
+            }
+            d.yExtent.add(d.drawnY[i]);
+            if (withBottom)
+                d.yExtent.add(d.drawnBottom[i]);
+            if (hasValue(d.drawnY[i])) {
                 d.trackOrder.push_back(i);
-        d.trackX.reserve(d.trackOrder.size());
-        for (int i : d.trackOrder)
-            d.trackX.push_back(points[i].x);
+                d.trackX.push_back(x);
+            }
+        }
     }
 }
 
@@ -1205,41 +1308,13 @@ void ChartView::Impl::fitRanges()
 {
     if (spec.heatmap)
         return;
-    struct Extent {
-        double low = std::numeric_limits<double>::infinity();
-        double high = -std::numeric_limits<double>::infinity();
-        void add(double v)
-        {
-            if (hasValue(v)) {
-                low = std::min(low, v);
-                high = std::max(high, v);
-            }
-        }
-        bool valid() const { return low <= high; }
-    };
     std::map<QCPAxis *, Extent> extents;
     for (int s = 0; s < int(spec.series.size()); ++s) {
-        const ChartSeries &series = spec.series[s];
         const DrawnSeries &d = drawn[s];
-        if (!series.visible || !d.xAxis)
+        if (!spec.series[s].visible || !d.xAxis)
             continue;
-        Extent &xs = extents[d.xAxis];
-        Extent &ys = extents[d.yAxis];
-        for (size_t i = 0; i < series.points.size(); ++i) {
-            const ChartPoint &p = series.points[i];
-            if (!hasValue(p.x))
-                continue;
-            if (isColumnKind(series.kind)) {
-                xs.add(p.x + d.columnOffset - d.columnHalfWidth);
-                xs.add(p.x + d.columnOffset + d.columnHalfWidth);
-            } else {
-                xs.add(p.x);
-            }
-            ys.add(d.drawnY[i]);
-            if (isStackedKind(series.kind) || isColumnKind(series.kind) || series.kind == ChartSeriesKind::Area ||
-                series.kind == ChartSeriesKind::RangeArea)
-                ys.add(d.drawnBottom[i]);
-        }
+        extents[d.xAxis].add(d.xExtent);
+        extents[d.yAxis].add(d.yExtent);
     }
     for (const auto &[name, axis] : axes) {
         const ChartAxis *config = spec.axis(name);
@@ -1302,40 +1377,31 @@ void ChartView::Impl::drawBandsAndLabels()
         const double high = std::max(band.from, band.to);
         const bool bordered = band.borderWidth > 0 && band.border.isValid();
         if (low == high && bordered) {
-            auto *line = new QCPItemLine(plot);
+            // A band of no width is its line: a filled rectangle would have no area.
+            auto *line = new KitInstantLine(plot, axis, low, band.border, band.borderWidth);
             line->setLayer(QStringLiteral("grid"));
             line->setClipToAxisRect(true);
-            line->setPen(QPen(band.border, band.borderWidth));
-            for (QCPItemPosition *end : {line->start, line->end}) {
-                end->setAxes(horizontal ? axis : other, horizontal ? other : axis);
-                end->setAxisRect(plot->axisRect());
-                if (horizontal)
-                    end->setTypeY(QCPItemPosition::ptAxisRectRatio);
-                else
-                    end->setTypeX(QCPItemPosition::ptAxisRectRatio);
-            }
-            line->start->setCoords(horizontal ? low : 0, horizontal ? 0 : low);
-            line->end->setCoords(horizontal ? low : 1, horizontal ? 1 : low);
-        }
-        auto *rect = new QCPItemRect(plot);
-        rect->setLayer(QStringLiteral("grid"));   // under the series
-        rect->setClipToAxisRect(true);
-        rect->setPen(bordered && low != high ? QPen(band.border, band.borderWidth) : QPen(Qt::NoPen));
-        rect->setBrush(band.color);
-        for (QCPItemPosition *corner : {rect->topLeft, rect->bottomRight}) {
-            corner->setAxes(horizontal ? axis : other, horizontal ? other : axis);
-            corner->setAxisRect(plot->axisRect());
-            if (horizontal)
-                corner->setTypeY(QCPItemPosition::ptAxisRectRatio);
-            else
-                corner->setTypeX(QCPItemPosition::ptAxisRectRatio);
-        }
-        if (horizontal) {
-            rect->topLeft->setCoords(low, 0);
-            rect->bottomRight->setCoords(high, 1);
         } else {
-            rect->topLeft->setCoords(0, axis->rangeReversed() ? low : high);
-            rect->bottomRight->setCoords(1, axis->rangeReversed() ? high : low);
+            auto *rect = new QCPItemRect(plot);
+            rect->setLayer(QStringLiteral("grid"));   // under the series
+            rect->setClipToAxisRect(true);
+            rect->setPen(bordered && low != high ? QPen(band.border, band.borderWidth) : QPen(Qt::NoPen));
+            rect->setBrush(band.color);
+            for (QCPItemPosition *corner : {rect->topLeft, rect->bottomRight}) {
+                corner->setAxes(horizontal ? axis : other, horizontal ? other : axis);
+                corner->setAxisRect(plot->axisRect());
+                if (horizontal)
+                    corner->setTypeY(QCPItemPosition::ptAxisRectRatio);
+                else
+                    corner->setTypeX(QCPItemPosition::ptAxisRectRatio);
+            }
+            if (horizontal) {
+                rect->topLeft->setCoords(low, 0);
+                rect->bottomRight->setCoords(high, 1);
+            } else {
+                rect->topLeft->setCoords(0, axis->rangeReversed() ? low : high);
+                rect->bottomRight->setCoords(1, axis->rangeReversed() ? high : low);
+            }
         }
         if (band.label.isEmpty())
             continue;
