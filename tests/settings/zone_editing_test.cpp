@@ -311,6 +311,22 @@ TEST_F(AthleteSettingsControllerTest, SaveAndUnitSwitchAlsoUpdateTheNotifier)
     EXPECT_EQ(notifier.settings(), loadAthleteSettings(f.environment()).result());
 }
 
+TEST_F(AthleteSettingsControllerTest, ALoadAnsweredAfterALaterUnitSwitchKeepsTheSwitch)
+{
+    saveAthleteSettings(AthleteSettings::defaultSettings(), f.environment()).waitForFinished();
+    load();
+    // The second load reads the file before the switch writes it, and answers after the switch.
+    const QFuture<void> late = controller.loadSettings();
+    const QFuture<void> written = controller.setSpeedUnit(SpeedUnit::Miles);
+    wait(late);
+    wait(written);
+    EXPECT_EQ(controller.speedUnit(), SpeedUnit::Miles);
+    EXPECT_EQ(controller.rows(Kind::Pace)[0].lowerBound, QStringLiteral("12:01"));
+    ASSERT_TRUE(controller.settings());
+    EXPECT_EQ(controller.settings()->speedUnit, SpeedUnit::Miles);
+    EXPECT_EQ(loadAthleteSettings(f.environment()).result().speedUnit, SpeedUnit::Miles);
+}
+
 TEST(AthleteSettings, WithSpeedUnitConvertsEveryPaceBoundBothWays)
 {
     AthleteSettings s = AthleteSettings::defaultSettings();

@@ -66,16 +66,25 @@ void AthleteSettingsController::onInit()
 
 QFuture<void> AthleteSettingsController::loadSettings()
 {
+    const quint64 writes = m_writes;
     return loadAthleteSettings(m_environment)
         .then(this,
-              [this](AthleteSettings loaded) {
+              [this, writes](AthleteSettings loaded) {
+                  if (writes != m_writes) {
+                      // A save or unit switch asked after this load holds newer settings: the
+                      // fields keep them. Only a record never loaded is taken, in the current unit.
+                      if (!m_settings)
+                          m_settings = loaded.withSpeedUnit(m_speedUnit);
+                      return;
+                  }
                   m_settings = std::move(loaded);
                   initializeFields();
               })
-        .onFailed(this, [this](const std::exception &e) {
+        .onFailed(this, [this, writes](const std::exception &e) {
             emit message(QStringLiteral("Error"), QStringLiteral("Error loading settings: ") + describe(e),
                          MessageKind::Error);
-            m_settings = AthleteSettings::defaultSettings(); // the fields keep what they held
+            if (writes == m_writes || !m_settings)
+                m_settings = AthleteSettings::defaultSettings(); // the fields keep what they held
         });
 }
 
@@ -165,6 +174,7 @@ QFuture<void> AthleteSettingsController::setSpeedUnit(SpeedUnit unit)
 
 QFuture<void> AthleteSettingsController::write(const AthleteSettings &settings)
 {
+    ++m_writes;
     return saveAthleteSettings(settings, m_environment).then(this, [this, settings] {
         // The notifier writes the file again only when it held other settings.
         if (m_notifier)

@@ -47,7 +47,8 @@ public:
     void setChronicLoadMetric(const std::optional<QString> &metric) { m_chronicLoadMetric = metric; }
 
     void onInit();                // starts loadSettings
-    QFuture<void> loadSettings(); // reads the file and refills every field
+    // Reads the file and refills every field, unless a save or unit switch was asked meanwhile.
+    QFuture<void> loadSettings();
     void addNewZone(ZoneKind kind);
     void removeZone(ZoneKind kind, size_t index);
     void calculateAutomaticZones();
@@ -81,6 +82,7 @@ private:
     SpeedUnit m_speedUnit = SpeedUnit::Meters;
     std::optional<QString> m_acuteLoadMetric;
     std::optional<QString> m_chronicLoadMetric;
+    quint64 m_writes = 0; // writes asked so far: a load answered after a later write is dropped
 };
 
 } // namespace zavoriz

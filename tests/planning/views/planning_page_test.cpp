@@ -34,6 +34,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -294,11 +295,15 @@ TEST_F(PlanningPageTest, TheSessionMenuLinksRetimesAndDeletesAfterConfirmation)
     QAbstractButton *remove = dialogButton(page.get(), QStringLiteral("Delete"));
     ASSERT_TRUE(remove);
     remove->click();
-    for (int i = 0; i < 50 && !sessions.getPlannedSessions().result().isEmpty(); ++i)
-        QSignalSpy(&page->planningState(), &PlanningState::changed).wait(100);
+    // The store drops the session, then the calendar follows it: on a busy machine that takes
+    // more than one turn of the event loop.
+    const auto shownOnItsDay = [&] {
+        return page->calendarState()->getPlannedSessionsForDate(session.scheduledDate.date().startOfDay());
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return sessions.getPlannedSessions().result().isEmpty() && shownOnItsDay().isEmpty(); }, 10000));
     EXPECT_TRUE(sessions.getPlannedSessions().result().isEmpty());
-    QApplication::processEvents();
-    EXPECT_TRUE(page->calendarState()->getPlannedSessionsForDate(session.scheduledDate.date().startOfDay()).isEmpty());
+    EXPECT_TRUE(shownOnItsDay().isEmpty());
 }
 
 TEST_F(PlanningPageTest, DeletingATemplateKeepsItsPlannedSessions)
