@@ -35,6 +35,13 @@ public:
             set(e.first, e.second);
     }
 
+    // `series = {}` empties it, and `series = {{t, v}, ...}` refills it, on every compiler.
+    SampleSeries &operator=(std::initializer_list<Entry> entries) { return *this = SampleSeries(entries); }
+    SampleSeries(const SampleSeries &) = default;
+    SampleSeries(SampleSeries &&) noexcept = default;
+    SampleSeries &operator=(const SampleSeries &) = default;
+    SampleSeries &operator=(SampleSeries &&) noexcept = default;
+
     void clear() { *this = SampleSeries(); }
     bool isEmpty() const { return m_entries.empty(); }
     size_t size() const { return m_entries.size(); }
