@@ -71,12 +71,17 @@ function(zavoriz_warnings target)
                          -Wno-missing-field-initializers -Wno-dangling-else -Wno-trigraphs)
 endfunction()
 
-# zavoriz_library(<name> [UI] SOURCES <files...> [DEPS <targets...>])
+# zavoriz_library(<name> [UI] [BATCH <n>] SOURCES <files...> [DEPS <targets...>])
 # A core library links Qt Core/Gui/Network/Concurrent, SQLite and nlohmann-json by default;
 # a UI library adds Widgets, Svg and QCustomPlot. DEPS names the other libraries it builds on.
+# BATCH: files per batch, for a library whose files are heavy enough that four make one slow
+# step that the rest of the build waits for.
 function(zavoriz_library name)
-  cmake_parse_arguments(ARG "UI" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "UI" "BATCH" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  if(ARG_BATCH)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${ARG_BATCH})
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui Qt6::Network Qt6::Concurrent
                         SQLite::SQLite3 nlohmann_json::nlohmann_json ${ARG_DEPS})
