@@ -1,8 +1,11 @@
 #include "support/test_support.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QPixmap>
+#include <QThread>
 #include <QThreadPool>
 #include <QWidget>
 
@@ -25,13 +28,19 @@ QString fixturePath(const QString &relative)
 
 void settleBackgroundWork()
 {
-    // A continuation may start more work: drain until a round finds nothing left.
-    for (int round = 0; round < 50; ++round) {
+    // A continuation may start more work, and the database's threads post their answers later:
+    // drain until the pool is idle and a few spaced turns of the event loop find nothing to do.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int quietTurns = 0;
+    while (quietTurns < 3 && elapsed.elapsed() < 5000) {
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        if (QThreadPool::globalInstance()->activeThreadCount() == 0)
-            return;
+        const bool busy = QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents)
+                       || QThreadPool::globalInstance()->activeThreadCount() > 0;
+        quietTurns = busy ? 0 : quietTurns + 1;
+        if (!busy)
+            QThread::msleep(2);
     }
 }
 

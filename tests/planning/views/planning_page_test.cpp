@@ -60,6 +60,8 @@ TrainingSessionTemplate pageTemplate(const char *id, const char *title, WorkoutT
 
 class PlanningPageTest : public ::testing::Test {
 protected:
+    // A closed page's last loads still answer on the event loop: they end before the stores go.
+    void TearDown() override { testing::settleBackgroundWork(); }
     void SetUp() override
     {
         for (const TrainingSessionTemplate &t :
