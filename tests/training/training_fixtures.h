@@ -2,6 +2,8 @@
 
 #include "training/model/training_session_model.h"
 
+#include <gtest/gtest.h>
+
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -143,6 +145,18 @@ inline TrainingSession makeSession(const QString &id = QStringLiteral("s1"), int
     s.paceZone3 = 600;
     s.paceZone4 = 1800;
     return s;
+}
+
+// Every sample series of one lap equals the other's.
+inline void expectSameSamples(const Lap &a, const Lap &b)
+{
+    EXPECT_EQ(a.hrSamples, b.hrSamples);
+    EXPECT_EQ(a.altitudeSamples, b.altitudeSamples);
+    EXPECT_EQ(a.positionSamples, b.positionSamples);
+    EXPECT_EQ(a.distanceSamples, b.distanceSamples);
+    EXPECT_EQ(a.speedSamples, b.speedSamples);
+    EXPECT_EQ(a.cadenceSamples, b.cadenceSamples);
+    EXPECT_EQ(a.powerSamples, b.powerSamples);
 }
 
 } // namespace zavoriz::testing_training

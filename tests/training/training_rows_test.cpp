@@ -86,13 +86,7 @@ TEST(SessionRows, ModelToRowsToModelKeepsEverythingStored)
         for (size_t l = 0; l < original.sessions[s].laps.size(); ++l) {
             const Lap &a = original.sessions[s].laps[l];
             const Lap &b = back->sessions[s].laps[l];
-            EXPECT_EQ(a.hrSamples, b.hrSamples);
-            EXPECT_EQ(a.altitudeSamples, b.altitudeSamples);
-            EXPECT_EQ(a.positionSamples, b.positionSamples);
-            EXPECT_EQ(a.distanceSamples, b.distanceSamples);
-            EXPECT_EQ(a.speedSamples, b.speedSamples);
-            EXPECT_EQ(a.cadenceSamples, b.cadenceSamples);
-            EXPECT_EQ(a.powerSamples, b.powerSamples);
+            expectSameSamples(a, b);
             EXPECT_EQ(b.paceSamples.size(), a.speedSamples.size());
             EXPECT_EQ(a.startTime, b.startTime);
             EXPECT_EQ(a.speedAvg, b.speedAvg);

@@ -501,13 +501,7 @@ TEST(TrainingStoreDurability, SessionsOfAProcessThatEndedWithoutClosingAreAllThe
             for (size_t l = 0; l < expected.sessions[s].laps.size(); ++l) {
                 const Lap &a = back->sessions[s].laps[l];
                 const Lap &b = expected.sessions[s].laps[l];
-                EXPECT_EQ(a.hrSamples, b.hrSamples);
-                EXPECT_EQ(a.altitudeSamples, b.altitudeSamples);
-                EXPECT_EQ(a.positionSamples, b.positionSamples);
-                EXPECT_EQ(a.distanceSamples, b.distanceSamples);
-                EXPECT_EQ(a.speedSamples, b.speedSamples);
-                EXPECT_EQ(a.cadenceSamples, b.cadenceSamples);
-                EXPECT_EQ(a.powerSamples, b.powerSamples);
+                expectSameSamples(a, b);
             }
         }
     }
