@@ -112,12 +112,28 @@ function(zavoriz_pure_library name)
   zavoriz_warnings(${name})
 endfunction()
 
-# zavoriz_test(<name> SOURCES <files...> [DEPS <targets...>])
-# One test binary per feature, all on the shared main (an offscreen QApplication).
+# zavoriz_test(<name> [BATCH <n>] SOURCES <files...> [DEPS <targets...>])
+# One test binary per area, all on the shared main (an offscreen QApplication). Another call
+# with the same name (in a sub-folder, say) adds its files and libraries to that binary: each
+# binary costs a link and a moc step, and fuller batches compile faster. BATCH: files per batch.
 function(zavoriz_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "BATCH" "SOURCES;DEPS" ${ARGN})
   list(TRANSFORM ARG_DEPS REPLACE "^Qt6::Test$" zavoriz_qt_test)
+  if(ARG_BATCH)
+    set(batch UNITY_BUILD_BATCH_SIZE ${ARG_BATCH})
+  endif()
+  if(TARGET test_${name})
+    target_sources(test_${name} PRIVATE ${ARG_SOURCES})
+    target_link_libraries(test_${name} PRIVATE ${ARG_DEPS})
+    if(ARG_BATCH)
+      set_target_properties(test_${name} PROPERTIES ${batch})
+    endif()
+    return()
+  endif()
   add_executable(test_${name} ${ARG_SOURCES})
+  if(ARG_BATCH)
+    set_target_properties(test_${name} PROPERTIES ${batch})
+  endif()
   set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE zavoriz_test_main ${ARG_DEPS})
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
@@ -134,21 +150,30 @@ function(zavoriz_test name)
   zavoriz_run_tests(test_${name})
 endfunction()
 
-# zavoriz_run_tests(<test target> [PREFIX <name prefix>] [ENVIRONMENT <VAR=value...>])
+# zavoriz_run_tests(<test target> [PREFIX <name prefix>] [ENVIRONMENT <VAR=value...>]
+#                   [FILTER <GoogleTest filter>])
 # Registers a test binary with ctest: by default as one ctest test that runs all of its cases in
 # one process (starting a process costs more than most cases: one per case made the test run a
 # third slower), named after the binary; -DZAVORIZ_CTEST_PER_CASE=ON registers each case on its
 # own instead, for picking cases with `ctest -R`. A failure prints the binary's output, which
-# names the case; `<binary> --gtest_filter=...` runs chosen cases.
+# names the case; `<binary> --gtest_filter=...` runs chosen cases. FILTER runs only the cases it
+# selects (a binary's cases that run once more in another time zone).
 option(ZAVORIZ_CTEST_PER_CASE "One ctest test per GoogleTest case instead of per binary" OFF)
 function(zavoriz_run_tests target)
-  cmake_parse_arguments(ARG "" "PREFIX" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX;FILTER" "ENVIRONMENT" ${ARGN})
   set(environment "QT_QPA_PLATFORM=offscreen" ${ARG_ENVIRONMENT})
+  set(filter "")
   if(ZAVORIZ_CTEST_PER_CASE)
-    gtest_discover_tests(${target} TEST_PREFIX "${ARG_PREFIX}" DISCOVERY_TIMEOUT 60
+    if(ARG_FILTER)
+      set(filter TEST_FILTER "${ARG_FILTER}")
+    endif()
+    gtest_discover_tests(${target} TEST_PREFIX "${ARG_PREFIX}" DISCOVERY_TIMEOUT 60 ${filter}
                          PROPERTIES ENVIRONMENT "${environment}")
   else()
-    add_test(NAME ${ARG_PREFIX}${target} COMMAND ${target})
+    if(ARG_FILTER)
+      set(filter "--gtest_filter=${ARG_FILTER}")
+    endif()
+    add_test(NAME ${ARG_PREFIX}${target} COMMAND ${target} ${filter})
     set_tests_properties(${ARG_PREFIX}${target} PROPERTIES ENVIRONMENT "${environment}")
   endif()
 endfunction()
