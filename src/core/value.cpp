@@ -98,6 +98,17 @@ QString formatDouble(double d)
     return QString::fromStdString(text);
 }
 
+Value::Value(const Value &) = default;
+Value::Value(Value &&) noexcept = default;
+Value &Value::operator=(const Value &) = default;
+Value &Value::operator=(Value &&) noexcept = default;
+
+Value::~Value()
+{
+    if (m_data.index() >= size_t(Type::List))
+        releaseNested();
+}
+
 Value::Value(ValueList list) : m_data(std::make_shared<ValueList>(std::move(list))) {}
 
 Value::Value(ValueMap map) : m_data(std::make_shared<ValueMap>(std::move(map))) {}
@@ -683,6 +694,12 @@ bool Value::operator==(const Value &other) const
     }
     return true;
 }
+
+ValueMap::ValueMap(const ValueMap &) = default;
+ValueMap::ValueMap(ValueMap &&) noexcept = default;
+ValueMap &ValueMap::operator=(const ValueMap &) = default;
+ValueMap &ValueMap::operator=(ValueMap &&) noexcept = default;
+ValueMap::~ValueMap() = default;
 
 ValueMap::ValueMap(std::initializer_list<Entry> entries)
 {

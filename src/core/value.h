@@ -49,15 +49,13 @@ public:
     Value(ValueMap map);
     // Copies share lists and maps; the destructor frees nested lists and maps without recursion,
     // so a value nested any depth (a script's result, say) never overflows the stack.
-    Value(const Value &) = default;
-    Value(Value &&) noexcept = default;
-    Value &operator=(const Value &) = default;
-    Value &operator=(Value &&) noexcept = default;
-    ~Value()
-    {
-        if (m_data.index() >= size_t(Type::List))
-            releaseNested();
-    }
+    // Defined in value.cpp: inline, the variant's copy, move and destroy code was compiled again
+    // in every file that copies a Value, about a third of a second of build time each.
+    Value(const Value &);
+    Value(Value &&) noexcept;
+    Value &operator=(const Value &);
+    Value &operator=(Value &&) noexcept;
+    ~Value();
     template <typename T>
     Value(const std::optional<T> &o)
     {
@@ -145,10 +143,11 @@ public:
 
     ValueMap() = default;
     ValueMap(std::initializer_list<Entry> entries);
-    ValueMap(const ValueMap &) = default;
-    ValueMap(ValueMap &&) noexcept = default;
-    ValueMap &operator=(const ValueMap &) = default;
-    ValueMap &operator=(ValueMap &&) noexcept = default;
+    ValueMap(const ValueMap &);
+    ValueMap(ValueMap &&) noexcept;
+    ValueMap &operator=(const ValueMap &);
+    ValueMap &operator=(ValueMap &&) noexcept;
+    ~ValueMap();
 
     void reserve(size_t count);
 
