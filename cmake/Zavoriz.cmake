@@ -71,6 +71,46 @@ function(zavoriz_warnings target)
                          -Wno-missing-field-initializers -Wno-dangling-else -Wno-trigraphs)
 endfunction()
 
+# zavoriz_moc_if_needed(<target>): moc runs only for a target whose files declare a meta-object
+# class (Q_OBJECT, Q_GADGET, Q_NAMESPACE) or include a moc file. Most tests and many libraries have
+# none, and for each of them the moc step still scanned every file, wrote an empty file and compiled
+# it: two build steps per target for nothing. Looks where moc itself looks: the target's files and
+# the header beside each source file. Called once the whole project is read (cmake_language DEFER),
+# so sources a folder adds later with target_sources count too (zavoriz_defer_moc_check).
+function(zavoriz_defer_moc_check target)
+  # A deferred call reads its arguments when it runs: EVAL fixes the name now.
+  cmake_language(EVAL CODE
+                 "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL zavoriz_moc_if_needed [[${target}]])")
+endfunction()
+
+function(zavoriz_moc_if_needed target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  foreach(source ${sources})
+    if(source MATCHES "\\$<")
+      return()
+    endif()
+    if(NOT IS_ABSOLUTE ${source})
+      set(source ${dir}/${source})
+    endif()
+    set(candidates ${source})
+    if(source MATCHES "\\.cpp$")
+      string(REGEX REPLACE "\\.cpp$" "" stem ${source})
+      list(APPEND candidates ${stem}.h ${stem}_p.h)
+    endif()
+    foreach(file ${candidates})
+      if(EXISTS ${file})
+        file(STRINGS ${file} found LIMIT_COUNT 1
+             REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|#include +[\"<](moc_[^\">]*|[^\">]*\\.moc)[\">]")
+        if(found)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
+
 # The batches of a library: <batch> files each (empty: ZAVORIZ_LIBRARY_BATCH), the <alone> files
 # each on its own.
 function(zavoriz_batches name batch alone)
@@ -110,6 +150,7 @@ function(zavoriz_library name)
     set_property(GLOBAL APPEND PROPERTY ZAVORIZ_CORE_LIBRARIES ${name})
     zavoriz_use_pch(${name} CORE)
   endif()
+  zavoriz_defer_moc_check(${name})
 endfunction()
 
 # zavoriz_pure_library(<name> SOURCES <files...> [INCLUDE <dir>] [BATCH <n>] [ALONE <files...>]
@@ -149,6 +190,7 @@ function(zavoriz_test name)
   # compiler cache.
   target_compile_options(test_${name} PRIVATE -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
   zavoriz_use_pch(test_${name} TESTS NO_MOC)
+  zavoriz_defer_moc_check(test_${name})
   # Screenshots go to build/screenshots (compiled into the test main).
   zavoriz_run_tests(test_${name})
 endfunction()
@@ -193,6 +235,7 @@ function(zavoriz_bench name)
   if(kind)
     zavoriz_use_pch(bench_${name} ${kind} NO_MOC)
   endif()
+  zavoriz_defer_moc_check(bench_${name})
 endfunction()
 
 # Called once after every library exists: builds the two aggregates.
