@@ -111,17 +111,33 @@ function(zavoriz_moc_if_needed target)
   set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
 
-# zavoriz_library(<name> [UI] [BATCH <n>] SOURCES <files...> [DEPS <targets...>])
+# The batches of a library: <batch> files each (empty: ZAVORIZ_LIBRARY_BATCH), the <alone> files
+# each on its own.
+function(zavoriz_batches name batch alone)
+  if(NOT batch)
+    set(batch ${ZAVORIZ_LIBRARY_BATCH})
+  endif()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${batch})
+  if(alone)
+    set_source_files_properties(${alone} TARGET_DIRECTORY ${name} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()
+
+# Files per batch of a library unless it says otherwise. Each batch pays about a second for the
+# headers its files share, so fuller batches save that many seconds, as long as no batch grows
+# into a step of its own that the rest of the build waits for (over ~10 s on one core).
+set(ZAVORIZ_LIBRARY_BATCH 8)
+
+# zavoriz_library(<name> [UI] [BATCH <n>] SOURCES <files...> [ALONE <files...>] [DEPS <targets...>])
 # A core library links Qt Core/Gui/Network/Concurrent, SQLite and nlohmann-json by default;
 # a UI library adds Widgets, Svg and QCustomPlot. DEPS names the other libraries it builds on.
-# BATCH: files per batch, for a library whose files are heavy enough that four make one slow
-# step that the rest of the build waits for.
+# BATCH: files per batch instead of ZAVORIZ_LIBRARY_BATCH: fewer for a library of heavy files,
+# more for one of light files. ALONE: files (also in SOURCES) heavy enough to take a batch's time
+# on their own; each compiles by itself, outside the batches.
 function(zavoriz_library name)
-  cmake_parse_arguments(ARG "UI" "BATCH" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "UI" "BATCH" "SOURCES;ALONE;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  if(ARG_BATCH)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${ARG_BATCH})
-  endif()
+  zavoriz_batches(${name} "${ARG_BATCH}" "${ARG_ALONE}")
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui Qt6::Network Qt6::Concurrent
                         SQLite::SQLite3 nlohmann_json::nlohmann_json ${ARG_DEPS})
@@ -137,11 +153,14 @@ function(zavoriz_library name)
   zavoriz_defer_moc_check(${name})
 endfunction()
 
-# zavoriz_pure_library(<name> SOURCES <files...> [INCLUDE <dir>] [DEPS <targets...>])
-# A library of plain C++20 with no Qt (the codecs and the script interpreter).
+# zavoriz_pure_library(<name> SOURCES <files...> [INCLUDE <dir>] [BATCH <n>] [ALONE <files...>]
+#                      [DEPS <targets...>])
+# A library of plain C++20 with no Qt (the codecs and the script interpreter). BATCH and ALONE
+# as for zavoriz_library.
 function(zavoriz_pure_library name)
-  cmake_parse_arguments(ARG "" "INCLUDE" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "INCLUDE;BATCH" "SOURCES;ALONE;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  zavoriz_batches(${name} "${ARG_BATCH}" "${ARG_ALONE}")
   if(ARG_INCLUDE)
     target_include_directories(${name} PUBLIC ${ARG_INCLUDE})
   else()
