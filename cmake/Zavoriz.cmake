@@ -71,17 +71,73 @@ function(zavoriz_warnings target)
                          -Wno-missing-field-initializers -Wno-dangling-else -Wno-trigraphs)
 endfunction()
 
-# zavoriz_library(<name> [UI] [BATCH <n>] SOURCES <files...> [DEPS <targets...>])
+# zavoriz_moc_if_needed(<target>): moc runs only for a target whose files declare a meta-object
+# class (Q_OBJECT, Q_GADGET, Q_NAMESPACE) or include a moc file. Most tests and many libraries have
+# none, and for each of them the moc step still scanned every file, wrote an empty file and compiled
+# it: two build steps per target for nothing. Looks where moc itself looks: the target's files and
+# the header beside each source file. Called once the whole project is read (cmake_language DEFER),
+# so sources a folder adds later with target_sources count too (zavoriz_defer_moc_check).
+function(zavoriz_defer_moc_check target)
+  # A deferred call reads its arguments when it runs: EVAL fixes the name now.
+  cmake_language(EVAL CODE
+                 "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL zavoriz_moc_if_needed [[${target}]])")
+endfunction()
+
+function(zavoriz_moc_if_needed target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  foreach(source ${sources})
+    if(source MATCHES "\\$<")
+      return()
+    endif()
+    if(NOT IS_ABSOLUTE ${source})
+      set(source ${dir}/${source})
+    endif()
+    set(candidates ${source})
+    if(source MATCHES "\\.cpp$")
+      string(REGEX REPLACE "\\.cpp$" "" stem ${source})
+      list(APPEND candidates ${stem}.h ${stem}_p.h)
+    endif()
+    foreach(file ${candidates})
+      if(EXISTS ${file})
+        file(STRINGS ${file} found LIMIT_COUNT 1
+             REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|#include +[\"<](moc_[^\">]*|[^\">]*\\.moc)[\">]")
+        if(found)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
+
+# The batches of a library: <batch> files each (empty: ZAVORIZ_LIBRARY_BATCH), the <alone> files
+# each on its own.
+function(zavoriz_batches name batch alone)
+  if(NOT batch)
+    set(batch ${ZAVORIZ_LIBRARY_BATCH})
+  endif()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${batch})
+  if(alone)
+    set_source_files_properties(${alone} TARGET_DIRECTORY ${name} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()
+
+# Files per batch of a library unless it says otherwise. Each batch pays about a second for the
+# headers its files share, so fuller batches save that many seconds, as long as no batch grows
+# into a step of its own that the rest of the build waits for (over ~10 s on one core).
+set(ZAVORIZ_LIBRARY_BATCH 8)
+
+# zavoriz_library(<name> [UI] [BATCH <n>] SOURCES <files...> [ALONE <files...>] [DEPS <targets...>])
 # A core library links Qt Core/Gui/Network/Concurrent, SQLite and nlohmann-json by default;
 # a UI library adds Widgets, Svg and QCustomPlot. DEPS names the other libraries it builds on.
-# BATCH: files per batch, for a library whose files are heavy enough that four make one slow
-# step that the rest of the build waits for.
+# BATCH: files per batch instead of ZAVORIZ_LIBRARY_BATCH: fewer for a library of heavy files,
+# more for one of light files. ALONE: files (also in SOURCES) heavy enough to take a batch's time
+# on their own; each compiles by itself, outside the batches.
 function(zavoriz_library name)
-  cmake_parse_arguments(ARG "UI" "BATCH" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "UI" "BATCH" "SOURCES;ALONE;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  if(ARG_BATCH)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${ARG_BATCH})
-  endif()
+  zavoriz_batches(${name} "${ARG_BATCH}" "${ARG_ALONE}")
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui Qt6::Network Qt6::Concurrent
                         SQLite::SQLite3 nlohmann_json::nlohmann_json ${ARG_DEPS})
@@ -94,13 +150,17 @@ function(zavoriz_library name)
     set_property(GLOBAL APPEND PROPERTY ZAVORIZ_CORE_LIBRARIES ${name})
     zavoriz_use_pch(${name} CORE)
   endif()
+  zavoriz_defer_moc_check(${name})
 endfunction()
 
-# zavoriz_pure_library(<name> SOURCES <files...> [INCLUDE <dir>] [DEPS <targets...>])
-# A library of plain C++20 with no Qt (the codecs and the script interpreter).
+# zavoriz_pure_library(<name> SOURCES <files...> [INCLUDE <dir>] [BATCH <n>] [ALONE <files...>]
+#                      [DEPS <targets...>])
+# A library of plain C++20 with no Qt (the codecs and the script interpreter). BATCH and ALONE
+# as for zavoriz_library.
 function(zavoriz_pure_library name)
-  cmake_parse_arguments(ARG "" "INCLUDE" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "INCLUDE;BATCH" "SOURCES;ALONE;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  zavoriz_batches(${name} "${ARG_BATCH}" "${ARG_ALONE}")
   if(ARG_INCLUDE)
     target_include_directories(${name} PUBLIC ${ARG_INCLUDE})
   else()
@@ -112,12 +172,28 @@ function(zavoriz_pure_library name)
   zavoriz_warnings(${name})
 endfunction()
 
-# zavoriz_test(<name> SOURCES <files...> [DEPS <targets...>])
-# One test binary per feature, all on the shared main (an offscreen QApplication).
+# zavoriz_test(<name> [BATCH <n>] SOURCES <files...> [DEPS <targets...>])
+# One test binary per area, all on the shared main (an offscreen QApplication). Another call
+# with the same name (in a sub-folder, say) adds its files and libraries to that binary: each
+# binary costs a link and a moc step, and fuller batches compile faster. BATCH: files per batch.
 function(zavoriz_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "BATCH" "SOURCES;DEPS" ${ARGN})
   list(TRANSFORM ARG_DEPS REPLACE "^Qt6::Test$" zavoriz_qt_test)
+  if(ARG_BATCH)
+    set(batch UNITY_BUILD_BATCH_SIZE ${ARG_BATCH})
+  endif()
+  if(TARGET test_${name})
+    target_sources(test_${name} PRIVATE ${ARG_SOURCES})
+    target_link_libraries(test_${name} PRIVATE ${ARG_DEPS})
+    if(ARG_BATCH)
+      set_target_properties(test_${name} PROPERTIES ${batch})
+    endif()
+    return()
+  endif()
   add_executable(test_${name} ${ARG_SOURCES})
+  if(ARG_BATCH)
+    set_target_properties(test_${name} PROPERTIES ${batch})
+  endif()
   set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE zavoriz_test_main ${ARG_DEPS})
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
@@ -130,25 +206,35 @@ function(zavoriz_test name)
   # compiler cache.
   target_compile_options(test_${name} PRIVATE -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
   zavoriz_use_pch(test_${name} TESTS NO_MOC)
+  zavoriz_defer_moc_check(test_${name})
   # Screenshots go to build/screenshots (compiled into the test main).
   zavoriz_run_tests(test_${name})
 endfunction()
 
-# zavoriz_run_tests(<test target> [PREFIX <name prefix>] [ENVIRONMENT <VAR=value...>])
+# zavoriz_run_tests(<test target> [PREFIX <name prefix>] [ENVIRONMENT <VAR=value...>]
+#                   [FILTER <GoogleTest filter>])
 # Registers a test binary with ctest: by default as one ctest test that runs all of its cases in
 # one process (starting a process costs more than most cases: one per case made the test run a
 # third slower), named after the binary; -DZAVORIZ_CTEST_PER_CASE=ON registers each case on its
 # own instead, for picking cases with `ctest -R`. A failure prints the binary's output, which
-# names the case; `<binary> --gtest_filter=...` runs chosen cases.
+# names the case; `<binary> --gtest_filter=...` runs chosen cases. FILTER runs only the cases it
+# selects (a binary's cases that run once more in another time zone).
 option(ZAVORIZ_CTEST_PER_CASE "One ctest test per GoogleTest case instead of per binary" OFF)
 function(zavoriz_run_tests target)
-  cmake_parse_arguments(ARG "" "PREFIX" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX;FILTER" "ENVIRONMENT" ${ARGN})
   set(environment "QT_QPA_PLATFORM=offscreen" ${ARG_ENVIRONMENT})
+  set(filter "")
   if(ZAVORIZ_CTEST_PER_CASE)
-    gtest_discover_tests(${target} TEST_PREFIX "${ARG_PREFIX}" DISCOVERY_TIMEOUT 60
+    if(ARG_FILTER)
+      set(filter TEST_FILTER "${ARG_FILTER}")
+    endif()
+    gtest_discover_tests(${target} TEST_PREFIX "${ARG_PREFIX}" DISCOVERY_TIMEOUT 60 ${filter}
                          PROPERTIES ENVIRONMENT "${environment}")
   else()
-    add_test(NAME ${ARG_PREFIX}${target} COMMAND ${target})
+    if(ARG_FILTER)
+      set(filter "--gtest_filter=${ARG_FILTER}")
+    endif()
+    add_test(NAME ${ARG_PREFIX}${target} COMMAND ${target} ${filter})
     set_tests_properties(${ARG_PREFIX}${target} PROPERTIES ENVIRONMENT "${environment}")
   endif()
 endfunction()
@@ -174,6 +260,7 @@ function(zavoriz_bench name)
   if(kind)
     zavoriz_use_pch(bench_${name} ${kind} NO_MOC)
   endif()
+  zavoriz_defer_moc_check(bench_${name})
 endfunction()
 
 # Called once after every library exists: builds the two aggregates.

@@ -11,7 +11,7 @@
 
 namespace {
 
-struct ToolRun {
+struct CustomMetricsToolRun {
     int exitCode = -1;
     QList<QByteArray> lines;
 };
@@ -33,7 +33,7 @@ protected:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
-    ToolRun run(const QStringList &arguments)
+    CustomMetricsToolRun run(const QStringList &arguments)
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -70,7 +70,7 @@ TEST_F(CustomMetricsTool, QueryAnswersAFormulaMetricForEveryDay)
     write(file("custom_metrics.json"),
           R"([{"name":"custom.double_calories","expression":"garmin.training.calories * 2","filters":[],"variables":[],)"
           R"("type":"calculation","valueType":"number","scriptId":null}])");
-    const ToolRun r = run({"query", "custom.double_calories", "--from", "2024-03-01", "--to", "2024-03-03"});
+    const CustomMetricsToolRun r = run({"query", "custom.double_calories", "--from", "2024-03-01", "--to", "2024-03-03"});
     ASSERT_EQ(r.exitCode, 0);
     ASSERT_EQ(r.lines.size(), 3);   // a row per day, also for the day without a session
     // The line of a day, in whatever order the query gives them.
@@ -95,7 +95,7 @@ TEST_F(CustomMetricsTool, ScriptTestOfABackwardsRangePrintsOnlyThatAndLeavesTheS
     write(file("custom_scripts.json"), scripts);
     const QString source = QDir(m_home.path()).filePath("daily.dart");
     write(source, "dynamic daily(List rows) => [];");
-    const ToolRun r = run({"script-test", source, "--name", "daily", "--from", "2024-03-10", "--to", "2024-03-01"});
+    const CustomMetricsToolRun r = run({"script-test", source, "--name", "daily", "--from", "2024-03-10", "--to", "2024-03-01"});
     EXPECT_EQ(r.exitCode, 1);
     ASSERT_EQ(r.lines.size(), 1);
     EXPECT_EQ(r.lines[0], R"({"originalResult":{},"errors":["End date must be after start date"],"logs":[]})");

@@ -11,14 +11,14 @@
 
 namespace {
 
-struct ToolRun {
+struct DashboardsToolRun {
     int exitCode = -1;
     QList<QByteArray> lines;
 };
 
 class DashboardsTool : public ::testing::Test {
 protected:
-    ToolRun run(const QStringList &arguments)
+    DashboardsToolRun run(const QStringList &arguments)
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -52,7 +52,7 @@ class TimeRangeTool : public DashboardsTool, public ::testing::WithParamInterfac
 TEST_P(TimeRangeTool, PrintsTheQuickSelectionsDates)
 {
     const TimeRangeCase &c = GetParam();
-    const ToolRun r = run({"time-range", "--now", c.now, "--quick", c.quick});
+    const DashboardsToolRun r = run({"time-range", "--now", c.now, "--quick", c.quick});
     ASSERT_EQ(r.exitCode, 0);
     const QJsonObject out = QJsonDocument::fromJson(r.lines.value(0)).object();
     EXPECT_EQ(out["start"].toString(), c.start);
@@ -75,14 +75,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DashboardsTool, TimeRangeRefusesAnUnknownSelection)
 {
-    const ToolRun r = run({"time-range", "--quick", "nextWeek"});
+    const DashboardsToolRun r = run({"time-range", "--quick", "nextWeek"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(QJsonDocument::fromJson(r.lines.value(0)).object().contains("error"));
 }
 
 TEST_F(DashboardsTool, PremadeGivesSevenNineAndFourWidgets)
 {
-    const ToolRun r = run({"dashboards", "premade", "garmin", "oura"});
+    const DashboardsToolRun r = run({"dashboards", "premade", "garmin", "oura"});
     ASSERT_EQ(r.exitCode, 0);
     ASSERT_EQ(r.lines.size(), 3);
     QStringList shown;
@@ -92,7 +92,7 @@ TEST_F(DashboardsTool, PremadeGivesSevenNineAndFourWidgets)
     }
     EXPECT_EQ(shown, (QStringList{"Running Dashboard:7", "Cycling Dashboard:9", "Sleep Dashboard:4"}));
     EXPECT_TRUE(r.lines[1].contains(R"({"variable":"garmin.training.exercise_load","name":"Load"})"));
-    const ToolRun polar = run({"dashboards", "premade", "polar", "oura"});
+    const DashboardsToolRun polar = run({"dashboards", "premade", "polar", "oura"});
     EXPECT_FALSE(polar.lines.value(1).contains("\"Load\""));
     EXPECT_TRUE(polar.lines.value(0).contains("polar.training.cardio_load"));
 }
@@ -102,13 +102,13 @@ TEST_F(DashboardsTool, ImportAddsNewDashboardsOnly)
     const QString file = write(
         "export.json", R"({"Run": [{"type": "queryValue", "id": "a", "name": " Total "}], "default": []})");
     ASSERT_EQ(run({"dashboards", "list"}).exitCode, 0);
-    ToolRun r = run({"dashboards", "import", file});
+    DashboardsToolRun r = run({"dashboards", "import", file});
     ASSERT_EQ(r.exitCode, 0);
     ASSERT_EQ(r.lines.size(), 2);
     EXPECT_EQ(r.lines[0], R"({"dashboard":"Run","widgets":1,"added":true})");
     r = run({"dashboards", "import", file});
     EXPECT_EQ(r.lines[0], R"({"dashboard":"Run","widgets":1,"added":false})");
-    const ToolRun bad = run({"dashboards", "import", write("bad.json", "[]")});
+    const DashboardsToolRun bad = run({"dashboards", "import", write("bad.json", "[]")});
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_EQ(bad.lines.value(0), R"({"error":"Invalid JSON format: Invalid dashboard format"})");
 }

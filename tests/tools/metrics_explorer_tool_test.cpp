@@ -11,7 +11,7 @@
 
 namespace {
 
-struct ToolRun {
+struct ExplorerToolRun {
     int exitCode = -1;
     QList<QByteArray> lines;
 };
@@ -28,7 +28,7 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
     }
-    ToolRun run(const QStringList &arguments)
+    ExplorerToolRun run(const QStringList &arguments)
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -67,7 +67,7 @@ TEST_F(MetricsExplorerTool, ExploreCountsPointsPerMetricAndQueriesPerGraph)
                                        "timeRange":{"start":1709251200000,"end":1709510400000,"type":"custom"}}]},
         {"id":"[#00002]","variables":[]}]})";
     write(QDir(m_home.path()).filePath("view.json"), view);
-    const ToolRun r = run({"explore", QDir(m_home.path()).filePath("view.json")});
+    const ExplorerToolRun r = run({"explore", QDir(m_home.path()).filePath("view.json")});
     ASSERT_EQ(r.exitCode, 0);
     ASSERT_EQ(r.lines.size(), 4);
     EXPECT_EQ(r.lines[0].left(30), QByteArray(R"({"graph":"[#00001]","key":"b",)"));
@@ -82,7 +82,7 @@ TEST_F(MetricsExplorerTool, SavedViewsListsTheStoredViewsAndReportsAnUnreadableF
     EXPECT_FALSE(QFile::exists(savedViewsFile()));   // never writes, not even "[]"
 
     write(savedViewsFile(), R"([{"name":"a","graphs":[{"id":"g"}],"createdAt":5,"updatedAt":7},{}])");
-    const ToolRun listed = run({"saved-views"});
+    const ExplorerToolRun listed = run({"saved-views"});
     ASSERT_EQ(listed.exitCode, 0);
     ASSERT_EQ(listed.lines.size(), 2);
     EXPECT_EQ(listed.lines[0], QByteArray(R"({"name":"a","graphs":1,"createdAt":5,"updatedAt":7})"));
@@ -90,7 +90,7 @@ TEST_F(MetricsExplorerTool, SavedViewsListsTheStoredViewsAndReportsAnUnreadableF
 
     const QByteArray broken = R"([{"name":"a"},{"name":[]}])";
     write(savedViewsFile(), broken);
-    const ToolRun failed = run({"saved-views"});
+    const ExplorerToolRun failed = run({"saved-views"});
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_TRUE(failed.lines[0].startsWith(R"({"error":"Error loading saved views)")) << failed.lines[0].constData();
     QFile f(savedViewsFile());

@@ -18,7 +18,7 @@ using namespace zavoriz;
 
 namespace {
 
-struct ToolRun {
+struct SleepToolRun {
     int exitCode = -1;
     QList<QByteArray> lines;
     QByteArray err;
@@ -35,7 +35,7 @@ protected:
     {
         // The tool opens (and creates) the application directory's database; the rows go in
         // through our own connection to that file.
-        const ToolRun opened = run("db-open", {});
+        const SleepToolRun opened = run("db-open", {});
         ASSERT_EQ(opened.exitCode, 0) << opened.err.constData();
         const QString path = QString::fromUtf8(opened.err.trimmed().split('\n').last());
         ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
@@ -60,7 +60,7 @@ protected:
         insertRow(db, ouraSleepsTable(), oura).waitForFinished();
     }
 
-    ToolRun run(const QString &command, const QStringList &arguments)
+    SleepToolRun run(const QString &command, const QStringList &arguments)
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -70,7 +70,7 @@ protected:
         process.setProcessEnvironment(env);
         process.start(ZAVORIZ_TOOL_PATH, QStringList{command} + arguments);
         EXPECT_TRUE(process.waitForFinished(60000));
-        ToolRun r{process.exitCode(), {}, process.readAllStandardError()};
+        SleepToolRun r{process.exitCode(), {}, process.readAllStandardError()};
         for (const QByteArray &line : process.readAllStandardOutput().split('\n'))
             if (!line.trimmed().isEmpty())
                 r.lines << line;
@@ -98,7 +98,7 @@ protected:
 
 TEST_F(SleepTool, RowsCarryTheVariablesKeysAndLocalTimesWithMilliseconds)
 {
-    const ToolRun r = run("sleep-rows", {"--start", "2024-02-04", "--end", "2024-02-04",
+    const SleepToolRun r = run("sleep-rows", {"--start", "2024-02-04", "--end", "2024-02-04",
                                          "polar.sleep.total_interruption_duration"});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     ASSERT_EQ(r.lines.size(), 1);
@@ -111,27 +111,27 @@ TEST_F(SleepTool, RowsCarryTheVariablesKeysAndLocalTimesWithMilliseconds)
 
 TEST_F(SleepTool, GarminVariablesGiveNoRows)
 {
-    const ToolRun r = run("sleep-rows", {"--start", "2024-02-04", "--end", "2024-02-04", "garmin.sleep.duration"});
+    const SleepToolRun r = run("sleep-rows", {"--start", "2024-02-04", "--end", "2024-02-04", "garmin.sleep.duration"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.lines.isEmpty());
 }
 
 TEST_F(SleepTool, QueriesByDateIdAndSearch)
 {
-    const ToolRun day = run("sleep-query", {"--date", "2024-02-05"});
+    const SleepToolRun day = run("sleep-query", {"--date", "2024-02-05"});
     ASSERT_EQ(day.exitCode, 0) << day.err.constData();
     ASSERT_EQ(day.lines.size(), 2);   // Oura first, then Polar
     EXPECT_EQ(lineValue(day.lines[0])["integration"], Value("oura"));
     EXPECT_EQ(lineValue(day.lines[1])["integration"], Value("polar"));
 
-    const ToolRun polarOnly = run("sleep-query", {"--date", "2024-02-05", "--integration", "polar"});
+    const SleepToolRun polarOnly = run("sleep-query", {"--date", "2024-02-05", "--integration", "polar"});
     ASSERT_EQ(polarOnly.lines.size(), 1);
     const QString id = lineValue(polarOnly.lines[0])["id"].toQString();
-    const ToolRun byId = run("sleep-query", {"--id", id, "--integration", "polar"});
+    const SleepToolRun byId = run("sleep-query", {"--id", id, "--integration", "polar"});
     ASSERT_EQ(byId.lines.size(), 1);
     EXPECT_EQ(lineValue(byId.lines[0])["id"].toQString(), id);
 
-    const ToolRun search = run("sleep-query", {"--search"});
+    const SleepToolRun search = run("sleep-query", {"--search"});
     EXPECT_EQ(search.exitCode, 0);
     EXPECT_EQ(search.lines.size(), 2);
 }
@@ -148,7 +148,7 @@ TEST_P(SleepToolErrors, PrintOneErrorObject)
     QStringList arguments = GetParam().arguments;
     if (arguments.value(0) == "BROKEN_FILE")
         arguments[0] = write("broken.json", "[{\"uuid\": ");
-    const ToolRun r = run(GetParam().command, arguments);
+    const SleepToolRun r = run(GetParam().command, arguments);
     EXPECT_EQ(r.exitCode, 1);
     ASSERT_EQ(r.lines.size(), 1);
     EXPECT_TRUE(lineValue(r.lines[0])["error"].isString()) << r.lines[0].constData();
@@ -177,7 +177,7 @@ TEST_F(SleepTool, AppleSleepPrintsOneRowPerSourceAndNight)
             .arg(from)
             .arg(to)
             .toUtf8());
-    const ToolRun r = run("apple-sleep", {file});
+    const SleepToolRun r = run("apple-sleep", {file});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     ASSERT_EQ(r.lines.size(), 1);
     const Value row = lineValue(r.lines[0]);

@@ -18,14 +18,14 @@ namespace {
 using testing::FakeHttpServer;
 using testing::FakeResponse;
 
-struct ToolRun {
+struct ViewToolRun {
     int exitCode = -1;
     QList<QJsonObject> lines;
 };
 
 class ViewTools : public ::testing::Test {
 protected:
-    ToolRun run(const QStringList &arguments, const QString &apiBaseUrl = QStringLiteral("http://127.0.0.1:9"))
+    ViewToolRun run(const QStringList &arguments, const QString &apiBaseUrl = QStringLiteral("http://127.0.0.1:9"))
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -35,7 +35,7 @@ protected:
         process.setProcessEnvironment(env);
         process.start(ZAVORIZ_TOOL_PATH, arguments);
         EXPECT_TRUE(process.waitForFinished(60000));
-        ToolRun result{process.exitCode(), {}};
+        ViewToolRun result{process.exitCode(), {}};
         for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
             if (!line.trimmed().isEmpty())
                 result.lines << QJsonDocument::fromJson(line).object();
@@ -58,18 +58,18 @@ TEST_F(ViewTools, UpdateCheckComparesWithTheNewestDownload)
     FakeHttpServer server;
     server.on("GET", "/downloads",
               FakeResponse::json(200, R"({"macos":["Zavoriz-1.4.9-macos.dmg","Zavoriz-1.4.10-macos.dmg"]})"));
-    const ToolRun newer = run({"update-check", "--current", "1.4.2"}, server.baseUrl());
+    const ViewToolRun newer = run({"update-check", "--current", "1.4.2"}, server.baseUrl());
     ASSERT_EQ(newer.exitCode, 0);
     ASSERT_EQ(newer.lines.size(), 1);
     EXPECT_EQ(newer.lines[0], QJsonObject({{"current", "1.4.2"}, {"latest", "1.4.10"}, {"newer", true}}));
-    const ToolRun same = run({"update-check", "--current", "1.4.10"}, server.baseUrl());
+    const ViewToolRun same = run({"update-check", "--current", "1.4.10"}, server.baseUrl());
     ASSERT_EQ(same.lines.size(), 1);
     EXPECT_FALSE(same.lines[0]["newer"].toBool());
 }
 
 TEST_F(ViewTools, UpdateCheckReportsAnUnreachableServer)
 {
-    const ToolRun offline = run({"update-check", "--current", "1.4.2"});
+    const ViewToolRun offline = run({"update-check", "--current", "1.4.2"});
     EXPECT_EQ(offline.exitCode, 1);
     ASSERT_EQ(offline.lines.size(), 1);
     EXPECT_TRUE(offline.lines[0]["error"].toString().contains("/downloads")) << offline.lines[0]["error"].toString().toStdString();
@@ -81,7 +81,7 @@ TEST_F(ViewTools, LogParsePrintsEachEntryThenTheCounts)
                                           "\n"
                                           "2026-01-01T10:00:01.500 ERROR sync Garmin answered 500\n"
                                           "a line without a time\n");
-    const ToolRun r = run({"log-parse", file});
+    const ViewToolRun r = run({"log-parse", file});
     ASSERT_EQ(r.exitCode, 0);
     ASSERT_EQ(r.lines.size(), 4);
     EXPECT_EQ(r.lines[0], QJsonObject({{"timestamp", "2026-01-01T10:00:00.000"}, {"level", "WARNING"}, {"tag", "T"},
@@ -105,7 +105,7 @@ TEST_F(ViewTools, GraphSeriesFillsTheMissingDaysAndKeepsNegativeRunningTotals)
                                              "{\"date\":\"2024-03-01T12:00:00\",\"oura.sleep.score\":4}\n"
                                              "{\"date\":\"2024-03-02T12:00:00\",\"oura.sleep.steps\":3}\n"
                                              "{\"date\":\"2024-03-03T12:00:00\",\"oura.sleep.score\":6,\"oura.sleep.steps\":-10}\n");
-    const ToolRun r = run({"graph-series", "--config", write("config.json", config), "--rows", rows, "--start",
+    const ViewToolRun r = run({"graph-series", "--config", write("config.json", config), "--rows", rows, "--start",
                            "2024-03-01T00:00:00", "--end", "2024-03-04T00:00:00"});
     ASSERT_EQ(r.exitCode, 0);
     ASSERT_EQ(r.lines.size(), 2);
@@ -133,7 +133,7 @@ TEST_F(ViewTools, ChatMarkersSplitAMessageIntoMarkdownAndWidgets)
                                               "@@widget[a]\n{\"type\":\"graph\"}\n"
                                               "@@widget[b]\n{}\n"
                                               "@@widget[c]\n{\"type\":\"graph\"\n");
-    const ToolRun r = run({"chat-markers", file});
+    const ViewToolRun r = run({"chat-markers", file});
     ASSERT_EQ(r.exitCode, 0);
     ASSERT_EQ(r.lines.size(), 6);
     EXPECT_EQ(r.lines[0], QJsonObject({{"markdown", "Hello"}}));
@@ -155,12 +155,12 @@ TEST_F(ViewTools, ChatMarkersSplitAMessageIntoMarkdownAndWidgets)
 
 TEST_F(ViewTools, SessionStatsReadsAnImportedSessionAndRefusesAnUnknownId)
 {
-    const ToolRun imported = run({"import", QStringLiteral(ZAVORIZ_FIXTURES "/fit/misfit_ride.fit")});
+    const ViewToolRun imported = run({"import", QStringLiteral(ZAVORIZ_FIXTURES "/fit/misfit_ride.fit")});
     ASSERT_EQ(imported.exitCode, 0);
     ASSERT_FALSE(imported.lines.isEmpty());
     const QString id = imported.lines[0]["sessionId"].toString();
     ASSERT_FALSE(id.isEmpty());
-    const ToolRun stats = run({"session-stats", id, "--from", "2024-05-01T07:00:00", "--to", "2024-05-01T12:00:00",
+    const ViewToolRun stats = run({"session-stats", id, "--from", "2024-05-01T07:00:00", "--to", "2024-05-01T12:00:00",
                                "--variables", "hr"});
     ASSERT_EQ(stats.exitCode, 0);
     ASSERT_EQ(stats.lines.size(), 5);
@@ -173,7 +173,7 @@ TEST_F(ViewTools, SessionStatsReadsAnImportedSessionAndRefusesAnUnknownId)
     EXPECT_EQ(stats.lines[3]["label"].toString(), "Min HR");
     EXPECT_EQ(stats.lines[4], QJsonObject({{"label", "Duration"}, {"value", "05:00:00"}, {"unit", ""}}));
 
-    const ToolRun unknown = run({"session-stats", "nope", "--from", "2024-05-01T07:00:00", "--to", "2024-05-01T12:00:00"});
+    const ViewToolRun unknown = run({"session-stats", "nope", "--from", "2024-05-01T07:00:00", "--to", "2024-05-01T12:00:00"});
     EXPECT_EQ(unknown.exitCode, 1);
     ASSERT_EQ(unknown.lines.size(), 1);
     EXPECT_TRUE(unknown.lines[0].contains("error"));

@@ -8,7 +8,7 @@
 
 namespace {
 
-struct ToolRun {
+struct WidgetDataToolRun {
     int exitCode = -1;
     QByteArray out;
 };
@@ -23,7 +23,7 @@ protected:
         f.write(text);
         return path;
     }
-    ToolRun run(const QStringList &arguments)
+    WidgetDataToolRun run(const QStringList &arguments)
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -56,7 +56,7 @@ TEST_P(WidgetDataSteps, PrintsTheKindsObject)
         arguments << "--rows" << write("rows.json", c.rows);
     if (c.now)
         arguments << "--now" << c.now;
-    const ToolRun r = run(arguments);
+    const WidgetDataToolRun r = run(arguments);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.out.constData();
     if (c.expected[0] == '!')
         EXPECT_TRUE(r.out.startsWith(c.expected + 1)) << r.out.constData();
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WidgetDataTool, AMissingFileIsAnError)
 {
-    const ToolRun r = run({QDir(m_dir.path()).filePath("absent.json")});
+    const WidgetDataToolRun r = run({QDir(m_dir.path()).filePath("absent.json")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.startsWith(R"({"error":"Cannot read the widget file)")) << r.out.constData();
 }

@@ -1,5 +1,5 @@
 # Custom metrics: the formula language, the metric file store and the manually entered values.
-zavoriz_library(zavoriz_custom_metrics
+zavoriz_library(zavoriz_custom_metrics BATCH 12
   SOURCES
     expression_node.cpp
     custom_metric_formula.cpp

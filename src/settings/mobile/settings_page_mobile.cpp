@@ -32,7 +32,7 @@
 namespace zavoriz {
 namespace {
 
-constexpr auto kFontAttribution =
+constexpr auto kMobileFontAttribution =
     ". It is a free and open source font, and this attribution is a recognition and appreciation of the work that "
     "the authors have performed.";
 
@@ -128,7 +128,7 @@ void SettingsPageMobile::render()
     children << new IosSettingsSection(QString(), {new IosSettingsListTile(version)});
     const QString family = textFont(TextStyle::MediumBody).family();
     if (!family.isEmpty()) {
-        m_font = new QLabel(QStringLiteral("The font used in this app: ") + family + QString::fromUtf8(kFontAttribution));
+        m_font = new QLabel(QStringLiteral("The font used in this app: ") + family + QString::fromUtf8(kMobileFontAttribution));
         m_font->setWordWrap(true);
         m_font->setAlignment(Qt::AlignCenter);
         m_font->setContentsMargins(16, 16, 16, 16);

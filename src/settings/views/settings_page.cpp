@@ -34,7 +34,7 @@
 namespace zavoriz {
 namespace {
 
-constexpr auto kFontAttribution =
+constexpr auto kDesktopFontAttribution =
     ". It is a free and open source font, and this attribution is a recognition and appreciation of the work that "
     "the authors have performed.";
 
@@ -400,7 +400,7 @@ void SettingsPage::refreshKitStyle()
     m_font->setStyleSheet(grey);
     m_font->setFont(textFont(TextStyle::SmallBody));
     m_font->setText(QStringLiteral("The font used in this app: ") + textFont(TextStyle::MediumBody).family() +
-                    QString::fromUtf8(kFontAttribution));
+                    QString::fromUtf8(kDesktopFontAttribution));
     render();
 }
 

@@ -31,6 +31,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <iterator>
+#include <utility>
+#include <vector>
+
 namespace zavoriz {
 namespace {
 
@@ -42,6 +46,32 @@ public:
 
 private:
     QString m_root;
+};
+
+// Points every remote service at port 9 of the loopback address, where nothing listens, while
+// it lives; the variables get their earlier values back after, for the next tests of the process.
+class UnreachableServices {
+public:
+    UnreachableServices()
+    {
+        for (const char *name : kNames) {
+            m_before.push_back({qEnvironmentVariableIsSet(name), qgetenv(name)});
+            qputenv(name, "http://127.0.0.1:9");
+        }
+    }
+    ~UnreachableServices()
+    {
+        for (std::size_t i = 0; i < std::size(kNames); ++i) {
+            if (m_before[i].first)
+                qputenv(kNames[i], m_before[i].second);
+            else
+                qunsetenv(kNames[i]);
+        }
+    }
+
+private:
+    static constexpr const char *kNames[] = {"ZAVORIZ_API_BASE_URL", "ZAVORIZ_AUTH_URL", "ZAVORIZ_WEB_BASE_URL"};
+    std::vector<std::pair<bool, QByteArray>> m_before;
 };
 
 QStringList logLines(const QString &path)
@@ -56,9 +86,7 @@ QStringList logLines(const QString &path)
 TEST(ApplicationHome, OfflineShowsHomeWithTheSidebarAndOnlyTheUpdateCheckFails)
 {
     loadApplicationFonts();
-    qputenv("ZAVORIZ_API_BASE_URL", "http://127.0.0.1:9");
-    qputenv("ZAVORIZ_AUTH_URL", "http://127.0.0.1:9");
-    qputenv("ZAVORIZ_WEB_BASE_URL", "http://127.0.0.1:9");
+    const UnreachableServices offline;
     QTemporaryDir home;
     QSettingsPreferencesStore preferences(home.filePath(QStringLiteral("prefs.ini")));
     HomeDirectories directories(home.path());

@@ -54,13 +54,13 @@ ChartSeries series(ChartSeriesKind kind, const QString &name, QColor color, std:
     return s;
 }
 
-struct Themed {
-    explicit Themed(bool dark)
+struct ChartTheme {
+    explicit ChartTheme(bool dark)
     {
         setDarkTheme(dark);
         applyApplicationTheme(dark);
     }
-    ~Themed()
+    ~ChartTheme()
     {
         setDarkTheme(true);
         applyApplicationTheme(true);
@@ -81,7 +81,7 @@ std::unique_ptr<ChartView> shownChart(const ChartSpec &spec, QSize size = {640, 
 void shoot(const ChartSpec &spec, const QString &name)
 {
     for (bool dark : {true, false}) {
-        Themed theme(dark);
+        ChartTheme theme(dark);
         QWidget host;
         host.setAttribute(Qt::WA_DontShowOnScreen);
         host.setAutoFillBackground(true);
@@ -330,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(ChartView, LineSegments,
 TEST(ChartView, TrackballLabelBoxFollowsThePointerInBothThemes)
 {
     for (bool dark : {true, false}) {
-        Themed theme(dark);
+        ChartTheme theme(dark);
         ChartSpec spec = dateSpec();
         spec.trackball.labelBackground = QColor(0xFFFFEB3Bu);
         spec.series = {series(ChartSeriesKind::Line, "a", Qt::red, {1, 2, 3, 2, 1, 2, 3})};

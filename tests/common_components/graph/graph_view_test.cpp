@@ -81,16 +81,16 @@ GraphInputs inputsFor(const GraphConfiguration &config, const ValueList &rows, c
     return in;
 }
 
-struct Themed {
-    explicit Themed(bool dark) { applyApplicationTheme(dark); }
-    ~Themed() { applyApplicationTheme(true); }
+struct GraphTheme {
+    explicit GraphTheme(bool dark) { applyApplicationTheme(dark); }
+    ~GraphTheme() { applyApplicationTheme(true); }
 };
 
 void shoot(const GraphInputs &inputs, const QString &name, QSize size = {900, 420},
            const std::function<void(GraphView &)> &after = {})
 {
     for (bool dark : {false, true}) {
-        Themed theme(dark);
+        GraphTheme theme(dark);
         QWidget host;
         host.setAttribute(Qt::WA_DontShowOnScreen);
         host.setAutoFillBackground(true);
@@ -324,7 +324,7 @@ TEST(GraphViews, TrackballAndNoData)
         EXPECT_EQ(graph.chart()->trackballLabel().header, QStringLiteral("08.03.2024"));
     });
     for (bool dark : {false, true}) {
-        Themed theme(dark);
+        GraphTheme theme(dark);
         QWidget host;
         host.setAttribute(Qt::WA_DontShowOnScreen);
         host.setAutoFillBackground(true);

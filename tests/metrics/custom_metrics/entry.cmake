@@ -1,4 +1,4 @@
-zavoriz_test(custom_metric_entry
+zavoriz_test(custom_metrics
   SOURCES
     formula_input_rules_test.cpp
     custom_metric_add_manual_input_controller_test.cpp

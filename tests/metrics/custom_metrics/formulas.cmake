@@ -1,4 +1,4 @@
-zavoriz_test(custom_metrics
+zavoriz_test(custom_metrics BATCH 4
   SOURCES
     custom_metric_evaluator_test.cpp
     file_custom_metric_repository_test.cpp

@@ -1,4 +1,4 @@
-zavoriz_test(custom_scripts
+zavoriz_test(custom_metrics
   SOURCES
     custom_script_repository_test.cpp
     script_evaluator_test.cpp

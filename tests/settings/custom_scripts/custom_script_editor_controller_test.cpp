@@ -32,7 +32,7 @@ QByteArray storedBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-class ScriptEditor : public testing::Test {
+class ScriptEditor : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -83,7 +83,7 @@ struct NameCase {
     QString code;
     std::optional<QString> message;
 };
-class ScriptNameCheck : public testing::TestWithParam<NameCase> {};
+class ScriptNameCheck : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(ScriptNameCheck, NeedsTheNameAsAFunction)
 {
@@ -95,7 +95,7 @@ const QString sessionTemplate = CustomScriptEditorController::boilerplateFunctio
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScriptNameCheck,
-    testing::Values(
+    ::testing::Values(
         NameCase{"empty", "  ", sessionTemplate, QString("Script name cannot be empty")},
         NameCase{"template_name", " calculate_session_metric ", sessionTemplate, std::nullopt},
         NameCase{"calc", "calc", sessionTemplate,

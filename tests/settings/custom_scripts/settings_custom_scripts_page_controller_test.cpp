@@ -28,7 +28,7 @@ QByteArray fileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-class ScriptsPageTestRuns : public testing::Test {
+class ScriptsPageTestRuns : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -98,7 +98,7 @@ struct InputCase {
     QString error;   // empty: the run succeeds
 };
 
-class ScriptsPageInputs : public ScriptsPageTestRuns, public testing::WithParamInterface<InputCase> {};
+class ScriptsPageInputs : public ScriptsPageTestRuns, public ::testing::WithParamInterface<InputCase> {};
 
 TEST_P(ScriptsPageInputs, CheckInputsAndWriteNoStore)
 {
@@ -127,7 +127,7 @@ QDateTime day(int d)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScriptsPageInputs,
-    testing::Values(InputCase{"no_session", ScriptType::Session, {}, "No training session selected for testing"},
+    ::testing::Values(InputCase{"no_session", ScriptType::Session, {}, "No training session selected for testing"},
                     InputCase{"end_before_start", ScriptType::Date, ValueMap{{"startDate", day(10)}, {"endDate", day(1)}},
                               "End date must be after start date"},
                     InputCase{"no_range", ScriptType::Date, ValueMap{{"startDate", day(10)}},

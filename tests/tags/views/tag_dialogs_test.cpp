@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPromise>
 #include <QTemporaryDir>
 
@@ -265,10 +266,13 @@ TEST_F(TagDialogs, AssignWithNothingChosenReopensWithTheMessageCommentAndDate)
     view->controller().setComment(QStringLiteral("Easy week"));
     press(first, QStringLiteral("Assign"));
 
+    // The first dialog goes; the one that reopens may be given its address, so "another dialog"
+    // is one on top while the first is gone or not the first.
+    const QPointer<ZavorizDialog> firstAlive(first);
     ZavorizDialog *second = nullptr;
     ASSERT_TRUE(eventually([&] {
         second = ZavorizDialog::topmost(host.window.get());
-        return second && second != first;
+        return second && (!firstAlive || second != first);
     }));
     auto *again = qobject_cast<AssignTagView *>(second->content());
     ASSERT_NE(again, nullptr);

@@ -38,7 +38,7 @@ QFuture<AthleteSettings> defaultAthlete()
     return promise.future();
 }
 
-QDateTime at(int h, int m, int s = 0) { return QDateTime(QDate(2024, 5, 1), QTime(h, m, s), Qt::LocalTime); }
+QDateTime mayFirstAt(int h, int m, int s = 0) { return QDateTime(QDate(2024, 5, 1), QTime(h, m, s), Qt::LocalTime); }
 
 void settle(int rounds = 5)
 {
@@ -163,21 +163,21 @@ TEST_P(SessionSampleChart, DragBackwardsSelectsForwardAndShowsTheRangePanel)
 {
     TrainingMultiValueGraph &chart = open();
     QWidget *plot = chart.chart(QStringLiteral("run-1"))->plotWidget();
-    QTest::mousePress(plot, Qt::LeftButton, {}, pointAt(at(10, 5)));
-    QTest::mouseMove(plot, pointAt(at(10, 3)));
-    QMouseEvent move(QEvent::MouseMove, pointAt(at(10, 2)), plot->mapToGlobal(pointAt(at(10, 2))), Qt::NoButton,
+    QTest::mousePress(plot, Qt::LeftButton, {}, pointAt(mayFirstAt(10, 5)));
+    QTest::mouseMove(plot, pointAt(mayFirstAt(10, 3)));
+    QMouseEvent move(QEvent::MouseMove, pointAt(mayFirstAt(10, 2)), plot->mapToGlobal(pointAt(mayFirstAt(10, 2))), Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(plot, &move);
     EXPECT_TRUE(controller->isSelecting());
-    QTest::mouseRelease(plot, Qt::LeftButton, {}, pointAt(at(10, 2)));
+    QTest::mouseRelease(plot, Qt::LeftButton, {}, pointAt(mayFirstAt(10, 2)));
     settle();
     ASSERT_TRUE(controller->hasSelection());
-    EXPECT_EQ(std::llabs(controller->selectionStart()->secsTo(at(10, 2))) <= 2, true);
-    EXPECT_EQ(std::llabs(controller->selectionEnd()->secsTo(at(10, 5))) <= 2, true);
+    EXPECT_EQ(std::llabs(controller->selectionStart()->secsTo(mayFirstAt(10, 2))) <= 2, true);
+    EXPECT_EQ(std::llabs(controller->selectionEnd()->secsTo(mayFirstAt(10, 5))) <= 2, true);
 
     // A range of whole seconds for the texts.
-    controller->startSelection(at(10, 0));
-    controller->updateSelection(at(10, 5, 30));
+    controller->startSelection(mayFirstAt(10, 0));
+    controller->updateSelection(mayFirstAt(10, 5, 30));
     controller->endSelection();
     settle();
     auto *title = chart.findChild<QLabel *>(QStringLiteral("selectionTitle"));
@@ -256,7 +256,7 @@ TEST_P(SessionSampleChart, FullScreenDialogStartsAfreshAtEveryOpening)
     first->show();
     settle();
     first->controller().toggleHRZones(true);
-    first->controller().startSelection(at(10, 0));
+    first->controller().startSelection(mayFirstAt(10, 0));
     first->controller().endSelection();
     EXPECT_EQ(first->findChild<QWidget *>(QStringLiteral("fullScreenButton")), nullptr);
     EXPECT_FALSE(controller->showHrZones()); // the page's controller is apart

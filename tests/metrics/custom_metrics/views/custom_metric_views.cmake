@@ -1,4 +1,4 @@
-zavoriz_test(custom_metrics_views
+zavoriz_test(custom_metrics
   SOURCES
     custom_metric_text_input_test.cpp
     custom_metric_add_manual_input_view_test.cpp
