@@ -218,7 +218,8 @@ endfunction()
 # third slower), named after the binary; -DZAVORIZ_CTEST_PER_CASE=ON registers each case on its
 # own instead, for picking cases with `ctest -R`. A failure prints the binary's output, which
 # names the case; `<binary> --gtest_filter=...` runs chosen cases. FILTER runs only the cases it
-# selects (a binary's cases that run once more in another time zone).
+# selects (a binary's cases that run once more in another time zone). Called in the folder that
+# made the binary (its first zavoriz_test).
 option(ZAVORIZ_CTEST_PER_CASE "One ctest test per GoogleTest case instead of per binary" OFF)
 function(zavoriz_run_tests target)
   cmake_parse_arguments(ARG "" "PREFIX;FILTER" "ENVIRONMENT" ${ARGN})
