@@ -65,6 +65,11 @@ size_t qHash(const TagDisplayConfiguration &c, size_t seed)
 }
 
 GraphConfiguration::GraphConfiguration() : m_identity(nextGraphIdentity()) {}
+GraphConfiguration::GraphConfiguration(const GraphConfiguration &) = default;
+GraphConfiguration::GraphConfiguration(GraphConfiguration &&) noexcept = default;
+GraphConfiguration &GraphConfiguration::operator=(const GraphConfiguration &) = default;
+GraphConfiguration &GraphConfiguration::operator=(GraphConfiguration &&) noexcept = default;
+GraphConfiguration::~GraphConfiguration() = default;
 
 Value GraphConfiguration::toMap() const
 {

@@ -108,6 +108,12 @@ public:
     bool showMissingPoints = false;
 
     GraphConfiguration();
+    // Defined in the .cpp: inline, every file that copies a widget compiled them again.
+    GraphConfiguration(const GraphConfiguration &);
+    GraphConfiguration(GraphConfiguration &&) noexcept;
+    GraphConfiguration &operator=(const GraphConfiguration &);
+    GraphConfiguration &operator=(GraphConfiguration &&) noexcept;
+    ~GraphConfiguration();
 
     // The 21 keys in fixed order ("id", "xAxis", "baseGraphType", ...), absent optionals as null.
     Value toMap() const;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -37,10 +38,13 @@ public:
 
     // `series = {}` empties it, and `series = {{t, v}, ...}` refills it, on every compiler.
     SampleSeries &operator=(std::initializer_list<Entry> entries) { return *this = SampleSeries(entries); }
-    SampleSeries(const SampleSeries &) = default;
-    SampleSeries(SampleSeries &&) noexcept = default;
-    SampleSeries &operator=(const SampleSeries &) = default;
-    SampleSeries &operator=(SampleSeries &&) noexcept = default;
+    // Defined below the class, and compiled once in sample_series.cpp for the kinds the training
+    // model holds: a lap has nine series, and every file copying laps compiled these again.
+    SampleSeries(const SampleSeries &);
+    SampleSeries(SampleSeries &&) noexcept;
+    SampleSeries &operator=(const SampleSeries &);
+    SampleSeries &operator=(SampleSeries &&) noexcept;
+    ~SampleSeries();
 
     void clear() { *this = SampleSeries(); }
     bool isEmpty() const { return m_entries.empty(); }
@@ -132,6 +136,12 @@ private:
     QHash<qint64, int> m_index; // instant -> entry, once the series is out of order
 };
 
+template <typename T> SampleSeries<T>::SampleSeries(const SampleSeries &) = default;
+template <typename T> SampleSeries<T>::SampleSeries(SampleSeries &&) noexcept = default;
+template <typename T> SampleSeries<T> &SampleSeries<T>::operator=(const SampleSeries &) = default;
+template <typename T> SampleSeries<T> &SampleSeries<T>::operator=(SampleSeries &&) noexcept = default;
+template <typename T> SampleSeries<T>::~SampleSeries() = default;
+
 // A position sample: latitude and longitude in degrees.
 struct GeoPosition {
     double lat = 0;
@@ -150,6 +160,12 @@ public:
         for (const auto &e : entries)
             set(e.first, e.second);
     }
+    // Like the series': defined below, compiled once for the training model's zone maps.
+    ZoneMap(const ZoneMap &);
+    ZoneMap(ZoneMap &&) noexcept;
+    ZoneMap &operator=(const ZoneMap &);
+    ZoneMap &operator=(ZoneMap &&) noexcept;
+    ~ZoneMap();
 
     bool isEmpty() const { return m_entries.empty(); }
     size_t size() const { return m_entries.size(); }
@@ -205,5 +221,18 @@ public:
 private:
     std::vector<Entry> m_entries;
 };
+
+template <typename V> ZoneMap<V>::ZoneMap(const ZoneMap &) = default;
+template <typename V> ZoneMap<V>::ZoneMap(ZoneMap &&) noexcept = default;
+template <typename V> ZoneMap<V> &ZoneMap<V>::operator=(const ZoneMap &) = default;
+template <typename V> ZoneMap<V> &ZoneMap<V>::operator=(ZoneMap &&) noexcept = default;
+template <typename V> ZoneMap<V>::~ZoneMap() = default;
+
+// Instantiated in sample_series.cpp.
+extern template class SampleSeries<qint64>;
+extern template class SampleSeries<double>;
+extern template class SampleSeries<GeoPosition>;
+extern template class ZoneMap<std::chrono::microseconds>;
+extern template class ZoneMap<double>;
 
 } // namespace zavoriz

@@ -60,6 +60,12 @@ ZavorizFilter::ZavorizFilter(QString dataField, QuerableItemFilterComparison com
 {
 }
 
+ZavorizFilter::ZavorizFilter(const ZavorizFilter &) = default;
+ZavorizFilter::ZavorizFilter(ZavorizFilter &&) noexcept = default;
+ZavorizFilter &ZavorizFilter::operator=(const ZavorizFilter &) = default;
+ZavorizFilter &ZavorizFilter::operator=(ZavorizFilter &&) noexcept = default;
+ZavorizFilter::~ZavorizFilter() = default;
+
 Value ZavorizFilter::toMap() const
 {
     ValueList texts;

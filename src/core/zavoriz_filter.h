@@ -33,6 +33,13 @@ class ZavorizFilter {
 public:
     ZavorizFilter();
     ZavorizFilter(QString dataField, QuerableItemFilterComparison comparison, ValueList values, QString id);
+    // Copies keep the identity. Defined in the .cpp so that files copying filter lists call them
+    // instead of compiling them again.
+    ZavorizFilter(const ZavorizFilter &);
+    ZavorizFilter(ZavorizFilter &&) noexcept;
+    ZavorizFilter &operator=(const ZavorizFilter &);
+    ZavorizFilter &operator=(ZavorizFilter &&) noexcept;
+    ~ZavorizFilter();
 
     const QString &dataField() const { return m_dataField; }
     QuerableItemFilterComparison comparison() const { return m_comparison; }

@@ -44,6 +44,12 @@ QString MetricTarget::toString() const
         .arg(metricName, formatDouble(value), enumText(granularity));
 }
 
+ZavorizVariable::ZavorizVariable(const ZavorizVariable &) = default;
+ZavorizVariable::ZavorizVariable(ZavorizVariable &&) noexcept = default;
+ZavorizVariable &ZavorizVariable::operator=(const ZavorizVariable &) = default;
+ZavorizVariable &ZavorizVariable::operator=(ZavorizVariable &&) noexcept = default;
+ZavorizVariable::~ZavorizVariable() = default;
+
 Value ZavorizVariable::toMap() const
 {
     ValueList limitMaps;

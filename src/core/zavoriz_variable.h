@@ -74,6 +74,15 @@ struct ZavorizVariable {
     ZavorizFilters filters;
     std::optional<ZavorizWidgetTimeRange> timeRange;
 
+    // Copy, move and destroy are defined in the .cpp: inline, every file that copies a graph
+    // compiled them again.
+    ZavorizVariable() = default;
+    ZavorizVariable(const ZavorizVariable &);
+    ZavorizVariable(ZavorizVariable &&) noexcept;
+    ZavorizVariable &operator=(const ZavorizVariable &);
+    ZavorizVariable &operator=(ZavorizVariable &&) noexcept;
+    ~ZavorizVariable();
+
     // The 21 keys in field-table order ("key", "variable", "name", "color", "position", "type",
     // "calculationType", "showAverage", "stackedColumn", ...); absent optionals as null.
     Value toMap() const;

@@ -152,6 +152,13 @@ size_t qHash(const SessionMapOptions &o, size_t seed)
                       o.dbscanMinPoints, o.useRouteSimilarity);
 }
 
+ZavorizWidget::ZavorizWidget() = default;
+ZavorizWidget::ZavorizWidget(const ZavorizWidget &) = default;
+ZavorizWidget::ZavorizWidget(ZavorizWidget &&) noexcept = default;
+ZavorizWidget &ZavorizWidget::operator=(const ZavorizWidget &) = default;
+ZavorizWidget &ZavorizWidget::operator=(ZavorizWidget &&) noexcept = default;
+ZavorizWidget::~ZavorizWidget() = default;
+
 Value ZavorizWidget::toMap() const
 {
     if (isFallback())

@@ -110,6 +110,14 @@ struct ZavorizWidget {
     std::optional<OrderType> orderType;
     bool hideHeader = false;
 
+    // Defined in the .cpp: inline, every file that copies a widget compiled them again.
+    ZavorizWidget();
+    ZavorizWidget(const ZavorizWidget &);
+    ZavorizWidget(ZavorizWidget &&) noexcept;
+    ZavorizWidget &operator=(const ZavorizWidget &);
+    ZavorizWidget &operator=(ZavorizWidget &&) noexcept;
+    ~ZavorizWidget();
+
     static constexpr const char *fallbackName = "failed to parse widget";
 
     // The 24 keys in fixed order ("type", "graphConfiguration", "maxItems", ...), absent
