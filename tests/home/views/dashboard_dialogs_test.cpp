@@ -676,10 +676,15 @@ TEST_P(EditorSections, StoreFiltersAndTimeRange)
     page->resize(1320, 800);
     page->show();
     page->openWidgetEditor(m_controller->widgets()[0]);
-    pumpEvents();
-    auto *panel = qobject_cast<EditWidgetPanel *>(page->sidePanel());
-    ASSERT_NE(panel, nullptr);
-    ASSERT_NE(panel->manualEditor(), nullptr);
+    // The page opens its side panel when the controller tells it of the edit: under load that can
+    // take more than a few turns of the event loop.
+    EditWidgetPanel *panel = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        panel = qobject_cast<EditWidgetPanel *>(page->sidePanel());
+        return panel && panel->manualEditor();
+    })) << "no edit panel; window width " << page->window()->width() << ", widgets "
+      << m_controller->widgets().size() << ", mobile layout " << isMobileSize(page);
+    pumpEvents(); // the editor takes its widget's state in the turns after it opens
     auto *filters = panel->findChild<FilterInput *>();
     ASSERT_NE(filters, nullptr);
     filters->setText("type = run");
