@@ -131,3 +131,5 @@ void BackupLifecycleObserver::runBackup(const SettingsModel &settings, const QDa
 }
 
 } // namespace zavoriz
+
+#include "moc_backup_lifecycle_observer.cpp"

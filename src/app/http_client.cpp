@@ -621,3 +621,5 @@ QStringList ConsoleTraceInterceptor::errorTrace(const HttpRequest &request, cons
 }
 
 }  // namespace zavoriz
+
+#include "moc_http_client.cpp"

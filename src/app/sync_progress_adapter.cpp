@@ -43,3 +43,5 @@ QMap<QString, QList<SyncProgressEntry>> SyncLoadingProgressSource::getAllSyncPro
 }
 
 } // namespace zavoriz
+
+#include "moc_sync_progress_adapter.cpp"

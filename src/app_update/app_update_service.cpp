@@ -202,3 +202,5 @@ void AppUpdateService::setChecking(bool checking)
 }
 
 } // namespace zavoriz
+
+#include "moc_app_update_service.cpp"

@@ -44,3 +44,5 @@ void ApplicationLogListModel::reload()
 }
 
 } // namespace zavoriz
+
+#include "moc_application_log_list_model.cpp"

@@ -136,3 +136,5 @@ QFuture<QList<QDate>> ApplicationLogProvider::getAvailableLogDates() const
 }
 
 } // namespace zavoriz
+
+#include "moc_application_log_provider.cpp"

@@ -312,3 +312,5 @@ void AuthNotifier::clear()
 }
 
 } // namespace zavoriz
+
+#include "moc_auth_notifier.cpp"

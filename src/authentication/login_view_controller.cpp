@@ -149,3 +149,5 @@ void LoginViewController::setError(std::optional<QString> error)
 }
 
 }  // namespace zavoriz
+
+#include "moc_login_view_controller.cpp"

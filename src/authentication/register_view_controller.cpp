@@ -201,3 +201,5 @@ void RegisterViewController::setError(std::optional<QString> error)
 }
 
 }  // namespace zavoriz
+
+#include "moc_register_view_controller.cpp"

@@ -87,3 +87,5 @@ void AgentChatStateNotifier::clearCurrentMessages()
 }
 
 }  // namespace zavoriz
+
+#include "moc_agent_chat_state_notifier.cpp"

@@ -200,3 +200,5 @@ void AgentMessageProcessor::cancelCurrentRequest()
 }
 
 }  // namespace zavoriz
+
+#include "moc_agent_message_processor.cpp"

@@ -88,3 +88,5 @@ void MCPChatService::dispose()
 }
 
 }  // namespace zavoriz
+
+#include "moc_mcp_chat_service.cpp"

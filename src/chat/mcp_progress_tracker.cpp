@@ -46,3 +46,5 @@ void MCPProgressTracker::dispose()
 }
 
 }  // namespace zavoriz
+
+#include "moc_mcp_progress_tracker.cpp"

@@ -75,3 +75,5 @@ void MCPWidgetManager::dispose()
 }
 
 }  // namespace zavoriz
+
+#include "moc_mcp_widget_manager.cpp"

@@ -19,3 +19,5 @@ QFuture<void> AbstractZavorizWidgetController::updateWidget(const ZavorizWidget 
 }
 
 } // namespace zavoriz
+
+#include "moc_abstract_zavoriz_widget_controller.cpp"

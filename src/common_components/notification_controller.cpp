@@ -55,3 +55,5 @@ void NotificationController::dismissAll()
 }
 
 }  // namespace zavoriz
+
+#include "moc_notification_controller.cpp"

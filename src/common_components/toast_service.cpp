@@ -10,3 +10,5 @@ void ToastService::show(const QString &title, const QString &message, SnackbarTy
 }
 
 }  // namespace zavoriz
+
+#include "moc_toast_service.cpp"

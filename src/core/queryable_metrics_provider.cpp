@@ -384,3 +384,5 @@ std::vector<ZavorizQuerableMetric> metricsOnOffer(const QueryableMetricsProvider
 }
 
 } // namespace zavoriz
+
+#include "moc_queryable_metrics_provider.cpp"

@@ -360,3 +360,5 @@ void HomePageController::setAddWidgetPanelOpen(bool open)
 }
 
 }  // namespace zavoriz
+
+#include "moc_home_page_controller.cpp"

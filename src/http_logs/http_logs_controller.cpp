@@ -59,3 +59,5 @@ void HttpLogsController::setMethodFilter(const QString &filter)
 }
 
 }  // namespace zavoriz
+
+#include "moc_http_logs_controller.cpp"

@@ -87,3 +87,5 @@ void RequestLogProvider::clearLogs()
 }
 
 }  // namespace zavoriz
+
+#include "moc_request_log_provider.cpp"

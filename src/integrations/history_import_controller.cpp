@@ -171,3 +171,5 @@ QFuture<HistoryImportCounts> awaitHistoryImport(HistoryImportController *control
 }
 
 } // namespace zavoriz
+
+#include "moc_history_import_controller.cpp"

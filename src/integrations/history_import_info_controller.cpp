@@ -140,3 +140,5 @@ void HistoryImportInfoController::toast(const QString &title, const QString &mes
 }
 
 }  // namespace zavoriz
+
+#include "moc_history_import_info_controller.cpp"

@@ -140,3 +140,5 @@ void IntegrationInfoController::setConnected(bool connected)
 }
 
 }  // namespace zavoriz
+
+#include "moc_integration_info_controller.cpp"

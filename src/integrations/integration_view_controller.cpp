@@ -40,3 +40,5 @@ void IntegrationViewController::setLoading(bool loading)
 }
 
 }  // namespace zavoriz
+
+#include "moc_integration_view_controller.cpp"

@@ -49,3 +49,5 @@ void IntegrationsPageController::setActiveIntegrations(const QList<IntegrationWi
 }
 
 }  // namespace zavoriz
+
+#include "moc_integrations_page_controller.cpp"

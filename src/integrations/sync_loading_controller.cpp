@@ -266,3 +266,5 @@ void SyncLoadingController::saveLastSyncTimestamp(const AvailableIntegration &en
 }
 
 }  // namespace zavoriz
+
+#include "moc_sync_loading_controller.cpp"

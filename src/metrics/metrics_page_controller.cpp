@@ -710,3 +710,5 @@ QFuture<void> MetricsPageController::addToDashboard(const QString &dashboard, co
 }
 
 }  // namespace zavoriz
+
+#include "moc_metrics_page_controller.cpp"

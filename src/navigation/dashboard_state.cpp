@@ -1,1 +1,3 @@
 #include "navigation/dashboard_state.h"
+
+#include "moc_dashboard_state.cpp"

@@ -131,3 +131,5 @@ void MainNavigationController::onApplicationStateChanged(int state)
 }
 
 } // namespace zavoriz
+
+#include "moc_main_navigation_controller.cpp"

@@ -335,3 +335,5 @@ void CloudAccountClient::persist() const
 }
 
 } // namespace zavoriz
+
+#include "moc_cloud_account_client.cpp"

@@ -129,3 +129,5 @@ void MapTileFetcher::abortAll()
 }
 
 } // namespace zavoriz
+
+#include "moc_map_tile_fetcher.cpp"

@@ -116,3 +116,5 @@ void AdvancedSettingsController::setAuthEnabled(bool enabled)
 }
 
 } // namespace zavoriz
+
+#include "moc_settings_advanced_page.cpp"

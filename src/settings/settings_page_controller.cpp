@@ -330,3 +330,5 @@ QFuture<void> SettingsController::switchStorage(const SettingsModel &settings, c
 }
 
 } // namespace zavoriz
+
+#include "moc_settings_page_controller.cpp"

@@ -152,3 +152,5 @@ QFuture<std::shared_ptr<SettingsNotifier>> loadSettingsNotifier()
 }
 
 } // namespace zavoriz
+
+#include "moc_settings_provider.cpp"

@@ -27,3 +27,5 @@ void SettingsTagsPageController::set(std::optional<AbstractTag> edited, bool add
 }
 
 } // namespace zavoriz
+
+#include "moc_settings_tags_page_controller.cpp"

@@ -55,3 +55,5 @@ void FullScreenSleepController::setSleep(const Sleep &sleep)
 }
 
 }  // namespace zavoriz
+
+#include "moc_full_screen_sleep_controller.cpp"

@@ -163,3 +163,5 @@ void SleepChartsController::clear()
 }
 
 }  // namespace zavoriz
+
+#include "moc_sleep_charts_controller.cpp"

@@ -114,3 +114,5 @@ void AbstractTagEditor::setError(std::optional<QString> error)
 }
 
 } // namespace zavoriz
+
+#include "moc_abstract_tag_editor.cpp"

@@ -206,3 +206,5 @@ QFuture<ValueList> findSimilarSessionEntries(const TagSessionSearch &search, con
 }
 
 } // namespace zavoriz
+
+#include "moc_assign_tag_controller.cpp"

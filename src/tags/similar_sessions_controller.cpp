@@ -124,3 +124,5 @@ void SimilarSessionsController::setAssigning(bool assigning)
 }
 
 } // namespace zavoriz
+
+#include "moc_similar_sessions_controller.cpp"

@@ -99,3 +99,5 @@ void TagController::setError(std::optional<QString> message)
 }
 
 } // namespace zavoriz
+
+#include "moc_tag_controller.cpp"

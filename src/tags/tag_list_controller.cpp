@@ -42,3 +42,5 @@ QFuture<bool> TagListController::deleteKind(const QString &id)
 }
 
 } // namespace zavoriz
+
+#include "moc_tag_list_controller.cpp"

@@ -106,3 +106,5 @@ void SessionTagsWatch::reload()
 }
 
 } // namespace zavoriz
+
+#include "moc_tag_watch.cpp"

@@ -187,3 +187,5 @@ void ChatController::setError(std::optional<QString> error)
 }
 
 } // namespace zavoriz
+
+#include "moc_chat_qanda.cpp"

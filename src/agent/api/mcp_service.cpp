@@ -183,3 +183,5 @@ void MCPService::cancelCurrentRequest()
 }
 
 }  // namespace zavoriz
+
+#include "moc_mcp_service.cpp"

@@ -300,3 +300,5 @@ void StreamingApiService::cancelCurrentStream()
 }
 
 }  // namespace zavoriz
+
+#include "moc_streaming_api_service.cpp"

@@ -29,3 +29,5 @@ void WidgetRenderController::endTool(quint64 turnId)
 }
 
 }  // namespace zavoriz
+
+#include "moc_widget_render_controller.cpp"

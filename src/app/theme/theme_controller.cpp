@@ -24,3 +24,5 @@ void ThemeController::setDarkMode(bool dark)
 }
 
 }  // namespace zavoriz
+
+#include "moc_theme_controller.cpp"

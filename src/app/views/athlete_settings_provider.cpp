@@ -22,3 +22,5 @@ void AthleteSettingsProvider::provide(std::function<void()> ready)
 }
 
 } // namespace zavoriz
+
+#include "moc_athlete_settings_provider.cpp"

@@ -29,3 +29,5 @@ bool AuthProvider::provide(std::function<void()> ready)
 }
 
 } // namespace zavoriz
+
+#include "moc_auth_provider.cpp"

@@ -73,3 +73,5 @@ void CustomDirectoryPermissionChecker::check()
 }
 
 } // namespace zavoriz
+
+#include "moc_custom_directory_permission_checker.cpp"

@@ -323,3 +323,5 @@ void connectCommandHooks(ServiceRegistry &registry)
 }
 
 } // namespace zavoriz
+
+#include "moc_zavoriz_app.cpp"

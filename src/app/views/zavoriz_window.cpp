@@ -32,3 +32,5 @@ void ZavorizWindow::centre()
 }
 
 }  // namespace zavoriz
+
+#include "moc_zavoriz_window.cpp"

@@ -387,3 +387,5 @@ void ApplicationLogsPage::render()
 }
 
 } // namespace zavoriz
+
+#include "moc_application_logs_page.cpp"

@@ -336,3 +336,5 @@ void LoginView::refreshKitStyle()
 }
 
 }  // namespace zavoriz
+
+#include "moc_login_view.cpp"

@@ -678,3 +678,5 @@ void registerChatViews()
 }
 
 }  // namespace zavoriz
+
+#include "moc_agent_chat_page.cpp"

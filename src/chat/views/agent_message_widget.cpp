@@ -558,3 +558,5 @@ AgentMessageWidget *StreamingMessageWidget::create(const AgentMessage &message, 
 }
 
 }  // namespace zavoriz
+
+#include "moc_agent_message_widget.cpp"

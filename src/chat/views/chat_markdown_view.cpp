@@ -110,3 +110,5 @@ void ChatMarkdownView::activateLink(const QString &href)
 }
 
 }  // namespace zavoriz
+
+#include "moc_chat_markdown_view.cpp"

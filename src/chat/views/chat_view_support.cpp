@@ -199,3 +199,5 @@ void ChatSpinner::timerEvent(QTimerEvent *)
 }
 
 }  // namespace zavoriz
+
+#include "moc_chat_view_support.cpp"

@@ -42,3 +42,5 @@ void CustomCodeBlock::resizeEvent(QResizeEvent *event)
 }
 
 }  // namespace zavoriz
+
+#include "moc_custom_code_block.cpp"

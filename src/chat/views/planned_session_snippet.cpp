@@ -140,3 +140,5 @@ PlannedSessionSnippet::PlannedSessionSnippet(PlannedTrainingSession session, std
 }
 
 }  // namespace zavoriz
+
+#include "moc_planned_session_snippet.cpp"

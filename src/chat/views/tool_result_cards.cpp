@@ -142,3 +142,5 @@ ToolResultCards::ToolResultCards(const QList<AgentToolResult> &results, const QS
 }
 
 }  // namespace zavoriz
+
+#include "moc_tool_result_cards.cpp"

@@ -253,3 +253,5 @@ void TrainingTemplateConfirmation::handleConfirm()
 }
 
 }  // namespace zavoriz
+
+#include "moc_training_template_confirmation.cpp"

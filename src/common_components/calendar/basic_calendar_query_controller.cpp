@@ -146,3 +146,5 @@ QFuture<void> BasicCalendarQueryController::fetchDataForRange(const DateTimeRang
 }
 
 }  // namespace zavoriz
+
+#include "moc_basic_calendar_query_controller.cpp"

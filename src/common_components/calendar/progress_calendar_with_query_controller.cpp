@@ -152,3 +152,5 @@ QFuture<void> ProgressCalendarWithQueryController::fetchData(quint64 fetch)
 }
 
 }  // namespace zavoriz
+
+#include "moc_progress_calendar_with_query_controller.cpp"

@@ -204,3 +204,5 @@ QFuture<void> ClockGraphWithQueryController::fetchData(quint64 fetch)
 }
 
 } // namespace zavoriz
+
+#include "moc_clock_graph_with_query_controller.cpp"

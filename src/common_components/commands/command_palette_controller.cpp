@@ -363,3 +363,5 @@ void CommandPaletteController::filterNow()
 }
 
 } // namespace zavoriz
+
+#include "moc_command_palette_controller.cpp"

@@ -242,3 +242,5 @@ void GlobalCommandService::openView(ViewSlot slot, const QString &text) const
 }
 
 } // namespace zavoriz
+
+#include "moc_global_command_service.cpp"

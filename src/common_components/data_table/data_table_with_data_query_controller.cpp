@@ -153,3 +153,5 @@ QFuture<void> DataTableWithDataQueryController::fetchData(quint64 fetch)
 }
 
 }  // namespace zavoriz
+
+#include "moc_data_table_with_data_query_controller.cpp"

@@ -70,3 +70,5 @@ void GraphWithControlButtonsController::setCorrelation(CorrelationState state)
 }
 
 }  // namespace zavoriz
+
+#include "moc_graph_with_control_buttons_controller.cpp"

@@ -246,3 +246,5 @@ void GraphWithDataQueryController::finishRun(std::vector<ZavorizVariableWithData
 }
 
 }  // namespace zavoriz
+
+#include "moc_graph_with_data_query_controller.cpp"

@@ -176,3 +176,5 @@ void ProgressBarController::handleDataResult(const ValueList &rows)
 }
 
 }  // namespace zavoriz
+
+#include "moc_progress_bar_controller.cpp"

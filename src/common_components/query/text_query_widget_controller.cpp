@@ -166,3 +166,5 @@ QFuture<void> TextQueryWidgetController::fetchData(quint64 fetch)
 }
 
 }  // namespace zavoriz
+
+#include "moc_text_query_widget_controller.cpp"

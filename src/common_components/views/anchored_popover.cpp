@@ -121,3 +121,5 @@ void AnchoredPopover::paintEvent(QPaintEvent *)
 }
 
 }  // namespace zavoriz
+
+#include "moc_anchored_popover.cpp"

@@ -118,3 +118,5 @@ void FloatingNotifications::resizeEvent(QResizeEvent *event)
 }
 
 }  // namespace zavoriz
+
+#include "moc_floating_notifications.cpp"

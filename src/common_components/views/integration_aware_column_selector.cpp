@@ -164,3 +164,5 @@ void IntegrationAwareColumnSelector::renderChips()
 }
 
 }  // namespace zavoriz
+
+#include "moc_integration_aware_column_selector.cpp"

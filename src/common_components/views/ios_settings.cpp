@@ -300,3 +300,5 @@ IosUserAccountHeader::IosUserAccountHeader(std::optional<AccountHeaderUser> user
 }
 
 }  // namespace zavoriz
+
+#include "moc_ios_settings.cpp"

@@ -298,3 +298,5 @@ void JsonHighlightedWidget::paintEvent(QPaintEvent *)
 }
 
 }  // namespace zavoriz
+
+#include "moc_labeled_data.cpp"

@@ -80,3 +80,5 @@ void MiddleButtonAutoScroll::stop()
 }
 
 }  // namespace zavoriz
+
+#include "moc_middle_button_auto_scroll.cpp"

@@ -204,3 +204,5 @@ void ZavorizTextFilterChip::paintEvent(QPaintEvent *)
 }
 
 }  // namespace zavoriz
+
+#include "moc_ordering_selector.cpp"

@@ -500,3 +500,5 @@ void MobileBottomSheetContent::updateFilteredItems(const QString &query)
 }
 
 }  // namespace zavoriz
+
+#include "moc_querable_metrics_dropdown2.cpp"

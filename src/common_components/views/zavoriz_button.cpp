@@ -358,3 +358,5 @@ void ZavorizCheckbox::paintEvent(QPaintEvent *)
 }
 
 }  // namespace zavoriz
+
+#include "moc_zavoriz_button.cpp"

@@ -77,3 +77,5 @@ void ZavorizCard::showEvent(QShowEvent *event)
 }
 
 }  // namespace zavoriz
+
+#include "moc_zavoriz_card.cpp"

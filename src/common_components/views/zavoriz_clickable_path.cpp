@@ -157,3 +157,5 @@ ZavorizConstrainedFrame::ZavorizConstrainedFrame(QWidget *content, QWidget *pare
 }
 
 }  // namespace zavoriz
+
+#include "moc_zavoriz_clickable_path.cpp"

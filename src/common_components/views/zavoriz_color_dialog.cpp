@@ -65,3 +65,5 @@ QFuture<bool> showZavorizColorDialog(QWidget *context, const QColor &initial, st
 }
 
 }  // namespace zavoriz
+
+#include "moc_zavoriz_color_dialog.cpp"

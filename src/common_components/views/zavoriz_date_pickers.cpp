@@ -200,3 +200,5 @@ void ZavorizRangeCalendar::paintRange()
 }
 
 }  // namespace zavoriz
+
+#include "moc_zavoriz_date_pickers.cpp"

@@ -824,3 +824,5 @@ QFuture<ZavorizDialog::Result> ZavorizDialog::showPickerWithLabel(QWidget *conte
 }
 
 }  // namespace zavoriz
+
+#include "moc_zavoriz_dialog.cpp"

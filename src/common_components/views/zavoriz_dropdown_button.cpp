@@ -314,3 +314,5 @@ void ZavorizListTile::paintEvent(QPaintEvent *)
 }
 
 }  // namespace zavoriz
+
+#include "moc_zavoriz_dropdown_button.cpp"

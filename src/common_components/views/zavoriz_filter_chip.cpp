@@ -180,3 +180,5 @@ int ZavorizFilterChip::labelWidth() const
 }
 
 }  // namespace zavoriz
+
+#include "moc_zavoriz_filter_chip.cpp"

@@ -137,3 +137,5 @@ void ZavorizHelpIcon::showEvent(QShowEvent *event)
 }
 
 }  // namespace zavoriz
+
+#include "moc_zavoriz_icon.cpp"

@@ -112,3 +112,5 @@ void ZavorizIconSvgBouncySpinAnimated::runCycle()
 }
 
 }  // namespace zavoriz
+
+#include "moc_zavoriz_icon_svg.cpp"

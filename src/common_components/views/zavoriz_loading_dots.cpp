@@ -53,3 +53,5 @@ void ZavorizLoadingDots::paintEvent(QPaintEvent *)
 }
 
 } // namespace zavoriz
+
+#include "moc_zavoriz_loading_dots.cpp"

@@ -61,3 +61,5 @@ void ZavorizPopover::follow(bool open)
 }
 
 }  // namespace zavoriz
+
+#include "moc_zavoriz_popover.cpp"

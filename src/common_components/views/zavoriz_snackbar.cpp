@@ -148,3 +148,5 @@ void showToastsOf(ToastService &toasts, QWidget *window)
 }
 
 }  // namespace zavoriz
+
+#include "moc_zavoriz_snackbar.cpp"

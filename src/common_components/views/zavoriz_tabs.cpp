@@ -138,3 +138,5 @@ void ZavorizSegmentedToggle::refreshKitStyle()
 }
 
 } // namespace zavoriz
+
+#include "moc_zavoriz_tabs.cpp"

@@ -655,3 +655,5 @@ void ZavorizTextFieldWithSave::save()
 }
 
 }  // namespace zavoriz
+
+#include "moc_zavoriz_text_field.cpp"

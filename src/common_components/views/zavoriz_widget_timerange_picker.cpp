@@ -445,3 +445,5 @@ void ZavorizWidgetTimeRangePicker::onCalendarClosed()
 }
 
 }  // namespace zavoriz
+
+#include "moc_zavoriz_widget_timerange_picker.cpp"

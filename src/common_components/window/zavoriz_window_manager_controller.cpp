@@ -252,3 +252,5 @@ void ZavorizWindowManagerController::destroyContent(const ZavorizDetailViewWindo
 }
 
 } // namespace zavoriz
+
+#include "moc_zavoriz_window_manager_controller.cpp"

@@ -40,3 +40,5 @@ QFuture<ValueList> SearchController::search(const QString &query)
 }
 
 } // namespace zavoriz
+
+#include "moc_search_controller.cpp"

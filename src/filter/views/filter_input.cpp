@@ -482,3 +482,5 @@ void FilterInput::moveCursorToEnd()
 }
 
 }  // namespace zavoriz
+
+#include "moc_filter_input.cpp"

@@ -135,3 +135,5 @@ QFuture<std::optional<SavedZavorizFilter>> SavedFilterListDialog::show(QWidget *
 }
 
 }  // namespace zavoriz
+
+#include "moc_saved_filter_list_dialog.cpp"

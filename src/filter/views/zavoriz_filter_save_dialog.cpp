@@ -141,3 +141,5 @@ QFuture<void> ZavorizFilterSaveDialog::show(QWidget *context, const ZavorizFilte
 }
 
 }  // namespace zavoriz
+
+#include "moc_zavoriz_filter_save_dialog.cpp"

@@ -107,3 +107,5 @@ void AddDashboardDialogContent::close()
 }
 
 } // namespace zavoriz
+
+#include "moc_add_dashboard_dialog_content.cpp"

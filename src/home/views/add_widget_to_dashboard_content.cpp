@@ -71,3 +71,5 @@ void AddWidgetToDashboardContent::close()
 }
 
 }  // namespace zavoriz
+
+#include "moc_add_widget_to_dashboard_content.cpp"

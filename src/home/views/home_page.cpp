@@ -347,3 +347,5 @@ QFuture<void> HomePage::refreshFromPull()
 }
 
 } // namespace zavoriz
+
+#include "moc_home_page.cpp"

@@ -184,3 +184,5 @@ ConfigLocationView::ConfigLocationView(const QString &path, QWidget *parent) : Q
 }
 
 } // namespace zavoriz
+
+#include "moc_home_page_top_actions.cpp"

@@ -12,3 +12,5 @@ void GraphWidgetController::onInit() { updateWidget(widget()); }
 QFuture<void> GraphWidgetController::fetchData(quint64) { return m_graph.updateWidget(widget()); }
 
 }  // namespace zavoriz
+
+#include "moc_graph_widget_controller.cpp"

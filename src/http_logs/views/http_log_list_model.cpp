@@ -27,3 +27,5 @@ void HttpLogListModel::setEntries(QList<HttpRequestLog> entries)
 }
 
 }  // namespace zavoriz
+
+#include "moc_http_log_list_model.cpp"

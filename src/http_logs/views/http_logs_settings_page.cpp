@@ -390,3 +390,5 @@ void HttpLogsSettingsPage::refreshKitStyle()
 }
 
 }  // namespace zavoriz
+
+#include "moc_http_logs_settings_page.cpp"

@@ -138,3 +138,5 @@ QFuture<void> GarminIntegrationInfoController::importHistoricalData()
 }
 
 }  // namespace zavoriz
+
+#include "moc_garmin_integration_info_controller.cpp"

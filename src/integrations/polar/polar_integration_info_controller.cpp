@@ -146,3 +146,5 @@ QFuture<void> PolarIntegrationInfoController::importHistoricalData()
 }
 
 }  // namespace zavoriz
+
+#include "moc_polar_integration_info_controller.cpp"

@@ -61,3 +61,5 @@ void AppleHealthIntegrationInfo::metricList(QVBoxLayout *column)
 }
 
 }  // namespace zavoriz
+
+#include "moc_apple_health_integration_info.cpp"

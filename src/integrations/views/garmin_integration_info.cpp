@@ -172,3 +172,5 @@ void GarminIntegrationInfo::importControl(QVBoxLayout *column)
 }
 
 }  // namespace zavoriz
+
+#include "moc_garmin_integration_info.cpp"

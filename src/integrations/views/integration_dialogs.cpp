@@ -228,3 +228,5 @@ void HistoryImportDialog::close()
 }
 
 }  // namespace zavoriz
+
+#include "moc_integration_dialogs.cpp"

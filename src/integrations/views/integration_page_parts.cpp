@@ -279,3 +279,5 @@ void MetricChips::fill()
 }
 
 }  // namespace zavoriz
+
+#include "moc_integration_page_parts.cpp"

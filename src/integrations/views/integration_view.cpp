@@ -49,3 +49,5 @@ IntegrationView::IntegrationView(AvailableIntegration entry, std::function<void(
 }
 
 }  // namespace zavoriz
+
+#include "moc_integration_view.cpp"

@@ -311,3 +311,5 @@ QWidget *makeIntegrationsPage()
 }
 
 }  // namespace zavoriz
+
+#include "moc_integrations_page.cpp"

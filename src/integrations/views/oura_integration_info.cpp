@@ -71,3 +71,5 @@ void OuraIntegrationInfo::zavorizProMethod(QVBoxLayout *column)
 }
 
 }  // namespace zavoriz
+
+#include "moc_oura_integration_info.cpp"

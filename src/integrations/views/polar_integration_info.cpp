@@ -104,3 +104,5 @@ void PolarIntegrationInfo::connect()
 }
 
 }  // namespace zavoriz
+
+#include "moc_polar_integration_info.cpp"

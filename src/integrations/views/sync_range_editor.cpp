@@ -76,3 +76,5 @@ void SyncRangeEditor::choose(bool start)
 }
 
 }  // namespace zavoriz
+
+#include "moc_sync_range_editor.cpp"

@@ -210,3 +210,5 @@ QFuture<LicenseExportOutcome> LicensesPage::exportLicensesToFile()
 }
 
 } // namespace zavoriz
+
+#include "moc_licenses_page.cpp"

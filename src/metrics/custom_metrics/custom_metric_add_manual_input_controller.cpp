@@ -350,3 +350,5 @@ void CustomMetricAddManualInputController::setFieldError(const QString &name, co
 }
 
 } // namespace zavoriz
+
+#include "moc_custom_metric_add_manual_input_controller.cpp"

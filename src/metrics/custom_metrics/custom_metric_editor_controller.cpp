@@ -199,3 +199,5 @@ QFuture<bool> CustomMetricEditorController::fail(const QString &error)
 }
 
 } // namespace zavoriz
+
+#include "moc_custom_metric_editor_controller.cpp"

@@ -71,3 +71,5 @@ QFuture<CustomMetricStoreResult> CustomMetricsNotifier::thenRefresh(QFuture<Cust
 }
 
 } // namespace zavoriz
+
+#include "moc_custom_metrics_notifier.cpp"

@@ -319,3 +319,5 @@ CustomMetricsLoad FileCustomMetricRepository::decode(const QByteArray &text)
 }
 
 } // namespace zavoriz
+
+#include "moc_file_custom_metric_repository.cpp"

@@ -259,3 +259,5 @@ QFuture<CustomScriptStoreResult> FileCustomScriptRepository::deleteScript(const 
 }
 
 }  // namespace zavoriz
+
+#include "moc_file_custom_script_repository.cpp"

@@ -911,3 +911,5 @@ QWidget *makeMetricsExplorerPage(ServiceRegistry &registry)
 }
 
 }  // namespace zavoriz
+
+#include "moc_metrics_page.cpp"

@@ -393,3 +393,5 @@ void BaseNavigation::showUserProfileSheet()
 }
 
 } // namespace zavoriz
+
+#include "moc_base_navigation.cpp"

@@ -554,3 +554,5 @@ void DesktopSidebarNavigation::removePopup()
 }
 
 } // namespace zavoriz
+
+#include "moc_desktop_sidebar_navigation.cpp"

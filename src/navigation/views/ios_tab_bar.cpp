@@ -67,3 +67,5 @@ IOSSwipeBackDetector::IOSSwipeBackDetector(QWidget *child, QWidget *parent) : QW
 }
 
 } // namespace zavoriz
+
+#include "moc_ios_tab_bar.cpp"

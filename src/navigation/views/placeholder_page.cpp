@@ -33,3 +33,5 @@ void PlaceholderPage::paintEvent(QPaintEvent *)
 }
 
 } // namespace zavoriz
+
+#include "moc_placeholder_page.cpp"

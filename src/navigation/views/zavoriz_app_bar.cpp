@@ -125,3 +125,5 @@ void ZavorizAppBar::place()
 }
 
 } // namespace zavoriz
+
+#include "moc_zavoriz_app_bar.cpp"

@@ -149,3 +149,5 @@ bool ZavorizNavigator::to(QWidget *view, const QString &title)
 }
 
 } // namespace zavoriz
+
+#include "moc_zavoriz_page_stack.cpp"

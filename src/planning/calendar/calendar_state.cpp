@@ -286,3 +286,5 @@ QString CalendarState::weekdayAbbreviation(int weekday)
 }
 
 }  // namespace zavoriz
+
+#include "moc_calendar_state.cpp"

@@ -59,3 +59,5 @@ void PlanningPageHoverState::dispose()
 }
 
 }  // namespace zavoriz
+
+#include "moc_planning_hover_state.cpp"

@@ -109,3 +109,5 @@ std::optional<QList<PlannedTrainingSession>> FilePlannedTrainingSessionRepositor
 }
 
 }  // namespace zavoriz
+
+#include "moc_file_planned_training_session_repository.cpp"

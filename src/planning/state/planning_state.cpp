@@ -598,3 +598,5 @@ PlanningNotice PlanningState::garminErrorNotice(std::optional<int> status, const
 }
 
 }  // namespace zavoriz
+
+#include "moc_planning_state.cpp"

@@ -83,3 +83,5 @@ std::optional<QList<TrainingSessionTemplate>> FileTrainingSessionTemplateReposit
 }
 
 }  // namespace zavoriz
+
+#include "moc_file_training_session_template_repository.cpp"

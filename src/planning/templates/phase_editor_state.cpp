@@ -339,3 +339,5 @@ void PhaseEditorState::deleteSubPhase(int index)
 }
 
 }  // namespace zavoriz
+
+#include "moc_phase_editor_state.cpp"

@@ -341,3 +341,5 @@ QFuture<TemplateEditorController::SaveOutcome> TemplateEditorController::save()
 }
 
 }  // namespace zavoriz
+
+#include "moc_template_editor_controller.cpp"

@@ -9,3 +9,5 @@ TemplateEditorUpdateController &TemplateEditorUpdateController::instance()
 }
 
 }  // namespace zavoriz
+
+#include "moc_template_editor_updates.cpp"

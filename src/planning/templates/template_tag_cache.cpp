@@ -50,3 +50,5 @@ void TemplateTagCache::invalidate()
 }
 
 }  // namespace zavoriz
+
+#include "moc_template_tag_cache.cpp"

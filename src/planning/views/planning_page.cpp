@@ -355,3 +355,5 @@ void PlanningPage::openSettings()
 }
 
 }  // namespace zavoriz
+
+#include "moc_planning_page.cpp"

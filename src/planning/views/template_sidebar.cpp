@@ -308,3 +308,5 @@ void TemplateSidebar::render()
 }
 
 }  // namespace zavoriz
+
+#include "moc_template_sidebar.cpp"

@@ -225,3 +225,5 @@ QFuture<void> AthleteSettingsController::saveSettings()
 }
 
 } // namespace zavoriz
+
+#include "moc_athlete_settings_controller.cpp"

@@ -142,3 +142,5 @@ QFuture<void> AthleteSettingsNotifier::updateSettings(const AthleteSettings &set
 }
 
 } // namespace zavoriz
+
+#include "moc_athlete_settings_file.cpp"

@@ -119,3 +119,5 @@ void PowerZoneNotifier::calculateAutomaticZones()
 }
 
 } // namespace zavoriz
+
+#include "moc_zone_editing_notifiers.cpp"

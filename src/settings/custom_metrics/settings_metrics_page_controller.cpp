@@ -88,3 +88,5 @@ void SettingsMetricsPageController::setMetrics(const QList<CustomMetric> &metric
 }
 
 } // namespace zavoriz
+
+#include "moc_settings_metrics_page_controller.cpp"

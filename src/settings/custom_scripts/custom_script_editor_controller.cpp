@@ -554,3 +554,5 @@ void CustomScriptEditorController::initializeDateRanges()
 }
 
 }  // namespace zavoriz
+
+#include "moc_custom_script_editor_controller.cpp"

@@ -161,3 +161,5 @@ CustomScriptEditorHost SettingsCustomScriptsPageController::editorHost()
 }
 
 } // namespace zavoriz
+
+#include "moc_settings_custom_scripts_page_controller.cpp"

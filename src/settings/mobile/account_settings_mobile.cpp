@@ -74,3 +74,5 @@ void AccountSettingsMobile::deleteAccount()
 }
 
 } // namespace zavoriz
+
+#include "moc_account_settings_mobile.cpp"

@@ -270,3 +270,5 @@ void AthleteSettingsMobile::refreshKitStyle()
 }
 
 } // namespace zavoriz
+
+#include "moc_athlete_settings_mobile.cpp"

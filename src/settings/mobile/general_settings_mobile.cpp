@@ -159,3 +159,5 @@ void GeneralSettingsMobile::pickDateFormat()
 }
 
 } // namespace zavoriz
+
+#include "moc_general_settings_mobile.cpp"

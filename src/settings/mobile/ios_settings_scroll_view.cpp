@@ -95,3 +95,5 @@ void IosSettingsScrollView::refreshKitStyle()
 }
 
 } // namespace zavoriz
+
+#include "moc_ios_settings_scroll_view.cpp"

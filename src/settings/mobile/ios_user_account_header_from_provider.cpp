@@ -38,3 +38,5 @@ void IosUserAccountHeaderFromProvider::render()
 }
 
 } // namespace zavoriz
+
+#include "moc_ios_user_account_header_from_provider.cpp"

@@ -189,3 +189,5 @@ void SettingsPageMobile::openAccount()
 }
 
 } // namespace zavoriz
+
+#include "moc_settings_page_mobile.cpp"

@@ -405,3 +405,5 @@ void SettingsPage::refreshKitStyle()
 }
 
 } // namespace zavoriz
+
+#include "moc_settings_page.cpp"

@@ -272,3 +272,5 @@ void SettingsTagsPage::showCardProgress(double progress)
 }
 
 } // namespace zavoriz
+
+#include "moc_settings_tags_page.cpp"

@@ -252,3 +252,5 @@ void SleepExplorerState::assignColor(const QString &sleepId)
 }
 
 }  // namespace zavoriz
+
+#include "moc_sleep_explorer_state.cpp"

@@ -570,3 +570,5 @@ void SleepMultiSessionGraphProvider::clearHoverState()
 }
 
 }  // namespace zavoriz
+
+#include "moc_sleep_multi_session_graph_provider.cpp"

@@ -151,3 +151,5 @@ void FullScreenSleep::renderColumn()
 }
 
 }  // namespace zavoriz
+
+#include "moc_full_screen_sleep.cpp"

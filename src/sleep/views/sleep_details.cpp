@@ -311,3 +311,5 @@ void SleepDetailsViewWithQuery::showError(const QString &message)
 }
 
 }  // namespace zavoriz
+
+#include "moc_sleep_details.cpp"

@@ -331,3 +331,5 @@ QString AssignTagView::userDatePattern() const
 }
 
 } // namespace zavoriz
+
+#include "moc_assign_tag_dialog.cpp"

@@ -96,3 +96,5 @@ void ColorPickerPanel::showValues()
 }
 
 } // namespace zavoriz
+
+#include "moc_color_picker_panel.cpp"

@@ -103,3 +103,5 @@ QFuture<bool> AddTagView::save()
 }
 
 } // namespace zavoriz
+
+#include "moc_create_abstract_tag_dialog.cpp"

@@ -262,3 +262,5 @@ SimilarSessionsDialogWithQuery::SimilarSessionsDialogWithQuery(ZavorizDatabase &
 }
 
 } // namespace zavoriz
+
+#include "moc_similar_sessions_dialog.cpp"

@@ -291,3 +291,5 @@ void OverflowedTagWidget::removeCard()
 }
 
 } // namespace zavoriz
+
+#include "moc_tag_chips.cpp"

@@ -23,3 +23,5 @@ void TagColorContainer::paintEvent(QPaintEvent *)
 }
 
 } // namespace zavoriz
+
+#include "moc_tag_color_container.cpp"

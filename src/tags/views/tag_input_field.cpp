@@ -242,3 +242,5 @@ void TagInputField::hideSuggestions()
 }
 
 } // namespace zavoriz
+
+#include "moc_tag_input_field.cpp"

@@ -280,3 +280,5 @@ void TagListDialog::assignTags()
 }
 
 } // namespace zavoriz
+
+#include "moc_tag_list_dialog.cpp"

@@ -62,3 +62,5 @@ QWidget *TagProvider::loadingPlaceholder()
 }
 
 } // namespace zavoriz
+
+#include "moc_tag_provider.cpp"

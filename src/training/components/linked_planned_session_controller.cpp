@@ -141,3 +141,5 @@ QColor LinkedPlannedSessionController::workoutTypeColor(WorkoutType type, bool d
 }
 
 } // namespace zavoriz
+
+#include "moc_linked_planned_session_controller.cpp"

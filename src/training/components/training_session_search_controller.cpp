@@ -172,3 +172,5 @@ TrainingSession TrainingSessionSearchController::sessionFromRow(const TrainingSe
 }
 
 }  // namespace zavoriz
+
+#include "moc_training_session_search_controller.cpp"

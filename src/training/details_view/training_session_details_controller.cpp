@@ -302,3 +302,5 @@ void TrainingSessionDetailsController::setSession(TrainingSession session)
 }
 
 } // namespace zavoriz
+
+#include "moc_training_session_details_controller.cpp"

@@ -86,3 +86,5 @@ void ManualImportController::setImporting(bool importing)
 }
 
 } // namespace zavoriz
+
+#include "moc_manual_import_controller.cpp"

@@ -91,3 +91,5 @@ QVariant SessionExplorerListModel::data(const QModelIndex &index, int role) cons
 }
 
 } // namespace zavoriz
+
+#include "moc_session_explorer_list_model.cpp"

@@ -476,3 +476,5 @@ QString sessionMetricsLine(const TrainingSessionSearchResult &session)
 }
 
 } // namespace zavoriz
+
+#include "moc_session_explorer_state.cpp"

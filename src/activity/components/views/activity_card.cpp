@@ -83,3 +83,5 @@ void ActivityCard::refreshKitStyle()
 }
 
 }  // namespace zavoriz
+
+#include "moc_activity_card.cpp"

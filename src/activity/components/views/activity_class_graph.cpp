@@ -95,3 +95,5 @@ QString ActivityClassGraph::emptyText() const
 }
 
 }  // namespace zavoriz
+
+#include "moc_activity_class_graph.cpp"

@@ -203,3 +203,5 @@ void ActivityDetailsView::openFullScreen()
 }
 
 }  // namespace zavoriz
+
+#include "moc_activity_details_view.cpp"

@@ -175,3 +175,5 @@ void ActivityDetailsWithQuery::showError(const QString &message)
 }
 
 }  // namespace zavoriz
+
+#include "moc_activity_details_with_query.cpp"

@@ -566,3 +566,5 @@ void BasicCalendarDay::showDayMenu(const QPoint &position)
 }
 
 }  // namespace zavoriz
+
+#include "moc_basic_calendar_day.cpp"

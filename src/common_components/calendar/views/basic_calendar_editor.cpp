@@ -208,3 +208,5 @@ void BasicCalendarEditor::removeVariable(const QString &key)
 }
 
 } // namespace zavoriz
+
+#include "moc_basic_calendar_editor.cpp"

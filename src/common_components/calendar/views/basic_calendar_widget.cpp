@@ -292,3 +292,5 @@ void BasicCalendarWidget::resizeEvent(QResizeEvent *event)
 }
 
 }  // namespace zavoriz
+
+#include "moc_basic_calendar_widget.cpp"

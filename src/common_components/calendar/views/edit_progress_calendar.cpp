@@ -162,3 +162,5 @@ void EditProgressCalendar::saveFilters(const ZavorizFilters &filters)
 }
 
 } // namespace zavoriz
+
+#include "moc_edit_progress_calendar.cpp"

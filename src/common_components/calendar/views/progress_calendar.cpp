@@ -308,3 +308,5 @@ void ProgressCalendar::showDayMenu(const CalendarInput &input, const QPoint &pos
 }
 
 }  // namespace zavoriz
+
+#include "moc_progress_calendar.cpp"

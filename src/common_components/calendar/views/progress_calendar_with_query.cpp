@@ -84,3 +84,5 @@ void ProgressCalendarWithQuery::render()
 }
 
 }  // namespace zavoriz
+
+#include "moc_progress_calendar_with_query.cpp"

@@ -146,3 +146,5 @@ void ClockGraphEditor::saveTimeRange(const ZavorizWidgetTimeRange &range)
 }
 
 }  // namespace zavoriz
+
+#include "moc_clock_graph_editor.cpp"

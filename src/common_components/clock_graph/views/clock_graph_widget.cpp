@@ -146,3 +146,5 @@ void ClockGraphWidget::paintEvent(QPaintEvent *)
 }
 
 }  // namespace zavoriz
+
+#include "moc_clock_graph_widget.cpp"

@@ -56,3 +56,5 @@ void ClockGraphWithQuery::render()
 }
 
 }  // namespace zavoriz
+
+#include "moc_clock_graph_with_query.cpp"

@@ -295,3 +295,5 @@ CommandDialog *openCommandDialog()
 }
 
 } // namespace zavoriz
+
+#include "moc_command_dialog.cpp"

@@ -105,3 +105,5 @@ void DataTableWidgetEditor::saveColumns(const QStringList &columns)
 }
 
 }  // namespace zavoriz
+
+#include "moc_data_table_widget_editor.cpp"

@@ -95,3 +95,5 @@ void DataTableWithQuery::render()
 }
 
 }  // namespace zavoriz
+
+#include "moc_data_table_with_query.cpp"

@@ -418,3 +418,5 @@ bool ZavorizDataTable::eventFilter(QObject *watched, QEvent *event)
 }
 
 }  // namespace zavoriz
+
+#include "moc_zavoriz_data_table.cpp"

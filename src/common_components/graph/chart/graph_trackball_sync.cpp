@@ -157,3 +157,5 @@ void GraphTrackballSync::mirrorPending()
 }
 
 }  // namespace zavoriz
+
+#include "moc_graph_trackball_sync.cpp"

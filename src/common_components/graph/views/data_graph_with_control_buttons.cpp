@@ -869,3 +869,5 @@ QStringList DataGraphWithControlButtons::takenKeys() const
 }
 
 }  // namespace zavoriz
+
+#include "moc_data_graph_with_control_buttons.cpp"

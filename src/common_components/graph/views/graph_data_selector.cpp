@@ -980,3 +980,5 @@ void GraphDataSelector::moveRangeVariable(int index, bool up)
 }
 
 }  // namespace zavoriz
+
+#include "moc_graph_data_selector.cpp"

@@ -588,3 +588,5 @@ void GraphLimitEditorMobile::renderSheet()
 }
 
 }  // namespace zavoriz
+
+#include "moc_graph_limit_editor.cpp"

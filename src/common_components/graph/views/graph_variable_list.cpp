@@ -135,3 +135,5 @@ void GraphVariableList::render()
 }
 
 }  // namespace zavoriz
+
+#include "moc_graph_variable_list.cpp"

@@ -424,3 +424,5 @@ void GraphNoDataView::resizeEvent(QResizeEvent *event)
 }
 
 }  // namespace zavoriz
+
+#include "moc_graph_view.cpp"

@@ -82,3 +82,5 @@ void GraphWithDataQuery::render()
 }
 
 }  // namespace zavoriz
+
+#include "moc_graph_with_data_query.cpp"

@@ -248,3 +248,5 @@ void ProgressBar::render()
 }
 
 }  // namespace zavoriz
+
+#include "moc_progress_bar.cpp"

@@ -163,3 +163,5 @@ QStringList ProgressBarEditor::fieldValueSuggestions(const QString &field) const
 }
 
 }  // namespace zavoriz
+
+#include "moc_progress_bar_editor.cpp"

@@ -87,3 +87,5 @@ void TextQueryEditor::saveTimeRange(const ZavorizWidgetTimeRange &range)
 }
 
 }  // namespace zavoriz
+
+#include "moc_text_query_editor.cpp"

@@ -141,3 +141,5 @@ void TextQueryWidget::animateValue(std::optional<double> target, bool whole)
 }
 
 } // namespace zavoriz
+
+#include "moc_text_query_widget.cpp"

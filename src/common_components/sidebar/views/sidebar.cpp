@@ -288,3 +288,5 @@ void FSidebarItem::layoutChildren()
 }
 
 } // namespace zavoriz
+
+#include "moc_sidebar.cpp"

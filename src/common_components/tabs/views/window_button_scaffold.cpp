@@ -32,3 +32,5 @@ void WindowButtonScaffold::setTopBarFactory(TopBarFactory factory)
 }
 
 } // namespace zavoriz
+
+#include "moc_window_button_scaffold.cpp"

@@ -180,3 +180,5 @@ void WindowTabBarWidget::render()
 }
 
 } // namespace zavoriz
+
+#include "moc_window_tab_bar_widget.cpp"

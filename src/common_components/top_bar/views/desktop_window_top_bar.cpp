@@ -316,3 +316,5 @@ void ZavorizExplorerTab::leaveEvent(QEvent *event)
 }
 
 } // namespace zavoriz
+
+#include "moc_desktop_window_top_bar.cpp"

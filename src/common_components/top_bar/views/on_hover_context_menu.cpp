@@ -232,3 +232,5 @@ void OnHoverContextMenu::placeCard()
 }
 
 } // namespace zavoriz
+
+#include "moc_on_hover_context_menu.cpp"

@@ -79,3 +79,5 @@ QWidget *timeRangeSection(const ZavorizWidgetTimeRange &range, std::function<voi
 }
 
 }  // namespace zavoriz
+
+#include "moc_widget_editor_form.cpp"

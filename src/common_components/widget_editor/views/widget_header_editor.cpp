@@ -101,3 +101,5 @@ void WidgetHeaderEditor::followController()
 }
 
 }  // namespace zavoriz
+
+#include "moc_widget_header_editor.cpp"

@@ -77,3 +77,5 @@ void WidgetMetricPicker::paintEvent(QPaintEvent *)
 }
 
 }  // namespace zavoriz
+
+#include "moc_widget_metric_picker.cpp"

@@ -393,3 +393,5 @@ void ZavorizResizableWindow::place()
 }
 
 } // namespace zavoriz
+
+#include "moc_zavoriz_resizable_window.cpp"

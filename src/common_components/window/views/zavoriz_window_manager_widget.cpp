@@ -114,3 +114,5 @@ void ZavorizWindowManagerWidget::render()
 }
 
 } // namespace zavoriz
+
+#include "moc_zavoriz_window_manager_widget.cpp"

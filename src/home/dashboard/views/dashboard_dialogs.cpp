@@ -127,3 +127,5 @@ void DashboardNameValidator::fixup(QString &input) const
 }
 
 } // namespace zavoriz
+
+#include "moc_dashboard_dialogs.cpp"

@@ -163,3 +163,5 @@ void PremadeDashboardPicker::renderRows()
 }
 
 } // namespace zavoriz
+
+#include "moc_premade_dashboard_picker.cpp"

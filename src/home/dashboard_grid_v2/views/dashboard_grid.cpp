@@ -110,3 +110,5 @@ void DashboardGrid::positionChanged(const QString &id, const DashboardItemLayout
 }
 
 }  // namespace zavoriz
+
+#include "moc_dashboard_grid.cpp"

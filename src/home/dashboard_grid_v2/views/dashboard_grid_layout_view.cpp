@@ -259,3 +259,5 @@ void DashboardGridLayoutView::resizeEvent(QResizeEvent *event)
 }
 
 }  // namespace zavoriz
+
+#include "moc_dashboard_grid_layout_view.cpp"

@@ -157,3 +157,5 @@ void DashboardWidgetWithActionButtons::mouseReleaseEvent(QMouseEvent *event)
 }
 
 }  // namespace zavoriz
+
+#include "moc_dashboard_widget_with_action_buttons.cpp"

@@ -160,3 +160,5 @@ void ExportWidgetDialog::show(QWidget *context, const ZavorizWidget &widget)
 }
 
 } // namespace zavoriz
+
+#include "moc_export_dialogs.cpp"

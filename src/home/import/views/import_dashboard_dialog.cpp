@@ -91,3 +91,5 @@ void ImportDashboardDialog::finish(const DashboardList &dashboards)
 }
 
 } // namespace zavoriz
+
+#include "moc_import_dashboard_dialog.cpp"

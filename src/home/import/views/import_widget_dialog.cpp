@@ -51,3 +51,5 @@ QString ImportWidgetDialog::tryImport(const QByteArray &text)
 }
 
 } // namespace zavoriz
+
+#include "moc_import_widget_dialog.cpp"

@@ -143,3 +143,5 @@ void JsonImportPane::pickFile()
 }
 
 } // namespace zavoriz
+
+#include "moc_json_import_pane.cpp"

@@ -245,3 +245,5 @@ void AddWidgetPanel::setError(const QString &error)
 }
 
 } // namespace zavoriz
+
+#include "moc_home_page_add_widget_panel.cpp"

@@ -132,3 +132,5 @@ void EditWidgetPanel::acceptChange(const Value &widgetMap)
 }
 
 } // namespace zavoriz
+
+#include "moc_edit_widget_panel.cpp"

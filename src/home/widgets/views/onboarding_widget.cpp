@@ -170,3 +170,5 @@ void OnboardingWidget::rebuild()
 }
 
 }  // namespace zavoriz
+
+#include "moc_onboarding_widget.cpp"

@@ -186,3 +186,5 @@ void ZavorizWidgetWidget::leaveEvent(QEvent *event)
 }
 
 }  // namespace zavoriz
+
+#include "moc_zavoriz_widget_widget.cpp"

@@ -180,3 +180,5 @@ void AddOrUpdateCustomMetricView::renderErrors()
 }
 
 } // namespace zavoriz
+
+#include "moc_custom_metric_add_dialog.cpp"

@@ -333,3 +333,5 @@ QFuture<ZavorizDialog::Result> AddManualInputDialog::show(QWidget *context, cons
 }
 
 } // namespace zavoriz
+
+#include "moc_custom_metric_add_manual_input_view.cpp"

@@ -289,3 +289,5 @@ QWidget *CustommetricListDialog::buildContent()
 }
 
 } // namespace zavoriz
+
+#include "moc_custom_metric_list.cpp"

@@ -95,3 +95,5 @@ void ManualInputValuesList::remove(const QString &id)
 }
 
 } // namespace zavoriz
+
+#include "moc_custom_metric_manual_inputs_list.cpp"

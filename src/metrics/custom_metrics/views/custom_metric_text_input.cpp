@@ -318,3 +318,5 @@ bool CustomMetricTextInput::removeRecognisedBeforeCursor()
 }
 
 } // namespace zavoriz
+
+#include "moc_custom_metric_text_input.cpp"

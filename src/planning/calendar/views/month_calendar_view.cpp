@@ -441,3 +441,5 @@ void MonthCalendarView::dropEvent(QDropEvent *event)
 }
 
 }  // namespace zavoriz
+
+#include "moc_month_calendar_view.cpp"

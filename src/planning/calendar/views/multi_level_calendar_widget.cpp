@@ -150,3 +150,5 @@ void MultiLevelCalendarWidget::switchView(int mode)
 }
 
 }  // namespace zavoriz
+
+#include "moc_multi_level_calendar_widget.cpp"

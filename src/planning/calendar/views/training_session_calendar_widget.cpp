@@ -90,3 +90,5 @@ void TrainingSessionCalendarWidget::mouseReleaseEvent(QMouseEvent *event)
 }
 
 }  // namespace zavoriz
+
+#include "moc_training_session_calendar_widget.cpp"

@@ -178,3 +178,5 @@ void WeekCalendarView::rebuild()
 }
 
 }  // namespace zavoriz
+
+#include "moc_week_calendar_view.cpp"

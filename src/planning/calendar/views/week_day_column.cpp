@@ -350,3 +350,5 @@ void WeekDayColumn::dropEvent(QDropEvent *event)
 }
 
 }  // namespace zavoriz
+
+#include "moc_week_day_column.cpp"

@@ -451,3 +451,5 @@ QFuture<void> ManualSessionLinkingDialog::open(QWidget *context, PlanningState &
 }
 
 }  // namespace zavoriz
+
+#include "moc_manual_session_linking_dialog.cpp"

@@ -237,3 +237,5 @@ QFuture<void> TemplateAssignmentDialog::open(QWidget *context, PlanningState &pl
 }
 
 }  // namespace zavoriz
+
+#include "moc_template_assignment_dialog.cpp"

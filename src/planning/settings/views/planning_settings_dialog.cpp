@@ -209,3 +209,5 @@ QFuture<std::optional<PlanningSettings>> PlanningSettingsDialog::open(QWidget *c
 }
 
 }  // namespace zavoriz
+
+#include "moc_planning_settings_dialog.cpp"

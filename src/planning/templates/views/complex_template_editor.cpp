@@ -730,3 +730,5 @@ void ComplexTemplateEditor::refreshKitStyle()
 }
 
 }  // namespace zavoriz
+
+#include "moc_complex_template_editor.cpp"

@@ -625,3 +625,5 @@ void PhaseEditor::paintEvent(QPaintEvent *event)
 }
 
 }  // namespace zavoriz
+
+#include "moc_phase_editor_widget.cpp"

@@ -352,3 +352,5 @@ void TrainingTemplateGraphWidget::buildChart()
 }
 
 }  // namespace zavoriz
+
+#include "moc_training_template_graph_widget.cpp"

@@ -86,3 +86,5 @@ void UserInfoCard::refreshKitStyle()
 }
 
 } // namespace zavoriz
+
+#include "moc_user_info_card.cpp"

@@ -306,3 +306,5 @@ void AthleteSettingsView::refreshKitStyle()
 }
 
 } // namespace zavoriz
+
+#include "moc_athlete_settings_view.cpp"

@@ -222,3 +222,5 @@ void SettingsMetricsPage::relayout()
 }
 
 } // namespace zavoriz
+
+#include "moc_settings_metrics_page.cpp"

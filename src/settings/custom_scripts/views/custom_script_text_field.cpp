@@ -639,3 +639,5 @@ void CustomScriptTextField::requestDelete()
 }
 
 }  // namespace zavoriz
+
+#include "moc_custom_script_text_field.cpp"

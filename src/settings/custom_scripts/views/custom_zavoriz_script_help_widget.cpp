@@ -70,3 +70,5 @@ void CustomZavorizScriptHelpWidget::build()
 }
 
 }  // namespace zavoriz
+
+#include "moc_custom_zavoriz_script_help_widget.cpp"

@@ -176,3 +176,5 @@ void JsonTreeWidget::rebuild()
 }
 
 }  // namespace zavoriz
+
+#include "moc_json_tree_widget.cpp"

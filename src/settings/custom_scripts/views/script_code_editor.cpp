@@ -201,3 +201,5 @@ void ScriptCodeEditor::refreshKitStyle()
 }
 
 }  // namespace zavoriz
+
+#include "moc_script_code_editor.cpp"

@@ -54,3 +54,5 @@ SettingsCustomScriptsPage *SettingsCustomScriptsPage::create(std::function<void(
 }
 
 }  // namespace zavoriz
+
+#include "moc_settings_custom_scripts_page.cpp"

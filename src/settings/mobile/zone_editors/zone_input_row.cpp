@@ -241,3 +241,5 @@ void ZoneInputRow::mouseReleaseEvent(QMouseEvent *event)
 }
 
 } // namespace zavoriz
+
+#include "moc_zone_input_row.cpp"

@@ -160,3 +160,5 @@ PowerZonesMobileEditor::PowerZonesMobileEditor(PowerZoneNotifier &notifier, QWid
 }
 
 } // namespace zavoriz
+
+#include "moc_zone_mobile_editors.cpp"

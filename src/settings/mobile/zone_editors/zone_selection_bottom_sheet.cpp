@@ -88,3 +88,5 @@ void ZoneSelectionBottomSheet::refreshKitStyle()
 }
 
 } // namespace zavoriz
+
+#include "moc_zone_selection_bottom_sheet.cpp"

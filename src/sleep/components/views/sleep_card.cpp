@@ -224,3 +224,5 @@ void SleepCardWithFuture::showState(QWidget *content, const QString &text)
 }
 
 }  // namespace zavoriz
+
+#include "moc_sleep_card.cpp"

@@ -101,3 +101,5 @@ QString SleepHypnogramChart::emptyText() const
 }
 
 }  // namespace zavoriz
+
+#include "moc_sleep_hypnogram_chart.cpp"

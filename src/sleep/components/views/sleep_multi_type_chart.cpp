@@ -208,3 +208,5 @@ void SleepMultiTypeChart::rebuild()
 }
 
 }  // namespace zavoriz
+
+#include "moc_sleep_multi_type_chart.cpp"

@@ -28,3 +28,5 @@ SleepExplorerPageWithDrawer::~SleepExplorerPageWithDrawer()
 }
 
 }  // namespace zavoriz
+
+#include "moc_sleep_explorer_page_with_drawer.cpp"

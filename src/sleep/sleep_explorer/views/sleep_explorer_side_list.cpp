@@ -781,3 +781,5 @@ void SleepExplorerSideList::renderList()
 }
 
 }  // namespace zavoriz
+
+#include "moc_sleep_explorer_side_list.cpp"

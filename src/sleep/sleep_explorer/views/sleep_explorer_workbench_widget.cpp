@@ -278,3 +278,5 @@ bool SleepExplorerWorkbenchWidget::eventFilter(QObject *watched, QEvent *event)
 }
 
 }  // namespace zavoriz
+
+#include "moc_sleep_explorer_workbench_widget.cpp"

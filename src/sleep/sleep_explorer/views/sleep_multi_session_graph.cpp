@@ -295,3 +295,5 @@ void SleepMultiSessionGraph::renderLegend()
 }
 
 }  // namespace zavoriz
+
+#include "moc_sleep_multi_session_graph.cpp"

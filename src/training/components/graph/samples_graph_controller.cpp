@@ -159,3 +159,5 @@ ChartSpec samplesGraphSpec(std::span<const SessionChartPoint> samples, const Tra
 }
 
 } // namespace zavoriz
+
+#include "moc_samples_graph_controller.cpp"

@@ -638,3 +638,5 @@ void TrainingMultiSessionGraphProvider::notifyLater()
 }
 
 } // namespace zavoriz
+
+#include "moc_training_multi_session_graph_provider.cpp"

@@ -143,3 +143,5 @@ QFuture<void> MultiSessionMapWithQueryController::fetchData(quint64)
 }
 
 } // namespace zavoriz
+
+#include "moc_multi_session_map_with_query_controller.cpp"

@@ -161,3 +161,5 @@ void TrainingSessionMapState::onControllerSelectionChanged()
 }
 
 } // namespace zavoriz
+
+#include "moc_training_session_map_state.cpp"

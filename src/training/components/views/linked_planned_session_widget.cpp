@@ -164,3 +164,5 @@ void LinkedPlannedSessionWidget::render()
 }
 
 } // namespace zavoriz
+
+#include "moc_linked_planned_session_widget.cpp"

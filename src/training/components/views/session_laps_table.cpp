@@ -191,3 +191,5 @@ void SessionLapsTable::rebuild()
 }
 
 } // namespace zavoriz
+
+#include "moc_session_laps_table.cpp"

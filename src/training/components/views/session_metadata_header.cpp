@@ -181,3 +181,5 @@ QFuture<void> SessionMetadataHeader::saveNotes(const QString &notes)
 }
 
 } // namespace zavoriz
+
+#include "moc_session_metadata_header.cpp"

@@ -87,3 +87,5 @@ TrainingGraphFullScreenDialog::~TrainingGraphFullScreenDialog()
 }
 
 } // namespace zavoriz
+
+#include "moc_training_graph_full_screen_dialog.cpp"

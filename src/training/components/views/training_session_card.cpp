@@ -156,3 +156,5 @@ QString TrainingCardWithFuture::messageText() const
 }
 
 } // namespace zavoriz
+
+#include "moc_training_session_card.cpp"

@@ -155,3 +155,5 @@ void TrainingSessionSimpleSearchWidget::clearSelection()
 }
 
 }  // namespace zavoriz
+
+#include "moc_training_session_simple_search_widget.cpp"

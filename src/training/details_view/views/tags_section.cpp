@@ -165,3 +165,5 @@ QFuture<void> TagsSection::openTagMenu()
 }
 
 } // namespace zavoriz
+
+#include "moc_tags_section.cpp"

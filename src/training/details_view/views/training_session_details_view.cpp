@@ -377,3 +377,5 @@ void openTrainingSessionDetailsById(const QString &sessionId)
 }
 
 } // namespace zavoriz
+
+#include "moc_training_session_details_view.cpp"

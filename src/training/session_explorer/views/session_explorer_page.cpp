@@ -56,3 +56,5 @@ QWidget *SessionExplorerPageWithDrawer::create()
 }
 
 } // namespace zavoriz
+
+#include "moc_session_explorer_page.cpp"

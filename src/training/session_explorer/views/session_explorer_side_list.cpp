@@ -388,3 +388,5 @@ void SessionExplorerPageSideList::openDetails(const QString &sessionId)
 }
 
 } // namespace zavoriz
+
+#include "moc_session_explorer_side_list.cpp"

@@ -128,3 +128,5 @@ void SessionExplorerTab::onHoverChange(bool hovered)
 }
 
 } // namespace zavoriz
+
+#include "moc_session_explorer_tab.cpp"

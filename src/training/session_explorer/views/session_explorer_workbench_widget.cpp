@@ -231,3 +231,5 @@ void SessionExplorerWorkbenchWidget::rebuildArea()
 }
 
 } // namespace zavoriz
+
+#include "moc_session_explorer_workbench_widget.cpp"

@@ -278,3 +278,5 @@ void SessionItemDelegate::paintSession(QPainter *painter, const QStyleOptionView
 }
 
 } // namespace zavoriz
+
+#include "moc_session_item_delegate.cpp"

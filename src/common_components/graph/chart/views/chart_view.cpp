@@ -1696,3 +1696,5 @@ bool ChartView::eventFilter(QObject *watched, QEvent *event)
 }
 
 }  // namespace zavoriz
+
+#include "moc_chart_view.cpp"

@@ -137,3 +137,5 @@ void TagSidebar::paintEvent(QPaintEvent *)
 }
 
 } // namespace zavoriz
+
+#include "moc_tag_display_overlay.cpp"

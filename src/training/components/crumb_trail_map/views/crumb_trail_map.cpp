@@ -90,3 +90,5 @@ void CrumbTrailMap::paintEvent(QPaintEvent *)
 }
 
 } // namespace zavoriz
+
+#include "moc_crumb_trail_map.cpp"

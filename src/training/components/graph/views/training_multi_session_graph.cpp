@@ -230,3 +230,5 @@ void TrainingMultiSessionGraph::refreshKitStyle()
 }
 
 } // namespace zavoriz
+
+#include "moc_training_multi_session_graph.cpp"

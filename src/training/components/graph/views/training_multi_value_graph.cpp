@@ -676,3 +676,5 @@ void installSessionSampleChart()
 }
 
 } // namespace zavoriz
+
+#include "moc_training_multi_value_graph.cpp"

@@ -140,3 +140,5 @@ SamplesGraphWrapper::SamplesGraphWrapper(SamplesGraphInputs inputs, QWidget *par
 }
 
 } // namespace zavoriz
+
+#include "moc_training_session_samples_graph.cpp"

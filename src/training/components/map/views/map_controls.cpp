@@ -152,3 +152,5 @@ NoPositionDataOverlay::NoPositionDataOverlay(QWidget *parent) : QWidget(parent)
 }
 
 } // namespace zavoriz
+
+#include "moc_map_controls.cpp"

@@ -295,3 +295,5 @@ void MultiSessionMap::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace zavoriz
+
+#include "moc_multi_session_map.cpp"

@@ -107,3 +107,5 @@ void MultiSessionMapEditView::saveMapOptions()
 }
 
 }  // namespace zavoriz
+
+#include "moc_multi_session_map_edit_view.cpp"

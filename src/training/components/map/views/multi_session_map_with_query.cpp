@@ -72,3 +72,5 @@ void MultiSessionMapWithQuery::render()
 }
 
 } // namespace zavoriz
+
+#include "moc_multi_session_map_with_query.cpp"

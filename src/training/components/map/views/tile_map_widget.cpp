@@ -472,3 +472,5 @@ void TileMapWidget::setHoveredLines(const QVariantList &values)
 }
 
 } // namespace zavoriz
+
+#include "moc_tile_map_widget.cpp"

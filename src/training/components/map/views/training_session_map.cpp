@@ -192,3 +192,5 @@ void installTrainingSessionRouteMap()
 }
 
 } // namespace zavoriz
+
+#include "moc_training_session_map.cpp"

@@ -88,3 +88,5 @@ void TimeInZoneGraph::paintEvent(QPaintEvent *)
 }
 
 } // namespace zavoriz
+
+#include "moc_time_in_zone_graph.cpp"
