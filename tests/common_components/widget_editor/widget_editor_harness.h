@@ -9,6 +9,7 @@
 #include "home/home_page_controller.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFutureWatcher>
 #include <QTemporaryDir>
 
@@ -39,9 +40,13 @@ public:
         const QString dir = m_dir.path();
         m_repository = DashboardRepository([dir] { return QtFuture::makeReadyFuture(dir); });
         m_repository.writeSingleDashboard(QStringLiteral("Main"), widgets).waitForFinished();
+        // Registering starts the controller, which loads the dashboards; a second load or a
+        // switch started beside it could be overtaken by it and report done too early.
         home = &registry.registerNow<HomePageController>(std::make_shared<HomePageController>(m_repository));
-        settleFuture(home->loadDashboards());
-        settleFuture(home->switchToDashboard(QStringLiteral("Main")));
+        const QDeadlineTimer deadline(10000);
+        while ((home->isLoading() || home->currentDashboard() != QStringLiteral("Main")) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents();
     }
     ~EditorHarness() { registry.clear(); }
 

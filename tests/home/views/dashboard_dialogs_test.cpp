@@ -655,12 +655,6 @@ class EditorSections : public DashboardDialogs, public ::testing::WithParamInter
 TEST_P(EditorSections, StoreFiltersAndTimeRange)
 {
     const EditorSectionsCase &c = GetParam();
-    // The editors store through the registry's home-page controller.
-    ServiceRegistry::instance().registerNow<HomePageController>(
-        std::shared_ptr<HomePageController>(m_controller.get(), [](HomePageController *) {}));
-    struct Unregister {
-        ~Unregister() { ServiceRegistry::instance().unregister<HomePageController>(); }
-    } unregister;
     const QString id = QStringLiteral("sections-%1").arg(c.name);
     ZavorizWidget widget = dashboardTestWidget(id, c.type, 0, 0, 4, 3);
     if (c.type == ZavorizWidgetType::ProgressBar) { // a bar is stored once its target is complete
@@ -671,7 +665,17 @@ TEST_P(EditorSections, StoreFiltersAndTimeRange)
         widget.progressTarget = target;
     }
     m_repository.writeSingleDashboard("d", {widget}).waitForFinished();
-    settleDialog(m_controller->loadDashboards());
+    // The editors store through the registry's home-page controller, which loads the dashboards
+    // when it is registered. A second load here would race with that one: the open that starts
+    // first is overtaken and reports done before the widgets are there.
+    ServiceRegistry::instance().registerNow<HomePageController>(
+        std::shared_ptr<HomePageController>(m_controller.get(), [](HomePageController *) {}));
+    struct Unregister {
+        ~Unregister() { ServiceRegistry::instance().unregister<HomePageController>(); }
+    } unregister;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_controller->isLoading() && m_controller->widgets().size() == 1; }))
+        << "the registered controller did not load dashboard d";
+    ASSERT_EQ(m_controller->currentDashboard(), "d");
     auto *page = new HomePage(*m_controller, {}, &m_window);
     page->resize(1320, 800);
     page->show();
