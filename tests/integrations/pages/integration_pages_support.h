@@ -6,6 +6,7 @@
 #include "common_components/toast_service.h"
 #include "integrations/garmin/garmin_integration_info_controller.h"
 #include "integrations/integration_info_controller.h"
+#include "integrations/integrations.h"
 #include "integrations/polar/polar_integration_info_controller.h"
 #include "platform/cloud_account_client.h"
 #include "platform/file_dialogs.h"
@@ -157,6 +158,10 @@ public:
         SyncDateRange range;
     };
     std::vector<SyncCall> syncs;
+    // What the account notifier synchronises after a sign-in, and how many of the linked names
+    // it can synchronise.
+    QStringList accountSyncs;
+    qsizetype syncableLinks = 0;
     FakeImporter importer;
 
     GarminArchiveImport garminImport() { return importer.garmin(); }
@@ -168,10 +173,13 @@ public:
         options.consoleTrace = false;
         http = std::make_unique<HttpClient>(options);
         users = std::make_unique<UserEndpoints>(*http, backend.baseUrl());
+        for (const std::string &name : linked)
+            syncableLinks += availableIntegrationByName(QString::fromStdString(name)).has_value() ? 1 : 0;
         backend.addUserRecord({userId, "athlete@example.com"}, std::move(linked));
         client = std::make_unique<CloudAccountClient>(CloudAccountClient::Options{
             service.baseUrl(), QStringLiteral("test-key"), dir.filePath(QStringLiteral("session.json")), 20000});
-        account = std::make_unique<AuthNotifier>(*client, *users, [](const AvailableIntegration &, const SyncDateRange &) {
+        account = std::make_unique<AuthNotifier>(*client, *users, [this](const AvailableIntegration &entry, const SyncDateRange &) {
+            accountSyncs << entry.name;
             return QtFuture::makeReadyFuture();
         });
         QObject::connect(&toastService, &ToastService::toastRequested, [this](const Toast &t) { toasts.push_back(t); });
@@ -195,6 +203,10 @@ public:
         waitFor(account->signInWithEmailAndPassword(QStringLiteral("athlete@example.com"),
                                                     QStringLiteral("correct horse")));
         ASSERT_TRUE(waitUntil([this] { return account->userInfo().has_value(); }));
+        // The notifier handles the sign-in in the background: it reads the record once more and
+        // then synchronises the linked integrations. Waiting for that keeps its read out of what
+        // a test counts.
+        ASSERT_TRUE(waitUntil([this] { return accountSyncs.size() >= syncableLinks; }));
     }
 
     IntegrationPageServices services()
