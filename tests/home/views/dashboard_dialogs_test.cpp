@@ -43,6 +43,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QVariantAnimation>
 
@@ -462,8 +463,8 @@ TEST_P(PromptAnswers, HandOnEveryWidgetOrNone)
     AddWidgetPanel panel(std::move(options));
     panel.promptField()->setText("Weekly distance");
     panel.promptForNewWidget();
-    for (int i = 0; i < 20 && panel.isGenerating(); ++i)
-        pumpEvents();
+    QTest::qWaitFor([&] { return !panel.isGenerating(); });
+    pumpEvents();
     EXPECT_FALSE(panel.isGenerating());
     EXPECT_EQ(int(saved.size()), c.saved);
     EXPECT_EQ(panel.error(), c.failed ? QString("Failed to generate widget") : QString());

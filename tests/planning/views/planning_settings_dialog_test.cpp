@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPromise>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <exception>
 #include <stdexcept>
@@ -73,8 +74,7 @@ TEST(PlanningSettingsDialogView, AFailedSaveKeepsTheDialogOpen)
     PlanningSettingsDialog dialog(PlanningSettings{}, {QStringLiteral("/d"), store.saver(), nullptr, nullptr});
     QSignalSpy finished(&dialog, &PlanningSettingsDialog::finished);
     dialog.save();
-    for (int i = 0; i < 5 && dialog.isSaving(); ++i)
-        QApplication::processEvents();
+    QTest::qWaitFor([&] { return !dialog.isSaving(); });
     EXPECT_FALSE(dialog.isSaving());
     EXPECT_EQ(finished.count(), 0);
     EXPECT_NE(dialog.findChild<KitButton *>(QStringLiteral("saveButton")), nullptr);

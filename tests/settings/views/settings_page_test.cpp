@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace zavoriz {
@@ -108,8 +109,7 @@ TEST_F(SettingsPageView, ChoosingAFormatStoresIt)
     const int index = combo->findText(QStringLiteral("21.03.2024 14:30"));
     ASSERT_GE(index, 0);
     emit combo->activated(index);
-    for (int i = 0; i < 50 && controller->settings().dateFormat != QStringLiteral("dd.MM.yyyy HH:mm"); ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QTest::qWaitFor([&] { return controller->settings().dateFormat == QStringLiteral("dd.MM.yyyy HH:mm"); });
     EXPECT_EQ(controller->settings().dateFormat, QStringLiteral("dd.MM.yyyy HH:mm"));
     EXPECT_EQ(page->dateFormatDropdown()->shownText(), QStringLiteral("21.03.2024 14:30"));
 }
@@ -120,8 +120,7 @@ TEST_F(SettingsPageView, SwitchingToLocalStorageShowsTheRestartNotice)
     s.storageLocation = StorageLocation::ICloudDrive;
     open(s);
     page->localStorageButton()->click();
-    for (int i = 0; i < 50 && !page->isRestartNoticeShown(); ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QTest::qWaitFor([&] { return page->isRestartNoticeShown(); });
     EXPECT_TRUE(page->isRestartNoticeShown());
     EXPECT_TRUE(page->localStorageButton()->isChecked());
     EXPECT_FALSE(page->isBackupSectionShown());

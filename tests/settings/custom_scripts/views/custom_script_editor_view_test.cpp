@@ -187,8 +187,7 @@ TEST_F(ScriptEditorView, DeleteAsksFirst)
     QAbstractButton *confirm = dialogButton(dialog, "Delete");
     ASSERT_NE(confirm, nullptr);
     confirm->click();
-    for (int i = 0; i < 50 && !scripts.getScripts().result().isEmpty(); ++i)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QTest::qWaitFor([&] { return scripts.getScripts().result().isEmpty(); });
     QApplication::processEvents();
     EXPECT_TRUE(scripts.getScripts().result().isEmpty());
     EXPECT_FALSE(editor().selectedScript());
@@ -226,8 +225,7 @@ TEST_F(ScriptEditorView, TestRunShowsErrorsAndTheResultTreeAndWritesNoStore)
     const QByteArray metricsBefore = contentOf(QDir(dir.path()).filePath("custom_metrics.json"));
     editor().setName(QStringLiteral("calculate_session_metric"));
     press("Execute Script");
-    for (int i = 0; i < 100 && (editor().isRunning() || !editor().lastResult()); ++i)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QTest::qWaitFor([&] { return !editor().isRunning() && editor().lastResult(); }, 10000);
     QApplication::processEvents();
     ASSERT_TRUE(editor().lastResult());
     QStringList texts;
