@@ -111,6 +111,34 @@ function(zavoriz_moc_if_needed target)
   set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
 
+# moc sees only the project's own include folders (cmake/moc-own-includes says why): every
+# target with AUTOMOC runs it through a small script that passes the real moc and this checkout's
+# folders. Set once the whole project is read, on the targets of every folder.
+function(zavoriz_own_moc_for_all_targets)
+  get_target_property(moc Qt6::moc IMPORTED_LOCATION)
+  if(NOT moc)
+    get_target_property(moc Qt6::moc LOCATION)
+  endif()
+  set(script ${CMAKE_BINARY_DIR}/zavoriz-moc)
+  file(WRITE ${script}.in "#!/bin/sh\nexec \"${CMAKE_SOURCE_DIR}/cmake/moc-own-includes\" \"${moc}\" \"${CMAKE_SOURCE_DIR}\" \"${CMAKE_BINARY_DIR}\" \"$@\"\n")
+  file(COPY_FILE ${script}.in ${script} ONLY_IF_DIFFERENT)
+  file(CHMOD ${script} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+       WORLD_READ WORLD_EXECUTE)
+  set(folders ${CMAKE_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(children DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${children})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(automoc ${target} AUTOMOC)
+      if(automoc)
+        set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${script})
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
+
 # The batches of a library: <batch> files each (empty: ZAVORIZ_LIBRARY_BATCH), the <alone> files
 # each on its own.
 function(zavoriz_batches name batch alone)
