@@ -7,20 +7,23 @@
 
 include(GoogleTest)
 
-# Precompiled headers: Qt's, GoogleTest's and the standard library's headers are parsed once per
-# build instead of once per translation unit. GCC uses a precompiled header only where the flags
-# that change its meaning (-O, the QT_*_LIB modules it checks) are those it was built with, so
-# there is one for each kind of target, each built by a small target of its own and reused by
-# every target of that kind: tests (-O0, Qt Test, GoogleTest), core libraries, tools and
-# benchmarks (Qt Core), and view libraries (Qt Widgets). -Winvalid-pch reports a target that
-# cannot use its header. The plain C++ packages have none. -DZAVORIZ_PCH=OFF builds without.
+# Precompiled headers: Qt's, GoogleTest's and the standard library's headers, and the app's Value,
+# are parsed once per build instead of once per translation unit. GCC uses a precompiled header
+# only where the flags that change its meaning (-O, the QT_*_LIB modules it checks) are those it
+# was built with, so there is one for each kind of target, each built by a small target of its
+# own and reused by every target of that kind: tests (-O0, Qt Test, GoogleTest), core libraries,
+# tools and benchmarks (Qt Core), and view libraries (Qt Widgets). -Winvalid-pch reports a target
+# that cannot use its header. The plain C++ packages have none. -DZAVORIZ_PCH=OFF builds without.
 option(ZAVORIZ_PCH "Precompile the Qt, GoogleTest and standard library headers" ON)
 if(ZAVORIZ_FUZZ)
   set(ZAVORIZ_PCH OFF)
 endif()
 set(ZAVORIZ_PCH_STD <algorithm> <cmath> <functional> <map> <memory> <optional> <string>
     <utility> <vector>)
-set(ZAVORIZ_PCH_CORE ${ZAVORIZ_PCH_STD} <QtCore> <QtConcurrent/QtConcurrentRun>)
+# With the app's most included headers (cmake/pch_app.h): value.h alone is included by 160 library
+# files and 74 test files, and each spent a third of a second building the std::variant in it.
+set(ZAVORIZ_PCH_CORE ${ZAVORIZ_PCH_STD} <QtCore> <QtConcurrent/QtConcurrentRun>
+    "${CMAKE_CURRENT_LIST_DIR}/pch_app.h")
 set(ZAVORIZ_PCH_UI ${ZAVORIZ_PCH_CORE} <QtGui> <QtWidgets>)
 set(ZAVORIZ_PCH_TESTS ${ZAVORIZ_PCH_UI} <QtTest> <gtest/gtest.h>)
 
@@ -35,18 +38,15 @@ target_include_directories(zavoriz_qt_test SYSTEM INTERFACE
                            $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
 target_compile_definitions(zavoriz_qt_test INTERFACE QT_TESTLIB_LIB)
 
-# zavoriz_use_pch(<target> CORE|UI|TESTS [NO_MOC]): the target compiles with that precompiled
-# header. NO_MOC: the target's own classes have no meta-objects, so its generated moc file is
-# empty and compiles faster without the header (loading one costs about a second).
+# zavoriz_use_pch(<target> CORE|UI|TESTS): the target compiles with that precompiled header.
+# Its generated moc file does not: each class's moc code is included by the class's own source
+# file, so the file is empty and loading the header only cost it up to a second.
 function(zavoriz_use_pch target kind)
-  cmake_parse_arguments(ARG "NO_MOC" "" "" ${ARGN})
   if(ZAVORIZ_PCH)
     string(TOLOWER ${kind} lower)
     target_precompile_headers(${target} REUSE_FROM zavoriz_pch_${lower})
-    if(ARG_NO_MOC)
-      set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
-                                  PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-    endif()
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()
 
@@ -233,7 +233,7 @@ function(zavoriz_test name)
   # included by absolute path, which would make every test file differ between checkouts in the
   # compiler cache.
   target_compile_options(test_${name} PRIVATE -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
-  zavoriz_use_pch(test_${name} TESTS NO_MOC)
+  zavoriz_use_pch(test_${name} TESTS)
   zavoriz_defer_moc_check(test_${name})
   # Screenshots go to build/screenshots (compiled into the test main).
   zavoriz_run_tests(test_${name})
@@ -287,7 +287,7 @@ function(zavoriz_bench name)
     endif()
   endforeach()
   if(kind)
-    zavoriz_use_pch(bench_${name} ${kind} NO_MOC)
+    zavoriz_use_pch(bench_${name} ${kind})
   endif()
   zavoriz_defer_moc_check(bench_${name})
 endfunction()
@@ -316,6 +316,7 @@ if(ZAVORIZ_PCH)
     set_target_properties(zavoriz_pch_${kind} PROPERTIES AUTOMOC OFF UNITY_BUILD OFF
         CXX_COMPILER_LAUNCHER "sh;${CMAKE_CURRENT_LIST_DIR}/fresh_pch.sh;${CMAKE_CXX_COMPILER_LAUNCHER}")
     zavoriz_warnings(zavoriz_pch_${kind})
+    target_include_directories(zavoriz_pch_${kind} PRIVATE ${CMAKE_SOURCE_DIR}/src)
   endforeach()
   target_link_libraries(zavoriz_pch_core PRIVATE Qt6::Core Qt6::Gui Qt6::Network Qt6::Concurrent)
   target_link_libraries(zavoriz_pch_ui PRIVATE Qt6::Core Qt6::Gui Qt6::Network Qt6::Concurrent

@@ -215,10 +215,11 @@ def gen_message(profile, m):
     return ''.join(out)
 
 
-def clang_format(path):
+def clang_format(paths):
+    # One run for all files: a run per file costs a tenth of a second each, 120 times.
     exe = shutil.which('clang-format')
-    if exe:
-        subprocess.run([exe, '-i', '--style=file:' + os.path.join(ROOT, '.clang-format'), path], check=True)
+    if exe and paths:
+        subprocess.run([exe, '-i', '--style=file:' + os.path.join(ROOT, '.clang-format')] + paths, check=True)
 
 
 def main():
@@ -234,12 +235,14 @@ def main():
     }
     for m in profile['messages']:
         outputs['src/training/fit/codec/messages/%s_message.h' % m['name']] = gen_message(profile, m)
+    written = []
     for rel, text in outputs.items():
         path = os.path.join(args.out_root, rel)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, 'w') as f:
             f.write(text)
-        clang_format(path)
+        written.append(path)
+    clang_format(written)
     return 0
 
 
