@@ -261,3 +261,4 @@ QFuture<CustomScriptStoreResult> FileCustomScriptRepository::deleteScript(const 
 }  // namespace zavoriz
 
 #include "moc_file_custom_script_repository.cpp"
+#include "moc_abstract_custom_script_repository.cpp"

@@ -111,3 +111,4 @@ std::optional<QList<PlannedTrainingSession>> FilePlannedTrainingSessionRepositor
 }  // namespace zavoriz
 
 #include "moc_file_planned_training_session_repository.cpp"
+#include "moc_abstract_planned_training_session_repository.cpp"

@@ -85,3 +85,4 @@ std::optional<QList<TrainingSessionTemplate>> FileTrainingSessionTemplateReposit
 }  // namespace zavoriz
 
 #include "moc_file_training_session_template_repository.cpp"
+#include "moc_abstract_training_session_template_repository.cpp"
