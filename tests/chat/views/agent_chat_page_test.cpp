@@ -22,8 +22,8 @@
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <nlohmann/json.hpp>
 
@@ -62,12 +62,18 @@ protected:
         return app;
     }
 
-    // Lets the turn that is running end.
+    // Lets the turn that was asked for start and end. A retry first opens a new session and
+    // changes the messages before the turn starts loading, so the first change is not the end.
     void settle(AgentChatStateNotifier &notifier)
     {
-        QSignalSpy changed(&notifier, &AgentChatStateNotifier::stateChanged);
-        for (int i = 0; i < 200 && (notifier.state().isLoading || changed.count() == 0); ++i)
-            changed.wait(50);
+        bool started = notifier.state().isLoading;
+        const QMetaObject::Connection watch =
+            QObject::connect(&notifier, &AgentChatStateNotifier::stateChanged, [&] {
+                if (notifier.state().isLoading)
+                    started = true;
+            });
+        QTest::qWaitFor([&] { return started && !notifier.state().isLoading; }, 10000);
+        QObject::disconnect(watch);
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
     }
