@@ -40,7 +40,7 @@ target_compile_definitions(zavoriz_qt_test INTERFACE QT_TESTLIB_LIB)
 
 # zavoriz_use_pch(<target> CORE|UI|TESTS): the target compiles with that precompiled header.
 # Its generated moc file does not: each class's moc code is included by the class's own source
-# file, so the file is empty and loading the header only cost it up to a second.
+# file, so the file is empty and loading the header would be its whole cost.
 function(zavoriz_use_pch target kind)
   if(ZAVORIZ_PCH)
     string(TOLOWER ${kind} lower)
