@@ -46,14 +46,31 @@ QFuture<T> failedFuture(std::exception_ptr error)
     return QtFuture::makeExceptionalFuture<T>(std::move(error));
 }
 
-// Runs work on a worker of the global pool. Unlike QtConcurrent::run, the future fails with
-// work's own exception (not a wrapper), so callers can tell errors apart by type.
+// The workers for work that waits on other futures while it runs: a sync that awaits its
+// requests and saves, a lookup that awaits its reads. The global pool has as many workers as
+// the machine has cores, one on a one-core machine; work waiting there could hold every worker
+// while what it waits for (a response's decoding, a settings read, a conversion of rows) is
+// queued behind it, and wait forever. These workers only wait, so they can be many, and the
+// global pool stays free for the work they wait on.
+inline QThreadPool &waitingPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(32);
+        return p;
+    }();
+    return *pool;
+}
+
+// Runs work on a worker of the pool (the global pool unless given). Unlike QtConcurrent::run,
+// the future fails with work's own exception (not a wrapper), so callers can tell errors apart
+// by type. Work that waits on other futures runs on waitingPool().
 template <typename T>
-QFuture<T> runInBackground(std::function<T()> work)
+QFuture<T> runInBackground(std::function<T()> work, QThreadPool *pool = QThreadPool::globalInstance())
 {
     auto promise = std::make_shared<QPromise<T>>();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
+    pool->start([promise, work = std::move(work)] {
         try {
             if constexpr (std::is_void_v<T>)
                 work();
@@ -65,6 +82,12 @@ QFuture<T> runInBackground(std::function<T()> work)
         promise->finish();
     });
     return promise->future();
+}
+
+template <typename T>
+QFuture<T> runWaitingInBackground(std::function<T()> work)
+{
+    return runInBackground<T>(std::move(work), &waitingPool());
 }
 
 // A future that finishes on the UI thread after the pause (at once for none).

@@ -7,10 +7,12 @@
 #include "data/table_statements.h"
 #include "data/tables/oura_sleep.h"
 #include "data/tables/polar_sleep.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace zavoriz {
 namespace {
@@ -62,6 +64,16 @@ TEST_F(SleepLookups, ADayGivesOuraThenPolarAndGarminNothing)
     EXPECT_EQ(day[1].integration, QStringLiteral("polar"));
     EXPECT_TRUE(getSleepForDate(db, kLookupNight, QStringLiteral("garmin")).result().empty());
     EXPECT_EQ(getSleepForDate(db, kLookupNight, QStringLiteral("polar")).result().size(), 1u);
+}
+
+// Both providers' rows are converted on the global pool; the lookup joins them without holding a
+// worker, so it ends on a one-core machine too.
+TEST_F(SleepLookups, BothProvidersAreJoinedOnAPoolOfOneWorker)
+{
+    testing::OneWorkerGlobalPool oneWorker;
+    QFuture<std::vector<Sleep>> day = getSleepForDate(db, kLookupNight);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return day.isFinished(); }, 10000)) << "the lookup never ended";
+    EXPECT_EQ(day.result().size(), 2u);
 }
 
 TEST_F(SleepLookups, ById)

@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include "utils/future_chain.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,9 +37,11 @@ void settleBackgroundWork()
     int quietTurns = 0;
     while (quietTurns < 3 && elapsed.elapsed() < 5000) {
         QThreadPool::globalInstance()->waitForDone();
+        waitingPool().waitForDone();
         QCoreApplication::sendPostedEvents();
         const bool busy = QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents)
-                       || QThreadPool::globalInstance()->activeThreadCount() > 0;
+                       || QThreadPool::globalInstance()->activeThreadCount() > 0
+                       || waitingPool().activeThreadCount() > 0;
         quietTurns = busy ? 0 : quietTurns + 1;
         if (!busy)
             QThread::msleep(2);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QThreadPool>
 
 class QWidget;
 
@@ -17,5 +18,18 @@ QString fixturePath(const QString &relative);
 // have run. A fixture calls it before its members (a store, a registry) go, so no work that a
 // test set off still runs against them in the next test of the same process.
 void settleBackgroundWork();
+
+// While it lives, the global thread pool has one worker, as on a one-core machine: work that
+// holds that worker while it waits for more work queued there never finishes.
+class OneWorkerGlobalPool {
+public:
+    OneWorkerGlobalPool() { QThreadPool::globalInstance()->setMaxThreadCount(1); }
+    ~OneWorkerGlobalPool() { QThreadPool::globalInstance()->setMaxThreadCount(m_before); }
+    OneWorkerGlobalPool(const OneWorkerGlobalPool &) = delete;
+    OneWorkerGlobalPool &operator=(const OneWorkerGlobalPool &) = delete;
+
+private:
+    int m_before = QThreadPool::globalInstance()->maxThreadCount();
+};
 
 }  // namespace zavoriz::testing

@@ -2,12 +2,15 @@
 #include "utils/future_outcome.h"
 
 #include "app/await_future.h"
+#include "support/test_support.h"
+#include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 #include <QPromise>
 #include <QTemporaryDir>
@@ -130,6 +133,34 @@ TEST(Settle, GivesTheResultTheErrorOrTheCancellation)
     done.waitForFinished();
     ASSERT_TRUE(done.result().ok());
     EXPECT_EQ(*done.result().value, 7);
+}
+
+}  // namespace
+}  // namespace zavoriz
+
+namespace zavoriz {
+namespace {
+
+// Work that waits on the global pool's work runs on the waiting pool, so it finishes even where
+// the global pool has a single worker: several at once, each waiting for two pieces of work.
+TEST(WaitingPool, WorkThatWaitsFinishesWhenTheGlobalPoolHasOneWorker)
+{
+    testing::OneWorkerGlobalPool oneWorker;
+    QList<QFuture<int>> waiting;
+    for (int i = 0; i < 3; ++i) {
+        waiting.push_back(runWaitingInBackground<int>([i] {
+            QFuture<int> a = runInBackground<int>([i] { return i; });
+            QFuture<int> b = runInBackground<int>([] { return 10; });
+            return a.result() + b.result();
+        }));
+    }
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return waiting[i].isFinished(); }, 10000)) << "work " << i << " never finished";
+        EXPECT_EQ(waiting[i].result(), 10 + i);
+    }
+
+    QFuture<int> failing = runWaitingInBackground<int>([]() -> int { throw std::invalid_argument("no such day"); });
+    EXPECT_THROW(failing.result(), std::invalid_argument);
 }
 
 }  // namespace

@@ -102,14 +102,14 @@ PolarHr247Days polarHr247Days(const ValueList &heartRates)
 QFuture<Result<ValueList>> fetchPolarHr247ForRange(const PolarDailySyncServices &services, const QDateTime &start,
                                                    const QDateTime &end, const QString &token)
 {
-    return runInBackground<Result<ValueList>>(
+    return runWaitingInBackground<Result<ValueList>>(
         [services, start, end, token] { return fetchPolarHr247OnWorker(services, start, end, token); });
 }
 
 QFuture<void> syncPolarHr247ForRange(const PolarDailySyncServices &services, const QDateTime &start,
                                      const QDateTime &end, const QString &token)
 {
-    return runInBackground<void>([services, start, end, token] {
+    return runWaitingInBackground<void>([services, start, end, token] {
         const Result<ValueList> fetched = fetchPolarHr247OnWorker(services, start, end, token);
         try {
             const PolarHr247Days days = polarHr247Days(fetched.value());

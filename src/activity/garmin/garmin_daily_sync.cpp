@@ -45,7 +45,7 @@ Value fetchGarminDataFileOnWorker(const GarminDailySyncServices &services, const
 QFuture<std::vector<GarminDailyActivity>> syncGarminDailyActivities(const QList<GarminZavorizFileInfo> &files,
                                                                    GarminDailySyncServices services)
 {
-    return runInBackground<std::vector<GarminDailyActivity>>([files, services] {
+    return runWaitingInBackground<std::vector<GarminDailyActivity>>([files, services] {
         std::vector<GarminDailyActivity> stored;
         for (const GarminZavorizFileInfo &file : files) {
             try {

@@ -216,7 +216,7 @@ QFuture<void> savePolarActivitySummaryJson(ZavorizDatabase &database, const Valu
 QFuture<Result<ValueList>> fetchPolarActivityData(const PolarDailySyncServices &services,
                                                   const std::optional<QString> &token, PolarActivityDocumentSaver save)
 {
-    return runInBackground<Result<ValueList>>(
+    return runWaitingInBackground<Result<ValueList>>(
         [services, token, save = std::move(save)] { return fetchOnWorker(services, token, save); });
 }
 

@@ -280,7 +280,7 @@ QFuture<Value> scheduleTrainingSessionTool(const QString &dataDirectory, const V
     // The stores, off the UI thread: their futures finish on their own worker.
     auto stored = std::make_shared<ScheduledBatch>();
     stored->validateTemplate = validateTemplate;
-    QFuture<void> work = runInBackground<void>([=]() {
+    QFuture<void> work = runWaitingInBackground<void>([=]() {
         if (validateTemplate) {
             FileTrainingSessionTemplateRepository templates(dataDirectory);
             const QList<TrainingSessionTemplate> all = templates.getTemplates().result();

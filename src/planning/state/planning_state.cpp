@@ -4,6 +4,7 @@
 #include "planning/session_links/session_linking_service.h"
 #include "planning/templates/template_tag_cache.h"
 #include "planning/templates/template_tag_helpers.h"
+#include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/when_done.h"
 
@@ -284,7 +285,7 @@ QFuture<bool> PlanningState::addTemplateTag(const TrainingSessionTemplate &t, co
     auto promise = startedPromise<bool>();
     QFuture<std::optional<QString>> added =
         getTemplateTagsWithColors(database, t.id)
-            .then(QtFuture::Launch::Async,
+            .then(&waitingPool(),
                   [&database, id = t.id, trimmed](const std::vector<TemplateTagWithAbstractTag> &tags) -> std::optional<QString> {
                       for (const TemplateTagWithAbstractTag &tag : tags) {
                           if (tag.displayName().compare(trimmed, Qt::CaseInsensitive) == 0)

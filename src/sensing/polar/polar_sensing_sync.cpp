@@ -94,7 +94,7 @@ void mergePolarSensingKind(ValueMap &records, QStringList &order, const QString 
 
 QFuture<Result<ValueList>> fetchPolarSensingData(const PolarDailySyncServices &services, const QString &token)
 {
-    return runInBackground<Result<ValueList>>([services, token]() -> Result<ValueList> {
+    return runWaitingInBackground<Result<ValueList>>([services, token]() -> Result<ValueList> {
         try {
             ValueMap records;
             QStringList order;

@@ -106,12 +106,19 @@ QFuture<std::vector<Sleep>> getSleepForRange(ZavorizDatabase &database, const QD
     QFuture<std::vector<Sleep>> polar = getPolarSleepForRange(database, start, end);
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
-    return oura.then([polar, timer](std::vector<Sleep> sleeps) mutable {
-        std::vector<Sleep> more = polar.result();   // rethrows its error
-        sleeps.insert(sleeps.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-        sleepLookupLog().debug(QStringLiteral("Time taken to get sleep data for date: %1 ms").arg(timer->elapsed()));
-        return sleeps;
-    });
+    // Chained, not awaited: Oura's rows are converted on a worker of the global pool, and this
+    // step runs there; waiting in it for Polar's conversion, queued on the same pool, would wait
+    // forever on a pool of one worker.
+    return oura
+        .then([polar, timer](std::vector<Sleep> sleeps) mutable {
+            return polar.then([sleeps = std::move(sleeps), timer](std::vector<Sleep> more) mutable {
+                sleeps.insert(sleeps.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+                sleepLookupLog().debug(
+                    QStringLiteral("Time taken to get sleep data for date: %1 ms").arg(timer->elapsed()));
+                return sleeps;
+            });
+        })
+        .unwrap();
 }
 
 QFuture<std::vector<Sleep>> getSleepForDate(ZavorizDatabase &database, const QDate &day,

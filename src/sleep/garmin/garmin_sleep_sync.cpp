@@ -4,6 +4,7 @@
 #include "core/record_reading.h"
 #include "integrations/api_error_handler.h"
 #include "sleep/garmin/garmin_sleep_entity.h"
+#include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 
 #include <QHash>
@@ -111,7 +112,7 @@ QFuture<std::vector<GarminSleep>> syncGarminSleepData(const QList<GarminZavorizF
                                                       const QList<GarminZavorizFileInfo> &hrvFiles,
                                                       GarminSleepSyncServices services)
 {
-    return QtConcurrent::run([sleepFiles, hrvFiles, services = std::move(services)] {
+    return QtConcurrent::run(&waitingPool(), [sleepFiles, hrvFiles, services = std::move(services)] {
         return runGarminSleepSync(sleepFiles, hrvFiles, services);
     });
 }

@@ -2,6 +2,7 @@
 
 #include "app/http_client.h"
 #include "integrations/api_error_handler.h"
+#include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 
 #include <QCoreApplication>
@@ -124,7 +125,7 @@ QFuture<Result<ValueList>> fetchOuraSleepForRange(const QDateTime &start, const 
     const QDate from = start.date();
     const QDate to = end.date();
     return QtConcurrent::run(
-        [services = std::move(services), from, to, token] { return fetchOuraSleepOnWorker(services, from, to, token); });
+        &waitingPool(), [services = std::move(services), from, to, token] { return fetchOuraSleepOnWorker(services, from, to, token); });
 }
 
 } // namespace zavoriz

@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "integrations/api_error_handler.h"
 #include "sleep/polar/polar_sleep_entity.h"
+#include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 
 #include <QUrl>
@@ -124,7 +125,7 @@ QFuture<Result<ValueList>> fetchPolarSleepForRange(const QDateTime &start, const
 {
     if (!token)
         return QtFuture::makeReadyFuture(Result<ValueList>(Failure{QStringLiteral("No token")}));
-    return QtConcurrent::run([start, end, token = *token, services = std::move(services)] {
+    return QtConcurrent::run(&waitingPool(), [start, end, token = *token, services = std::move(services)] {
         return fetchPolarSleepOnWorker(start, end, token, services);
     });
 }
@@ -134,7 +135,7 @@ QFuture<void> syncPolarSleepForRange(ZavorizDatabase &database, const QDateTime 
 {
     ZavorizDatabase *db = &database;
     return fetchPolarSleepForRange(start, end, token, std::move(services))
-        .then(QtFuture::Launch::Async, [db](const Result<ValueList> &result) {
+        .then(&waitingPool(), [db](const Result<ValueList> &result) {
             if (result.isFailure())
                 return;
             for (const Value &night : result.value()) {

@@ -55,7 +55,7 @@ QFuture<GarminStressEntity> saveGarminStressEntityFromJson(ZavorizDatabase &data
 
 QFuture<void> syncGarminStressData(const QList<GarminZavorizFileInfo> &files, GarminDailySyncServices services)
 {
-    return runInBackground<void>([files, services] {
+    return runWaitingInBackground<void>([files, services] {
         for (const GarminZavorizFileInfo &file : files) {
             try {
                 const Value summary = fetchGarminDataFileOnWorker(services, file.filename);

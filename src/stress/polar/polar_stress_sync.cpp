@@ -68,14 +68,14 @@ CardioLoadFetch fetchCardioLoadOnWorker(const PolarDailySyncServices &services, 
 QFuture<Result<ValueList>> fetchPolarCardioLoadForRange(const PolarDailySyncServices &services, const QDateTime &start,
                                                         const QDateTime &end, const QString &token)
 {
-    return runInBackground<Result<ValueList>>(
+    return runWaitingInBackground<Result<ValueList>>(
         [services, start, end, token] { return fetchCardioLoadOnWorker(services, start, end, token).result; });
 }
 
 QFuture<void> syncPolarCardioLoadForRange(const PolarDailySyncServices &services, const QDateTime &start,
                                           const QDateTime &end, const QString &token)
 {
-    return runInBackground<ValueList>([services, start, end, token] {
+    return runWaitingInBackground<ValueList>([services, start, end, token] {
                const QDateTime cutoff = QDateTime(services.now().date(), QTime(0, 0)).addSecs(-28 * 86400);
                std::vector<std::pair<QDateTime, QDateTime>> ranges;
                if (start < cutoff)

@@ -10,6 +10,7 @@
 #include "settings/iso_date_time.h"
 #include "tags/abstract_tag.h"
 #include "tags/tag_entity.h"
+#include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 
 #include <QCoreApplication>
@@ -211,7 +212,7 @@ QFuture<OuraTagSyncReport> syncOuraTagsForRangeWithReport(const QDateTime &start
                                                           const QString &token, OuraTagSyncServices services)
 {
     const OuraTagSyncServices ready = resolvedOuraServices(std::move(services));
-    return QtConcurrent::run([ready, start, end, token] {
+    return QtConcurrent::run(&waitingPool(), [ready, start, end, token] {
         try {
             return runOuraTagSync(ready, start, end, token);
         } catch (const std::exception &e) {

@@ -1,5 +1,6 @@
 #include "training/import/import_training_files.h"
 
+#include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "data/database.h"
 #include "training/data/save_training_session.h"
@@ -144,7 +145,7 @@ std::vector<FileImportOutcome> importTrainingFilesNow(ZavorizDatabase &database,
 QFuture<std::vector<FileImportOutcome>> importTrainingFiles(ZavorizDatabase &database,
                                                             const QStringList &paths)
 {
-    return QtConcurrent::run([&database, paths] { return importTrainingFilesNow(database, paths); });
+    return QtConcurrent::run(&waitingPool(), [&database, paths] { return importTrainingFilesNow(database, paths); });
 }
 
 } // namespace zavoriz

@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "tags/tag_queries.h"
 #include "training/data/queries/get_training_sessions.h"
+#include "utils/future_chain.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -13,7 +14,7 @@ namespace zavoriz {
 QFuture<SimilarSessionsResult> getSimilarSessionsBasedOnRoute(ZavorizDatabase &database,
                                                               const QString &sessionId)
 {
-    return QtConcurrent::run([&database, sessionId]() -> SimilarSessionsResult {
+    return QtConcurrent::run(&waitingPool(), [&database, sessionId]() -> SimilarSessionsResult {
         const QStringList positions{QStringLiteral("positionSamples")};
         const TrainingZones zones = TrainingZones::defaults();
         const std::optional<TrainingSession> given =

@@ -1,5 +1,6 @@
 #include "training/routes/training_session_with_route.h"
 
+#include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "data/connection.h"
 #include "data/database.h"
@@ -257,7 +258,7 @@ QFuture<std::vector<TrainingSessionWithRoute>> getSessionsWithRoutesForMap(Zavor
 {
     // Runs on a reader thread and waits there, never on the UI thread.
     return querySessionsWithRoutes(database, start, end, filters, limit, std::move(rowFilter))
-        .then(QtFuture::Launch::Async, [&database](std::vector<TrainingSessionWithRoute> sessions) {
+        .then(&waitingPool(), [&database](std::vector<TrainingSessionWithRoute> sessions) {
             return fetchTagsForRouteSessions(database, std::move(sessions)).result();
         });
 }

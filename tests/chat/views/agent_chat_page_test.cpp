@@ -72,8 +72,9 @@ protected:
                 if (notifier.state().isLoading)
                     started = true;
             });
-        QTest::qWaitFor([&] { return started && !notifier.state().isLoading; }, 10000);
+        const bool ended = QTest::qWaitFor([&] { return started && !notifier.state().isLoading; }, 10000);
         QObject::disconnect(watch);
+        EXPECT_TRUE(ended) << "the turn did not start and end within 10 s";
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
     }
