@@ -50,8 +50,10 @@ QFuture<T> failedFuture(std::exception_ptr error)
 // requests and saves, a lookup that awaits its reads. The global pool has as many workers as
 // the machine has cores, one on a one-core machine; work waiting there could hold every worker
 // while what it waits for (a response's decoding, a settings read, a conversion of rows) is
-// queued behind it, and wait forever. These workers only wait, so they can be many, and the
-// global pool stays free for the work they wait on.
+// queued behind it, and wait forever. (Waiting on the future of a QtConcurrent::run that has not
+// started runs it on the waiting thread instead; the future of a continuation or a promise
+// cannot be run so.) These workers only wait, so they can be many, and the global pool stays
+// free for the work they wait on.
 inline QThreadPool &waitingPool()
 {
     static QThreadPool *pool = [] {
