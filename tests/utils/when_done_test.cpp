@@ -155,7 +155,8 @@ TEST(WaitingPool, WorkThatWaitsFinishesWhenTheGlobalPoolHasOneWorker)
         }));
     }
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return waiting[i].isFinished(); }, 10000)) << "work " << i << " never finished";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return waiting[i].isFinished(); }, 10000))
+            << "work " << i << " never finished";
         EXPECT_EQ(waiting[i].result(), 10 + i);
     }
 

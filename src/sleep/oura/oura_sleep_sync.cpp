@@ -124,8 +124,9 @@ QFuture<Result<ValueList>> fetchOuraSleepForRange(const QDateTime &start, const 
 {
     const QDate from = start.date();
     const QDate to = end.date();
-    return QtConcurrent::run(
-        &waitingPool(), [services = std::move(services), from, to, token] { return fetchOuraSleepOnWorker(services, from, to, token); });
+    return QtConcurrent::run(&waitingPool(), [services = std::move(services), from, to, token] {
+        return fetchOuraSleepOnWorker(services, from, to, token);
+    });
 }
 
 } // namespace zavoriz

@@ -256,7 +256,7 @@ QFuture<std::vector<TrainingSessionWithRoute>> getSessionsWithRoutesForMap(Zavor
                                                                            std::optional<int> limit,
                                                                            RowFilter rowFilter)
 {
-    // Runs on a reader thread and waits there, never on the UI thread.
+    // The tags are waited for on a worker of the waiting pool, never on the UI thread.
     return querySessionsWithRoutes(database, start, end, filters, limit, std::move(rowFilter))
         .then(&waitingPool(), [&database](std::vector<TrainingSessionWithRoute> sessions) {
             return fetchTagsForRouteSessions(database, std::move(sessions)).result();
