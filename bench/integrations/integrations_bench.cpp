@@ -120,7 +120,7 @@ void BM_AppleHealthVitalsOfAYear(benchmark::State &state)
     const qint64 startSeconds = start.toSecsSinceEpoch();
     const int perSource = 365 * 24 * 12;
     database
-        .transaction<int>([startSeconds, perSource](Connection &c) {
+        .transaction<int>([startSeconds](Connection &c) {
             Statement insert = c.prepare(QStringLiteral(
                 "INSERT INTO apple_health_vitals (id, timestamp, data_type, value, unit, source_device_id, source_name, "
                 "recording_method) VALUES (?, ?, 'heart_rate', ?, 'BEATS_PER_MINUTE', 'dev', ?, 'automatic')"));

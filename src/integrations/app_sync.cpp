@@ -30,18 +30,12 @@
 #include "training/garmin/sync_garmin_fit_files.h"
 #include "training/polar/sync_recent_polar_json.h"
 #include "utils/future_chain.h"
-#include "utils/logging/zavoriz_logger.h"
 
 #include <QThread>
 
 namespace zavoriz {
 
 namespace {
-
-Logger appSyncLog()
-{
-    return getLogger(QStringLiteral("sync"));
-}
 
 // The HealthKit export, found under the application directory when the read starts.
 class AppDirectoryHealthKitBridge final : public HealthKitBridge {

@@ -21,8 +21,6 @@ namespace zavoriz {
 
 namespace {
 
-constexpr double kDayMsModel = 86'400'000.0;
-
 QColor argbColor(quint32 argb) { return QColor::fromRgba(QRgb(argb)); }
 
 QColor faded(const QColor &color, double opacity)

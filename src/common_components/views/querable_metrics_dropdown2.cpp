@@ -31,11 +31,6 @@ namespace zavoriz {
 
 namespace {
 
-bool isDark()
-{
-    return currentTheme().dark;
-}
-
 // The trigger: a framed line of text (the selection or the label) and a small icon.
 class PickerTrigger final : public QAbstractButton {
 public:

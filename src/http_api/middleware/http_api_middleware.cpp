@@ -58,7 +58,7 @@ bool isLoopbackAuthority(QByteArray authority)
 bool isLoopbackOrigin(const QByteArray &origin)
 {
     const QByteArray o = origin.trimmed().toLower();
-    for (const QByteArray scheme : {QByteArrayLiteral("http://"), QByteArrayLiteral("https://")}) {
+    for (const QByteArray &scheme : {QByteArrayLiteral("http://"), QByteArrayLiteral("https://")}) {
         if (o.startsWith(scheme))
             return isLoopbackAuthority(o.mid(scheme.size()));
     }

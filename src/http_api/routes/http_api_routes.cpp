@@ -50,11 +50,6 @@ Value optionalNumber(const std::optional<double> &n)
     return n ? Value(*n) : Value();
 }
 
-Value optionalTime(const std::optional<QDateTime> &time)
-{
-    return time ? Value(formatIsoDateTime(*time)) : Value();
-}
-
 QString newUuid()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);

@@ -40,7 +40,7 @@ QFuture<void> showManualSyncDialog(QWidget *context, IntegrationInfoController &
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     column->addWidget(pageText(text, TextStyle::MediumBody, PageTextTone::Normal, content));
-    auto *picker = new PageSection([&controller, content](QVBoxLayout *inner) {
+    auto *picker = new PageSection([&controller](QVBoxLayout *inner) {
         auto *editor = new SyncRangeEditor(controller.dateRange(), [&controller](const auto &start, const auto &end) {
             controller.setDateRange(syncRangeFromPick(start, end));
         });

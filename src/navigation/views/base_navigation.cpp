@@ -325,7 +325,7 @@ QWidget *BaseNavigation::buildAccountButton()
         return nullptr;
     const bool dark = isDarkTheme();
     if (!m_auth->sessionUser()) {
-        KitButton *button = appBarButton(materialIcon("account_circle"), QStringLiteral("Sign in"), [this] {
+        KitButton *button = appBarButton(materialIcon("account_circle"), QStringLiteral("Sign in"), [] {
             MobileNavigationHelper::push(makeView(ViewRequest{ViewSlot::Login, {}, {}, {}, QStringLiteral("Sign in")}));
         });
         button->setCustomIconColor(getRed(dark));
@@ -352,7 +352,7 @@ void BaseNavigation::showDashboardPicker()
     whenDone(ZavorizDialog::showPickerWithLabel(this, [](const QVariant &v) { return v.toString(); },
                                                 QStringLiteral("Select Dashboard"),
                                                 QVariant(m_dashboards->currentDashboardName()), items),
-             this, [this, state, add](const ZavorizDialog::Result &picked) {
+             this, [state, add](const ZavorizDialog::Result &picked) {
                  if (!picked || !state)
                      return;
                  if (picked->toString() == add && !state->dashboardNames().contains(add)) {

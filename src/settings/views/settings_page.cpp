@@ -66,7 +66,7 @@ SettingsPage::SettingsPage(SettingsController &controller, AuthNotifier *auth, S
         layout->addWidget(m_athlete);
     }
 
-    auto *licenses = new ZavorizButton(QStringLiteral("Licenses"), [this] {
+    auto *licenses = new ZavorizButton(QStringLiteral("Licenses"), [] {
         ZavorizNavigator::to(new LicensesPage, QStringLiteral("Licenses"));
     });
     layout->addWidget(licenses, 0, Qt::AlignLeft);

@@ -463,7 +463,7 @@ TEST_P(PromptAnswers, HandOnEveryWidgetOrNone)
     AddWidgetPanel panel(std::move(options));
     panel.promptField()->setText("Weekly distance");
     panel.promptForNewWidget();
-    QTest::qWaitFor([&] { return !panel.isGenerating(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isGenerating(); }));
     pumpEvents();
     EXPECT_FALSE(panel.isGenerating());
     EXPECT_EQ(int(saved.size()), c.saved);

@@ -74,7 +74,7 @@ TEST(PlanningSettingsDialogView, AFailedSaveKeepsTheDialogOpen)
     PlanningSettingsDialog dialog(PlanningSettings{}, {QStringLiteral("/d"), store.saver(), nullptr, nullptr});
     QSignalSpy finished(&dialog, &PlanningSettingsDialog::finished);
     dialog.save();
-    QTest::qWaitFor([&] { return !dialog.isSaving(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isSaving(); }));
     EXPECT_FALSE(dialog.isSaving());
     EXPECT_EQ(finished.count(), 0);
     EXPECT_NE(dialog.findChild<KitButton *>(QStringLiteral("saveButton")), nullptr);

@@ -109,7 +109,8 @@ TEST_F(SettingsPageView, ChoosingAFormatStoresIt)
     const int index = combo->findText(QStringLiteral("21.03.2024 14:30"));
     ASSERT_GE(index, 0);
     emit combo->activated(index);
-    QTest::qWaitFor([&] { return controller->settings().dateFormat == QStringLiteral("dd.MM.yyyy HH:mm"); });
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return controller->settings().dateFormat == QStringLiteral("dd.MM.yyyy HH:mm"); }));
     EXPECT_EQ(controller->settings().dateFormat, QStringLiteral("dd.MM.yyyy HH:mm"));
     EXPECT_EQ(page->dateFormatDropdown()->shownText(), QStringLiteral("21.03.2024 14:30"));
 }
@@ -120,7 +121,7 @@ TEST_F(SettingsPageView, SwitchingToLocalStorageShowsTheRestartNotice)
     s.storageLocation = StorageLocation::ICloudDrive;
     open(s);
     page->localStorageButton()->click();
-    QTest::qWaitFor([&] { return page->isRestartNoticeShown(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->isRestartNoticeShown(); }));
     EXPECT_TRUE(page->isRestartNoticeShown());
     EXPECT_TRUE(page->localStorageButton()->isChecked());
     EXPECT_FALSE(page->isBackupSectionShown());

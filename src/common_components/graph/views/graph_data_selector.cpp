@@ -398,7 +398,7 @@ void GraphDataSelector::renderEditSheet()
             clear->setTooltipText(QStringLiteral("Clear metric specific time range"));
             clear->setObjectName(QStringLiteral("clearMetricTimeRange"));
             rows << new IosFormRow(QStringLiteral("Metric specific time range"), new QWidget, clear);
-            rows << makeTimeRangePicker(*copy.timeRange, [this, change](const ZavorizWidgetTimeRange &chosen) {
+            rows << makeTimeRangePicker(*copy.timeRange, [change](const ZavorizWidgetTimeRange &chosen) {
                 ZavorizVariable::Changes c;
                 c.timeRange = chosen;
                 change(c);

@@ -45,6 +45,8 @@ public:
     void refreshKitStyle() override { update(); }
 
 protected:
+    // The paint device's metric(), which metric() above would hide.
+    using QWidget::metric;
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;

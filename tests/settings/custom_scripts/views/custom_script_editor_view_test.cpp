@@ -187,7 +187,7 @@ TEST_F(ScriptEditorView, DeleteAsksFirst)
     QAbstractButton *confirm = dialogButton(dialog, "Delete");
     ASSERT_NE(confirm, nullptr);
     confirm->click();
-    QTest::qWaitFor([&] { return scripts.getScripts().result().isEmpty(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scripts.getScripts().result().isEmpty(); }));
     QApplication::processEvents();
     EXPECT_TRUE(scripts.getScripts().result().isEmpty());
     EXPECT_FALSE(editor().selectedScript());
@@ -225,7 +225,7 @@ TEST_F(ScriptEditorView, TestRunShowsErrorsAndTheResultTreeAndWritesNoStore)
     const QByteArray metricsBefore = contentOf(QDir(dir.path()).filePath("custom_metrics.json"));
     editor().setName(QStringLiteral("calculate_session_metric"));
     press("Execute Script");
-    QTest::qWaitFor([&] { return !editor().isRunning() && editor().lastResult(); }, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor().isRunning() && editor().lastResult(); }, 10000));
     QApplication::processEvents();
     ASSERT_TRUE(editor().lastResult());
     QStringList texts;
