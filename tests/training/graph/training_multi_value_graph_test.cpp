@@ -275,6 +275,36 @@ TEST_P(SessionSampleChart, FullScreenDialogStartsAfreshAtEveryOpening)
     EXPECT_FALSE(saveScreenshot(second, shot("fullscreen")).isEmpty());
 }
 
+// The time lines stand last zone first from the top, so the bars must too: a bar beside another
+// zone's time reads as the wrong share.
+TEST_P(SessionSampleChart, EachZoneBarStandsBesideItsTimeLine)
+{
+    const std::vector<HeartRateZone> zones = AthleteSettings::defaultSettings().heartRateZones;
+    ASSERT_EQ(zones.size(), 5u);
+    const ZoneDurations durations{{zones.front().name, std::chrono::minutes(45)},
+                                  {zones.back().name, std::chrono::minutes(5)}};
+    TimeInZoneGraph graph(ZoneGraphKind::HeartRate, heartRateZoneBars(durations, std::chrono::minutes(50), zones));
+    graph.resize(700, 160);
+    const QImage image = graph.grab().toImage();
+    const int chartRight = graph.width() - 100;
+    const QColor background = image.pixelColor(chartRight - 2, 2);
+    // The bar pixels in the right half of the chart (labels stay in the left half) on a row's centre line.
+    const auto barPixels = [&](int row) {
+        const int y = row * graph.height() / 5 + graph.height() / 10;
+        int count = 0;
+        for (int x = chartRight / 2; x < chartRight - 8; ++x)
+        {
+            const QColor c = image.pixelColor(x, y);
+            count += std::abs(c.lightness() - background.lightness()) > 100 || std::abs(c.alpha() - background.alpha()) > 100;
+        }
+        return count;
+    };
+    EXPECT_GT(barPixels(4), 100); // the first zone, 90 %, at the bottom beside its time line
+    EXPECT_EQ(barPixels(0), 0);   // the last zone, 10 %, ends in the left half
+    for (int row = 1; row < 4; ++row)
+        EXPECT_EQ(barPixels(row), 0) << row;
+}
+
 TEST_P(SessionSampleChart, TimeInZonesBesideTheChart)
 {
     ZoneDurations durations{{QStringLiteral("Zone 1"), std::chrono::minutes(5)},

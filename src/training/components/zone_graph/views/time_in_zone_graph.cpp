@@ -39,10 +39,11 @@ void TimeInZoneGraph::paintEvent(QPaintEvent *)
     const double slot = chart.height() / n;
     const QRectF plot(chart.left() + labelWidth, chart.top(), chart.width() - labelWidth - 8, chart.height());
 
-    // Bars top to bottom in zone order, 70 % of their slot, rounded ends.
+    // Bars as a category axis stacks them, the first zone at the bottom and the last at the top,
+    // so each stands beside its zone's time line; 70 % of their slot, rounded ends.
     for (int i = 0; i < n; ++i) {
         const ZoneBar &bar = m_bars[size_t(i)];
-        const QRectF row(chart.left(), chart.top() + i * slot, chart.width(), slot);
+        const QRectF row(chart.left(), chart.top() + (n - 1 - i) * slot, chart.width(), slot);
         p.setFont(labelFont);
         p.setPen(text);
         p.drawText(QRectF(row.left(), row.top(), labelWidth - 6, row.height()), Qt::AlignRight | Qt::AlignVCenter,

@@ -7,10 +7,10 @@
 namespace zavoriz {
 
 // A time-in-zone graph of a session, 160 pixels tall: one horizontal bar per zone whose length
-// is its share of the session (the axis ends at 100 %), each labelled with the zone's name and
-// bounds, and the time of every zone beside the bars (heart rate and pace: a 100-pixel column,
-// the last zone at the top; power: the last quarter, a swatch, the name and the time per zone,
-// the first at the top). Bars are white in a dark theme and 87 % black in a light one. UI thread.
+// is its share of the session (the axis ends at 100 %), the last zone at the top, each labelled
+// with the zone's name and bounds, and the time of every zone beside the bars (heart rate and
+// pace: a 100-pixel column, each line beside its bar; power: the last quarter, a swatch, the name
+// and the time per zone, the first at the top). Bars are white in a dark theme and 87 % black in a light one. UI thread.
 class TimeInZoneGraph final : public QWidget {
     Q_OBJECT
 public:
