@@ -119,6 +119,32 @@ TEST_P(SessionSampleChart, ShowsHeartRateAndSpeedOnTheRightByDefault)
     EXPECT_FALSE(saveScreenshot(chart, shot("single")).isEmpty());
 }
 
+TEST_P(SessionSampleChart, LapLabelsStayWholeAtTheEdgesOfThePlot)
+{
+    // The first lap starts where the x axis does: its label is centred on the plot's left edge.
+    TrainingMultiValueGraph &chart = open();
+    ChartView *main = chart.chart(QStringLiteral("run-1"));
+    ASSERT_NE(main, nullptr);
+    const QImage image = main->plotWidget()->grab().toImage();
+    // The widest run of a lap's colour on one row is the label's box (the lap's line is 2 px).
+    const auto boxWidth = [&](const QColor &color) {
+        int widest = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            int run = 0;
+            for (int x = 0; x < image.width(); ++x) {
+                run = image.pixelColor(x, y).rgb() == color.rgb() ? run + 1 : 0;
+                widest = std::max(widest, run);
+            }
+        }
+        return widest;
+    };
+    const std::vector<QColor> &colors = controller->lapColors();
+    ASSERT_GE(colors.size(), 3u);
+    const int middle = boxWidth(colors[1]);
+    EXPECT_GT(middle, 20);
+    EXPECT_NEAR(boxWidth(colors[0]), middle, 2);
+}
+
 TEST_P(SessionSampleChart, MultipleChartsShareTheHeightAndTrackballsMoveTogether)
 {
     TrainingMultiValueGraph &chart = open();

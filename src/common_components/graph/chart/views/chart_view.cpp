@@ -316,6 +316,29 @@ private:
     int m_width;
 };
 
+// A mark's label at the top of the plot, centred on its instant but moved sideways as far as
+// needed to stay whole inside the plot: a mark at the first or last instant would otherwise
+// lose half its text to the clip.
+class KitEdgeLabel final : public QCPItemText {
+public:
+    explicit KitEdgeLabel(QCustomPlot *plot) : QCPItemText(plot) {}
+
+protected:
+    void draw(QCPPainter *painter) override
+    {
+        const QRect area = clipRect();
+        const QFontMetricsF metrics(mainFont());
+        const double width = metrics.horizontalAdvance(text()) + padding().left() + padding().right();
+        const double left = position->pixelPosition().x() - width / 2;
+        const double lowest = area.left();
+        const double highest = std::max(lowest, area.right() + 1 - width);
+        const double shift = std::clamp(left, lowest, highest) - left;
+        painter->translate(shift, 0);
+        QCPItemText::draw(painter);
+        painter->translate(-shift, 0);
+    }
+};
+
 // Columns with explicit bases (for stacks) and rounded corners; QCPBars' own stacking and
 // square ends are not used.
 class KitBars final : public QCPBars {
@@ -1427,7 +1450,7 @@ void ChartView::Impl::drawBandsAndLabels()
     for (const ChartLabel &item : spec.labels) {
         if (!hasValue(item.x) || (!hasValue(item.y) && !item.atTop) || item.text.isEmpty())
             continue;
-        auto *label = new QCPItemText(plot);
+        auto *label = item.atTop ? new KitEdgeLabel(plot) : new QCPItemText(plot);
         label->setClipToAxisRect(true);
         label->position->setAxes(axisFor(item.xAxis, true), axisFor(item.yAxis, false));
         if (item.atTop) {
