@@ -6,12 +6,15 @@
 #include "common_components/views/kit_paint.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <cmath>
 
 namespace zavoriz {
 
@@ -88,12 +91,15 @@ QSize LabeledData::sizeHint() const
 {
     const QFontMetrics label(textFont(TextStyle::SmallLabel));
     const QFontMetrics title(textFont(TextStyle::SmallTitle));
+    // The value is elided against its exact width: a rounded-down advance would cut its last character.
+    const QFontMetricsF exactTitle(textFont(TextStyle::SmallTitle));
+    const int valueWidth = int(std::ceil(exactTitle.horizontalAdvance(m_value)));
     if (m_orientation == DataOrientation::Vertical) {
         const int averageWidth = m_average ? 4 + label.horizontalAdvance(*m_average) : 0;
-        return QSize(8 + std::max(label.horizontalAdvance(m_name), title.horizontalAdvance(m_value) + averageWidth),
+        return QSize(8 + std::max(label.horizontalAdvance(m_name), valueWidth + averageWidth),
                      8 + label.height() + title.height());
     }
-    return QSize(8 + title.horizontalAdvance(m_value) + 4 + label.horizontalAdvance(m_name), 8 + title.height());
+    return QSize(8 + valueWidth + 4 + label.horizontalAdvance(m_name), 8 + title.height());
 }
 
 void LabeledData::paintEvent(QPaintEvent *)

@@ -1,9 +1,11 @@
 #include "training/components/graph/views/training_multi_value_graph.h"
 
 #include "app/service_registry.h"
+#include "app/theme/theme_fonts.h"
 #include "app/theme/views/application_theme.h"
 #include "common_components/graph/chart/graph_trackball_sync.h"
 #include "common_components/graph/chart/views/chart_view.h"
+#include "common_components/views/labeled_data.h"
 #include "common_components/window/zavoriz_window_manager_controller.h"
 #include "support/test_support.h"
 #include "training/components/graph/views/training_session_samples_graph.h"
@@ -298,6 +300,12 @@ TEST_P(SessionSampleChart, FullScreenDialogStartsAfreshAtEveryOpening)
     EXPECT_FALSE(second.controller().hasSelection());
     EXPECT_EQ(second.controller().hiddenVariables(), (QStringList{"pace", "distance", "altitude"}));
     EXPECT_EQ(second.findChild<QLabel *>(QStringLiteral("fullScreenTitle"))->text(), "running");
+    // The figures' values fit their boxes whole: "00:36:00", not cut to "00:36:…".
+    const QFontMetrics valueMetrics(textFont(TextStyle::SmallTitle));
+    const QList<LabeledData *> figures = second.findChildren<LabeledData *>();
+    ASSERT_EQ(figures.size(), 2);
+    const int durationWidth = figures[1]->width() - 8;
+    EXPECT_EQ(valueMetrics.elidedText(QStringLiteral("00:36:00"), Qt::ElideRight, durationWidth), "00:36:00");
     EXPECT_FALSE(saveScreenshot(second, shot("fullscreen")).isEmpty());
 }
 
