@@ -16,6 +16,7 @@
 #include "session_charts_fixture.h"
 
 #include <gtest/gtest.h>
+#include <qcustomplot.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -240,6 +241,13 @@ TEST_P(SessionSampleChart, DragBackwardsSelectsForwardAndShowsTheRangePanel)
     wrapper->resize(1000, 650);
     wrapper->show();
     settle();
+    // Every minute of the range keeps its label: the ticks are placed for the window's own width.
+    ChartView *rangeChart = wrapper->findChild<ChartView *>();
+    ASSERT_NE(rangeChart, nullptr);
+    const auto *rangePlot = qobject_cast<QCustomPlot *>(rangeChart->plotWidget());
+    ASSERT_NE(rangePlot, nullptr);
+    EXPECT_EQ(rangePlot->xAxis->tickVectorLabels(), rangeChart->tickLabels(kPrimaryXAxis));
+    EXPECT_FALSE(rangePlot->xAxis->tickVectorLabels().contains(QString()));
     EXPECT_FALSE(saveScreenshot(*wrapper, shot("detail_window")).isEmpty());
     windows.removeDetailViewWindow(before);
     settle();

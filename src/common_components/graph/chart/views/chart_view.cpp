@@ -747,6 +747,11 @@ struct ChartView::Impl {
     TrackballLabel trackLabel;
     bool trackVisible = false;
     QTimer hideTimer;
+    // QCustomPlot places the ticks (and thins their labels) before it lays out the axis rect, so
+    // a replot after a resize works from the old size: the size ticks were made for, and how
+    // many replots in a row were queued to catch up with a new one.
+    QSize tickedSize;
+    int catchUpReplots = 0;
 
     void rebuild();
     void setUpAxes();
@@ -783,6 +788,16 @@ ChartView::ChartView(QWidget *parent) : QWidget(parent), m(std::make_unique<Impl
     layout->addWidget(m->plot);
     m->hideTimer.setSingleShot(true);
     connect(&m->hideTimer, &QTimer::timeout, this, [this] { hideTrackball(); });
+    connect(m->plot, &QCustomPlot::beforeReplot, this,
+            [this] { m->tickedSize = m->plot->axisRect()->size(); });
+    connect(m->plot, &QCustomPlot::afterReplot, this, [this] {
+        if (m->plot->axisRect()->size() == m->tickedSize || m->catchUpReplots >= 2) {
+            m->catchUpReplots = 0;
+            return;
+        }
+        ++m->catchUpReplots;
+        m->plot->replot(QCustomPlot::rpQueuedReplot);
+    });
     setMinimumSize(40, 40);
     m->rebuild();
 }
