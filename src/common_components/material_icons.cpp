@@ -148,6 +148,7 @@ constexpr MaterialIconEntry kMaterialIcons[] = {
     {"scatter_plot", 0xe268},
     {"schedule", 0xe8b5},
     {"search", 0xe8b6},
+    {"search_off", 0xea76},
     {"self_improvement", 0xea78},
     {"sell", 0xf05b},
     {"settings", 0xe8b8},

@@ -26,11 +26,14 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace zavoriz;
 using namespace zavoriz::testing_training;
@@ -127,6 +130,14 @@ TEST_F(SessionDetailsView, AnUnknownIdSaysSo)
     const QStringList texts = labelTexts(*view);
     EXPECT_TRUE(texts.contains(QStringLiteral("Training session not found")));
     EXPECT_TRUE(texts.contains(QStringLiteral("The requested training session (ID: missing-7) could not be found.")));
+    // The icon above the texts is a glyph of the icon font, not an empty box.
+    const QList<QLabel *> labels = view->findChildren<QLabel *>();
+    const auto icon =
+        std::find_if(labels.begin(), labels.end(), [](QLabel *l) { return l->text().size() == 1; });
+    ASSERT_NE(icon, labels.end());
+    const QChar glyph = (*icon)->text().front();
+    EXPECT_NE(glyph.unicode(), 0);
+    EXPECT_TRUE(QFontMetrics((*icon)->font()).inFont(glyph));
     zavoriz::testing::saveScreenshot(*view, QStringLiteral("session_details_not_found_dark"));
 }
 
