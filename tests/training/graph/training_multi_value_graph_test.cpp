@@ -308,6 +308,8 @@ TEST_P(SessionSampleChart, FullScreenDialogStartsAfreshAtEveryOpening)
     EXPECT_FALSE(second.controller().hasSelection());
     EXPECT_EQ(second.controller().hiddenVariables(), (QStringList{"pace", "distance", "altitude"}));
     EXPECT_EQ(second.findChild<QLabel *>(QStringLiteral("fullScreenTitle"))->text(), "running");
+    // The start in the app's date pattern (yyyy-MM-dd without settings), as on the session page.
+    EXPECT_EQ(second.findChild<QLabel *>(QStringLiteral("fullScreenStart"))->text(), "2024-05-01 at 09:41");
     // The figures' values fit their boxes whole: "00:36:00", not cut to "00:36:…".
     const QFontMetrics valueMetrics(textFont(TextStyle::SmallTitle));
     const QList<LabeledData *> figures = second.findChildren<LabeledData *>();

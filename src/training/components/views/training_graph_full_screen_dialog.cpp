@@ -2,18 +2,32 @@
 
 #include "app/service_registry.h"
 #include "app/theme/theme_fonts.h"
+#include "common_components/date_format_helper.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/labeled_data.h"
 #include "common_components/views/zavoriz_button.h"
+#include "settings/settings_provider.h"
 #include "training/components/graph/views/training_multi_value_graph.h"
 #include "training/details_view/training_session_details_controller.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QVBoxLayout>
 
 namespace zavoriz {
+
+namespace {
+
+// The start in the user's date pattern, as the session page under the dialog writes it.
+QString startLine(const QDateTime &start)
+{
+    const SettingsNotifier *settings = ServiceRegistry::instance().find<SettingsNotifier>();
+    const QString pattern = settings ? settings->settings().dateFormat : SettingsModel{}.dateFormat;
+    const QString day = DateFormatHelper::getSimpleDateFormatWithoutListening(pattern).format(start);
+    return day + QStringLiteral(" at ") + DateFormatHelper::getIntraDayDateFormat().format(start);
+}
+
+} // namespace
 
 QString TrainingGraphFullScreenDialog::formatDuration(std::chrono::microseconds duration)
 {
@@ -45,9 +59,7 @@ TrainingGraphFullScreenDialog::TrainingGraphFullScreenDialog(const TrainingSessi
     title->setFont(textFont(TextStyle::LargeTitle));
     title->setTextInteractionFlags(Qt::NoTextInteraction);
     titles->addWidget(title);
-    auto *start = new QLabel(QLocale().toString(session.startTime.date(), QLocale::ShortFormat) + QStringLiteral(" at ") +
-                                 session.startTime.toString(QStringLiteral("HH:mm")),
-                             this);
+    auto *start = new QLabel(startLine(session.startTime), this);
     start->setObjectName(QStringLiteral("fullScreenStart"));
     titles->addWidget(start);
     header->addLayout(titles, 1);
