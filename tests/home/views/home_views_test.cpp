@@ -308,6 +308,37 @@ TEST_P(HomePageLook, GraphsOnTheGridInEditMode)
     EXPECT_FALSE(testing::saveScreenshot(page, QStringLiteral("dashboard_edit_%1").arg(suffix)).isEmpty());
 }
 
+// The grid makes its items before it places them in the window: the copy button follows the
+// window the item stands in, offered on a desktop window and not on a mobile-size one.
+TEST_F(HomeViews, GridItemsOfferCopyByTheWindowTheyStandIn)
+{
+    m_repository.writeSingleDashboard("Copying", {dashboardTestWidget("copy-value", ZavorizWidgetType::QueryValue, 0, 0, 3, 2)})
+        .waitForFinished();
+    settleOn(m_controller->loadDashboards());
+    HomePage page(*m_controller, {});
+    page.resize(1320, 760);
+    page.show();
+    page.grid()->rebuildNow();
+    processEvents();
+    m_controller->setEditing(true);
+    processEvents();
+    auto *item = page.findChild<DashboardWidgetWithActionButtons *>();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->actionTooltips(), (QStringList{"Refresh widget", "Edit widget", "Export widget", "Copy widget", "Remove widget"}));
+    auto *copy = item->actionBar()->findChild<QWidget *>(QStringLiteral("Copy widget"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->isVisible());
+
+    page.resize(700, 760);
+    page.grid()->rebuildNow();
+    processEvents();
+    item = page.findChild<DashboardWidgetWithActionButtons *>();
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->actionTooltips().contains("Copy widget"));
+    copy = item->actionBar()->findChild<QWidget *>(QStringLiteral("Copy widget"));
+    EXPECT_TRUE(!copy || !copy->isVisible());
+}
+
 INSTANTIATE_TEST_SUITE_P(Themes, HomePageLook, ::testing::Values(false, true),
                          [](const auto &info) { return std::string(info.param ? "dark" : "light"); });
 

@@ -48,17 +48,17 @@ void DashboardWidgetWithActionButtons::buildBar()
     auto *row = new QHBoxLayout(m_bar);
     row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(2);
-    const bool mobile = isMobileSize(this);
     HomePageController *controller = &m_controller;
     const ZavorizWidget widget = m_widget;
     const auto add = [&](const char *icon, const QString &tooltip, PressHandler action) {
         auto *button = new KitButton(KitButton::Kind::Icon, QString(), std::move(action));
         button->setGlyph(materialIcon(icon));
-        button->setRequestedIconSize(mobile ? 16 : 14);
         button->setTooltipText(tooltip);
         button->setObjectName(tooltip);
         button->setCustomIconColor(QColor(255, 255, 255, 230));
         row->addWidget(button);
+        m_buttons.push_back(button);
+        return button;
     };
     add("refresh", QStringLiteral("Refresh widget"), [controller, widget] { controller->refreshWidget(widget); });
     add("edit", QStringLiteral("Edit widget"), [this] {
@@ -74,8 +74,7 @@ void DashboardWidgetWithActionButtons::buildBar()
         if (m_callbacks.exportWidget)
             m_callbacks.exportWidget(m_widget);
     });
-    if (!mobile)
-        add("content_copy", QStringLiteral("Copy widget"), [controller, widget] { controller->copyWidget(widget); });
+    m_copyButton = add("content_copy", QStringLiteral("Copy widget"), [controller, widget] { controller->copyWidget(widget); });
     add("delete", QStringLiteral("Remove widget"), [controller, widget] { controller->removeWidget(widget); });
     m_bar->setStyleSheet(QStringLiteral("QWidget#widgetActionBar { background: rgba(0,0,0,77); border-radius: 8px; }"));
     m_bar->setAttribute(Qt::WA_StyledBackground);
@@ -85,8 +84,9 @@ void DashboardWidgetWithActionButtons::buildBar()
 QStringList DashboardWidgetWithActionButtons::actionTooltips() const
 {
     QStringList tips;
-    for (KitButton *button : m_bar->findChildren<KitButton *>())
-        tips << button->objectName();
+    for (KitButton *button : m_buttons)
+        if (button != m_copyButton || !m_mobile)
+            tips << button->objectName();
     return tips;
 }
 
@@ -104,6 +104,12 @@ void DashboardWidgetWithActionButtons::render()
 {
     const bool narrow = window() && window()->width() < 600;
     const bool shown = m_controller.isEditingDashboard() || m_pressed || (!narrow && m_hovered);
+    // The size of the window the item stands in now: the grid makes its items before placing
+    // them in the window, where they measured a window of their own.
+    m_mobile = isMobileSize(this);
+    for (KitButton *button : m_buttons)
+        button->setRequestedIconSize(m_mobile ? 16 : 14);
+    m_copyButton->setVisible(!m_mobile);
     m_bar->setVisible(shown);
     m_bar->adjustSize();
     m_bar->move(width() - m_bar->width() - 8, 8);
