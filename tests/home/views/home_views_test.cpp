@@ -178,6 +178,34 @@ TEST_F(HomeViews, DraggingInEditModeWritesThePlaceToTheFile)
     EXPECT_EQ(*grid->layoutView()->layoutOf("drag-a"), (DashboardItemLayout{3, 1, 2, 2}));
 }
 
+// A new widget starts at the top left corner, where another may stand: each item that shares
+// slots with one before it stands below that one, so no two tiles cover each other.
+TEST_F(HomeViews, ItemsSharingSlotsStandBelowTheEarlierOnes)
+{
+    m_repository.writeSingleDashboard("d", {dashboardTestWidget("first", ZavorizWidgetType::QueryValue, 0, 0, 4, 4),
+                                            dashboardTestWidget("beside", ZavorizWidgetType::QueryValue, 4, 0, 2, 2),
+                                            dashboardTestWidget("new", ZavorizWidgetType::QueryValue, 0, 0, 2, 2),
+                                            dashboardTestWidget("wide", ZavorizWidgetType::QueryValue, 3, 1, 3, 1)})
+        .waitForFinished();
+    settleOn(m_controller->loadDashboards());
+    QWidget window;
+    window.resize(1320, 700);
+    auto *grid = new DashboardGrid(*m_controller, {}, false, &window);
+    grid->resize(1320, 700);
+    window.show();
+    grid->rebuildNow();
+    processEvents();
+    DashboardGridLayoutView *view = grid->layoutView();
+    EXPECT_EQ(*view->layoutOf("first"), (DashboardItemLayout{0, 0, 4, 4}));
+    EXPECT_EQ(*view->layoutOf("beside"), (DashboardItemLayout{4, 0, 2, 2}));
+    EXPECT_EQ(*view->layoutOf("new"), (DashboardItemLayout{0, 4, 2, 2}));
+    // It overlaps both the first and beside: it stands below the first, which ends lower.
+    EXPECT_EQ(*view->layoutOf("wide"), (DashboardItemLayout{3, 4, 3, 1}));
+    const QRect newTile = view->widgetOf("new")->geometry();
+    EXPECT_FALSE(newTile.intersects(view->widgetOf("first")->geometry()));
+    EXPECT_FALSE(view->widgetOf("wide")->geometry().intersects(newTile));
+}
+
 TEST_F(HomeViews, OutsideEditModeAMoveIsRememberedButNotWritten)
 {
     m_repository.writeSingleDashboard("d", {dashboardTestWidget("keep-a", ZavorizWidgetType::QueryValue, 0, 0, 2, 2)}).waitForFinished();
