@@ -367,6 +367,38 @@ TEST_F(HomeViews, GridItemsOfferCopyByTheWindowTheyStandIn)
     EXPECT_TRUE(!copy || !copy->isVisible());
 }
 
+// On a tile too narrow for one row of action buttons the bar wraps them onto further rows, each
+// button inside the tile, instead of running off its left edge.
+TEST_F(HomeViews, ActionButtonsWrapInsideANarrowTile)
+{
+    m_repository.writeSingleDashboard("d", {dashboardTestWidget("narrow", ZavorizWidgetType::Graph, 0, 0, 1, 3)}).waitForFinished();
+    settleOn(m_controller->loadDashboards());
+    QWidget window;
+    window.resize(1320, 700);
+    auto *grid = new DashboardGrid(*m_controller, {}, false, &window);
+    grid->resize(1320, 700);
+    window.show();
+    grid->rebuildNow();
+    m_controller->setEditing(true);
+    processEvents();
+    auto *item = grid->findChild<DashboardWidgetWithActionButtons *>();
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isActionBarShown());
+    ASSERT_LT(item->width(), 150);
+    const QStringList tips = item->actionTooltips();
+    ASSERT_EQ(tips.size(), 6);
+    int rows = 0, lastTop = -1;
+    for (const QString &tip : tips) {
+        auto *button = item->actionBar()->findChild<QWidget *>(tip);
+        ASSERT_NE(button, nullptr) << tip.toStdString();
+        const QRect inItem(button->mapTo(item, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(item->rect().contains(inItem)) << tip.toStdString();
+        if (inItem.top() != lastTop)
+            ++rows, lastTop = inItem.top();
+    }
+    EXPECT_GT(rows, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Themes, HomePageLook, ::testing::Values(false, true),
                          [](const auto &info) { return std::string(info.param ? "dark" : "light"); });
 

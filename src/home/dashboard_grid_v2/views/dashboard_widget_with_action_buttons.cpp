@@ -2,15 +2,17 @@
 
 #include "app/theme/theme_colors.h"
 #include "common_components/material_icons.h"
+#include "common_components/views/flow_layout.h"
 #include "common_components/views/zavoriz_button.h"
 #include "home/home_page_controller.h"
 #include "home/widgets/views/zavoriz_widget_widget.h"
 
 #include <QDateTime>
-#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zavoriz {
 
@@ -45,9 +47,9 @@ void DashboardWidgetWithActionButtons::buildBar()
 {
     m_bar = new QWidget(this);
     m_bar->setObjectName(QStringLiteral("widgetActionBar"));
-    auto *row = new QHBoxLayout(m_bar);
+    // The buttons wrap onto further rows on an item too narrow for one.
+    auto *row = new FlowLayout(m_bar, 2, 2);
     row->setContentsMargins(4, 4, 4, 4);
-    row->setSpacing(2);
     HomePageController *controller = &m_controller;
     const ZavorizWidget widget = m_widget;
     const auto add = [&](const char *icon, const QString &tooltip, PressHandler action) {
@@ -57,6 +59,7 @@ void DashboardWidgetWithActionButtons::buildBar()
         button->setObjectName(tooltip);
         button->setCustomIconColor(QColor(255, 255, 255, 230));
         row->addWidget(button);
+        button->show();   // shown with the bar; the bar's size counts it before the bar first shows
         m_buttons.push_back(button);
         return button;
     };
@@ -111,7 +114,11 @@ void DashboardWidgetWithActionButtons::render()
         button->setRequestedIconSize(m_mobile ? 16 : 14);
     m_copyButton->setVisible(!m_mobile);
     m_bar->setVisible(shown);
-    m_bar->adjustSize();
+    // 8 from the top and right edges, and no wider than the item leaves inside those margins.
+    QLayout *row = m_bar->layout();
+    row->invalidate();
+    const int barWidth = std::max(row->minimumSize().width(), std::min(row->sizeHint().width(), width() - 16));
+    m_bar->resize(barWidth, row->heightForWidth(barWidth));
     m_bar->move(width() - m_bar->width() - 8, 8);
     m_bar->raise();
     update();

@@ -8,8 +8,6 @@
 #include <functional>
 #include <vector>
 
-class QHBoxLayout;
-
 namespace zavoriz {
 
 class HomePageController;
