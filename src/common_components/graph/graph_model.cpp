@@ -111,11 +111,17 @@ ValueList combinedChartRows(const std::vector<ZavorizVariableWithData> &records)
     return out;
 }
 
+// The query rows of all variables, each row once: variables of one joint query share its rows
+// (copies of one map), which would otherwise count once per variable, doubling a stacked column.
+// Separate rows with equal contents all count.
 ValueList combinedRawRows(const std::vector<ZavorizVariableWithData> &records)
 {
     ValueList out;
+    std::set<const ValueMap *> seen;
     for (const ZavorizVariableWithData &record : records)
-        out.insert(out.end(), record.rawData.begin(), record.rawData.end());
+        for (const Value &row : record.rawData)
+            if (!row.isMap() || seen.insert(&row.asMap()).second)
+                out.push_back(row);
     return out;
 }
 

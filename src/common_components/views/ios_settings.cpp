@@ -14,6 +14,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zavoriz {
 
 namespace {
@@ -192,7 +194,6 @@ IosFormRow::IosFormRow(const QString &label, QWidget *content, QWidget *trailing
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 8, 16, 8);
     layout->setSpacing(0);
-    setMinimumHeight(44);
     if (leading) {
         layout->addWidget(leading);
         layout->addSpacing(12);
@@ -209,6 +210,20 @@ IosFormRow::IosFormRow(const QString &label, QWidget *content, QWidget *trailing
         layout->addSpacing(12);
         layout->addWidget(trailing);
     }
+}
+
+// At least 44 high, and never lower than its content needs: a fixed minimum of 44 let a scroll
+// area squeeze a taller field (a filter input) into the row, cutting it off.
+QSize IosFormRow::minimumSizeHint() const
+{
+    const QSize content = QWidget::minimumSizeHint();
+    return {content.width(), std::max(content.height(), 44)};
+}
+
+QSize IosFormRow::sizeHint() const
+{
+    const QSize content = QWidget::sizeHint();
+    return {content.width(), std::max(content.height(), 44)};
 }
 
 void IosFormRow::paintEvent(QPaintEvent *)

@@ -56,6 +56,8 @@ public:
     IosFormRow(const QString &label, QWidget *content, QWidget *trailing = nullptr, QWidget *leading = nullptr,
                std::function<void()> onTap = {}, QWidget *parent = nullptr);
 
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
     void refreshKitStyle() override { update(); }
 
 protected:

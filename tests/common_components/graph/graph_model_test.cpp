@@ -150,6 +150,35 @@ TEST(GraphModel, RangeGraphsDrawAsBasicWithTheirSeriesNamed)
     EXPECT_EQ(build.legend[0].blocks.size(), 2u);
 }
 
+// Variables of one joint query share its rows; a stacked column counts each row once, while two
+// separate rows of the same day both count.
+TEST(GraphModel, StackedColumnsCountARowSharedByVariablesOnce)
+{
+    GraphInputs in;
+    in.configuration.baseGraphType = BaseGraphType::StackedBar;
+    in.configuration.xAxisType = GraphXAxisType::Date;
+    const ZavorizVariable distance = var("g.training.distance"), calories = var("g.training.calories");
+    const QDateTime day(QDate(2024, 3, 1), QTime(8, 0));
+    const Value shared = Value::map({{"date", day}, {"g.training.distance", 10}, {"g.training.calories", 20}});
+    const Value second = Value::map({{"date", day.addDays(1)}, {"g.training.distance", 4}, {"g.training.calories", 6}});
+    const Value sameContents = second;
+    const Value copy = Value(ValueMap(second.asMap()));   // a separate row, equal to the other
+    ZavorizVariableWithData a, b;
+    a.variable = distance;
+    a.rawData = {shared, second, copy};
+    b.variable = calories;
+    b.rawData = {shared, sameContents};
+    in.variablesWithData = {a, b};
+    const GraphBuild build = buildStackedGraph(in, SeriesType::StackedColumn);
+    ASSERT_EQ(build.chart.series.size(), 2u);
+    ASSERT_EQ(build.chart.series[0].points.size(), 2u);
+    ASSERT_EQ(build.chart.series[1].points.size(), 2u);
+    EXPECT_EQ(build.chart.series[0].points[0].y, 10);
+    EXPECT_EQ(build.chart.series[1].points[0].y, 20);
+    EXPECT_EQ(build.chart.series[0].points[1].y, 8);
+    EXPECT_EQ(build.chart.series[1].points[1].y, 12);
+}
+
 TEST(GraphModel, ScatterNeedsTwoVariables)
 {
     GraphInputs in;

@@ -109,6 +109,27 @@ TEST(ProgressBarEditor, ANewWidgetIsStoredOnceTheTargetIsSaved)
     testing::saveScreenshot(editor, "widget_progressBar_editor_dark");
 }
 
+// The editor scrolls its sections: each dropdown keeps the height it needs instead of being
+// squeezed to its top edge.
+TEST(ProgressBarEditor, DropdownsStandWholeInTheScrollingForm)
+{
+    const ZavorizWidget record = progressRecord(ZavorizWidgetType::CircularProgressBar, std::nullopt);
+    EditorHarness dashboard({record});
+    dashboard.addController(std::make_shared<ProgressBarController>(record, rowsOf(20)), record.id);
+    ProgressBarEditor editor(record, dashboard.registry);
+    editor.resize(420, 560);
+    editor.show();
+    spinEvents();
+    for (ZavorizDropdownButton *dropdown : {editor.typeDropdown(), editor.timeTypeDropdown()}) {
+        ASSERT_NE(dropdown, nullptr);
+        EXPECT_GE(dropdown->height(), dropdown->minimumSizeHint().height());
+        QWidget *row = dropdown->parentWidget();
+        ASSERT_NE(row, nullptr);
+        EXPECT_GE(row->height(), 44);
+        EXPECT_TRUE(row->rect().contains(QRect(dropdown->pos(), dropdown->size())));
+    }
+}
+
 TEST(ProgressBarEditor, AnEmptyTargetBlocksTheSave)
 {
     const ZavorizWidget record = progressRecord(ZavorizWidgetType::ProgressBar, thirtyKm);

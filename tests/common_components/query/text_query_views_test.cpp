@@ -3,6 +3,7 @@
 #include "common_components/query/views/text_query_widget.h"
 
 #include "app/theme/views/application_theme.h"
+#include "common_components/views/ios_settings.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/widget_editor/views/widget_metric_picker.h"
 #include "common_components/widget_editor/widget_editor_harness.h"
@@ -144,6 +145,29 @@ TEST(TextQueryEditor, ACalculationChoiceFetchesAndIsStored)
     EXPECT_EQ(stored->queryVariable->type, CalculationType::Sum);
     EXPECT_EQ(stored->queryVariable->variable, "garmin.activity.steps");
     testing::saveScreenshot(editor, "widget_queryValue_editor_dark");
+}
+
+// The editor scrolls its sections; each row keeps the height its content needs, so the filter
+// field stands whole instead of cut off at the bottom.
+TEST(TextQueryEditor, RowsKeepTheHeightTheirContentNeeds)
+{
+    const ZavorizWidget record = valueRecord();
+    EditorHarness dashboard({record});
+    dashboard.addController(std::make_shared<TextQueryWidgetController>(record, dailySteps(nullptr)), record.id);
+    TextQueryEditor editor(record, dashboard.registry);
+    editor.resize(900, 520);
+    editor.show();
+    spinEvents();
+    const QList<IosFormRow *> rows = editor.findChildren<IosFormRow *>();
+    ASSERT_FALSE(rows.isEmpty());
+    for (IosFormRow *row : rows) {
+        ASSERT_NE(row->layout(), nullptr);
+        EXPECT_GE(row->height(), row->layout()->minimumSize().height());
+        EXPECT_GE(row->height(), 44);
+    }
+    auto *filter = editor.findChild<QWidget *>(QStringLiteral("filterField"));
+    ASSERT_NE(filter, nullptr);
+    EXPECT_GE(filter->height(), filter->minimumSizeHint().height());
 }
 
 TEST(TextQueryEditor, ANewWidgetStoresTheTypeButFetchesNothing)

@@ -178,6 +178,34 @@ TEST_F(HomeViews, DraggingInEditModeWritesThePlaceToTheFile)
     EXPECT_EQ(*grid->layoutView()->layoutOf("drag-a"), (DashboardItemLayout{3, 1, 2, 2}));
 }
 
+// A new widget starts at the top left corner, where another may stand: each item that shares
+// slots with one before it stands below that one, so no two tiles cover each other.
+TEST_F(HomeViews, ItemsSharingSlotsStandBelowTheEarlierOnes)
+{
+    m_repository.writeSingleDashboard("d", {dashboardTestWidget("first", ZavorizWidgetType::QueryValue, 0, 0, 4, 4),
+                                            dashboardTestWidget("beside", ZavorizWidgetType::QueryValue, 4, 0, 2, 2),
+                                            dashboardTestWidget("new", ZavorizWidgetType::QueryValue, 0, 0, 2, 2),
+                                            dashboardTestWidget("wide", ZavorizWidgetType::QueryValue, 3, 1, 3, 1)})
+        .waitForFinished();
+    settleOn(m_controller->loadDashboards());
+    QWidget window;
+    window.resize(1320, 700);
+    auto *grid = new DashboardGrid(*m_controller, {}, false, &window);
+    grid->resize(1320, 700);
+    window.show();
+    grid->rebuildNow();
+    processEvents();
+    DashboardGridLayoutView *view = grid->layoutView();
+    EXPECT_EQ(*view->layoutOf("first"), (DashboardItemLayout{0, 0, 4, 4}));
+    EXPECT_EQ(*view->layoutOf("beside"), (DashboardItemLayout{4, 0, 2, 2}));
+    EXPECT_EQ(*view->layoutOf("new"), (DashboardItemLayout{0, 4, 2, 2}));
+    // It overlaps both the first and beside: it stands below the first, which ends lower.
+    EXPECT_EQ(*view->layoutOf("wide"), (DashboardItemLayout{3, 4, 3, 1}));
+    const QRect newTile = view->widgetOf("new")->geometry();
+    EXPECT_FALSE(newTile.intersects(view->widgetOf("first")->geometry()));
+    EXPECT_FALSE(view->widgetOf("wide")->geometry().intersects(newTile));
+}
+
 TEST_F(HomeViews, OutsideEditModeAMoveIsRememberedButNotWritten)
 {
     m_repository.writeSingleDashboard("d", {dashboardTestWidget("keep-a", ZavorizWidgetType::QueryValue, 0, 0, 2, 2)}).waitForFinished();
@@ -306,6 +334,69 @@ TEST_P(HomePageLook, GraphsOnTheGridInEditMode)
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(item->isActionBarShown());
     EXPECT_FALSE(testing::saveScreenshot(page, QStringLiteral("dashboard_edit_%1").arg(suffix)).isEmpty());
+}
+
+// The grid makes its items before it places them in the window: the copy button follows the
+// window the item stands in, offered on a desktop window and not on a mobile-size one.
+TEST_F(HomeViews, GridItemsOfferCopyByTheWindowTheyStandIn)
+{
+    m_repository.writeSingleDashboard("Copying", {dashboardTestWidget("copy-value", ZavorizWidgetType::QueryValue, 0, 0, 3, 2)})
+        .waitForFinished();
+    settleOn(m_controller->loadDashboards());
+    HomePage page(*m_controller, {});
+    page.resize(1320, 760);
+    page.show();
+    page.grid()->rebuildNow();
+    processEvents();
+    m_controller->setEditing(true);
+    processEvents();
+    auto *item = page.findChild<DashboardWidgetWithActionButtons *>();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->actionTooltips(), (QStringList{"Refresh widget", "Edit widget", "Export widget", "Copy widget", "Remove widget"}));
+    auto *copy = item->actionBar()->findChild<QWidget *>(QStringLiteral("Copy widget"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->isVisible());
+
+    page.resize(700, 760);
+    page.grid()->rebuildNow();
+    processEvents();
+    item = page.findChild<DashboardWidgetWithActionButtons *>();
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->actionTooltips().contains("Copy widget"));
+    copy = item->actionBar()->findChild<QWidget *>(QStringLiteral("Copy widget"));
+    EXPECT_TRUE(!copy || !copy->isVisible());
+}
+
+// On a tile too narrow for one row of action buttons the bar wraps them onto further rows, each
+// button inside the tile, instead of running off its left edge.
+TEST_F(HomeViews, ActionButtonsWrapInsideANarrowTile)
+{
+    m_repository.writeSingleDashboard("d", {dashboardTestWidget("narrow", ZavorizWidgetType::Graph, 0, 0, 1, 3)}).waitForFinished();
+    settleOn(m_controller->loadDashboards());
+    QWidget window;
+    window.resize(1320, 700);
+    auto *grid = new DashboardGrid(*m_controller, {}, false, &window);
+    grid->resize(1320, 700);
+    window.show();
+    grid->rebuildNow();
+    m_controller->setEditing(true);
+    processEvents();
+    auto *item = grid->findChild<DashboardWidgetWithActionButtons *>();
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isActionBarShown());
+    ASSERT_LT(item->width(), 150);
+    const QStringList tips = item->actionTooltips();
+    ASSERT_EQ(tips.size(), 6);
+    int rows = 0, lastTop = -1;
+    for (const QString &tip : tips) {
+        auto *button = item->actionBar()->findChild<QWidget *>(tip);
+        ASSERT_NE(button, nullptr) << tip.toStdString();
+        const QRect inItem(button->mapTo(item, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(item->rect().contains(inItem)) << tip.toStdString();
+        if (inItem.top() != lastTop)
+            ++rows, lastTop = inItem.top();
+    }
+    EXPECT_GT(rows, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, HomePageLook, ::testing::Values(false, true),

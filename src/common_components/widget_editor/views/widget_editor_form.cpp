@@ -44,9 +44,11 @@ void WidgetEditorForm::addBlock(QWidget *block)
 QWidget *editorRow(const QString &label, QWidget *control)
 {
     auto *row = new QWidget;
-    row->setMinimumHeight(44);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
+    // At least 44 high, and as high as the control needs: a fixed minimum on the row let a
+    // scrolling editor squeeze a dropdown to its top edge.
+    layout->addStrut(44);
     if (!label.isEmpty())
         layout->addWidget(new QLabel(label), 1);
     if (label.isEmpty())

@@ -156,6 +156,18 @@ void DashboardGridLayoutView::setItems(std::vector<Item> items)
     for (Item &old : m_items)
         delete old.widget;
     m_items = std::move(items);
+    // Records may share slots (a new widget starts at the top left corner): an item that overlaps
+    // one before it in the list stands below that one, as a move pushes them.
+    for (size_t i = 1; i < m_items.size(); ++i) {
+        for (size_t round = 0; round <= i; ++round) {
+            const auto other = std::find_if(m_items.begin(), m_items.begin() + qsizetype(i),
+                                            [&](const Item &placed) { return overlaps(m_items[i].layout, placed.layout); });
+            if (other == m_items.begin() + qsizetype(i))
+                break;
+            m_items[i].layout.y = other->layout.y + other->layout.height;
+            m_items[i].layout = dashboard_grid::validatePosition(m_items[i].layout, m_columns);
+        }
+    }
     for (Item &item : m_items) {
         item.widget->setParent(this);
         item.widget->show();

@@ -2,15 +2,17 @@
 
 #include "app/theme/theme_colors.h"
 #include "common_components/material_icons.h"
+#include "common_components/views/flow_layout.h"
 #include "common_components/views/zavoriz_button.h"
 #include "home/home_page_controller.h"
 #include "home/widgets/views/zavoriz_widget_widget.h"
 
 #include <QDateTime>
-#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zavoriz {
 
@@ -45,20 +47,21 @@ void DashboardWidgetWithActionButtons::buildBar()
 {
     m_bar = new QWidget(this);
     m_bar->setObjectName(QStringLiteral("widgetActionBar"));
-    auto *row = new QHBoxLayout(m_bar);
+    // The buttons wrap onto further rows on an item too narrow for one.
+    auto *row = new FlowLayout(m_bar, 2, 2);
     row->setContentsMargins(4, 4, 4, 4);
-    row->setSpacing(2);
-    const bool mobile = isMobileSize(this);
     HomePageController *controller = &m_controller;
     const ZavorizWidget widget = m_widget;
     const auto add = [&](const char *icon, const QString &tooltip, PressHandler action) {
         auto *button = new KitButton(KitButton::Kind::Icon, QString(), std::move(action));
         button->setGlyph(materialIcon(icon));
-        button->setRequestedIconSize(mobile ? 16 : 14);
         button->setTooltipText(tooltip);
         button->setObjectName(tooltip);
         button->setCustomIconColor(QColor(255, 255, 255, 230));
         row->addWidget(button);
+        button->show();   // shown with the bar; the bar's size counts it before the bar first shows
+        m_buttons.push_back(button);
+        return button;
     };
     add("refresh", QStringLiteral("Refresh widget"), [controller, widget] { controller->refreshWidget(widget); });
     add("edit", QStringLiteral("Edit widget"), [this] {
@@ -74,8 +77,7 @@ void DashboardWidgetWithActionButtons::buildBar()
         if (m_callbacks.exportWidget)
             m_callbacks.exportWidget(m_widget);
     });
-    if (!mobile)
-        add("content_copy", QStringLiteral("Copy widget"), [controller, widget] { controller->copyWidget(widget); });
+    m_copyButton = add("content_copy", QStringLiteral("Copy widget"), [controller, widget] { controller->copyWidget(widget); });
     add("delete", QStringLiteral("Remove widget"), [controller, widget] { controller->removeWidget(widget); });
     m_bar->setStyleSheet(QStringLiteral("QWidget#widgetActionBar { background: rgba(0,0,0,77); border-radius: 8px; }"));
     m_bar->setAttribute(Qt::WA_StyledBackground);
@@ -85,8 +87,9 @@ void DashboardWidgetWithActionButtons::buildBar()
 QStringList DashboardWidgetWithActionButtons::actionTooltips() const
 {
     QStringList tips;
-    for (KitButton *button : m_bar->findChildren<KitButton *>())
-        tips << button->objectName();
+    for (KitButton *button : m_buttons)
+        if (button != m_copyButton || !m_mobile)
+            tips << button->objectName();
     return tips;
 }
 
@@ -104,8 +107,18 @@ void DashboardWidgetWithActionButtons::render()
 {
     const bool narrow = window() && window()->width() < 600;
     const bool shown = m_controller.isEditingDashboard() || m_pressed || (!narrow && m_hovered);
+    // The size of the window the item stands in now: the grid makes its items before placing
+    // them in the window, where they measured a window of their own.
+    m_mobile = isMobileSize(this);
+    for (KitButton *button : m_buttons)
+        button->setRequestedIconSize(m_mobile ? 16 : 14);
+    m_copyButton->setVisible(!m_mobile);
     m_bar->setVisible(shown);
-    m_bar->adjustSize();
+    // 8 from the top and right edges, and no wider than the item leaves inside those margins.
+    QLayout *row = m_bar->layout();
+    row->invalidate();
+    const int barWidth = std::max(row->minimumSize().width(), std::min(row->sizeHint().width(), width() - 16));
+    m_bar->resize(barWidth, row->heightForWidth(barWidth));
     m_bar->move(width() - m_bar->width() - 8, 8);
     m_bar->raise();
     update();

@@ -6,12 +6,12 @@
 #include <QWidget>
 
 #include <functional>
-
-class QHBoxLayout;
+#include <vector>
 
 namespace zavoriz {
 
 class HomePageController;
+class KitButton;
 class ZavorizWidgetWidget;
 
 // What a grid item asks of its page.
@@ -57,6 +57,9 @@ private:
     DashboardWidgetCallbacks m_callbacks;
     ZavorizWidgetWidget *m_host = nullptr;
     QWidget *m_bar = nullptr;
+    std::vector<KitButton *> m_buttons;   // in the bar's order
+    KitButton *m_copyButton = nullptr;    // hidden on a mobile-size window
+    bool m_mobile = false;
     bool m_hovered = false;
     bool m_pressed = false;
     qint64 m_pressStart = 0;
