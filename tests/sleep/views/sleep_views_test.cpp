@@ -189,6 +189,15 @@ TEST_P(SleepViews, HypnogramAndHeartRateCharts)
     EXPECT_EQ(hr->chart()->spec().series[1].name, QStringLiteral("hr_avg"));
     ASSERT_EQ(hr->averageTexts().size(), 1);
     EXPECT_TRUE(hr->averageTexts().front().startsWith(QStringLiteral("Heart Rate avg: ")));
+    // The legend names both lines and stands below the chart, inside the view.
+    EXPECT_EQ(hr->legendTexts(), (QStringList{"hr", "hr_avg"}));
+    ASSERT_NE(hr->legend(), nullptr);
+    EXPECT_TRUE(hr->legend()->isVisible());
+    const QRect chartRect(hr->chart()->mapTo(hr, QPoint(0, 0)), hr->chart()->size());
+    const QRect legendRect(hr->legend()->mapTo(hr, QPoint(0, 0)), hr->legend()->size());
+    EXPECT_GE(legendRect.top(), chartRect.bottom());
+    EXPECT_LE(legendRect.bottom(), hr->rect().bottom());
+    EXPECT_GT(legendRect.height(), 0);
     // The night crosses midnight: the hours after it carry their day.
     const QStringList labels = hr->chart()->tickLabels(QString::fromLatin1(kPrimaryXAxis));
     EXPECT_TRUE(labels.contains(QStringLiteral("05.03 02:00")) || labels.contains(QStringLiteral("05.03 03:00")))
