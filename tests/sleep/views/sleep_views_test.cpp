@@ -206,6 +206,54 @@ TEST_P(SleepViews, HypnogramAndHeartRateCharts)
     expectFontsHold(hrHost);
 }
 
+// The largest difference of any channel between a pixel of the image and its top-left pixel.
+int strongestContrast(const QImage &image)
+{
+    const QColor background = image.pixelColor(0, 0);
+    int strongest = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            strongest = std::max({strongest, std::abs(c.red() - background.red()),
+                                  std::abs(c.green() - background.green()), std::abs(c.blue() - background.blue())});
+        }
+    return strongest;
+}
+
+TEST_P(SleepViews, DetailsStayReadableAfterTheThemeSwitches)
+{
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(1000, 1200);
+    auto *details = new SleepDetails(demoSleep(), &host);
+    details->resize(host.size());
+    host.show();
+    QApplication::processEvents();
+
+    applyApplicationTheme(!GetParam());
+    QApplication::processEvents();
+    const auto labelContrast = [&](const QString &text) {
+        for (QLabel *label : details->findChildren<QLabel *>())
+            if (label->text() == text && label->isVisible())
+                return strongestContrast(label->grab().toImage());
+        return -1;
+    };
+    // Dimmed labels (a key figure's name, the times, a detail row's name) take the new text colour.
+    for (const QString &text : {QStringLiteral("DURATION"), QStringLiteral("23:00 → 07:00"), QStringLiteral("Avg HR")})
+        EXPECT_GT(labelContrast(text), 100) << text.toStdString();
+    // The section dividers take the new theme's line colour.
+    int dividers = 0;
+    for (QWidget *w : details->findChildren<QWidget *>()) {
+        if (w->height() != 1 || w->width() < 100 || !w->isVisible() || !w->parentWidget())
+            continue;
+        ++dividers;
+        const QImage holder = w->parentWidget()->grab().toImage();
+        EXPECT_GT(strongestContrast(holder), 8);
+    }
+    EXPECT_GE(dividers, 3);
+    applyApplicationTheme(GetParam());
+}
+
 TEST_P(SleepViews, CardComparesWithTheLast28Days)
 {
     Sleep sleep = demoSleep();
