@@ -220,14 +220,21 @@ int strongestContrast(const QImage &image)
     return strongest;
 }
 
-TEST_P(SleepViews, DetailsStayReadableAfterTheThemeSwitches)
+TEST_P(SleepViews, DetailsAndCardStayReadableAfterTheThemeSwitches)
 {
     QWidget host;
     host.setAttribute(Qt::WA_DontShowOnScreen);
     host.resize(1000, 1200);
     auto *details = new SleepDetails(demoSleep(), &host);
     details->resize(host.size());
+    QWidget cardHost;
+    cardHost.setAttribute(Qt::WA_DontShowOnScreen);
+    cardHost.resize(620, 150);
+    auto *card = new SleepCard(demoSleep(), db, &cardHost);
+    card->resize(cardHost.size());
     host.show();
+    cardHost.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->isLoaded(); }, 5000));
     QApplication::processEvents();
 
     applyApplicationTheme(!GetParam());
@@ -251,6 +258,16 @@ TEST_P(SleepViews, DetailsStayReadableAfterTheThemeSwitches)
         EXPECT_GT(strongestContrast(holder), 8);
     }
     EXPECT_GE(dividers, 3);
+    // The card's titles, the source among them, stand out from the card's new background.
+    for (const QString &text : {QStringLiteral("7h 5m"), QStringLiteral("Oura")}) {
+        QLabel *title = nullptr;
+        for (QLabel *label : card->findChildren<QLabel *>())
+            if (label->text() == text)
+                title = label;
+        ASSERT_NE(title, nullptr) << text.toStdString();
+        const QRect area(title->mapTo(card, QPoint(0, 0)), title->size());
+        EXPECT_GT(strongestContrast(card->grab(area).toImage()), 100) << text.toStdString();
+    }
     applyApplicationTheme(GetParam());
 }
 
