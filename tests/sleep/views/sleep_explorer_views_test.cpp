@@ -314,6 +314,29 @@ TEST_P(SleepExplorerViews, WorkbenchTakesRowsAndShowsTheirGraph)
     EXPECT_EQ(workbench->graphProvider().hoveredSessionId(), std::nullopt);
 }
 
+TEST_P(SleepExplorerViews, TheEmptyWorkbenchStaysReadableAfterTheThemeSwitches)
+{
+    auto page = openPage();
+    SleepExplorerWorkbenchWidget *workbench = page->workbench();
+    ASSERT_TRUE(workbench->isShowingEmptyText());
+    applyApplicationTheme(!GetParam());
+    settle();
+    // The empty text stands out from the workbench's background in the new theme.
+    QLabel *title = nullptr;
+    for (QLabel *label : workbench->findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("No sleep data selected"))
+            title = label;
+    ASSERT_NE(title, nullptr);
+    const QImage image = workbench->grab(QRect(title->mapTo(workbench, QPoint(0, 0)), title->size())).toImage();
+    const int background = qGray(image.pixel(0, 0));
+    int strongest = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            strongest = std::max(strongest, std::abs(qGray(image.pixel(x, y)) - background));
+    EXPECT_GT(strongest, 100);
+    applyApplicationTheme(GetParam());
+}
+
 TEST_P(SleepExplorerViews, RowMenuAddsTheRestOfTheMonthInItsOrder)
 {
     auto page = openPage();
