@@ -448,6 +448,24 @@ TEST_P(SleepExplorerViews, GraphModesChipsAndVisualizations)
     EXPECT_EQ(graph->stateText(), QStringLiteral("Select variables to display."));
 }
 
+TEST_P(SleepExplorerViews, TheGraphToolbarsControlsLineUpAtTheirBottomEdges)
+{
+    auto page = openPage();
+    SleepExplorerState &state = page->state();
+    state.addAllToWorkbench({QStringLiteral("oura-430"), QStringLiteral("oura-431")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.workbench().size() == 2; }, 5000));
+    SleepMultiSessionGraph *graph = page->workbench()->graph();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return graph->isChartShown(); }, 2000));
+    settle();
+    const auto bottom = [&](QWidget *w) { return w->mapTo(graph, QPoint(0, w->height())).y(); };
+    ASSERT_NE(graph->xAxisDropdown()->comboBox(), nullptr);
+    ASSERT_FALSE(graph->chips().isEmpty());
+    const int dropdownBottom = bottom(graph->xAxisDropdown()->comboBox());
+    EXPECT_EQ(bottom(graph->visualizationsButton()), dropdownBottom);
+    // The ticked chip, which shows its axis dropdown, is the tallest of its row and ends there too.
+    EXPECT_EQ(bottom(graph->chips()[0]), dropdownBottom);
+}
+
 TEST_P(SleepExplorerViews, OneNightOffersNoCombinedAverage)
 {
     auto page = openPage();
