@@ -1,17 +1,53 @@
 #include "common_components/views/details_page_parts.h"
 
 #include "app/theme/theme_colors.h"
+#include "common_components/views/kit_themed.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_icon.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace zavoriz {
+
+namespace {
+
+void setDimmedTextColor(QLabel *label, double opacity)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, withOpacity(currentTheme().onSurface, opacity));
+    label->setPalette(p);
+}
+
+// A label of the details pages. A dimmed one sets its text colour on its own palette, which does
+// not follow the application's: it takes the new theme's colour again on a theme switch.
+class DetailsLabel final : public QLabel, public KitControl {
+public:
+    DetailsLabel(const QString &text, QWidget *parent) : QLabel(text, parent) {}
+
+    void dim(double opacity)
+    {
+        m_opacity = opacity;
+        refreshKitStyle();
+    }
+
+    void refreshKitStyle() override
+    {
+        if (m_opacity)
+            setDimmedTextColor(this, *m_opacity);
+    }
+
+private:
+    std::optional<double> m_opacity;
+};
+
+}  // namespace
 
 QLabel *detailsLabel(const QString &text, TextStyle style, QWidget *parent, int weight, double spacing)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new DetailsLabel(text, parent);
     QFont font = textFont(style, 0, weight);
     if (spacing > 0)
         font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
@@ -21,9 +57,10 @@ QLabel *detailsLabel(const QString &text, TextStyle style, QWidget *parent, int 
 
 void dimDetailsLabel(QLabel *label, double opacity)
 {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, withOpacity(currentTheme().onSurface, opacity));
-    label->setPalette(p);
+    if (auto *details = dynamic_cast<DetailsLabel *>(label))
+        details->dim(opacity);
+    else
+        setDimmedTextColor(label, opacity);
 }
 
 QWidget *detailsSectionDivider(QWidget *parent, int space)
@@ -31,11 +68,14 @@ QWidget *detailsSectionDivider(QWidget *parent, int space)
     auto *holder = new QWidget(parent);
     auto *l = new QVBoxLayout(holder);
     l->setContentsMargins(0, space, 0, space);
-    auto *line = new QWidget(holder);
+    auto *line = new KitThemed<QWidget>(
+        [](QWidget *w) {
+            const QColor c = currentTheme().dark ? withOpacity(Qt::white, 0.1) : withOpacity(Qt::black, 0.08);
+            w->setStyleSheet(QStringLiteral("background: %1;").arg(c.name(QColor::HexArgb)));
+        },
+        holder);
     line->setFixedHeight(1);
     line->setAttribute(Qt::WA_StyledBackground);
-    const QColor c = currentTheme().dark ? withOpacity(Qt::white, 0.1) : withOpacity(Qt::black, 0.08);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(c.name(QColor::HexArgb)));
     l->addWidget(line);
     return holder;
 }

@@ -21,10 +21,10 @@ class ZavorizButton;
 
 // A label in the style (weight 0: the style's own), letter spacing when positive.
 QLabel *detailsLabel(const QString &text, TextStyle style, QWidget *parent, int weight = 0, double spacing = 0);
-// The label's text in the theme's text colour at that opacity.
+// The label's text in the theme's text colour at that opacity, also after a theme switch.
 void dimDetailsLabel(QLabel *label, double opacity);
 // A 1-pixel line with `space` above and below: white at 10 % on a dark theme, black at 8 % on a
-// light one.
+// light one, restyled on a theme switch.
 QWidget *detailsSectionDivider(QWidget *parent, int space);
 
 // Shows content in layout in place of current, which is hidden and deleted once the event loop

@@ -293,6 +293,36 @@ TEST_P(ActivityViews, ADayOfTwoSourcesOffersAChoiceInTheirOrder)
     EXPECT_EQ(garminOnly.details()->integrationText(), "Garmin");
 }
 
+TEST_P(ActivityViews, TheChoiceOfSourcesStaysReadableAfterTheThemeSwitches)
+{
+    addGarmin();
+    addOura(QStringLiteral("o1"), 7000);
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(700, 500);
+    auto *view = new ActivityDetailsWithQuery(db, QDate(2024, 3, 5), std::nullopt, nullptr, &host);
+    view->resize(host.size());
+    host.show();
+    settle(*view);
+    ASSERT_EQ(view->choiceCards().size(), 2);
+
+    applyApplicationTheme(!GetParam());
+    QApplication::processEvents();
+    // Each card's title stands out from the card's background in the new theme.
+    for (QWidget *card : view->choiceCards()) {
+        QLabel *title = card->findChildren<QLabel *>().value(0);
+        ASSERT_NE(title, nullptr);
+        const QImage image = card->grab(QRect(title->mapTo(card, QPoint(0, 0)), title->size())).toImage();
+        const QColor background = image.pixelColor(0, 0);
+        int strongest = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                strongest = std::max(strongest, std::abs(qGray(image.pixel(x, y)) - qGray(background.rgb())));
+        EXPECT_GT(strongest, 100) << title->text().toStdString();
+    }
+    applyApplicationTheme(GetParam());
+}
+
 TEST_P(ActivityViews, AnEmptyDayAndAFailedLoadSayWhy)
 {
     QWidget host;

@@ -314,6 +314,29 @@ TEST_P(SleepExplorerViews, WorkbenchTakesRowsAndShowsTheirGraph)
     EXPECT_EQ(workbench->graphProvider().hoveredSessionId(), std::nullopt);
 }
 
+TEST_P(SleepExplorerViews, TheEmptyWorkbenchStaysReadableAfterTheThemeSwitches)
+{
+    auto page = openPage();
+    SleepExplorerWorkbenchWidget *workbench = page->workbench();
+    ASSERT_TRUE(workbench->isShowingEmptyText());
+    applyApplicationTheme(!GetParam());
+    settle();
+    // The empty text stands out from the workbench's background in the new theme.
+    QLabel *title = nullptr;
+    for (QLabel *label : workbench->findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("No sleep data selected"))
+            title = label;
+    ASSERT_NE(title, nullptr);
+    const QImage image = workbench->grab(QRect(title->mapTo(workbench, QPoint(0, 0)), title->size())).toImage();
+    const int background = qGray(image.pixel(0, 0));
+    int strongest = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            strongest = std::max(strongest, std::abs(qGray(image.pixel(x, y)) - background));
+    EXPECT_GT(strongest, 100);
+    applyApplicationTheme(GetParam());
+}
+
 TEST_P(SleepExplorerViews, RowMenuAddsTheRestOfTheMonthInItsOrder)
 {
     auto page = openPage();
@@ -423,6 +446,24 @@ TEST_P(SleepExplorerViews, GraphModesChipsAndVisualizations)
         page->workbench()->graphProvider().toggleVariable(v);
     settle();
     EXPECT_EQ(graph->stateText(), QStringLiteral("Select variables to display."));
+}
+
+TEST_P(SleepExplorerViews, TheGraphToolbarsControlsLineUpAtTheirBottomEdges)
+{
+    auto page = openPage();
+    SleepExplorerState &state = page->state();
+    state.addAllToWorkbench({QStringLiteral("oura-430"), QStringLiteral("oura-431")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.workbench().size() == 2; }, 5000));
+    SleepMultiSessionGraph *graph = page->workbench()->graph();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return graph->isChartShown(); }, 2000));
+    settle();
+    const auto bottom = [&](QWidget *w) { return w->mapTo(graph, QPoint(0, w->height())).y(); };
+    ASSERT_NE(graph->xAxisDropdown()->comboBox(), nullptr);
+    ASSERT_FALSE(graph->chips().isEmpty());
+    const int dropdownBottom = bottom(graph->xAxisDropdown()->comboBox());
+    EXPECT_EQ(bottom(graph->visualizationsButton()), dropdownBottom);
+    // The ticked chip, which shows its axis dropdown, is the tallest of its row and ends there too.
+    EXPECT_EQ(bottom(graph->chips()[0]), dropdownBottom);
 }
 
 TEST_P(SleepExplorerViews, OneNightOffersNoCombinedAverage)

@@ -189,12 +189,86 @@ TEST_P(SleepViews, HypnogramAndHeartRateCharts)
     EXPECT_EQ(hr->chart()->spec().series[1].name, QStringLiteral("hr_avg"));
     ASSERT_EQ(hr->averageTexts().size(), 1);
     EXPECT_TRUE(hr->averageTexts().front().startsWith(QStringLiteral("Heart Rate avg: ")));
+    // The legend names both lines and stands below the chart, inside the view.
+    EXPECT_EQ(hr->legendTexts(), (QStringList{"hr", "hr_avg"}));
+    ASSERT_NE(hr->legend(), nullptr);
+    EXPECT_TRUE(hr->legend()->isVisible());
+    const QRect chartRect(hr->chart()->mapTo(hr, QPoint(0, 0)), hr->chart()->size());
+    const QRect legendRect(hr->legend()->mapTo(hr, QPoint(0, 0)), hr->legend()->size());
+    EXPECT_GE(legendRect.top(), chartRect.bottom());
+    EXPECT_LE(legendRect.bottom(), hr->rect().bottom());
+    EXPECT_GT(legendRect.height(), 0);
     // The night crosses midnight: the hours after it carry their day.
     const QStringList labels = hr->chart()->tickLabels(QString::fromLatin1(kPrimaryXAxis));
     EXPECT_TRUE(labels.contains(QStringLiteral("05.03 02:00")) || labels.contains(QStringLiteral("05.03 03:00")))
         << labels.join(QLatin1Char(',')).toStdString();
     testing::saveScreenshot(hrHost, shot(QStringLiteral("chart_hr")));
     expectFontsHold(hrHost);
+}
+
+// The largest difference of any channel between a pixel of the image and its top-left pixel.
+int strongestContrast(const QImage &image)
+{
+    const QColor background = image.pixelColor(0, 0);
+    int strongest = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            strongest = std::max({strongest, std::abs(c.red() - background.red()),
+                                  std::abs(c.green() - background.green()), std::abs(c.blue() - background.blue())});
+        }
+    return strongest;
+}
+
+TEST_P(SleepViews, DetailsAndCardStayReadableAfterTheThemeSwitches)
+{
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(1000, 1200);
+    auto *details = new SleepDetails(demoSleep(), &host);
+    details->resize(host.size());
+    QWidget cardHost;
+    cardHost.setAttribute(Qt::WA_DontShowOnScreen);
+    cardHost.resize(620, 150);
+    auto *card = new SleepCard(demoSleep(), db, &cardHost);
+    card->resize(cardHost.size());
+    host.show();
+    cardHost.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->isLoaded(); }, 5000));
+    QApplication::processEvents();
+
+    applyApplicationTheme(!GetParam());
+    QApplication::processEvents();
+    const auto labelContrast = [&](const QString &text) {
+        for (QLabel *label : details->findChildren<QLabel *>())
+            if (label->text() == text && label->isVisible())
+                return strongestContrast(label->grab().toImage());
+        return -1;
+    };
+    // Dimmed labels (a key figure's name, the times, a detail row's name) take the new text colour.
+    for (const QString &text : {QStringLiteral("DURATION"), QStringLiteral("23:00 → 07:00"), QStringLiteral("Avg HR")})
+        EXPECT_GT(labelContrast(text), 100) << text.toStdString();
+    // The section dividers take the new theme's line colour.
+    int dividers = 0;
+    for (QWidget *w : details->findChildren<QWidget *>()) {
+        if (w->height() != 1 || w->width() < 100 || !w->isVisible() || !w->parentWidget())
+            continue;
+        ++dividers;
+        const QImage holder = w->parentWidget()->grab().toImage();
+        EXPECT_GT(strongestContrast(holder), 8);
+    }
+    EXPECT_GE(dividers, 3);
+    // The card's titles, the source among them, stand out from the card's new background.
+    for (const QString &text : {QStringLiteral("7h 5m"), QStringLiteral("Oura")}) {
+        QLabel *title = nullptr;
+        for (QLabel *label : card->findChildren<QLabel *>())
+            if (label->text() == text)
+                title = label;
+        ASSERT_NE(title, nullptr) << text.toStdString();
+        const QRect area(title->mapTo(card, QPoint(0, 0)), title->size());
+        EXPECT_GT(strongestContrast(card->grab(area).toImage()), 100) << text.toStdString();
+    }
+    applyApplicationTheme(GetParam());
 }
 
 TEST_P(SleepViews, CardComparesWithTheLast28Days)

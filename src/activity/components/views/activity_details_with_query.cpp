@@ -5,6 +5,7 @@
 #include "activity/get_activity_summaries_for_range.h"
 #include "app/theme/theme_colors.h"
 #include "app/theme/theme_fonts.h"
+#include "app/theme/views/application_theme.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/details_page_parts.h"
 #include "common_components/views/zavoriz_button.h"
@@ -23,27 +24,35 @@ namespace zavoriz {
 
 namespace {
 
-// A list entry of one record: title, subtitle and a chevron; a click runs onChosen.
-class ActivityChoiceCard final : public QFrame {
+// A list entry of one record: title, subtitle and a chevron; a click runs onChosen. It restyles
+// on a theme switch.
+class ActivityChoiceCard final : public QFrame, public KitControl {
 public:
     ActivityChoiceCard(const QString &title, const QString &subtitle, std::function<void()> onChosen, QWidget *parent)
         : QFrame(parent), m_onChosen(std::move(onChosen))
     {
         setObjectName(QStringLiteral("ActivityChoiceCard"));
         setCursor(Qt::PointingHandCursor);
-        const ThemeColors &theme = currentTheme();
-        setStyleSheet(QStringLiteral("QFrame#ActivityChoiceCard { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                          .arg(theme.card.name(), theme.kitBorder.name()));
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 10, 12, 10);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(detailsLabel(title, TextStyle::MediumTitle, this));
-        QLabel *sub = detailsLabel(subtitle, TextStyle::SmallBody, this);
-        sub->setStyleSheet(QStringLiteral("color: %1;").arg(theme.kitMutedForeground.name()));
-        texts->addWidget(sub);
+        m_subtitle = detailsLabel(subtitle, TextStyle::SmallBody, this);
+        texts->addWidget(m_subtitle);
         row->addLayout(texts, 1);
-        row->addWidget(new ZavorizIcon(materialIcon("chevron_right"), 20, theme.onSurface, this));
+        m_chevron = new ZavorizIcon(materialIcon("chevron_right"), 20, currentTheme().onSurface, this);
+        row->addWidget(m_chevron);
+        refreshKitStyle();
+    }
+
+    void refreshKitStyle() override
+    {
+        const ThemeColors &theme = currentTheme();
+        setStyleSheet(QStringLiteral("QFrame#ActivityChoiceCard { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                          .arg(theme.card.name(), theme.kitBorder.name()));
+        m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(theme.kitMutedForeground.name()));
+        m_chevron->setColor(theme.onSurface);
     }
 
 protected:
@@ -55,6 +64,8 @@ protected:
 
 private:
     std::function<void()> m_onChosen;
+    QLabel *m_subtitle = nullptr;
+    ZavorizIcon *m_chevron = nullptr;
 };
 
 }  // namespace

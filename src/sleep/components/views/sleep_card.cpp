@@ -61,23 +61,18 @@ SleepCard::SleepCard(const Sleep &sleep, ZavorizDatabase &database, QWidget *par
 {
     setObjectName(QStringLiteral("sleepCard"));
     setAttribute(Qt::WA_StyledBackground);
-    const ThemeColors &theme = currentTheme();
-    setStyleSheet(QStringLiteral("#sleepCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                      .arg(theme.card.name(QColor::HexArgb), theme.outlineVariant.name(QColor::HexArgb)));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(12);
 
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
-    header->addWidget(new ZavorizIcon(materialIcon("bedtime"), 22, theme.primary, this));
+    m_icon = new ZavorizIcon(materialIcon("bedtime"), 22, currentTheme().primary, this);
+    header->addWidget(m_icon);
     header->addWidget(sleepCardTitle(DateFormatHelper::formatDate(sleepUserDatePattern(), sleep.date), this));
     header->addWidget(sleepCardTitle(durationText(), this));
-    auto *source = sleepCardTitle(sleepCardCap(sleep.integration), this);
-    QPalette dim = source->palette();
-    dim.setColor(QPalette::WindowText, withOpacity(theme.onSurface, 0.6));
-    source->setPalette(dim);
-    header->addWidget(source);
+    m_source = sleepCardTitle(sleepCardCap(sleep.integration), this);
+    header->addWidget(m_source);
     header->addStretch(1);
     m_open = new ZavorizIconButton(materialIcon("open_in_new"), [this] {
         if (m_openAction) {
@@ -91,6 +86,7 @@ SleepCard::SleepCard(const Sleep &sleep, ZavorizDatabase &database, QWidget *par
     }, 16, this);
     header->addWidget(m_open);
     column->addLayout(header);
+    refreshKitStyle();
 
     auto *loading = new QLabel(QStringLiteral("Loading..."), this);
     m_comparison = loading;
@@ -107,6 +103,17 @@ SleepCard::SleepCard(const Sleep &sleep, ZavorizDatabase &database, QWidget *par
             if (self)
                 self->showAverages(nullptr);
         });
+}
+
+void SleepCard::refreshKitStyle()
+{
+    const ThemeColors &theme = currentTheme();
+    setStyleSheet(QStringLiteral("#sleepCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                      .arg(theme.card.name(QColor::HexArgb), theme.outlineVariant.name(QColor::HexArgb)));
+    m_icon->setColor(theme.primary);
+    QPalette dim = m_source->palette();
+    dim.setColor(QPalette::WindowText, withOpacity(theme.onSurface, 0.6));
+    m_source->setPalette(dim);
 }
 
 QString SleepCard::durationText() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/theme/views/application_theme.h"
 #include "core/value.h"
 #include "sleep/sleep_model.h"
 
@@ -9,9 +10,12 @@
 #include <functional>
 #include <vector>
 
+class QLabel;
+
 namespace zavoriz {
 
 class ZavorizDatabase;
+class ZavorizIcon;
 class ZavorizIconButton;
 
 // The user's date pattern from the settings ("yyyy-MM-dd" without them).
@@ -19,8 +23,8 @@ QString sleepUserDatePattern();
 
 // A night on a card: its date, duration ("7h 5m") and source, and its heart rate, HRV,
 // breathing rate and sleep score, each beside the average of the last 28 days (loaded once when
-// the card is made). The open button shows the night's details.
-class SleepCard final : public QWidget {
+// the card is made). The open button shows the night's details. It restyles on a theme switch.
+class SleepCard final : public QWidget, public KitControl {
     Q_OBJECT
 public:
     SleepCard(const Sleep &sleep, ZavorizDatabase &database, QWidget *parent = nullptr);
@@ -38,6 +42,8 @@ public:
     // a page.
     void setOpenAction(std::function<void(const Sleep &)> action) { m_openAction = std::move(action); }
 
+    void refreshKitStyle() override;
+
 signals:
     void averagesShown();
 
@@ -47,6 +53,8 @@ private:
     Sleep m_sleep;
     ZavorizDatabase &m_database;
     QWidget *m_comparison = nullptr;
+    ZavorizIcon *m_icon = nullptr;
+    QLabel *m_source = nullptr;
     QStringList m_comparisons;
     ZavorizIconButton *m_open = nullptr;
     bool m_loaded = false;

@@ -3,6 +3,7 @@
 #include "app/theme/theme_colors.h"
 #include "app/theme/theme_fonts.h"
 #include "common_components/graph/chart/views/chart_view.h"
+#include "common_components/views/flow_layout.h"
 #include "common_components/views/ordering_selector.h"
 #include "sleep/components/sleep_chart_data.h"
 #include "sleep/sleep_charts_controller.h"
@@ -11,7 +12,10 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zavoriz {
 
@@ -50,6 +54,64 @@ QWidget *sleepAveragePanel(const std::vector<std::pair<QString, double>> &averag
     return panel;
 }
 
+// The line of one series in the legend, drawn as the chart draws it: colour, opacity, dashes.
+class SeriesLineSwatch final : public QWidget {
+public:
+    SeriesLineSwatch(const ChartSeries &series, QWidget *parent)
+        : QWidget(parent), m_color(series.color), m_width(series.lineWidth), m_dashes(series.dashes),
+          m_opacity(series.opacity)
+    {
+        setFixedSize(18, 12);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(m_opacity);
+        QPen pen(m_color, m_width);
+        if (!m_dashes.isEmpty()) {
+            // Dash lengths are in pixels; a pen counts them in line widths. Shortened so a
+            // dashed line shows at least one gap within the swatch.
+            QVector<qreal> pattern;
+            for (qreal d : m_dashes)
+                pattern << std::max<qreal>(d / 2 / m_width, 0.5);
+            pen.setDashPattern(pattern);
+        }
+        p.setPen(pen);
+        p.drawLine(QPointF(1, height() / 2.0), QPointF(width() - 1, height() / 2.0));
+    }
+
+private:
+    QColor m_color;
+    double m_width;
+    QVector<qreal> m_dashes;
+    double m_opacity;
+};
+
+// The legend below the chart: every series by name, wrapping onto further lines.
+QWidget *sleepChartLegend(const std::vector<ChartSeries> &series, QStringList &texts, QWidget *parent)
+{
+    auto *legend = new QWidget(parent);
+    legend->setObjectName(QStringLiteral("sleepChartLegend"));
+    auto *flow = new FlowLayout(legend, 12, 4);
+    flow->setContentsMargins(8, 4, 8, 0);
+    for (const ChartSeries &s : series) {
+        auto *item = new QWidget(legend);
+        auto *line = new QHBoxLayout(item);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(4);
+        line->addWidget(new SeriesLineSwatch(s, item));
+        auto *text = new QLabel(s.name, item);
+        text->setFont(textFont(TextStyle::SmallBody));
+        line->addWidget(text);
+        flow->addWidget(item);
+        texts << s.name;
+    }
+    return legend;
+}
+
 }  // namespace
 
 SleepMultiTypeChart::SleepMultiTypeChart(const Sleep &sleep, const QString &chartKey,
@@ -85,6 +147,8 @@ void SleepMultiTypeChart::rebuild()
     }
     m_chart = nullptr;
     m_averageTexts.clear();
+    m_legendTexts.clear();
+    m_legend = nullptr;
     m_content = new QWidget(this);
     layout()->addWidget(m_content);
     auto *column = new QVBoxLayout(m_content);
@@ -185,9 +249,11 @@ void SleepMultiTypeChart::rebuild()
         return label;
     };
 
+    m_legend = sleepChartLegend(spec.series, m_legendTexts, m_content);
     m_chart = new ChartView(m_content);
     m_chart->setSpec(std::move(spec));
     column->addWidget(m_chart, 1);
+    column->addWidget(m_legend);
     if (m_controller) {
         m_controller->addTrackball(m_chartKey, m_chart, m_chart);
         m_controller->addChartController(m_chartKey, m_chart, m_chart);

@@ -62,11 +62,9 @@ SleepExplorerWorkbenchWidget::SleepExplorerWorkbenchWidget(SleepExplorerState &s
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);
     auto *panel = new QWidget;
+    m_panel = panel;
     panel->setObjectName(QStringLiteral("sleepWorkbenchPanel"));
     panel->setAttribute(Qt::WA_StyledBackground);
-    const ThemeColors &theme = currentTheme();
-    panel->setStyleSheet(QStringLiteral("#sleepWorkbenchPanel { background: %1; border-bottom: 1px solid %2; }")
-                             .arg(theme.kitBackground.name(), theme.kitBorder.name(QColor::HexArgb)));
     scroll->setWidget(panel);
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(8, 8, 8, 8);
@@ -93,7 +91,8 @@ SleepExplorerWorkbenchWidget::SleepExplorerWorkbenchWidget(SleepExplorerState &s
     m_empty = new QWidget(m_pane);
     auto *emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->addStretch(1);
-    emptyColumn->addWidget(new ZavorizIcon(materialIcon("bedtime"), 64, theme.outline, m_empty), 0, Qt::AlignHCenter);
+    m_emptyIcon = new ZavorizIcon(materialIcon("bedtime"), 64, currentTheme().outline, m_empty);
+    emptyColumn->addWidget(m_emptyIcon, 0, Qt::AlignHCenter);
     emptyColumn->addSpacing(16);
     auto *title = new QLabel(QStringLiteral("No sleep data selected"), m_empty);
     title->setFont(textFont(TextStyle::MediumTitle));
@@ -133,10 +132,19 @@ SleepExplorerWorkbenchWidget::SleepExplorerWorkbenchWidget(SleepExplorerState &s
     column->addStretch(1);
 
     connect(&state, &SleepExplorerState::changed, this, &SleepExplorerWorkbenchWidget::render);
+    refreshKitStyle();
     render();
 }
 
 SleepExplorerWorkbenchWidget::~SleepExplorerWorkbenchWidget() = default;
+
+void SleepExplorerWorkbenchWidget::refreshKitStyle()
+{
+    const ThemeColors &theme = currentTheme();
+    m_panel->setStyleSheet(QStringLiteral("#sleepWorkbenchPanel { background: %1; border-bottom: 1px solid %2; }")
+                               .arg(theme.kitBackground.name(), theme.kitBorder.name(QColor::HexArgb)));
+    m_emptyIcon->setColor(theme.outline);
+}
 
 bool SleepExplorerWorkbenchWidget::isShowingEmptyText() const
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/theme/views/application_theme.h"
 #include "sleep/sleep_workbench_data.h"
 
 #include <QColor>
@@ -20,6 +21,7 @@ class SleepMultiSessionGraph;
 class SleepMultiSessionGraphProvider;
 class ZavorizButtonDestructive;
 class ZavorizExplorerTab;
+class ZavorizIcon;
 class ZavorizIconButton;
 
 // The tab of one workbench sleep: its date as yyyy-MM-dd and the sleep icon, filled with the
@@ -45,8 +47,9 @@ private:
 
 // The right part of the sleep explorer: "Clear Workbench", one tab per workbench sleep, and the
 // comparison graph of those sleeps (or the empty text). It feeds its graph provider from the
-// state after every change and forwards hovering a tab to it. UI thread.
-class SleepExplorerWorkbenchWidget final : public QWidget {
+// state after every change and forwards hovering a tab to it. It restyles on a theme switch.
+// UI thread.
+class SleepExplorerWorkbenchWidget final : public QWidget, public KitControl {
     Q_OBJECT
 public:
     explicit SleepExplorerWorkbenchWidget(SleepExplorerState &state, QWidget *parent = nullptr);
@@ -63,6 +66,8 @@ public:
     // True while the pane's new content fades in.
     bool isPaneFading() const;
 
+    void refreshKitStyle() override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -78,6 +83,8 @@ private:
     SleepExplorerState &m_state;
     QHash<QString, ValueMap> m_mapsById;   // each workbench night's map, made once
     SleepMultiSessionGraphProvider *m_provider = nullptr;
+    QWidget *m_panel = nullptr;
+    ZavorizIcon *m_emptyIcon = nullptr;
     ZavorizButtonDestructive *m_clear = nullptr;
     QWidget *m_tabRow = nullptr;
     QList<SleepExplorerTab *> m_tabs;

@@ -66,8 +66,9 @@ QLabel *centredText(QWidget *parent)
     return label;
 }
 
-// The toolbar's controls stand on one line at their bottom edges: each sits at the bottom of a
-// box as high as the x-axis dropdown with its caption.
+// The toolbar's controls stand on one line at their bottom edges: the toolbar's row aligns its
+// items at the bottom, and each control sits at the bottom of a box at least as high as the
+// x-axis dropdown with its caption.
 QWidget *bottomAligned(QWidget *control, int height, QWidget *parent)
 {
     auto *box = new QWidget(parent);
@@ -148,7 +149,7 @@ void SleepMultiSessionGraph::scheduleRender()
 void SleepMultiSessionGraph::buildToolbar()
 {
     auto *toolbar = new QWidget(m_main);
-    auto *row = new FlowLayout(toolbar, 16, 16);
+    auto *row = new FlowLayout(toolbar, 16, 16, true);
     row->setContentsMargins(8, 8, 8, 8);
 
     ZavorizDropdownButton::Options axis;
