@@ -181,6 +181,28 @@ TEST_F(PlanningCalendarViews, AMonthDayShowsTwoPlannedTwoRecordedAndTheRest)
     EXPECT_EQ(quiet.moreMarker(day), QStringLiteral("+1 more"));
 }
 
+TEST_F(PlanningCalendarViews, TheMoreMarkerStandsBelowTheBlocksOfItsDay)
+{
+    // Five sessions on one day; the heights are those of a month view on a laptop screen, where
+    // the fourth block reached into the marker's line.
+    const QDate day(2026, 3, 11);
+    plan("tempo", QDateTime(day, QTime(6, 0)));
+    plan("swim", QDateTime(day, QTime(12, 0)));
+    plan("core", QDateTime(day, QTime(19, 0)));
+    record(QStringLiteral("r1"), "running", QDateTime(day, QTime(6, 5)), 50, 10000);
+    record(QStringLiteral("r2"), "cycling", QDateTime(day, QTime(17, 0)), 90, 40000);
+    std::unique_ptr<CalendarState> calendar = calendarOn(QDateTime(day, QTime(10, 0)), true);
+    MonthCalendarView view(*planning, *calendar);
+    for (const int height : {640, 680, 700, 720, 780}) {
+        view.resize(1100, height);
+        const std::optional<QRectF> marker = view.moreMarkerRect(day);
+        ASSERT_TRUE(marker) << height;
+        for (const QRectF &block : view.dayBlockRects(day))
+            EXPECT_LE(block.bottom(), marker->top()) << "view height " << height;
+        EXPECT_EQ(view.moreMarker(day), QStringLiteral("+%1 more").arg(5 - view.dayBlockRects(day).size())) << height;
+    }
+}
+
 TEST_F(PlanningCalendarViews, ATemplateDroppedOnAMonthDayAsksToScheduleItAtNine)
 {
     const QDate day(2026, 3, 11);
