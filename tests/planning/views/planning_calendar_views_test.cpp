@@ -26,6 +26,8 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -248,6 +250,19 @@ protected:
     std::unique_ptr<CalendarState> calendar;
     std::unique_ptr<WeekCalendarView> view;
 };
+
+TEST_F(WeekDrops, EachDayHeaderStandsAboveItsColumn)
+{
+    // The grid scrolls, so its scroll bar takes width from the columns but not from the headers.
+    ASSERT_TRUE(view->scrollArea()->verticalScrollBar()->isVisible());
+    for (int i = 0; i < 7; ++i) {
+        const WeekDayColumn *day = view->columns().at(i);
+        const QRect columnRect(day->mapTo(view.get(), QPoint(0, 0)), day->size());
+        const QRectF header = view->dayHeaderRect(i);
+        EXPECT_NEAR(header.center().x(), QRectF(columnRect).center().x(), 1.0) << "day " << i;
+        EXPECT_NEAR(header.width(), columnRect.width(), 5.0) << "day " << i;
+    }
+}
 
 TEST_F(WeekDrops, APlannedSessionDroppedOnThursdayEveningMovesThereAndIsReported)
 {
