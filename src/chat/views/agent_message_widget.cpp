@@ -450,7 +450,9 @@ QWidget *AgentMessageWidget::buildActionsRow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     auto *copy = new ZavorizIconButton(materialIcon("content_copy"), [this] {
-        QGuiApplication::clipboard()->setText(m_message.content);
+        // A user's message copies what they typed, as shown, not the context an embedder
+        // joined to it for the assistant.
+        QGuiApplication::clipboard()->setText(m_message.shownText());
         logFailures(showZavorizSuccessSnackbar(this, QStringLiteral("Success"), QStringLiteral("Message copied to clipboard")),
                     QStringLiteral("The copy notice"));
     }, 16);

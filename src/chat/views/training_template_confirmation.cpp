@@ -2,6 +2,7 @@
 
 #include "app/service_registry.h"
 #include "app/theme/theme_colors.h"
+#include "app/theme/theme_fonts.h"
 #include "chat/views/chat_view_support.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/zavoriz_button.h"
@@ -216,18 +217,31 @@ void TrainingTemplateConfirmation::render()
         });
         m_cancel->setObjectName(QStringLiteral("cancelTemplate"));
         m_cancel->setEnabledFlag(!creating);
-        m_confirm = new ZavorizButton(creating ? QStringLiteral("Creating...") : QStringLiteral("Create Template"), [self] {
+        m_confirm = new ZavorizButton(creating ? QString() : QStringLiteral("Create Template"), [self] {
             if (self)
                 self->handleConfirm();
         });
         m_confirm->setObjectName(QStringLiteral("createTemplate"));
         m_confirm->setEnabledFlag(!creating);
-        buttons->addWidget(m_cancel, 1);
         if (creating) {
-            auto *busy = new QHBoxLayout;
-            busy->addWidget(new ChatSpinner(16, 2, t.primary));
-            buttons->addLayout(busy);
+            // The button shows a spinner followed by "Creating..." in place of its label, in the
+            // colour of its label as the disabled button draws it.
+            const QColor onButton = withOpacity(t.kitPrimaryForeground, 0.5);
+            auto *busy = new QHBoxLayout(m_confirm);
+            busy->setContentsMargins(0, 0, 0, 0);
+            busy->setSpacing(8);
+            busy->addStretch();
+            auto *spinner = new ChatSpinner(16, 2, onButton);
+            spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+            busy->addWidget(spinner);
+            auto *label = new QLabel(QStringLiteral("Creating..."));
+            label->setFont(textFont(TextStyle::SmallLabel, m_confirm->isMobile() ? 14 : 11, 600));
+            label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(onButton.name(QColor::HexArgb)));
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            busy->addWidget(label);
+            busy->addStretch();
         }
+        buttons->addWidget(m_cancel, 1);
         buttons->addWidget(m_confirm, 1);
         column->addLayout(buttons);
     }

@@ -86,6 +86,16 @@ TEST(MessageView, CopyPutsTheRawTextWithMarkersOnTheClipboard)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), raw);
 }
 
+TEST(MessageView, CopyOfADecoratedUserMessagePutsTheTypedTextOnTheClipboard)
+{
+    AgentMessage sent = messageOf(AgentMessageType::User, AgentMessageStatus::Sent,
+                                  QStringLiteral("Current template: {\"title\": \"Tempo\"}\n\nRequest: add a cool down"));
+    sent.originalContent = QStringLiteral("add a cool down");
+    AgentMessageWidget view(sent, {}, {});
+    view.copyButton()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "add a cool down");
+}
+
 struct BodyCase {
     const char *name;
     AgentMessageStatus status;

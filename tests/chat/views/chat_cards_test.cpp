@@ -2,11 +2,13 @@
 #include "chat/views/training_template_confirmation.h"
 
 #include "agent/api/wait_for_future.h"
+#include "chat/views/chat_view_support.h"
 #include "chat/views/chat_view_test_support.h"
 #include "common_components/views/zavoriz_button.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPromise>
 
@@ -46,6 +48,32 @@ TEST(TemplateConfirmation, ShowsTheTemplatesTotalsAsChips)
     bare.structure.clear();
     TrainingTemplateConfirmation plain(bare, {}, {});
     EXPECT_TRUE(plain.chipTexts().isEmpty());
+}
+
+TEST(TemplateConfirmation, WhileCreatingTheSpinnerStandsInsideTheCreateButton)
+{
+    auto pending = std::make_shared<QPromise<void>>();
+    TrainingTemplateConfirmation card(tempoRun(), [pending] {
+        pending->start();
+        return pending->future();
+    }, {});
+    card.confirmButton()->click();
+    card.setAttribute(Qt::WA_DontShowOnScreen);
+    card.resize(560, 400);
+    card.show();
+    QApplication::processEvents();
+    const QList<ChatSpinner *> spinners = card.findChildren<ChatSpinner *>();
+    ASSERT_EQ(spinners.size(), 1);
+    KitButton *confirm = card.confirmButton();
+    const QRect button(confirm->mapTo(&card, QPoint(0, 0)), confirm->size());
+    const QRect spinner(spinners[0]->mapTo(&card, QPoint(0, 0)), spinners[0]->size());
+    EXPECT_TRUE(button.contains(spinner)) << "spinner at x " << spinner.x() << ", button from " << button.x();
+    const QLabel *label = confirm->findChild<QLabel *>();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), QStringLiteral("Creating..."));
+    EXPECT_GT(label->x(), spinners[0]->x() + 16);   // the text follows the spinner
+    EXPECT_EQ(card.cancelButton()->width(), confirm->width());   // the two buttons stay equal
+    pending->finish();
 }
 
 TEST(TemplateConfirmation, CreatingThenCreatedOrBackToProposed)

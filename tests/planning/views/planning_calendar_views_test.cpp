@@ -26,6 +26,8 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -181,6 +183,28 @@ TEST_F(PlanningCalendarViews, AMonthDayShowsTwoPlannedTwoRecordedAndTheRest)
     EXPECT_EQ(quiet.moreMarker(day), QStringLiteral("+1 more"));
 }
 
+TEST_F(PlanningCalendarViews, TheMoreMarkerStandsBelowTheBlocksOfItsDay)
+{
+    // Five sessions on one day; the heights are those of a month view on a laptop screen, where
+    // the fourth block reached into the marker's line.
+    const QDate day(2026, 3, 11);
+    plan("tempo", QDateTime(day, QTime(6, 0)));
+    plan("swim", QDateTime(day, QTime(12, 0)));
+    plan("core", QDateTime(day, QTime(19, 0)));
+    record(QStringLiteral("r1"), "running", QDateTime(day, QTime(6, 5)), 50, 10000);
+    record(QStringLiteral("r2"), "cycling", QDateTime(day, QTime(17, 0)), 90, 40000);
+    std::unique_ptr<CalendarState> calendar = calendarOn(QDateTime(day, QTime(10, 0)), true);
+    MonthCalendarView view(*planning, *calendar);
+    for (const int height : {640, 680, 700, 720, 780}) {
+        view.resize(1100, height);
+        const std::optional<QRectF> marker = view.moreMarkerRect(day);
+        ASSERT_TRUE(marker) << height;
+        for (const QRectF &block : view.dayBlockRects(day))
+            EXPECT_LE(block.bottom(), marker->top()) << "view height " << height;
+        EXPECT_EQ(view.moreMarker(day), QStringLiteral("+%1 more").arg(5 - view.dayBlockRects(day).size())) << height;
+    }
+}
+
 TEST_F(PlanningCalendarViews, ATemplateDroppedOnAMonthDayAsksToScheduleItAtNine)
 {
     const QDate day(2026, 3, 11);
@@ -226,6 +250,19 @@ protected:
     std::unique_ptr<CalendarState> calendar;
     std::unique_ptr<WeekCalendarView> view;
 };
+
+TEST_F(WeekDrops, EachDayHeaderStandsAboveItsColumn)
+{
+    // The grid scrolls, so its scroll bar takes width from the columns but not from the headers.
+    ASSERT_TRUE(view->scrollArea()->verticalScrollBar()->isVisible());
+    for (int i = 0; i < 7; ++i) {
+        const WeekDayColumn *day = view->columns().at(i);
+        const QRect columnRect(day->mapTo(view.get(), QPoint(0, 0)), day->size());
+        const QRectF header = view->dayHeaderRect(i);
+        EXPECT_NEAR(header.center().x(), QRectF(columnRect).center().x(), 1.0) << "day " << i;
+        EXPECT_NEAR(header.width(), columnRect.width(), 5.0) << "day " << i;
+    }
+}
 
 TEST_F(WeekDrops, APlannedSessionDroppedOnThursdayEveningMovesThereAndIsReported)
 {

@@ -29,6 +29,7 @@ constexpr double kMonthLead = 50;
 constexpr double kMonthWeekButton = 46;
 constexpr double kMonthPlannedBlock = 19;
 constexpr double kMonthRecordedBlock = 16;
+constexpr double kMonthMoreMarkerLine = 13;   // the "+N more" line at the foot of a day cell
 
 }  // namespace
 
@@ -112,24 +113,32 @@ QList<MonthCalendarView::CellBlock> MonthCalendarView::blocksOf(const QDate &day
     const QList<CalendarPlannedSessionItem> planned = m_calendar.getPlannedSessionsForDate(midnight);
     const QList<CalendarTrainingSessionItem> recorded =
         m_calendar.showAllTrainingSessions() ? m_calendar.getTrainingSessionsForDate(midnight) : QList<CalendarTrainingSessionItem>{};
-    double y = cell->top() + 4 + 16 + 2;
-    const double bottom = cell->bottom() - 12;
     const double left = cell->left() + 4;
     const double width = cell->width() - 8;
-    for (qsizetype i = 0; i < std::min<qsizetype>(2, planned.size()); ++i) {
-        // A template with tags shows them in a line under its title.
-        const double height = kMonthPlannedBlock + (plannedTags(planned[i]) ? tagChipLineHeight(font(), monthBlockChipStyle) + 2 : 0);
-        if (y + height > bottom + 10)
-            break;
-        blocks.append(CellBlock{QRectF(left, y, width, height), planned[i], std::nullopt});
-        y += height + 2;
-    }
-    for (qsizetype i = 0; i < std::min<qsizetype>(2, recorded.size()); ++i) {
-        if (y + kMonthRecordedBlock > bottom + 10)
-            break;
-        blocks.append(CellBlock{QRectF(left, y, width, kMonthRecordedBlock), std::nullopt, recorded[i]});
-        y += kMonthRecordedBlock + 2;
-    }
+    // The blocks that fit above limit, in order: two planned, then two recorded.
+    auto layOut = [&](double limit) {
+        QList<CellBlock> laid;
+        double y = cell->top() + 4 + 16 + 2;
+        for (qsizetype i = 0; i < std::min<qsizetype>(2, planned.size()); ++i) {
+            // A template with tags shows them in a line under its title.
+            const double height = kMonthPlannedBlock + (plannedTags(planned[i]) ? tagChipLineHeight(font(), monthBlockChipStyle) + 2 : 0);
+            if (y + height > limit)
+                return laid;
+            laid.append(CellBlock{QRectF(left, y, width, height), planned[i], std::nullopt});
+            y += height + 2;
+        }
+        for (qsizetype i = 0; i < std::min<qsizetype>(2, recorded.size()); ++i) {
+            if (y + kMonthRecordedBlock > limit)
+                return laid;
+            laid.append(CellBlock{QRectF(left, y, width, kMonthRecordedBlock), std::nullopt, recorded[i]});
+            y += kMonthRecordedBlock + 2;
+        }
+        return laid;
+    };
+    blocks = layOut(cell->bottom() - 2);
+    // A day with sessions left over shows "+N more" on its last line: the blocks stay above it.
+    if (blocks.size() < planned.size() + recorded.size())
+        blocks = layOut(cell->bottom() - kMonthMoreMarkerLine);
     return blocks;
 }
 
@@ -162,6 +171,22 @@ QString MonthCalendarView::moreMarker(const QDate &day) const
 {
     const int hidden = hiddenCount(day);
     return hidden > 0 ? QStringLiteral("+%1 more").arg(hidden) : QString();
+}
+
+QList<QRectF> MonthCalendarView::dayBlockRects(const QDate &day) const
+{
+    QList<QRectF> rects;
+    for (const CellBlock &b : blocksOf(day))
+        rects << b.rect;
+    return rects;
+}
+
+std::optional<QRectF> MonthCalendarView::moreMarkerRect(const QDate &day) const
+{
+    const std::optional<QRectF> cell = dayRect(day);
+    if (!cell || moreMarker(day).isEmpty())
+        return std::nullopt;
+    return QRectF(cell->left() + 5, cell->bottom() - kMonthMoreMarkerLine, cell->width() - 10, 11);
 }
 
 const MonthCalendarView::CellBlock *MonthCalendarView::blockAt(const QList<CellBlock> &blocks, const QPointF &point) const
@@ -271,11 +296,10 @@ void MonthCalendarView::paintEvent(QPaintEvent *)
                 paintSessionBlock(p, b.rect, content, true, recordedFont);
             }
         }
-        const QString more = moreMarker(day);
-        if (!more.isEmpty()) {
+        if (const std::optional<QRectF> marker = moreMarkerRect(day)) {
             p.setFont(moreFont);
             p.setPen(withOpacity(theme.onSurface, 0.7));
-            p.drawText(QRectF(cell.left() + 5, cell.bottom() - 13, cell.width() - 10, 11), Qt::AlignLeft | Qt::AlignVCenter, more);
+            p.drawText(*marker, Qt::AlignLeft | Qt::AlignVCenter, moreMarker(day));
         }
     }
 }

@@ -40,6 +40,9 @@ public:
     // The texts of a day's cell: its session blocks and the "+N more" marker (empty when none).
     QStringList dayBlockTitles(const QDate &day) const;
     QString moreMarker(const QDate &day) const;
+    // Where a day's blocks and its "+N more" marker stand.
+    QList<QRectF> dayBlockRects(const QDate &day) const;
+    std::optional<QRectF> moreMarkerRect(const QDate &day) const;
     std::optional<QDate> dragOverDay() const { return m_dragDay; }
     std::optional<QDate> hoveredDay() const { return m_hoveredDay; }
 

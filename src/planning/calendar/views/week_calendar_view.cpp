@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace zavoriz {
 namespace {
 
@@ -24,7 +26,9 @@ constexpr int kWeekHeaderHeight = 60;
 // The weekday and day number above each column; today on a light primary box.
 class WeekDayHeaders final : public QWidget {
 public:
-    WeekDayHeaders(QDate monday, QWidget *parent) : QWidget(parent), m_monday(monday)
+    // rectOf gives the box of day i in this widget's coordinates.
+    WeekDayHeaders(QDate monday, std::function<QRectF(int)> rectOf, QWidget *parent)
+        : QWidget(parent), m_monday(monday), m_rectOf(std::move(rectOf))
     {
         setFixedHeight(kWeekHeaderHeight);
     }
@@ -35,11 +39,10 @@ protected:
         const ThemeColors &theme = currentTheme();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const double width = (this->width() - kWeekLabelWidth) / 7.0;
         const QDate today = QDate::currentDate();
         for (int i = 0; i < 7; ++i) {
             const QDate day = m_monday.addDays(i);
-            const QRectF rect(kWeekLabelWidth + i * width + 2, 4, width - 4, height() - 8);
+            const QRectF rect = m_rectOf(i);
             const bool isToday = day == today;
             if (isToday)
                 paintToday(p, rect, theme);
@@ -68,6 +71,7 @@ private:
     }
 
     QDate m_monday;
+    std::function<QRectF(int)> m_rectOf;
 };
 
 // The slot start times, right-aligned beside the grid.
@@ -112,9 +116,24 @@ WeekCalendarView::WeekCalendarView(PlanningState &planning, CalendarState &calen
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_scroll, 1);
+    m_scroll->viewport()->installEventFilter(this);   // the headers follow the columns' width
     connect(&calendar, &CalendarState::changed, this, &WeekCalendarView::rebuild);
     connect(&planning, &PlanningState::changed, this, &WeekCalendarView::rebuild);
     rebuild();
+}
+
+QRectF WeekCalendarView::dayHeaderRect(int index) const
+{
+    const QRect headers = m_headers ? m_headers->geometry() : QRect();
+    double width = (headers.width() - kWeekLabelWidth) / 7.0;
+    double left = headers.left() + kWeekLabelWidth + index * width;
+    // Over the day's column once the grid is laid out: the grid's scroll bar narrows the
+    // columns, not the headers.
+    if (index >= 0 && index < m_columns.size() && m_columns[index]->width() > 0) {
+        left = m_columns[index]->mapTo(this, QPoint(0, 0)).x();
+        width = m_columns[index]->width();
+    }
+    return QRectF(left + 2, headers.top() + 4, width - 4, headers.height() - 8);
 }
 
 void WeekCalendarView::resizeEvent(QResizeEvent *event)
@@ -123,6 +142,13 @@ void WeekCalendarView::resizeEvent(QResizeEvent *event)
     const TimeSlotInfo info = weekTimeSlotInfo(height() - 2 * kWeekMargin - kWeekHeaderHeight - 8);
     if (!(info == m_info))
         rebuild();
+}
+
+bool WeekCalendarView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize && m_headers)
+        m_headers->update();
+    return QWidget::eventFilter(watched, event);
 }
 
 void WeekCalendarView::paintEvent(QPaintEvent *)
@@ -138,7 +164,7 @@ void WeekCalendarView::rebuild()
     m_builtWeek = monday;
 
     delete m_headers;
-    m_headers = new WeekDayHeaders(monday, this);
+    m_headers = new WeekDayHeaders(monday, [this](int i) { return dayHeaderRect(i).translated(-QPointF(m_headers->pos())); }, this);
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_headers);
 
     auto *content = new QWidget;

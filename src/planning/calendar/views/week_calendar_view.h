@@ -34,6 +34,8 @@ public:
     const TimeSlotInfo &timeSlotInfo() const { return m_info; }
     QList<WeekDayColumn *> columns() const { return m_columns; }
     QScrollArea *scrollArea() const { return m_scroll; }
+    // Where the header of day index (0 for Monday) is drawn, in this view's coordinates.
+    QRectF dayHeaderRect(int index) const;
 
 signals:
     void scheduleRequested(const QDateTime &when, const std::optional<zavoriz::TrainingSessionTemplate> &t);
@@ -43,6 +45,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
