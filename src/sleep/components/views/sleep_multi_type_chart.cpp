@@ -5,6 +5,7 @@
 #include "common_components/graph/chart/views/chart_view.h"
 #include "common_components/views/flow_layout.h"
 #include "common_components/views/ordering_selector.h"
+#include "sleep/components/views/legend_line_swatch.h"
 #include "sleep/components/sleep_chart_data.h"
 #include "sleep/sleep_charts_controller.h"
 
@@ -12,7 +13,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -54,42 +54,6 @@ QWidget *sleepAveragePanel(const std::vector<std::pair<QString, double>> &averag
     return panel;
 }
 
-// The line of one series in the legend, drawn as the chart draws it: colour, opacity, dashes.
-class SeriesLineSwatch final : public QWidget {
-public:
-    SeriesLineSwatch(const ChartSeries &series, QWidget *parent)
-        : QWidget(parent), m_color(series.color), m_width(series.lineWidth), m_dashes(series.dashes),
-          m_opacity(series.opacity)
-    {
-        setFixedSize(18, 12);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setOpacity(m_opacity);
-        QPen pen(m_color, m_width);
-        if (!m_dashes.isEmpty()) {
-            // Dash lengths are in pixels; a pen counts them in line widths. Shortened so a
-            // dashed line shows at least one gap within the swatch.
-            QVector<qreal> pattern;
-            for (qreal d : m_dashes)
-                pattern << std::max<qreal>(d / 2 / m_width, 0.5);
-            pen.setDashPattern(pattern);
-        }
-        p.setPen(pen);
-        p.drawLine(QPointF(1, height() / 2.0), QPointF(width() - 1, height() / 2.0));
-    }
-
-private:
-    QColor m_color;
-    double m_width;
-    QVector<qreal> m_dashes;
-    double m_opacity;
-};
-
 // The legend below the chart: every series by name, wrapping onto further lines.
 QWidget *sleepChartLegend(const std::vector<ChartSeries> &series, QStringList &texts, QWidget *parent)
 {
@@ -102,7 +66,7 @@ QWidget *sleepChartLegend(const std::vector<ChartSeries> &series, QStringList &t
         auto *line = new QHBoxLayout(item);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(4);
-        line->addWidget(new SeriesLineSwatch(s, item));
+        line->addWidget(new LegendLineSwatch(s.color, s.lineWidth, s.dashes, s.opacity, item));
         auto *text = new QLabel(s.name, item);
         text->setFont(textFont(TextStyle::SmallBody));
         line->addWidget(text);

@@ -9,12 +9,12 @@
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_popover.h"
 #include "common_components/views/zavoriz_progress_indicator.h"
+#include "sleep/components/views/legend_line_swatch.h"
 #include "sleep/sleep_explorer/sleep_multi_session_chart.h"
 #include "sleep/sleep_explorer/sleep_multi_session_graph_provider.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -22,40 +22,6 @@
 namespace zavoriz {
 
 namespace {
-
-// The line of one series in the legend: its colour, width and dashes.
-class LegendSwatch final : public QWidget {
-public:
-    LegendSwatch(const SleepGraphSeries &series, QWidget *parent)
-        : QWidget(parent), m_color(series.color), m_width(std::min(series.width, 4.0)), m_dashes(series.dashes),
-          m_opacity(series.opacity)
-    {
-        setFixedSize(18, 12);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setOpacity(m_opacity);
-        QPen pen(m_color, m_width);
-        if (!m_dashes.isEmpty()) {
-            QVector<qreal> pattern;
-            for (qreal d : m_dashes)
-                pattern << std::max<qreal>(d / 4 / m_width, 0.5);
-            pen.setDashPattern(pattern);
-        }
-        p.setPen(pen);
-        p.drawLine(QPointF(1, height() / 2.0), QPointF(width() - 1, height() / 2.0));
-    }
-
-private:
-    QColor m_color;
-    double m_width;
-    QVector<qreal> m_dashes;
-    double m_opacity;
-};
 
 QLabel *centredText(QWidget *parent)
 {
@@ -286,7 +252,7 @@ void SleepMultiSessionGraph::renderLegend()
         auto *line = new QHBoxLayout(item);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(4);
-        line->addWidget(new LegendSwatch(series, item));
+        line->addWidget(new LegendLineSwatch(series.color, series.width, series.dashes, series.opacity, item));
         auto *text = new QLabel(series.legendText, item);
         text->setFont(textFont(TextStyle::MediumLabel));
         line->addWidget(text);
