@@ -93,7 +93,7 @@ ZavorizDropdownButton::ZavorizDropdownButton(Options options, QWidget *parent) :
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(m_options.width > 0 ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_mobileVariant = isMobileSize(this);
     rebuild();
 }
@@ -150,6 +150,13 @@ void ZavorizDropdownButton::rebuild()
     m_combo = nullptr;
     m_field = nullptr;
     auto *vbox = static_cast<QVBoxLayout *>(layout);
+    const auto applyWidth = [this](QWidget *control) {
+        if (m_options.width > 0) {
+            control->setFixedWidth(m_options.width);
+            return;
+        }
+        control->setSizePolicy(QSizePolicy::Expanding, control->sizePolicy().verticalPolicy());
+    };
     if (!m_options.label.isEmpty()) {
         m_caption = caption(m_options.label, this);
         vbox->addWidget(m_caption);
@@ -157,13 +164,13 @@ void ZavorizDropdownButton::rebuild()
     }
     if (m_mobileVariant) {
         m_field = new MobileDropdownField(this);
-        m_field->setFixedWidth(m_options.width);
+        applyWidth(m_field);
         m_field->setEnabled(m_options.enabled);
         connect(m_field, &QAbstractButton::clicked, this, &ZavorizDropdownButton::openSheet);
         vbox->addWidget(m_field);
     } else {
         m_combo = new KitComboBox(this);
-        m_combo->setFixedWidth(m_options.width);
+        applyWidth(m_combo);
         m_combo->setFont(textFont(TextStyle::MediumLabel, 12, 400));
         m_combo->setPlaceholderText(m_options.placeholder);
         m_combo->setStyleSheet(comboStyle(currentTheme()));

@@ -26,6 +26,9 @@ using ItemLabel = std::function<QString(const QVariant &)>;
 class ZavorizDropdownButton final : public QWidget, public KitControl {
     Q_OBJECT
 public:
+    // As Options::width: the control takes the whole width its layout gives it.
+    static constexpr int fillWidth = 0;
+
     struct Options {
         QList<QVariant> items;
         std::optional<QVariant> value;
@@ -33,7 +36,7 @@ public:
         ItemLabel itemLabel;     // the item's own text form when absent
         QString placeholder;
         QString label;           // caption above the control
-        int width = 200;
+        int width = 200;         // fillWidth (or less): the full width of its place
         bool enabled = true;
     };
 

@@ -247,7 +247,7 @@ QWidget *SettingsPage::buildDateFormatCard()
     options.itemLabel = [](const QVariant &item) { return SettingsController::datePatternExample(item.toString()); };
     options.label = QStringLiteral("Format");
     options.placeholder = QStringLiteral("Date and Time Format");
-    options.width = 720;
+    options.width = ZavorizDropdownButton::fillWidth;   // the card's width, however narrow the window
     options.onChanged = [this](const QVariant &item) { m_controller.updateDateFormat(item.toString()); };
     m_dateFormat = new ZavorizDropdownButton(options);
     layout->addWidget(m_dateFormat);

@@ -4,6 +4,7 @@
 #include "app/theme/views/application_theme.h"
 #include "common_components/toast_service.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_card.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "settings/settings_page_controller.h"
 #include "../storage_fixture.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QRadioButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -125,6 +127,37 @@ TEST_F(SettingsPageView, SwitchingToLocalStorageShowsTheRestartNotice)
     EXPECT_TRUE(page->isRestartNoticeShown());
     EXPECT_TRUE(page->localStorageButton()->isChecked());
     EXPECT_FALSE(page->isBackupSectionShown());
+}
+
+TEST_F(SettingsPageView, TheDateFormatDropdownFitsItsCardBesideTheSidebar)
+{
+    // A desktop window whose page is narrowed by the navigation sidebar.
+    f.store(SettingsModel{});
+    controller = std::make_unique<SettingsController>(registry, f.environment());
+    awaitFuture(controller->loadAppSettings());
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    window->resize(900, 900);
+    auto *layout = new QHBoxLayout(window.get());
+    auto *sidebar = new QWidget;
+    sidebar->setFixedWidth(250);
+    layout->addWidget(sidebar);
+    page = new SettingsPage(*controller, nullptr, [](QWidget *) {});
+    layout->addWidget(page, 1);
+    window->show();
+    QApplication::processEvents();
+
+    QComboBox *combo = page->dateFormatDropdown()->comboBox();
+    ASSERT_NE(combo, nullptr);
+    QWidget *card = combo->parentWidget();
+    while (card && !dynamic_cast<ZavorizCard *>(card))
+        card = card->parentWidget();
+    ASSERT_NE(card, nullptr);
+    const QRect cardInPage(card->mapTo(page, QPoint(0, 0)), card->size());
+    EXPECT_LE(cardInPage.right(), page->width() - 1) << "the card runs past the page's right edge";
+    const QRect inCard(combo->mapTo(card, QPoint(0, 0)), combo->size());
+    // It takes the card's width, with the same margin on both sides.
+    EXPECT_NEAR(card->width() - 1 - inCard.right(), inCard.left(), 2);
+    testing::saveScreenshot(*window, QStringLiteral("settings_general_narrow_light"));
 }
 
 } // namespace
