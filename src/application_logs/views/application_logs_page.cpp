@@ -259,9 +259,18 @@ ApplicationLogsPage::ApplicationLogsPage(ApplicationLogProvider &provider, QWidg
     m_list->setUniformItemSizes(false);
     m_list->setWordWrap(true);
     m_list->setResizeMode(QListView::Adjust);
+    // A sign above the text: the empty-list glyph, or the error glyph when loading failed.
+    m_emptyBox = new QWidget;
+    auto *emptyColumn = new QVBoxLayout(m_emptyBox);
+    emptyColumn->addStretch(1);
+    m_emptyIcon = new QLabel;
+    m_emptyIcon->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(m_emptyIcon);
     m_empty = new QLabel;
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
+    emptyColumn->addWidget(m_empty);
+    emptyColumn->addStretch(1);
     auto *bar = new QProgressBar;
     bar->setRange(0, 0);
     bar->setMaximumWidth(200);
@@ -269,7 +278,7 @@ ApplicationLogsPage::ApplicationLogsPage(ApplicationLogProvider &provider, QWidg
     auto *loadingLayout = new QVBoxLayout(m_loading);
     loadingLayout->addWidget(bar, 0, Qt::AlignCenter);
     m_body->addWidget(m_list);
-    m_body->addWidget(m_empty);
+    m_body->addWidget(m_emptyBox);
     m_body->addWidget(m_loading);
     column->addWidget(m_body, 1);
 
@@ -299,7 +308,7 @@ QWidget *ApplicationLogsPage::create()
 
 QString ApplicationLogsPage::emptyText() const
 {
-    return m_body->currentWidget() == m_empty ? m_empty->text() : QString();
+    return m_body->currentWidget() == m_emptyBox ? m_empty->text() : QString();
 }
 
 QString ApplicationLogsPage::statisticsText() const
@@ -346,7 +355,11 @@ void ApplicationLogsPage::refreshKitStyle()
     m_title->setFont(textFont(TextStyle::LargeTitle, 0, 700));
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.onSurface)));
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(m_provider.error() ? t.error : t.outline)));
+    const QString emptyColor = QStringLiteral("color: %1;").arg(cssColor(m_provider.error() ? t.error : t.outline));
+    m_empty->setStyleSheet(emptyColor);
+    m_emptyIcon->setText(QString(outlineIcon(m_provider.error() ? 0xE07A : 0xE0D0)));
+    m_emptyIcon->setFont(iconFont(64));
+    m_emptyIcon->setStyleSheet(emptyColor);
     m_list->viewport()->update();
 }
 
@@ -375,11 +388,11 @@ void ApplicationLogsPage::render()
     }
     if (m_provider.error()) {
         m_empty->setText(*m_provider.error());
-        m_body->setCurrentWidget(m_empty);
+        m_body->setCurrentWidget(m_emptyBox);
     } else if (m_model->rowCount() == 0) {
         m_empty->setText(m_provider.logs().isEmpty() ? QStringLiteral("No logs found for this date")
                                                      : QStringLiteral("No logs match the current filters"));
-        m_body->setCurrentWidget(m_empty);
+        m_body->setCurrentWidget(m_emptyBox);
     } else {
         m_body->setCurrentWidget(m_list);
     }

@@ -62,6 +62,8 @@ private:
     ZavorizDropdownButton *m_levelDropdown = nullptr;
     QStackedWidget *m_body = nullptr;
     QListView *m_list = nullptr;
+    QWidget *m_emptyBox = nullptr;
+    QLabel *m_emptyIcon = nullptr;
     QLabel *m_empty = nullptr;
     QWidget *m_loading = nullptr;
 };

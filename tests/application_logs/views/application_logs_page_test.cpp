@@ -2,6 +2,7 @@
 #include "app/theme/views/application_theme.h"
 #include "application_logs/application_log_provider.h"
 #include "application_logs/views/application_logs_page.h"
+#include "common_components/material_icons.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "common_components/views/zavoriz_text_field.h"
@@ -12,6 +13,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPromise>
@@ -91,6 +94,69 @@ TEST_P(LogsPage, AFolderThatCannotBeShownGivesAnErrorToast)
 
 INSTANTIATE_TEST_SUITE_P(Themes, LogsPage, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? std::string("dark") : std::string("light"); });
+
+// In place of the list the page shows a sign above its text: the empty-list glyph for a day
+// without entries, the error glyph when the logs could not be loaded.
+struct EmptyCase {
+    const char *name;
+    bool directoryKnown;
+    char16_t glyph;
+    const char *textStart;
+};
+class LogsPageEmpty : public ::testing::TestWithParam<EmptyCase> {};
+
+TEST_P(LogsPageEmpty, ShowsItsGlyphAboveTheText)
+{
+    const EmptyCase &c = GetParam();
+    loadApplicationFonts();
+    applyApplicationTheme(false);
+    QTemporaryDir dir;
+    const QString directory = c.directoryKnown ? dir.path() : QString();
+    ApplicationLogProvider provider{[directory] {
+        QPromise<QString> promise;
+        promise.start();
+        promise.addResult(directory);
+        promise.finish();
+        return promise.future();
+    }};
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(1000, 800);
+    auto *page = new ApplicationLogsPage(provider, &host);
+    page->resize(host.size());
+    // The page loads the day once it is shown.
+    bool started = false;
+    bool loaded = false;
+    QObject::connect(&provider, &ApplicationLogProvider::changed, page, [&] {
+        started = started || provider.isLoading();
+        loaded = started && !provider.isLoading();
+    });
+    host.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page->emptyText().startsWith(QString::fromLatin1(c.textStart))) << page->emptyText().toStdString();
+    const QString glyph(outlineIcon(c.glyph));
+    const QLabel *sign = nullptr;
+    const QLabel *words = nullptr;
+    for (const QLabel *label : page->findChildren<QLabel *>()) {
+        if (!label->isVisible())
+            continue;
+        if (label->text() == glyph)
+            sign = label;
+        if (label->text() == page->emptyText())
+            words = label;
+    }
+    ASSERT_NE(sign, nullptr) << "no glyph shown";
+    ASSERT_NE(words, nullptr);
+    EXPECT_LT(sign->mapTo(page, QPoint(0, 0)).y(), words->mapTo(page, QPoint(0, 0)).y());
+    EXPECT_TRUE(QFontMetrics(sign->font()).inFont(glyph.at(0)));
+    testing::saveScreenshot(host, QStringLiteral("shell_logs_%1_light").arg(QString::fromLatin1(c.name)));
+}
+
+INSTANTIATE_TEST_SUITE_P(States, LogsPageEmpty,
+                         ::testing::Values(EmptyCase{"no_file", true, 0xE0D0, "No logs found for this date"},
+                                           EmptyCase{"load_failed", false, 0xE07A, "Failed to load logs: "}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace zavoriz
