@@ -14,21 +14,21 @@
 #include "licenses/views/licenses_page.h"
 #include "navigation/views/zavoriz_page_stack.h"
 #include "platform/app_version.h"
+#include "platform/file_revealer.h"
 #include "settings/account/views/user_info_card.h"
 #include "settings/athlete_settings/views/athlete_settings_view.h"
 #include "settings/mobile/settings_page_mobile.h"
 #include "settings/settings_page_controller.h"
+#include "utils/logging/zavoriz_logger.h"
 #include "utils/when_done.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
 #include <QStackedLayout>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace zavoriz {
@@ -149,10 +149,12 @@ QWidget *SettingsPage::buildStorageCard()
     m_currentLocation->setToolTip(QStringLiteral("Open in file explorer"));
     m_currentLocation->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     m_currentLocation->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Shows the folder selected in the file manager; an empty path does nothing.
     connect(m_currentLocation, &QLabel::linkActivated, this, [this] {
         const QString path = m_controller.currentDirectory();
-        if (!path.isEmpty())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        if (!path.isEmpty() && !FileRevealer::reveal(path))
+            getLogger(QStringLiteral("SettingsPage"))
+                .error(QStringLiteral("Could not show the app folder in the file manager: ") + path);
     });
     connect(m_currentLocation, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         QMenu menu;

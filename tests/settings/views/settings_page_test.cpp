@@ -6,6 +6,7 @@
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_card.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
+#include "platform/file_revealer.h"
 #include "settings/settings_page_controller.h"
 #include "../storage_fixture.h"
 #include "support/test_support.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QRadioButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -158,6 +160,25 @@ TEST_F(SettingsPageView, TheDateFormatDropdownFitsItsCardBesideTheSidebar)
     // It takes the card's width, with the same margin on both sides.
     EXPECT_NEAR(card->width() - 1 - inCard.right(), inCard.left(), 2);
     testing::saveScreenshot(*window, QStringLiteral("settings_general_narrow_light"));
+}
+
+TEST_F(SettingsPageView, ClickingTheCurrentLocationShowsTheFolderInTheFileManager)
+{
+    QStringList revealed;
+    FileRevealer::setHandler([&](const QString &path) {
+        revealed << path;
+        return true;
+    });
+    open(SettingsModel{});
+    ASSERT_FALSE(controller->currentDirectory().isEmpty());
+    QLabel *location = nullptr;
+    for (QLabel *label : page->findChildren<QLabel *>())
+        if (label->toolTip() == QStringLiteral("Open in file explorer"))
+            location = label;
+    ASSERT_NE(location, nullptr);
+    emit location->linkActivated(QStringLiteral("open"));
+    FileRevealer::setHandler({});
+    EXPECT_EQ(revealed, QStringList{controller->currentDirectory()});
 }
 
 } // namespace
