@@ -496,9 +496,15 @@ QWidget *DesktopSidebarNavigation::buildAuthSection()
     text->setObjectName(QStringLiteral("authText"));
     text->setFont(textFont(TextStyle::SmallBody, 0, 500));
     text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(color)));
+    // 8 pixels between icon and text; signed out, the line is centred.
+    row->setSpacing(0);
+    if (!signedIn)
+        row->addStretch(1);
     row->addWidget(icon);
-    row->addSpacing(8 - row->spacing());
-    row->addWidget(text, 1);
+    row->addSpacing(8);
+    row->addWidget(text, signedIn ? 1 : 0);
+    if (!signedIn)
+        row->addStretch(1);
     column->addLayout(row);
     if (signedIn) {
         AuthNotifier *auth = m_auth;

@@ -1,11 +1,14 @@
 // The shell's smaller views on their own: the window frame, the sidebar, the top bar, the real
 // hot keys.
 
+#include "app/http_client.h"
 #include "app/service_registry.h"
 #include "app/theme/theme_controller.h"
 #include "app/theme/theme_fonts.h"
 #include "app/theme/views/application_theme.h"
 #include "app/views/qt_hot_key_service.h"
+#include "authentication/auth_notifier.h"
+#include "authentication/user_endpoints.h"
 #include "common_components/top_bar/views/desktop_window_top_bar.h"
 #include "common_components/top_bar/views/on_hover_context_menu.h"
 #include "common_components/views/zavoriz_button.h"
@@ -16,12 +19,15 @@
 #include "navigation/sync_progress_source.h"
 #include "navigation/views/desktop_sidebar_navigation.h"
 #include "navigation/zavoriz_destination.h"
+#include "platform/cloud_account_client.h"
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QPromise>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -151,6 +157,43 @@ protected:
     QList<int> picks;
     int toggles = 0;
 };
+
+// Signed out, the expanded sidebar centres its "Not signed in" line, 8 pixels between the user
+// icon and the text.
+TEST_F(Sidebar, SignedOutTheAccountLineIsCentredWithItsIconCloseToTheText)
+{
+    QTemporaryDir dir;
+    HttpClientOptions options;
+    options.consoleTrace = false;
+    HttpClient http(options);
+    UserEndpoints users(http, QStringLiteral("http://127.0.0.1:9"));
+    CloudAccountClient client(CloudAccountClient::Options{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("test-key"),
+                                                          dir.filePath(QStringLiteral("session.json")), 1000});
+    auto account = std::make_shared<AuthNotifier>(client, users, [](const AvailableIntegration &, const SyncDateRange &) {
+        return QtFuture::makeReadyFuture();
+    });
+    ServiceRegistry::instance().registerNow<AuthNotifier>(account);
+    DesktopSidebarNavigation *sidebar = make(HomePageIndex, false);
+    QWidget *section = sidebar->findChild<QWidget *>(QStringLiteral("authSection"));
+    ASSERT_NE(section, nullptr);
+    auto *text = section->findChild<QLabel *>(QStringLiteral("authText"));
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(text->text(), QStringLiteral("Not signed in"));
+    QLabel *icon = nullptr;
+    for (QLabel *label : section->findChildren<QLabel *>())
+        if (label != text)
+            icon = label;
+    ASSERT_NE(icon, nullptr);
+    const QRect iconBox(icon->mapTo(section, QPoint(0, 0)), icon->size());
+    const QRect textBox(text->mapTo(section, QPoint(0, 0)), text->size());
+    const int textWidth = QFontMetrics(text->font()).horizontalAdvance(text->text());
+    EXPECT_EQ(textBox.left() - (iconBox.right() + 1), 8);
+    const int rowLeft = iconBox.left();
+    const int rowRight = textBox.left() + textWidth;
+    EXPECT_NEAR(rowLeft, section->width() - rowRight, 4) << rowLeft << " " << rowRight << " of " << section->width();
+    delete sidebar;
+    ServiceRegistry::instance().clear();
+}
 
 TEST_F(Sidebar, StartingOnCustomMetricsUnfoldsSettingsOnly)
 {
