@@ -315,6 +315,20 @@ TEST_F(TopBar, DashboardControlsOnlyOnHome)
     EXPECT_TRUE(bar->dashboardControls()->isVisible());
 }
 
+// The dashboard controls stand 80 pixels in from the left edge, also when the dashboards
+// change while the window is hidden.
+TEST_F(TopBar, DashboardControlsKeepTheirPlaceAfterAChangeWhileHidden)
+{
+    DesktopWindowTopBar *bar = make(1400);
+    EXPECT_EQ(bar->dashboardControls()->x(), 80);
+    window->hide();
+    emit registry().get<DashboardState>().dashboardStateChanged();
+    window->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(bar->dashboardControls()->isVisible());
+    EXPECT_EQ(bar->dashboardControls()->x(), 80);
+}
+
 TEST_F(TopBar, TheThemeButtonSwitchesTheAppearance)
 {
     DesktopWindowTopBar *bar = make(1400);

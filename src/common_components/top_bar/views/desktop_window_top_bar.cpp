@@ -234,7 +234,8 @@ void DesktopWindowTopBar::place()
     const int h = m_strip->height();
     const int inner = h - 8;
     const bool wide = window() && window()->width() > kCommandFieldWidth;
-    if (m_dashboardControls->isVisible()) {
+    // Not isVisible(): the bar is placed while its window is still being shown, or hidden.
+    if (!m_dashboardControls->isHidden()) {
         const QSize s = m_dashboardControls->sizeHint();
         m_dashboardControls->setGeometry(80, (h - s.height()) / 2, s.width(), s.height());
     }
