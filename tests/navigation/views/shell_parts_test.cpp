@@ -31,6 +31,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zavoriz {
 namespace {
 
@@ -327,6 +329,21 @@ TEST_F(TopBar, DashboardControlsKeepTheirPlaceAfterAChangeWhileHidden)
     QCoreApplication::processEvents();
     EXPECT_TRUE(bar->dashboardControls()->isVisible());
     EXPECT_EQ(bar->dashboardControls()->x(), 80);
+}
+
+// The dropdown, the refresh button and the edit button stand 8 pixels apart.
+TEST_F(TopBar, DashboardControlsAreEightPixelsApart)
+{
+    DesktopWindowTopBar *bar = make(1400);
+    QList<QWidget *> controls;
+    for (QWidget *child : bar->dashboardControls()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible())
+            controls << child;
+    std::sort(controls.begin(), controls.end(), [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
+    ASSERT_EQ(controls.size(), 3);
+    EXPECT_EQ(controls.at(0)->objectName(), QStringLiteral("dashboardDropdown"));
+    EXPECT_EQ(controls.at(1)->x() - (controls.at(0)->geometry().right() + 1), 8);
+    EXPECT_EQ(controls.at(2)->x() - (controls.at(1)->geometry().right() + 1), 8);
 }
 
 TEST_F(TopBar, TheThemeButtonSwitchesTheAppearance)

@@ -111,6 +111,7 @@ DesktopWindowTopBar::DesktopWindowTopBar(std::function<void()> commandAction, QW
     m_dashboardControls = new QWidget(m_strip);
     new QHBoxLayout(m_dashboardControls);
     m_dashboardControls->layout()->setContentsMargins(0, 0, 0, 0);
+    m_dashboardControls->layout()->setSpacing(0);   // the gaps are the explicit 8-pixel spacings
 
     if (m_navigation)
         connect(m_navigation, &MainNavigationController::selectedIndexChanged, this,
