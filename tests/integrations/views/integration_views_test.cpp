@@ -436,6 +436,37 @@ TEST_F(IntegrationViews, GarminImportDialogFollowsTheChoicesAndTheRunningImport)
     EXPECT_EQ(world.toasts.back().message, "Imported 3 daily activity records");
 }
 
+TEST_F(IntegrationViews, PolarImportSourceIsCutWithAnEllipsisBesideItsButton)
+{
+    auto *page = new PolarIntegrationInfo(*polar, [] {});
+    auto window = host(page, QSize(1000, 1000));
+    const auto sourceLabel = [&]() -> QLabel * {
+        button(page, "Import History")->click();
+        settle();
+        ZavorizDialog *dialog = ZavorizDialog::topmost(window.get());
+        return dialog ? dialog->findChild<QLabel *>(QStringLiteral("sourcePath")) : nullptr;
+    };
+    const auto fitsItsLabel = [](QLabel *label) {
+        return QFontMetrics(label->font()).horizontalAdvance(label->text()) <= label->contentsRect().width();
+    };
+    QLabel *source = sourceLabel();
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(fitsItsLabel(source)) << source->text().toStdString() << " in " << source->width();
+    EXPECT_EQ(source->text(), "No directory selected");
+    ZavorizDialog::topmost(window.get())->dismiss();
+    settle();
+
+    const QString folder = QStringLiteral("/home/athlete/Documents/exports/polar-user-data-export_2024-11-03");
+    polar->setHistoryDataPath(folder);
+    source = sourceLabel();
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(fitsItsLabel(source)) << source->text().toStdString() << " in " << source->width();
+    EXPECT_TRUE(source->text().contains(QChar(0x2026))) << source->text().toStdString();
+    EXPECT_TRUE(source->text().startsWith("/home")) << source->text().toStdString();
+    EXPECT_TRUE(source->text().endsWith("11-03")) << source->text().toStdString();
+    EXPECT_EQ(source->toolTip(), folder);
+}
+
 TEST_F(IntegrationViews, DialogScreenshots)
 {
     const auto openImport = [](QWidget *window) {
