@@ -317,7 +317,7 @@ void ZavorizListTile::paintEvent(QPaintEvent *)
         p.drawText(bottom, Qt::AlignTop | Qt::AlignLeft, QFontMetrics(subFont).elidedText(m_options.subtitle, Qt::ElideRight, bottom.width()));
     }
     if (!m_options.trailingIcon.isNull())
-        drawIconGlyph(p, QRectF(width() - 36, 0, 24, height()), m_options.trailingIcon, t.onSurface, 18);
+        drawIconGlyph(p, QRectF(width() - 36, 0, 24, height()), m_options.trailingIcon, t.*m_options.trailingIconColor, 18);
 }
 
 }  // namespace zavoriz

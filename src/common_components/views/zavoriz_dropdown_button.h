@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/theme/theme_colors.h"
 #include "app/theme/views/application_theme.h"
 
 #include <QAbstractButton>
@@ -113,6 +114,7 @@ public:
         std::optional<QColor> selectedTileColor;
         std::optional<QColor> hoverColor;
         int radius = 8;
+        const QColor ThemeColors::*trailingIconColor = &ThemeColors::onSurface;   // read from the current theme
     };
 
     explicit ZavorizListTile(Options options, QWidget *parent = nullptr);

@@ -12,6 +12,7 @@
 #include "integrations/views/sync_range_editor.h"
 #include "utils/when_done.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +23,35 @@ namespace zavoriz {
 namespace {
 
 constexpr int dialogMaxWidth = 500;
+
+// Keeps a label showing its text cut in the middle with an ellipsis to the label's own width,
+// so a path beside a button is never clipped mid-letter.
+class MiddleElider final : public QObject {
+public:
+    MiddleElider(QLabel *label, QString text) : QObject(label), m_label(label), m_text(std::move(text))
+    {
+        label->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_label && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
+            elide();
+        return false;
+    }
+
+private:
+    void elide()
+    {
+        const QString shown =
+            QFontMetrics(m_label->font()).elidedText(m_text, Qt::ElideMiddle, m_label->contentsRect().width());
+        if (shown != m_label->text())
+            m_label->setText(shown);
+    }
+
+    QLabel *m_label;
+    QString m_text;
+};
 
 QLabel *errorLine(const QString &text, QWidget *parent)
 {
@@ -135,10 +165,11 @@ void HistoryImportDialog::fill(QVBoxLayout *column)
     path->setWordWrap(false);
     path->setObjectName(QStringLiteral("sourcePath"));
     path->setToolTip(c.historyDataPath().value_or(QString()));
-    path->setMinimumWidth(40);
+    const QString shownSource = c.historyDataPath().value_or(m_texts.noSource);
+    // Room for a short text in full (the dialog widens up to its maximum); a long path is cut.
+    path->setMinimumWidth(std::min(QFontMetrics(path->font()).horizontalAdvance(shownSource) + 2, 240));
     path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    const QString fullPath = c.historyDataPath().value_or(m_texts.noSource);
-    path->setText(QFontMetrics(path->font()).elidedText(fullPath, Qt::ElideMiddle, 380));
+    new MiddleElider(path, shownSource);
     sourceRow->addWidget(path, 1);
     const auto select = [this] { m_controller.selectHistoryDataSource(); };
     if (m_texts.selectBesideSource) {

@@ -83,8 +83,16 @@ protected:
         const ThemeColors &t = currentTheme();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (m_selected && !t.dark) {
+            // The light highlight is the full primary, meant for white text: under the tile's
+            // black texts and blue chips it is washed over the card instead.
+            paintRoundedBox(p, box, 10, t.card, t.kitBorder, 1);
+            paintRoundedBox(p, box, 10, withOpacity(t.primary, 0.25), Qt::transparent, 0);
+            return;
+        }
         const QColor fill = m_selected ? t.selectedRow : (m_hovered ? t.hover : t.card);
-        paintRoundedBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, fill, t.kitBorder, 1);
+        paintRoundedBox(p, box, 10, fill, t.kitBorder, 1);
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {

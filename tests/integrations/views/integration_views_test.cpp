@@ -1,4 +1,5 @@
 #include "app/service_registry.h"
+#include "app/theme/theme_colors.h"
 #include "app/theme/views/application_theme.h"
 #include "app/zavoriz_config.h"
 #include "common_components/views/labeled_data.h"
@@ -24,8 +25,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <QApplication>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
@@ -160,6 +165,39 @@ TEST_F(IntegrationViews, SelectingPolarNarrowsTheListAndItsBackActionClosesThePa
     EXPECT_EQ(page->panel(), nullptr);
     EXPECT_FALSE(pageController().selectedIntegration().has_value());
     ASSERT_TRUE(waitUntil([&] { return page->listWidth() == 640; }));
+}
+
+namespace {
+
+// Contrast ratio of two opaque colours, 1 to 21.
+double integrationTileContrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+TEST_F(IntegrationViews, TheSelectedEntryKeepsItsTextReadableInBothThemes)
+{
+    pageController().setSelectedIntegration(AvailableIntegration::polar());
+    auto *page = new IntegrationsPage(pageController(), registry);
+    auto window = host(page, QSize(1280, 900));
+    auto *tile = page->findChild<QWidget *>(QStringLiteral("tile_polar"));
+    ASSERT_NE(tile, nullptr);
+    for (const bool dark : {true, false}) {
+        applyApplicationTheme(dark);
+        settle();
+        const QImage image = tile->grab().toImage();
+        // A spot of the tile's background beside the title, clear of text and corner.
+        const QColor fill = image.pixelColor(image.width() - 24, 8);
+        EXPECT_GE(integrationTileContrast(fill, currentTheme().onSurface), 4.5) << (dark ? "dark " : "light ") << fill.name().toStdString();
+    }
+    pageController().setSelectedIntegration(std::nullopt);
 }
 
 TEST_F(IntegrationViews, BelowTheMobileWidthATapPushesTheEntrysPage)
@@ -434,6 +472,37 @@ TEST_F(IntegrationViews, GarminImportDialogFollowsTheChoicesAndTheRunningImport)
     settle();
     EXPECT_TRUE(buttonTexts(page).contains("Import History"));
     EXPECT_EQ(world.toasts.back().message, "Imported 3 daily activity records");
+}
+
+TEST_F(IntegrationViews, PolarImportSourceIsCutWithAnEllipsisBesideItsButton)
+{
+    auto *page = new PolarIntegrationInfo(*polar, [] {});
+    auto window = host(page, QSize(1000, 1000));
+    const auto sourceLabel = [&]() -> QLabel * {
+        button(page, "Import History")->click();
+        settle();
+        ZavorizDialog *dialog = ZavorizDialog::topmost(window.get());
+        return dialog ? dialog->findChild<QLabel *>(QStringLiteral("sourcePath")) : nullptr;
+    };
+    const auto fitsItsLabel = [](QLabel *label) {
+        return QFontMetrics(label->font()).horizontalAdvance(label->text()) <= label->contentsRect().width();
+    };
+    QLabel *source = sourceLabel();
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(fitsItsLabel(source)) << source->text().toStdString() << " in " << source->width();
+    EXPECT_EQ(source->text(), "No directory selected");
+    ZavorizDialog::topmost(window.get())->dismiss();
+    settle();
+
+    const QString folder = QStringLiteral("/home/athlete/Documents/exports/polar-user-data-export_2024-11-03");
+    polar->setHistoryDataPath(folder);
+    source = sourceLabel();
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(fitsItsLabel(source)) << source->text().toStdString() << " in " << source->width();
+    EXPECT_TRUE(source->text().contains(QChar(0x2026))) << source->text().toStdString();
+    EXPECT_TRUE(source->text().startsWith("/home")) << source->text().toStdString();
+    EXPECT_TRUE(source->text().endsWith("11-03")) << source->text().toStdString();
+    EXPECT_EQ(source->toolTip(), folder);
 }
 
 TEST_F(IntegrationViews, DialogScreenshots)

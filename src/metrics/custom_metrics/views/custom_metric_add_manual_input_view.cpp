@@ -225,6 +225,7 @@ void AddManualInputView::renderSessions()
         tile.title = session.type;
         tile.subtitle = session.startTime.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
         tile.trailingIcon = selected ? materialIcon(u"check") : QChar();
+        tile.trailingIconColor = &ThemeColors::primary;
         tile.selected = selected;
         tile.onTap = [this, id] {
             // After the current click: the tiles are rebuilt by the change.

@@ -1,5 +1,6 @@
 #include "metrics/custom_metrics/views/custom_metric_add_manual_input_view.h"
 
+#include "app/theme/theme_colors.h"
 #include "app/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
@@ -20,6 +22,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <memory>
 
 namespace zavoriz {
@@ -28,6 +31,20 @@ namespace {
 using testing::manualMetric;
 using testing::waitFor;
 using testing::waitUntil;
+
+// Pixels of the image within a small distance of the colour (anti-aliased edges excluded).
+int pixelsNear(const QImage &image, const QColor &colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) <= 12 && std::abs(c.green() - colour.green()) <= 12
+                && std::abs(c.blue() - colour.blue()) <= 12)
+                ++count;
+        }
+    return count;
+}
 
 class ManualInputForm : public ::testing::Test, protected testing::ManualInputStores {
 protected:
@@ -131,6 +148,11 @@ TEST_F(ManualInputForm, SessionTabListsSessionsAndTogglesTheSelection)
         applyApplicationTheme(dark);
         QCoreApplication::processEvents();
         zavoriz::testing::saveScreenshot(*window, QStringLiteral("metrics_manual_input_sessions_") + (dark ? "dark" : "light"));
+        // The selected session's check is drawn in the theme's primary colour, also after a switch.
+        ZavorizListTile *tile = form->sessionTiles()[1];
+        const QImage check = tile->grab(QRect(tile->width() - 40, 0, 40, tile->height())).toImage();
+        EXPECT_GE(pixelsNear(check, currentTheme().primary), 4) << (dark ? "dark" : "light");
+        EXPECT_EQ(pixelsNear(check, currentTheme().onSurface), 0) << (dark ? "dark" : "light");
     }
     QTest::mouseClick(form->sessionTiles()[1], Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !form->controller().isSessionSelected("s2"); }));
