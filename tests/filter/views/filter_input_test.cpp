@@ -215,6 +215,42 @@ TEST_F(FilterInputTest, ASavedFilterLoadedTwiceIsRemovedWithOneChip)
     ASSERT_TRUE(QTest::qWaitFor([&] { return int(reported.size()) == 0; }, 2000)) << "int(reported.size())";
 }
 
+TEST(SavedFilterListRows, APressAnywhereOnARowPicksItAndItsDeleteButtonOnlyDeletes)
+{
+    const QList<SavedZavorizFilter> saved{
+        SavedZavorizFilter{"s1", "Long runs", {ZavorizFilter("training.type", C::Equal, {Value("run")}, "a")}},
+        SavedZavorizFilter{"s2", "Hard rides", {ZavorizFilter("training.type", C::Equal, {Value("ride")}, "b")}}};
+    QStringList picked;
+    QStringList deleted;
+    QWidget window;
+    window.resize(600, 300);
+    auto *column = new QVBoxLayout(&window);
+    auto *list = new SavedFilterList(saved, [&](const SavedZavorizFilter &f) { picked << f.id; },
+                                     [&](const SavedZavorizFilter &f) { deleted << f.id; });
+    column->addWidget(list);
+    window.show();
+    QApplication::processEvents();
+    const QList<QWidget *> rows = list->findChildren<QWidget *>("savedFilterRow");
+    ASSERT_EQ(rows.size(), 2);
+    QWidget *row = rows[1];
+    const QWidget *name = row->findChild<QWidget *>("savedFilterName");
+    ASSERT_NE(name, nullptr);
+    // Between the end of the name and the delete button.
+    const QPoint blank(name->geometry().right() + 60, row->height() / 2);
+    ASSERT_LT(blank.x(), row->width() - 40);
+    QTest::mouseClick(row, Qt::LeftButton, {}, blank);
+    EXPECT_EQ(picked, QStringList{"s2"});
+    auto *remove = row->findChild<KitButton *>();
+    ASSERT_NE(remove, nullptr);
+    for (KitButton *b : row->findChildren<KitButton *>()) {
+        if (b->objectName() != QLatin1String("savedFilterName"))
+            remove = b;
+    }
+    remove->click();
+    EXPECT_EQ(deleted, QStringList{"s2"});
+    EXPECT_EQ(picked, QStringList{"s2"});
+}
+
 TEST_F(FilterInputTest, SaveDialogNeedsANameAndStoresCopiesWithNewIds)
 {
     const ZavorizFilter runs("training.type", C::Equal, {Value("run")}, "f1");
