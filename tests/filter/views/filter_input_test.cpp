@@ -129,6 +129,27 @@ TEST_F(FilterInputTest, SuggestsFieldsThenOperatorsThenValuesAndEnterAddsTheFilt
     EXPECT_EQ(input->chips()[0]->text(), "training.hr_avg > 140");
 }
 
+TEST_F(FilterInputTest, TheSuggestionPopUpIsAsTallAsItsRowsWithTheFirstAtItsTop)
+{
+    make();
+    for (const QString &text : {QStringLiteral("hr"), QStringLiteral("training.type ")}) {
+        SCOPED_TRACE(text.toStdString());
+        input->setText(QString());
+        type(text);
+        ASSERT_TRUE(input->isSuggestionListOpen());
+        const auto *list = window->findChild<QListWidget *>("filterSuggestions");
+        ASSERT_NE(list, nullptr);
+        const QWidget *popup = list->parentWidget();
+        ASSERT_NE(popup, nullptr);
+        const int rows = int(input->suggestions().size());
+        const QRect first = list->visualItemRect(list->item(0));
+        // The first row starts within the pop-up's border, and under the last row there is no
+        // more than a few pixels of empty box.
+        EXPECT_LE(list->mapTo(popup, first.topLeft()).y(), 4);
+        EXPECT_LE(popup->height(), list->mapTo(popup, list->visualItemRect(list->item(rows - 1)).bottomLeft()).y() + 8);
+    }
+}
+
 TEST_F(FilterInputTest, ValueSuggestionsComeOnceAndAHighlightedOneCompletesTheEntry)
 {
     make();
