@@ -376,6 +376,28 @@ INSTANTIATE_TEST_SUITE_P(
                                "type != (a OR b OR 3)"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(FilterInputTest, ChipButtonsHoldTheirIconsInsideTheChipOnNarrowAndWideWindows)
+{
+    for (int width : {600, 1000}) {
+        SCOPED_TRACE(width);
+        make({ZavorizFilter("training.type", C::Equal, {Value("run"), Value("running")}, "f1")}, width);
+        ASSERT_EQ(input->chips().size(), 1);
+        ZavorizFilterChip *chip = input->chips()[0];
+        EXPECT_EQ(chip->size(), chip->sizeHint());
+        for (KitButton *button : {chip->editButton(), chip->removeButton()}) {
+            ASSERT_NE(button, nullptr);
+            EXPECT_LE(button->iconPixelSize() + 4, button->width());
+            EXPECT_LE(button->iconPixelSize() + 4, button->height());
+            // Within the chip's rounded box, which is inset 3 at the sides and 2 at top and bottom.
+            const QRect box = chip->rect().adjusted(3, 2, -3, -2);
+            EXPECT_TRUE(box.contains(button->geometry())) << button->geometry().x() << "," << button->geometry().y() << " "
+                                                          << button->width() << "x" << button->height();
+        }
+        if (width == 1000)
+            EXPECT_EQ(chip->height(), 26);
+    }
+}
+
 TEST(FilterChip, RemovalIsReportedOnceAfterTheExitAnimation)
 {
     int removed = 0;
