@@ -260,6 +260,28 @@ TEST_F(TimeRangePickerTest, QuickMenuLabelsStartAtTheLeftEdgeInBothThemes)
     applyApplicationTheme(false);
 }
 
+TEST_F(TimeRangePickerTest, QuickMenuRowsAreAsTallAsTheKitsTextButtonsOnNarrowAndWideWindows)
+{
+    for (int width : {600, 1000}) {
+        SCOPED_TRACE(width);
+        make(fixed(QDate(2024, 3, 1), QDate(2024, 3, 13)), width);
+        ZavorizTextButton reference(QStringLiteral("Previous 7 Days"), {}, window.get());
+        reference.show();
+        QApplication::processEvents();
+        picker->quickMenuButton()->click();
+        QApplication::processEvents();
+        QWidget *menu = nullptr;
+        for (QWidget *w : QApplication::allWidgets()) {
+            if (w->objectName() == QLatin1String("timeRangeQuickMenu") && w->isVisible())
+                menu = w;
+        }
+        ASSERT_NE(menu, nullptr);
+        for (QAbstractButton *entry : menu->findChildren<QAbstractButton *>())
+            EXPECT_EQ(entry->sizeHint().height(), reference.sizeHint().height()) << entry->text().toStdString();
+        picker->quickMenu().hide();
+    }
+}
+
 TEST_F(TimeRangePickerTest, Screenshots)
 {
     for (bool dark : {false, true}) {

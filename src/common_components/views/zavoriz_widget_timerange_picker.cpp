@@ -49,8 +49,9 @@ QString lenientDigits(QString pattern)
 }
 
 // One row of the quick menu: a plain full-width button with its label at the left, so that the
-// labels of different lengths line up under each other.
-class QuickMenuEntry final : public QAbstractButton {
+// labels of different lengths line up under each other. Taller, with larger text, on a
+// mobile-size window, as the kit's text buttons are.
+class QuickMenuEntry final : public QAbstractButton, public KitControl {
 public:
     QuickMenuEntry(const QString &label, std::function<void()> onPressed, QWidget *parent) : QAbstractButton(parent)
     {
@@ -67,9 +68,14 @@ public:
 
     QSize sizeHint() const override
     {
-        return QSize(padding * 2 + QFontMetrics(labelFont()).horizontalAdvance(text()) + 2, height);
+        return QSize(padding * 2 + QFontMetrics(labelFont()).horizontalAdvance(text()) + 2, isMobileSize(this) ? 44 : 30);
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
+    void refreshKitStyle() override
+    {
+        updateGeometry();
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -100,9 +106,8 @@ protected:
 
 private:
     static constexpr int padding = 8;
-    static constexpr int height = 30;
 
-    static QFont labelFont() { return textFont(TextStyle::SmallLabel, 12, 600); }
+    QFont labelFont() const { return textFont(TextStyle::SmallLabel, isMobileSize(this) ? 14 : 12, 600); }
 };
 
 }  // namespace
