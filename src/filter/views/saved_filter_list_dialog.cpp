@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -44,6 +45,24 @@ protected:
 
 private:
     std::function<void()> m_onPressed;
+};
+
+// The line under the title, drawn in the colours of the theme shown now.
+class TitleDivider final : public QWidget {
+public:
+    explicit TitleDivider(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("savedFiltersDivider"));
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), withOpacity(currentTheme().onSurface, 0.2));
+    }
 };
 
 }  // namespace
@@ -102,10 +121,7 @@ SavedFilterListView::SavedFilterListView(AbstractZavorizFilterRepository *reposi
     title->setFont(textFont(TextStyle::LargeTitle));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    auto *line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(withOpacity(currentTheme().onSurface, 0.2).name(QColor::HexArgb)));
-    column->addWidget(line);
+    column->addWidget(new TitleDivider(this));
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -270,6 +273,48 @@ TEST(SavedFilterListRows, APressAnywhereOnARowPicksItAndItsDeleteButtonOnlyDelet
     remove->click();
     EXPECT_EQ(deleted, QStringList{"s2"});
     EXPECT_EQ(picked, QStringList{"s2"});
+}
+
+TEST(SavedFilterListTitle, TheDividerFollowsASwitchOfTheme)
+{
+    applyApplicationTheme(false);
+    MemoryFilterRepository repository;
+    SavedFilterListView view(&repository);
+    view.setAutoFillBackground(true);
+    view.resize(600, 300);
+    view.show();
+    QApplication::processEvents();
+    const QLabel *title = nullptr;
+    for (const QLabel *label : view.findChildren<QLabel *>()) {
+        if (label->text() == QLatin1String("Saved Filters"))
+            title = label;
+    }
+    const auto *scroll = view.findChild<QScrollArea *>();
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(scroll, nullptr);
+    // The divider lies between the title and the list.
+    const int x = view.width() / 2;
+    const int top = title->geometry().bottom() + 1;
+    const int bottom = scroll->geometry().top() - 1;
+    ASSERT_LT(top, bottom);
+    for (bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        applyApplicationTheme(dark);
+        QApplication::processEvents();
+        const QImage image = view.grab().toImage();
+        const int ground = qGray(image.pixel(4, title->geometry().center().y()));
+        int lightest = 0;
+        int darkest = 255;
+        for (int y = top; y <= bottom; ++y) {
+            lightest = std::max(lightest, qGray(image.pixel(x, y)));
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+        }
+        // A light line on the dark surface, a dark line on the light one.
+        if (dark)
+            EXPECT_GT(lightest, ground + 10);
+        else
+            EXPECT_LT(darkest, ground - 10);
+    }
 }
 
 TEST_F(FilterInputTest, SaveDialogNeedsANameAndStoresCopiesWithNewIds)
