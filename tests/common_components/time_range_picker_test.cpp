@@ -11,11 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <memory>
 
 namespace zavoriz {
@@ -214,6 +217,70 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"trailing_text", "2024-03-05 x", "yyyy-MM-dd", QDate()},
                       ParseCase{"blank", "  ", "yyyy-MM-dd", QDate()}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The first column, from the left, in which the button draws something other than its background.
+int firstInkColumn(QAbstractButton &button)
+{
+    const QImage image = button.grab().toImage();
+    const QColor background = image.pixelColor(1, 1);
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                    + std::abs(c.blue() - background.blue()) > 90)
+                return x;
+        }
+    }
+    return -1;
+}
+
+TEST_F(TimeRangePickerTest, QuickMenuLabelsStartAtTheLeftEdgeInBothThemes)
+{
+    for (bool dark : {false, true}) {
+        applyApplicationTheme(dark);
+        make(fixed(QDate(2024, 3, 1), QDate(2024, 3, 13)));
+        picker->quickMenuButton()->click();
+        QApplication::processEvents();
+        QWidget *menu = nullptr;
+        for (QWidget *w : QApplication::allWidgets()) {
+            if (w->objectName() == QLatin1String("timeRangeQuickMenu") && w->isVisible())
+                menu = w;
+        }
+        ASSERT_NE(menu, nullptr);
+        const QList<QAbstractButton *> entries = menu->findChildren<QAbstractButton *>();
+        ASSERT_EQ(entries.size(), qsizetype(Picker::quickMenuSelections().size()));
+        for (QAbstractButton *entry : entries) {
+            SCOPED_TRACE(entry->text().toStdString());
+            const int ink = firstInkColumn(*entry);
+            EXPECT_GE(ink, 0);
+            EXPECT_LE(ink, 14) << "label not at the left of a " << entry->width() << " wide row";
+        }
+        picker->quickMenu().hide();
+    }
+    applyApplicationTheme(false);
+}
+
+TEST_F(TimeRangePickerTest, QuickMenuRowsAreAsTallAsTheKitsTextButtonsOnNarrowAndWideWindows)
+{
+    for (int width : {600, 1000}) {
+        SCOPED_TRACE(width);
+        make(fixed(QDate(2024, 3, 1), QDate(2024, 3, 13)), width);
+        ZavorizTextButton reference(QStringLiteral("Previous 7 Days"), {}, window.get());
+        reference.show();
+        QApplication::processEvents();
+        picker->quickMenuButton()->click();
+        QApplication::processEvents();
+        QWidget *menu = nullptr;
+        for (QWidget *w : QApplication::allWidgets()) {
+            if (w->objectName() == QLatin1String("timeRangeQuickMenu") && w->isVisible())
+                menu = w;
+        }
+        ASSERT_NE(menu, nullptr);
+        for (QAbstractButton *entry : menu->findChildren<QAbstractButton *>())
+            EXPECT_EQ(entry->sizeHint().height(), reference.sizeHint().height()) << entry->text().toStdString();
+        picker->quickMenu().hide();
+    }
+}
 
 TEST_F(TimeRangePickerTest, Screenshots)
 {

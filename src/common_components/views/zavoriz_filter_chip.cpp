@@ -3,6 +3,7 @@
 #include "app/theme/color_rules.h"
 #include "app/theme/theme_colors.h"
 #include "app/theme/theme_fonts.h"
+#include "common_components/kit_rules.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_button.h"
@@ -19,8 +20,20 @@ namespace zavoriz {
 namespace {
 
 constexpr int labelLeft = 10;
-constexpr int chipHeight = 26;
-constexpr int buttonSize = 18;
+constexpr int buttonIconSize = 10;
+
+// The side of the edit and remove buttons: room for the icon the kit draws at the window's
+// size (larger on a mobile-size window) and 4 pixels around it.
+int buttonSide(bool mobile)
+{
+    return iconButtonMetrics(buttonIconSize, mobile, true).iconSize + 8;
+}
+
+// The chip is 4 pixels taller than its buttons on either side: 26 on a desktop-size window.
+int chipHeight(bool mobile)
+{
+    return buttonSide(mobile) + 8;
+}
 
 QVariantAnimation *makeAnimation(QWidget *owner, int ms, QEasingCurve::Type curve)
 {
@@ -54,19 +67,19 @@ ZavorizFilterChip::ZavorizFilterChip(const ZavorizFilter &filter, std::function<
         auto *edit = new ZavorizIconButton(materialIcon(u"edit"), [this] {
             if (m_onEdit)
                 m_onEdit();
-        }, 10, this);
+        }, buttonIconSize, this);
         edit->setBorderless(true);
-        edit->setFixedSize(buttonSize, buttonSize);
         edit->setTooltipText(QStringLiteral("Edit filter"));
         m_edit = edit;
         layout->addWidget(edit);
     }
-    auto *remove = new ZavorizIconButton(materialIcon(u"close"), [this] { animateRemoval(); }, 10, this);
+    auto *remove = new ZavorizIconButton(materialIcon(u"close"), [this] { animateRemoval(); }, buttonIconSize, this);
     remove->setBorderless(true);
-    remove->setFixedSize(buttonSize, buttonSize);
     remove->setTooltipText(QStringLiteral("Remove filter"));
     m_remove = remove;
     layout->addWidget(remove);
+
+    sizeButtons();
 
     m_entry = makeAnimation(this, entryMs, QEasingCurve::OutBack);
     m_exit = makeAnimation(this, exitMs, QEasingCurve::InBack);
@@ -102,15 +115,18 @@ double ZavorizFilterChip::drawScale() const
 
 QSize ZavorizFilterChip::sizeHint() const
 {
+    const bool mobile = isMobileSize(this);
+    const int side = buttonSide(mobile);
     int width = labelLeft + labelWidth() + 2 + 6;
     if (m_edit)
-        width += buttonSize + 2;
-    width += buttonSize;
-    return QSize(width, chipHeight);
+        width += side + 2;
+    width += side;
+    return QSize(width, chipHeight(mobile));
 }
 
 void ZavorizFilterChip::refreshKitStyle()
 {
+    sizeButtons();
     updateGeometry();
     update();
 }
@@ -172,6 +188,15 @@ void ZavorizFilterChip::onHoverChange(bool hovered)
     if (m_hover->state() != QAbstractAnimation::Running)
         m_hover->start();
     update();
+}
+
+void ZavorizFilterChip::sizeButtons()
+{
+    const int side = buttonSide(isMobileSize(this));
+    for (KitButton *button : {m_edit, m_remove}) {
+        if (button)
+            button->setFixedSize(side, side);
+    }
 }
 
 int ZavorizFilterChip::labelWidth() const

@@ -52,6 +52,7 @@ protected:
 private:
     void animateRemoval();
     void onHoverChange(bool hovered);
+    void sizeButtons();   // the buttons fit the icons the kit draws at the window's size
     int labelWidth() const;
 
     ZavorizFilter m_filter;

@@ -15,8 +15,11 @@
 #include "core/zavoriz_widget_time_range_dates.h"
 #include "settings/settings_provider.h"
 
+#include <QAbstractButton>
+#include <QEnterEvent>
 #include <QEasingCurve>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,6 +47,68 @@ QString lenientDigits(QString pattern)
     pattern.replace(QStringLiteral("MM"), QStringLiteral("M"));
     return pattern;
 }
+
+// One row of the quick menu: a plain full-width button with its label at the left, so that the
+// labels of different lengths line up under each other. Taller, with larger text, on a
+// mobile-size window, as the kit's text buttons are.
+class QuickMenuEntry final : public QAbstractButton, public KitControl {
+public:
+    QuickMenuEntry(const QString &label, std::function<void()> onPressed, QWidget *parent) : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("timeRangeQuickMenuEntry"));
+        setText(label);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(this, &QAbstractButton::clicked, this, [onPressed = std::move(onPressed)] {
+            if (onPressed)
+                onPressed();
+        });
+    }
+
+    QSize sizeHint() const override
+    {
+        return QSize(padding * 2 + QFontMetrics(labelFont()).horizontalAdvance(text()) + 2, isMobileSize(this) ? 44 : 30);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    void refreshKitStyle() override
+    {
+        updateGeometry();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ThemeColors &t = currentTheme();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (isDown())
+            p.setOpacity(0.85);
+        const bool hot = underMouse() || hasFocus();
+        paintRoundedBox(p, QRectF(rect()), 8, hot ? t.kitMuted : QColor(Qt::transparent), Qt::transparent, 0);
+        p.setFont(labelFont());
+        p.setPen(t.kitForeground);
+        const QRectF textBox = QRectF(rect()).adjusted(padding, 0, -padding, 0);
+        p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetrics(labelFont()).elidedText(text(), Qt::ElideRight, int(textBox.width())));
+    }
+    void enterEvent(QEnterEvent *event) override
+    {
+        update();
+        QAbstractButton::enterEvent(event);
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        update();
+        QAbstractButton::leaveEvent(event);
+    }
+
+private:
+    static constexpr int padding = 8;
+
+    QFont labelFont() const { return textFont(TextStyle::SmallLabel, isMobileSize(this) ? 14 : 12, 600); }
+};
 
 }  // namespace
 
@@ -154,10 +219,7 @@ ZavorizWidgetTimeRangePicker::ZavorizWidgetTimeRangePicker(Options options, QWid
     quick->setContentsMargins(4, 4, 4, 4);
     quick->setSpacing(0);
     for (Q q : quickMenuSelections()) {
-        auto *entry = new ZavorizTextButton(quickSelectionLabel(q), [this, q] { chooseQuickMenuEntry(q); }, m_quickPanel);
-        entry->setCustomPadding(QMargins(6, 6, 6, 6));
-        entry->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        quick->addWidget(entry);
+        quick->addWidget(new QuickMenuEntry(quickSelectionLabel(q), [this, q] { chooseQuickMenuEntry(q); }, m_quickPanel));
     }
     new AnchoredPopover(*m_quickMenu, m_quickButton, m_quickPanel, {quickMenuWidth, 420, true});
 

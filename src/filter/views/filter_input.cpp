@@ -34,6 +34,13 @@ constexpr int suggestionWidth = 400;
 constexpr int suggestionMaxHeight = 240;
 constexpr int suggestionRowHeight = 24;
 
+// The suggestion list asks for the height it is given for its rows, so that its pop-up is as
+// tall as the rows and no taller.
+class SuggestionList final : public QListWidget {
+public:
+    QSize sizeHint() const override { return QSize(QListWidget::sizeHint().width(), maximumHeight()); }
+};
+
 }  // namespace
 
 FilterInput::FilterInput(Options options, QWidget *parent)
@@ -79,7 +86,7 @@ FilterInput::FilterInput(Options options, QWidget *parent)
     new FlowLayout(m_chips, 4, 4);
 
     m_popover = new PopoverController(this);
-    m_list = new QListWidget;
+    m_list = new SuggestionList;
     m_list->setObjectName(QStringLiteral("filterSuggestions"));
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setFrameShape(QFrame::NoFrame);

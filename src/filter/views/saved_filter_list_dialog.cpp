@@ -13,12 +13,59 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 
 namespace zavoriz {
+
+namespace {
+
+// One row of the list: a press anywhere on it picks the filter, not only on its name.
+class SavedFilterRow final : public QWidget {
+public:
+    SavedFilterRow(std::function<void()> onPressed, QWidget *parent) : QWidget(parent), m_onPressed(std::move(onPressed))
+    {
+        setObjectName(QStringLiteral("savedFilterRow"));
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onPressed)
+            m_onPressed();
+        else
+            QWidget::mouseReleaseEvent(event);
+    }
+
+private:
+    std::function<void()> m_onPressed;
+};
+
+// The line under the title, drawn in the colours of the theme shown now.
+class TitleDivider final : public QWidget {
+public:
+    explicit TitleDivider(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("savedFiltersDivider"));
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), withOpacity(currentTheme().onSurface, 0.2));
+    }
+};
+
+}  // namespace
 
 SavedFilterList::SavedFilterList(QList<SavedZavorizFilter> filters, Callback onSelected, Callback onDeleted, QWidget *parent)
     : QWidget(parent), m_filters(std::move(filters)), m_onSelected(std::move(onSelected)), m_onDeleted(std::move(onDeleted))
@@ -40,8 +87,10 @@ void SavedFilterList::render()
 {
     clearLayoutLater(m_rows);
     for (const SavedZavorizFilter &filter : m_filters) {
-        auto *row = new QWidget(this);
-        row->setObjectName(QStringLiteral("savedFilterRow"));
+        auto *row = new SavedFilterRow([this, filter] {
+            if (m_onSelected)
+                m_onSelected(filter);
+        }, this);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(8, 0, 0, 0);
         auto *name = new ZavorizTextButton(filter.name, [this, filter] {
@@ -72,10 +121,7 @@ SavedFilterListView::SavedFilterListView(AbstractZavorizFilterRepository *reposi
     title->setFont(textFont(TextStyle::LargeTitle));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    auto *line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(withOpacity(currentTheme().onSurface, 0.2).name(QColor::HexArgb)));
-    column->addWidget(line);
+    column->addWidget(new TitleDivider(this));
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

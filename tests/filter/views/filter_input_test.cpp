@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -129,6 +132,27 @@ TEST_F(FilterInputTest, SuggestsFieldsThenOperatorsThenValuesAndEnterAddsTheFilt
     EXPECT_EQ(input->chips()[0]->text(), "training.hr_avg > 140");
 }
 
+TEST_F(FilterInputTest, TheSuggestionPopUpIsAsTallAsItsRowsWithTheFirstAtItsTop)
+{
+    make();
+    for (const QString &text : {QStringLiteral("hr"), QStringLiteral("training.type ")}) {
+        SCOPED_TRACE(text.toStdString());
+        input->setText(QString());
+        type(text);
+        ASSERT_TRUE(input->isSuggestionListOpen());
+        const auto *list = window->findChild<QListWidget *>("filterSuggestions");
+        ASSERT_NE(list, nullptr);
+        const QWidget *popup = list->parentWidget();
+        ASSERT_NE(popup, nullptr);
+        const int rows = int(input->suggestions().size());
+        const QRect first = list->visualItemRect(list->item(0));
+        // The first row starts within the pop-up's border, and under the last row there is no
+        // more than a few pixels of empty box.
+        EXPECT_LE(list->mapTo(popup, first.topLeft()).y(), 4);
+        EXPECT_LE(popup->height(), list->mapTo(popup, list->visualItemRect(list->item(rows - 1)).bottomLeft()).y() + 8);
+    }
+}
+
 TEST_F(FilterInputTest, ValueSuggestionsComeOnceAndAHighlightedOneCompletesTheEntry)
 {
     make();
@@ -213,6 +237,84 @@ TEST_F(FilterInputTest, ASavedFilterLoadedTwiceIsRemovedWithOneChip)
     EXPECT_EQ(reported[1].id(), "keep");
     input->chips()[0]->removeButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return int(reported.size()) == 0; }, 2000)) << "int(reported.size())";
+}
+
+TEST(SavedFilterListRows, APressAnywhereOnARowPicksItAndItsDeleteButtonOnlyDeletes)
+{
+    const QList<SavedZavorizFilter> saved{
+        SavedZavorizFilter{"s1", "Long runs", {ZavorizFilter("training.type", C::Equal, {Value("run")}, "a")}},
+        SavedZavorizFilter{"s2", "Hard rides", {ZavorizFilter("training.type", C::Equal, {Value("ride")}, "b")}}};
+    QStringList picked;
+    QStringList deleted;
+    QWidget window;
+    window.resize(600, 300);
+    auto *column = new QVBoxLayout(&window);
+    auto *list = new SavedFilterList(saved, [&](const SavedZavorizFilter &f) { picked << f.id; },
+                                     [&](const SavedZavorizFilter &f) { deleted << f.id; });
+    column->addWidget(list);
+    window.show();
+    QApplication::processEvents();
+    const QList<QWidget *> rows = list->findChildren<QWidget *>("savedFilterRow");
+    ASSERT_EQ(rows.size(), 2);
+    QWidget *row = rows[1];
+    const QWidget *name = row->findChild<QWidget *>("savedFilterName");
+    ASSERT_NE(name, nullptr);
+    // Between the end of the name and the delete button.
+    const QPoint blank(name->geometry().right() + 60, row->height() / 2);
+    ASSERT_LT(blank.x(), row->width() - 40);
+    QTest::mouseClick(row, Qt::LeftButton, {}, blank);
+    EXPECT_EQ(picked, QStringList{"s2"});
+    auto *remove = row->findChild<KitButton *>();
+    ASSERT_NE(remove, nullptr);
+    for (KitButton *b : row->findChildren<KitButton *>()) {
+        if (b->objectName() != QLatin1String("savedFilterName"))
+            remove = b;
+    }
+    remove->click();
+    EXPECT_EQ(deleted, QStringList{"s2"});
+    EXPECT_EQ(picked, QStringList{"s2"});
+}
+
+TEST(SavedFilterListTitle, TheDividerFollowsASwitchOfTheme)
+{
+    applyApplicationTheme(false);
+    MemoryFilterRepository repository;
+    SavedFilterListView view(&repository);
+    view.setAutoFillBackground(true);
+    view.resize(600, 300);
+    view.show();
+    QApplication::processEvents();
+    const QLabel *title = nullptr;
+    for (const QLabel *label : view.findChildren<QLabel *>()) {
+        if (label->text() == QLatin1String("Saved Filters"))
+            title = label;
+    }
+    const auto *scroll = view.findChild<QScrollArea *>();
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(scroll, nullptr);
+    // The divider lies between the title and the list.
+    const int x = view.width() / 2;
+    const int top = title->geometry().bottom() + 1;
+    const int bottom = scroll->geometry().top() - 1;
+    ASSERT_LT(top, bottom);
+    for (bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        applyApplicationTheme(dark);
+        QApplication::processEvents();
+        const QImage image = view.grab().toImage();
+        const int ground = qGray(image.pixel(4, title->geometry().center().y()));
+        int lightest = 0;
+        int darkest = 255;
+        for (int y = top; y <= bottom; ++y) {
+            lightest = std::max(lightest, qGray(image.pixel(x, y)));
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+        }
+        // A light line on the dark surface, a dark line on the light one.
+        if (dark)
+            EXPECT_GT(lightest, ground + 10);
+        else
+            EXPECT_LT(darkest, ground - 10);
+    }
 }
 
 TEST_F(FilterInputTest, SaveDialogNeedsANameAndStoresCopiesWithNewIds)
@@ -318,6 +420,28 @@ INSTANTIATE_TEST_SUITE_P(
                       ChipCase{"three", ZavorizFilter("type", C::NotEqual, {Value("a"), Value("b"), Value(3)}, "d"),
                                "type != (a OR b OR 3)"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(FilterInputTest, ChipButtonsHoldTheirIconsInsideTheChipOnNarrowAndWideWindows)
+{
+    for (int width : {600, 1000}) {
+        SCOPED_TRACE(width);
+        make({ZavorizFilter("training.type", C::Equal, {Value("run"), Value("running")}, "f1")}, width);
+        ASSERT_EQ(input->chips().size(), 1);
+        ZavorizFilterChip *chip = input->chips()[0];
+        EXPECT_EQ(chip->size(), chip->sizeHint());
+        for (KitButton *button : {chip->editButton(), chip->removeButton()}) {
+            ASSERT_NE(button, nullptr);
+            EXPECT_LE(button->iconPixelSize() + 4, button->width());
+            EXPECT_LE(button->iconPixelSize() + 4, button->height());
+            // Within the chip's rounded box, which is inset 3 at the sides and 2 at top and bottom.
+            const QRect box = chip->rect().adjusted(3, 2, -3, -2);
+            EXPECT_TRUE(box.contains(button->geometry())) << button->geometry().x() << "," << button->geometry().y() << " "
+                                                          << button->width() << "x" << button->height();
+        }
+        if (width == 1000)
+            EXPECT_EQ(chip->height(), 26);
+    }
+}
 
 TEST(FilterChip, RemovalIsReportedOnceAfterTheExitAnimation)
 {
