@@ -63,6 +63,19 @@ protected:
         QTest::keyClicks(field->lineEdit(), text);
     }
 
+    // Opens the picker's quick menu and returns its shown pop-up (null when none shows).
+    QWidget *openQuickMenu()
+    {
+        picker->quickMenuButton()->click();
+        QApplication::processEvents();
+        QWidget *menu = nullptr;
+        for (QWidget *w : QApplication::allWidgets()) {
+            if (w->objectName() == QLatin1String("timeRangeQuickMenu") && w->isVisible())
+                menu = w;
+        }
+        return menu;
+    }
+
     std::unique_ptr<QWidget> window;
     Picker *picker = nullptr;
     std::vector<ZavorizWidgetTimeRange> reported;
@@ -239,13 +252,7 @@ TEST_F(TimeRangePickerTest, QuickMenuLabelsStartAtTheLeftEdgeInBothThemes)
     for (bool dark : {false, true}) {
         applyApplicationTheme(dark);
         make(fixed(QDate(2024, 3, 1), QDate(2024, 3, 13)));
-        picker->quickMenuButton()->click();
-        QApplication::processEvents();
-        QWidget *menu = nullptr;
-        for (QWidget *w : QApplication::allWidgets()) {
-            if (w->objectName() == QLatin1String("timeRangeQuickMenu") && w->isVisible())
-                menu = w;
-        }
+        QWidget *menu = openQuickMenu();
         ASSERT_NE(menu, nullptr);
         const QList<QAbstractButton *> entries = menu->findChildren<QAbstractButton *>();
         ASSERT_EQ(entries.size(), qsizetype(Picker::quickMenuSelections().size()));
@@ -268,13 +275,7 @@ TEST_F(TimeRangePickerTest, QuickMenuRowsAreAsTallAsTheKitsTextButtonsOnNarrowAn
         ZavorizTextButton reference(QStringLiteral("Previous 7 Days"), {}, window.get());
         reference.show();
         QApplication::processEvents();
-        picker->quickMenuButton()->click();
-        QApplication::processEvents();
-        QWidget *menu = nullptr;
-        for (QWidget *w : QApplication::allWidgets()) {
-            if (w->objectName() == QLatin1String("timeRangeQuickMenu") && w->isVisible())
-                menu = w;
-        }
+        QWidget *menu = openQuickMenu();
         ASSERT_NE(menu, nullptr);
         for (QAbstractButton *entry : menu->findChildren<QAbstractButton *>())
             EXPECT_EQ(entry->sizeHint().height(), reference.sizeHint().height()) << entry->text().toStdString();

@@ -104,6 +104,18 @@ protected:
         });
     }
     std::vector<ZavorizWidget> stored(const QString &name) const { return m_repository.getDashboardWidgets(name).result(); }
+    // Stores the dashboard "d" with these widgets, loads it and shows a grid of it in the window,
+    // 1320 by 700; the grid is not built yet.
+    DashboardGrid *showGrid(QWidget &window, const std::vector<ZavorizWidget> &widgets)
+    {
+        m_repository.writeSingleDashboard("d", widgets).waitForFinished();
+        settleOn(m_controller->loadDashboards());
+        window.resize(1320, 700);
+        auto *grid = new DashboardGrid(*m_controller, {}, false, &window);
+        grid->resize(1320, 700);
+        window.show();
+        return grid;
+    }
 
     QTemporaryDir m_dir;
     DashboardRepository m_repository;
@@ -137,15 +149,9 @@ INSTANTIATE_TEST_SUITE_P(Widths, HomeGridColumns,
 
 TEST_F(HomeViews, DraggingInEditModeWritesThePlaceToTheFile)
 {
-    m_repository.writeSingleDashboard("d", {dashboardTestWidget("drag-a", ZavorizWidgetType::QueryValue, 0, 0, 2, 2),
-                                            dashboardTestWidget("drag-b", ZavorizWidgetType::QueryValue, 4, 1, 2, 2)})
-        .waitForFinished();
-    settleOn(m_controller->loadDashboards());
     QWidget window;
-    window.resize(1320, 700);
-    auto *grid = new DashboardGrid(*m_controller, {}, false, &window);
-    grid->resize(1320, 700);
-    window.show();
+    DashboardGrid *grid = showGrid(window, {dashboardTestWidget("drag-a", ZavorizWidgetType::QueryValue, 0, 0, 2, 2),
+                                            dashboardTestWidget("drag-b", ZavorizWidgetType::QueryValue, 4, 1, 2, 2)});
     m_controller->setEditing(true);
     grid->rebuildNow();
     DashboardGridLayoutView *view = grid->layoutView();
@@ -182,17 +188,11 @@ TEST_F(HomeViews, DraggingInEditModeWritesThePlaceToTheFile)
 // slots with one before it stands below that one, so no two tiles cover each other.
 TEST_F(HomeViews, ItemsSharingSlotsStandBelowTheEarlierOnes)
 {
-    m_repository.writeSingleDashboard("d", {dashboardTestWidget("first", ZavorizWidgetType::QueryValue, 0, 0, 4, 4),
+    QWidget window;
+    DashboardGrid *grid = showGrid(window, {dashboardTestWidget("first", ZavorizWidgetType::QueryValue, 0, 0, 4, 4),
                                             dashboardTestWidget("beside", ZavorizWidgetType::QueryValue, 4, 0, 2, 2),
                                             dashboardTestWidget("new", ZavorizWidgetType::QueryValue, 0, 0, 2, 2),
-                                            dashboardTestWidget("wide", ZavorizWidgetType::QueryValue, 3, 1, 3, 1)})
-        .waitForFinished();
-    settleOn(m_controller->loadDashboards());
-    QWidget window;
-    window.resize(1320, 700);
-    auto *grid = new DashboardGrid(*m_controller, {}, false, &window);
-    grid->resize(1320, 700);
-    window.show();
+                                            dashboardTestWidget("wide", ZavorizWidgetType::QueryValue, 3, 1, 3, 1)});
     grid->rebuildNow();
     processEvents();
     DashboardGridLayoutView *view = grid->layoutView();
@@ -208,13 +208,8 @@ TEST_F(HomeViews, ItemsSharingSlotsStandBelowTheEarlierOnes)
 
 TEST_F(HomeViews, OutsideEditModeAMoveIsRememberedButNotWritten)
 {
-    m_repository.writeSingleDashboard("d", {dashboardTestWidget("keep-a", ZavorizWidgetType::QueryValue, 0, 0, 2, 2)}).waitForFinished();
-    settleOn(m_controller->loadDashboards());
     QWidget window;
-    window.resize(1320, 700);
-    auto *grid = new DashboardGrid(*m_controller, {}, false, &window);
-    grid->resize(1320, 700);
-    window.show();
+    DashboardGrid *grid = showGrid(window, {dashboardTestWidget("keep-a", ZavorizWidgetType::QueryValue, 0, 0, 2, 2)});
     grid->rebuildNow();
     grid->layoutView()->moveItem("keep-a", {5, 2, 2, 2});
     settleOn(m_repository.listDashboards());
@@ -371,13 +366,8 @@ TEST_F(HomeViews, GridItemsOfferCopyByTheWindowTheyStandIn)
 // button inside the tile, instead of running off its left edge.
 TEST_F(HomeViews, ActionButtonsWrapInsideANarrowTile)
 {
-    m_repository.writeSingleDashboard("d", {dashboardTestWidget("narrow", ZavorizWidgetType::Graph, 0, 0, 1, 3)}).waitForFinished();
-    settleOn(m_controller->loadDashboards());
     QWidget window;
-    window.resize(1320, 700);
-    auto *grid = new DashboardGrid(*m_controller, {}, false, &window);
-    grid->resize(1320, 700);
-    window.show();
+    DashboardGrid *grid = showGrid(window, {dashboardTestWidget("narrow", ZavorizWidgetType::Graph, 0, 0, 1, 3)});
     grid->rebuildNow();
     m_controller->setEditing(true);
     processEvents();

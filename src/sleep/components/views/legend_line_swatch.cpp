@@ -1,5 +1,7 @@
 #include "sleep/components/views/legend_line_swatch.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 
 #include <algorithm>
@@ -29,6 +31,20 @@ void LegendLineSwatch::paintEvent(QPaintEvent *)
     }
     p.setPen(pen);
     p.drawLine(QPointF(1, height() / 2.0), QPointF(width() - 1, height() / 2.0));
+}
+
+QWidget *legendEntry(const QColor &color, double width, const QVector<qreal> &dashes, double opacity,
+                     const QString &name, TextStyle style, QWidget *parent)
+{
+    auto *item = new QWidget(parent);
+    auto *line = new QHBoxLayout(item);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(4);
+    line->addWidget(new LegendLineSwatch(color, width, dashes, opacity, item));
+    auto *text = new QLabel(name, item);
+    text->setFont(textFont(style));
+    line->addWidget(text);
+    return item;
 }
 
 } // namespace zavoriz

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/theme/theme_fonts.h"
+
 #include <QColor>
 #include <QVector>
 #include <QWidget>
@@ -22,5 +24,9 @@ private:
     QVector<qreal> m_dashes;
     double m_opacity = 1.0;
 };
+
+// One entry of a sleep chart's legend: the series' line swatch, then its name in that style.
+QWidget *legendEntry(const QColor &color, double width, const QVector<qreal> &dashes, double opacity,
+                     const QString &name, TextStyle style, QWidget *parent);
 
 } // namespace zavoriz

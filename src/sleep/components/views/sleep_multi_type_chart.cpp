@@ -62,15 +62,7 @@ QWidget *sleepChartLegend(const std::vector<ChartSeries> &series, QStringList &t
     auto *flow = new FlowLayout(legend, 12, 4);
     flow->setContentsMargins(8, 4, 8, 0);
     for (const ChartSeries &s : series) {
-        auto *item = new QWidget(legend);
-        auto *line = new QHBoxLayout(item);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(4);
-        line->addWidget(new LegendLineSwatch(s.color, s.lineWidth, s.dashes, s.opacity, item));
-        auto *text = new QLabel(s.name, item);
-        text->setFont(textFont(TextStyle::SmallBody));
-        line->addWidget(text);
-        flow->addWidget(item);
+        flow->addWidget(legendEntry(s.color, s.lineWidth, s.dashes, s.opacity, s.name, TextStyle::SmallBody, legend));
         texts << s.name;
     }
     return legend;

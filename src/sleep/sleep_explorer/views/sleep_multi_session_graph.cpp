@@ -248,15 +248,8 @@ void SleepMultiSessionGraph::renderLegend()
     clearLayoutLater(m_legend->layout());
     m_legendTexts.clear();
     for (const SleepGraphSeries &series : m_provider->chartSeries()) {
-        auto *item = new QWidget(m_legend);
-        auto *line = new QHBoxLayout(item);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(4);
-        line->addWidget(new LegendLineSwatch(series.color, series.width, series.dashes, series.opacity, item));
-        auto *text = new QLabel(series.legendText, item);
-        text->setFont(textFont(TextStyle::MediumLabel));
-        line->addWidget(text);
-        m_legend->layout()->addWidget(item);
+        m_legend->layout()->addWidget(legendEntry(series.color, series.width, series.dashes, series.opacity,
+                                                  series.legendText, TextStyle::MediumLabel, m_legend));
         m_legendTexts << series.legendText;
     }
 }
