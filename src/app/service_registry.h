@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/recover_failure.h"
+
 #include <QFuture>
 #include <QObject>
 #include <QString>
@@ -158,13 +160,12 @@ template <typename T>
 QFuture<T *> ServiceRegistry::registerAsync(std::function<QFuture<std::shared_ptr<T>>()> builder, const QString &tag)
 {
     QFuture<std::shared_ptr<T>> built = builder();
-    return built
-        .then([this, tag](std::shared_ptr<T> instance) -> T * {
-            if (!instance)
-                return nullptr;
-            return &registerNow<T>(std::move(instance), tag);
-        })
-        .onFailed([](const std::exception &) -> T * { return nullptr; })
+    return recoverFailure(built.then([this, tag](std::shared_ptr<T> instance) -> T * {
+               if (!instance)
+                   return nullptr;
+               return &registerNow<T>(std::move(instance), tag);
+           }),
+                          [](const std::exception &) -> T * { return nullptr; })
         .onFailed([]() -> T * { return nullptr; });
 }
 
