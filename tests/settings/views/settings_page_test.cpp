@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
@@ -48,6 +49,30 @@ protected:
         layout->addWidget(page);
         window->show();
         QApplication::processEvents();
+    }
+    // A desktop window whose page is narrowed by the navigation sidebar.
+    void openBesideTheSidebar(const SettingsModel &stored)
+    {
+        f.store(stored);
+        controller = std::make_unique<SettingsController>(registry, f.environment());
+        awaitFuture(controller->loadAppSettings());
+        window->setAttribute(Qt::WA_DontShowOnScreen);
+        window->resize(900, 900);
+        auto *layout = new QHBoxLayout(window.get());
+        auto *sidebar = new QWidget;
+        sidebar->setFixedWidth(250);
+        layout->addWidget(sidebar);
+        page = new SettingsPage(*controller, nullptr, [](QWidget *) {});
+        layout->addWidget(page, 1);
+        window->show();
+        QApplication::processEvents();
+    }
+    QLabel *currentLocation() const
+    {
+        for (QLabel *label : page->findChildren<QLabel *>())
+            if (label->toolTip() == QStringLiteral("Open in file explorer"))
+                return label;
+        return nullptr;
     }
     void shoot(const QString &name)
     {
@@ -133,21 +158,7 @@ TEST_F(SettingsPageView, SwitchingToLocalStorageShowsTheRestartNotice)
 
 TEST_F(SettingsPageView, TheDateFormatDropdownFitsItsCardBesideTheSidebar)
 {
-    // A desktop window whose page is narrowed by the navigation sidebar.
-    f.store(SettingsModel{});
-    controller = std::make_unique<SettingsController>(registry, f.environment());
-    awaitFuture(controller->loadAppSettings());
-    window->setAttribute(Qt::WA_DontShowOnScreen);
-    window->resize(900, 900);
-    auto *layout = new QHBoxLayout(window.get());
-    auto *sidebar = new QWidget;
-    sidebar->setFixedWidth(250);
-    layout->addWidget(sidebar);
-    page = new SettingsPage(*controller, nullptr, [](QWidget *) {});
-    layout->addWidget(page, 1);
-    window->show();
-    QApplication::processEvents();
-
+    openBesideTheSidebar(SettingsModel{});
     QComboBox *combo = page->dateFormatDropdown()->comboBox();
     ASSERT_NE(combo, nullptr);
     QWidget *card = combo->parentWidget();
@@ -160,6 +171,39 @@ TEST_F(SettingsPageView, TheDateFormatDropdownFitsItsCardBesideTheSidebar)
     // It takes the card's width, with the same margin on both sides.
     EXPECT_NEAR(card->width() - 1 - inCard.right(), inCard.left(), 2);
     testing::saveScreenshot(*window, QStringLiteral("settings_general_narrow_light"));
+}
+
+// A deep folder is shown cut in the middle: its card stays on the page, and a click still shows
+// the whole folder.
+TEST_F(SettingsPageView, ADeepFolderIsCutInTheMiddleAndItsCardStaysOnThePage)
+{
+    QStringList revealed;
+    FileRevealer::setHandler([&](const QString &path) {
+        revealed << path;
+        return true;
+    });
+    SettingsModel s;
+    s.storageLocation = StorageLocation::Custom;
+    s.customDirectoryPath =
+        f.path(QStringLiteral("seasons") + QStringLiteral("/marathon-block-training-2024").repeated(6));
+    ASSERT_TRUE(QDir().mkpath(*s.customDirectoryPath));
+    openBesideTheSidebar(s);
+    QLabel *location = currentLocation();
+    ASSERT_NE(location, nullptr);
+    QWidget *card = location->parentWidget();
+    while (card && !dynamic_cast<ZavorizCard *>(card))
+        card = card->parentWidget();
+    ASSERT_NE(card, nullptr);
+    const QRect cardInPage(card->mapTo(page, QPoint(0, 0)), card->size());
+    EXPECT_LE(cardInPage.right(), page->width() - 1) << "the card runs past the page's right edge";
+    EXPECT_TRUE(location->text().contains(QChar(0x2026))) << location->text().toStdString();
+    EXPECT_LE(location->mapTo(card, QPoint(location->width(), 0)).x(), card->width());
+    emit location->linkActivated(QStringLiteral("open"));
+    FileRevealer::setHandler({});
+    EXPECT_EQ(revealed, QStringList{controller->currentDirectory()});
+    EXPECT_TRUE(controller->currentDirectory().startsWith(*s.customDirectoryPath))
+        << controller->currentDirectory().toStdString();
+    testing::saveScreenshot(*window, QStringLiteral("settings_general_deep_folder_light"));
 }
 
 TEST_F(SettingsPageView, ClickingTheCurrentLocationShowsTheFolderInTheFileManager)
