@@ -43,8 +43,7 @@ class ExplorerViews : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        home = new QTemporaryDir;
-        qputenv("HOME", home->path().toUtf8());
+        home = new zavoriz::testing::TemporaryHome;
         server = new FakeTileServer;
         years = new QTemporaryDir;
         yearsDb = new ZavorizDatabase(years->path());
@@ -52,16 +51,21 @@ protected:
     }
     static void TearDownTestSuite()
     {
+        // The pages' last reads end before the database and the folders go.
+        zavoriz::testing::settleBackgroundWork();
+        delete yearsDb;
+        delete years;
         delete server;
+        delete home;
         qunsetenv("ZAVORIZ_MAP_TILE_URL");
     }
     void SetUp() override { qputenv("ZAVORIZ_MAP_TILE_URL", server->urlTemplate().toUtf8()); }
     void TearDown() override { applyApplicationTheme(false); }
 
-    static inline QTemporaryDir *home = nullptr;
+    static inline zavoriz::testing::TemporaryHome *home = nullptr;
     static inline FakeTileServer *server = nullptr;
     static inline QTemporaryDir *years = nullptr;
-    static inline ZavorizDatabase *yearsDb = nullptr;   // lives for the process
+    static inline ZavorizDatabase *yearsDb = nullptr;   // filled once for the suite
 };
 
 int rowOfSession(const SessionExplorerListModel &model, const QString &id)
