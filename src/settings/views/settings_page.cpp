@@ -306,7 +306,7 @@ void SettingsPage::render()
     m_lastBackup->setVisible(settings.lastICloudBackup.has_value());
     if (settings.lastICloudBackup)
         m_lastBackup->setText(QStringLiteral("Last backup: ") +
-                              SettingsController::formatLastBackupTime(*settings.lastICloudBackup, QDateTime::currentDateTime()));
+                              SettingsController::formatLastBackupTime(*settings.lastICloudBackup, m_controller.now()));
     m_backupNow->setEnabled(!m_controller.isBackupRunning());
     const QVariant shown(m_controller.shownDatePattern());
     if (m_dateFormat->value() != shown)

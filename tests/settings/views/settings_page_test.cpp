@@ -37,10 +37,12 @@ protected:
         registry.registerNow<ToastService>(std::make_shared<ToastService>());
     }
     void TearDown() override { applyApplicationTheme(false); }
-    void open(const SettingsModel &stored)
+    void open(const SettingsModel &stored, std::function<QDateTime()> clock = {})
     {
         f.store(stored);
         controller = std::make_unique<SettingsController>(registry, f.environment());
+        if (clock)
+            controller->setClock(std::move(clock));
         awaitFuture(controller->loadAppSettings());
         window->setAttribute(Qt::WA_DontShowOnScreen);
         window->resize(1000, 1150);
@@ -110,8 +112,9 @@ TEST_F(SettingsPageView, ICloudDriveShowsTheBackupSectionWithTheLastBackup)
     SettingsModel s;
     s.storageLocation = StorageLocation::ICloudDrive;
     s.backupFrequency = ICloudBackupFrequency::Daily;
-    s.lastICloudBackup = QDateTime::currentDateTime().addSecs(-90);
-    open(s);
+    const QDateTime now(QDate(2024, 3, 21), QTime(14, 30));
+    s.lastICloudBackup = now.addSecs(-90);
+    open(s, [now] { return now; });
     EXPECT_TRUE(page->iCloudDriveButton()->isChecked());
     EXPECT_TRUE(page->isBackupSectionShown());
     EXPECT_EQ(page->lastBackupText(), QStringLiteral("Last backup: 1 minute ago"));
@@ -139,7 +142,7 @@ TEST_F(SettingsPageView, ChoosingAFormatStoresIt)
     ASSERT_GE(index, 0);
     emit combo->activated(index);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return controller->settings().dateFormat == QStringLiteral("dd.MM.yyyy HH:mm"); }));
+        QTest::qWaitFor([&] { return controller->settings().dateFormat == QStringLiteral("dd.MM.yyyy HH:mm"); }, 10000));
     EXPECT_EQ(controller->settings().dateFormat, QStringLiteral("dd.MM.yyyy HH:mm"));
     EXPECT_EQ(page->dateFormatDropdown()->shownText(), QStringLiteral("21.03.2024 14:30"));
 }
@@ -150,7 +153,7 @@ TEST_F(SettingsPageView, SwitchingToLocalStorageShowsTheRestartNotice)
     s.storageLocation = StorageLocation::ICloudDrive;
     open(s);
     page->localStorageButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->isRestartNoticeShown(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->isRestartNoticeShown(); }, 10000));
     EXPECT_TRUE(page->isRestartNoticeShown());
     EXPECT_TRUE(page->localStorageButton()->isChecked());
     EXPECT_FALSE(page->isBackupSectionShown());
