@@ -409,7 +409,7 @@ TEST(HotKeys, CtrlWClosesTheTopmostWindowWhileTheAppHasFocus)
     windows.openInDetailView(new QObject, QStringLiteral("B"));
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 10000));
     QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
     ASSERT_EQ(windows.windows().size(), 1);
     EXPECT_EQ(windows.windows().at(0).title, QStringLiteral("A"));

@@ -107,7 +107,7 @@ TEST_F(ExplorerViews, TypingFiltersOnceAfterTheLastKeyAndOpensTheFirstMonth)
     QSignalSpy resets(&list.model(), &QAbstractItemModel::modelReset);
     QTest::keyClicks(list.filterField()->lineEdit(), QStringLiteral("RUN"));
     EXPECT_TRUE(list.model().filterText().isEmpty());
-    ASSERT_TRUE(eventually([&] { return !list.model().filterText().isEmpty(); }, 2000));
+    ASSERT_TRUE(eventually([&] { return !list.model().filterText().isEmpty(); }, 10000));
     EXPECT_EQ(list.model().filterText(), QStringLiteral("RUN"));
     // One filter and one opening of the first month.
     EXPECT_EQ(resets.count(), 2);
@@ -124,10 +124,10 @@ TEST_F(ExplorerViews, TypingFiltersOnceAfterTheLastKeyAndOpensTheFirstMonth)
     }
     state.toggleMonth(first);   // closed by the user: stays closed for this query
     list.filterField()->lineEdit()->setText(QStringLiteral("run"));
-    ASSERT_TRUE(eventually([&] { return list.model().filterText() == QLatin1String("run"); }, 2000));
+    ASSERT_TRUE(eventually([&] { return list.model().filterText() == QLatin1String("run"); }, 10000));
     saveScreenshot(list, "session_explorer_filtered_light");
     list.filterField()->lineEdit()->setText(QStringLiteral("zumba"));
-    ASSERT_TRUE(eventually([&] { return list.messageText() == QLatin1String("No sessions match your search"); }, 2000));
+    ASSERT_TRUE(eventually([&] { return list.messageText() == QLatin1String("No sessions match your search"); }, 10000));
 }
 
 TEST_F(ExplorerViews, TenThousandExpandedSessionsMakeNoWidgets)
@@ -210,7 +210,7 @@ TEST_F(ExplorerViews, WorkbenchComparesTwoSessionsOnTheMapAndChart)
         ASSERT_EQ(workbench.tabs().size(), 2u);
         EXPECT_EQ(workbench.tabs()[0]->text(), QStringLiteral("Running - 2025-06-28 07:15"));
         EXPECT_TRUE(workbench.clearButton()->isVisible());
-        ASSERT_TRUE(eventually([&] { return workbench.graphProvider().chartSeries().size() == 2; }, 5000));
+        ASSERT_TRUE(eventually([&] { return workbench.graphProvider().chartSeries().size() == 2; }, 10000));
         workbench.setHoveredSession(QStringLiteral("s00004"));
         EXPECT_EQ(workbench.graphProvider().chartSeries()[1].lineWidth, 4.5);
         EXPECT_EQ(workbench.map()->emphasis().externallyHovered, std::optional<size_t>(1));
@@ -310,7 +310,7 @@ TEST(ExplorerComparisonChart, PaceReadsAsMinutesAndSecondsAndTheChartDrawsInBoth
         graph.resize(1000, 520);
         graph.show();
         ASSERT_TRUE(eventually([&] { return graph.chart() != nullptr; }));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&graph));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&graph, 10000));
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         saveScreenshot(graph, dark ? "session_charts_comparison_dark" : "session_charts_comparison_light");

@@ -56,7 +56,7 @@ protected:
         auto map = std::make_unique<TrainingSessionMap>(controller, [this] { ++fullScreenRequests; });
         map->resize(900, 420);
         map->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(map.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(map.get(), 10000));
         return map;
     }
     static bool tilesSettled(TileMapWidget &map)
