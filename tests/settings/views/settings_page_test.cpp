@@ -69,6 +69,14 @@ protected:
         window->show();
         QApplication::processEvents();
     }
+    // The card a control sits on.
+    static QWidget *cardAround(QWidget *control)
+    {
+        QWidget *card = control->parentWidget();
+        while (card && !dynamic_cast<ZavorizCard *>(card))
+            card = card->parentWidget();
+        return card;
+    }
     QLabel *currentLocation() const
     {
         for (QLabel *label : page->findChildren<QLabel *>())
@@ -164,12 +172,10 @@ TEST_F(SettingsPageView, TheDateFormatDropdownFitsItsCardBesideTheSidebar)
     openBesideTheSidebar(SettingsModel{});
     QComboBox *combo = page->dateFormatDropdown()->comboBox();
     ASSERT_NE(combo, nullptr);
-    QWidget *card = combo->parentWidget();
-    while (card && !dynamic_cast<ZavorizCard *>(card))
-        card = card->parentWidget();
+    QWidget *card = cardAround(combo);
     ASSERT_NE(card, nullptr);
-    const QRect cardInPage(card->mapTo(page, QPoint(0, 0)), card->size());
-    EXPECT_LE(cardInPage.right(), page->width() - 1) << "the card runs past the page's right edge";
+    EXPECT_LE(card->mapTo(page, QPoint(card->width() - 1, 0)).x(), page->width() - 1)
+        << "the card runs past the page's right edge";
     const QRect inCard(combo->mapTo(card, QPoint(0, 0)), combo->size());
     // It takes the card's width, with the same margin on both sides.
     EXPECT_NEAR(card->width() - 1 - inCard.right(), inCard.left(), 2);
@@ -193,12 +199,10 @@ TEST_F(SettingsPageView, ADeepFolderIsCutInTheMiddleAndItsCardStaysOnThePage)
     openBesideTheSidebar(s);
     QLabel *location = currentLocation();
     ASSERT_NE(location, nullptr);
-    QWidget *card = location->parentWidget();
-    while (card && !dynamic_cast<ZavorizCard *>(card))
-        card = card->parentWidget();
+    QWidget *card = cardAround(location);
     ASSERT_NE(card, nullptr);
-    const QRect cardInPage(card->mapTo(page, QPoint(0, 0)), card->size());
-    EXPECT_LE(cardInPage.right(), page->width() - 1) << "the card runs past the page's right edge";
+    EXPECT_LE(card->mapTo(page, QPoint(card->width() - 1, 0)).x(), page->width() - 1)
+        << "the card runs past the page's right edge";
     EXPECT_TRUE(location->text().contains(QChar(0x2026))) << location->text().toStdString();
     EXPECT_LE(location->mapTo(card, QPoint(location->width(), 0)).x(), card->width());
     emit location->linkActivated(QStringLiteral("open"));
