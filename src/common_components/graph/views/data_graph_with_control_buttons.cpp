@@ -145,6 +145,7 @@ DataGraphWithControlButtons::DataGraphWithControlButtons(Inputs inputs, GraphWit
     header->addWidget(m_metricsTitle);
     auto *add = new ZavorizIconButton(materialIcon(u"add"), [this] { addMetric(); }, 18, m_metricsHeader);
     add->setTooltipText(QStringLiteral("Add metric"));
+    add->setObjectName(QStringLiteral("addMetricButton"));
     header->addWidget(add);
     m_toggleList = new ZavorizIconButton(materialIcon(u"expand_less"), [this] { m_controller.toggleVariableList(); }, 18, m_metricsHeader);
     header->addWidget(m_toggleList);
