@@ -132,6 +132,59 @@ TEST_F(TrainingStore, WithoutOverrideAStoredSessionIsKept)
     EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_laps"), 3);
 }
 
+TEST_F(TrainingStore, WithoutOverrideACopyWithMoreDataReplacesThePoorerOne)
+{
+    TrainingSession poor = makeSession();
+    for (TrainingSubSession &sub : poor.sessions)
+        for (Lap &lap : sub.laps)
+            lap.hrSamples = {};
+    poor.hrAverage = 0;
+    ASSERT_EQ(saveTrainingSession(db, poor).result(), SaveOutcome::Saved);
+    const TrainingSession rich = makeSession();
+    EXPECT_EQ(saveTrainingSession(db, rich).result(), SaveOutcome::Replaced);
+    EXPECT_EQ(byId(rich.id)->sessions[0].laps[1].hrSamples, rich.sessions[0].laps[1].hrSamples);
+    // The poorer copy arriving again changes nothing; neither does one that lacks something the
+    // stored copy has, whatever else it brings.
+    EXPECT_EQ(saveTrainingSession(db, poor).result(), SaveOutcome::AlreadyStored);
+    TrainingSession other = makeSession();
+    for (TrainingSubSession &sub : other.sessions)
+        for (Lap &lap : sub.laps) {
+            lap.positionSamples = {};
+            lap.powerSamples.set(lap.startTime.toMSecsSinceEpoch(), 250.0);
+        }
+    EXPECT_EQ(saveTrainingSession(db, other).result(), SaveOutcome::AlreadyStored);
+    EXPECT_EQ(byId(rich.id)->sessions[1].laps[0].positionSamples, rich.sessions[1].laps[0].positionSamples);
+}
+
+// Two watches of one maker: each session keeps its own device row, also when the files give no
+// serial number (then the product tells them apart).
+TEST_F(TrainingStore, EachWatchOfOneMakerKeepsItsOwnDeviceRow)
+{
+    TrainingSession edge = makeSession(QStringLiteral("edge"));
+    edge.device = Device{std::nullopt, QStringLiteral("3811234567"), QStringLiteral("garmin"),
+                         QStringLiteral("GarminProduct.edge500"), QStringLiteral("unknown")};
+    TrainingSession fenix = makeSession(QStringLiteral("fenix"));
+    fenix.device = Device{std::nullopt, QStringLiteral("3900000042"), QStringLiteral("garmin"),
+                          QStringLiteral("GarminProduct.fenix2"), QStringLiteral("unknown")};
+    TrainingSession edge810 = makeSession(QStringLiteral("edge810"));
+    edge810.device = Device{std::nullopt, QStringLiteral("-1"), QStringLiteral("garmin"),
+                            QStringLiteral("GarminProduct.edge810"), QStringLiteral("unknown")};
+    TrainingSession fenix5 = makeSession(QStringLiteral("fenix5"));
+    fenix5.device = Device{std::nullopt, QStringLiteral("-1"), QStringLiteral("garmin"),
+                           QStringLiteral("GarminProduct.fenix5"), QStringLiteral("unknown")};
+    TrainingSession edgeAgain = makeSession(QStringLiteral("edge-2"));
+    edgeAgain.device = edge.device;
+    for (const TrainingSession *s : {&edge, &fenix, &edge810, &fenix5, &edgeAgain})
+        saveTrainingSession(db, *s).waitForFinished();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM devices"), 4);
+    for (const TrainingSession *s : {&edge, &fenix, &edge810, &fenix5, &edgeAgain}) {
+        const std::optional<TrainingSession> back = byId(s->id);
+        ASSERT_TRUE(back && back->device) << s->id.toStdString();
+        EXPECT_EQ(back->device->product, s->device->product) << s->id.toStdString();
+        EXPECT_EQ(back->device->serialNumber, s->device->serialNumber);
+    }
+}
+
 // Two devices' files of one ride give the same lap and sub-session ids: the second save stores
 // its clashing rows as "<session id>:<id>" and takes nothing of the first session.
 TEST_F(TrainingStore, RowIdsOfAnotherSessionAreNeverTakenOver)
