@@ -2,7 +2,7 @@
 
 #include "data/connection.h"
 #include "data/database.h"
-#include "data/tables/device_entity.h"
+#include "data/devices/device_store.h"
 #include "data/table_statements.h"
 #include "training/data/entity/training_session_entity.h"
 #include "training/data/entity/training_session_lap_entity.h"
@@ -17,30 +17,6 @@
 namespace zavoriz {
 
 namespace {
-
-// The id of the devices row of (serial number, manufacturer), inserted when missing. A device
-// whose file gave no serial number ("-1") is told apart by its product as well, so two such
-// watches of one maker keep a row each.
-qint64 matchDevice(Connection &c, const Device &device)
-{
-    const bool noSerial = device.serialNumber.isEmpty() || device.serialNumber == QLatin1String("-1");
-    const SqlRows rows =
-        noSerial
-            ? c.query(QStringLiteral("SELECT id FROM devices WHERE serial_number = ? AND manufacturer = ? "
-                                     "AND product = ?"),
-                      {device.serialNumber, device.manufacturer, device.product})
-            : c.query(QStringLiteral("SELECT id FROM devices WHERE serial_number = ? AND manufacturer = ?"),
-                      {device.serialNumber, device.manufacturer});
-    if (rows.size() > 1)
-        throw DatabaseError(QStringLiteral("Found %1 devices with serial number '%2' and manufacturer '%3'")
-                                .arg(rows.size())
-                                .arg(device.serialNumber, device.manufacturer));
-    if (rows.size() == 1)
-        return rows.front().value(QStringLiteral("id")).toInt();
-    const DeviceEntity entity{0, device.serialNumber, device.manufacturer, device.product, device.deviceType};
-    insertCompanion(c, devicesTable(), DevicesCompanion::insert(entity));
-    return c.lastInsertRowId();
-}
 
 // What a version of a session holds: which kinds of data (a bit per sample series and per
 // summary figure), and how many bytes of samples.
@@ -152,7 +128,7 @@ SaveOutcome saveTrainingSessionRows(Connection &c, const TrainingSession &sessio
         device->id.reset();
     if (!device || !device->id) {
         Device matched = device.value_or(Device{});
-        matched.id = matchDevice(c, matched);
+        matched = storeDevice(c, matched);
         device = matched;
     }
     step(SaveStep::DeviceMatched);
