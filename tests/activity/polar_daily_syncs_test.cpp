@@ -330,7 +330,9 @@ TEST(PolarResourcePaths, OnlyPlainAccessLinkPathsPass)
 
 // --- the archive saver ---------------------------------------------------------------------
 
-TEST_F(PolarDailySyncs, ArchiveDaysStoreTheDurationAndReplaceAnotherIdsRowOnlyWithOverride)
+// A day of a Polar export archive: its times in seconds (10 h sedentary, 1 h light, 30 min
+// moderate, 10 min vigorous).
+DailyActivity archiveDay()
 {
     DailyActivity day;
     day.date = QDateTime(QDate(2024, 5, 1), QTime(0, 0));
@@ -339,6 +341,12 @@ TEST_F(PolarDailySyncs, ArchiveDaysStoreTheDurationAndReplaceAnotherIdsRowOnlyWi
     day.lowActivityTime = 3600;
     day.mediumActivityTime = 1800;
     day.highActivityTime = 600;
+    return day;
+}
+
+TEST_F(PolarDailySyncs, ArchiveDaysStoreTheDurationAndReplaceAnotherIdsRowOnlyWithOverride)
+{
+    DailyActivity day = archiveDay();
     day.stepSamples = {{{day.date.addSecs(3600), 120}}};
     awaitFuture(savePolarDailyActivity(database, day));
     auto rows = activityRows();
@@ -366,14 +374,7 @@ TEST_F(PolarDailySyncs, ArchiveDaysStoreTheDurationAndReplaceAnotherIdsRowOnlyWi
 // as a day of the AccessLink sync does (10 minutes, not "600 min").
 TEST_F(PolarDailySyncs, AnArchiveDaysTimesShowInMinutes)
 {
-    DailyActivity day;
-    day.date = QDateTime(QDate(2024, 5, 1), QTime(0, 0));
-    day.integration = QStringLiteral("polar");
-    day.steps = 9000;
-    day.sedentaryTime = 36000;
-    day.lowActivityTime = 3600;
-    day.mediumActivityTime = 1800;
-    day.highActivityTime = 600;
+    const DailyActivity day = archiveDay();
     awaitFuture(savePolarDailyActivity(database, day));
     const std::vector<DailyActivity> read =
         awaitFuture(getDailyActivitySummaryForDate(database, day.date, QStringLiteral("polar")));

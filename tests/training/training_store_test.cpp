@@ -160,20 +160,17 @@ TEST_F(TrainingStore, WithoutOverrideACopyWithMoreDataReplacesThePoorerOne)
 // serial number (then the product tells them apart).
 TEST_F(TrainingStore, EachWatchOfOneMakerKeepsItsOwnDeviceRow)
 {
-    TrainingSession edge = makeSession(QStringLiteral("edge"));
-    edge.device = Device{std::nullopt, QStringLiteral("3811234567"), QStringLiteral("garmin"),
-                         QStringLiteral("GarminProduct.edge500"), QStringLiteral("unknown")};
-    TrainingSession fenix = makeSession(QStringLiteral("fenix"));
-    fenix.device = Device{std::nullopt, QStringLiteral("3900000042"), QStringLiteral("garmin"),
-                          QStringLiteral("GarminProduct.fenix2"), QStringLiteral("unknown")};
-    TrainingSession edge810 = makeSession(QStringLiteral("edge810"));
-    edge810.device = Device{std::nullopt, QStringLiteral("-1"), QStringLiteral("garmin"),
-                            QStringLiteral("GarminProduct.edge810"), QStringLiteral("unknown")};
-    TrainingSession fenix5 = makeSession(QStringLiteral("fenix5"));
-    fenix5.device = Device{std::nullopt, QStringLiteral("-1"), QStringLiteral("garmin"),
-                           QStringLiteral("GarminProduct.fenix5"), QStringLiteral("unknown")};
-    TrainingSession edgeAgain = makeSession(QStringLiteral("edge-2"));
-    edgeAgain.device = edge.device;
+    auto watch = [](const char *id, const char *serial, const char *product) {
+        TrainingSession s = makeSession(QString::fromLatin1(id));
+        s.device = Device{std::nullopt, QString::fromLatin1(serial), QStringLiteral("garmin"),
+                          QString::fromLatin1(product), QStringLiteral("unknown")};
+        return s;
+    };
+    const TrainingSession edge = watch("edge", "3811234567", "GarminProduct.edge500");
+    const TrainingSession fenix = watch("fenix", "3900000042", "GarminProduct.fenix2");
+    const TrainingSession edge810 = watch("edge810", "-1", "GarminProduct.edge810");
+    const TrainingSession fenix5 = watch("fenix5", "-1", "GarminProduct.fenix5");
+    const TrainingSession edgeAgain = watch("edge-2", "3811234567", "GarminProduct.edge500");
     for (const TrainingSession *s : {&edge, &fenix, &edge810, &fenix5, &edgeAgain})
         saveTrainingSession(db, *s).waitForFinished();
     EXPECT_EQ(count("SELECT COUNT(*) FROM devices"), 4);
