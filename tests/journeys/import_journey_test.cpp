@@ -37,7 +37,7 @@ namespace {
 const QString morningSession = QStringLiteral("1714548600000");
 const QString afternoonSession = QStringLiteral("1714602600000");
 
-class ImportJourney : public Journey {
+class ImportJourneyBase : public Journey {
 protected:
     SessionExplorerPageWithDrawer *explorer()
     {
@@ -76,6 +76,8 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return rowOf(afternoonSession) >= 0; }));
     }
 };
+
+class ImportJourney : public ImportJourneyBase {};
 
 TEST_P(ImportJourney, SeveralFilesGetANoticeEachAndTheExplorerListsThemAtOnce)
 {
@@ -180,6 +182,41 @@ TEST_P(ImportJourney, ATagAddedInTheDetailsViewShowsOnTheSessionsCard)
 }
 
 JOURNEY_AT_BOTH_SIZES(ImportJourney);
+
+// Quitting and opening the app again over the same home keeps the imported sessions and their
+// tags, and the explorer of the new window lists them.
+class RestartJourney : public ImportJourneyBase {};
+
+TEST_P(RestartJourney, ImportedSessionsAndTheirTagsAreThereAfterARestart)
+{
+    ASSERT_NO_FATAL_FAILURE(showPage(SessionExplorerPageIndex));
+    if (!explorerLists(afternoonSession)) {
+        app().fileDialogs().answerNextPick({fixturePath(QStringLiteral("tcx/other_prefix_extensions.tcx"))});
+        ASSERT_NO_FATAL_FAILURE(click(explorer()->sideList()->importButton()));
+        ASSERT_TRUE(waitUntil([&] { return explorerLists(afternoonSession); }));
+    }
+    QStringList tagsBefore;
+    for (const TrainingSessionSearchResult &s : explorer()->state().sessions())
+        for (const Value &entry : s.tags)
+            tagsBefore << s.id + QLatin1Char(':') + tagEntryName(entry);
+    const size_t sessionsBefore = explorer()->state().sessions().size();
+
+    ASSERT_TRUE(app().restart()) << app().startError().toStdString();
+    app().resize(GetParam());
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), 5000));
+    ASSERT_NO_FATAL_FAILURE(showPage(SessionExplorerPageIndex));
+    EXPECT_TRUE(waitUntil([&] { return explorer()->state().sessions().size() == sessionsBefore && !explorer()->state().isLoading(); }));
+    QStringList tagsAfter;
+    for (const TrainingSessionSearchResult &s : explorer()->state().sessions())
+        for (const Value &entry : s.tags)
+            tagsAfter << s.id + QLatin1Char(':') + tagEntryName(entry);
+    EXPECT_EQ(tagsAfter, tagsBefore);
+    ASSERT_NO_FATAL_FAILURE(openMay());
+    screenshot(QStringLiteral("after_restart"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RestartJourney, ::testing::Values(QSize(1000, 800)), ::zavoriz::testing::journeySizeName);
 
 }  // namespace
 }  // namespace zavoriz::testing

@@ -160,13 +160,11 @@ bool JourneyApp::start()
     }
     ZavorizApp *root = showRootView(registry, *m_window);
     m_window->resize(m_size);
-    m_window->activateWindow();
     if (!QTest::qWaitFor([&] { return root->isReady(); }, 60000)) {
         m_error = QStringLiteral("the root view did not show the pages within 60 s");
         return false;
     }
     m_root = root;
-    QTest::qWaitForWindowActive(m_window.get(), 5000);
     return true;
 }
 
