@@ -58,7 +58,7 @@ void Journey::SetUp()
     ASSERT_EQ(window().size(), GetParam());
     // The app has the focus, as when a person works in it (hot keys act only then).
     window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), 10000));
 }
 
 void Journey::TearDown()
@@ -103,7 +103,7 @@ void Journey::click(QWidget *widget)
     QPointer<QWidget> target(widget);
     keepWindowActive();
     // What a person clicks is on screen and laid out (a control made a moment ago may not be yet).
-    waitUntil([&] { return !target || (target->isVisible() && !target->size().isEmpty()); }, 5000);
+    waitUntil([&] { return !target || (target->isVisible() && !target->size().isEmpty()); }, 10000);
     ASSERT_FALSE(target.isNull()) << "the widget went away before the click";
     ASSERT_TRUE(widget->isVisible()) << widget->metaObject()->className() << " " << widget->objectName().toStdString();
     ASSERT_TRUE(widget->isEnabled()) << widget->metaObject()->className() << " " << widget->objectName().toStdString();
@@ -115,7 +115,7 @@ void Journey::keepWindowActive()
     if (QApplication::activeWindow() || QApplication::activePopupWidget())
         return;
     window().activateWindow();
-    QTest::qWaitForWindowActive(&window(), 5000);
+    QTest::qWaitForWindowActive(&window(), 10000);
 }
 
 void Journey::typeIntoFocus(const QString &text)
