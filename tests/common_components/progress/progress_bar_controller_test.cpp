@@ -152,12 +152,11 @@ TEST(ProgressBarController, ThreeTargetChangesWithin300msFetchOnce)
     c.setTarget(20);
     sinceLastChange.start();
     c.setTarget(60);
-    // One fetch, 300 ms after the last change (a coarse timer may fire up to 5% early). It is
-    // timed from just before that change to where the fetch happens, so a busy machine (a pause
-    // of this thread anywhere) only makes it later.
+    // One fetch, 300 ms after the last change. It is timed from just before that change to where
+    // the fetch happens, so a busy machine (a pause of this thread anywhere) only makes it later.
     ASSERT_TRUE(QTest::qWaitFor([&] { return r.asked > before && c.progress() == 0.25; }, 10000));
     EXPECT_EQ(r.asked, before + 1);
-    EXPECT_GE(r.askedAt, 285);
+    EXPECT_GE(r.askedAt, 300);
 }
 
 TEST(ProgressBarController, ValidationNamesWhatIsMissing)
