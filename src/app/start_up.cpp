@@ -3,6 +3,7 @@
 #include "app/agent_start_up.h"
 #include "app/backup_lifecycle_observer.h"
 #include "app/dependency_injection.h"
+#include "app/register_feature_queries.h"
 #include "data/icloud_backup_service.h"
 #include "settings/settings_provider.h"
 #include "app_update/app_update_service.h"
@@ -140,6 +141,8 @@ QFuture<bool> runStartUp(ServiceRegistry &registry, StartUpOptions options)
     ServiceRegistry *reg = &registry;
     auto elapsed = std::make_shared<QElapsedTimer>();
     elapsed->start();
+    // The features' domain fetches and catalogue tables, before anything can query.
+    registerFeatureQueries();
 
     return getZavorizAppDirectory(options.storage)
         .then(context,

@@ -1,16 +1,13 @@
 #include "core/domain_fetches.h"
 
 #include "core/metric_query_context.h"
-#include "integrations/apple_health/apple_health_queries.h"
 #include "metrics/custom_metrics/custom_metric_manual_input_repository.h"
-#include "sleep/data/get_sleep_for_range_map.h"
-#include "training/data/queries/get_training_sessions_for_range_map.h"
-#include "training/util/training_zones.h"
 #include "utils/logging/zavoriz_logger.h"
 
 #include <QPromise>
 
-#include <memory>
+#include <list>
+#include <mutex>
 
 namespace zavoriz {
 
@@ -22,52 +19,55 @@ Logger &fetchLogger()
     return logger;
 }
 
-QFuture<ValueList> fetchTraining(const MetricQueryContext &context, const DomainFetchRequest &r)
-{
-    ZavorizDatabase *database = context.database;
-    if (context.trainingZones)
-        return getTrainingSessionsForRangeMap(*database, r.start, r.end, *context.trainingZones, {}, r.fetchVariables);
-    // Chained with unwrap: a promise fed by a second continuation started inside the first one
-    // crashed (Qt 6.4) as the read's promise went away.
-    return loadTrainingZones()
-        .then([database, r](const TrainingZones &zones) {
-            return getTrainingSessionsForRangeMap(*database, r.start, r.end, zones, {}, r.fetchVariables);
-        })
-        .unwrap();
-}
+// The registered fetches. A list, so that a looked-up fetch stays where it is while others are
+// registered.
+struct Registry {
+    std::mutex mutex;
+    std::list<DomainFetchEntry> entries;
+};
 
-// The stored Oura and Polar nights; the sample columns come with the variables that name them.
-QFuture<ValueList> fetchSleep(const MetricQueryContext &context, const DomainFetchRequest &r)
+Registry &registry()
 {
-    return getSleepForRangeMap(*context.database, r.start, r.end, r.fetchVariables);
-}
-
-// The "health_" variables, answered from the four Apple Health tables.
-QFuture<ValueList> fetchAppleHealth(const MetricQueryContext &context, const DomainFetchRequest &r)
-{
-    return queryAppleHealthData(*context.database, r.start, r.end, r.fetchVariables);
+    static Registry r;
+    return r;
 }
 
 } // namespace
 
-const std::vector<DomainFetchEntry> &domainFetches()
+void registerDomainFetch(QueryPipeline pipeline, const QString &domain, DomainFetch fetch)
 {
-    // One row per domain. Domains whose reads are not part of the app yet have no row and
-    // contribute no rows: "activity", "stress", "sensing", "tag".
-    static const std::vector<DomainFetchEntry> table{
-        {"training", fetchTraining},
-        {"sleep", fetchSleep},
-        {"apple_health", fetchAppleHealth},
-    };
-    return table;
+    Registry &r = registry();
+    std::lock_guard lock(r.mutex);
+    for (DomainFetchEntry &entry : r.entries) {
+        if (entry.pipeline == pipeline && entry.domain == domain) {
+            entry.fetch = std::move(fetch);
+            return;
+        }
+    }
+    r.entries.push_back({pipeline, domain, std::move(fetch)});
+}
+
+std::vector<DomainFetchEntry> domainFetches()
+{
+    Registry &r = registry();
+    std::lock_guard lock(r.mutex);
+    return {r.entries.begin(), r.entries.end()};
 }
 
 const DomainFetch *findDomainFetch(const MetricQueryContext &context, const QString &domain)
 {
+    return findDomainFetch(context, QueryPipeline::MetricQuery, domain);
+}
+
+const DomainFetch *findDomainFetch(const MetricQueryContext &context, QueryPipeline pipeline,
+                                   const QString &domain)
+{
     if (auto it = context.fetchOverrides.find(domain); it != context.fetchOverrides.end())
         return &it->second;
-    for (const DomainFetchEntry &entry : domainFetches())
-        if (domain == QLatin1String(entry.domain))
+    Registry &r = registry();
+    std::lock_guard lock(r.mutex);
+    for (const DomainFetchEntry &entry : r.entries)
+        if (entry.pipeline == pipeline && entry.domain == domain)
             return &entry.fetch;
     return nullptr;
 }

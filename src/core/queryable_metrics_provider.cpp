@@ -69,6 +69,8 @@ MetricAvailabilitySpec training(const char *integration, std::vector<Conditional
 
 bool runTableCheck(ZavorizDatabase &database, const TableCheck &check)
 {
+    if (check.table.isEmpty())
+        return false; // nothing stores the metric: never offered
     QStringList conditions;
     ValueList variables;
     if (check.whereClause && !check.whereClause->trimmed().isEmpty()) {
@@ -161,7 +163,10 @@ QString conditionalCacheKey(const QString &prefix, const TableCheck &check)
 const std::vector<std::pair<QString, MetricAvailabilitySpec>> &availabilitySpecs()
 {
     static const std::vector<std::pair<QString, MetricAvailabilitySpec>> specs{
-        {"oura.sleep", plain("oura_sleeps")},
+        // The Oura nights store the average breathing rate only, no breathing series.
+        {"oura.sleep",
+         {plain("oura_sleeps").baseChecks,
+          {{QStringLiteral("breathing_samples"), std::nullopt, TableCheck{}}}}},
         {"polar.sleep", plain("polar_sleeps")},
         {"garmin.sleep", plain("garmin_sleeps")},
         {"oura.activity", plain("oura_activity_summary")},

@@ -19,7 +19,7 @@ class ZavorizDatabase;
 // One probe of the availability rules: a row of `table` under `whereClause` (with `args` bound
 // to its placeholders) whose `notNullColumns` are all set.
 struct TableCheck {
-    QString table;
+    QString table; // empty: no table stores the metric, so the check never finds a row
     std::optional<QString> whereClause;
     ValueList args;
     QStringList notNullColumns;
