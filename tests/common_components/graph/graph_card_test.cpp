@@ -213,6 +213,35 @@ TEST_F(GraphCardTest, AddMetricOpensAClosedListAndMovesStopAtTheEnds)
     QApplication::processEvents();
 }
 
+// The explorer hands a card new inputs from inside the card's own callback; the callback that
+// runs keeps what it captured until it returns.
+TEST_F(GraphCardTest, ACallbackThatHandsTheCardNewInputsKeepsItsCaptureWhileItRuns)
+{
+    make(graph(1));
+    struct Witness {
+        explicit Witness(bool *gone) : gone(gone) {}
+        ~Witness() { *gone = true; }
+        bool *gone;
+    };
+    bool gone = false;
+    bool goneWhileRunning = false;
+    {
+        DataGraphWithControlButtons::Inputs in = inputs();
+        auto witness = std::make_shared<Witness>(&gone);
+        in.onVariablesChanged = [this, witness, &gone,
+                                 &goneWhileRunning](const std::vector<ZavorizVariable> &next) {
+            stored = stored.copyWith({.variables = next});
+            rebuild(); // replaces this callback
+            goneWhileRunning = gone;
+        };
+        card->setInputs(std::move(in));
+    }
+    card->addMetric();
+    EXPECT_FALSE(goneWhileRunning);
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(stored.variables.size(), 2u);
+}
+
 TEST_F(GraphCardTest, ARangeGraphsNewMetricHasTwoRangeMetrics)
 {
     GraphConfiguration g = graph(0);

@@ -36,6 +36,16 @@ namespace zavoriz {
 
 namespace {
 
+// Calls a copy of one of the inputs' callbacks, with copies of its arguments: the callback may hand
+// the card new inputs, which replace the stored callback (and what it captured) while it runs.
+template <typename Function, typename... Args> void callCopyOf(const Function &callback, Args... args)
+{
+    if (!callback)
+        return;
+    const Function copy = callback;
+    copy(std::move(args)...);
+}
+
 constexpr const char *kNoMetricsText = "No metrics to display. Select a timerange and metrics to display graph.";
 
 QString enumItemText(const QVariant &v, const QStringList &names)
@@ -273,7 +283,8 @@ void DataGraphWithControlButtons::toggleCorrelations()
 void DataGraphWithControlButtons::useGraphSpecificTimeRange()
 {
     if (m_inputs.onGraphSpecificTimeRangeChanged)
-        m_inputs.onGraphSpecificTimeRangeChanged(m_inputs.globalTimeRange ? *m_inputs.globalTimeRange : lastThirtyDaysRange());
+        callCopyOf(m_inputs.onGraphSpecificTimeRangeChanged,
+                   m_inputs.globalTimeRange ? *m_inputs.globalTimeRange : lastThirtyDaysRange());
 }
 
 void DataGraphWithControlButtons::chooseGraphType(BaseGraphType type)
@@ -302,14 +313,14 @@ void DataGraphWithControlButtons::chooseStackedColumn(const QString &column)
 void DataGraphWithControlButtons::applyFilters()
 {
     if (m_inputs.onGraphSpecificFiltersChanged)
-        m_inputs.onGraphSpecificFiltersChanged(m_controller.filters());
+        callCopyOf(m_inputs.onGraphSpecificFiltersChanged, m_controller.filters());
     m_filterPopover->hide();
 }
 
 void DataGraphWithControlButtons::useGlobalFilters()
 {
     if (m_inputs.onClearGraphSpecificFilters)
-        m_inputs.onClearGraphSpecificFilters();
+        callCopyOf(m_inputs.onClearGraphSpecificFilters);
     m_filterPopover->hide();
 }
 
@@ -338,13 +349,13 @@ void DataGraphWithControlButtons::openFilterSheet()
         if (ZavorizDialog *sheet = ZavorizDialog::containing(body))
             sheet->dismiss();
         if (m_inputs.onClearGraphSpecificFilters)
-            m_inputs.onClearGraphSpecificFilters();
+            callCopyOf(m_inputs.onClearGraphSpecificFilters);
     }, body));
     foot->addWidget(new ZavorizButton(QStringLiteral("Apply"), [this, body] {
         if (ZavorizDialog *sheet = ZavorizDialog::containing(body))
             sheet->dismiss();
         if (m_inputs.onGraphSpecificFiltersChanged)
-            m_inputs.onGraphSpecificFiltersChanged(m_controller.filters());
+            callCopyOf(m_inputs.onGraphSpecificFiltersChanged, m_controller.filters());
     }, body));
     layout->addLayout(foot);
     ZavorizDialogOptions options;
@@ -425,10 +436,16 @@ void DataGraphWithControlButtons::renderMobileSections()
             return new IosFormRow(text, new QWidget, icon, nullptr, [this, c] {
                 switch (c) {
                 case ToolbarControl::Correlations: toggleCorrelations(); break;
-                case ToolbarControl::AddToDashboard: if (m_inputs.onAddToDashboard) m_inputs.onAddToDashboard(); break;
+                case ToolbarControl::AddToDashboard:
+                    if (m_inputs.onAddToDashboard)
+                        callCopyOf(m_inputs.onAddToDashboard);
+                    break;
                 case ToolbarControl::CopyGraph: copyGraph(); break;
                 case ToolbarControl::FullScreen: openFullScreen(); break;
-                case ToolbarControl::RemoveGraph: if (m_inputs.onRemoveGraph) m_inputs.onRemoveGraph(); break;
+                case ToolbarControl::RemoveGraph:
+                    if (m_inputs.onRemoveGraph)
+                        callCopyOf(m_inputs.onRemoveGraph);
+                    break;
                 default: break;
                 }
             });
@@ -465,7 +482,7 @@ void DataGraphWithControlButtons::renderMobileSections()
         head->addWidget(new QLabel(QStringLiteral("Graph-specific time range")), 1);
         auto *clear = new ZavorizTextButton(QStringLiteral("Clear graph-specific time range"), [this] {
             if (m_inputs.onClearGraphSpecificTimeRange)
-                m_inputs.onClearGraphSpecificTimeRange();
+                callCopyOf(m_inputs.onClearGraphSpecificTimeRange);
         });
         clear->setCustomLabelColor(currentTheme().error);
         head->addWidget(clear);
@@ -518,7 +535,7 @@ void DataGraphWithControlButtons::render()
     list.onVariablesChanged = [this](const std::vector<ZavorizVariable> &next) { handUpVariables(next); };
     list.onClearVariableTimeRange = [this](const QString &key) {
         if (m_inputs.onClearVariableTimeRange)
-            m_inputs.onClearVariableTimeRange(key);
+            callCopyOf(m_inputs.onClearVariableTimeRange, key);
     };
     list.onMoveUp = [this](const ZavorizVariable &v) { moveMetric(v, true); };
     list.onMoveDown = [this](const ZavorizVariable &v) { moveMetric(v, false); };
@@ -634,7 +651,7 @@ QWidget *DataGraphWithControlButtons::makeControl(ToolbarControl which, QWidget 
     case ToolbarControl::AddToDashboard:
         w = button(materialIcon(u"dashboard"), QStringLiteral("Add to dashboard"), [this] {
             if (m_inputs.onAddToDashboard)
-                m_inputs.onAddToDashboard();
+                callCopyOf(m_inputs.onAddToDashboard);
         });
         break;
     case ToolbarControl::Correlations: {
@@ -652,7 +669,7 @@ QWidget *DataGraphWithControlButtons::makeControl(ToolbarControl which, QWidget 
     case ToolbarControl::RemoveGraph: {
         auto *b = button(materialIcon(u"delete_outline"), QStringLiteral("Remove graph"), [this] {
             if (m_inputs.onRemoveGraph)
-                m_inputs.onRemoveGraph();
+                callCopyOf(m_inputs.onRemoveGraph);
         });
         b->setCustomIconColor(currentTheme().error);
         w = b;
@@ -672,7 +689,7 @@ QWidget *DataGraphWithControlButtons::makeControl(ToolbarControl which, QWidget 
     case ToolbarControl::ClearTimeRange: {
         auto *b = button(materialIcon(u"event"), QStringLiteral("Clear graph-specific time range"), [this] {
             if (m_inputs.onClearGraphSpecificTimeRange)
-                m_inputs.onClearGraphSpecificTimeRange();
+                callCopyOf(m_inputs.onClearGraphSpecificTimeRange);
         });
         b->setCustomIconColor(currentTheme().error);
         w = b;
@@ -718,7 +735,7 @@ ZavorizWidgetTimeRangePicker *DataGraphWithControlButtons::makeTimeRangePicker(c
     options.timeRange = range;
     options.onChanged = [this](const ZavorizWidgetTimeRange &chosen) {
         if (m_inputs.onGraphSpecificTimeRangeChanged)
-            m_inputs.onGraphSpecificTimeRangeChanged(chosen);
+            callCopyOf(m_inputs.onGraphSpecificTimeRangeChanged, chosen);
     };
     auto *picker = new ZavorizWidgetTimeRangePicker(options, parent);
     picker->setObjectName(QStringLiteral("graphTimeRangePicker"));
@@ -794,7 +811,7 @@ void DataGraphWithControlButtons::renderFilterChips(QWidget *box)
                 next.push_back(f);
             }
             if (m_inputs.onGraphSpecificFiltersChanged)
-                m_inputs.onGraphSpecificFiltersChanged(next);
+                callCopyOf(m_inputs.onGraphSpecificFiltersChanged, next);
         }, {}, box));
     }
 }
@@ -802,13 +819,13 @@ void DataGraphWithControlButtons::renderFilterChips(QWidget *box)
 void DataGraphWithControlButtons::handUpConfiguration(const GraphConfiguration::Changes &changes)
 {
     if (m_inputs.onGraphConfigurationChanged)
-        m_inputs.onGraphConfigurationChanged(m_inputs.configuration.copyWith(changes));
+        callCopyOf(m_inputs.onGraphConfigurationChanged, m_inputs.configuration.copyWith(changes));
 }
 
 void DataGraphWithControlButtons::handUpVariables(const std::vector<ZavorizVariable> &variables)
 {
     if (m_inputs.onVariablesChanged)
-        m_inputs.onVariablesChanged(variables);
+        callCopyOf(m_inputs.onVariablesChanged, variables);
 }
 
 void DataGraphWithControlButtons::fadeIn(QWidget *widget)
