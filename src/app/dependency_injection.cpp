@@ -22,7 +22,7 @@
 #include "integrations/polar/polar_integration_info_controller.h"
 #include "integrations/sync_loading_controller.h"
 #include "metrics/custom_metrics/custom_metric_evaluator.h"
-#include "metrics/custom_metrics/custom_metrics_notifier.h"
+#include "core/custom_metrics_notifier.h"
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 #include "metrics/custom_metrics/file_custom_script_repository.h"
 #include "metrics/custom_metrics/temporal_custom_metric_evaluator.h"
@@ -180,7 +180,9 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
         MetricQueryContext history;
         history.database = registry.find<ZavorizDatabase>();
         if (CustomMetricEvaluator *formulas = registry.find<CustomMetricEvaluator>())
-            history.formulas = std::make_shared<const CustomMetricEvaluator>(*formulas);
+            history.formulaVariables = [evaluator = *formulas](const QString &expression) {
+                return evaluator.extractVariables(expression);
+            };
         return std::make_shared<TemporalCustomMetricEvaluator>(registry.find<AbstractCustomMetricRepository>(),
                                                                registry.find<AbstractCustomScriptRepository>(), history);
     });

@@ -2,6 +2,7 @@
 
 #include "activity/register_activity_queries.h"
 #include "integrations/register_integration_queries.h"
+#include "metrics/custom_metrics/register_custom_metric_queries.h"
 #include "sensing/register_sensing_queries.h"
 #include "sleep/register_sleep_queries.h"
 #include "stress/register_stress_queries.h"
@@ -20,6 +21,7 @@ void registerFeatureQueries()
         registerStressQueries();
         registerSensingQueries();
         registerTagQueries();
+        registerCustomMetricQueries();
         return true;
     }();
     (void)registered;

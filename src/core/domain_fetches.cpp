@@ -1,10 +1,6 @@
 #include "core/domain_fetches.h"
 
 #include "core/metric_query_context.h"
-#include "metrics/custom_metrics/custom_metric_manual_input_repository.h"
-#include "utils/logging/zavoriz_logger.h"
-
-#include <QPromise>
 
 #include <list>
 #include <mutex>
@@ -13,17 +9,12 @@ namespace zavoriz {
 
 namespace {
 
-Logger &fetchLogger()
-{
-    static Logger logger(QStringLiteral("query"));
-    return logger;
-}
-
 // The registered fetches. A list, so that a looked-up fetch stays where it is while others are
 // registered.
 struct Registry {
     std::mutex mutex;
     std::list<DomainFetchEntry> entries;
+    ManualInputFetch manualInputs;
 };
 
 Registry &registry()
@@ -72,26 +63,25 @@ const DomainFetch *findDomainFetch(const MetricQueryContext &context, QueryPipel
     return nullptr;
 }
 
+void registerManualInputFetch(ManualInputFetch fetch)
+{
+    Registry &r = registry();
+    std::lock_guard lock(r.mutex);
+    r.manualInputs = std::move(fetch);
+}
+
 QFuture<ValueList> fetchManualInputRows(const MetricQueryContext &context, const QDateTime &start,
                                         const QDateTime &end, const QStringList &metricNames)
 {
-    return getCustomMetricManualInputValuesForRange(*context.database)(start, end, metricNames)
-        .then([start, end](const ManualInputValues &values) {
-            ValueList rows;
-            for (const CustomMetricManualInputValueModel &value : values) {
-                // The store selects by name only; the range is applied here.
-                if (value.datetime < start || value.datetime > end)
-                    continue;
-                QString error;
-                std::optional<Value> row = value.toMapDomainPrefixed(&error);
-                if (!row) {
-                    fetchLogger().debug(QStringLiteral("Skipping manual value %1: %2").arg(value.id, error));
-                    continue;
-                }
-                rows.push_back(std::move(*row));
-            }
-            return rows;
-        });
+    ManualInputFetch fetch;
+    {
+        Registry &r = registry();
+        std::lock_guard lock(r.mutex);
+        fetch = r.manualInputs;
+    }
+    if (!fetch)
+        return QtFuture::makeReadyFuture(ValueList());
+    return fetch(context, start, end, metricNames);
 }
 
 } // namespace zavoriz

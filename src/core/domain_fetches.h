@@ -72,7 +72,12 @@ template <typename Record> QFuture<ValueList> domainRowsOf(QFuture<std::vector<R
 }
 
 // The stored values of the named manual-input metrics whose time lies in the range (both ends
-// included), as query rows; values that cannot become a row are skipped (logged at debug).
+// included), as query rows: the fetch that the custom metrics register at start-up
+// (registerManualInputFetch), or no rows while none is registered.
+using ManualInputFetch =
+    std::function<QFuture<ValueList>(const MetricQueryContext &, const QDateTime &start, const QDateTime &end,
+                                     const QStringList &metricNames)>;
+void registerManualInputFetch(ManualInputFetch fetch);
 QFuture<ValueList> fetchManualInputRows(const MetricQueryContext &context, const QDateTime &start,
                                         const QDateTime &end, const QStringList &metricNames);
 

@@ -32,7 +32,7 @@
 #include "core/queryable_metrics_provider.h"
 #include "data/database.h"
 #include "data/icloud_backup_service.h"
-#include "metrics/custom_metrics/custom_metrics_notifier.h"
+#include "core/custom_metrics_notifier.h"
 #include "common_components/window/views/zavoriz_resizable_window.h"
 #include "common_components/window/zavoriz_window_manager_controller.h"
 #include "navigation/main_navigation_controller.h"

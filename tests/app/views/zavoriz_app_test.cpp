@@ -4,7 +4,7 @@
 #include "app/views/zavoriz_app.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "application_logs/application_log_provider.h"
-#include "metrics/custom_metrics/custom_metrics_notifier.h"
+#include "core/custom_metrics_notifier.h"
 #include "navigation/main_navigation_controller.h"
 #include "navigation/views/base_navigation.h"
 #include "navigation/views/zavoriz_page_stack.h"

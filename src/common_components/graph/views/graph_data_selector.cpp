@@ -19,7 +19,7 @@
 #include "filter/views/filter_input.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "core/queryable_metrics_provider.h"
-#include "metrics/custom_metrics/custom_metrics_notifier.h"
+#include "core/custom_metrics_notifier.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/when_done.h"
 

@@ -5,7 +5,7 @@
 #include "app/theme/theme_fonts.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "core/querable_data_fields.h"
-#include "metrics/custom_metrics/custom_metrics_notifier.h"
+#include "core/custom_metrics_notifier.h"
 #include "metrics/custom_metrics/formula_input_rules.h"
 
 #include <QFocusEvent>

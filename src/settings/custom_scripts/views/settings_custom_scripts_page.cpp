@@ -4,7 +4,7 @@
 #include "app/theme/theme_colors.h"
 #include "app/theme/theme_fonts.h"
 #include "common_components/views/middle_button_auto_scroll.h"
-#include "metrics/custom_metrics/abstract_custom_script_repository.h"
+#include "core/abstract_custom_script_repository.h"
 #include "settings/custom_scripts/custom_script_editor_controller.h"
 #include "settings/custom_scripts/settings_custom_scripts_page_controller.h"
 #include "settings/custom_scripts/views/custom_script_text_field.h"

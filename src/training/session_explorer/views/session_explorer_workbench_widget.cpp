@@ -5,7 +5,7 @@
 #include "common_components/material_icons.h"
 #include "common_components/views/flow_layout.h"
 #include "common_components/views/zavoriz_button.h"
-#include "metrics/custom_metrics/abstract_custom_script_repository.h"
+#include "core/abstract_custom_script_repository.h"
 #include "training/components/graph/training_multi_session_graph_provider.h"
 #include "training/components/graph/views/training_multi_session_graph.h"
 #include "training/components/map/views/multi_session_map.h"

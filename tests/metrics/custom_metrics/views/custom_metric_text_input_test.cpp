@@ -4,7 +4,7 @@
 #include "app/theme/theme_fonts.h"
 #include "app/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_text_field.h"
-#include "metrics/custom_metrics/custom_metrics_notifier.h"
+#include "core/custom_metrics_notifier.h"
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 #include "metrics/custom_metrics/custom_metric_test_support.h"
 #include "support/test_support.h"

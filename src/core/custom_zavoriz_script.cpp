@@ -1,4 +1,4 @@
-#include "metrics/custom_metrics/custom_zavoriz_script.h"
+#include "core/custom_zavoriz_script.h"
 
 #include "core/record_reading.h"
 
@@ -79,22 +79,25 @@ std::optional<CustomZavorizScript> CustomZavorizScript::fromMap(const Value &map
 bool isDartIdentifier(const QString &name)
 {
     static const QSet<QString> reserved = {
-        QStringLiteral("assert"), QStringLiteral("break"), QStringLiteral("case"), QStringLiteral("catch"),
-        QStringLiteral("class"), QStringLiteral("const"), QStringLiteral("continue"), QStringLiteral("default"),
-        QStringLiteral("do"), QStringLiteral("else"), QStringLiteral("enum"), QStringLiteral("extends"),
-        QStringLiteral("false"), QStringLiteral("final"), QStringLiteral("finally"), QStringLiteral("for"),
-        QStringLiteral("if"), QStringLiteral("in"), QStringLiteral("is"), QStringLiteral("new"),
-        QStringLiteral("null"), QStringLiteral("rethrow"), QStringLiteral("return"), QStringLiteral("super"),
-        QStringLiteral("switch"), QStringLiteral("this"), QStringLiteral("throw"), QStringLiteral("true"),
-        QStringLiteral("try"), QStringLiteral("var"), QStringLiteral("void"), QStringLiteral("while"),
-        QStringLiteral("with"),
+        QStringLiteral("assert"),   QStringLiteral("break"),   QStringLiteral("case"),
+        QStringLiteral("catch"),    QStringLiteral("class"),   QStringLiteral("const"),
+        QStringLiteral("continue"), QStringLiteral("default"), QStringLiteral("do"),
+        QStringLiteral("else"),     QStringLiteral("enum"),    QStringLiteral("extends"),
+        QStringLiteral("false"),    QStringLiteral("final"),   QStringLiteral("finally"),
+        QStringLiteral("for"),      QStringLiteral("if"),      QStringLiteral("in"),
+        QStringLiteral("is"),       QStringLiteral("new"),     QStringLiteral("null"),
+        QStringLiteral("rethrow"),  QStringLiteral("return"),  QStringLiteral("super"),
+        QStringLiteral("switch"),   QStringLiteral("this"),    QStringLiteral("throw"),
+        QStringLiteral("true"),     QStringLiteral("try"),     QStringLiteral("var"),
+        QStringLiteral("void"),     QStringLiteral("while"),   QStringLiteral("with"),
     };
     if (name.isEmpty() || reserved.contains(name))
         return false;
     for (qsizetype i = 0; i < name.size(); ++i) {
         const QChar c = name.at(i);
-        const bool letter = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-                            c == QLatin1Char('_') || c == QLatin1Char('$');
+        const bool letter = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                            (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('_') ||
+                            c == QLatin1Char('$');
         const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
         if (!letter && !(digit && i > 0))
             return false;
@@ -102,7 +105,7 @@ bool isDartIdentifier(const QString &name)
     return true;
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz
 
 namespace zavoriz {
 
@@ -123,4 +126,4 @@ QStringList scriptUsedMetrics(const QString &source, const QList<ZavorizQuerable
     return out;
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

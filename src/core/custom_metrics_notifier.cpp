@@ -1,4 +1,4 @@
-#include "metrics/custom_metrics/custom_metrics_notifier.h"
+#include "core/custom_metrics_notifier.h"
 
 #include "utils/logging/zavoriz_logger.h"
 
@@ -50,17 +50,18 @@ QFuture<void> CustomMetricsNotifier::refreshCustomMetrics()
 {
     auto refreshed = std::make_shared<QPromise<void>>();
     refreshed->start();
-    whenDone(m_repository.loadCustomMetrics(), this, [this, refreshed](const QFuture<CustomMetricsLoad> &future) {
-        const CustomMetricsLoad load = future.result();
-        if (!load.ok()) {
-            getLogger(QStringLiteral("CustomMetrics"))
-                .error(QStringLiteral("Error refreshing custom metrics: ") + load.error);
-        } else {
-            m_customMetrics = load.metrics;
-            emit customMetricsChanged();
-        }
-        refreshed->finish();
-    });
+    whenDone(m_repository.loadCustomMetrics(), this,
+             [this, refreshed](const QFuture<CustomMetricsLoad> &future) {
+                 const CustomMetricsLoad load = future.result();
+                 if (!load.ok()) {
+                     getLogger(QStringLiteral("CustomMetrics"))
+                         .error(QStringLiteral("Error refreshing custom metrics: ") + load.error);
+                 } else {
+                     m_customMetrics = load.metrics;
+                     emit customMetricsChanged();
+                 }
+                 refreshed->finish();
+             });
     return refreshed->future();
 }
 

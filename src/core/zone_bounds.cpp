@@ -1,4 +1,4 @@
-#include "training/util/zone_bounds.h"
+#include "core/zone_bounds.h"
 
 namespace zavoriz {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "metrics/custom_metrics/custom_zavoriz_script.h"
+#include "core/custom_zavoriz_script.h"
 
 #include <QFuture>
 #include <QList>
@@ -25,9 +25,10 @@ public:
     // The stored scripts in stored order; empty when there are none or the file is unreadable.
     virtual QFuture<QList<CustomZavorizScript>> getScripts() = 0;
     // Creates or replaces the script of that name, and its custom metrics.
-    virtual QFuture<CustomScriptStoreResult> saveScript(const QString &name, const QString &script, ScriptType scriptType,
-                                                        const QStringList &usedMetrics,
-                                                        const QList<ZavorizQuerableMetric> &resultQuerableVariables) = 0;
+    virtual QFuture<CustomScriptStoreResult>
+    saveScript(const QString &name, const QString &script, ScriptType scriptType,
+               const QStringList &usedMetrics,
+               const QList<ZavorizQuerableMetric> &resultQuerableVariables) = 0;
     // Removes the script of that id and its custom metrics.
     virtual QFuture<CustomScriptStoreResult> deleteScript(const QString &id) = 0;
 
@@ -36,4 +37,4 @@ signals:
     void scriptsChanged(const QList<CustomZavorizScript> &scripts);
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -1,4 +1,4 @@
-#include "metrics/custom_metrics/parse_domain_type_string_from_custom_metric_variable.h"
+#include "core/parse_domain_type_string_from_custom_metric_variable.h"
 
 #include <QRegularExpression>
 #include <QStringList>

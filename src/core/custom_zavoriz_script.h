@@ -15,8 +15,8 @@ namespace zavoriz {
 // window of daily rows. Declared order is the stored order.
 enum class ScriptType { Session, Date };
 
-QString scriptTypeName(ScriptType type);               // "session", "date"
-ScriptType scriptTypeFromName(const QString &name);    // anything else reads as Session
+QString scriptTypeName(ScriptType type);            // "session", "date"
+ScriptType scriptTypeFromName(const QString &name); // anything else reads as Session
 
 // A stored user script: its Dart source, the metrics it reads and the variables it produces.
 // `name` is also the name of the top-level function that is called.
@@ -25,7 +25,7 @@ struct CustomZavorizScript {
     QString name;
     QString script;
     QStringList usedMetrics;
-    QList<ZavorizQuerableMetric> resultQuerableVariables;   // the metrics it produces
+    QList<ZavorizQuerableMetric> resultQuerableVariables; // the metrics it produces
     ScriptType scriptType = ScriptType::Session;
 
     // The stored object, keys in this order: "id", "name", "script", "scriptType",
@@ -42,12 +42,13 @@ struct CustomZavorizScript {
 // not starting with a digit, not a reserved word).
 bool isDartIdentifier(const QString &name);
 
-}  // namespace zavoriz
+} // namespace zavoriz
 
 namespace zavoriz {
 
 // The metrics a script reads: every key of a map index written with a quoted key (['k'] or
 // ["k"]), left to right, without repeats, leaving out the script's own result variables.
-QStringList scriptUsedMetrics(const QString &source, const QList<ZavorizQuerableMetric> &resultVariables = {});
+QStringList scriptUsedMetrics(const QString &source,
+                              const QList<ZavorizQuerableMetric> &resultVariables = {});
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -1,4 +1,4 @@
-#include "metrics/custom_metrics/custom_metric.h"
+#include "core/custom_metric.h"
 
 #include "core/record_reading.h"
 
