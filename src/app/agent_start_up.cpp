@@ -9,7 +9,7 @@
 #include "app/service_registry.h"
 #include "app/zavoriz_config.h"
 #include "authentication/auth_notifier.h"
-#include "common_components/commands/global_command_service.h"
+#include "app/commands/global_command_service.h"
 #include "common_components/toast_service.h"
 #include "data/data_integrations.h"
 #include "data/database.h"

@@ -19,7 +19,7 @@
 #include "application_logs/application_log_provider.h"
 #include "authentication/auth_notifier.h"
 #include "authentication/user_endpoints.h"
-#include "common_components/commands/global_command_service.h"
+#include "app/commands/global_command_service.h"
 #include "common_components/notification_controller.h"
 #include "common_components/toast_service.h"
 #include "common_components/views/floating_notifications.h"
@@ -167,6 +167,8 @@ void ZavorizApp::loadSettings()
 void ZavorizApp::provideSettings(std::shared_ptr<SettingsNotifier> notifier)
 {
     // 1 the settings; 2 the request log (registered at start-up).
+    // The kit's date controls read the user's date format through it.
+    m_registry.registerNow<DateFormatSource>(std::shared_ptr<DateFormatSource>(notifier));
     m_registry.registerNow<SettingsNotifier>(std::move(notifier));
     // 3 the application log.
     const StorageEnvironment storage = m_options.storage;

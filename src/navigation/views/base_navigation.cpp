@@ -6,7 +6,7 @@
 #include "app/theme/theme_fonts.h"
 #include "authentication/auth_notifier.h"
 #include "chat/views/agent_chat_page.h"
-#include "common_components/commands/views/command_dialog.h"
+#include "app/commands/views/command_dialog.h"
 #include "common_components/material_icons.h"
 #include "common_components/tabs/views/window_button_scaffold.h"
 #include "common_components/top_bar/views/desktop_window_top_bar.h"

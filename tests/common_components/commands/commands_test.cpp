@@ -1,6 +1,6 @@
 #include "app/service_registry.h"
-#include "common_components/commands/command_palette_controller.h"
-#include "common_components/commands/global_command_service.h"
+#include "app/commands/command_palette_controller.h"
+#include "app/commands/global_command_service.h"
 #include "navigation/dashboard_state.h"
 #include "navigation/main_navigation_controller.h"
 #include "navigation/sync_progress_source.h"

@@ -43,6 +43,8 @@ public:
         // Registering starts the controller, which loads the dashboards; a second load or a
         // switch started beside it could be overtaken by it and report done too early.
         home = &registry.registerNow<HomePageController>(std::make_shared<HomePageController>(m_repository));
+        // The editors save through the dashboards' state, as in the app.
+        registry.registerNow<DashboardState>(std::shared_ptr<DashboardState>(std::shared_ptr<void>(), home));
         const QDeadlineTimer deadline(10000);
         while ((home->isLoading() || home->currentDashboard() != QStringLiteral("Main")) && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);

@@ -671,8 +671,14 @@ TEST_P(EditorSections, StoreFiltersAndTimeRange)
     // first is overtaken and reports done before the widgets are there.
     ServiceRegistry::instance().registerNow<HomePageController>(
         std::shared_ptr<HomePageController>(m_controller.get(), [](HomePageController *) {}));
+    ServiceRegistry::instance().registerNow<DashboardState>(
+        std::shared_ptr<DashboardState>(m_controller.get(), [](DashboardState *) {}));
     struct Unregister {
-        ~Unregister() { ServiceRegistry::instance().unregister<HomePageController>(); }
+        ~Unregister()
+        {
+            ServiceRegistry::instance().unregister<DashboardState>();
+            ServiceRegistry::instance().unregister<HomePageController>();
+        }
     } unregister;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_controller->isLoading() && m_controller->widgets().size() == 1; }))
         << "the registered controller did not load dashboard d";

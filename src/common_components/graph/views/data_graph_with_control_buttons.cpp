@@ -20,7 +20,7 @@
 #include "filter/views/filter_input.h"
 #include "core/querable_data_fields.h"
 #include "core/short_id.h"
-#include "metrics/random_color.h"
+#include "common_components/graph/random_color.h"
 #include "utils/when_done.h"
 
 #include <QEasingCurve>

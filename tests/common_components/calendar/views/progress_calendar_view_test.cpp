@@ -1,8 +1,8 @@
 #include "app/theme/views/application_theme.h"
-#include "common_components/calendar/progress_calendar_with_query_controller.h"
-#include "common_components/calendar/views/edit_progress_calendar.h"
-#include "common_components/calendar/views/progress_calendar.h"
-#include "common_components/calendar/views/progress_calendar_with_query.h"
+#include "home/widgets/calendar/progress_calendar_with_query_controller.h"
+#include "home/widgets/calendar/views/edit_progress_calendar.h"
+#include "home/widgets/calendar/views/progress_calendar.h"
+#include "home/widgets/calendar/views/progress_calendar_with_query.h"
 #include "support/test_support.h"
 #include "utils/future_chain.h"
 
