@@ -1,6 +1,6 @@
 #include "app/metric_query_services.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "core/temporal_metric_evaluator.h"
 #include "data/database.h"
 #include "core/abstract_custom_metric_repository.h"

@@ -1,6 +1,6 @@
 #include "app/commands/command_palette_controller.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "authentication/auth_notifier.h"
 #include "app/commands/global_command_service.h"
 #include "common_components/date_format_helper.h"

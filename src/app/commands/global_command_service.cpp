@@ -1,6 +1,6 @@
 #include "app/commands/global_command_service.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "common_components/material_icons.h"
 #include "integrations/sync_function.h"
 #include "navigation/dashboard_state.h"

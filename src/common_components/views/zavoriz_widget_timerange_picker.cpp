@@ -1,8 +1,8 @@
 #include "common_components/views/zavoriz_widget_timerange_picker.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/date_format_helper.h"
 #include "common_components/date_format_source.h"
 #include "common_components/material_icons.h"

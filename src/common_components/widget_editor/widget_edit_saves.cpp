@@ -1,6 +1,6 @@
 #include "common_components/widget_editor/widget_edit_saves.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "common_components/abstract_zavoriz_widget_controller.h"
 #include "navigation/dashboard_state.h"
 #include "utils/logging/zavoriz_logger.h"

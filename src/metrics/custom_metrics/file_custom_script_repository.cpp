@@ -1,6 +1,6 @@
 #include "metrics/custom_metrics/file_custom_script_repository.h"
 
-#include "app/uuid_generator.h"
+#include "utils/uuid_generator.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "core/abstract_custom_metric_repository.h"
 #include "settings/settings_repository.h"

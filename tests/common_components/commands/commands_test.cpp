@@ -1,4 +1,4 @@
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "app/commands/command_palette_controller.h"
 #include "app/commands/global_command_service.h"
 #include "navigation/dashboard_state.h"

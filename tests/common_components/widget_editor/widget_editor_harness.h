@@ -3,7 +3,7 @@
 // A dashboard for editor tests: its own service registry holding a HomePageController whose
 // files live in a temporary folder, with one dashboard "Main" open.
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "common_components/abstract_zavoriz_widget_controller.h"
 #include "home/dashboard/dashboard_repository.h"
 #include "home/home_page_controller.h"

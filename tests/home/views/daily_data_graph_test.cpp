@@ -4,8 +4,8 @@
 #include "home/home_page_controller.h"
 #include "home/views/home_page.h"
 
-#include "app/service_registry.h"
-#include "app/theme/views/application_theme.h"
+#include "core/service_registry.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/graph/graph_with_data_query_controller.h"
 #include "common_components/graph/views/graph_with_data_query.h"
 #include "core/zavoriz_metric_query.h"

@@ -16,9 +16,9 @@
 #include "home/widget_edit/views/edit_widget_panel.h"
 
 #include "agent/api/chat_qanda.h"
-#include "app/http_client.h"
-#include "app/service_registry.h"
-#include "app/theme/views/application_theme.h"
+#include "platform/http_client.h"
+#include "core/service_registry.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/abstract_zavoriz_widget_controller.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dropdown_button.h"

@@ -1,8 +1,8 @@
 #include "app/commands/views/command_dialog.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "app/commands/command_palette_controller.h"
 #include "app/commands/global_command_service.h"
 #include "common_components/date_format_helper.h"

@@ -1,8 +1,8 @@
 #include "common_components/graph/views/graph_data_selector.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/graph/views/graph_limit_editor.h"
 #include "common_components/material_icons.h"
 #include "common_components/popover_controller.h"

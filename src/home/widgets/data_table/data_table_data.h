@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/value.h"
-#include "data/shared_enums.h"
+#include "core/shared_enums.h"
 
 #include <QDateTime>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "common_components/abstract_zavoriz_widget_controller.h"
 #include "home/widgets/widget_data_sources.h"
-#include "data/shared_enums.h"
+#include "core/shared_enums.h"
 
 #include <QString>
 #include <QStringList>

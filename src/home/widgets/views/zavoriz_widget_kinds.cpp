@@ -1,6 +1,6 @@
 #include "home/widgets/views/zavoriz_widget_kinds.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "common_components/abstract_zavoriz_widget_controller.h"
 #include "home/widgets/calendar/basic_calendar_query_controller.h"
 #include "home/widgets/calendar/progress_calendar_with_query_controller.h"

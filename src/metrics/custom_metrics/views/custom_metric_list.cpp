@@ -1,6 +1,6 @@
 #include "metrics/custom_metrics/views/custom_metric_list.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/flow_layout.h"
 #include "common_components/views/kit_paint.h"

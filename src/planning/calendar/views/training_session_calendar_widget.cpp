@@ -1,6 +1,6 @@
 #include "planning/calendar/views/training_session_calendar_widget.h"
 
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/session_texts.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/kit_paint.h"

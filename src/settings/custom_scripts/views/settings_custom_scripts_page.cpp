@@ -1,8 +1,8 @@
 #include "settings/custom_scripts/views/settings_custom_scripts_page.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/views/middle_button_auto_scroll.h"
 #include "core/abstract_custom_script_repository.h"
 #include "settings/custom_scripts/custom_script_editor_controller.h"

@@ -1,7 +1,7 @@
 #include "training/session_explorer/views/session_explorer_workbench_widget.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/flow_layout.h"
 #include "common_components/views/zavoriz_button.h"

@@ -1,4 +1,4 @@
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "home/widgets/calendar/basic_calendar_query_controller.h"
 #include "home/widgets/calendar/views/basic_calendar_day.h"
 #include "home/widgets/calendar/views/basic_calendar_editor.h"

@@ -1,4 +1,4 @@
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "home/widgets/calendar/progress_calendar_with_query_controller.h"
 #include "home/widgets/calendar/views/edit_progress_calendar.h"
 #include "home/widgets/calendar/views/progress_calendar.h"

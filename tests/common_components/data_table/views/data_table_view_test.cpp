@@ -1,4 +1,4 @@
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "home/widgets/data_table/data_table_with_data_query_controller.h"
 #include "home/widgets/data_table/views/data_table_widget_editor.h"
 #include "home/widgets/data_table/views/data_table_with_query.h"

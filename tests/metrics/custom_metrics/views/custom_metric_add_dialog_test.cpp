@@ -1,6 +1,6 @@
 #include "metrics/custom_metrics/views/custom_metric_add_dialog.h"
 
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_filter_chip.h"

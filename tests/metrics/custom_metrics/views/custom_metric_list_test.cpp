@@ -1,6 +1,6 @@
 #include "metrics/custom_metrics/views/custom_metric_list.h"
 
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_text_field.h"

@@ -1,6 +1,6 @@
 #include "settings/custom_metrics/views/settings_metrics_page.h"
 
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_text_field.h"

@@ -1,9 +1,9 @@
 #include "home/widgets/calendar/views/basic_calendar_editor.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
-#include "app/uuid_generator.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
+#include "utils/uuid_generator.h"
 #include "home/widgets/calendar/basic_calendar_query_controller.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/ios_settings.h"

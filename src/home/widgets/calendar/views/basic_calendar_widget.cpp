@@ -1,7 +1,7 @@
 #include "home/widgets/calendar/views/basic_calendar_widget.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "home/widgets/calendar/basic_calendar_query_controller.h"
 #include "home/widgets/calendar/views/basic_calendar_day.h"
 #include "common_components/date_format_helper.h"

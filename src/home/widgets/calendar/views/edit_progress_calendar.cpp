@@ -4,7 +4,7 @@
 #include "common_components/views/ios_settings.h"
 #include "common_components/views/querable_metrics_dropdown2.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "common_components/widget_editor/views/widget_editor_form.h"
 #include "common_components/widget_editor/views/widget_header_editor.h"

@@ -1,7 +1,7 @@
 #include "home/widgets/calendar/views/progress_calendar_with_query.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "home/widgets/calendar/progress_calendar_with_query_controller.h"
 #include "home/widgets/calendar/views/progress_calendar.h"
 #include "common_components/material_icons.h"

@@ -1,7 +1,7 @@
 #include "home/widgets/data_table/views/data_table_widget_editor.h"
 
 #include "home/widgets/data_table/data_table_with_data_query_controller.h"
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "common_components/views/integration_aware_column_selector.h"
 #include "common_components/views/ios_settings.h"
 #include "common_components/widget_editor/views/widget_editor_form.h"

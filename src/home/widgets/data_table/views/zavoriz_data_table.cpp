@@ -1,8 +1,8 @@
 #include "home/widgets/data_table/views/zavoriz_data_table.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/date_format_helper.h"
 #include "common_components/material_icons.h"
 #include "common_components/value_formatting.h"

@@ -3,7 +3,7 @@
 #include "home/widgets/data_table/data_table_data.h"
 #include "common_components/views/zavoriz_context_menu.h"
 #include "core/value.h"
-#include "data/shared_enums.h"
+#include "core/shared_enums.h"
 #include "tags/tag_model.h"
 
 #include <QPoint>

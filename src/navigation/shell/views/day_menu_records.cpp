@@ -1,0 +1,42 @@
+#include "navigation/shell/views/day_menu_records.h"
+
+#include "activity/components/views/activity_details_view.h"
+#include "activity/get_activity_summaries_for_range.h"
+#include "common_components/views/zavoriz_context_menu.h"
+#include "data/database.h"
+#include "navigation/shell/views/view_opener.h"
+#include "navigation/views/zavoriz_page_stack.h"
+#include "sleep/data/sleep_lookups.h"
+#include "utils/future_chain.h"
+
+namespace zavoriz {
+
+void installDayMenuRecords(ZavorizDatabase &database)
+{
+    ZavorizDatabase *db = &database;
+    setDayMenuRecordsHook([db](const QDate &date) {
+        auto records = std::make_shared<DayMenuRecords>();
+        return getDailyActivitySummaryForDate(*db, QDateTime(date, QTime(0, 0)))
+            .then(uiThread(),
+                  [db, date, records](const std::vector<DailyActivity> &activities) {
+                      for (const DailyActivity &activity : activities)
+                          records->activities.append(
+                              {activity.integration, activity.date, [activity](const QString &title) {
+                                   ZavorizNavigator::to(new ActivityDetailsView(activity), title);
+                               }});
+                      return getSleepForDate(*db, date);
+                  })
+            .unwrap()
+            .then(uiThread(), [records](const std::vector<Sleep> &sleeps) {
+                for (const Sleep &sleep : sleeps)
+                    records->sleeps.append(
+                        {sleep.integration, sleep.date, [sleep](const QString &title) {
+                             openRequestedView(
+                                 {ViewSlot::SleepDetails, sleep.id, sleep.integration, {}, title});
+                         }});
+                return *records;
+            });
+    });
+}
+
+} // namespace zavoriz
