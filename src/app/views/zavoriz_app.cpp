@@ -222,6 +222,8 @@ void ZavorizApp::showPages()
     // The activity and sleep records a calendar day's menu opens.
     if (auto *database = m_registry.find<ZavorizDatabase>())
         installDayMenuRecords(*database);
+    // ... and what its "Assign Tag" and "Custom Metric Manual Input" open.
+    installDayMenuActions();
     // "View Session" of an import opens the session's page.
     if (auto *import = m_registry.find<ManualImportController>())
         connect(import, &ManualImportController::openSessionRequested, this,

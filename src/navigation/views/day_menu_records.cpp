@@ -4,9 +4,11 @@
 #include "activity/get_activity_summaries_for_range.h"
 #include "common_components/views/zavoriz_context_menu.h"
 #include "data/database.h"
+#include "metrics/custom_metrics/views/custom_metric_add_manual_input_view.h"
 #include "navigation/views/view_opener.h"
 #include "navigation/views/zavoriz_page_stack.h"
 #include "sleep/data/sleep_lookups.h"
+#include "tags/views/assign_tag_dialog.h"
 #include "utils/future_chain.h"
 
 namespace zavoriz {
@@ -35,6 +37,12 @@ void installDayMenuRecords(ZavorizDatabase &database)
                 return *records;
             });
     });
+}
+
+void installDayMenuActions()
+{
+    setDayMenuActions({[](QWidget *context, const QDate &date) { AssignTagDialog::show(context, date.startOfDay()); },
+                       [](QWidget *context, const QDate &date) { AddManualInputDialog::show(context, date.startOfDay()); }});
 }
 
 }  // namespace zavoriz

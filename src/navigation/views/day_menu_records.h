@@ -9,4 +9,8 @@ class ZavorizDatabase;
 // "Sleep <date>"), read from the database when the menu opens. UI thread.
 void installDayMenuRecords(ZavorizDatabase &database);
 
+// What the day menu's "Assign Tag" (the tag assignment dialog for the day) and "Custom Metric
+// Manual Input" (the manual-input dialog of custom metrics for the day) open. UI thread.
+void installDayMenuActions();
+
 }  // namespace zavoriz
