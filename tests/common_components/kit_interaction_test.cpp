@@ -848,19 +848,20 @@ TEST_F(KitTest, DayMenuOfAViewIsEmptyOnceTheViewIsGoneOrHidden)
     auto shown = window(1000);
     auto hidden = window(1000);
     auto gone = window(1000);
-    QFuture<QList<ZavorizMenuItem>> forShown = getZavorizContextMenuItemsDefault(QDate(2024, 12, 31), shown.get(), "dd.MM.yyyy");
-    QFuture<QList<ZavorizMenuItem>> forHidden = getZavorizContextMenuItemsDefault(QDate(2024, 12, 31), hidden.get(), "dd.MM.yyyy");
-    QFuture<QList<ZavorizMenuItem>> forGone = getZavorizContextMenuItemsDefault(QDate(2024, 12, 31), gone.get(), "dd.MM.yyyy");
+    QFuture<QList<ZavorizMenuItem>> forShown = getZavorizContextMenuItemsDefault(QDate(2024, 12, 31), shown.get());
+    QFuture<QList<ZavorizMenuItem>> forHidden = getZavorizContextMenuItemsDefault(QDate(2024, 12, 31), hidden.get());
+    QFuture<QList<ZavorizMenuItem>> forGone = getZavorizContextMenuItemsDefault(QDate(2024, 12, 31), gone.get());
     setDayMenuRecordsHook({});
     hidden->hide();
     gone.reset();
     for (const auto &load : loads) {
-        load->addResult(DayMenuRecords{});
+        load->addResult(DayMenuRecords{{}, {}, QStringLiteral("dd.MM.yyyy")});
         load->finish();
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return forShown.isFinished() && forHidden.isFinished() && forGone.isFinished(); }, 5000));
     const QList<ZavorizMenuItem> items = forShown.result();
     ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0].label, "31.12.2024");   // in the pattern that came with the records
     EXPECT_EQ(items[1].label, "Assign Tag");
     EXPECT_TRUE(forHidden.result().isEmpty());
     EXPECT_TRUE(forGone.result().isEmpty());

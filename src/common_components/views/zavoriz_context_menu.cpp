@@ -381,11 +381,10 @@ void showCustomMetricInputDialog(QWidget *context, const QDate &date)
         dayMenuActions().manualInput(context, date);
 }
 
-QFuture<QList<ZavorizMenuItem>> getZavorizContextMenuItemsDefault(const QDate &date, QWidget *context,
-                                                                  const QString &userDatePattern)
+QFuture<QList<ZavorizMenuItem>> getZavorizContextMenuItemsDefault(const QDate &date, QWidget *context)
 {
     QPointer<QWidget> view(context);
-    return loadDayMenuRecords(date).then(QCoreApplication::instance(), [view, date, userDatePattern](const DayMenuRecords &records) {
+    return loadDayMenuRecords(date).then(QCoreApplication::instance(), [view, date](const DayMenuRecords &records) {
         if (!view || !view->isVisible())
             return QList<ZavorizMenuItem>{};
         // Looked up when chosen: the actions may be installed after the menu was built.
@@ -397,8 +396,9 @@ QFuture<QList<ZavorizMenuItem>> getZavorizContextMenuItemsDefault(const QDate &d
             if (view)
                 showCustomMetricInputDialog(view, date);
         };
-        return getZavorizContextMenuItemsDefault(date, userDatePattern, records.activities, records.sleeps,
-                                                 std::move(assignTag), std::move(manualInput));
+        const QString pattern = records.userDatePattern.isEmpty() ? QStringLiteral("yyyy-MM-dd") : records.userDatePattern;
+        return getZavorizContextMenuItemsDefault(date, pattern, records.activities, records.sleeps, std::move(assignTag),
+                                                 std::move(manualInput));
     });
 }
 

@@ -60,6 +60,7 @@ QList<ZavorizMenuItem> getZavorizContextMenuItemsDefault(const QDate &date, cons
 struct DayMenuRecords {
     QList<DayMenuRecord> activities;
     QList<DayMenuRecord> sleeps;
+    QString userDatePattern;   // the user's date pattern as the settings hold it; empty: yyyy-MM-dd
 };
 using DayMenuRecordsHook = std::function<QFuture<DayMenuRecords>(const QDate &date)>;
 void setDayMenuRecordsHook(DayMenuRecordsHook hook);
@@ -78,11 +79,10 @@ void setDayMenuActions(DayMenuActions actions);
 // The manual-input dialog of custom metrics for the date, as installed (nothing without it).
 void showCustomMetricInputDialog(QWidget *context, const QDate &date);
 
-// The standard day menu of a view: the day's records as the hook loads them and the installed
-// actions, which run over the context. Empty when the context has gone or is hidden by the
-// time the records are there. UI thread.
-QFuture<QList<ZavorizMenuItem>> getZavorizContextMenuItemsDefault(const QDate &date, QWidget *context,
-                                                                  const QString &userDatePattern);
+// The standard day menu of a view: the day's records and the user's date pattern as the hook
+// loads them, and the installed actions, which run over the context. Empty when the context has
+// gone or is hidden by the time the records are there. UI thread.
+QFuture<QList<ZavorizMenuItem>> getZavorizContextMenuItemsDefault(const QDate &date, QWidget *context);
 
 // The menu's own widgets (the kit's menu), one action per item; exposed for views that add the
 // menu to their own widgets.

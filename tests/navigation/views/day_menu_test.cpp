@@ -17,6 +17,10 @@
 #include "metrics/custom_metrics/custom_metric_test_support.h"
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 #include "metrics/custom_metrics/views/custom_metric_add_manual_input_view.h"
+#include "platform/security_scoped_bookmarks.h"
+#include "settings/macos_bookmark_service.h"
+#include "settings/settings_provider.h"
+#include "settings/storage_fixture.h"
 #include "support/test_support.h"
 #include "tags/assign_tag_controller.h"
 #include "tags/views/assign_tag_dialog.h"
@@ -47,6 +51,9 @@ protected:
         registry.clear();
         registry.registerNow<ZavorizDatabase>(database);
         registry.registerNow<AbstractCustomMetricRepository>(metrics);
+        SettingsModel settings = SettingsModel::defaults();
+        settings.dateFormat = QStringLiteral("dd.MM.yyyy");
+        registry.registerNow<SettingsNotifier>(std::make_shared<SettingsNotifier>(settings, storage.environment(), bookmarks));
         waitFor(metrics->saveCustomMetric(testing::manualMetric(QStringLiteral("custom.weight"))));
         installDayMenuRecords(*database);
         installDayMenuActions();
@@ -80,6 +87,10 @@ protected:
             if (cell.input.date.date() == kDay)
                 QTest::mouseClick(calendar, Qt::LeftButton, {}, cell.rect.center().toPoint());
         }
+        // The menu's title is the day in the user's pattern.
+        if (!QTest::qWaitFor([&] { return openContextMenu(calendar) != nullptr; }, 10000))
+            return nullptr;
+        EXPECT_EQ(openContextMenu(calendar)->actions().value(0)->text(), QStringLiteral("07.03.2025"));
         if (!testing::chooseMenuEntry(calendar, entry))
             return nullptr;
         waitUntil([&] { return ZavorizDialog::topmost(&window) != nullptr; }, 10000);
@@ -96,6 +107,9 @@ protected:
     }
 
     QTemporaryDir dir;
+    testing::StorageFixture storage;
+    PathBookmarks paths;
+    MacOSBookmarkService bookmarks{paths};
     std::shared_ptr<ZavorizDatabase> database = std::make_shared<ZavorizDatabase>(dir.path());
     std::shared_ptr<FileCustomMetricRepository> metrics = std::make_shared<FileCustomMetricRepository>(dir.path());
     ServiceRegistry &registry = ServiceRegistry::instance();
@@ -136,7 +150,7 @@ TEST_F(DayMenu, AssignTagOpensTheTagAssignmentForTheDay)
     EXPECT_EQ(view->controller().title(), QStringLiteral("Assign Tag To Date"));
     EXPECT_EQ(view->controller().state().date.date(), kDay);
     ASSERT_NE(view->dateButton(), nullptr);
-    EXPECT_EQ(view->dateButton()->text(), QStringLiteral("2025-03-07"));
+    EXPECT_EQ(view->dateButton()->text(), QStringLiteral("07.03.2025"));   // the user's pattern
     shoot(QStringLiteral("assign_tag"));
 }
 

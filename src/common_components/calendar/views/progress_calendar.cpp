@@ -300,7 +300,7 @@ void ProgressCalendar::mousePressEvent(QMouseEvent *event)
 void ProgressCalendar::showDayMenu(const CalendarInput &input, const QPoint &position)
 {
     const QDate day = input.date.date();
-    whenDone(getZavorizContextMenuItemsDefault(day, this, QString()), this, [this, position](const QList<ZavorizMenuItem> &items) {
+    whenDone(getZavorizContextMenuItemsDefault(day, this), this, [this, position](const QList<ZavorizMenuItem> &items) {
         if (!items.isEmpty())
             showZavorizContextMenu(this, items, position);
     });

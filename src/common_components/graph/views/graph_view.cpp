@@ -285,7 +285,7 @@ GraphView::GraphView(QWidget *parent) : QWidget(parent), m(std::make_unique<Impl
         const QPoint windowPosition = m->chart->mapTo(window(), pixel.toPoint());
         const QString pattern = m->inputs.userDateFormat.isEmpty() ? QStringLiteral("dd.MM.yyyy")
                                                                    : getDateOnlyFormat(m->inputs.userDateFormat);
-        whenDone(getZavorizContextMenuItemsDefault(date.date(), this, m->inputs.userDateFormat), this,
+        whenDone(getZavorizContextMenuItemsDefault(date.date(), this), this,
                  [this, date, pattern, windowPosition](const QList<ZavorizMenuItem> &items) {
                      if (!items.isEmpty())
                          showZavorizContextMenu(this, items, windowPosition, DateFormatter{pattern, QLocale()}.format(date));
