@@ -31,6 +31,12 @@ struct DayMenuRecorder {
                            }});
     }
     ~DayMenuRecorder() { setDayMenuActions({}); }
+
+    // Exactly one action ran: the entry's, for that day, over that view.
+    bool ranOnly(const QString &entry, const QDate &date, QWidget *context) const
+    {
+        return calls.size() == 1 && calls[0].entry == entry && calls[0].date == date && calls[0].context == context;
+    }
     DayMenuRecorder(const DayMenuRecorder &) = delete;
     DayMenuRecorder &operator=(const DayMenuRecorder &) = delete;
 

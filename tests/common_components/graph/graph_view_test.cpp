@@ -176,10 +176,7 @@ TEST(GraphViews, ATappedDaysMenuOpensTagAssignmentAndManualInputForThatDay)
         ASSERT_NE(plot, nullptr);
         QTest::mouseClick(plot, Qt::LeftButton, {}, fifth->toPoint());
         ASSERT_TRUE(testing::chooseMenuEntry(graph, entry)) << entry.toStdString();
-        ASSERT_EQ(recorder.calls.size(), 1u);
-        EXPECT_EQ(recorder.calls[0].entry, entry);
-        EXPECT_EQ(recorder.calls[0].date, QDate(2024, 3, 5));
-        EXPECT_EQ(recorder.calls[0].context, graph);
+        EXPECT_TRUE(recorder.ranOnly(entry, QDate(2024, 3, 5), graph)) << entry.toStdString();
     }
 }
 

@@ -141,10 +141,7 @@ TEST(ProgressCalendarView, ADaysMenuOpensTagAssignmentAndManualInputForThatDay)
         ASSERT_NE(seventh, nullptr);
         QTest::mouseClick(calendar, Qt::LeftButton, {}, seventh->rect.center().toPoint());
         ASSERT_TRUE(testing::chooseMenuEntry(calendar, entry)) << entry.toStdString();
-        ASSERT_EQ(recorder.calls.size(), 1u);
-        EXPECT_EQ(recorder.calls[0].entry, entry);
-        EXPECT_EQ(recorder.calls[0].date, QDate(2025, 3, 7));
-        EXPECT_EQ(recorder.calls[0].context, calendar);
+        EXPECT_TRUE(recorder.ranOnly(entry, QDate(2025, 3, 7), calendar)) << entry.toStdString();
     }
 }
 
