@@ -32,14 +32,17 @@ QFuture<void> ManualImportController::importFiles(const QStringList &paths)
         .then(this, [this](const std::vector<FileImportOutcome> &outcomes) {
             for (const FileImportOutcome &outcome : outcomes) {
                 if (outcome.stored())
-                    addNotice({.kind = ImportNotice::Kind::Success,
-                               .title = QStringLiteral("Imported"),
-                               .text = outcome.result == FileImportOutcome::Result::Replaced
-                                           ? QStringLiteral("Session imported successfully; it replaced the "
-                                                            "stored version")
-                                           : QStringLiteral("Session imported successfully"),
-                               .actionLabel = QStringLiteral("View Session"),
-                               .session = outcome.session});
+                    addNotice(
+                        {.kind = ImportNotice::Kind::Success,
+                         .title = QStringLiteral("Imported"),
+                         .text = (outcome.result == FileImportOutcome::Result::Replaced
+                                      ? QStringLiteral("Session imported successfully; it replaced the "
+                                                       "stored version")
+                                      : QStringLiteral("Session imported successfully")) +
+                                 (outcome.recovered.isEmpty() ? QString()
+                                                              : QStringLiteral(". ") + outcome.recovered),
+                         .actionLabel = QStringLiteral("View Session"),
+                         .session = outcome.session});
                 else if (outcome.result == FileImportOutcome::Result::AlreadyStored)
                     addNotice({.kind = ImportNotice::Kind::Info,
                                .title = QStringLiteral("Already stored"),

@@ -346,3 +346,17 @@ TEST(SessionItemHover, ACardGrowsToTwoPercentOverAHundredAndFiftyMillisecondsAnd
     EXPECT_GT(zavoriz::SessionItemDelegate::hoverScaleAt(true, 75), 1.01);
     EXPECT_LT(zavoriz::SessionItemDelegate::hoverScaleAt(true, 75), 1.02);
 }
+
+// Rides, swims and walks are drawn with their own sport, not the runner.
+TEST(SessionItemIcon, EachSessionShowsItsSportsPicture)
+{
+    using zavoriz::SessionItemDelegate;
+    EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QStringLiteral("Cycling")), "directions_bike");
+    EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QStringLiteral("bike")), "directions_bike");
+    EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QStringLiteral("commute")), "directions_bike");
+    EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QStringLiteral("pool swim")), "pool");
+    EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QStringLiteral("walking")), "directions_walk");
+    EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QStringLiteral("running")), "directions_run");
+    EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QStringLiteral("strength training")), "fitness_center");
+    EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QStringLiteral("yoga")), "sports");
+}
