@@ -15,8 +15,8 @@ ManualImportController::ManualImportController(ZavorizDatabase &database, FileDi
 QFuture<void> ManualImportController::manualImportTrainingSession()
 {
     const std::optional<QStringList> picked = m_dialogs.pickFiles(
-        QStringLiteral("Import training file"), {QStringLiteral("tcx"), QStringLiteral("fit")},
-        /*multiple*/ false);
+        QStringLiteral("Import training files"), {QStringLiteral("tcx"), QStringLiteral("fit")},
+        /*multiple*/ true);
     if (!picked || picked->isEmpty())
         return QtFuture::makeReadyFuture();
     return importFiles(*picked);
@@ -78,6 +78,7 @@ void ManualImportController::addNotice(ImportNotice notice)
 {
     m_notices.append(std::move(notice));
     emit noticesChanged();
+    emit noticeAdded(int(m_notices.size()) - 1);
 }
 
 void ManualImportController::setImporting(bool importing)

@@ -213,6 +213,48 @@ TEST_F(GraphCardTest, AddMetricOpensAClosedListAndMovesStopAtTheEnds)
     QApplication::processEvents();
 }
 
+// The metrics explorer answers a handler by handing the card new inputs, which replaces the
+// handler that is still running. The running handler and what it captured live until it returns.
+TEST_F(GraphCardTest, AHandlerThatRebuildsTheCardKeepsItsOwnStateUntilItReturns)
+{
+    make(graph(2));
+    struct Seen {
+        int calls = 0;
+        bool aliveAfterRebuild = false;
+        QString keyAfterRebuild;
+    };
+    auto seen = std::make_shared<Seen>();
+    auto guarded = [this, seen] {
+        DataGraphWithControlButtons::Inputs in = inputs();
+        auto token = std::make_shared<QString>(QStringLiteral("[#0000a]"));
+        std::weak_ptr<QString> watch = token;
+        auto check = [this, seen, token, watch] {
+            ++seen->calls;
+            rebuild();   // the host's new inputs: this handler's own copy in the card is gone
+            seen->aliveAfterRebuild = !watch.expired();
+            seen->keyAfterRebuild = *token;
+        };
+        in.onVariablesChanged = [check](const std::vector<ZavorizVariable> &) { check(); };
+        in.onGraphConfigurationChanged = [check](const GraphConfiguration &) { check(); };
+        in.onRemoveGraph = [check] { check(); };
+        return in;
+    };
+    const std::vector<std::pair<const char *, std::function<void()>>> actions = {
+        {"add metric", [this] { card->addMetric(); }},
+        {"copy graph", [this] { card->copyGraph(); }},
+        {"graph type", [this] { card->chooseGraphType(BaseGraphType::StackedBar); }},
+    };
+    for (const auto &[name, act] : actions) {
+        *seen = Seen{};
+        card->setInputs(guarded());
+        act();
+        EXPECT_EQ(seen->calls, 1) << name;
+        EXPECT_TRUE(seen->aliveAfterRebuild) << name;
+        EXPECT_EQ(seen->keyAfterRebuild, QStringLiteral("[#0000a]")) << name;
+    }
+    QApplication::processEvents();
+}
+
 TEST_F(GraphCardTest, ARangeGraphsNewMetricHasTwoRangeMetrics)
 {
     GraphConfiguration g = graph(0);

@@ -91,7 +91,7 @@ TEST_F(ManualImport, CancellingTheDialogShowsAndStoresNothing)
     waitFor(controller.manualImportTrainingSession());
     EXPECT_EQ(dialogs.calls, 1);
     EXPECT_EQ(dialogs.askedExtensions, (QStringList{QStringLiteral("tcx"), QStringLiteral("fit")}));
-    EXPECT_FALSE(dialogs.askedMultiple);
+    EXPECT_TRUE(dialogs.askedMultiple);   // several files in one dialog
     EXPECT_TRUE(controller.notices().isEmpty());
     EXPECT_TRUE(stored().empty());
 }
@@ -113,6 +113,25 @@ TEST_F(ManualImport, PickedFitFileIsStoredAndItsNoticeOpensTheParsedSession)
     ASSERT_EQ(open.count(), 1);
     EXPECT_EQ(open[0][1].toString(), QStringLiteral("run"));
     EXPECT_EQ(open[0][0].value<TrainingSession>().id, stored()[0].id);
+}
+
+// Several files picked in one dialog are all imported, and every file that became a session
+// or failed gets a notice of its own, each announced as it is added.
+TEST_F(ManualImport, SeveralPickedFilesEachGetANotice)
+{
+    fitwrite::FileIdParams laterFile; // not the TCX fixture's id
+    laterFile.timeCreated = fitwrite::kStartMs + 3600000;
+    dialogs.answer = QStringList{writeFit(QStringLiteral("run.fit"), fitwrite::runActivity(120, 60, true, false, laterFile)),
+                                 fixtureCopy(QStringLiteral("two_laps_ns3.tcx")), fixtureCopy(QStringLiteral("malformed.tcx"))};
+    QSignalSpy added(&controller, &ManualImportController::noticeAdded);
+    waitFor(controller.manualImportTrainingSession());
+    EXPECT_EQ(stored().size(), 2u);
+    ASSERT_EQ(titles(), (QStringList{QStringLiteral("Importing"), QStringLiteral("Imported"), QStringLiteral("Imported"),
+                                     QStringLiteral("Import failed")}));
+    ASSERT_EQ(added.count(), 4);
+    for (int i = 0; i < added.count(); ++i)
+        EXPECT_EQ(added[i][0].toInt(), i);
+    EXPECT_TRUE(controller.notices()[3].text.startsWith(QStringLiteral("malformed.tcx: ")));
 }
 
 // Devices write ".FIT" and files are copied as ".TCX": extensions match without case.
