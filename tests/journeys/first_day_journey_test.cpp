@@ -61,13 +61,7 @@ protected:
         ASSERT_TRUE(waitUntil([] { return openCommandDialog() != nullptr; }));
         CommandDialog *palette = openCommandDialog();
         typeIntoFocus(typed);
-        auto position = [&] {
-            const QList<Command> &commands = palette->controller().shownCommands();
-            for (int i = 0; i < commands.size(); ++i)
-                if (commands[i].name == commandName)
-                    return i;
-            return -1;
-        };
+        auto position = [&] { return shownCommandPosition(*palette, commandName); };
         // The list filtered for the typed text: its first row asks the assistant about it.
         ASSERT_TRUE(waitUntil([&] {
             const QList<Command> &commands = palette->controller().shownCommands();
