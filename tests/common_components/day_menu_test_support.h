@@ -25,7 +25,9 @@ struct DayMenuRecorder {
 
     DayMenuRecorder()
     {
-        setDayMenuActions({[this](QWidget *context, const QDate &date) { calls.push_back({"Assign Tag", context, date}); },
+        setDayMenuActions({[this](QWidget *context, const QDate &date) {
+                               calls.push_back({"Assign Tag", context, date});
+                           },
                            [this](QWidget *context, const QDate &date) {
                                calls.push_back({"Custom Metric Manual Input", context, date});
                            }});
@@ -35,7 +37,8 @@ struct DayMenuRecorder {
     // Exactly one action ran: the entry's, for that day, over that view.
     bool ranOnly(const QString &entry, const QDate &date, QWidget *context) const
     {
-        return calls.size() == 1 && calls[0].entry == entry && calls[0].date == date && calls[0].context == context;
+        return calls.size() == 1 && calls[0].entry == entry && calls[0].date == date &&
+               calls[0].context == context;
     }
     DayMenuRecorder(const DayMenuRecorder &) = delete;
     DayMenuRecorder &operator=(const DayMenuRecorder &) = delete;
@@ -61,4 +64,4 @@ inline bool chooseMenuEntry(QWidget *context, const QString &label)
     return false;
 }
 
-}  // namespace zavoriz::testing
+} // namespace zavoriz::testing

@@ -49,7 +49,8 @@ protected:
         const QPoint centre = widget->mapTo(&window(), widget->rect().center());
         QWidget *hit = window().childAt(centre);
         ASSERT_TRUE(hit && (hit == widget || widget->isAncestorOf(hit)))
-            << widget->metaObject()->className() << " lies under " << (hit ? hit->metaObject()->className() : "nothing");
+            << widget->metaObject()->className() << " lies under "
+            << (hit ? hit->metaObject()->className() : "nothing");
         QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&window(), centre));
     }
 
@@ -65,7 +66,8 @@ protected:
         // The list filtered for the typed text: its first row asks the assistant about it.
         ASSERT_TRUE(waitUntil([&] {
             const QList<Command> &commands = palette->controller().shownCommands();
-            return !commands.isEmpty() && commands.front().secondaryParts == QStringList{QStringLiteral("Ask: ") + typed} &&
+            return !commands.isEmpty() &&
+                   commands.front().secondaryParts == QStringList{QStringLiteral("Ask: ") + typed} &&
                    position() >= 0;
         })) << commandName.toStdString();
         while (palette->controller().selectedIndex() < position())
@@ -100,9 +102,11 @@ TEST_P(FirstDayJourney, AddMetricOpensTheFormAndStoresTheMetric)
 
 TEST_P(FirstDayJourney, SignedOutTheNewDashboardFormSaysWhyItCannotAdd)
 {
-    ASSERT_NO_FATAL_FAILURE(runFromPalette(QStringLiteral("new dashboard"), QStringLiteral("Create new dashboard")));
+    ASSERT_NO_FATAL_FAILURE(
+        runFromPalette(QStringLiteral("new dashboard"), QStringLiteral("Create new dashboard")));
     AddDashboardDialogContent *form = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (form = firstShown<AddDashboardDialogContent>(&window())) != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return (form = firstShown<AddDashboardDialogContent>(&window())) != nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return form->signInHint()->isVisible(); }));
     EXPECT_EQ(form->signInHint()->text(), QStringLiteral("Sign in to create a dashboard"));
     EXPECT_FALSE(form->addButton()->isEnabled());
@@ -114,7 +118,8 @@ TEST_P(FirstDayJourney, SignedOutTheNewDashboardFormSaysWhyItCannotAdd)
 
 TEST_P(FirstDayJourney, SignedOutTheAssistantSaysItNeedsAnAccount)
 {
-    ASSERT_NO_FATAL_FAILURE(runFromPalette(QStringLiteral("How far did I run this week?"), QStringLiteral("Ask Zavoriz AI")));
+    ASSERT_NO_FATAL_FAILURE(
+        runFromPalette(QStringLiteral("How far did I run this week?"), QStringLiteral("Ask Zavoriz AI")));
     AgentChatPage *chat = nullptr;
     auto answer = [&]() -> QString {
         const std::optional<AgentConversation> &current = chat->notifier().state().currentConversation;
@@ -126,7 +131,8 @@ TEST_P(FirstDayJourney, SignedOutTheAssistantSaysItNeedsAnAccount)
         return {};
     };
     ASSERT_TRUE(waitUntil([&] { return (chat = firstShown<AgentChatPage>(&window())) != nullptr; }));
-    ASSERT_TRUE(waitUntil([&] { return answer().contains(QStringLiteral("Authentication required")); })) << answer().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return answer().contains(QStringLiteral("Authentication required")); }))
+        << answer().toStdString();
     EXPECT_EQ(answer(), QStringLiteral("❌ Error: Authentication required - no token available"));
     screenshot(QStringLiteral("assistant_signed_out"));
 }
@@ -137,7 +143,8 @@ TEST_P(FirstDayJourney, ASessionPlannedInTheDayViewShowsThere)
     PlanningPage *page = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         page = firstShown<PlanningPage>(&window());
-        return page && !page->planningState().isLoading() && page->calendarState() && page->calendar()->monthView();
+        return page && !page->planningState().isLoading() && page->calendarState() &&
+               page->calendar()->monthView();
     }));
     // A template of its own, stored as the editor stores it.
     TrainingSessionTemplate easy;
@@ -157,11 +164,14 @@ TEST_P(FirstDayJourney, ASessionPlannedInTheDayViewShowsThere)
     const QPoint cell = month->dayRect(today)->topRight().toPoint() + QPoint(-8, 8);
     QTest::mouseClick(month, Qt::LeftButton, {}, cell);
     ZavorizDialog *day = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (day = ZavorizDialog::topmost(&window())) && day->content()->findChild<WeekDayColumn *>(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return (day = ZavorizDialog::topmost(&window())) && day->content()->findChild<WeekDayColumn *>();
+    }));
     WeekDayColumn *column = day->content()->findChild<WeekDayColumn *>();
     const TimeSlotInfo grid = column->timeSlotInfo();
     const int hour = GetParam().width() < 1200 ? 9 : 11;
-    QTest::mouseClick(column, Qt::LeftButton, {}, QPoint(column->width() / 2, int((hour + 0.5) * grid.slotHeight)));
+    QTest::mouseClick(column, Qt::LeftButton, {},
+                      QPoint(column->width() / 2, int((hour + 0.5) * grid.slotHeight)));
     TemplateAssignmentDialog *assignment = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         ZavorizDialog *top = ZavorizDialog::topmost(&window());
@@ -201,7 +211,8 @@ TEST_P(RestartAppearanceJourney, EveryStartIsDark)
     EXPECT_TRUE(app().registry().get<ThemeController>().isDarkMode());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, RestartAppearanceJourney, ::testing::Values(QSize(1000, 800)), ::zavoriz::testing::journeySizeName);
+INSTANTIATE_TEST_SUITE_P(Sizes, RestartAppearanceJourney, ::testing::Values(QSize(1000, 800)),
+                         ::zavoriz::testing::journeySizeName);
 
-}  // namespace
-}  // namespace zavoriz::testing
+} // namespace
+} // namespace zavoriz::testing

@@ -53,7 +53,8 @@ protected:
         registry.registerNow<AbstractCustomMetricRepository>(metrics);
         SettingsModel settings = SettingsModel::defaults();
         settings.dateFormat = QStringLiteral("dd.MM.yyyy");
-        registry.registerNow<SettingsNotifier>(std::make_shared<SettingsNotifier>(settings, storage.environment(), bookmarks));
+        registry.registerNow<SettingsNotifier>(
+            std::make_shared<SettingsNotifier>(settings, storage.environment(), bookmarks));
         waitFor(metrics->saveCustomMetric(testing::manualMetric(QStringLiteral("custom.weight"))));
         installDayMenuRecords(*database);
         installDayMenuActions();
@@ -64,8 +65,9 @@ protected:
         calendar->setGeometry(16, 16, 420, 420);
         CalendarConfiguration configuration;
         configuration.calendarType = CalendarType::Monthly;
-        calendar->setInputs({CalendarInput{QDateTime(kDay, QTime(0, 0)), 72.5, 70.0}}, configuration,
-                            {QDateTime(QDate(2025, 3, 1), QTime(0, 0)), QDateTime(QDate(2025, 3, 31), QTime(23, 59))}, {});
+        calendar->setInputs(
+            {CalendarInput{QDateTime(kDay, QTime(0, 0)), 72.5, 70.0}}, configuration,
+            {QDateTime(QDate(2025, 3, 1), QTime(0, 0)), QDateTime(QDate(2025, 3, 31), QTime(23, 59))}, {});
         window.show();
         QApplication::processEvents();
     }
@@ -101,7 +103,9 @@ protected:
         for (const bool dark : {false, true}) {
             applyApplicationTheme(dark);
             QApplication::processEvents();
-            EXPECT_FALSE(testing::saveScreenshot(window, QStringLiteral("day_menu_%1_%2").arg(name, dark ? "dark" : "light")).isEmpty());
+            EXPECT_FALSE(testing::saveScreenshot(
+                             window, QStringLiteral("day_menu_%1_%2").arg(name, dark ? "dark" : "light"))
+                             .isEmpty());
         }
         applyApplicationTheme(false);
     }
@@ -111,7 +115,8 @@ protected:
     PathBookmarks paths;
     MacOSBookmarkService bookmarks{paths};
     std::shared_ptr<ZavorizDatabase> database = std::make_shared<ZavorizDatabase>(dir.path());
-    std::shared_ptr<FileCustomMetricRepository> metrics = std::make_shared<FileCustomMetricRepository>(dir.path());
+    std::shared_ptr<FileCustomMetricRepository> metrics =
+        std::make_shared<FileCustomMetricRepository>(dir.path());
     ServiceRegistry &registry = ServiceRegistry::instance();
     QWidget window;
     ProgressCalendar *calendar = nullptr;
@@ -132,10 +137,12 @@ TEST_F(DayMenu, ManualInputOpensTheEntryFormForTheDayAndStoresTheValue)
 
     QTest::mouseClick(form->metricCheckboxes()[0], Qt::LeftButton);
     ASSERT_NE(form->valueField(form->controller().selectedMetrics().value(0)), nullptr);
-    QTest::keyClicks(form->valueField(form->controller().selectedMetrics()[0])->lineEdit(), QStringLiteral("71.4"));
+    QTest::keyClicks(form->valueField(form->controller().selectedMetrics()[0])->lineEdit(),
+                     QStringLiteral("71.4"));
     QTest::mouseClick(form->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return ZavorizDialog::topmost(&window) == nullptr; }));
-    const ManualInputValues values = waitFor(getCustomMetricManualInputValues(*database)({QStringLiteral("custom.weight")})).result();
+    const ManualInputValues values =
+        waitFor(getCustomMetricManualInputValues(*database)({QStringLiteral("custom.weight")})).result();
     ASSERT_EQ(values.size(), 1);
     EXPECT_EQ(values[0].value, QStringLiteral("71.4"));
     EXPECT_EQ(values[0].datetime, QDateTime(kDay, QTime(0, 0)));
@@ -150,9 +157,9 @@ TEST_F(DayMenu, AssignTagOpensTheTagAssignmentForTheDay)
     EXPECT_EQ(view->controller().title(), QStringLiteral("Assign Tag To Date"));
     EXPECT_EQ(view->controller().state().date.date(), kDay);
     ASSERT_NE(view->dateButton(), nullptr);
-    EXPECT_EQ(view->dateButton()->text(), QStringLiteral("07.03.2025"));   // the user's pattern
+    EXPECT_EQ(view->dateButton()->text(), QStringLiteral("07.03.2025")); // the user's pattern
     shoot(QStringLiteral("assign_tag"));
 }
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz
