@@ -1,6 +1,8 @@
 #include "journeys/journey.h"
 
 #include "app/views/zavoriz_window.h"
+#include "common_components/commands/command_palette_controller.h"
+#include "common_components/commands/views/command_dialog.h"
 #include "common_components/sidebar/views/sidebar.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_snackbar.h"
@@ -108,6 +110,15 @@ void Journey::click(QWidget *widget)
     ASSERT_TRUE(widget->isVisible()) << widget->metaObject()->className() << " " << widget->objectName().toStdString();
     ASSERT_TRUE(widget->isEnabled()) << widget->metaObject()->className() << " " << widget->objectName().toStdString();
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+int Journey::shownCommandPosition(const CommandDialog &palette, const QString &name)
+{
+    const QList<Command> &commands = palette.controller().shownCommands();
+    for (int i = 0; i < commands.size(); ++i)
+        if (commands[i].name == name)
+            return i;
+    return -1;
 }
 
 void Journey::keepWindowActive()

@@ -110,13 +110,7 @@ TEST_P(PagesJourney, ThePaletteHotKeyTakesTheTypingAndFindsTheImport)
     typeIntoFocus(QStringLiteral("import"));
     EXPECT_EQ(palette->searchField()->text(), QStringLiteral("import"));
     const QString import = QStringLiteral("Import training file (.tcx, .fit)");
-    auto position = [&] {
-        const QList<Command> &commands = palette->controller().shownCommands();
-        for (int i = 0; i < commands.size(); ++i)
-            if (commands[i].name == import)
-                return i;
-        return -1;
-    };
+    auto position = [&] { return shownCommandPosition(*palette, import); };
     ASSERT_TRUE(waitUntil([&] { return position() > 0; }));
     screenshot(QStringLiteral("palette"));
     const int picksBefore = app().fileDialogs().picks();

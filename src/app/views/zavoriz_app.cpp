@@ -225,6 +225,8 @@ void ZavorizApp::showPages()
     // The activity and sleep records a calendar day's menu opens.
     if (auto *database = m_registry.find<ZavorizDatabase>())
         installDayMenuRecords(*database);
+    // ... and what its "Assign Tag" and "Custom Metric Manual Input" open.
+    installDayMenuActions();
     // The import's notices are toasts of the window; their "View Session" opens the session's page.
     if (auto *import = m_registry.find<ManualImportController>()) {
         showImportNoticesOf(*import, this);
