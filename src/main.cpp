@@ -3,9 +3,6 @@
 #include "app/uncaught_error_handler.h"
 #include "app/views/zavoriz_app.h"
 #include "app/views/zavoriz_window.h"
-#include "platform/zavoriz_config.h"
-#include "common_components/toast_service.h"
-#include "common_components/views/zavoriz_snackbar.h"
 #include "core/zavoriz_metric_query.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/time_utils.h"
@@ -107,13 +104,7 @@ int main(int argc, char **argv)
             box->show();
             return;
         }
-        initializeCrashReporting(crashReportingDsn());
-        connectCommandHooks(registry);
-        // The root view registers the theme (every kit control follows it) and the navigation.
-        window.setRootView(new ZavorizApp(registry));
-        if (ToastService *toasts = registry.find<ToastService>())
-            showToastsOf(*toasts, &window);
-        window.show();
+        showRootView(registry, window);
     });
 
     const int loopCode = app.exec();

@@ -1,5 +1,6 @@
 #include "app/uncaught_error_handler.h"
 
+#include "utils/logging/fatal_signal_log.h"
 #include "utils/logging/zavoriz_logger.h"
 
 #include <QUrl>
@@ -52,6 +53,7 @@ void installUncaughtErrorHandler()
 {
     qInstallMessageHandler(messageHandler);
     std::set_terminate(terminateHandler);
+    installFatalSignalHandler();
 }
 
 QString maskDsn(const QString &dsn)

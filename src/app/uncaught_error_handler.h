@@ -11,7 +11,9 @@ namespace zavoriz {
 // (std::terminate) log "Uncaught error: <what>" at ERROR before the process ends. Work started
 // without anyone awaiting it reports its failures through reportUncaughtError (utils/logging/error_report.h;
 // whenDone and logFailures in utils/ do), and the application object catches what escapes an event handler,
-// so the app keeps running. Call once, first thing in main; any thread may report.
+// so the app keeps running. A crash (a fatal signal) writes the signal and a backtrace to the log
+// before the process ends (utils/logging/fatal_signal_log.h). Call once, first thing in main; any
+// thread may report.
 void installUncaughtErrorHandler();
 
 // Crash reporting: on this platform uncaught errors go to the log; a configured DSN is noted

@@ -266,4 +266,23 @@ QChar outlineIcon(char16_t codePoint)
     return materialIcon(QString::fromLatin1(it->material));
 }
 
+const char *sportIconName(SportKind kind)
+{
+    switch (kind) {
+    case SportKind::Ride:
+        return "directions_bike";
+    case SportKind::Swim:
+        return "pool";
+    case SportKind::Run:
+        return "directions_run";
+    case SportKind::Walk:
+        return "directions_walk";
+    case SportKind::Strength:
+        return "fitness_center";
+    case SportKind::Other:
+        break;
+    }
+    return "sports";
+}
+
 }  // namespace zavoriz

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/sport_kind.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringView>
@@ -32,5 +34,9 @@ QChar materialIcon(QStringView name);
 inline QChar materialIcon(const char *name) { return materialIcon(QString::fromLatin1(name)); }
 // The Material glyph for a code point of the outline set; the help glyph when unmapped.
 QChar outlineIcon(char16_t codePoint);
+
+// The icon name of a session's sport, the pictures of the planner's sports: a bike, a swimmer's
+// pool, a runner, a walker, a dumbbell, and a neutral ball for every other sport.
+const char *sportIconName(SportKind kind);
 
 }  // namespace zavoriz

@@ -260,6 +260,20 @@ QStringList Connection::takeChangedTables()
     return tables;
 }
 
+void Connection::setChangeReporter(std::function<void(const QStringList &tables)> reporter)
+{
+    m_changeReporter = std::move(reporter);
+}
+
+void Connection::reportChanges()
+{
+    if (!m_changeReporter)
+        return;
+    const QStringList tables = takeChangedTables();
+    if (!tables.isEmpty())
+        m_changeReporter(tables);
+}
+
 void Connection::open(const QString &path)
 {
     close();

@@ -23,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -133,6 +134,10 @@ public:
     // changes that are rolled back are dropped. takeChangedTables() hands them over and clears.
     void trackChanges();
     QStringList takeChangedTables();
+    // Hands the changed tables to the reporter, when one is set and some changed. The database
+    // calls it at the end of each writer task, before the task's future completes.
+    void setChangeReporter(std::function<void(const QStringList &tables)> reporter);
+    void reportChanges();
 
 private:
     struct ChangeLog;
@@ -141,6 +146,7 @@ private:
     QString m_path;
     std::unique_ptr<ChangeLog> m_changes;
     std::unique_ptr<StatementCache> m_statements;
+    std::function<void(const QStringList &)> m_changeReporter;
 };
 
 // Rolls back in its destructor unless commit() ran.

@@ -101,11 +101,16 @@ struct ZavorizDatabase::Impl {
         }
     }
 
+    // What a task left unreported (the task reports its own changes before it completes).
     void notifyChanges()
     {
         const QStringList tables = writer.takeChangedTables();
-        if (tables.isEmpty())
-            return;
+        if (!tables.isEmpty())
+            notifyListeners(tables);
+    }
+
+    void notifyListeners(const QStringList &tables)
+    {
         std::vector<ChangeListener> targets;
         {
             std::lock_guard lock(listenerMutex);
@@ -243,6 +248,7 @@ struct ZavorizDatabase::Impl {
         migrate(writer, stored);
         runOpeningStatements(writer);
         writer.trackChanges();
+        writer.setChangeReporter([this](const QStringList &tables) { notifyListeners(tables); });
     }
 };
 

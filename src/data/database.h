@@ -72,9 +72,10 @@ public:
     QFuture<void> open();
 
     // Called on the writer thread after each write whose committed statements inserted, updated
-    // or deleted rows, with the names of the tables they changed. Watched queries (the list of
-    // abstract tags, one session's tags) re-run on it; post to your own thread before touching
-    // QObjects. Not called for schema changes or for "DELETE FROM t" without a WHERE clause.
+    // or deleted rows, with the names of the tables they changed, before the write's future
+    // completes. Watched queries (the list of abstract tags, one session's tags) re-run on it;
+    // post to your own thread before touching QObjects. Not called for schema changes or for
+    // "DELETE FROM t" without a WHERE clause.
     using ChangeListener = std::function<void(const QStringList &tables)>;
     int addChangeListener(ChangeListener listener);
     void removeChangeListener(int id);
@@ -132,6 +133,8 @@ private:
             } catch (...) {
                 promise->setException(std::current_exception());
             }
+            // The change listeners hear of the write before its caller does.
+            connection.reportChanges();
             promise->finish();
         };
         task.fail = [promise](std::exception_ptr error) {

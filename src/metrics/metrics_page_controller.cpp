@@ -341,8 +341,10 @@ void MetricsPageController::addGraph()
     logFailures(fetchDataForGraph(id), QStringLiteral("Fetching a new graph"));
 }
 
-void MetricsPageController::onChangeGraphChanged(const GraphConfiguration &changed)
+void MetricsPageController::onChangeGraphChanged(const GraphConfiguration &changedArgument)
 {
+    // The notice below rebuilds the cards, whose handler may own the caller's value: keep a copy.
+    const GraphConfiguration changed = changedArgument;
     std::optional<GraphConfiguration> previous;
     for (GraphConfiguration &g : m_graphs) {
         if (g.id == changed.id) {
@@ -392,8 +394,10 @@ bool MetricsPageController::withGraph(const QString &graphId, const char *operat
     return true;
 }
 
-QFuture<void> MetricsPageController::saveVariables(const QString &graphId, const std::vector<ZavorizVariable> &variables)
+QFuture<void> MetricsPageController::saveVariables(const QString &graphIdArgument, const std::vector<ZavorizVariable> &variables)
 {
+    // The notice below rebuilds the cards, whose handler may own the caller's id: keep a copy.
+    const QString graphId = graphIdArgument;
     bool found = false;
     for (GraphConfiguration &g : m_graphs) {
         if (g.id == graphId) {

@@ -54,8 +54,20 @@ QString argbText(const QColor &color)
     return QStringLiteral("0x%1").arg(color.rgba(), 8, 16, QLatin1Char('0'));
 }
 
+std::optional<QColor> readBareHexColor(const QString &text)
+{
+    const QString t = text.trimmed();
+    if ((t.size() != 6 && t.size() != 8) ||
+        !std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    const quint64 value = t.toULongLong(nullptr, 16);
+    return QColor::fromRgba(QRgb(t.size() == 6 ? (0xFF000000u | value) : value));
+}
+
 std::optional<QColor> readStrictTagColor(const QString &text)
 {
+    if (const auto bare = readBareHexColor(text))
+        return bare;
     const std::optional<qint64> value = parseIntegerText(text);
     if (!value)
         return std::nullopt;
@@ -64,6 +76,8 @@ std::optional<QColor> readStrictTagColor(const QString &text)
 
 QColor readKindColor(const QString &text)
 {
+    if (const auto bare = readBareHexColor(text))
+        return *bare;
     if (const auto value = parseIntegerText(text))
         return colorFromInteger(*value);
     QString replaced = text;
@@ -75,6 +89,8 @@ QColor readKindColor(const QString &text)
 
 QColor readChipColor(const QString &text)
 {
+    if (const auto bare = readBareHexColor(text))
+        return *bare;
     QString t = text;
     if (t.startsWith(QLatin1Char('#')))
         t.replace(0, 1, QStringLiteral("0xFF"));
@@ -85,6 +101,8 @@ QColor readChipColor(const QString &text)
 
 QColor readLabelColor(const QString &text)
 {
+    if (const auto bare = readBareHexColor(text))
+        return *bare;
     QString t = text;
     const qsizetype at = t.indexOf(QLatin1String("0x"));
     if (at >= 0)
@@ -96,6 +114,8 @@ QColor readLabelColor(const QString &text)
 
 QColor readSwatchColor(const QString &text)
 {
+    if (const auto bare = readBareHexColor(text))
+        return *bare;
     QString t;
     const bool decimalOnly =
         !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });

@@ -25,6 +25,12 @@ QColor colorFromInteger(qint64 value);
 // The colour text as an ARGB value, "0x" plus eight hexadecimal digits.
 QString argbText(const QColor &color);
 
+// Six or eight digits and nothing else ("336699") are a colour's hexadecimal digits written
+// without their "#", not a decimal number: a decimal colour value (as the Oura kinds store) has
+// ten digits, and six or eight decimal digits would name an invisible colour (alpha 0). Six
+// digits give an opaque colour, eight their own alpha. Every reader below tries this first.
+std::optional<QColor> readBareHexColor(const QString &text);
+
 // The strict reader (TagModel::colorAsColor): integer text only; nullopt otherwise.
 std::optional<QColor> readStrictTagColor(const QString &text);
 // The lenient reader of a kind (AbstractTagModel::safeParseColor): integer text; else with every

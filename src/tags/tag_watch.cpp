@@ -8,6 +8,7 @@
 
 #include <QMetaObject>
 
+#include <atomic>
 #include <mutex>
 
 namespace zavoriz {
@@ -17,6 +18,7 @@ struct TableChangeWatch::Relay {
     std::mutex mutex;
     TableChangeWatch *watch = nullptr;
     QStringList tables;
+    std::atomic<quint64> commits{0};   // counted on the writer thread, right after each commit
 };
 
 TableChangeWatch::TableChangeWatch(ZavorizDatabase &database, QStringList tables, QObject *parent)
@@ -37,9 +39,15 @@ TableChangeWatch::TableChangeWatch(ZavorizDatabase &database, QStringList tables
         if (!relevant)
             return;
         // Queued to the watch's thread; Qt drops the call when the watch is deleted first.
+        const quint64 sequence = ++relay->commits;
         TableChangeWatch *watch = relay->watch;
-        QMetaObject::invokeMethod(watch, [watch] { emit watch->changed(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(watch, [watch, sequence] { emit watch->changed(sequence); }, Qt::QueuedConnection);
     });
+}
+
+quint64 TableChangeWatch::changesSoFar() const
+{
+    return m_relay->commits.load();
 }
 
 TableChangeWatch::~TableChangeWatch()

@@ -25,8 +25,13 @@ public:
     TableChangeWatch(ZavorizDatabase &database, QStringList tables, QObject *parent = nullptr);
     ~TableChangeWatch() override;
 
+    // How many commits changed the tables so far, counted as they commit (the signal of the
+    // last ones may still be on its way): a read started now sees all of them.
+    quint64 changesSoFar() const;
+
 signals:
-    void changed();
+    // `sequence`: the count of that commit, as changesSoFar() gave it just after it.
+    void changed(quint64 sequence);
 
 private:
     struct Relay;

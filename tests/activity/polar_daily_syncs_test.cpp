@@ -1,4 +1,6 @@
+#include "activity/components/activity_class_data.h"
 #include "activity/continuoushr/polar_hr247_sync.h"
+#include "activity/get_activity_summaries_for_range.h"
 #include "activity/polar/polar_activity_saver.h"
 #include "activity/polar/sync_polar_activity.h"
 #include "app/await_future.h"
@@ -328,7 +330,9 @@ TEST(PolarResourcePaths, OnlyPlainAccessLinkPathsPass)
 
 // --- the archive saver ---------------------------------------------------------------------
 
-TEST_F(PolarDailySyncs, ArchiveDaysStoreTheDurationAndReplaceAnotherIdsRowOnlyWithOverride)
+// A day of a Polar export archive: its times in seconds (10 h sedentary, 1 h light, 30 min
+// moderate, 10 min vigorous).
+DailyActivity archiveDay()
 {
     DailyActivity day;
     day.date = QDateTime(QDate(2024, 5, 1), QTime(0, 0));
@@ -337,6 +341,12 @@ TEST_F(PolarDailySyncs, ArchiveDaysStoreTheDurationAndReplaceAnotherIdsRowOnlyWi
     day.lowActivityTime = 3600;
     day.mediumActivityTime = 1800;
     day.highActivityTime = 600;
+    return day;
+}
+
+TEST_F(PolarDailySyncs, ArchiveDaysStoreTheDurationAndReplaceAnotherIdsRowOnlyWithOverride)
+{
+    DailyActivity day = archiveDay();
     day.stepSamples = {{{day.date.addSecs(3600), 120}}};
     awaitFuture(savePolarDailyActivity(database, day));
     auto rows = activityRows();
@@ -358,6 +368,21 @@ TEST_F(PolarDailySyncs, ArchiveDaysStoreTheDurationAndReplaceAnotherIdsRowOnlyWi
     rows = activityRows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].id, next.toMSecsSinceEpoch());
+}
+
+// An archive day holds its times in seconds; stored and read back it shows them in minutes,
+// as a day of the AccessLink sync does (10 minutes, not "600 min").
+TEST_F(PolarDailySyncs, AnArchiveDaysTimesShowInMinutes)
+{
+    const DailyActivity day = archiveDay();
+    awaitFuture(savePolarDailyActivity(database, day));
+    const std::vector<DailyActivity> read =
+        awaitFuture(getDailyActivitySummaryForDate(database, day.date, QStringLiteral("polar")));
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(activityMinutesText(read[0].highActivityTime, read[0].integration), QStringLiteral("10 min"));
+    EXPECT_EQ(activityMinutesText(read[0].mediumActivityTime, read[0].integration), QStringLiteral("30 min"));
+    EXPECT_EQ(activityMinutesText(read[0].lowActivityTime, read[0].integration), QStringLiteral("60 min"));
+    EXPECT_EQ(activityMinutesText(read[0].sedentaryTime, read[0].integration), QStringLiteral("600 min"));
 }
 
 TEST_F(PolarDailySyncs, SavingAnArchiveDayAgainKeepsItsHeartRateAverages)

@@ -1,5 +1,7 @@
 #include "common_components/date_format_helper.h"
+#include "common_components/material_icons.h"
 #include "common_components/value_formatting.h"
+#include "utils/sport_kind.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +167,51 @@ TEST(DateFormatHelper, DateOnlyPatternDropsTheTime)
     EXPECT_EQ(DateFormatHelper::dateOnlyPattern("HH:mm"), "yyyy-MM-dd");
     EXPECT_EQ(DateFormatHelper::dateOnlyPattern("M/d/yyyy h:mm a"), "M/d/yyyy");
     EXPECT_EQ(DateFormatHelper::dateHint("dd.MM.yyyy"), "dd.mm.yyyy");
+}
+
+// --- Sports of sessions ---
+
+struct SportCase {
+    const char *type;
+    SportKind kind;
+    const char *icon;
+};
+class SportKindOfType : public ::testing::TestWithParam<SportCase> {};
+
+// The type texts of every source: FIT sports and profile names, Polar's and Apple's names.
+TEST_P(SportKindOfType, NamesTheSportAndItsPicture)
+{
+    EXPECT_EQ(sportKindOf(QString::fromLatin1(GetParam().type)), GetParam().kind) << GetParam().type;
+    EXPECT_STREQ(sportIconName(GetParam().kind), GetParam().icon);
+    EXPECT_FALSE(materialIcon(sportIconName(GetParam().kind)).isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, SportKindOfType,
+                         ::testing::Values(SportCase{"cycling", SportKind::Ride, "directions_bike"},
+                                           SportCase{"Cycling", SportKind::Ride, "directions_bike"},
+                                           SportCase{"bike", SportKind::Ride, "directions_bike"},
+                                           SportCase{"commute", SportKind::Ride, "directions_bike"},
+                                           SportCase{"ROAD_BIKING", SportKind::Ride, "directions_bike"},
+                                           SportCase{"road", SportKind::Ride, "directions_bike"},
+                                           SportCase{"indoor cycling", SportKind::Ride, "directions_bike"},
+                                           SportCase{"MOUNTAIN_BIKING", SportKind::Ride, "directions_bike"},
+                                           SportCase{"pool swim", SportKind::Swim, "pool"},
+                                           SportCase{"OPEN_WATER_SWIMMING", SportKind::Swim, "pool"},
+                                           SportCase{"walking", SportKind::Walk, "directions_walk"},
+                                           SportCase{"hiking", SportKind::Walk, "directions_walk"},
+                                           SportCase{"running", SportKind::Run, "directions_run"},
+                                           SportCase{"trail run", SportKind::Run, "directions_run"},
+                                           SportCase{"TREADMILL_RUNNING", SportKind::Run, "directions_run"},
+                                           SportCase{"strength training", SportKind::Strength,
+                                                     "fitness_center"},
+                                           SportCase{"yoga", SportKind::Other, "sports"},
+                                           SportCase{"", SportKind::Other, "sports"}));
+
+TEST(SportKind, CadenceUnitIsRpmOnlyOnABike)
+{
+    EXPECT_EQ(cadenceUnitOf(SportKind::Ride), QStringLiteral("rpm"));
+    EXPECT_EQ(cadenceUnitOf(SportKind::Run), QStringLiteral("spm"));
+    EXPECT_EQ(cadenceUnitOf(SportKind::Swim), QStringLiteral("spm"));
 }
 
 }  // namespace

@@ -407,6 +407,24 @@ TEST(Database, ChangeListenersHearOfCommittedRowChanges)
     EXPECT_EQ(heardSoFar().size(), 2u);
 }
 
+// A caller that awaited its write finds the listeners told already, so a read it starts next
+// can tell which changes it covers.
+TEST(Database, ChangeListenersHearOfAWriteBeforeItsFutureCompletes)
+{
+    QTemporaryDir tmp;
+    ZavorizDatabase db(tmp.path());
+    std::atomic<int> heard{0};
+    const int id = db.addChangeListener([&](const QStringList &) { ++heard; });
+    for (int i = 0; i < 20; ++i) {
+        db.execute("INSERT INTO abstract_tags VALUES (?, 'code', NULL, 'zavoriz', '#fff')", {QStringLiteral("a%1").arg(i)})
+            .waitForFinished();
+        ASSERT_EQ(heard.load(), i + 1);
+    }
+    db.transaction<void>([](Connection &c) { c.execute("DELETE FROM abstract_tags WHERE id = 'a0'"); }).waitForFinished();
+    EXPECT_EQ(heard.load(), 21);
+    db.removeChangeListener(id);
+}
+
 TEST(DatabaseFile, NameIsTheDevelopmentOne)
 {
     EXPECT_EQ(getDatabaseFileName(), "dev-zavoriz.sqlite");

@@ -1,5 +1,6 @@
 #include "data/database.h"
 #include "data/devices/device.h"
+#include "data/devices/device_names.h"
 #include "data/devices/device_store.h"
 #include "data/table_statements.h"
 #include "data/tables/device_entity.h"
@@ -53,6 +54,42 @@ TEST(DeviceModel, MapJsonAndEquality)
     EXPECT_EQ(unsaved.toString(),
               "Device(id: null, serialNumber: 123, manufacturer: garmin, product: edge, deviceType: bike)");
 }
+
+} // namespace
+} // namespace zavoriz
+
+namespace zavoriz {
+namespace {
+
+struct DeviceNameCase {
+    const char *product;
+    const char *name;
+};
+class DeviceDisplayName : public ::testing::TestWithParam<DeviceNameCase> {};
+
+TEST_P(DeviceDisplayName, ReadsAsThePersonKnowsTheDevice)
+{
+    EXPECT_EQ(deviceDisplayName(QString::fromUtf8(GetParam().product)), QString::fromUtf8(GetParam().name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Products, DeviceDisplayName,
+    ::testing::Values(
+        DeviceNameCase{"GarminProduct.edge500", "Edge 500"},
+        DeviceNameCase{"GarminProduct.edge810", "Edge 810"},
+        DeviceNameCase{"GarminProduct.fenix2", "fēnix 2"}, DeviceNameCase{"GarminProduct.fenix5", "fēnix 5"},
+        DeviceNameCase{"GarminProduct.fenix5sPlus", "fēnix 5S Plus"},
+        DeviceNameCase{"GarminProduct.fenix7xProSolar", "fēnix 7X Pro Solar"},
+        DeviceNameCase{"GarminProduct.fr945Lte", "Forerunner 945 LTE"},
+        DeviceNameCase{"GarminProduct.fr310xt", "Forerunner 310 XT"},
+        DeviceNameCase{"GarminProduct.edgeExplore820", "Edge Explore 820"},
+        DeviceNameCase{"GarminProduct.edge1030Plus", "Edge 1030 Plus"},
+        DeviceNameCase{"GarminProduct.vivoActive3", "vívoactive 3"},
+        DeviceNameCase{"GarminProduct.venusq2music", "Venu Sq 2 Music"},
+        DeviceNameCase{"GarminProduct.swim2", "Swim 2"}, DeviceNameCase{"GarminProduct.fenix", "fēnix"},
+        DeviceNameCase{"Edge 1040", "Edge 1040"}, DeviceNameCase{"Polar Vantage V3", "Polar Vantage V3"},
+        DeviceNameCase{"Forerunner", "Forerunner"}, DeviceNameCase{"unknown", "Unknown device"},
+        DeviceNameCase{"", "Unknown device"}));
 
 } // namespace
 } // namespace zavoriz

@@ -168,6 +168,33 @@ TEST_F(GenericSearch, FindsByOwnTextNewestFirstWithTheUndatedLast)
     EXPECT_TRUE(results.back()["startTime"].isNull());
 }
 
+struct DateQueryCase {
+    const char *name;
+    const char *query;
+    QStringList found;
+};
+class GenericSearchByDate : public GenericSearch, public ::testing::WithParamInterface<DateQueryCase> {};
+
+// A year, a day as yyyy-mm-dd and the day forms the search turns "16.8.2013" into find the
+// sessions of that local day; the start stored as seconds is no obstacle.
+TEST_P(GenericSearchByDate, FindsTheSessionsOfThatDayOrYear)
+{
+    addSession(QStringLiteral("a"), QStringLiteral("running"), at(2013, 8, 16, 7));
+    addSession(QStringLiteral("b"), QStringLiteral("cycling"), at(2013, 8, 17, 18));
+    addSession(QStringLiteral("c"), QStringLiteral("running"), at(2014, 1, 5, 7));
+    EXPECT_EQ(idsOf(search(QString::fromLatin1(GetParam().query))), GetParam().found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Queries, GenericSearchByDate,
+                         ::testing::Values(DateQueryCase{"year", "2013", {"training:b", "training:a"}},
+                                           DateQueryCase{"iso_day", "2013-08-16", {"training:a"}},
+                                           DateQueryCase{"month", "2013-08", {"training:b", "training:a"}},
+                                           DateQueryCase{"day_month_year", "16.8.2013", {"training:a"}},
+                                           DateQueryCase{"padded", "17.08.2013", {"training:b"}},
+                                           DateQueryCase{"other_year", "2014", {"training:c"}},
+                                           DateQueryCase{"no_session", "2015-01-01", {}}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(GenericSearch, ATagNamedLikeTheQueryFindsWhatItCoversByDay)
 {
     addKind(QStringLiteral("k1"), QStringLiteral("custom_camp"), QStringLiteral("Altitude camp"));

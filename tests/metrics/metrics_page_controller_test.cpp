@@ -220,6 +220,35 @@ TEST_F(MetricsExplorer, ALegendChangeKeepsTheSeriesUntilNewOnesArriveABaseTypeCh
     EXPECT_FALSE(controller->graphData("[#00001]").empty());
 }
 
+// The explorer page rebuilds its cards on graphsChanged, and the card's handler that called in
+// may own the id and the graph it passed: the controller works on copies of them.
+TEST_F(MetricsExplorer, ChangesKeepTheirGraphWhenTheCallersValuesChangeDuringTheNotice)
+{
+    auto controller = controllerWith({exploreVariable("g", "garmin.training.calories")});
+    settled(controller->updateData());
+    auto id = std::make_unique<QString>(QStringLiteral("[#00001]"));
+    auto graph = std::make_unique<GraphConfiguration>(controller->graphs().front());
+    QObject::connect(controller.get(), &MetricsPageController::graphsChanged, controller.get(), [&] {
+        *id = QStringLiteral("[#gone!]");
+        graph->id = QStringLiteral("[#gone!]");
+    });
+
+    std::vector<ZavorizVariable> variables = controller->graphs().front().variables;
+    variables.push_back(exploreVariable("p", "polar.training.calories"));
+    settled(controller->saveVariables(*id, variables));
+    ASSERT_EQ(controller->graphData("[#00001]").size(), 2u);
+    EXPECT_EQ(rawRowsOf(*controller, "p"), size_t(ExplorerWorld::polarDays));
+    EXPECT_EQ(controller->graphsData().count("[#gone!]"), 0u);
+
+    *graph = controller->graphs().front().copyWith({.baseGraphType = BaseGraphType::StackedBar});
+    controller->onChangeGraphChanged(*graph);
+    settled(controller->fetchDataForGraph("[#00001]"));
+    EXPECT_EQ(controller->graphs().size(), 1u);
+    EXPECT_EQ(controller->graphs().front().baseGraphType, BaseGraphType::StackedBar);
+    EXPECT_EQ(controller->graphData("[#00001]").size(), 2u);
+    EXPECT_EQ(controller->graphsData().count("[#gone!]"), 0u);
+}
+
 TEST(MetricsExplorerGraphs, AnAnswerOlderThanTheNewestRequestIsDropped)
 {
     std::vector<std::shared_ptr<QPromise<ValueList>>> held;

@@ -55,12 +55,17 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{"month_from_sunday", CalendarViewMode::Month, {2026, 2, 1}, {2026, 1, 26}, {2026, 3, 9}, "February 2026"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(CalendarWeekButtons, CountFromTheFirstOfJanuary)
+// ISO 8601 week numbers: the week of the year's first Thursday is week 1.
+TEST(CalendarWeekButtons, AreTheIsoWeekNumbers)
 {
-    EXPECT_EQ(CalendarState::weekButtonNumber(QDate(2026, 1, 5)), 1);
-    EXPECT_EQ(CalendarState::weekButtonNumber(QDate(2024, 12, 30)), 53);
+    EXPECT_EQ(CalendarState::weekButtonNumber(QDate(2026, 11, 30)), 49); // 30 Nov - 6 Dec 2026
+    EXPECT_EQ(CalendarState::weekButtonNumber(QDate(2026, 1, 5)), 2);    // 2026 began on a Thursday
+    EXPECT_EQ(CalendarState::weekButtonNumber(QDate(2025, 12, 29)), 1);  // the week holding 1 January 2026
+    EXPECT_EQ(CalendarState::weekButtonNumber(QDate(2024, 12, 30)), 1);  // 2025's first week
     EXPECT_EQ(CalendarState::weekButtonNumber(QDate(2024, 1, 1)), 1);
-    EXPECT_EQ(CalendarState::weekButtonNumber(QDate(2026, 3, 2)), 9);
+    EXPECT_EQ(CalendarState::weekButtonNumber(QDate(2026, 3, 2)), 10);
+    EXPECT_EQ(CalendarState::weekButtonNumber(QDate(2020, 12, 28)), 53); // a year of 53 weeks
+    EXPECT_EQ(CalendarState::weekButtonNumber(QDate(2021, 1, 4)), 1);
 }
 
 struct SlotCase {

@@ -9,6 +9,8 @@
 #include "fakes/fake_provider_backend.h"
 #include "integrations/api_error_handler.h"
 
+#include "sleep/sleep_workbench_data.h"
+
 #include <gtest/gtest.h>
 
 #include <QFutureWatcher>
@@ -120,6 +122,7 @@ TEST(GarminSleep, HrvMergeAndConversion)
 
     const Sleep s = sleepFromGarmin(row);
     EXPECT_EQ(s.type, QStringLiteral("long_sleep"));
+    EXPECT_EQ(s.date, QDateTime(QDate::fromString(row.calendarDate, Qt::ISODate), QTime(0, 0)));
     ASSERT_EQ(s.hypnogram.size(), 4u);
     const SleepPhase phases[] = {SleepPhase::light, SleepPhase::deep, SleepPhase::rem, SleepPhase::awake};
     const qint64 offsets[] = {0, 1200, 2400, 3000};
@@ -140,6 +143,19 @@ TEST(GarminSleep, HrvMergeAndConversion)
     Value missing = garminSummary("s3", 1704153600);
     missing.asMap().remove(QStringLiteral("validation"));
     EXPECT_THROW(garminSleepFromJson(missing), RecordReadError);
+}
+
+// A night begun at 23:00 on 14 December is the night of the 15th, its calendar date.
+TEST(GarminSleep, TheNightsDayIsItsCalendarDate)
+{
+    const qint64 bedtime = QDateTime(QDate(2026, 12, 14), QTime(23, 0)).toSecsSinceEpoch();
+    Value summary = garminSummary("late", bedtime);
+    summary["calendarDate"] = QStringLiteral("2026-12-15");
+    const Sleep s = sleepFromGarmin(garminSleepFromJson(summary));
+    EXPECT_EQ(s.date, QDateTime(QDate(2026, 12, 15), QTime(0, 0)));
+    EXPECT_EQ(s.startTime, QDateTime(QDate(2026, 12, 14), QTime(23, 0)));
+    EXPECT_EQ(SleepWorkbenchData::fromSleep(s).date.toString(QStringLiteral("yyyy-MM-dd")),
+              QStringLiteral("2026-12-15"));
 }
 
 TEST(GarminSleep, ABadMapColumnIsLeftEmpty)

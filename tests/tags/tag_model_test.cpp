@@ -12,7 +12,7 @@
 namespace zavoriz {
 namespace {
 
-// The six forms of a stored colour text against the four readers that show tags.
+// The forms of a stored colour text against the four readers that show tags.
 struct ColorCase {
     const char *name;
     const char *text;
@@ -40,12 +40,17 @@ TEST_P(ColorReaders, ReadTheFormByTheirOwnRules)
 
 INSTANTIATE_TEST_SUITE_P(
     SixForms, ColorReaders,
-    ::testing::Values(ColorCase{"oura_decimal_red", "4294198070", 0xFFF44336, 0xFFF44336, 0xFFF44336, 0xFFF44336},
-                    ColorCase{"hex_eight_digits", "0xff2196f3", 0xFF2196F3, 0xFF2196F3, 0xFF2196F3, 0xFF2196F3},
-                    ColorCase{"hex_six_digits", "0x2196f3", 0x002196F3, 0x002196F3, 0x002196F3, 0xFF2196F3},
-                    ColorCase{"hash_six_digits", "#808080", std::nullopt, 0xFF808080, 0xFF808080, 0xFF9E9E9E},
-                    ColorCase{"hash_eight_digits", "#80ff0000", std::nullopt, 0x80FF0000, 0x80FF0000, 0xFF9E9E9E},
-                    ColorCase{"no_number", "blue", std::nullopt, 0xFF9E9E9E, 0xFF3B82F6, 0xFF9E9E9E}),
+    ::testing::Values(
+        ColorCase{"oura_decimal_red", "4294198070", 0xFFF44336, 0xFFF44336, 0xFFF44336, 0xFFF44336},
+        ColorCase{"hex_eight_digits", "0xff2196f3", 0xFF2196F3, 0xFF2196F3, 0xFF2196F3, 0xFF2196F3},
+        ColorCase{"hex_six_digits", "0x2196f3", 0x002196F3, 0x002196F3, 0x002196F3, 0xFF2196F3},
+        ColorCase{"hash_six_digits", "#808080", std::nullopt, 0xFF808080, 0xFF808080, 0xFF9E9E9E},
+        ColorCase{"hash_eight_digits", "#80ff0000", std::nullopt, 0x80FF0000, 0x80FF0000, 0xFF9E9E9E},
+        ColorCase{"no_number", "blue", std::nullopt, 0xFF9E9E9E, 0xFF3B82F6, 0xFF9E9E9E},
+        // Digits only: a colour's hexadecimal digits without "#", not a decimal number
+        // (336699 as decimal would be an invisible 0x00052140).
+        ColorCase{"six_digits_only", "336699", 0xFF336699, 0xFF336699, 0xFF336699, 0xFF336699},
+        ColorCase{"eight_digits_only", "80336699", 0x80336699, 0x80336699, 0x80336699, 0x80336699}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ColorReaders, IntegerTextTakesSignsBlanksAndOnlyTheLowestThirtyTwoBits)
@@ -64,6 +69,7 @@ TEST(ColorReaders, SwatchStartsEveryBlueFormAtTheSameOpaqueBlue)
 {
     for (const char *text : {"#ff2196f3", "#2196f3", "0xff2196f3", "4280391411", "2196f3"})
         EXPECT_EQ(readSwatchColor(QString::fromLatin1(text)).rgba(), 0xFF2196F3u) << text;
+    EXPECT_EQ(readSwatchColor(QStringLiteral("336699")).rgba(), 0xFF336699u);
     EXPECT_EQ(readSwatchColor(QStringLiteral("#80ff0000")).rgba(), 0x80FF0000u);
     EXPECT_EQ(readSwatchColor(QStringLiteral("not a colour")).rgba(), 0xFF9E9E9Eu);
     EXPECT_EQ(editorColorText(QColor::fromRgba(0xFF2196F3)), QStringLiteral("#ff2196f3"));

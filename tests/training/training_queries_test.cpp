@@ -177,3 +177,18 @@ TEST_F(TrainingQueries, SessionScriptsApplyInTurn)
     EXPECT_FALSE(
         getTrainingSessionByIdAsMap(db, QStringLiteral("none"), TrainingZones::defaults(), none).result());
 }
+
+// The running pace zones of a ride say nothing: its rows have none, a run's do.
+TEST_F(TrainingQueries, RangeMapRowsOfARideHaveNoPaceZones)
+{
+    TrainingSession ride = makeSession(QStringLiteral("ride"));
+    ride.integration = QStringLiteral("zavoriz");
+    ride.type = QStringLiteral("cycling");
+    saveTrainingSession(db, ride).waitForFinished();
+    const ValueList r = rows({"zavoriz.training.hr_zone_1", "zavoriz.training.pace_max"},
+                             TrainingZones::defaults(), {QStringLiteral("zavoriz")});
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_TRUE(r[0].contains(QStringLiteral("zavoriz.training.hr_zone_1")));
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_FALSE(r[0].contains(QStringLiteral("zavoriz.training.pace_zone_%1").arg(n))) << n;
+}

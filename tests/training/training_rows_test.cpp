@@ -315,6 +315,52 @@ TEST(SessionFromRows, PaceShares)
     EXPECT_EQ(s->paceZone3, std::optional<qint64>(1800));
 }
 
+// 9.01 km in 47:12 is 5:14 per kilometre, whatever the per-second paces average to (here 6.0).
+TEST(SessionFromRows, AveragePaceIsTimeOverDistance)
+{
+    TrainingSessionEntity row = sessionRow();
+    row.durationSeconds = 2832;
+    row.totalDistance = 9010;
+    std::vector<TrainingSessionSessionEntity> subs{subRow(QStringLiteral("s"), local(7, 30))};
+    subs[0].durationSeconds = 2832;
+    subs[0].totalDistance = 9010;
+    SessionLap lap = lapRow(QStringLiteral("l"), QStringLiteral("s"), local(7, 30));
+    lap.speedSamples = QStringLiteral("2024-05-01 07:30:00.000;7.5,2024-05-01 07:30:01.000;15.0");
+    std::vector<SessionLap> laps{lap};
+    auto s = mapTrainingSessionFromEntities(row, subs, laps, std::nullopt, TrainingZones::defaults());
+    ASSERT_TRUE(s);
+    EXPECT_NEAR(s->paceAverage, 2832.0 / 60.0 / 9.01, 1e-9);
+    EXPECT_NEAR(s->sessions[0].paceAverage, s->paceAverage, 1e-12);
+    EXPECT_EQ(s->paceMax, 4.0); // the fastest pace sample
+    // Without a distance the samples still give it.
+    row.totalDistance.reset();
+    subs[0].totalDistance.reset();
+    laps = {lap};
+    auto noDistance =
+        mapTrainingSessionFromEntities(row, subs, laps, std::nullopt, TrainingZones::defaults());
+    EXPECT_DOUBLE_EQ(noDistance->paceAverage, 6.0);
+}
+
+TEST(SessionFromRows, ARideKeepsNoRunningPaceZones)
+{
+    SessionLap lap = lapRow(QStringLiteral("l"), QStringLiteral("s"), local(7, 30));
+    lap.speedSamples = QStringLiteral("2024-05-01 07:30:00.000;10.0,2024-05-01 07:40:00.000;32.5,"
+                                      "2024-05-01 08:10:00.000;30.5");
+    for (const char *type : {"cycling", "ROAD_BIKING", "Commute", "Running"}) {
+        TrainingSessionEntity row = sessionRow();
+        row.type = QString::fromLatin1(type);
+        std::vector<TrainingSessionSessionEntity> subs{subRow(QStringLiteral("s"), local(7, 30))};
+        std::vector<SessionLap> laps{lap};
+        auto s = mapTrainingSessionFromEntities(row, subs, laps, std::nullopt, TrainingZones::defaults());
+        ASSERT_TRUE(s);
+        const bool ride = row.type != QLatin1String("Running");
+        EXPECT_EQ(s->paceDurationInZones.isEmpty(), ride) << type;
+        EXPECT_EQ(s->sessions[0].laps[0].paceDurationInZones.isEmpty(), ride) << type;
+        EXPECT_EQ(s->pacePercentageInZones.isEmpty(), ride) << type;
+        EXPECT_EQ(s->paceZone3.has_value(), !ride) << type;
+    }
+}
+
 TEST(SessionRows, LapRowHoldsTheExactSampleTexts)
 {
     const TrainingSession s = makeSession();

@@ -132,6 +132,56 @@ TEST_F(TrainingStore, WithoutOverrideAStoredSessionIsKept)
     EXPECT_EQ(count("SELECT COUNT(*) FROM training_session_laps"), 3);
 }
 
+TEST_F(TrainingStore, WithoutOverrideACopyWithMoreDataReplacesThePoorerOne)
+{
+    TrainingSession poor = makeSession();
+    for (TrainingSubSession &sub : poor.sessions)
+        for (Lap &lap : sub.laps)
+            lap.hrSamples = {};
+    poor.hrAverage = 0;
+    ASSERT_EQ(saveTrainingSession(db, poor).result(), SaveOutcome::Saved);
+    const TrainingSession rich = makeSession();
+    EXPECT_EQ(saveTrainingSession(db, rich).result(), SaveOutcome::Replaced);
+    EXPECT_EQ(byId(rich.id)->sessions[0].laps[1].hrSamples, rich.sessions[0].laps[1].hrSamples);
+    // The poorer copy arriving again changes nothing; neither does one that lacks something the
+    // stored copy has, whatever else it brings.
+    EXPECT_EQ(saveTrainingSession(db, poor).result(), SaveOutcome::AlreadyStored);
+    TrainingSession other = makeSession();
+    for (TrainingSubSession &sub : other.sessions)
+        for (Lap &lap : sub.laps) {
+            lap.positionSamples = {};
+            lap.powerSamples.set(lap.startTime.toMSecsSinceEpoch(), 250.0);
+        }
+    EXPECT_EQ(saveTrainingSession(db, other).result(), SaveOutcome::AlreadyStored);
+    EXPECT_EQ(byId(rich.id)->sessions[1].laps[0].positionSamples, rich.sessions[1].laps[0].positionSamples);
+}
+
+// Two watches of one maker: each session keeps its own device row, also when the files give no
+// serial number (then the product tells them apart).
+TEST_F(TrainingStore, EachWatchOfOneMakerKeepsItsOwnDeviceRow)
+{
+    auto watch = [](const char *id, const char *serial, const char *product) {
+        TrainingSession s = makeSession(QString::fromLatin1(id));
+        s.device = Device{std::nullopt, QString::fromLatin1(serial), QStringLiteral("garmin"),
+                          QString::fromLatin1(product), QStringLiteral("unknown")};
+        return s;
+    };
+    const TrainingSession edge = watch("edge", "3811234567", "GarminProduct.edge500");
+    const TrainingSession fenix = watch("fenix", "3900000042", "GarminProduct.fenix2");
+    const TrainingSession edge810 = watch("edge810", "-1", "GarminProduct.edge810");
+    const TrainingSession fenix5 = watch("fenix5", "-1", "GarminProduct.fenix5");
+    const TrainingSession edgeAgain = watch("edge-2", "3811234567", "GarminProduct.edge500");
+    for (const TrainingSession *s : {&edge, &fenix, &edge810, &fenix5, &edgeAgain})
+        saveTrainingSession(db, *s).waitForFinished();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM devices"), 4);
+    for (const TrainingSession *s : {&edge, &fenix, &edge810, &fenix5, &edgeAgain}) {
+        const std::optional<TrainingSession> back = byId(s->id);
+        ASSERT_TRUE(back && back->device) << s->id.toStdString();
+        EXPECT_EQ(back->device->product, s->device->product) << s->id.toStdString();
+        EXPECT_EQ(back->device->serialNumber, s->device->serialNumber);
+    }
+}
+
 // Two devices' files of one ride give the same lap and sub-session ids: the second save stores
 // its clashing rows as "<session id>:<id>" and takes nothing of the first session.
 TEST_F(TrainingStore, RowIdsOfAnotherSessionAreNeverTakenOver)

@@ -14,7 +14,8 @@ namespace zavoriz::tool {
 // import does (without its dialog). One JSON line per file: {"file", "sessionId", "result"} with
 // the result "saved" or "replaced" when stored, and "already stored" (with "skipped", the
 // reason) when a stored version was kept; {"file", "skipped"} when the file holds no session;
-// {"file", "error"} when it failed. Exit status 1 when any file failed.
+// {"file", "error"} when it failed; "recovered" says what was kept of a damaged file. Exit status
+// 1 when any file failed.
 int importFiles(const QStringList &arguments)
 {
     if (arguments.isEmpty()) {
@@ -30,6 +31,8 @@ int importFiles(const QStringList &arguments)
             line["sessionId"] = outcome.session->id.toStdString();
             line["result"] = outcome.resultText().toStdString();
         }
+        if (!outcome.recovered.isEmpty())
+            line["recovered"] = outcome.recovered.toStdString();
         if (outcome.failed())
             line["error"] = outcome.error.toStdString();
         else if (!outcome.stored())

@@ -206,22 +206,12 @@ QList<Command> CommandPaletteController::commandsFromSearchRows(const QList<Valu
             const double distance = row["distance"].toDouble(0);
             const qint64 minutes = qint64(std::floor(row["duration"].toDouble(0) / 60));
             command.name = row["type"].toString();
-            command.secondaryParts = {
-                start.isValid()
-                    ? DateFormatHelper::formatDateTimeWithSecondsWithoutListening(userDatePattern, start)
-                    : QStringLiteral("Unknown time"),
-                bullet,
-                source,
-                bullet,
-                toStringAsFixed(distance, 1) + QStringLiteral("m"),
-                bullet,
-                QString::number(minutes) + QStringLiteral(" min")};
-            command.icon = materialIcon("directions_run");
-            ViewRequest request{ViewSlot::TrainingSessionDetails,
-                                row["id"].toString(),
-                                source,
-                                {},
-                                QStringLiteral("Training Session")};
+            command.secondaryParts = {start.isValid() ? DateFormatHelper::formatDateTimeWithSecondsWithoutListening(userDatePattern, start)
+                                                      : QStringLiteral("Unknown time"),
+                                      bullet, source, bullet, toStringAsFixed(distance, 1) + QStringLiteral("m"), bullet,
+                                      QString::number(minutes) + QStringLiteral(" min")};
+            command.icon = materialIcon(sportIconName(sportKindOf(row["type"].toQString())));
+            ViewRequest request{ViewSlot::TrainingSessionDetails, row["id"].toString(), source, {}, QStringLiteral("Training Session")};
             command.action = open(request);
         } else if (kind == QStringLiteral("sleep")) {
             const QDateTime date = parseRowDate(row["date"]);

@@ -14,7 +14,9 @@
 #include "app/views/athlete_settings_provider.h"
 #include "app/views/auth_provider.h"
 #include "app/views/custom_directory_permission_checker.h"
+#include "app/uncaught_error_handler.h"
 #include "app/views/qt_hot_key_service.h"
+#include "app/views/zavoriz_window.h"
 #include "platform/zavoriz_config.h"
 #include "application_logs/application_log_provider.h"
 #include "authentication/auth_notifier.h"
@@ -47,6 +49,7 @@
 #include "settings/macos_bookmark_service.h"
 #include "settings/settings_provider.h"
 #include "tags/views/tag_provider.h"
+#include "training/import/views/import_notices.h"
 #include "training/import/views/qt_file_dialogs.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/when_done.h"
@@ -224,10 +227,14 @@ void ZavorizApp::showPages()
     // The activity and sleep records a calendar day's menu opens.
     if (auto *database = m_registry.find<ZavorizDatabase>())
         installDayMenuRecords(*database);
-    // "View Session" of an import opens the session's page.
-    if (auto *import = m_registry.find<ManualImportController>())
+    // ... and what its "Assign Tag" and "Custom Metric Manual Input" open.
+    installDayMenuActions();
+    // The import's notices are toasts of the window; their "View Session" opens the session's page.
+    if (auto *import = m_registry.find<ManualImportController>()) {
+        showImportNoticesOf(*import, this);
         connect(import, &ManualImportController::openSessionRequested, this,
                 [](const TrainingSession &session, const QString &) { openTrainingSessionDetails(session); });
+    }
     QWidget *root = stack;
     // The tag controller of every page: views below find it with TagProvider::maybeOf.
     if (auto *database = m_registry.find<ZavorizDatabase>())
@@ -244,6 +251,19 @@ void registerViewServices(ServiceRegistry &registry, QWidget *host)
 {
     registry.registerNow<HotKeyService>(std::make_shared<QtHotKeyService>(host));
     registry.registerNow<FileDialogs>(std::make_shared<QtFileDialogs>(host));
+}
+
+ZavorizApp *showRootView(ServiceRegistry &registry, ZavorizWindow &window, ZavorizAppOptions options)
+{
+    initializeCrashReporting(crashReportingDsn());
+    connectCommandHooks(registry);
+    // The root view registers the theme (every kit control follows it) and the navigation.
+    auto *app = new ZavorizApp(registry, std::move(options));
+    window.setRootView(app);
+    if (ToastService *toasts = registry.find<ToastService>())
+        showToastsOf(*toasts, &window);
+    window.show();
+    return app;
 }
 
 void connectCommandHooks(ServiceRegistry &registry)

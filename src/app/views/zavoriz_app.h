@@ -21,6 +21,7 @@ class AuthNotifier;
 class ServiceRegistry;
 class SettingsNotifier;
 class ZavorizPageStack;
+class ZavorizWindow;
 
 // A full-window placeholder: the busy bike picture above a text ("Loading settings...",
 // "Checking sign in state..."), or an error in red. UI thread.
@@ -87,5 +88,10 @@ private:
 // by which the commands show toasts, views and the range dialog.
 void registerViewServices(ServiceRegistry &registry, QWidget *host);
 void connectCommandHooks(ServiceRegistry &registry);
+
+// What follows a successful start-up: crash reporting, the command hooks, the root view in the
+// main window with the app's toasts shown in its toaster, and the window shown. Returns the
+// root view (the window owns it).
+ZavorizApp *showRootView(ServiceRegistry &registry, ZavorizWindow &window, ZavorizAppOptions options = {});
 
 } // namespace zavoriz

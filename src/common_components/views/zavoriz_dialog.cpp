@@ -302,6 +302,10 @@ ZavorizDialog *ZavorizDialog::open(QWidget *content, QWidget *context, ZavorizDi
     auto *dialog = new ZavorizDialog(window, content, std::move(options), form);
     dialog->QWidget::show();
     dialog->raise();
+    // Content that took the focus as it was shown (a search field, an autofocus field) keeps it.
+    QWidget *focused = dialog->focusWidget();
+    if (focused && focused != dialog && dialog->isAncestorOf(focused))
+        return dialog;
     if (!dialog->m_actionButtons.isEmpty())
         dialog->m_actionButtons.last()->setFocus();
     else

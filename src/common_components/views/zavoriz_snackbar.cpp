@@ -59,6 +59,7 @@ void ZavorizToaster::showToast(const QString &title, const QString &description,
     QWidget::show();
     raise();
     update();
+    emit toastShown(title, description);
 }
 
 bool ZavorizToaster::isShowingToast() const

@@ -31,6 +31,11 @@ public:
     QString description() const { return m_description; }
     QColor borderColor() const { return m_border; }
     int remainingMs() const;   // until the shown toast hides; -1 when none is shown
+    QWidget *actionWidget() const { return m_action; }   // the shown toast's action, or nullptr
+
+signals:
+    // Each toast as it is shown (a later one may replace it at once).
+    void toastShown(const QString &title, const QString &description);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

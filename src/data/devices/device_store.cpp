@@ -10,9 +10,15 @@ Device storeDevice(Connection &connection, const Device &device)
 {
     if (device.id)
         return device;
+    // A file that gave no serial number ("-1"): the product tells two such watches of one maker apart.
+    const bool noSerial = device.serialNumber.isEmpty() || device.serialNumber == QLatin1String("-1");
     const std::vector<DeviceEntity> found =
-        selectRows(connection, devicesTable(), QStringLiteral("WHERE serial_number = ? AND manufacturer = ?"),
-                   {device.serialNumber, device.manufacturer});
+        noSerial ? selectRows(connection, devicesTable(),
+                              QStringLiteral("WHERE serial_number = ? AND manufacturer = ? AND product = ?"),
+                              {device.serialNumber, device.manufacturer, device.product})
+                 : selectRows(connection, devicesTable(),
+                              QStringLiteral("WHERE serial_number = ? AND manufacturer = ?"),
+                              {device.serialNumber, device.manufacturer});
     if (found.size() > 1) {
         throw DatabaseError(QStringLiteral("More than one device with serial number %1 from %2")
                                 .arg(device.serialNumber, device.manufacturer));

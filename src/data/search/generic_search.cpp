@@ -82,14 +82,22 @@ QString withLists(int patternsParam, int rangesParam)
     return QStringLiteral("WITH ") + tables.join(QStringLiteral(", ")) + QLatin1Char(' ');
 }
 
-// "column LIKE p" for every pattern p and each column, joined with OR.
-QString textPart(const QString &table, const QStringList &columns)
+// "column LIKE p" for every pattern p and each column (and each further SQL expression), joined
+// with OR.
+QString textPart(const QString &table, const QStringList &columns, const QStringList &expressions = {})
 {
     QStringList likes;
     for (const QString &column : columns)
         likes << QStringLiteral("%1.%2 LIKE p.value").arg(table, column);
+    for (const QString &expression : expressions)
+        likes << QStringLiteral("%1 LIKE p.value").arg(expression);
     return QStringLiteral("EXISTS (SELECT 1 FROM patterns p WHERE %1)").arg(likes.join(QStringLiteral(" OR ")));
 }
+
+// A session's start is stored as seconds; the date patterns ("2013", "2013-08-16", and the forms
+// that "16.8.2013" becomes) are meant for its local calendar day, written yyyy-mm-dd.
+const QString kTrainingStartDay =
+    QStringLiteral("strftime('%Y-%m-%d', training_sessions.start_time, 'unixepoch', 'localtime')");
 
 // "column BETWEEN lo AND hi" for every range, joined with OR.
 QString datePart(const QString &column)
@@ -171,11 +179,13 @@ SearchHits queryTrainingSessions(Connection &c, const QStringList &patterns, con
     // The sessions that carry a matching tag: the session ids of those tag rows.
     const QString sql =
         withLists(1, 3) +
-        QStringLiteral("SELECT id, type, total_distance, duration_seconds, hr_average, integration, start_time "
-                       "FROM training_sessions WHERE (%1 OR training_sessions.id IN (SELECT session_id FROM tags "
-                       "WHERE session_id IS NOT NULL AND tags.id IN (SELECT value FROM json_each(?2)))) OR %2 "
-                       "ORDER BY start_time DESC")
-            .arg(textPart(QStringLiteral("training_sessions"), {QStringLiteral("id"), QStringLiteral("type")}),
+        QStringLiteral(
+            "SELECT id, type, total_distance, duration_seconds, hr_average, integration, start_time "
+            "FROM training_sessions WHERE (%1 OR training_sessions.id IN (SELECT session_id FROM tags "
+            "WHERE session_id IS NOT NULL AND tags.id IN (SELECT value FROM json_each(?2)))) OR %2 "
+            "ORDER BY start_time DESC")
+            .arg(textPart(QStringLiteral("training_sessions"), {QStringLiteral("id"), QStringLiteral("type")},
+                          {kTrainingStartDay}),
                  datePart(QStringLiteral("training_sessions.start_time")));
     const SqlRows rows = c.query(sql, {patternsJson(patterns), jsonTextOf(std::move(tagIds)),
                                        rangesJson(tags, [](const SearchTagRow &t) {

@@ -271,8 +271,9 @@ QString CalendarState::title(CalendarViewMode mode, const QDateTime &focused)
 
 int CalendarState::weekButtonNumber(const QDate &weekStart)
 {
-    const qint64 d = QDate(weekStart.year(), 1, 1).daysTo(weekStart);
-    return int(std::floor(double(d - weekStart.dayOfWeek() + 10) / 7.0));
+    // ISO 8601: the week that holds the year's first Thursday is week 1, so the days at the turn
+    // of the year may belong to the other year's first or last week.
+    return weekStart.weekNumber();
 }
 
 QString CalendarState::monthName(int month)

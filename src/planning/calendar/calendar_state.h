@@ -69,7 +69,7 @@ public:
     static QDate weekStart(const QDate &day);
     // "March 3-9, 2025", "December 29 - January 4, 2025", "March 2025".
     static QString title(CalendarViewMode mode, const QDateTime &focused);
-    // The number of a month row's week button: floor((days since 1 January + 9) / 7) for a Monday.
+    // The number of a month row's week button: the ISO 8601 week number of its Monday.
     static int weekButtonNumber(const QDate &weekStart);
     static QString monthName(int month);   // 1..12, English
     static QString weekdayAbbreviation(int weekday);   // 1 (Mon) .. 7 (Sun)

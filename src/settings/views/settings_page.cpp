@@ -66,10 +66,27 @@ SettingsPage::SettingsPage(SettingsController &controller, AuthNotifier *auth, S
         layout->addWidget(m_athlete);
     }
 
+    // The licence notices, and the two log pages, which have no menu entry of their own.
+    auto *links = new QHBoxLayout;
+    links->setSpacing(8);
     auto *licenses = new ZavorizButton(QStringLiteral("Licenses"), [] {
         ZavorizNavigator::to(new LicensesPage, QStringLiteral("Licenses"));
     });
-    layout->addWidget(licenses, 0, Qt::AlignLeft);
+    links->addWidget(licenses);
+    m_requestLogButton = new ZavorizOutlinedButton(QStringLiteral("Request Log"), [this] {
+        if (m_logPages.requestLog)
+            m_logPages.requestLog();
+    });
+    m_requestLogButton->setObjectName(QStringLiteral("requestLogButton"));
+    links->addWidget(m_requestLogButton);
+    m_applicationLogsButton = new ZavorizOutlinedButton(QStringLiteral("Application Logs"), [this] {
+        if (m_logPages.applicationLogs)
+            m_logPages.applicationLogs();
+    });
+    m_applicationLogsButton->setObjectName(QStringLiteral("applicationLogsButton"));
+    links->addWidget(m_applicationLogsButton);
+    links->addStretch(1);
+    layout->addLayout(links);
 
     m_deleteBox = new QWidget;
     m_deleteBox->setObjectName(QStringLiteral("deleteAccountBox"));
@@ -114,7 +131,7 @@ SettingsPage::SettingsPage(SettingsController &controller, AuthNotifier *auth, S
     render();
 }
 
-QWidget *SettingsPage::create(SignIn signIn)
+QWidget *SettingsPage::create(SignIn signIn, LogPages logPages)
 {
     // The controller is the application's (registered at start-up with the services it reads);
     // a page never registers one of its own, which would outlive those services.
@@ -122,8 +139,10 @@ QWidget *SettingsPage::create(SignIn signIn)
     SettingsController *controller = registry.find<SettingsController>();
     if (!controller)
         return nullptr;
-    return new SettingsPage(*controller, registry.find<AuthNotifier>(), std::move(signIn),
-                            registry.find<AthleteSettingsController>());
+    auto *page = new SettingsPage(*controller, registry.find<AuthNotifier>(), std::move(signIn),
+                                  registry.find<AthleteSettingsController>());
+    page->setLogPages(std::move(logPages));
+    return page;
 }
 
 QWidget *SettingsPage::buildStorageCard()

@@ -30,13 +30,23 @@ class SettingsPage final : public QWidget, public KitControl {
 public:
     // Opens the sign-in view from the page.
     using SignIn = std::function<void(QWidget *context)>;
+    // Shows the request-log and the application-log pages of the main navigation.
+    struct LogPages {
+        std::function<void()> requestLog;
+        std::function<void()> applicationLogs;
+    };
 
     // `auth` may be null (no account service); without `athlete` the page has no athlete card.
     SettingsPage(SettingsController &controller, AuthNotifier *auth, SignIn signIn,
                  AthleteSettingsController *athlete = nullptr, QWidget *parent = nullptr);
     // The controller and account of the service registry; nullptr while no controller is
     // registered (the application registers it at start-up).
-    static QWidget *create(SignIn signIn);
+    static QWidget *create(SignIn signIn, LogPages logPages = {});
+
+    // The buttons beside "Licenses" that lead to the two log pages.
+    void setLogPages(LogPages logPages) { m_logPages = std::move(logPages); }
+    KitButton *requestLogButton() const { return m_requestLogButton; }
+    KitButton *applicationLogsButton() const { return m_applicationLogsButton; }
 
     ZavorizDropdownButton *dateFormatDropdown() const { return m_dateFormat; }
     AthleteSettingsView *athleteSettingsView() const { return m_athlete; }
@@ -66,6 +76,9 @@ private:
     SettingsController &m_controller;
     AuthNotifier *m_auth = nullptr;
     SignIn m_signIn;
+    LogPages m_logPages;
+    KitButton *m_requestLogButton = nullptr;
+    KitButton *m_applicationLogsButton = nullptr;
     QVBoxLayout *m_accountBox = nullptr;
     QWidget *m_accountContent = nullptr;
     QLabel *m_currentLocation = nullptr;

@@ -132,7 +132,10 @@ Sleep sleepFromGarmin(const GarminSleep &row)
     s.integration = QStringLiteral("garmin");
     s.id = row.summaryId;
     s.type = QStringLiteral("long_sleep");
-    s.date = start;
+    // The night's day is its calendar date, the morning it ends (as Oura's and Polar's nights,
+    // and as the explorer lists it): a night begun at 23:00 on the 14th is the night of the 15th.
+    const QDate night = QDate::fromString(row.calendarDate.left(10), Qt::ISODate);
+    s.date = night.isValid() ? QDateTime(night, QTime(0, 0)) : start;
     s.startTime = start;
     s.endTime = row.endTime;
     const QTime st = start.time();

@@ -4,6 +4,7 @@
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/theme/views/application_theme.h"
+#include "common_components/date_format_helper.h"
 #include "common_components/graph/chart/views/chart_view.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/details_page_parts.h"
@@ -12,10 +13,12 @@
 #include "common_components/views/zavoriz_progress_indicator.h"
 #include "data/database.h"
 #include "sleep/components/sleep_chart_data.h"
+#include "sleep/components/views/sleep_card.h"
 #include "sleep/components/views/sleep_hypnogram_chart.h"
 #include "sleep/components/views/sleep_multi_type_chart.h"
 #include "sleep/data/sleep_lookups.h"
 #include "sleep/sleep_charts_controller.h"
+#include "sleep/sleep_explorer/views/sleep_explorer_side_list.h"
 #include "utils/util.h"
 
 #include <QEvent>
@@ -98,6 +101,11 @@ QWidget *sleepKeyFigures(const std::vector<std::pair<QString, QString>> &figures
 
 }  // namespace
 
+QString sleepDetailsHeadingDate(const Sleep &sleep)
+{
+    return DateFormatHelper::formatDate(sleepExplorerRowDatePattern(sleepUserDatePattern()), sleep.endTime);
+}
+
 SleepDetails::SleepDetails(const Sleep &sleep, QWidget *parent) : QWidget(parent), m_sleep(sleep)
 {
     SleepChartsController *controller = &sleepChartsController();
@@ -122,7 +130,9 @@ SleepDetails::SleepDetails(const Sleep &sleep, QWidget *parent) : QWidget(parent
     column->setSpacing(0);
 
     // The heading.
-    column->addWidget(detailsLabel(sleep.endTime.toString(QStringLiteral("dd.MM.yyyy")), TextStyle::SmallTitle, content, 300));
+    // The date in the user's date format (its time part left out: the times follow below), as
+    // everywhere else in the application.
+    column->addWidget(detailsLabel(sleepDetailsHeadingDate(sleep), TextStyle::SmallTitle, content, 300));
     column->addSpacing(4);
     QLabel *times = detailsLabel(sleep.startTime.toString(QStringLiteral("HH:mm")) + QStringLiteral(" → ") +
                                           sleep.endTime.toString(QStringLiteral("HH:mm")),

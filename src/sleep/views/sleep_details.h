@@ -20,6 +20,10 @@ class ZavorizDatabase;
 // registered there first when missing.
 SleepChartsController &sleepChartsController();
 
+// The heading date of a night's details: the day it ends, in the user's date format without its
+// time part.
+QString sleepDetailsHeadingDate(const Sleep &sleep);
+
 // One night in full: the times, the key figures, the hypnogram, the heart-rate, HRV and
 // breathing charts (each only with samples; their trackballs move together) and the details
 // table, in one scrolling column at most 900 pixels wide.

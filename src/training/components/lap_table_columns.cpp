@@ -33,8 +33,9 @@ bool offeredAlways(const std::vector<const Lap *> &) { return true; }
 
 } // namespace
 
-std::vector<LapTableColumn> defineLapColumns(SpeedUnit unit)
+std::vector<LapTableColumn> defineLapColumns(SpeedUnit unit, SportKind sport)
 {
+    const QString cadenceUnit = cadenceUnitOf(sport);
     const bool miles = unit == SpeedUnit::Miles;
     const QString distanceUnit = miles ? QStringLiteral("mi") : QStringLiteral("km");
     const QString speedUnit = miles ? QStringLiteral("mph") : QStringLiteral("km/h");
@@ -64,10 +65,10 @@ std::vector<LapTableColumn> defineLapColumns(SpeedUnit unit)
                        [miles](const Lap &lap, int) {
                            return fixedText(miles ? lap.speedMax * kMilesPerKilometre : lap.speedMax, 1);
                        }});
-    columns.push_back({QStringLiteral("avgCadence"), QStringLiteral("Avg Cadence (spm)"), offeredAlways,
-                       [](const Lap &lap, int) { return fixedText(lap.cadenceAverage, 0); }});
-    columns.push_back({QStringLiteral("maxCadence"), QStringLiteral("Max Cadence (spm)"), offeredAlways,
-                       [](const Lap &lap, int) { return fixedText(lap.cadenceMax, 0); }});
+    columns.push_back({QStringLiteral("avgCadence"), QStringLiteral("Avg Cadence (%1)").arg(cadenceUnit),
+                       offeredAlways, [](const Lap &lap, int) { return fixedText(lap.cadenceAverage, 0); }});
+    columns.push_back({QStringLiteral("maxCadence"), QStringLiteral("Max Cadence (%1)").arg(cadenceUnit),
+                       offeredAlways, [](const Lap &lap, int) { return fixedText(lap.cadenceMax, 0); }});
     columns.push_back({QStringLiteral("calories"), QStringLiteral("Calories (kcal)"), offeredAlways,
                        [](const Lap &lap, int) { return QString::number(lap.caloriesTotal); }});
     columns.push_back({QStringLiteral("ascent"), QStringLiteral("Ascent (m)"), anyLapAbove(&Lap::ascentTotal),

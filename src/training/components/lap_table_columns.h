@@ -2,6 +2,7 @@
 
 #include "settings/athlete_settings/athlete_settings.h"
 #include "training/model/training_session_model.h"
+#include "utils/sport_kind.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,7 +23,7 @@ struct LapTableColumn {
 };
 
 // The fourteen columns in table order, with the distance and speed units of `unit`.
-std::vector<LapTableColumn> defineLapColumns(SpeedUnit unit);
+std::vector<LapTableColumn> defineLapColumns(SpeedUnit unit, SportKind sport = SportKind::Other);
 
 // "index", "duration" and "distance": always shown, never offered, never removed.
 bool isFixedLapColumn(const QString &id);

@@ -2,7 +2,7 @@
 
 #include "data/connection.h"
 #include "data/database.h"
-#include "data/tables/device_entity.h"
+#include "data/devices/device_store.h"
 #include "data/table_statements.h"
 #include "training/data/entity/training_session_entity.h"
 #include "training/data/entity/training_session_lap_entity.h"
@@ -10,6 +10,7 @@
 #include "utils/logging/zavoriz_logger.h"
 
 #include <QHash>
+#include <QStringList>
 
 #include <utility>
 
@@ -17,21 +18,82 @@ namespace zavoriz {
 
 namespace {
 
-// The id of the devices row of (serial number, manufacturer), inserted when missing.
-qint64 matchDevice(Connection &c, const Device &device)
+// What a version of a session holds: which kinds of data (a bit per sample series and per
+// summary figure), and how many bytes of samples.
+struct SessionContent {
+    unsigned kinds = 0;
+    qint64 sampleBytes = 0;
+
+    // More of everything the other has, and something more: the richer copy.
+    bool isRicherThan(const SessionContent &other) const
+    {
+        if ((kinds & other.kinds) != other.kinds)
+            return false; // the other holds something this one lacks
+        return kinds != other.kinds || sampleBytes > other.sampleBytes;
+    }
+};
+
+constexpr const char *kSampleColumns[] = {"hr_samples",       "altitude_samples", "position_samples",
+                                          "distance_samples", "speed_samples",    "cadence_samples",
+                                          "power_samples"};
+constexpr const char *kFigureColumns[] = {"hr_average",     "power_average",  "cadence_average",
+                                          "total_distance", "calories_total", "ascent_total"};
+
+SessionContent storedContent(Connection &c, const QString &id)
 {
-    const SqlRows rows =
-        c.query(QStringLiteral("SELECT id FROM devices WHERE serial_number = ? AND manufacturer = ?"),
-                {device.serialNumber, device.manufacturer});
-    if (rows.size() > 1)
-        throw DatabaseError(QStringLiteral("Found %1 devices with serial number '%2' and manufacturer '%3'")
-                                .arg(rows.size())
-                                .arg(device.serialNumber, device.manufacturer));
-    if (rows.size() == 1)
-        return rows.front().value(QStringLiteral("id")).toInt();
-    const DeviceEntity entity{0, device.serialNumber, device.manufacturer, device.product, device.deviceType};
-    insertCompanion(c, devicesTable(), DevicesCompanion::insert(entity));
-    return c.lastInsertRowId();
+    SessionContent content;
+    QStringList present, sizes, figures;
+    for (size_t i = 0; i < std::size(kSampleColumns); ++i) {
+        present << QStringLiteral("MAX(COALESCE(length(%1), 0) > 0) AS s%2")
+                       .arg(QLatin1String(kSampleColumns[i]))
+                       .arg(i);
+        sizes << QStringLiteral("COALESCE(length(%1), 0)").arg(QLatin1String(kSampleColumns[i]));
+    }
+    for (size_t i = 0; i < std::size(kFigureColumns); ++i)
+        figures << QStringLiteral("COALESCE(%1, 0) > 0 AS f%2").arg(QLatin1String(kFigureColumns[i])).arg(i);
+    const SqlRows laps =
+        c.query(QStringLiteral("SELECT %1, SUM(%2) AS bytes FROM training_session_laps "
+                               "WHERE session_id = ?")
+                    .arg(present.join(QStringLiteral(", ")), sizes.join(QStringLiteral(" + "))),
+                {id});
+    if (!laps.empty()) {
+        for (size_t i = 0; i < std::size(kSampleColumns); ++i)
+            if (laps.front().value(QStringLiteral("s%1").arg(i)).toInt() > 0)
+                content.kinds |= 1u << i;
+        content.sampleBytes = laps.front().value(QStringLiteral("bytes")).toInt();
+    }
+    const SqlRows session = c.query(QStringLiteral("SELECT %1 FROM training_sessions WHERE id = ?")
+                                        .arg(figures.join(QStringLiteral(", "))),
+                                    {id});
+    if (!session.empty())
+        for (size_t i = 0; i < std::size(kFigureColumns); ++i)
+            if (session.front().value(QStringLiteral("f%1").arg(i)).toInt() > 0)
+                content.kinds |= (1u << std::size(kSampleColumns)) << i;
+    return content;
+}
+
+SessionContent contentOf(const TrainingSession &session)
+{
+    SessionContent content;
+    for (const TrainingSubSession &sub : session.sessions)
+        for (const Lap &lap : sub.laps) {
+            const LapSampleBytes b = lapSampleBytes(lap);
+            const QByteArray *series[] = {&b.hr,    &b.altitude, &b.position, &b.distance,
+                                          &b.speed, &b.cadence,  &b.power};
+            for (size_t i = 0; i < std::size(series); ++i) {
+                if (!series[i]->isEmpty())
+                    content.kinds |= 1u << i;
+                content.sampleBytes += series[i]->size();
+            }
+        }
+    const unsigned bit = 1u << std::size(kSampleColumns);
+    const bool figures[] = {session.hrAverage > 0,     session.powerAverage > 0,  session.cadenceAverage > 0,
+                            session.totalDistance > 0, session.caloriesTotal > 0, session.ascentTotal > 0};
+    static_assert(std::size(figures) == std::size(kFigureColumns));
+    for (size_t i = 0; i < std::size(figures); ++i)
+        if (figures[i])
+            content.kinds |= bit << i;
+    return content;
 }
 
 void deleteSessionRows(Connection &c, const QString &id)
@@ -52,8 +114,10 @@ SaveOutcome saveTrainingSessionRows(Connection &c, const TrainingSession &sessio
     };
     const bool stored =
         c.queryValue(QStringLiteral("SELECT COUNT(*) FROM training_sessions WHERE id = ?"), {session.id}).toInt() > 0;
-    if (stored && !shouldOverride)
-        return SaveOutcome::AlreadyStored; // keep the stored version
+    // Without overriding, the stored version stays unless this one holds more: the same session
+    // arriving again with heart rate, or whole where the stored copy was cut short.
+    if (stored && !shouldOverride && !contentOf(session).isRicherThan(storedContent(c, session.id)))
+        return SaveOutcome::AlreadyStored;
 
     // Only the device may change; the session's rows are written from `session` itself (it can
     // hold hundreds of thousands of samples: no copy of it).
@@ -64,7 +128,7 @@ SaveOutcome saveTrainingSessionRows(Connection &c, const TrainingSession &sessio
         device->id.reset();
     if (!device || !device->id) {
         Device matched = device.value_or(Device{});
-        matched.id = matchDevice(c, matched);
+        matched = storeDevice(c, matched);
         device = matched;
     }
     step(SaveStep::DeviceMatched);

@@ -23,13 +23,18 @@ struct SessionFigure {
 // The page title: the session's type with its first letter upper case and the rest lower case.
 QString sessionDetailsTitle(const TrainingSession &session);
 
-// The summary under the title: "Date" (in the user's date pattern), "Device" (when the session
-// has one), "Integration", "Duration", "Distance", "Avg HR" (above 0) and "Avg Pace" (above 0).
-// A read session holds its distance in metres with the unit meters and in miles otherwise.
+// The summary under the title: "Date" (in the user's date pattern), "Device" (its readable
+// name, when the session has one), "Integration", "Duration", "Distance", "Avg HR" (above 0) and
+// how fast: "Avg Speed" for a ride, else "Avg Pace" (above 0) as m:ss per kilometre or mile, per
+// 100 m for a swim. A read session holds its distance in metres with the unit meters and in
+// miles otherwise.
 std::vector<SessionFigure> sessionSummaryFigures(const TrainingSession &session, SpeedUnit unit,
                                                  const QString &datePattern);
 
-// The nine "DETAILED METRICS" of the header, always all of them.
+// The "DETAILED METRICS" of the header: calories, maximum heart rate, average and maximum speed,
+// the fastest pace (as m:ss; per 100 m for a swim; none for a ride), average and maximum cadence
+// (rpm on a bike, spm otherwise), average and maximum altitude, then ascent, descent, average and
+// maximum power when the session has them.
 std::vector<SessionFigure> sessionDetailedMetrics(const TrainingSession &session, SpeedUnit unit);
 
 // Stores new notes of a stored session and changes nothing else that is stored (the session a

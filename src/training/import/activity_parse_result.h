@@ -9,12 +9,13 @@
 namespace zavoriz {
 
 // What an activity-file parser made of one file: a session, no session (the file holds none,
-// `skipReason` says why), or an error (`error` says what is wrong with the file). Parsers never
-// give part of a session.
+// `skipReason` says why), or an error (`error` says what is wrong with the file). A session read
+// from a damaged file (cut short) carries `recovered`: what was wrong and what was kept.
 struct ActivityParseResult {
     std::optional<TrainingSession> session;
     QString skipReason;
     QString error;
+    QString recovered;
 
     bool failed() const { return !error.isEmpty(); }
 

@@ -57,6 +57,7 @@ ParsedFile parseOne(const QString &path)
         return parsed;
     }
     parsed.session = std::make_shared<const TrainingSession>(std::move(*result.session));
+    outcome.recovered = result.recovered;
     return parsed;
 }
 
@@ -135,6 +136,10 @@ std::vector<FileImportOutcome> importTrainingFilesNow(ZavorizDatabase &database,
                               outcome.error);
         else if (!outcome.stored())
             importLog().info(QStringLiteral("Skipped %1: %2").arg(outcome.path, outcome.skipReason));
+        else if (!outcome.recovered.isEmpty())
+            importLog().warning(
+                QStringLiteral("Imported %1 as session %2 (%3). %4")
+                    .arg(outcome.path, outcome.session->id, outcome.resultText(), outcome.recovered));
         else
             importLog().info(QStringLiteral("Imported %1 as session %2 (%3)")
                                  .arg(outcome.path, outcome.session->id, outcome.resultText()));

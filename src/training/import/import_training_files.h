@@ -25,6 +25,7 @@ struct FileImportOutcome {
     std::optional<TrainingSession> session; // as parsed, when saved, replaced or already stored
     QString skipReason;
     QString error;
+    QString recovered; // set when the session was read from a damaged file: what was kept
 
     bool stored() const { return result == Result::Saved || result == Result::Replaced; }
     bool failed() const { return result == Result::Failed; }

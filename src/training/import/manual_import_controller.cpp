@@ -15,8 +15,8 @@ ManualImportController::ManualImportController(ZavorizDatabase &database, FileDi
 QFuture<void> ManualImportController::manualImportTrainingSession()
 {
     const std::optional<QStringList> picked = m_dialogs.pickFiles(
-        QStringLiteral("Import training file"), {QStringLiteral("tcx"), QStringLiteral("fit")},
-        /*multiple*/ false);
+        QStringLiteral("Import training files"), {QStringLiteral("tcx"), QStringLiteral("fit")},
+        /*multiple*/ true);
     if (!picked || picked->isEmpty())
         return QtFuture::makeReadyFuture();
     return importFiles(*picked);
@@ -32,14 +32,17 @@ QFuture<void> ManualImportController::importFiles(const QStringList &paths)
         .then(this, [this](const std::vector<FileImportOutcome> &outcomes) {
             for (const FileImportOutcome &outcome : outcomes) {
                 if (outcome.stored())
-                    addNotice({.kind = ImportNotice::Kind::Success,
-                               .title = QStringLiteral("Imported"),
-                               .text = outcome.result == FileImportOutcome::Result::Replaced
-                                           ? QStringLiteral("Session imported successfully; it replaced the "
-                                                            "stored version")
-                                           : QStringLiteral("Session imported successfully"),
-                               .actionLabel = QStringLiteral("View Session"),
-                               .session = outcome.session});
+                    addNotice(
+                        {.kind = ImportNotice::Kind::Success,
+                         .title = QStringLiteral("Imported"),
+                         .text = (outcome.result == FileImportOutcome::Result::Replaced
+                                      ? QStringLiteral("Session imported successfully; it replaced the "
+                                                       "stored version")
+                                      : QStringLiteral("Session imported successfully")) +
+                                 (outcome.recovered.isEmpty() ? QString()
+                                                              : QStringLiteral(". ") + outcome.recovered),
+                         .actionLabel = QStringLiteral("View Session"),
+                         .session = outcome.session});
                 else if (outcome.result == FileImportOutcome::Result::AlreadyStored)
                     addNotice({.kind = ImportNotice::Kind::Info,
                                .title = QStringLiteral("Already stored"),
@@ -75,6 +78,7 @@ void ManualImportController::addNotice(ImportNotice notice)
 {
     m_notices.append(std::move(notice));
     emit noticesChanged();
+    emit noticeAdded(int(m_notices.size()) - 1);
 }
 
 void ManualImportController::setImporting(bool importing)

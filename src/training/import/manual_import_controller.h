@@ -26,9 +26,10 @@ struct ImportNotice {
     std::optional<TrainingSession> session; // the session the action opens
 };
 
-// The manual import of training files: the user picks a FIT or TCX file, it is parsed and saved,
-// and notices tell how it went. UI thread only; lives in the service registry (it outlives its
-// imports). The database and the dialogs are the registry's.
+// The manual import of training files: the user picks FIT and TCX files, each is parsed and
+// saved, and a notice per file tells how it went (noticeAdded; the main window shows each as a
+// toast). UI thread only; lives in the service registry (it outlives its imports). The database
+// and the dialogs are the registry's.
 class ManualImportController final : public QObject {
     Q_OBJECT
 public:
@@ -37,8 +38,9 @@ public:
     const QList<ImportNotice> &notices() const { return m_notices; }
     bool isImporting() const { return m_importing; }
 
-    // Opens the file dialog and imports the picked file. Cancelling shows and stores nothing.
-    // Completes when the import has ended (or at once when cancelled).
+    // Opens the file dialog (several files may be picked) and imports the picked files.
+    // Cancelling shows and stores nothing. Completes when the import has ended (or at once when
+    // cancelled).
     QFuture<void> manualImportTrainingSession();
     // The same without the dialog, for the given files.
     QFuture<void> importFiles(const QStringList &paths);
@@ -48,6 +50,8 @@ public:
 
 signals:
     void noticesChanged();
+    // The notice at this index of notices() was just added.
+    void noticeAdded(int index);
     void isImportingChanged();
     // Open the details view of this session (as parsed), titled with its type.
     void openSessionRequested(const zavoriz::TrainingSession &session, const QString &title);

@@ -4,6 +4,7 @@
 #include "data/tables/training_session_entity.h"
 #include "data/tables/training_session_session_entity.h"
 #include "training/model/training_session_lap_model_mapper.h"
+#include "utils/sport_kind.h"
 
 #include <QTime>
 
@@ -113,6 +114,16 @@ ZoneDurations sumZones(const std::vector<const ZoneDurations *> &maps)
     return total;
 }
 
+// The average pace of a stored session or segment: its time over its distance, in minutes per
+// kilometre (the mean of the per-sample paces would weigh the slow seconds too much); 0 without
+// a distance or a duration.
+double paceOverDistance(const std::optional<qint64> &seconds, const std::optional<double> &metres)
+{
+    if (!seconds || !metres || *seconds <= 0 || *metres <= 0)
+        return 0;
+    return (double(*seconds) / 60.0) / (*metres / 1000.0);
+}
+
 } // namespace
 
 bool isPlaceholderDevice(const Device &d)
@@ -158,6 +169,8 @@ std::optional<TrainingSubSession> mapSubSessionFromEntity(const TrainingSessionS
         s.paceAverage = row.paceAverage.value_or(0);
         s.paceMax = 0;
     }
+    if (const double pace = paceOverDistance(row.durationSeconds, row.totalDistance); pace > 0)
+        s.paceAverage = pace;
     s.totalDistance = row.totalDistance.value_or(0);
     if (zones.miles) {
         // Distances are stored in metres: to kilometres first, then to miles.
@@ -250,6 +263,15 @@ mapTrainingSessionFromEntities(const TrainingSessionEntity &row,
         s.paceAverage = row.paceAverage.value_or(0);
         s.paceMax = 0;
     }
+    if (const double pace = paceOverDistance(row.durationSeconds, row.totalDistance); pace > 0)
+        s.paceAverage = pace;
+    // Running pace zones say nothing about a ride: a ride keeps none.
+    if (sportKindOf(row.type) == SportKind::Ride)
+        for (TrainingSubSession &sub : s.sessions) {
+            sub.paceDurationInZones = {};
+            for (Lap &lap : sub.laps)
+                lap.paceDurationInZones = {};
+        }
 
     std::vector<const ZoneDurations *> hr, pace;
     for (const TrainingSubSession &sub : s.sessions) {

@@ -3,6 +3,7 @@
 #include "common_components/color_utils.h"
 #include "data/connection.h"
 #include "data/database.h"
+#include "tags/tag_watch.h"
 #include "training/data/queries/get_session_samples_by_variable.h"
 #include "training/data/queries/get_training_sessions_for_workbench.h"
 #include "training/training_log.h"
@@ -129,6 +130,18 @@ const QStringList &SessionExplorerState::workbenchVariables()
 SessionExplorerState::SessionExplorerState(ZavorizDatabase &database, QObject *parent)
     : QObject(parent), m_database(database)
 {
+    // What the list shows: the sessions, their tags and the tags' kinds (names, colours).
+    m_storeWatch = new TableChangeWatch(
+        database, {QStringLiteral("training_sessions"), QStringLiteral("tags"), QStringLiteral("abstract_tags")}, this);
+    connect(m_storeWatch, &TableChangeWatch::changed, this, [this](quint64 sequence) {
+        // A load started after that commit has it already.
+        if (sequence <= m_loadedChanges)
+            return;
+        if (m_loading)
+            m_reloadAfterLoad = true;
+        else
+            loadTrainingSessions();
+    });
 }
 
 SessionExplorerState::~SessionExplorerState() = default;
@@ -192,6 +205,7 @@ QFuture<void> SessionExplorerState::loadTrainingSessions()
     if (m_loading)
         return finishedFuture();
     m_loading = true;
+    m_loadedChanges = m_storeWatch->changesSoFar();
     notify();
     auto done = std::make_shared<QPromise<void>>();
     done->start();
@@ -225,6 +239,11 @@ QFuture<void> SessionExplorerState::loadTrainingSessions()
                  m_loading = false;
                  notify();
                  done->finish();
+                 // Changes that came during the load may not be in it.
+                 if (m_reloadAfterLoad) {
+                     m_reloadAfterLoad = false;
+                     loadTrainingSessions();
+                 }
              });
     return done->future();
 }

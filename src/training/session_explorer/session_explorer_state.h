@@ -15,6 +15,7 @@
 
 namespace zavoriz {
 
+class TableChangeWatch;
 class ZavorizDatabase;
 
 // One month of the explorer: its key ("2024-05", the start time's local year and month) and its
@@ -29,8 +30,10 @@ using SessionMonths = std::vector<SessionMonth>;
 // The state of the session explorer page: every stored session with its tags, grouped by month
 // and sorted, the expanded months, and the workbench of sessions chosen for comparison with one
 // colour each. Views read it and call its commands; every change that alters what they show
-// ends with one changed(). Owned by the explorer page; UI thread only. Database work continues
-// on this object only while it lives.
+// ends with one changed(). It follows the store: committed changes of sessions or tags (an
+// import, a sync, a tag added in a details view) load the sessions again, once more after a
+// load that was running when they came. Owned by the explorer page; UI thread only. Database
+// work continues on this object only while it lives.
 class SessionExplorerState final : public QObject {
     Q_OBJECT
 public:
@@ -113,6 +116,9 @@ private:
     std::vector<TrainingSessionWorkbenchData> m_workbench;
     QHash<QString, QColor> m_colors;
     QSet<QString> m_pending;   // ids whose workbench data is being read
+    TableChangeWatch *m_storeWatch = nullptr;
+    bool m_reloadAfterLoad = false;   // the store changed while a load ran
+    quint64 m_loadedChanges = 0;      // the store's changes the last load started after
 };
 
 // The English title of a month key: "2024-05" gives "2024 May".

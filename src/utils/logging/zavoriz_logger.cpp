@@ -1,11 +1,15 @@
 #include "utils/logging/zavoriz_logger.h"
 
+#include "utils/logging/fatal_signal_log.h"
+
 #include <QDir>
 #include <QFile>
 
 #include <cstdio>
 #include <memory>
 #include <mutex>
+
+#include <fcntl.h>
 
 namespace zavoriz {
 
@@ -104,6 +108,8 @@ bool LogManager::initialize(const QString &appDirectory, const QDateTime &now)
                      qPrintable(file->errorString()));
         return false;
     }
+    // A crash is written to the same file, through a descriptor of its own.
+    setFatalSignalLogFile(::fcntl(file->handle(), F_DUPFD_CLOEXEC, 0), QDateTime::currentDateTime().offsetFromUtc());
     LogState &s = state();
     std::lock_guard lock(s.mutex);
     s.file = std::move(file);
@@ -133,6 +139,7 @@ void LogManager::shutdown()
         s.file->flush();
     s.file.reset();
     s.path.clear();
+    setFatalSignalLogFile(-1, QDateTime::currentDateTime().offsetFromUtc());
 }
 
 QString LogManager::logFileName(const QDate &day)

@@ -1,6 +1,7 @@
 #include "core/service_registry.h"
 #include "app/commands/command_palette_controller.h"
 #include "app/commands/global_command_service.h"
+#include "common_components/material_icons.h"
 #include "navigation/dashboard_state.h"
 #include "navigation/main_navigation_controller.h"
 #include "navigation/sync_progress_source.h"
@@ -350,6 +351,7 @@ TEST_F(Palette, SearchRowsBecomeCommands)
     const QList<Command> commands = CommandPaletteController::commandsFromSearchRows(rows, QStringLiteral("yyyy-MM-dd"), registry);
     ASSERT_EQ(commands.size(), 3);
     EXPECT_EQ(commands.at(0).name, QStringLiteral("running"));
+    EXPECT_EQ(commands.at(0).icon, materialIcon("directions_run"));
     EXPECT_EQ(commands.at(0).secondaryParts.last(), QStringLiteral("62 min"));
     EXPECT_TRUE(commands.at(0).secondaryParts.contains(QStringLiteral("10012.3m")));
     ASSERT_EQ(commands.at(0).tags.size(), 1);
@@ -363,6 +365,23 @@ TEST_F(Palette, SearchRowsBecomeCommands)
     ASSERT_EQ(views.size(), 1);
     EXPECT_EQ(views.at(0).slot, ViewSlot::TrainingSessionDetails);
     EXPECT_EQ(views.at(0).title, QStringLiteral("Training Session"));
+}
+
+// A ride, a swim and a walk found by the search show their own sport's picture.
+TEST_F(Palette, SearchRowsShowTheirSportsPicture)
+{
+    QList<Value> rows;
+    for (const char *type : {"bike", "commute", "pool swim", "walking"})
+        rows << Value::map({{QStringLiteral("resultType"), QStringLiteral("training")},
+                            {QStringLiteral("integration"), QStringLiteral("garmin")},
+                            {QStringLiteral("type"), QString::fromLatin1(type)}});
+    const QList<Command> commands =
+        CommandPaletteController::commandsFromSearchRows(rows, QStringLiteral("yyyy-MM-dd"), registry);
+    ASSERT_EQ(commands.size(), 4);
+    EXPECT_EQ(commands.at(0).icon, materialIcon("directions_bike"));
+    EXPECT_EQ(commands.at(1).icon, materialIcon("directions_bike"));
+    EXPECT_EQ(commands.at(2).icon, materialIcon("pool"));
+    EXPECT_EQ(commands.at(3).icon, materialIcon("directions_walk"));
 }
 
 TEST_F(Palette, TheNewestSearchWins)

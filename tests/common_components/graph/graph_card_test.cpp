@@ -213,33 +213,46 @@ TEST_F(GraphCardTest, AddMetricOpensAClosedListAndMovesStopAtTheEnds)
     QApplication::processEvents();
 }
 
-// The explorer hands a card new inputs from inside the card's own callback; the callback that
-// runs keeps what it captured until it returns.
-TEST_F(GraphCardTest, ACallbackThatHandsTheCardNewInputsKeepsItsCaptureWhileItRuns)
+// The metrics explorer answers a handler by handing the card new inputs, which replaces the
+// handler that is still running. The running handler and what it captured live until it returns.
+TEST_F(GraphCardTest, AHandlerThatRebuildsTheCardKeepsItsOwnStateUntilItReturns)
 {
-    make(graph(1));
-    struct Witness {
-        explicit Witness(bool *gone) : gone(gone) {}
-        ~Witness() { *gone = true; }
-        bool *gone;
+    make(graph(2));
+    struct Seen {
+        int calls = 0;
+        bool aliveAfterRebuild = false;
+        QString keyAfterRebuild;
     };
-    bool gone = false;
-    bool goneWhileRunning = false;
-    {
+    auto seen = std::make_shared<Seen>();
+    auto guarded = [this, seen] {
         DataGraphWithControlButtons::Inputs in = inputs();
-        auto witness = std::make_shared<Witness>(&gone);
-        in.onVariablesChanged = [this, witness, &gone,
-                                 &goneWhileRunning](const std::vector<ZavorizVariable> &next) {
-            stored = stored.copyWith({.variables = next});
-            rebuild(); // replaces this callback
-            goneWhileRunning = gone;
+        auto token = std::make_shared<QString>(QStringLiteral("[#0000a]"));
+        std::weak_ptr<QString> watch = token;
+        auto check = [this, seen, token, watch] {
+            ++seen->calls;
+            rebuild();   // the host's new inputs: this handler's own copy in the card is gone
+            seen->aliveAfterRebuild = !watch.expired();
+            seen->keyAfterRebuild = *token;
         };
-        card->setInputs(std::move(in));
+        in.onVariablesChanged = [check](const std::vector<ZavorizVariable> &) { check(); };
+        in.onGraphConfigurationChanged = [check](const GraphConfiguration &) { check(); };
+        in.onRemoveGraph = [check] { check(); };
+        return in;
+    };
+    const std::vector<std::pair<const char *, std::function<void()>>> actions = {
+        {"add metric", [this] { card->addMetric(); }},
+        {"copy graph", [this] { card->copyGraph(); }},
+        {"graph type", [this] { card->chooseGraphType(BaseGraphType::StackedBar); }},
+    };
+    for (const auto &[name, act] : actions) {
+        *seen = Seen{};
+        card->setInputs(guarded());
+        act();
+        EXPECT_EQ(seen->calls, 1) << name;
+        EXPECT_TRUE(seen->aliveAfterRebuild) << name;
+        EXPECT_EQ(seen->keyAfterRebuild, QStringLiteral("[#0000a]")) << name;
     }
-    card->addMetric();
-    EXPECT_FALSE(goneWhileRunning);
-    EXPECT_TRUE(gone);
-    EXPECT_EQ(stored.variables.size(), 2u);
+    QApplication::processEvents();
 }
 
 TEST_F(GraphCardTest, ARangeGraphsNewMetricHasTwoRangeMetrics)

@@ -317,6 +317,28 @@ TEST_F(TopBar, DashboardControlsOnlyOnHome)
     EXPECT_TRUE(bar->dashboardControls()->isVisible());
 }
 
+// Back on Home after another page, the dropdown, refresh and edit are there again at their size.
+TEST_F(TopBar, DashboardControlsComeBackWhole)
+{
+    DesktopWindowTopBar *bar = make(1400);
+    QWidget *controls = bar->dashboardControls();
+    // The dropdown (240), the two buttons (26 each) and the two gaps of 8.
+    const auto whole = [&] { return controls->isVisible() && controls->size() == controls->sizeHint() && controls->width() == 308; };
+    ASSERT_TRUE(QTest::qWaitFor(whole, 2000)) << controls->width() << "x" << controls->height();
+    registry().get<MainNavigationController>().handleScreenChanged(3);
+    QCoreApplication::processEvents();
+    registry().get<MainNavigationController>().handleScreenChanged(0);
+    EXPECT_TRUE(QTest::qWaitFor(whole, 2000)) << controls->width() << "x" << controls->height();
+    int shown = 0;
+    for (QWidget *child : controls->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isVisible())
+            continue;
+        ++shown;
+        EXPECT_TRUE(controls->rect().contains(child->geometry())) << child->objectName().toStdString();
+    }
+    EXPECT_EQ(shown, 3);
+}
+
 // The dashboard controls stand 80 pixels in from the left edge, also when the dashboards
 // change while the window is hidden.
 TEST_F(TopBar, DashboardControlsKeepTheirPlaceAfterAChangeWhileHidden)

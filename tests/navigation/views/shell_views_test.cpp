@@ -180,6 +180,17 @@ TEST_P(ShellViews, PaletteOpensOnceAndListsTheCommands)
     saveScreenshot(*host, QStringLiteral("shell_palette_") + theme());
 }
 
+// What the user types right after opening the palette lands in its search field.
+TEST_P(ShellViews, ThePaletteOpensWithTheFocusInItsSearchField)
+{
+    BaseNavigation *navigation = showMain(1400);
+    navigation->openCommandPalette();
+    QCoreApplication::processEvents();
+    CommandDialog *palette = openCommandDialog();
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(host->focusWidget(), palette->searchField());
+}
+
 INSTANTIATE_TEST_SUITE_P(Themes, ShellViews, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? std::string("dark") : std::string("light"); });
 

@@ -173,7 +173,7 @@ TEST_F(PlanningCalendarViews, AMonthDayShowsTwoPlannedTwoRecordedAndTheRest)
     view.resize(1100, 780);
     EXPECT_EQ(view.dayBlockTitles(day), (QStringList{"Tempo Run", "Swim Technique", "running"}));
     EXPECT_EQ(view.moreMarker(day), QStringLiteral("+1 more"));
-    EXPECT_EQ(view.weekButtonLabel(1), QStringLiteral("W9"));   // the row of Monday 2 March 2026
+    EXPECT_EQ(view.weekButtonLabel(1), QStringLiteral("W10")); // the row of Monday 2 March 2026: ISO week 10
     EXPECT_EQ(view.firstShownDay(), QDate(2026, 2, 23));
 
     std::unique_ptr<CalendarState> plannedOnly = calendarOn(QDateTime(day, QTime(10, 0)), false);

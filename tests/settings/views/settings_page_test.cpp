@@ -80,6 +80,22 @@ TEST_F(SettingsPageView, SignedOutWithLocalStorage)
     shoot(QStringLiteral("settings_general"));
 }
 
+// The request log and the application logs have no menu entry: the page's buttons lead there.
+TEST_F(SettingsPageView, TheLogButtonsLeadToTheLogPages)
+{
+    open(SettingsModel{});
+    QStringList shown;
+    page->setLogPages({[&] { shown << QStringLiteral("request log"); }, [&] { shown << QStringLiteral("application logs"); }});
+    ASSERT_NE(page->requestLogButton(), nullptr);
+    ASSERT_NE(page->applicationLogsButton(), nullptr);
+    EXPECT_TRUE(page->requestLogButton()->isVisible());
+    EXPECT_EQ(page->requestLogButton()->text(), QStringLiteral("Request Log"));
+    EXPECT_EQ(page->applicationLogsButton()->text(), QStringLiteral("Application Logs"));
+    QTest::mouseClick(page->requestLogButton(), Qt::LeftButton);
+    QTest::mouseClick(page->applicationLogsButton(), Qt::LeftButton);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("request log"), QStringLiteral("application logs")}));
+}
+
 TEST_F(SettingsPageView, ICloudDriveShowsTheBackupSectionWithTheLastBackup)
 {
     SettingsModel s;

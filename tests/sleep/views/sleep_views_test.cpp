@@ -131,6 +131,13 @@ TEST_P(SleepViews, DetailsOfANightWithoutSamples)
         EXPECT_FALSE(row.contains(QStringLiteral("Breathing")));
     }
     EXPECT_EQ(details->detailGroupCount(), 3);   // heart rate, HRV, type and source
+    // The heading date follows the user's date format (here the default one), not a fixed "dd.MM.yyyy".
+    EXPECT_EQ(sleepDetailsHeadingDate(sleep), QStringLiteral("2024-03-05"));
+    EXPECT_FALSE(host.findChildren<QLabel *>().isEmpty());
+    bool headingShown = false;
+    for (const QLabel *label : host.findChildren<QLabel *>())
+        headingShown = headingShown || label->text() == QStringLiteral("2024-03-05");
+    EXPECT_TRUE(headingShown);
     testing::saveScreenshot(host, shot(QStringLiteral("details_no_samples")));
 }
 

@@ -94,7 +94,7 @@ TEST(SessionDetailsFigures, SummaryShowsWhatTheSessionHas)
     EXPECT_EQ(figure(figures, "Duration"), "100:00:00");
     EXPECT_EQ(figure(figures, "Distance"), "2.13 km");
     EXPECT_EQ(figure(figures, "Avg HR"), "141 bpm");
-    EXPECT_EQ(figure(figures, "Avg Pace"), "5.5 min/km");
+    EXPECT_EQ(figure(figures, "Avg Pace"), "5:30 /km"); // minutes and seconds, as a watch shows it
 
     s.device.reset();
     s.hrAverage = 0;
@@ -107,9 +107,101 @@ TEST(SessionDetailsFigures, SummaryShowsWhatTheSessionHas)
     EXPECT_EQ(figure(figures, "Distance"), "3.10 mi");
 
     const auto metrics = sessionDetailedMetrics(s, SpeedUnit::Miles);
-    ASSERT_EQ(metrics.size(), 9u);
+    QStringList labels;
+    for (const SessionFigure &f : metrics)
+        labels << f.label;
+    // The nine always there, then what this session also has (ascent, descent and power).
+    EXPECT_EQ(labels, (QStringList{"Calories", "Max HR", "Avg Speed", "Max Speed", "Max Pace", "Avg Cadence",
+                                   "Max Cadence", "Avg Altitude", "Max Altitude", "Ascent", "Descent",
+                                   "Avg Power", "Max Power"}));
     EXPECT_EQ(figure(metrics, "Avg Speed"), "11.1 mph");
-    EXPECT_EQ(figure(metrics, "Max Pace"), "0.0 min/mi");
+    EXPECT_EQ(figure(metrics, "Max Pace"), "- /mi"); // no pace
+}
+
+struct SportFiguresCase {
+    const char *name;
+    const char *type;
+    SpeedUnit unit;
+    const char *speedOrPace; // label
+    const char *summary;     // its text
+    const char *maxPace;     // "<absent>" on a bike
+    const char *cadence;
+};
+class SessionDetailsSportFigures : public ::testing::TestWithParam<SportFiguresCase> {};
+
+// 9.01 km in 47:12 on foot is 5:14 per kilometre; on a bike the same is shown as its speed; a
+// 1500 m swim in 30:00 is 2:00 per 100 m.
+TEST_P(SessionDetailsSportFigures, ShowHowFastAsTheSportReadsIt)
+{
+    const SportFiguresCase &c = GetParam();
+    TrainingSession s = makeSession();
+    s.type = QString::fromLatin1(c.type);
+    const bool swim = QString::fromLatin1(c.type).contains(QLatin1String("swim"));
+    const qint64 seconds = swim ? 1800 : 2832;
+    const double metres = swim ? 1500 : 9010;
+    const bool miles = c.unit == SpeedUnit::Miles;
+    s.endTime = s.startTime.addSecs(seconds);
+    s.totalDistance = miles ? metres / 1609.344 : metres;
+    s.paceAverage = double(seconds) / 60.0 / (metres / 1000.0) * (miles ? 1.609344 : 1.0);
+    s.paceMax = 4.5 * (miles ? 1.609344 : 1.0);
+    s.speedAvg = metres / 1000.0 / (double(seconds) / 3600.0) * (miles ? 0.621371 : 1.0);
+    const auto summary = sessionSummaryFigures(s, c.unit, QStringLiteral("yyyy-MM-dd"));
+    EXPECT_EQ(figure(summary, QString::fromLatin1(c.speedOrPace)), QString::fromUtf8(c.summary));
+    const auto metrics = sessionDetailedMetrics(s, c.unit);
+    EXPECT_EQ(figure(metrics, "Max Pace"), QString::fromUtf8(c.maxPace));
+    EXPECT_TRUE(figure(metrics, "Avg Cadence").endsWith(QString::fromLatin1(c.cadence)));
+    EXPECT_TRUE(figure(metrics, "Max Cadence").endsWith(QString::fromLatin1(c.cadence)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sports, SessionDetailsSportFigures,
+    ::testing::Values(
+        SportFiguresCase{"run", "running", SpeedUnit::Meters, "Avg Pace", "5:14 /km", "4:30 /km", "spm"},
+        SportFiguresCase{"run_miles", "running", SpeedUnit::Miles, "Avg Pace", "8:26 /mi", "7:15 /mi", "spm"},
+        SportFiguresCase{"walk", "walking", SpeedUnit::Meters, "Avg Pace", "5:14 /km", "4:30 /km", "spm"},
+        SportFiguresCase{"ride", "cycling", SpeedUnit::Meters, "Avg Speed", "11.5 km/h", "<absent>", "rpm"},
+        SportFiguresCase{"commute", "commute", SpeedUnit::Meters, "Avg Speed", "11.5 km/h", "<absent>",
+                         "rpm"},
+        SportFiguresCase{"ride_miles", "ROAD_BIKING", SpeedUnit::Miles, "Avg Speed", "7.1 mph", "<absent>",
+                         "rpm"},
+        SportFiguresCase{"pool_swim", "pool swim", SpeedUnit::Meters, "Avg Pace", "2:00 /100 m",
+                         "0:27 /100 m", "spm"},
+        SportFiguresCase{"swim_miles", "swimming", SpeedUnit::Miles, "Avg Pace", "2:00 /100 m", "0:27 /100 m",
+                         "spm"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SessionDetailsFigures, PowerAndAscentShowWhenTheSessionHasThem)
+{
+    TrainingSession s = makeSession();
+    s.type = QStringLiteral("cycling");
+    s.powerAverage = 276.4;
+    s.powerMax = 619;
+    s.ascentTotal = 514;
+    s.descentTotal = 0;
+    const auto metrics = sessionDetailedMetrics(s, SpeedUnit::Meters);
+    EXPECT_EQ(figure(metrics, "Avg Power"), "276 W");
+    EXPECT_EQ(figure(metrics, "Max Power"), "619 W");
+    EXPECT_EQ(figure(metrics, "Ascent"), "514 m");
+    EXPECT_EQ(figure(metrics, "Descent"), "<absent>");
+    s.powerAverage = s.powerMax = s.ascentTotal = 0;
+    EXPECT_EQ(figure(sessionDetailedMetrics(s, SpeedUnit::Meters), "Avg Power"), "<absent>");
+    EXPECT_EQ(figure(sessionDetailedMetrics(s, SpeedUnit::Meters), "Ascent"), "<absent>");
+}
+
+TEST(SessionDetailsFigures, TheDeviceGoesByItsName)
+{
+    TrainingSession s = makeSession();
+    s.device->product = QStringLiteral("GarminProduct.edge500");
+    EXPECT_EQ(figure(sessionSummaryFigures(s, SpeedUnit::Meters, {}), "Device"), "Edge 500");
+}
+
+TEST(LapTableColumns, CadenceIsInRpmOnABike)
+{
+    const auto ride = defineLapColumns(SpeedUnit::Meters, SportKind::Ride);
+    const auto run = defineLapColumns(SpeedUnit::Meters, SportKind::Run);
+    EXPECT_EQ(ride[7].title, "Avg Cadence (rpm)");
+    EXPECT_EQ(ride[8].title, "Max Cadence (rpm)");
+    EXPECT_EQ(run[7].title, "Avg Cadence (spm)");
 }
 
 TEST(SessionDetailsFigures, NotesSaveChangesOnlyTheNotes)

@@ -145,6 +145,45 @@ TEST(FitDecoder, TruncatedFileIsARangeError)
     }
 }
 
+// Cut anywhere after the header: marked as cut short, at the start of the first record that is
+// not whole. A whole file that is damaged inside (its records claim more than it holds) is not.
+TEST(FitDecoder, ACutFileIsMarkedTruncatedAtItsFirstIncompleteRecord)
+{
+    const Bytes whole = fittest::file(fileIdRecords());
+    for (size_t cut = 13; cut < whole.size(); ++cut) {
+        auto file = fit::FitFile::fromBytes(std::span(whole.data(), cut));
+        ASSERT_FALSE(file) << cut;
+        EXPECT_TRUE(file.error().truncated) << cut << ": " << file.error().message;
+        EXPECT_LE(file.error().offset, cut);
+    }
+    Bytes damaged = whole;
+    damaged[12 + 5] = 9; // the definition now names nine fields, more than the file holds
+    auto file = fit::FitFile::fromBytes(damaged);
+    ASSERT_FALSE(file);
+    EXPECT_FALSE(file.error().truncated) << file.error().message;
+}
+
+TEST(FitDecoder, UnknownBaseTypesFailUnlessReadAsBytes)
+{
+    // A file_id definition whose manufacturer field (1) has the code 0x55, which no base type has.
+    Bytes records = concat({definition(0, 0, {{0, 1, 0x00}, {1, 2, 0x55}}), {0x00, 4, 0x01, 0x00}});
+    const Bytes bytes = fittest::file(records);
+    auto strict = fit::FitFile::fromBytes(bytes);
+    ASSERT_FALSE(strict);
+    EXPECT_NE(strict.error().message.find("Not a valid base type"), std::string::npos);
+    std::vector<fit::FitRecord> seen;
+    auto lenient = fit::FitFile::decode(Bytes(bytes), [&](const fit::FitRecord &r) { seen.push_back(r); },
+                                        {.unknownTypesAsBytes = true});
+    ASSERT_TRUE(lenient) << lenient.error().message;
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].definition->unknownTypeCount(), 1);
+    EXPECT_EQ(lenient->warnings.size(), 1u);
+    const auto id = seen[1].message.as<fit::FileIdMessage>();
+    ASSERT_TRUE(id);
+    EXPECT_EQ(id->type(), 4);
+    EXPECT_EQ(id->manufacturer(), 1); // a profile field reads with its profile type
+}
+
 TEST(FitDecoder, DataRecordBeforeAnyDefinitionFails)
 {
     EXPECT_EQ(errorOf(fittest::file({0x03, 0x04})), "DefinitionMessage not defined for localId: 3");

@@ -111,8 +111,10 @@ std::vector<uint8_t> encode(const std::vector<fit::DataMessage> &messages)
     return std::move(bytes).value();
 }
 
-std::vector<uint8_t> runActivity(int seconds, int lapSeconds, bool gps, bool developerFields,
-                                 const FileIdParams &file)
+namespace {
+
+std::vector<fit::DataMessage> runMessages(int seconds, int lapSeconds, bool gps, bool developerFields,
+                                          const FileIdParams &file, int64_t startMs)
 {
     std::vector<fit::DataMessage> messages;
     messages.push_back(fileId(file));
@@ -133,7 +135,7 @@ std::vector<uint8_t> runActivity(int seconds, int lapSeconds, bool gps, bool dev
     }
     int lapStart = 0;
     for (int t = 0; t < seconds; ++t) {
-        fit::DataMessage r = record(kStartMs + int64_t(t) * 1000, t, gps);
+        fit::DataMessage r = record(startMs + int64_t(t) * 1000, t, gps);
         if (devField) {
             fit::DeveloperField dev{0, *devField};
             check(dev.field.setValue(fit::FieldValue(int64_t(200 + t % 50))));
@@ -141,7 +143,7 @@ std::vector<uint8_t> runActivity(int seconds, int lapSeconds, bool gps, bool dev
         }
         messages.push_back(r);
         if ((t + 1) % lapSeconds == 0 || t + 1 == seconds) {
-            fit::DataMessage l = lap(kStartMs + int64_t(lapStart) * 1000, t + 1 - lapStart);
+            fit::DataMessage l = lap(startMs + int64_t(lapStart) * 1000, t + 1 - lapStart);
             setReal(l, 9, (t + 1 - lapStart) * 3.0);
             set(l, 11, (t + 1 - lapStart) / 10);
             set(l, 15, 150);
@@ -150,14 +152,22 @@ std::vector<uint8_t> runActivity(int seconds, int lapSeconds, bool gps, bool dev
             lapStart = t + 1;
         }
     }
-    fit::DataMessage s = session(kStartMs, seconds);
+    fit::DataMessage s = session(startMs, seconds);
     setReal(s, 9, seconds * 3.0);
     setReal(s, 14, 3.0);
     setReal(s, 15, 3.5);
     set(s, 16, 148);
     set(s, 17, 179);
     messages.push_back(s);
-    return encode(messages);
+    return messages;
+}
+
+} // namespace
+
+std::vector<uint8_t> runActivity(int seconds, int lapSeconds, bool gps, bool developerFields,
+                                 const FileIdParams &file, int64_t startMs)
+{
+    return encode(runMessages(seconds, lapSeconds, gps, developerFields, file, startMs));
 }
 
 std::vector<uint8_t> misfitRide(int seconds)
@@ -208,6 +218,215 @@ std::vector<uint8_t> misfitRide(int seconds)
     if (!bytes)
         std::abort();
     return std::move(bytes).value();
+}
+
+std::vector<uint8_t> powerRide(const RideParams &p, RideSummary *summary)
+{
+    std::vector<fit::DataMessage> messages;
+    messages.push_back(fileId(p.file));
+    fit::DataMessage creator = fit::DataMessage::forWriting(23);
+    set(creator, 253, p.startMs);
+    set(creator, 0, 0);
+    if (p.file.manufacturer)
+        set(creator, 2, *p.file.manufacturer);
+    if (const auto product = p.creatorProduct ? p.creatorProduct : p.file.product)
+        set(creator, 4, *product);
+    if (const auto serial = p.creatorSerialNumber ? p.creatorSerialNumber : p.file.serialNumber)
+        set(creator, 3, *serial);
+    setReal(creator, 5, 3.1);
+    messages.push_back(creator);
+    fit::DataMessage start = fit::DataMessage::forWriting(21);
+    set(start, 253, p.startMs);
+    set(start, 0, 0); // timer
+    set(start, 1, 0); // start
+    messages.push_back(start);
+
+    RideSummary sum;
+    double distance = 0, lapDistance = 0, previousAltitude = 0;
+    double ascent = 0, descent = 0, lapAscent = 0;
+    double powerSum = 0, power4Sum = 0, hrSum = 0, lapPowerSum = 0, lapHrSum = 0;
+    int64_t lapMaxPower = 0, lapMaxHr = 0;
+    int lapStart = 0;
+    for (int t = 0; t < p.seconds; ++t) {
+        const double speed = 8.8 + 1.4 * std::sin(t / 53.0);
+        distance += speed;
+        lapDistance += speed;
+        // A climb and a descent of about 100 m every ten minutes.
+        const double altitude = 310 + 50 * std::sin(t / 95.0);
+        if (t > 0) {
+            const double delta = altitude - previousAltitude;
+            (delta > 0 ? ascent : descent) += std::abs(delta);
+            if (delta > 0)
+                lapAscent += delta;
+        }
+        previousAltitude = altitude;
+        int64_t power = int64_t(std::lround(262 + 58 * std::sin(t / 41.0) + 21 * std::cos(t / 7.0)));
+        if (t % 300 == 150)
+            power = 619; // a sprint
+        const int64_t hr = 128 + (t * 3) % 37 + t / 120;
+        fit::DataMessage r = fit::DataMessage::forWriting(20);
+        set(r, 253, p.startMs + int64_t(t) * 1000);
+        setReal(r, 0, 48.1372 + 0.0004 * t * std::cos(t / 400.0));
+        setReal(r, 1, 11.5755 + 0.0005 * t * std::sin(t / 400.0));
+        setReal(r, 2, altitude);
+        set(r, 3, hr);
+        set(r, 4, 82 + t % 11);
+        setReal(r, 5, distance);
+        setReal(r, 6, speed);
+        set(r, 7, power);
+        messages.push_back(r);
+        powerSum += double(power);
+        power4Sum += std::pow(double(power), 4);
+        hrSum += double(hr);
+        lapPowerSum += double(power);
+        lapHrSum += double(hr);
+        sum.maxPower = std::max(sum.maxPower, power);
+        sum.maxHeartRate = std::max(sum.maxHeartRate, hr);
+        lapMaxPower = std::max(lapMaxPower, power);
+        lapMaxHr = std::max(lapMaxHr, hr);
+        if ((t + 1) % p.lapSeconds == 0 || t + 1 == p.seconds) {
+            const int n = t + 1 - lapStart;
+            fit::DataMessage l = lap(p.startMs + int64_t(lapStart) * 1000, n);
+            setReal(l, 9, lapDistance);
+            set(l, 11, n / 4);
+            setReal(l, 13, lapDistance / n);
+            if (p.sessionHeartRate) {
+                set(l, 15, int64_t(lapHrSum / n));
+                set(l, 16, lapMaxHr);
+            }
+            set(l, 19, int64_t(std::lround(lapPowerSum / n)));
+            set(l, 20, lapMaxPower);
+            set(l, 21, int64_t(std::lround(lapAscent)));
+            set(l, 25, 2);
+            messages.push_back(l);
+            lapStart = t + 1;
+            lapDistance = lapPowerSum = lapHrSum = lapAscent = 0;
+            lapMaxPower = lapMaxHr = 0;
+        }
+    }
+    sum.distance = distance;
+    sum.avgPower = int64_t(std::lround(powerSum / p.seconds));
+    sum.normalizedPower = int64_t(std::lround(std::pow(power4Sum / p.seconds, 0.25)));
+    const double intensity = double(sum.normalizedPower) / 250.0; // an FTP of 250 W
+    sum.trainingStress =
+        std::round(p.seconds * sum.normalizedPower * intensity / (250.0 * 3600.0) * 1000) / 10;
+    sum.ascent = int64_t(std::lround(ascent));
+    sum.descent = int64_t(std::lround(descent));
+    sum.avgHeartRate = int64_t(hrSum / p.seconds);
+
+    fit::DataMessage s = session(p.startMs, p.seconds, 2, std::string("Road"));
+    setReal(s, 9, distance);
+    set(s, 11, p.seconds / 4);
+    setReal(s, 14, distance / p.seconds);
+    setReal(s, 15, 10.2);
+    if (p.sessionHeartRate) {
+        set(s, 16, sum.avgHeartRate);
+        set(s, 17, sum.maxHeartRate);
+    }
+    set(s, 18, 87);
+    set(s, 19, 92);
+    set(s, 20, sum.avgPower);
+    set(s, 21, sum.maxPower);
+    set(s, 22, sum.ascent);
+    set(s, 23, sum.descent);
+    set(s, 34, sum.normalizedPower);
+    setReal(s, 35, sum.trainingStress);
+    messages.push_back(s);
+    fit::DataMessage activity = fit::DataMessage::forWriting(34);
+    set(activity, 253, p.startMs + int64_t(p.seconds) * 1000);
+    setReal(activity, 0, p.seconds);
+    set(activity, 1, 1);
+    messages.push_back(activity);
+    if (summary)
+        *summary = sum;
+    return encode(messages);
+}
+
+std::vector<uint8_t> poolSwimWithHr(int lengths, double lengthSeconds, std::vector<HrBeat> *beats)
+{
+    std::vector<fit::DataMessage> messages;
+    messages.push_back(fileId({.product = 1499, .serialNumber = 3870001122}));
+    const double seconds = lengths * lengthSeconds;
+    for (int i = 0; i < lengths; ++i) {
+        fit::DataMessage len = length(kStartMs + int64_t(i * lengthSeconds * 1000), lengthSeconds);
+        set(len, 5, 16);
+        setReal(len, 6, 25.0 / lengthSeconds);
+        set(len, 12, 1); // active
+        messages.push_back(len);
+        if ((i + 1) % 4 == 0 || i + 1 == lengths) {
+            const int first = i / 4 * 4;
+            const double lapSeconds = (i + 1 - first) * lengthSeconds;
+            fit::DataMessage l = lap(kStartMs + int64_t(first * lengthSeconds * 1000), lapSeconds);
+            setReal(l, 9, (i + 1 - first) * 25.0);
+            set(l, 25, 5);
+            messages.push_back(l);
+        }
+    }
+    // The beats: event times in 1/1024 s from an arbitrary start of the strap's clock.
+    const int64_t anchorMs = kStartMs + 500; // timestamp kStartMs, fractional 0.5 s
+    const int64_t firstEvent = 2'000'123;
+    std::vector<int64_t> events;
+    std::vector<int> bpms;
+    for (int64_t e = firstEvent, k = 0; (e - firstEvent) * 1000 / 1024 < int64_t(seconds * 1000) - 1000;
+         ++k) {
+        const int bpm = 118 + int((k * 7) % 41);
+        events.push_back(e);
+        bpms.push_back(bpm);
+        e += std::lround(1024.0 * 60.0 / bpm);
+    }
+    fit::DataMessage head = fit::DataMessage::forWriting(132);
+    set(head, 253, kStartMs);
+    setReal(head, 0, 0.5);
+    setReal(head, 9, double(events.front()) / 1024.0);
+    set(head, 6, bpms.front());
+    messages.push_back(head);
+    for (size_t i = 1; i + 8 <= events.size(); i += 8) {
+        fit::DataMessage hr = fit::DataMessage::forWriting(132);
+        for (int k = 0; k < 8; ++k)
+            check(hr.setValueAt(6, k, fit::FieldValue(int64_t(bpms[i + size_t(k)]))));
+        for (int k = 0; k < 8; k += 2) {
+            const int64_t a = events[i + size_t(k)] & 0xFFF, b = events[i + size_t(k) + 1] & 0xFFF;
+            const int64_t packed[3] = {a & 0xFF, (a >> 8) | ((b & 0x0F) << 4), b >> 4};
+            for (int j = 0; j < 3; ++j)
+                check(hr.setValueAt(10, k / 2 * 3 + j, fit::FieldValue(packed[j])));
+        }
+        messages.push_back(hr);
+        if (beats && i == 1)
+            beats->push_back({anchorMs, bpms.front()});
+        if (beats)
+            for (int k = 0; k < 8; ++k)
+                beats->push_back(
+                    {anchorMs + (events[i + size_t(k)] - firstEvent) * 1000 / 1024, bpms[i + size_t(k)]});
+    }
+    fit::DataMessage s = session(kStartMs, seconds, 5, std::string("Pool Swim"));
+    set(s, 6, 17);
+    setReal(s, 9, lengths * 25.0);
+    setReal(s, 44, 25.0);
+    messages.push_back(s);
+    return encode(messages);
+}
+
+std::vector<uint8_t> deviceRelativeRun(int seconds, uint32_t powerOnSeconds, bool correlation,
+                                       int64_t correlatedMs)
+{
+    const int64_t relativeStartMs = (631065600 + int64_t(powerOnSeconds)) * 1000;
+    FileIdParams file;
+    file.timeCreated = correlation ? std::nullopt : std::optional<int64_t>(kStartMs);
+    if (!correlation)
+        return runActivity(seconds, 900, true, false, file, relativeStartMs);
+    std::vector<fit::DataMessage> messages = runMessages(seconds, 900, true, false, file, relativeStartMs);
+    fit::DataMessage corr = fit::DataMessage::forWriting(162);
+    set(corr, 253, correlatedMs);
+    set(corr, 1, relativeStartMs);
+    messages.insert(messages.begin() + 1, corr);
+    return encode(messages);
+}
+
+void rewriteCrc(std::vector<uint8_t> &bytes)
+{
+    const uint16_t crc = fit::crc16(std::span<const uint8_t>(bytes.data(), bytes.size() - 2));
+    bytes[bytes.size() - 2] = uint8_t(crc);
+    bytes[bytes.size() - 1] = uint8_t(crc >> 8);
 }
 
 std::vector<uint8_t> tinyRecordsFile(size_t count)

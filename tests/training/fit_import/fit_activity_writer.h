@@ -38,12 +38,59 @@ std::vector<uint8_t> encode(const std::vector<fit::DataMessage> &messages);
 
 // A Garmin run of `seconds` one-second records with a lap every `lapSeconds`.
 std::vector<uint8_t> runActivity(int seconds, int lapSeconds = 900, bool gps = true,
-                                 bool developerFields = false, const FileIdParams &file = {});
+                                 bool developerFields = false, const FileIdParams &file = {},
+                                 int64_t startMs = kStartMs);
 
 // A ride of `seconds` records as some devices write them: the record definition gives distance
 // (uint32) one byte and speed (uint16) three, between fields of fitting sizes (timestamp, heart
 // rate, cadence, power). One lap, one cycling session.
 std::vector<uint8_t> misfitRide(int seconds);
+
+// A ride as a bike computer with a power meter writes it (Garmin Edge 500 by default): a
+// device_info of the creator, one record a second (position, altitude climbing and falling,
+// heart rate, cadence, distance, speed and power), a lap every `lapSeconds` and a cycling
+// session whose summary gives average and maximum power, normalized power, training stress
+// score, total ascent and descent, and (when `sessionHeartRate`) average and maximum heart rate.
+struct RideParams {
+    int seconds = 1200;
+    int lapSeconds = 600;
+    int64_t startMs = kStartMs;
+    FileIdParams file = {.product = 1036, .serialNumber = 3811234567, .timeCreated = kStartMs};
+    bool sessionHeartRate = true;
+    // What the creator's device_info says, when it says more than the file_id.
+    std::optional<int> creatorProduct;
+    std::optional<int64_t> creatorSerialNumber;
+};
+struct RideSummary {
+    double distance = 0; // metres, the last record's
+    int64_t avgPower = 0, maxPower = 0, normalizedPower = 0;
+    double trainingStress = 0;
+    int64_t ascent = 0, descent = 0;
+    int64_t avgHeartRate = 0, maxHeartRate = 0; // of the records
+};
+std::vector<uint8_t> powerRide(const RideParams &params = {}, RideSummary *summary = nullptr);
+
+// A pool swim as a watch with a swim heart-rate strap writes it: no records; 25 m lengths of
+// `lengthSeconds`, a lap every four lengths, a swimming session; the heart rate only in hr
+// messages: the first pairs the clock (timestamp and fractional timestamp) with the first beat's
+// event time, each further one carries eight beats, their event times packed as 12-bit values.
+// `beats` receives each beat's time (Unix ms) and filtered bpm as the file gives them.
+struct HrBeat {
+    int64_t ms = 0;
+    int bpm = 0;
+};
+std::vector<uint8_t> poolSwimWithHr(int lengths, double lengthSeconds, std::vector<HrBeat> *beats = nullptr);
+
+// A run like runActivity whose times (records, laps, session, events) count from the device's
+// power-on (FIT times below 0x10000000 s, starting at `powerOnSeconds`), while the file_id's
+// time_created is the absolute time kStartMs. With `correlation`, a timestamp_correlation message
+// pairs the absolute `correlatedMs` with the relative time of the first record instead, and
+// time_created is left out.
+std::vector<uint8_t> deviceRelativeRun(int seconds, uint32_t powerOnSeconds, bool correlation = false,
+                                       int64_t correlatedMs = kStartMs);
+
+// The same bytes with the FIT CRC at their end written anew (after patching a byte).
+void rewriteCrc(std::vector<uint8_t> &bytes);
 
 // A file_id, a one-minute session and `count` one-byte records (record messages whose definition
 // has no field): a file of many tiny records, for the memory bound of the readers.

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <map>
 
 using namespace zavoriz;
 using namespace fitwrite;
@@ -59,7 +60,7 @@ TEST(FitImport, SingleGarminRunBecomesOneSessionWithLapsSamplesAndKmh)
     ASSERT_TRUE(s.device);
     EXPECT_EQ(s.device->manufacturer, QStringLiteral("garmin"));
     EXPECT_EQ(s.device->product, QStringLiteral("GarminProduct.fenix7"));
-    EXPECT_EQ(s.device->serialNumber, QStringLiteral("-1"));
+    EXPECT_EQ(s.device->serialNumber, QStringLiteral("3456789012"));
     EXPECT_EQ(s.device->deviceType, QStringLiteral("unknown"));
     ASSERT_EQ(s.sessions.size(), 1u);
     const TrainingSubSession &sub = s.sessions[0];
@@ -240,7 +241,9 @@ TEST_P(FitImportDevice, NamesDeviceAndIdFromTheFileId)
     ASSERT_TRUE(s.device);
     EXPECT_EQ(s.device->manufacturer, QString::fromLatin1(c.manufacturer));
     EXPECT_EQ(s.device->product, QString::fromLatin1(c.product));
-    EXPECT_EQ(s.device->serialNumber, QStringLiteral("-1"));
+    // The file's serial number tells two watches of one maker apart; "-1" when it has none.
+    EXPECT_EQ(s.device->serialNumber,
+              c.fileId.serialNumber ? QString::number(*c.fileId.serialNumber) : QStringLiteral("-1"));
     EXPECT_EQ(s.id, c.id);
     EXPECT_EQ(s.integration, QString::fromLatin1(c.manufacturer));
 }
@@ -347,8 +350,7 @@ TEST(FitImport, BrokenFilesGiveAnErrorNotASession)
     std::vector<uint8_t> good = runActivity(60, 60);
     std::vector<uint8_t> badCrc = good;
     badCrc[good.size() / 2] ^= 0x5A;
-    std::vector<uint8_t> truncated(good.begin(), good.begin() + long(good.size() / 2));
-    for (const auto &bytes : {badCrc, truncated, std::vector<uint8_t>{1, 2, 3}, std::vector<uint8_t>{}}) {
+    for (const auto &bytes : {badCrc, std::vector<uint8_t>{1, 2, 3}, std::vector<uint8_t>{}}) {
         const ActivityParseResult r = parseFit(std::span<const uint8_t>(bytes));
         EXPECT_TRUE(r.failed());
         EXPECT_FALSE(r.session);
@@ -500,4 +502,221 @@ TEST(FitImport, FileOfManyEmptyRecordsImports)
     ASSERT_EQ(s.sessions.size(), 1u);
     EXPECT_EQ(s.duration, std::chrono::seconds(60));
     EXPECT_FALSE(s.hasAnySamples());
+}
+
+namespace {
+
+// The samples of one series over all laps, each instant once.
+template <typename T>
+std::map<qint64, double> mergedSamples(const TrainingSession &s, SampleSeries<T> Lap::*series)
+{
+    std::map<qint64, double> out;
+    for (const Lap &lap : allLaps(s))
+        for (const auto &[time, value] : lap.*series)
+            out[time] = double(value);
+    return out;
+}
+
+} // namespace
+
+TEST(FitImportRide, PowerAscentAndCadenceAreThoseOfTheFileAndPaceIsTimeOverDistance)
+{
+    RideSummary file;
+    const TrainingSession s = parseOk(powerRide({}, &file));
+    EXPECT_EQ(s.type, QStringLiteral("road"));
+    EXPECT_DOUBLE_EQ(s.powerAverage, double(file.avgPower));
+    EXPECT_DOUBLE_EQ(s.powerMax, 619);
+    EXPECT_DOUBLE_EQ(s.ascentTotal, double(file.ascent));
+    EXPECT_DOUBLE_EQ(s.descentTotal, double(file.descent));
+    EXPECT_DOUBLE_EQ(s.cadenceAverage, 87);
+    EXPECT_EQ(s.hrAverage, file.avgHeartRate);
+    EXPECT_NEAR(s.totalDistance, file.distance, 0.01);
+    // 1200 s over the distance: minutes per kilometre, not the mean of the per-second paces.
+    EXPECT_NEAR(s.paceAverage, 20.0 / (file.distance / 1000.0), 1e-6);
+    EXPECT_NEAR(s.sessions[0].paceAverage, s.paceAverage, 1e-9);
+    const std::vector<Lap> laps = allLaps(s);
+    ASSERT_EQ(laps.size(), 2u);
+    EXPECT_NEAR(laps[0].paceAverage, 10.0 / (laps[0].totalDistance / 1000.0), 1e-9);
+    EXPECT_GT(laps[0].powerAverage, 0);
+    EXPECT_GT(laps[1].ascentTotal, 0);
+}
+
+TEST(FitImportHeartRate, SessionAndLapsWithoutAnAverageTakeItFromTheirSamples)
+{
+    RideSummary file;
+    const TrainingSession s = parseOk(powerRide({.sessionHeartRate = false}, &file));
+    EXPECT_EQ(s.hrAverage, file.avgHeartRate);
+    EXPECT_EQ(s.hrMax, file.maxHeartRate);
+    EXPECT_EQ(s.sessions[0].hrAverage, file.avgHeartRate);
+    for (const Lap &lap : allLaps(s)) {
+        double sum = 0;
+        qint64 max = 0;
+        for (const auto &[time, hr] : lap.hrSamples) {
+            sum += double(hr);
+            max = std::max(max, hr);
+        }
+        EXPECT_EQ(lap.hrAverage, qint64(sum / double(lap.hrSamples.size())));
+        EXPECT_EQ(lap.hrMax, max);
+    }
+}
+
+TEST(FitImportHeartRate, PoolSwimTakesItsHeartRateFromTheHrMessages)
+{
+    std::vector<HrBeat> beats;
+    const std::vector<uint8_t> bytes = poolSwimWithHr(60, 30, &beats);
+    const TrainingSession s = parseOk(bytes);
+    EXPECT_EQ(s.type, QStringLiteral("pool swim"));
+    ASSERT_GT(beats.size(), 3000u);
+    // One sample a second: the last beat of that second.
+    std::map<qint64, double> expected;
+    for (const HrBeat &beat : beats)
+        expected[beat.ms / 1000 * 1000] = beat.bpm;
+    EXPECT_EQ(mergedSamples(s, &Lap::hrSamples), expected);
+    double sum = 0, max = 0;
+    for (const auto &[time, bpm] : expected) {
+        sum += bpm;
+        max = std::max(max, bpm);
+    }
+    EXPECT_EQ(s.hrAverage, qint64(sum / double(expected.size())));
+    EXPECT_EQ(s.hrMax, qint64(max));
+    EXPECT_TRUE(s.hasAnySamples());
+    // The first beat: timestamp plus the fractional half second.
+    EXPECT_EQ(expected.begin()->first, kStartMs);
+    EXPECT_EQ(beats.front().ms, kStartMs + 500);
+}
+
+TEST(FitImportHeartRate, RecordsWithHeartRateKeepTheirsOverHrMessages)
+{
+    std::vector<fit::DataMessage> m{fileId()};
+    for (int t = 0; t < 10; ++t)
+        m.push_back(record(kStartMs + t * 1000, t));
+    fit::DataMessage hr = fit::DataMessage::forWriting(132);
+    set(hr, 253, kStartMs);
+    setReal(hr, 9, 100.0);
+    set(hr, 6, 60);
+    m.push_back(hr);
+    m.push_back(lap(kStartMs, 10));
+    m.push_back(session(kStartMs, 10));
+    const TrainingSession s = parseOk(encode(m));
+    const std::map<qint64, double> samples = mergedSamples(s, &Lap::hrSamples);
+    ASSERT_EQ(samples.size(), 10u);
+    EXPECT_EQ(samples.at(kStartMs), 120); // the record's, not the hr message's 60
+}
+
+TEST(FitImportDevices, EachWatchKeepsItsSerialNumberAndProduct)
+{
+    const TrainingSession edge = parseOk(powerRide());
+    ASSERT_TRUE(edge.device);
+    EXPECT_EQ(edge.device->product, QStringLiteral("GarminProduct.edge500"));
+    EXPECT_EQ(edge.device->serialNumber, QStringLiteral("3811234567"));
+    // A file_id without product and serial number: the creator's device_info gives them.
+    const TrainingSession fenix =
+        parseOk(powerRide({.file = {.product = std::nullopt, .serialNumber = std::nullopt},
+                           .creatorProduct = 1967,
+                           .creatorSerialNumber = 3900000042}));
+    ASSERT_TRUE(fenix.device);
+    EXPECT_EQ(fenix.device->product, QStringLiteral("GarminProduct.fenix2"));
+    EXPECT_EQ(fenix.device->serialNumber, QStringLiteral("3900000042"));
+}
+
+TEST(FitImportTimes, DeviceRelativeTimesStartAtTheFilesTimeCreated)
+{
+    const TrainingSession s = parseOk(deviceRelativeRun(1200, 1000));
+    EXPECT_EQ(s.startTime.toMSecsSinceEpoch(), kStartMs);
+    EXPECT_EQ(s.endTime.toMSecsSinceEpoch(), kStartMs + 1200 * 1000);
+    EXPECT_EQ(s.id, QString::number(kStartMs));
+    const std::vector<Lap> laps = allLaps(s);
+    ASSERT_EQ(laps.size(), 2u);
+    EXPECT_EQ(laps[1].startTime.toMSecsSinceEpoch(), kStartMs + 900 * 1000);
+    EXPECT_EQ(laps[0].hrSamples.entries().front().first, kStartMs);
+    EXPECT_EQ(laps[0].hrSamples.size(), 901u);
+    EXPECT_EQ(s.date, QDateTime(QDateTime::fromMSecsSinceEpoch(kStartMs).date(), QTime(0, 0)));
+}
+
+TEST(FitImportTimes, ATimestampCorrelationPlacesDeviceRelativeTimes)
+{
+    const int64_t correlated = kStartMs + 3 * 3600 * 1000;
+    const TrainingSession s = parseOk(deviceRelativeRun(600, 52000, true, correlated));
+    EXPECT_EQ(s.startTime.toMSecsSinceEpoch(), correlated);
+    EXPECT_EQ(s.id, QString::number(correlated)); // no time_created: the start names the session
+    EXPECT_EQ(allLaps(s).front().hrSamples.entries().front().first, correlated);
+}
+
+TEST(FitImportRecovery, RideCutShortKeepsEveryWholeRecordBeforeTheCut)
+{
+    const std::vector<uint8_t> whole = powerRide();
+    const TrainingSession full = parseOk(whole);
+    // The battery died: the last part of the records, the lap, session and activity messages and
+    // the CRC are gone, and the cut falls inside a record.
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(whole.size() * 9 / 10) + 7);
+    const ActivityParseResult r = parseFit(std::span<const uint8_t>(cut));
+    ASSERT_FALSE(r.failed()) << r.error.toStdString();
+    ASSERT_TRUE(r.session);
+    EXPECT_TRUE(r.recovered.contains(QLatin1String("cut short"))) << r.recovered.toStdString();
+    EXPECT_TRUE(r.recovered.contains(QLatin1String("made from the records"))) << r.recovered.toStdString();
+    const TrainingSession &s = *r.session;
+    EXPECT_EQ(s.id, full.id);
+    EXPECT_EQ(s.type, QStringLiteral("cycling")); // the sport of the lap that was written
+    const std::map<qint64, double> hr = mergedSamples(s, &Lap::hrSamples);
+    const std::map<qint64, double> fullHr = mergedSamples(full, &Lap::hrSamples);
+    ASSERT_GT(hr.size(), 900u);
+    ASSERT_LT(hr.size(), fullHr.size());
+    // Every sample kept is the file's own; the session ends at the last whole record.
+    for (const auto &[time, value] : hr)
+        EXPECT_EQ(fullHr.at(time), value);
+    EXPECT_EQ(s.endTime.toMSecsSinceEpoch(), hr.rbegin()->first);
+    const std::map<qint64, double> distance = mergedSamples(s, &Lap::distanceSamples);
+    EXPECT_DOUBLE_EQ(s.totalDistance, distance.rbegin()->second);
+    EXPECT_EQ(s.device->serialNumber, QStringLiteral("3811234567"));
+    EXPECT_GT(s.powerAverage, 0);
+    EXPECT_GT(s.hrAverage, 0);
+}
+
+TEST(FitImportRecovery, FilesThatAreNotFitOrFailTheirCrcAreStillRefused)
+{
+    const std::vector<uint8_t> whole = powerRide({.seconds = 120, .lapSeconds = 60});
+    std::vector<uint8_t> cut(whole.begin(), whole.end() - 40);
+    std::vector<uint8_t> notFit = cut;
+    notFit[9] = 'X'; // ".XIT"
+    EXPECT_TRUE(parseFit(std::span<const uint8_t>(notFit)).failed());
+    std::vector<uint8_t> badCrc = whole;
+    badCrc[whole.size() / 2] ^= 0x21;
+    const ActivityParseResult bad = parseFit(std::span<const uint8_t>(badCrc));
+    EXPECT_TRUE(bad.failed());
+    EXPECT_TRUE(bad.error.contains(QLatin1String("CRC"))) << bad.error.toStdString();
+    // A cut before the first record leaves nothing to import.
+    std::vector<uint8_t> headerOnly(whole.begin(), whole.begin() + 20);
+    EXPECT_TRUE(parseFit(std::span<const uint8_t>(headerOnly)).failed());
+}
+
+TEST(FitImportRecovery, AFieldOfAnUnknownBaseTypeIsSkippedAndTheRestImports)
+{
+    std::vector<fit::DataMessage> m{fileId()};
+    for (int t = 0; t < 30; ++t)
+        m.push_back(record(kStartMs + t * 1000, t));
+    m.push_back(lap(kStartMs, 30));
+    m.push_back(session(kStartMs, 30));
+    std::vector<uint8_t> bytes = encode(m);
+    // The record definition (local 0, global 20): its cadence field (4, one byte, uint8 0x02)
+    // gets the base type code 0x77, which the format does not have.
+    bool patched = false;
+    for (size_t i = 12; i + 5 < bytes.size() && !patched; ++i)
+        if (bytes[i] == 0x40 && bytes[i + 1] == 0 && bytes[i + 2] == 0 && bytes[i + 3] == 20 &&
+            bytes[i + 4] == 0)
+            for (size_t f = 0; f < bytes[i + 5]; ++f) {
+                uint8_t *triple = &bytes[i + 6 + 3 * f];
+                if (triple[0] == 4) {
+                    triple[2] = 0x77;
+                    patched = true;
+                }
+            }
+    ASSERT_TRUE(patched);
+    rewriteCrc(bytes);
+    EXPECT_FALSE(fit::FitFile::fromBytes(bytes)); // the codec alone refuses it
+    const ActivityParseResult r = parseFit(std::span<const uint8_t>(bytes));
+    ASSERT_TRUE(r.session) << r.error.toStdString();
+    EXPECT_TRUE(r.recovered.contains(QLatin1String("base type"))) << r.recovered.toStdString();
+    EXPECT_EQ(mergedSamples(*r.session, &Lap::hrSamples).size(), 30u);
+    // A profile field reads with its profile type, so the cadence is still there.
+    EXPECT_EQ(mergedSamples(*r.session, &Lap::cadenceSamples).at(kStartMs), 80);
 }

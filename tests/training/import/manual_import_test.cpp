@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -90,7 +91,7 @@ TEST_F(ManualImport, CancellingTheDialogShowsAndStoresNothing)
     waitFor(controller.manualImportTrainingSession());
     EXPECT_EQ(dialogs.calls, 1);
     EXPECT_EQ(dialogs.askedExtensions, (QStringList{QStringLiteral("tcx"), QStringLiteral("fit")}));
-    EXPECT_FALSE(dialogs.askedMultiple);
+    EXPECT_TRUE(dialogs.askedMultiple);   // several files in one dialog
     EXPECT_TRUE(controller.notices().isEmpty());
     EXPECT_TRUE(stored().empty());
 }
@@ -112,6 +113,25 @@ TEST_F(ManualImport, PickedFitFileIsStoredAndItsNoticeOpensTheParsedSession)
     ASSERT_EQ(open.count(), 1);
     EXPECT_EQ(open[0][1].toString(), QStringLiteral("run"));
     EXPECT_EQ(open[0][0].value<TrainingSession>().id, stored()[0].id);
+}
+
+// Several files picked in one dialog are all imported, and every file that became a session
+// or failed gets a notice of its own, each announced as it is added.
+TEST_F(ManualImport, SeveralPickedFilesEachGetANotice)
+{
+    fitwrite::FileIdParams laterFile; // not the TCX fixture's id
+    laterFile.timeCreated = fitwrite::kStartMs + 3600000;
+    dialogs.answer = QStringList{writeFit(QStringLiteral("run.fit"), fitwrite::runActivity(120, 60, true, false, laterFile)),
+                                 fixtureCopy(QStringLiteral("two_laps_ns3.tcx")), fixtureCopy(QStringLiteral("malformed.tcx"))};
+    QSignalSpy added(&controller, &ManualImportController::noticeAdded);
+    waitFor(controller.manualImportTrainingSession());
+    EXPECT_EQ(stored().size(), 2u);
+    ASSERT_EQ(titles(), (QStringList{QStringLiteral("Importing"), QStringLiteral("Imported"), QStringLiteral("Imported"),
+                                     QStringLiteral("Import failed")}));
+    ASSERT_EQ(added.count(), 4);
+    for (int i = 0; i < added.count(); ++i)
+        EXPECT_EQ(added[i][0].toInt(), i);
+    EXPECT_TRUE(controller.notices()[3].text.startsWith(QStringLiteral("malformed.tcx: ")));
 }
 
 // Devices write ".FIT" and files are copied as ".TCX": extensions match without case.
@@ -169,7 +189,10 @@ TEST_F(ManualImport, BrokenFilesFailAloneAndTheOthersAreStored)
 {
     std::vector<uint8_t> corrupt = fitwrite::runActivity(120, 60);
     corrupt[corrupt.size() / 2] ^= 0xFF;
-    std::vector<uint8_t> truncated = fitwrite::runActivity(120, 60);
+    // Cut short (the records after the cut are gone): imported from its whole records.
+    fitwrite::FileIdParams cutFile;
+    cutFile.timeCreated = fitwrite::kStartMs + 7200000;
+    std::vector<uint8_t> truncated = fitwrite::runActivity(120, 60, true, false, cutFile);
     truncated.resize(truncated.size() / 3);
     fitwrite::FileIdParams deviceFile;
     deviceFile.type = 1;
@@ -185,15 +208,18 @@ TEST_F(ManualImport, BrokenFilesFailAloneAndTheOthersAreStored)
         dir.filePath(QStringLiteral("missing.fit"))};
     waitFor(controller.importFiles(paths));
     const std::vector<TrainingSession> sessions = stored();
-    EXPECT_EQ(sessions.size(), 2u);
-    EXPECT_EQ(titles().count(QStringLiteral("Imported")), 2);
-    EXPECT_EQ(titles().count(QStringLiteral("Import failed")), 4); // corrupt, truncated, malformed, missing
+    EXPECT_EQ(sessions.size(), 3u);
+    EXPECT_EQ(titles().count(QStringLiteral("Imported")), 3);
+    EXPECT_EQ(titles().count(QStringLiteral("Import failed")), 3); // corrupt, malformed, missing
 
     const std::vector<FileImportOutcome> outcomes = importTrainingFilesNow(db, paths);
     ASSERT_EQ(outcomes.size(), 7u);
     EXPECT_TRUE(outcomes[0].failed());
     EXPECT_TRUE(outcomes[1].stored());
-    EXPECT_TRUE(outcomes[2].failed());
+    EXPECT_TRUE(outcomes[2].stored());
+    EXPECT_TRUE(outcomes[2].recovered.contains(QLatin1String("cut short")))
+        << outcomes[2].recovered.toStdString();
+    EXPECT_TRUE(outcomes[1].recovered.isEmpty());
     EXPECT_TRUE(outcomes[3].failed());
     EXPECT_FALSE(outcomes[4].failed());
     EXPECT_FALSE(outcomes[4].stored());
@@ -201,6 +227,47 @@ TEST_F(ManualImport, BrokenFilesFailAloneAndTheOthersAreStored)
     EXPECT_EQ(outcomes[1].result, FileImportOutcome::Result::Replaced);
     EXPECT_EQ(outcomes[5].result, FileImportOutcome::Result::AlreadyStored);
     EXPECT_TRUE(outcomes[6].error.startsWith(QLatin1String("Cannot read")));
+}
+
+// The same run twice as TCX, first without heart rate: the copy with it replaces the stored one;
+// the other way round the stored copy with heart rate is kept.
+TEST_F(ManualImport, TheCopyWithMoreDataIsKeptWhicheverArrivesFirst)
+{
+    QFile original(zavoriz::testing::fixturePath(QStringLiteral("tcx/two_laps_ns3.tcx")));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QString withHr = QString::fromUtf8(original.readAll());
+    QString withoutHr = withHr;
+    withoutHr.remove(
+        QRegularExpression(QStringLiteral("<(Average|Maximum)?HeartRateBpm>\\s*<Value>\\d+</Value>\\s*"
+                                          "</(Average|Maximum)?HeartRateBpm>")));
+    ASSERT_FALSE(withoutHr.contains(QLatin1String("HeartRateBpm")));
+    const QString poor = write(QStringLiteral("no_hr.tcx"), withoutHr.toUtf8());
+    const QString rich = write(QStringLiteral("with_hr.tcx"), withHr.toUtf8());
+
+    ASSERT_EQ(importTrainingFilesNow(db, {poor}).front().result, FileImportOutcome::Result::Saved);
+    ASSERT_EQ(stored().size(), 1u);
+    EXPECT_EQ(stored().front().hrAverage, 0);
+    const FileImportOutcome second = importTrainingFilesNow(db, {rich}).front();
+    EXPECT_EQ(second.result, FileImportOutcome::Result::Replaced);
+    ASSERT_EQ(stored().size(), 1u);
+    EXPECT_GT(stored().front().hrAverage, 0);
+    const FileImportOutcome third = importTrainingFilesNow(db, {poor}).front();
+    EXPECT_EQ(third.result, FileImportOutcome::Result::AlreadyStored);
+    EXPECT_GT(stored().front().hrAverage, 0);
+}
+
+TEST_F(ManualImport, ARecoveredFileSaysSoInItsNotice)
+{
+    std::vector<uint8_t> ride = fitwrite::powerRide();
+    ride.resize(ride.size() * 8 / 10);
+    waitFor(controller.importFiles({writeFit(QStringLiteral("flat_battery.fit"), ride)}));
+    ASSERT_EQ(titles(), (QStringList{QStringLiteral("Importing"), QStringLiteral("Imported")}));
+    const QString text = controller.notices()[1].text;
+    EXPECT_TRUE(
+        text.startsWith(QLatin1String("Session imported successfully. Recovered: the file is cut short")))
+        << text.toStdString();
+    ASSERT_TRUE(controller.notices()[1].session);
+    EXPECT_EQ(stored().size(), 1u);
 }
 
 TEST(FileExtension, FromTheLastDotOfTheName)

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 
 using namespace zavoriz;
@@ -114,6 +116,30 @@ TEST_F(SessionExplorerStateTest, FailedLoadKeepsThePreviousLists)
     EXPECT_FALSE(state.isLoading());
     EXPECT_EQ(state.sessions().size(), 5u);
     EXPECT_EQ(state.sortedMonthKeys().size(), 3);
+}
+
+// Sessions stored after the first load (an import) and tags added elsewhere (the details view)
+// show without a refresh; changes that the load already saw cause no second load.
+TEST_F(SessionExplorerStateTest, FollowsTheStoreWithoutARefresh)
+{
+    load();
+    QSignalSpy changed(&state, &SessionExplorerState::changed);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed.count(), 0);   // SetUp's writes were all in the first load
+    EXPECT_FALSE(state.isLoading());
+
+    save(explorerSession("jun-run", "running", "garmin", at(2024, 6, 2, 7, 0), 1200, 4000, 145));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.sessions().size() == 6u && !state.isLoading(); }, 5000));
+    EXPECT_EQ(state.sortedMonthKeys().first(), QStringLiteral("2024-06"));
+
+    tagSession(db, "t4", "hard", "jun-run", at(2024, 6, 2, 7, 0));
+    auto tagsOfJune = [&] {
+        for (const TrainingSessionSearchResult &s : state.sessions())
+            if (s.id == QStringLiteral("jun-run"))
+                return s.tags.size();
+        return size_t(0);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tagsOfJune() == 1u && !state.isLoading(); }, 5000));
 }
 
 TEST_F(SessionExplorerStateTest, WorkbenchEntryArrivesWithSamplesAndColourOnce)

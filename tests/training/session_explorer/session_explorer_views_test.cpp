@@ -1,6 +1,7 @@
 #include "training/session_explorer/views/session_explorer_page.h"
 
 #include "common_components/theme/views/application_theme.h"
+#include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_context_menu.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "fakes/fake_tile_server.h"
@@ -124,6 +125,22 @@ TEST_F(ExplorerViews, TypingFiltersOnceAfterTheLastKeyAndOpensTheFirstMonth)
     saveScreenshot(list, "session_explorer_filtered_light");
     list.filterField()->lineEdit()->setText(QStringLiteral("zumba"));
     ASSERT_TRUE(eventually([&] { return list.messageText() == QLatin1String("No sessions match your search"); }, 2000));
+}
+
+// The import button stands before the refresh button once the page gives it the import.
+TEST_F(ExplorerViews, TheImportButtonShowsWithAnImportActionAndRunsIt)
+{
+    SessionExplorerState state(*yearsDb);
+    SessionExplorerPageSideList list(state);
+    list.resize(280, 760);
+    list.show();
+    ASSERT_NE(list.importButton(), nullptr);
+    EXPECT_FALSE(list.importButton()->isVisible());
+    int imports = 0;
+    list.setImportAction([&] { ++imports; });
+    ASSERT_TRUE(list.importButton()->isVisible());
+    QTest::mouseClick(list.importButton(), Qt::LeftButton);
+    EXPECT_EQ(imports, 1);
 }
 
 TEST_F(ExplorerViews, TenThousandExpandedSessionsMakeNoWidgets)
@@ -345,4 +362,18 @@ TEST(SessionItemHover, ACardGrowsToTwoPercentOverAHundredAndFiftyMillisecondsAnd
     // Ease-out: more than half of the growth in the first half of the time.
     EXPECT_GT(zavoriz::SessionItemDelegate::hoverScaleAt(true, 75), 1.01);
     EXPECT_LT(zavoriz::SessionItemDelegate::hoverScaleAt(true, 75), 1.02);
+}
+
+// Rides, swims and walks are drawn with their own sport, not the runner.
+TEST(SessionItemIcon, EachSessionShowsItsSportsPicture)
+{
+    using zavoriz::SessionItemDelegate;
+    EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QStringLiteral("Cycling")), "directions_bike");
+    EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QStringLiteral("bike")), "directions_bike");
+    EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QStringLiteral("commute")), "directions_bike");
+    EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QStringLiteral("pool swim")), "pool");
+    EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QStringLiteral("walking")), "directions_walk");
+    EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QStringLiteral("running")), "directions_run");
+    EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QStringLiteral("strength training")), "fitness_center");
+    EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QStringLiteral("yoga")), "sports");
 }

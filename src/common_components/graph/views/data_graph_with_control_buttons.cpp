@@ -21,6 +21,7 @@
 #include "core/querable_data_fields.h"
 #include "core/short_id.h"
 #include "common_components/graph/random_color.h"
+#include "utils/call_handler.h"
 #include "utils/when_done.h"
 
 #include <QEasingCurve>
@@ -35,16 +36,6 @@
 namespace zavoriz {
 
 namespace {
-
-// Calls a copy of one of the inputs' callbacks, with copies of its arguments: the callback may hand
-// the card new inputs, which replace the stored callback (and what it captured) while it runs.
-template <typename Function, typename... Args> void callCopyOf(const Function &callback, Args... args)
-{
-    if (!callback)
-        return;
-    const Function copy = callback;
-    copy(std::move(args)...);
-}
 
 constexpr const char *kNoMetricsText = "No metrics to display. Select a timerange and metrics to display graph.";
 
@@ -154,6 +145,7 @@ DataGraphWithControlButtons::DataGraphWithControlButtons(Inputs inputs, GraphWit
     header->addWidget(m_metricsTitle);
     auto *add = new ZavorizIconButton(materialIcon(u"add"), [this] { addMetric(); }, 18, m_metricsHeader);
     add->setTooltipText(QStringLiteral("Add metric"));
+    add->setObjectName(QStringLiteral("addMetricButton"));
     header->addWidget(add);
     m_toggleList = new ZavorizIconButton(materialIcon(u"expand_less"), [this] { m_controller.toggleVariableList(); }, 18, m_metricsHeader);
     header->addWidget(m_toggleList);
@@ -282,9 +274,7 @@ void DataGraphWithControlButtons::toggleCorrelations()
 
 void DataGraphWithControlButtons::useGraphSpecificTimeRange()
 {
-    if (m_inputs.onGraphSpecificTimeRangeChanged)
-        callCopyOf(m_inputs.onGraphSpecificTimeRangeChanged,
-                   m_inputs.globalTimeRange ? *m_inputs.globalTimeRange : lastThirtyDaysRange());
+    callHandler(m_inputs.onGraphSpecificTimeRangeChanged, m_inputs.globalTimeRange ? *m_inputs.globalTimeRange : lastThirtyDaysRange());
 }
 
 void DataGraphWithControlButtons::chooseGraphType(BaseGraphType type)
@@ -312,15 +302,13 @@ void DataGraphWithControlButtons::chooseStackedColumn(const QString &column)
 
 void DataGraphWithControlButtons::applyFilters()
 {
-    if (m_inputs.onGraphSpecificFiltersChanged)
-        callCopyOf(m_inputs.onGraphSpecificFiltersChanged, m_controller.filters());
+    callHandler(m_inputs.onGraphSpecificFiltersChanged, m_controller.filters());
     m_filterPopover->hide();
 }
 
 void DataGraphWithControlButtons::useGlobalFilters()
 {
-    if (m_inputs.onClearGraphSpecificFilters)
-        callCopyOf(m_inputs.onClearGraphSpecificFilters);
+    callHandler(m_inputs.onClearGraphSpecificFilters);
     m_filterPopover->hide();
 }
 
@@ -348,14 +336,12 @@ void DataGraphWithControlButtons::openFilterSheet()
     foot->addWidget(new ZavorizTextButton(QStringLiteral("Use Global Filters"), [this, body] {
         if (ZavorizDialog *sheet = ZavorizDialog::containing(body))
             sheet->dismiss();
-        if (m_inputs.onClearGraphSpecificFilters)
-            callCopyOf(m_inputs.onClearGraphSpecificFilters);
+        callHandler(m_inputs.onClearGraphSpecificFilters);
     }, body));
     foot->addWidget(new ZavorizButton(QStringLiteral("Apply"), [this, body] {
         if (ZavorizDialog *sheet = ZavorizDialog::containing(body))
             sheet->dismiss();
-        if (m_inputs.onGraphSpecificFiltersChanged)
-            callCopyOf(m_inputs.onGraphSpecificFiltersChanged, m_controller.filters());
+        callHandler(m_inputs.onGraphSpecificFiltersChanged, m_controller.filters());
     }, body));
     layout->addLayout(foot);
     ZavorizDialogOptions options;
@@ -436,16 +422,10 @@ void DataGraphWithControlButtons::renderMobileSections()
             return new IosFormRow(text, new QWidget, icon, nullptr, [this, c] {
                 switch (c) {
                 case ToolbarControl::Correlations: toggleCorrelations(); break;
-                case ToolbarControl::AddToDashboard:
-                    if (m_inputs.onAddToDashboard)
-                        callCopyOf(m_inputs.onAddToDashboard);
-                    break;
+                case ToolbarControl::AddToDashboard: callHandler(m_inputs.onAddToDashboard); break;
                 case ToolbarControl::CopyGraph: copyGraph(); break;
                 case ToolbarControl::FullScreen: openFullScreen(); break;
-                case ToolbarControl::RemoveGraph:
-                    if (m_inputs.onRemoveGraph)
-                        callCopyOf(m_inputs.onRemoveGraph);
-                    break;
+                case ToolbarControl::RemoveGraph: callHandler(m_inputs.onRemoveGraph); break;
                 default: break;
                 }
             });
@@ -481,8 +461,7 @@ void DataGraphWithControlButtons::renderMobileSections()
         auto *head = new QHBoxLayout;
         head->addWidget(new QLabel(QStringLiteral("Graph-specific time range")), 1);
         auto *clear = new ZavorizTextButton(QStringLiteral("Clear graph-specific time range"), [this] {
-            if (m_inputs.onClearGraphSpecificTimeRange)
-                callCopyOf(m_inputs.onClearGraphSpecificTimeRange);
+            callHandler(m_inputs.onClearGraphSpecificTimeRange);
         });
         clear->setCustomLabelColor(currentTheme().error);
         head->addWidget(clear);
@@ -534,8 +513,7 @@ void DataGraphWithControlButtons::render()
     list.globalTimeRange = m_inputs.globalTimeRange;
     list.onVariablesChanged = [this](const std::vector<ZavorizVariable> &next) { handUpVariables(next); };
     list.onClearVariableTimeRange = [this](const QString &key) {
-        if (m_inputs.onClearVariableTimeRange)
-            callCopyOf(m_inputs.onClearVariableTimeRange, key);
+        callHandler(m_inputs.onClearVariableTimeRange, key);
     };
     list.onMoveUp = [this](const ZavorizVariable &v) { moveMetric(v, true); };
     list.onMoveDown = [this](const ZavorizVariable &v) { moveMetric(v, false); };
@@ -650,8 +628,7 @@ QWidget *DataGraphWithControlButtons::makeControl(ToolbarControl which, QWidget 
         break;
     case ToolbarControl::AddToDashboard:
         w = button(materialIcon(u"dashboard"), QStringLiteral("Add to dashboard"), [this] {
-            if (m_inputs.onAddToDashboard)
-                callCopyOf(m_inputs.onAddToDashboard);
+            callHandler(m_inputs.onAddToDashboard);
         });
         break;
     case ToolbarControl::Correlations: {
@@ -668,8 +645,7 @@ QWidget *DataGraphWithControlButtons::makeControl(ToolbarControl which, QWidget 
         break;
     case ToolbarControl::RemoveGraph: {
         auto *b = button(materialIcon(u"delete_outline"), QStringLiteral("Remove graph"), [this] {
-            if (m_inputs.onRemoveGraph)
-                callCopyOf(m_inputs.onRemoveGraph);
+            callHandler(m_inputs.onRemoveGraph);
         });
         b->setCustomIconColor(currentTheme().error);
         w = b;
@@ -688,8 +664,7 @@ QWidget *DataGraphWithControlButtons::makeControl(ToolbarControl which, QWidget 
         break;
     case ToolbarControl::ClearTimeRange: {
         auto *b = button(materialIcon(u"event"), QStringLiteral("Clear graph-specific time range"), [this] {
-            if (m_inputs.onClearGraphSpecificTimeRange)
-                callCopyOf(m_inputs.onClearGraphSpecificTimeRange);
+            callHandler(m_inputs.onClearGraphSpecificTimeRange);
         });
         b->setCustomIconColor(currentTheme().error);
         w = b;
@@ -734,8 +709,7 @@ ZavorizWidgetTimeRangePicker *DataGraphWithControlButtons::makeTimeRangePicker(c
     ZavorizWidgetTimeRangePicker::Options options;
     options.timeRange = range;
     options.onChanged = [this](const ZavorizWidgetTimeRange &chosen) {
-        if (m_inputs.onGraphSpecificTimeRangeChanged)
-            callCopyOf(m_inputs.onGraphSpecificTimeRangeChanged, chosen);
+        callHandler(m_inputs.onGraphSpecificTimeRangeChanged, chosen);
     };
     auto *picker = new ZavorizWidgetTimeRangePicker(options, parent);
     picker->setObjectName(QStringLiteral("graphTimeRangePicker"));
@@ -810,22 +784,19 @@ void DataGraphWithControlButtons::renderFilterChips(QWidget *box)
                 }
                 next.push_back(f);
             }
-            if (m_inputs.onGraphSpecificFiltersChanged)
-                callCopyOf(m_inputs.onGraphSpecificFiltersChanged, next);
+            callHandler(m_inputs.onGraphSpecificFiltersChanged, next);
         }, {}, box));
     }
 }
 
 void DataGraphWithControlButtons::handUpConfiguration(const GraphConfiguration::Changes &changes)
 {
-    if (m_inputs.onGraphConfigurationChanged)
-        callCopyOf(m_inputs.onGraphConfigurationChanged, m_inputs.configuration.copyWith(changes));
+    callHandler(m_inputs.onGraphConfigurationChanged, m_inputs.configuration.copyWith(changes));
 }
 
 void DataGraphWithControlButtons::handUpVariables(const std::vector<ZavorizVariable> &variables)
 {
-    if (m_inputs.onVariablesChanged)
-        callCopyOf(m_inputs.onVariablesChanged, variables);
+    callHandler(m_inputs.onVariablesChanged, variables);
 }
 
 void DataGraphWithControlButtons::fadeIn(QWidget *widget)

@@ -21,6 +21,7 @@
 #include "core/queryable_metrics_provider.h"
 #include "core/custom_metrics_notifier.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/call_handler.h"
 #include "utils/when_done.h"
 
 #include <QFontMetrics>
@@ -387,8 +388,7 @@ void GraphDataSelector::renderEditSheet()
             });
         } else {
             auto *clear = new ZavorizIconButton(materialIcon(u"close"), [this] {
-                if (m_inputs.onClearTimeRange)
-                    m_inputs.onClearTimeRange();
+                callHandler(m_inputs.onClearTimeRange);
                 if (!m_sheetCopy)
                     return;
                 ZavorizVariable cleared = *m_sheetCopy;
@@ -459,9 +459,9 @@ void GraphDataSelector::build()
     m_compactPosition = new QLabel(m_compact);
     m_compactPosition->setFont(textFont(TextStyle::MediumBody, 0, 600));
     compact->addWidget(m_compactPosition);
-    compact->addWidget(new ZavorizIconButton(materialIcon(u"arrow_upward"), [this] { if (m_inputs.onMoveUp) m_inputs.onMoveUp(); }, 18, m_compact));
-    compact->addWidget(new ZavorizIconButton(materialIcon(u"arrow_downward"), [this] { if (m_inputs.onMoveDown) m_inputs.onMoveDown(); }, 18, m_compact));
-    compact->addWidget(new ZavorizIconButton(materialIcon(u"delete_outline"), [this] { if (m_inputs.onRemove) m_inputs.onRemove(m_inputs.graphVariable); }, 18, m_compact));
+    compact->addWidget(new ZavorizIconButton(materialIcon(u"arrow_upward"), [this] { callHandler(m_inputs.onMoveUp); }, 18, m_compact));
+    compact->addWidget(new ZavorizIconButton(materialIcon(u"arrow_downward"), [this] { callHandler(m_inputs.onMoveDown); }, 18, m_compact));
+    compact->addWidget(new ZavorizIconButton(materialIcon(u"delete_outline"), [this] { callHandler(m_inputs.onRemove, m_inputs.graphVariable); }, 18, m_compact));
     m_compactName = new QLabel(m_compact);
     m_compactName->setMinimumWidth(40);
     compact->addWidget(m_compactName, 1);
@@ -477,21 +477,21 @@ void GraphDataSelector::build()
     auto *moveRow = new QHBoxLayout(move);
     moveRow->setContentsMargins(0, 0, 0, 0);
     moveRow->setSpacing(0);
-    auto *up = new ZavorizIconButton(materialIcon(u"arrow_upward"), [this] { if (m_inputs.onMoveUp) m_inputs.onMoveUp(); }, 18, move);
+    auto *up = new ZavorizIconButton(materialIcon(u"arrow_upward"), [this] { callHandler(m_inputs.onMoveUp); }, 18, move);
     up->setBorderless(true);
     up->setTooltipText(QStringLiteral("Move up"));
-    auto *down = new ZavorizIconButton(materialIcon(u"arrow_downward"), [this] { if (m_inputs.onMoveDown) m_inputs.onMoveDown(); }, 18, move);
+    auto *down = new ZavorizIconButton(materialIcon(u"arrow_downward"), [this] { callHandler(m_inputs.onMoveDown); }, 18, move);
     down->setBorderless(true);
     down->setTooltipText(QStringLiteral("Move down"));
     moveRow->addWidget(up);
     moveRow->addWidget(down);
     m_controls[VariableControl::MoveButtons] = move;
 
-    auto *copy = new ZavorizIconButton(materialIcon(u"content_copy"), [this] { if (m_inputs.onCopy) m_inputs.onCopy(m_inputs.graphVariable); }, 18, row);
+    auto *copy = new ZavorizIconButton(materialIcon(u"content_copy"), [this] { callHandler(m_inputs.onCopy, m_inputs.graphVariable); }, 18, row);
     copy->setBorderless(true);
     copy->setTooltipText(QStringLiteral("Copy metric"));
     m_controls[VariableControl::CopyButton] = copy;
-    auto *remove = new ZavorizIconButton(materialIcon(u"delete_outline"), [this] { if (m_inputs.onRemove) m_inputs.onRemove(m_inputs.graphVariable); }, 18, row);
+    auto *remove = new ZavorizIconButton(materialIcon(u"delete_outline"), [this] { callHandler(m_inputs.onRemove, m_inputs.graphVariable); }, 18, row);
     remove->setBorderless(true);
     remove->setTooltipText(QStringLiteral("Remove metric"));
     m_controls[VariableControl::RemoveButton] = remove;
@@ -583,8 +583,7 @@ void GraphDataSelector::build()
 
     m_timeRangeButton = new ZavorizOutlinedIconButton(materialIcon(u"date_range"), QString(), [this] {
         if (m_inputs.graphVariable.timeRange) {
-            if (m_inputs.onClearTimeRange)
-                m_inputs.onClearTimeRange();
+            callHandler(m_inputs.onClearTimeRange);
         } else {
             setSpecificTimeRange();
         }
@@ -913,10 +912,10 @@ void GraphDataSelector::renderRangeSection()
         nested.isSubRangeVariable = true;
         nested.onChanged = [this, index](const ZavorizVariable &v) { updateRangeVariable(index, v); };
         nested.onRemove = [this, index](const ZavorizVariable &) { removeRangeVariable(index); };
-        nested.onCopy = [this](const ZavorizVariable &) { if (m_inputs.onCopy) m_inputs.onCopy(m_inputs.graphVariable); };
+        nested.onCopy = [this](const ZavorizVariable &) { callHandler(m_inputs.onCopy, m_inputs.graphVariable); };
         nested.onMoveUp = [this, index] { moveRangeVariable(index, true); };
         nested.onMoveDown = [this, index] { moveRangeVariable(index, false); };
-        nested.onClearTimeRange = [this] { if (m_inputs.onClearTimeRange) m_inputs.onClearTimeRange(); };
+        nested.onClearTimeRange = [this] { callHandler(m_inputs.onClearTimeRange); };
         if (i < m_rangeRows.size()) {
             m_rangeRows[i]->setInputs(std::move(nested));
             continue;
@@ -935,8 +934,7 @@ void GraphDataSelector::renderRangeSection()
 
 void GraphDataSelector::handUp(const ZavorizVariable &variable)
 {
-    if (m_inputs.onChanged)
-        m_inputs.onChanged(variable);
+    callHandler(m_inputs.onChanged, variable);
 }
 
 void GraphDataSelector::handUpChanges(ZavorizVariable::Changes changes)

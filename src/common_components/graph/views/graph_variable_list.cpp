@@ -2,6 +2,7 @@
 
 #include "common_components/theme/theme_colors.h"
 #include "common_components/views/kit_paint.h"
+#include "utils/call_handler.h"
 
 #include <QFrame>
 #include <QVBoxLayout>
@@ -60,8 +61,7 @@ GraphDataSelector::Inputs GraphVariableList::rowInputs(const ZavorizVariable &v)
             if (entry.key == changed.key)
                 entry = changed;
         }
-        if (m_inputs.onVariablesChanged)
-            m_inputs.onVariablesChanged(next);
+        callHandler(m_inputs.onVariablesChanged, next);
     };
     in.onRemove = [this](const ZavorizVariable &removed) {
         std::vector<ZavorizVariable> next;
@@ -69,24 +69,19 @@ GraphDataSelector::Inputs GraphVariableList::rowInputs(const ZavorizVariable &v)
             if (entry.key != removed.key)
                 next.push_back(entry);
         }
-        if (m_inputs.onVariablesChanged)
-            m_inputs.onVariablesChanged(next);
+        callHandler(m_inputs.onVariablesChanged, next);
     };
     in.onCopy = [this](const ZavorizVariable &copied) {
-        if (m_inputs.onCopy)
-            m_inputs.onCopy(copied);
+        callHandler(m_inputs.onCopy, copied);
     };
     in.onMoveUp = [this, v] {
-        if (m_inputs.onMoveUp)
-            m_inputs.onMoveUp(v);
+        callHandler(m_inputs.onMoveUp, v);
     };
     in.onMoveDown = [this, v] {
-        if (m_inputs.onMoveDown)
-            m_inputs.onMoveDown(v);
+        callHandler(m_inputs.onMoveDown, v);
     };
     in.onClearTimeRange = [this, key] {
-        if (m_inputs.onClearVariableTimeRange)
-            m_inputs.onClearVariableTimeRange(key);
+        callHandler(m_inputs.onClearVariableTimeRange, key);
     };
     return in;
 }

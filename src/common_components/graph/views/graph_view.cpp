@@ -285,11 +285,11 @@ GraphView::GraphView(QWidget *parent) : QWidget(parent), m(std::make_unique<Impl
         const QPoint windowPosition = m->chart->mapTo(window(), pixel.toPoint());
         const QString pattern = m->inputs.userDateFormat.isEmpty() ? QStringLiteral("dd.MM.yyyy")
                                                                    : getDateOnlyFormat(m->inputs.userDateFormat);
-        whenDone(loadDayMenuRecords(date.date()), this, [this, date, pattern, windowPosition](DayMenuRecords records) {
-            const QList<ZavorizMenuItem> items = getZavorizContextMenuItemsDefault(
-                date.date(), m->inputs.userDateFormat, records.activities, records.sleeps, {}, {});
-            showZavorizContextMenu(this, items, windowPosition, DateFormatter{pattern, QLocale()}.format(date));
-        });
+        whenDone(getZavorizContextMenuItemsDefault(date.date(), this), this,
+                 [this, date, pattern, windowPosition](const QList<ZavorizMenuItem> &items) {
+                     if (!items.isEmpty())
+                         showZavorizContextMenu(this, items, windowPosition, DateFormatter{pattern, QLocale()}.format(date));
+                 });
     });
 }
 

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -112,6 +113,9 @@ DesktopWindowTopBar::DesktopWindowTopBar(std::function<void()> commandAction, QW
     new QHBoxLayout(m_dashboardControls);
     m_dashboardControls->layout()->setContentsMargins(0, 0, 0, 0);
     m_dashboardControls->layout()->setSpacing(0);   // the gaps are the explicit 8-pixel spacings
+    // The strip has no layout: the controls are placed by hand, again whenever their size changes
+    // (controls made while the bar is on screen take their size only as they show).
+    m_dashboardControls->installEventFilter(this);
 
     if (m_navigation)
         connect(m_navigation, &MainNavigationController::selectedIndexChanged, this,
@@ -160,6 +164,8 @@ bool DesktopWindowTopBar::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == m_strip && event->type() == QEvent::Resize)
         place();
+    if (watched == m_dashboardControls && event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, &DesktopWindowTopBar::place);   // after the layout has taken the request
     return QWidget::eventFilter(watched, event);
 }
 

@@ -173,11 +173,18 @@ QWidget *makePage(int index)
             return page;
         return placeholder("IntegrationsPage", "The integration catalogue.");
     // Page 6, "Settings" / "General":
-    case SettingsPageIndex:
-        if (QWidget *page = SettingsPage::create([](QWidget *) {
-                openRequestedView(ViewRequest{ViewSlot::Login, {}, {}, {}, {}});
-            }))
+    case SettingsPageIndex: {
+        // Pages 10 and 11 have no menu entry: the settings page leads to them.
+        auto showPage = [](int index) {
+            if (auto *navigation = ServiceRegistry::instance().find<MainNavigationController>())
+                navigation->showPage(index);
+        };
+        SettingsPage::LogPages logPages{[showPage] { showPage(HttpLogsPageIndex); },
+                                        [showPage] { showPage(ApplicationLogsPageIndex); }};
+        if (QWidget *page = SettingsPage::create([](QWidget *) { openRequestedView(ViewRequest{ViewSlot::Login, {}, {}, {}, {}}); },
+                                                 std::move(logPages)))
             return page;
+    }
         return placeholder("SettingsPage", "The general settings.");
     // Page 7, "Settings" / "Custom Metrics":
     case SettingsMetricsPageIndex:

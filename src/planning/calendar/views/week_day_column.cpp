@@ -31,6 +31,17 @@ WeekDayColumn::WeekDayColumn(const QDate &date, const TimeSlotInfo &info, QList<
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void WeekDayColumn::setSessions(QList<CalendarPlannedSessionItem> planned, QList<CalendarTrainingSessionItem> recorded,
+                                QList<TrainingSessionTemplate> templates, QList<PlannedTrainingSession> sessions)
+{
+    m_planned = std::move(planned);
+    m_recorded = std::move(recorded);
+    m_templates = std::move(templates);
+    m_sessions = std::move(sessions);
+    layoutBlocks();
+    update();
+}
+
 void WeekDayColumn::setTemplateTags(TemplateTagCache *tags)
 {
     if (m_tags)

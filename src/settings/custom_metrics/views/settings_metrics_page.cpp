@@ -51,6 +51,10 @@ SettingsMetricsPage::SettingsMetricsPage(SettingsMetricsPageController &controll
     m_wide = windowIsWide();
     renderList();
     renderForm();
+    // The frame is built here too: a closed form changes nothing above, and a page that never
+    // changes width would otherwise leave the button under the list.
+    if (!m_arrangement)
+        relayout();
 }
 
 SettingsMetricsPage *SettingsMetricsPage::create()

@@ -113,7 +113,7 @@ void SessionLapsTable::initializeVisibleColumns()
 void SessionLapsTable::rebuild()
 {
     const std::vector<const Lap *> laps = sessionLaps(m_controller.session());
-    m_columns = defineLapColumns(m_controller.speedUnit());
+    m_columns = defineLapColumns(m_controller.speedUnit(), sportKindOf(m_controller.session().type));
     const ThemeColors &theme = currentTheme();
 
     // The old controls may be running the click that got us here: they go later.

@@ -32,7 +32,7 @@ TrainingSessionCard::TrainingSessionCard(TrainingSession session, QWidget *trail
     column->setSpacing(8);
     auto *first = new QHBoxLayout;
     first->setSpacing(8);
-    m_icon = new QLabel(QString(materialIcon("directions_run")));
+    m_icon = new QLabel(QString(materialIcon(sportIconName(sportKindOf(m_session.type)))));
     m_date = new QLabel;
     m_title = new QLabel(cap(m_session.type));
     first->addWidget(m_icon);

@@ -9,6 +9,7 @@
 #include "training/model/training_session_lap_model_mapper.h"
 #include "training/training_log.h"
 #include "training/util/zone_calculator.h"
+#include "utils/sport_kind.h"
 
 #include <QHash>
 #include <QSet>
@@ -166,7 +167,7 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
         // The column values go straight into each session's map, in the order selected: id,
         // start_time, end_time, integration, device_id and type first. Years of sessions pass
         // here, so nothing per row makes a key text or hashes one.
-        enum : size_t { IdColumn, StartColumn, EndColumn, IntegrationColumn, DeviceColumn };
+        enum : size_t { IdColumn, StartColumn, EndColumn, IntegrationColumn, DeviceColumn, TypeColumn };
         const bool needSamples = needSpeed || needHr || needPositions;
         struct Prefix {
             Value integration;   // as stored: a text or null
@@ -179,6 +180,7 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
             size_t prefix = 0;
             Value id;
             Value deviceId;
+            bool ride = false; // no running pace zones for it
         };
         std::vector<Session> sessions;
         {
@@ -213,6 +215,8 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
                         session.id = value;
                     else if (index == DeviceColumn)
                         session.deviceId = value;
+                    else if (index == TypeColumn)
+                        session.ride = sportKindOf(value.toQString()) == SportKind::Ride;
                     if (value.isNull())
                         continue;
                     const SelectedColumn &column = columns[index];
@@ -325,10 +329,12 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
                         }
                         out.insert(prefix + QStringLiteral("pace_max"), paceMax);
                     }
-                    const std::vector<qint64> seconds =
-                        calculatePaceZoneDurations(store->speed, zones.paceZones, zones.miles);
-                    for (size_t n = 0; n < seconds.size(); ++n)
-                        out.insert(prefix + QStringLiteral("pace_zone_%1").arg(n + 1), seconds[n]);
+                    if (!session.ride) {
+                        const std::vector<qint64> seconds =
+                            calculatePaceZoneDurations(store->speed, zones.paceZones, zones.miles);
+                        for (size_t n = 0; n < seconds.size(); ++n)
+                            out.insert(prefix + QStringLiteral("pace_zone_%1").arg(n + 1), seconds[n]);
+                    }
                 }
                 if (needPositions && store->hasPositions) {
                     ValueList list;

@@ -352,6 +352,16 @@ Status DataMessage::setValue(uint8_t number, const FieldValue &value)
     return f->setValue(value, sub);
 }
 
+Status DataMessage::setValueAt(uint8_t number, int index, const FieldValue &value)
+{
+    Field *f = ownedField(number);
+    if (!f)
+        return stateError("Field " + std::to_string(number) + " is not a field of message " +
+                          std::string(name()));
+    const SubField *sub = f->getValidSubField(m_owned->fields);
+    return f->setEncodedValue(index, f->encodeValue(value, sub));
+}
+
 Status DataMessage::setText(uint8_t number, std::optional<std::string_view> value)
 {
     if (!value)

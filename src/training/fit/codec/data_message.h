@@ -67,6 +67,9 @@ public:
     Status setValue(uint8_t number, const FieldValue &value);
     Status setInteger(uint8_t number, int64_t value) { return setValue(number, FieldValue(value)); }
     Status setReal(uint8_t number, double value) { return setValue(number, FieldValue(value)); }
+    // Stores value `index` of a field that holds several (an array field such as hr's
+    // filtered_bpm); the field grows to hold it.
+    Status setValueAt(uint8_t number, int index, const FieldValue &value);
     // Nothing clears the field.
     Status setText(uint8_t number, std::optional<std::string_view> value);
     Status clearField(uint8_t number);

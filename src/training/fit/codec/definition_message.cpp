@@ -17,7 +17,8 @@ DefinitionMessage::DefinitionMessage(uint16_t globalId, Endian endian, std::vect
         m_definedDataSize += f.size;
 }
 
-Result<DefinitionMessage> DefinitionMessage::fromBytes(std::span<const uint8_t> bytes, bool developerFlag)
+Result<DefinitionMessage> DefinitionMessage::fromBytes(std::span<const uint8_t> bytes, bool developerFlag,
+                                                       bool unknownTypesAsBytes)
 {
     if (bytes.size() < 5)
         return rangeError("Truncated definition: needs 5 bytes, " + std::to_string(bytes.size()) + " remain");
@@ -31,8 +32,13 @@ Result<DefinitionMessage> DefinitionMessage::fromBytes(std::span<const uint8_t> 
                           std::to_string(at + 3 * count) + " bytes, " + std::to_string(bytes.size()) + " remain");
     std::vector<FieldDefinition> fields;
     fields.reserve(count);
+    int unknownTypes = 0;
     for (size_t i = 0; i < count; ++i, at += 3) {
-        const auto type = baseTypeFromCode(bytes[at + 2]);
+        auto type = baseTypeFromCode(bytes[at + 2]);
+        if (!type && unknownTypesAsBytes) {
+            type = BaseType::Byte;
+            ++unknownTypes;
+        }
         if (!type)
             return invalidArgument("Not a valid base type: value: " + std::to_string(bytes[at + 2]));
         fields.push_back({bytes[at], bytes[at + 1], *type});
@@ -52,6 +58,7 @@ Result<DefinitionMessage> DefinitionMessage::fromBytes(std::span<const uint8_t> 
     }
     DefinitionMessage definition(globalId, endian, std::move(fields), std::move(developerFields));
     definition.m_developerFlag = developerFlag;
+    definition.m_unknownTypes = unknownTypes;
     return definition;
 }
 

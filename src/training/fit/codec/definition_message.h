@@ -34,8 +34,11 @@ public:
                       std::vector<DeveloperFieldDefinition> developerFields = {});
 
     // Reads the content after the record header byte; `developerFlag` is bit 5 of that header.
-    // `bytes` may extend past the definition; only what it needs is read.
-    static Result<DefinitionMessage> fromBytes(std::span<const uint8_t> bytes, bool developerFlag);
+    // `bytes` may extend past the definition; only what it needs is read. A base type code the
+    // format does not know fails, unless `unknownTypesAsBytes`: such a field is then kept as
+    // plain bytes of its size (a profile field still reads with its profile type).
+    static Result<DefinitionMessage> fromBytes(std::span<const uint8_t> bytes, bool developerFlag,
+                                               bool unknownTypesAsBytes = false);
     // The definition that describes a message built for writing: its fields of non-zero size.
     static DefinitionMessage fromDataMessage(const DataMessage &message);
 
@@ -49,6 +52,8 @@ public:
     int size() const;
     // Bytes of the content of every data record it defines.
     int definedDataSize() const { return m_definedDataSize; }
+    // Fields whose base type code was unknown and that were read as bytes.
+    int unknownTypeCount() const { return m_unknownTypes; }
     const FieldDefinition *getFieldDefinition(uint8_t number) const;
     // Whether data written for `other` can be written with this definition.
     bool supports(const DefinitionMessage &other) const;
@@ -63,6 +68,7 @@ private:
     std::vector<DeveloperFieldDefinition> m_developerFields;
     bool m_developerFlag = false;  // the record announced developer fields (maybe zero of them)
     int m_definedDataSize = 0;
+    int m_unknownTypes = 0;
 };
 
 }  // namespace fit

@@ -19,6 +19,9 @@ struct Error {
     ErrorKind kind = ErrorKind::State;
     std::string message;
     uint64_t offset = 0;  // byte offset in the file where the failing part starts, when decoding
+    // Decoding stopped because the file ends inside a record or before its CRC: every record
+    // before `offset` was whole (a recording cut short, say by a flat battery).
+    bool truncated = false;
 
     bool operator==(const Error &) const = default;
 };

@@ -21,6 +21,16 @@ Error at(Error error, size_t offset)
     return error;
 }
 
+// Decoding ran out of bytes at `offset`, inside the record that starts there (or before the CRC).
+// The file is cut short only when it is shorter than its header says (`declaredEnd`); a whole
+// file whose records claim more bytes than it has is damaged inside.
+Error truncatedAt(Error error, size_t offset, uint64_t declaredEnd, size_t fileSize)
+{
+    error.offset = offset;
+    error.truncated = declaredEnd > fileSize;
+    return error;
+}
+
 std::string hex16(uint16_t value)
 {
     char text[8];
@@ -32,8 +42,9 @@ std::string hex16(uint16_t value)
 class PartDecoder {
 public:
     PartDecoder(const std::shared_ptr<const std::vector<uint8_t>> &storage, FitFile &file,
-                const FitFile::RecordVisitor *visit, size_t &recordCount)
-        : m_storage(storage), m_bytes(*storage), m_file(file), m_visit(visit), m_recordCount(recordCount)
+                const FitFile::RecordVisitor *visit, size_t &recordCount, DecodeOptions options)
+        : m_storage(storage), m_bytes(*storage), m_file(file), m_visit(visit), m_recordCount(recordCount),
+          m_options(options)
     {
     }
 
@@ -50,6 +61,7 @@ private:
     FitFile &m_file;
     const FitFile::RecordVisitor *m_visit; // null: records are kept in m_file
     size_t &m_recordCount;                 // records decoded so far, of every part
+    DecodeOptions m_options;
     std::array<std::shared_ptr<const DefinitionMessage>, 16> m_definitions{};
     std::array<std::shared_ptr<const detail::MessageLayout>, 16> m_layouts{};
     std::array<uint64_t, 16> m_layoutGeneration{};
@@ -83,21 +95,32 @@ Status PartDecoder::run(size_t &pos)
     uint16_t crc = crc16({m_bytes.data() + pos, headerSize});
     size_t offset = pos + headerSize;
     uint64_t remaining = part.header.recordsLength;
+    const uint64_t declaredEnd = offset + remaining + 2; // the records and the CRC
 
     while (remaining > 0) {
         if (offset >= n)
-            return at(rangeError("Truncated file: " + std::to_string(remaining) + " bytes of records missing at byte " +
-                                 std::to_string(offset)),
-                      offset);
+            return truncatedAt(rangeError("Truncated file: " + std::to_string(remaining) +
+                                          " bytes of records missing at byte " + std::to_string(offset)),
+                               offset, declaredEnd, n);
         FitRecord record;
         record.header = RecordHeader::fromByte(m_bytes[offset]);
         const int local = record.header.localId;
         size_t length = 0;
         if (record.header.isDefinition) {
-            auto definition = DefinitionMessage::fromBytes({m_bytes.data() + offset + 1, n - offset - 1},
-                                                           record.header.hasDeveloperFields);
-            if (!definition)
+            auto definition =
+                DefinitionMessage::fromBytes({m_bytes.data() + offset + 1, n - offset - 1},
+                                             record.header.hasDeveloperFields, m_options.unknownTypesAsBytes);
+            if (!definition) {
+                // The definition is read from the rest of the file: too few bytes means the file ends in it.
+                if (definition.error().kind == ErrorKind::Range)
+                    return truncatedAt(definition.error(), offset, declaredEnd, n);
                 return at(definition.error(), offset);
+            }
+            if (const int unknown = definition.value().unknownTypeCount(); unknown > 0)
+                m_file.warnings.push_back("A definition of message " +
+                                          std::to_string(definition.value().globalId()) + " at byte " +
+                                          std::to_string(offset) + " gives " + std::to_string(unknown) +
+                                          " field(s) a base type the format does not know; read as bytes");
             record.definition = std::make_shared<const DefinitionMessage>(std::move(definition).value());
             length = 1 + size_t(record.definition->size());
             m_definitions[size_t(local)] = record.definition;
@@ -114,10 +137,10 @@ Status PartDecoder::run(size_t &pos)
             }
             length = 1 + size_t(m_definitions[size_t(used)]->definedDataSize());
             if (length > n - offset)
-                return at(rangeError("Truncated file: record at byte " + std::to_string(offset) + " needs " +
-                                     std::to_string(length) + " bytes, " + std::to_string(n - offset) +
-                                     " remain"),
-                          offset);
+                return truncatedAt(rangeError("Truncated file: record at byte " + std::to_string(offset) +
+                                              " needs " + std::to_string(length) + " bytes, " +
+                                              std::to_string(n - offset) + " remain"),
+                                   offset, declaredEnd, n);
             auto messageLayout = layout(used);
             if (!messageLayout)
                 return at(messageLayout.error(), offset);
@@ -129,9 +152,10 @@ Status PartDecoder::run(size_t &pos)
             }
         }
         if (length > n - offset)
-            return at(rangeError("Truncated file: record at byte " + std::to_string(offset) + " needs " +
-                                 std::to_string(length) + " bytes, " + std::to_string(n - offset) + " remain"),
-                      offset);
+            return truncatedAt(rangeError("Truncated file: record at byte " + std::to_string(offset) +
+                                          " needs " + std::to_string(length) + " bytes, " +
+                                          std::to_string(n - offset) + " remain"),
+                               offset, declaredEnd, n);
         crc = crc16({m_bytes.data() + offset, length}, crc);
         ++m_recordCount;
         if (m_visit)
@@ -143,7 +167,9 @@ Status PartDecoder::run(size_t &pos)
     }
 
     if (n - offset < 2)
-        return at(rangeError("Truncated file: the file CRC at byte " + std::to_string(offset) + " is missing"), offset);
+        return truncatedAt(
+            rangeError("Truncated file: the file CRC at byte " + std::to_string(offset) + " is missing"),
+            offset, declaredEnd, n);
     const uint16_t stored = uint16_t(m_bytes[offset] | (m_bytes[offset + 1] << 8));
     if (stored != crc)
         return at(stateError("CRC mismatch: calculated " + hex16(crc) + ", stored " + hex16(stored)), offset);
@@ -228,8 +254,8 @@ bool chainedFileAt(const std::vector<uint8_t> &bytes, size_t pos)
     return bytes[pos + 8] == '.' && bytes[pos + 9] == 'F' && bytes[pos + 10] == 'I' && bytes[pos + 11] == 'T';
 }
 
-
-Result<FitFile> decodeParts(std::vector<uint8_t> &&bytes, const FitFile::RecordVisitor *visit)
+Result<FitFile> decodeParts(std::vector<uint8_t> &&bytes, const FitFile::RecordVisitor *visit,
+                            DecodeOptions options)
 {
     const auto storage = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
     FitFile file;
@@ -239,7 +265,7 @@ Result<FitFile> decodeParts(std::vector<uint8_t> &&bytes, const FitFile::RecordV
     size_t pos = 0;
     size_t recordCount = 0;
     do {
-        PartDecoder part(storage, file, visit, recordCount);
+        PartDecoder part(storage, file, visit, recordCount, options);
         if (Status s = part.run(pos); !s)
             return s.error();
     } while (pos < storage->size() && chainedFileAt(*storage, pos));
@@ -257,12 +283,13 @@ Result<FitFile> FitFile::fromBytes(std::span<const uint8_t> bytes)
 
 Result<FitFile> FitFile::fromBytes(std::vector<uint8_t> &&bytes)
 {
-    return decodeParts(std::move(bytes), nullptr);
+    return decodeParts(std::move(bytes), nullptr, {});
 }
 
-Result<FitFile> FitFile::decode(std::vector<uint8_t> &&bytes, const RecordVisitor &visit)
+Result<FitFile> FitFile::decode(std::vector<uint8_t> &&bytes, const RecordVisitor &visit,
+                                DecodeOptions options)
 {
-    return decodeParts(std::move(bytes), &visit);
+    return decodeParts(std::move(bytes), &visit, options);
 }
 
 }  // namespace fit

@@ -80,6 +80,12 @@ struct FitFilePart {
     size_t recordCount = 0;
 };
 
+struct DecodeOptions {
+    // Fields whose base type code the format does not know are read as plain bytes (with a
+    // warning) instead of failing the file.
+    bool unknownTypesAsBytes = false;
+};
+
 // A decoded or built FIT file: the header, the records in file order and the file CRC. Several
 // FIT files chained back to back are one FitFile with one part each; `records` holds them all.
 // A decoded file is an immutable snapshot; its messages keep the decoded bytes alive.
@@ -99,7 +105,8 @@ struct FitFile {
     // only what it needs holds memory bounded by the input, however many small records the file
     // has. A record's message keeps the decoded bytes alive while the visitor holds a copy.
     using RecordVisitor = std::function<void(const FitRecord &)>;
-    static Result<FitFile> decode(std::vector<uint8_t> &&bytes, const RecordVisitor &visit);
+    static Result<FitFile> decode(std::vector<uint8_t> &&bytes, const RecordVisitor &visit,
+                                  DecodeOptions options = {});
 
     // The bytes of the file (each part with its header and CRC). Fails when a stored CRC other than
     // 0 disagrees with the content, or a record does not fit its definition.

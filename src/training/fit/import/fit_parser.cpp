@@ -1,7 +1,9 @@
 #include "training/fit/import/fit_parser.h"
 
 #include "utils/logging/zavoriz_logger.h"
+#include "training/fit/codec/crc.h"
 #include "training/fit/codec/fit_file.h"
+#include "training/fit/codec/messages/device_info_message.h"
 #include "training/fit/codec/messages/file_id_message.h"
 #include "training/fit/codec/messages/lap_message.h"
 #include "training/fit/codec/messages/record_message.h"
@@ -10,11 +12,13 @@
 #include "training/util/speed_units.h"
 
 #include <QDate>
+#include <QStringList>
 #include <QTime>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace zavoriz {
 namespace {
@@ -130,6 +134,20 @@ std::optional<fit::FileIdMessage> firstFileId(const fit::FitFile &file)
         if (!record.isDefinition())
             if (auto id = record.message.as<fit::FileIdMessage>())
                 return id;
+    return std::nullopt;
+}
+
+// The device_info message of the device that made the file (device index 0, the "creator").
+bool isCreatorDeviceInfo(const fit::DataMessage &message)
+{
+    return message.globalId() == fit::DeviceInfoMessage::globalNumber && message.getInteger(0) == 0;
+}
+
+std::optional<fit::DataMessage> creatorDeviceInfo(const fit::FitFile &file)
+{
+    for (const fit::FitRecord &record : file.records)
+        if (!record.isDefinition() && isCreatorDeviceInfo(record.message))
+            return record.message;
     return std::nullopt;
 }
 
@@ -330,20 +348,22 @@ QString parseProductName(int64_t product, std::optional<int64_t> manufacturer)
 
 namespace {
 
-Device deviceOf(const std::optional<fit::FileIdMessage> &id);
+Device deviceOf(const std::optional<fit::FileIdMessage> &id,
+                const std::optional<fit::DataMessage> &creator = std::nullopt);
 std::optional<QString> idFromFileId(const std::optional<fit::FileIdMessage> &id,
-                                    const std::vector<TrainingSubSession> &subSessions);
+                                    const std::vector<TrainingSubSession> &subSessions,
+                                    const FitTimeBase &times = {});
 
 } // namespace
 
 Device parseDevice(const fit::FitFile &file)
 {
-    return deviceOf(firstFileId(file));
+    return deviceOf(firstFileId(file), creatorDeviceInfo(file));
 }
 
 namespace {
 
-Device deviceOf(const std::optional<fit::FileIdMessage> &id)
+Device deviceOf(const std::optional<fit::FileIdMessage> &id, const std::optional<fit::DataMessage> &creator)
 {
     Device device{.serialNumber = QStringLiteral("-1"), .deviceType = kUnknown};
     if (!id) {
@@ -352,10 +372,26 @@ Device deviceOf(const std::optional<fit::FileIdMessage> &id)
         return device;
     }
     device.manufacturer = manufacturerText(id->manufacturer());
-    if (auto name = id->productName())
-        device.product = QString::fromStdString(*name);
+    // The creator's device_info completes what the file_id leaves out, when it names the same maker.
+    const bool sameMaker = creator && (!id->manufacturer() || creator->getInteger(2) == id->manufacturer());
+    std::optional<int64_t> product = id->product();
+    std::optional<std::string> productName = id->productName();
+    std::optional<int64_t> serial = id->serialNumber();
+    if (sameMaker) {
+        if (!product)
+            product = creator->getInteger(4);
+        if (!productName)
+            productName = creator->getText(27);
+        if (!serial)
+            serial = creator->getInteger(3);
+    }
+    if (productName && !productName->empty())
+        device.product = QString::fromStdString(*productName);
     else
-        device.product = parseProductName(id->product().value_or(-1), id->manufacturer());
+        device.product = parseProductName(product.value_or(-1), id->manufacturer());
+    // Each watch keeps a device row of its own: the serial number tells two of one maker apart.
+    if (serial)
+        device.serialNumber = QString::number(*serial);
     return device;
 }
 
@@ -370,11 +406,14 @@ std::optional<QString> createIdFromFileIdMessage(const fit::FitFile &file,
 namespace {
 
 std::optional<QString> idFromFileId(const std::optional<fit::FileIdMessage> &id,
-                                    const std::vector<TrainingSubSession> &subSessions)
+                                    const std::vector<TrainingSubSession> &subSessions,
+                                    const FitTimeBase &times)
 {
     if (!id)
         return std::nullopt;
     std::optional<int64_t> created = id->timeCreated();
+    if (created)
+        created = times.resolve(*created);
     if (!created && !subSessions.empty())
         created = subSessions.front().startTime.toMSecsSinceEpoch();
     const QString manufacturer = manufacturerText(id->manufacturer());
@@ -391,9 +430,12 @@ std::optional<QString> idFromFileId(const std::optional<fit::FileIdMessage> &id,
 
 } // namespace
 
-std::optional<TrainingSubSession> fromSessionMessage(const fit::SessionMessage &m, QString *error)
+std::optional<TrainingSubSession> fromSessionMessage(const fit::SessionMessage &m, QString *error,
+                                                     const FitTimeBase &times)
 {
-    const std::optional<int64_t> start = readable(m.startTime());
+    std::optional<int64_t> start = readable(m.startTime());
+    if (start)
+        start = times.resolve(*start);
     const std::optional<double> elapsed = readable(m.totalElapsedTime());
     if (!start || !elapsed) {
         if (error)
@@ -436,9 +478,11 @@ std::optional<TrainingSubSession> fromSessionMessage(const fit::SessionMessage &
     return s;
 }
 
-std::optional<Lap> fromLapMessage(const fit::LapMessage &m, QString *error)
+std::optional<Lap> fromLapMessage(const fit::LapMessage &m, QString *error, const FitTimeBase &times)
 {
-    const std::optional<int64_t> start = readable(m.startTime());
+    std::optional<int64_t> start = readable(m.startTime());
+    if (start)
+        start = times.resolve(*start);
     const std::optional<double> elapsed = readable(m.totalElapsedTime());
     if (!start || !elapsed) {
         if (error)
@@ -479,55 +523,388 @@ ActivityParseResult parseFit(const QByteArray &bytes, const std::optional<QStrin
         idFromIntegration, integration);
 }
 
+void HrMessageReader::read(const fit::DataMessage &hr)
+{
+    std::vector<int64_t> bpms;
+    for (const fit::FieldValue &v : hr.getValues(6))
+        if (const auto *bpm = std::get_if<int64_t>(&v))
+            bpms.push_back(*bpm);
+    // Events in 1/1024 s: the full form first, then the packed 12-bit form (two in three bytes),
+    // each 12-bit value the low bits of an event after the previous one.
+    std::vector<int64_t> events;
+    for (const fit::FieldValue &v : hr.getValues(9))
+        if (const std::optional<double> seconds = fit::toDouble(v))
+            events.push_back(int64_t(std::llround(*seconds * 1024)));
+    const std::optional<int64_t> timestamp = hr.getTimestamp(253);
+    if (timestamp && !events.empty()) {
+        const double fraction = hr.getReal(0).value_or(0);
+        m_anchorMs = *timestamp + int64_t(std::llround(fraction * 1000));
+        m_anchorEvent = events.front();
+    }
+    if (!events.empty())
+        m_lastEvent = events.back();
+    std::vector<uint8_t> packed;
+    for (const fit::FieldValue &v : hr.getValues(10))
+        if (const auto *byte = std::get_if<int64_t>(&v))
+            packed.push_back(uint8_t(*byte));
+    if (!packed.empty() && m_lastEvent) {
+        auto follow = [this, &events](int64_t low) {
+            int64_t full = (*m_lastEvent & ~int64_t(0xFFF)) | low;
+            if (full < *m_lastEvent)
+                full += 0x1000;
+            events.push_back(full);
+            m_lastEvent = full;
+        };
+        for (size_t i = 0; i + 1 < packed.size(); i += 3) {
+            follow(packed[i] | int64_t(packed[i + 1] & 0x0F) << 8);
+            if (i + 2 < packed.size())
+                follow((packed[i + 1] >> 4) | int64_t(packed[i + 2]) << 4);
+        }
+    }
+    if (!m_anchorMs)
+        return; // nothing places these beats in time yet
+    for (size_t i = 0; i < events.size() && i < bpms.size(); ++i) {
+        if (bpms[i] <= 0 || bpms[i] >= 255)
+            continue;
+        m_beats.push_back({*m_anchorMs + (events[i] - m_anchorEvent) * 1000 / 1024, bpms[i]});
+    }
+}
+
+namespace {
+
+constexpr uint16_t kSportMessage = 12;
+constexpr uint16_t kHrMessage = 132;
+constexpr uint16_t kTimestampCorrelation = 162;
+
+// What one pass over the decoded records keeps: only what the import uses, so a file of
+// millions of tiny records costs memory in proportion to the values it carries.
+struct FileContent {
+    std::optional<fit::FileIdMessage> fileId;
+    std::optional<fit::DataMessage> creator;
+    std::vector<fit::SessionMessage> sessions;
+    std::vector<fit::LapMessage> laps;
+    std::vector<RecordValues> records;
+    bool recordsCarryHr = false;
+    HrMessageReader hr;
+    std::optional<int64_t> sport;                           // of the first sport message
+    std::optional<std::string> sportName;                   // its name
+    std::optional<int64_t> lapSport;                        // of the first lap message that gives one
+    std::optional<std::pair<int64_t, int64_t>> correlation; // (absolute, device-relative) ms
+    std::optional<int64_t> firstRelative, largestRelative, lastAbsolute;
+    size_t recordCount = 0;
+    int unknownTypeFields = 0;
+
+    void noteTime(std::optional<int64_t> ms)
+    {
+        if (!ms || *ms == 0)
+            return;
+        if (FitTimeBase::isRelative(*ms)) {
+            if (!firstRelative)
+                firstRelative = ms;
+            largestRelative = std::max(largestRelative.value_or(*ms), *ms);
+        } else {
+            lastAbsolute = ms;
+        }
+    }
+
+    void take(const fit::DataMessage &message)
+    {
+        noteTime(readable(message.getTimestamp(253)));
+        switch (message.globalId()) {
+        case fit::FileIdMessage::globalNumber:
+            if (!fileId)
+                fileId = message.as<fit::FileIdMessage>();
+            return;
+        case fit::SessionMessage::globalNumber:
+            if (auto m = message.as<fit::SessionMessage>()) {
+                noteTime(readable(m->startTime()));
+                sessions.push_back(std::move(*m));
+            }
+            return;
+        case fit::LapMessage::globalNumber:
+            if (auto m = message.as<fit::LapMessage>()) {
+                noteTime(readable(m->startTime()));
+                if (!lapSport)
+                    lapSport = readable(m->sport());
+                laps.push_back(std::move(*m));
+            }
+            return;
+        case fit::RecordMessage::globalNumber:
+            if (auto r = message.as<fit::RecordMessage>()) {
+                RecordValues values = readRecord(*r);
+                recordsCarryHr = recordsCarryHr || values.hr.has_value();
+                if (values.carriesSamples())
+                    records.push_back(values);
+            }
+            return;
+        case fit::DeviceInfoMessage::globalNumber:
+            if (!creator && isCreatorDeviceInfo(message))
+                creator = message;
+            return;
+        case kHrMessage:
+            hr.read(message);
+            return;
+        case kSportMessage:
+            if (!sport) {
+                sport = readable(message.getInteger(0));
+                sportName = message.getText(3);
+            }
+            return;
+        case kTimestampCorrelation:
+            if (!correlation) {
+                const auto absolute = readable(message.getTimestamp(253));
+                const auto relative = readable(message.getInteger(1));
+                if (absolute && relative && !FitTimeBase::isRelative(*absolute))
+                    correlation = std::pair{*absolute, *relative};
+            }
+            return;
+        default:
+            return;
+        }
+    }
+
+    // Where the device-relative times of the file lie on its absolute time line.
+    FitTimeBase timeBase() const
+    {
+        FitTimeBase base;
+        if (!firstRelative)
+            return base;
+        const std::optional<int64_t> created = fileId ? readable(fileId->timeCreated()) : std::nullopt;
+        if (correlation)
+            base.offsetMs = correlation->first - correlation->second;
+        else if (created && !FitTimeBase::isRelative(*created))
+            base.offsetMs = *created - *firstRelative;
+        else if (lastAbsolute)
+            base.offsetMs = *lastAbsolute - *largestRelative;
+        return base;
+    }
+};
+
+// The header names the FIT format and, when it carries a CRC of its own, that CRC holds: only
+// then is a file that ends early taken as one cut short rather than as something else.
+bool headerSaysFit(std::span<const uint8_t> bytes)
+{
+    if (bytes.size() < 12 || bytes[0] < 12 || bytes.size() < bytes[0] || bytes[8] != '.' || bytes[9] != 'F' ||
+        bytes[10] != 'I' || bytes[11] != 'T')
+        return false;
+    if (bytes[0] >= 14) {
+        const uint16_t stored = uint16_t(bytes[12] | (bytes[13] << 8));
+        if (stored != 0 && stored != fit::crc16(bytes.first(12)))
+            return false;
+    }
+    return true;
+}
+
+// Elapsed time over distance, in minutes per kilometre; 0 without a distance or a duration.
+double paceOf(TrainingDuration duration, double metres)
+{
+    const qint64 seconds = secondsOf(duration);
+    if (metres <= 0 || seconds <= 0)
+        return 0;
+    return (double(seconds) / 60.0) / (metres / 1000.0);
+}
+
+// A lap whose message gives no heart rate takes it from its samples (other figures keep what the
+// lap message says), and its pace is its time over its distance.
+void fillLapFromSamples(Lap &lap)
+{
+    if (lap.hrAverage == 0 && !lap.hrSamples.isEmpty())
+        lap.hrAverage = qint64(averageOf(valuesOf(lap.hrSamples)));
+    if (lap.hrMax == 0 && !lap.hrSamples.isEmpty())
+        lap.hrMax = qint64(maxOf(valuesOf(lap.hrSamples)));
+    if (const double pace = paceOf(lap.duration, lap.totalDistance); pace > 0)
+        lap.paceAverage = pace;
+}
+
+// The samples of a sub-session's laps, each instant once (a record on a lap boundary lies in both).
+template <typename T>
+std::vector<double> samplesOf(const TrainingSubSession &sub, SampleSeries<T> Lap::*series)
+{
+    std::map<qint64, double> byTime;
+    for (const Lap &lap : sub.laps)
+        for (const auto &[time, value] : lap.*series)
+            byTime.insert_or_assign(time, double(value));
+    std::vector<double> out;
+    out.reserve(byTime.size());
+    for (const auto &entry : byTime)
+        out.push_back(entry.second);
+    return out;
+}
+
+// A sub-session whose message leaves out heart rate, cadence, power or speed takes them from the
+// samples of its laps; its pace is its time over its distance.
+void fillSubSessionFromSamples(TrainingSubSession &sub)
+{
+    if (sub.hrAverage == 0 || sub.hrMax == 0) {
+        const std::vector<double> hr = samplesOf(sub, &Lap::hrSamples);
+        if (!hr.empty()) {
+            if (sub.hrAverage == 0)
+                sub.hrAverage = qint64(averageOf(hr));
+            if (sub.hrMax == 0)
+                sub.hrMax = qint64(maxOf(hr));
+        }
+    }
+    if (sub.cadenceAverage == 0) {
+        const std::vector<double> cadence = samplesOf(sub, &Lap::cadenceSamples);
+        if (!cadence.empty()) {
+            sub.cadenceAverage = averageOf(cadence);
+            sub.cadenceMax = std::max(sub.cadenceMax, maxOf(cadence));
+        }
+    }
+    if (sub.powerAverage == 0) {
+        const std::vector<double> power = samplesOf(sub, &Lap::powerSamples);
+        if (!power.empty()) {
+            sub.powerAverage = averageOf(power);
+            sub.powerMax = std::max(sub.powerMax, maxOf(power));
+        }
+    }
+    if (sub.speedMax == 0) {
+        const std::vector<double> speed = samplesOf(sub, &Lap::speedSamples);
+        sub.speedMax = maxOf(speed);
+    }
+    if (sub.speedAvg == 0 && sub.totalDistance > 0 && secondsOf(sub.duration) > 0)
+        sub.speedAvg = sub.totalDistance / double(secondsOf(sub.duration)) * 3.6;
+    sub.paceAverage = paceOf(sub.duration, sub.totalDistance);
+}
+
+// A sub-session for a file whose session message was lost (cut off with the end of the file):
+// it spans the records and laps, takes the sport of the file's sport message (or of its first
+// lap) and the distance
+// of its last distance sample; the rest is filled from the samples like any other.
+TrainingSubSession subSessionFromRecords(const FileContent &content, const std::vector<Lap> &laps)
+{
+    qint64 first = std::numeric_limits<qint64>::max(), last = std::numeric_limits<qint64>::min();
+    double distance = 0;
+    for (const RecordValues &r : content.records) {
+        if (r.ms == 0)
+            continue;
+        first = std::min(first, r.ms);
+        last = std::max(last, r.ms);
+        if (r.distance)
+            distance = std::max(distance, *r.distance);
+    }
+    for (const Lap &lap : laps) {
+        first = std::min(first, lap.startTime.toMSecsSinceEpoch());
+        last = std::max(last, lap.endTime.toMSecsSinceEpoch());
+    }
+    TrainingSubSession s;
+    if (first > last)
+        first = last = 0;
+    s.startTime = localTime(first);
+    s.duration = wholeSeconds(double(last - first) / 1000.0);
+    s.endTime = s.startTime.addSecs(secondsOf(s.duration));
+    QString idSport = QStringLiteral("Unknown");
+    if (content.sportName && !content.sportName->empty())
+        s.type = parseFitSport(QString::fromStdString(*content.sportName));
+    else if (content.sport)
+        s.type = sportName(*content.sport);
+    else if (content.lapSport)
+        s.type = sportName(*content.lapSport);
+    else
+        s.type = kUnknown;
+    if (s.type != kUnknown)
+        idSport = s.type;
+    s.id = idSport + QLatin1Char('_') + QString::number(first);
+    s.totalDistance = distance;
+    for (const Lap &lap : laps)
+        s.caloriesTotal += lap.caloriesTotal;
+    return s;
+}
+
+} // namespace
+
 ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional<QString> &idFromIntegration,
                              const std::optional<QString> &integrationArgument)
 {
-    // One pass over the records, keeping only what the import uses: a file of millions of tiny
-    // records costs memory in proportion to the values it carries, not to its record count.
-    std::optional<fit::FileIdMessage> fileId;
-    std::vector<TrainingSubSession> subSessions;
-    std::vector<RecordValues> records;
-    std::vector<Lap> laps;
-    QString error; // the first message that cannot be converted
-    const fit::Result<fit::FitFile> decoded = fit::FitFile::decode(
-        std::vector<uint8_t>(bytes.begin(), bytes.end()), [&](const fit::FitRecord &record) {
-            if (record.isDefinition() || !error.isEmpty())
-                return;
-            if (auto id = record.message.as<fit::FileIdMessage>()) {
-                if (!fileId)
-                    fileId = std::move(id);
-            } else if (auto m = record.message.as<fit::SessionMessage>()) {
-                if (auto sub = fromSessionMessage(*m, &error))
-                    subSessions.push_back(std::move(*sub));
-            } else if (auto r = record.message.as<fit::RecordMessage>()) {
-                RecordValues values = readRecord(*r);
-                if (values.carriesSamples())
-                    records.push_back(values);
-            } else if (auto l = record.message.as<fit::LapMessage>()) {
-                if (auto lap = fromLapMessage(*l, &error))
-                    laps.push_back(std::move(*lap));
-            }
-        });
-    if (!decoded)
-        return ActivityParseResult::failure(QString::fromStdString(decoded.error().message));
+    FileContent content;
+    const fit::Result<fit::FitFile> decoded =
+        fit::FitFile::decode(std::vector<uint8_t>(bytes.begin(), bytes.end()),
+                             [&content](const fit::FitRecord &record) {
+                                 ++content.recordCount;
+                                 if (record.isDefinition()) {
+                                     if (record.definition)
+                                         content.unknownTypeFields += record.definition->unknownTypeCount();
+                                     return;
+                                 }
+                                 content.take(record.message);
+                             },
+                             {.unknownTypesAsBytes = true});
+    QStringList recovered;
+    if (!decoded) {
+        const fit::Error &e = decoded.error();
+        // A file cut short keeps what was written before the cut; anything else is refused.
+        if (!e.truncated || !headerSaysFit(bytes) || !content.fileId)
+            return ActivityParseResult::failure(QString::fromStdString(e.message));
+        recovered << QStringLiteral(
+                         "the file is cut short at byte %1 of %2 (%3); the %4 whole records before the "
+                         "cut were imported")
+                         .arg(e.offset)
+                         .arg(bytes.size())
+                         .arg(QString::fromStdString(e.message))
+                         .arg(content.recordCount);
+    }
+    if (content.unknownTypeFields > 0)
+        recovered << QStringLiteral(
+                         "%1 field definition(s) of a base type the format does not know were skipped")
+                         .arg(content.unknownTypeFields);
+    const std::optional<fit::FileIdMessage> &fileId = content.fileId;
     if (!fileId)
         return ActivityParseResult::skipped(QStringLiteral("The file has no file_id message"));
     if (!isValidFile(fileId->type()))
         return ActivityParseResult::skipped(
             QStringLiteral("Not an activity file (file type %1)")
                 .arg(fileId->type() ? QString::number(*fileId->type()) : QStringLiteral("missing")));
-    if (!error.isEmpty())
-        return ActivityParseResult::failure(error);
+
+    const FitTimeBase times = content.timeBase();
+    QString error; // the first message that cannot be converted
+    std::vector<TrainingSubSession> subSessions;
+    for (const fit::SessionMessage &m : content.sessions) {
+        std::optional<TrainingSubSession> sub = fromSessionMessage(m, &error, times);
+        if (!sub)
+            return ActivityParseResult::failure(error);
+        subSessions.push_back(std::move(*sub));
+    }
+    std::vector<Lap> laps;
+    for (const fit::LapMessage &m : content.laps) {
+        std::optional<Lap> lap = fromLapMessage(m, &error, times);
+        if (!lap)
+            return ActivityParseResult::failure(error);
+        laps.push_back(std::move(*lap));
+    }
+    std::vector<RecordValues> &records = content.records;
+    for (RecordValues &r : records)
+        r.ms = times.resolve(r.ms);
+    // Heart rate kept in hr messages (a strap that stores beats under water), when the records
+    // have none: one sample per second, the last beat of each second.
+    if (!content.recordsCarryHr && !content.hr.beats().empty()) {
+        std::map<qint64, qint64> perSecond;
+        for (const HrMessageReader::Beat &beat : content.hr.beats()) {
+            const qint64 ms = times.resolve(beat.ms);
+            perSecond.insert_or_assign(ms - ((ms % 1000) + 1000) % 1000, beat.bpm);
+        }
+        for (const auto &[ms, bpm] : perSecond) {
+            RecordValues beat;
+            beat.ms = ms;
+            beat.hr = bpm;
+            records.push_back(beat);
+        }
+    }
     records.shrink_to_fit();
 
-    const Device device = deviceOf(fileId);
+    const Device device = deviceOf(fileId, content.creator);
     const QString integration = integrationArgument.value_or(device.manufacturer);
 
-    if (subSessions.empty())
-        return ActivityParseResult::failure(QStringLiteral("The activity file has no session message"));
+    if (subSessions.empty()) {
+        if (recovered.isEmpty() || (records.empty() && laps.empty()))
+            return ActivityParseResult::failure(QStringLiteral("The activity file has no session message"));
+        subSessions.push_back(subSessionFromRecords(content, laps));
+        recovered << QStringLiteral(
+            "its session summary was lost with the end of the file and is made from the "
+            "records");
+    }
 
     const std::optional<QString> id =
-        idFromIntegration ? idFromIntegration : idFromFileId(fileId, subSessions);
+        idFromIntegration ? idFromIntegration : idFromFileId(fileId, subSessions, times);
     if (!id)
         return ActivityParseResult::skipped(QStringLiteral("No session id can be made from the file"));
 
@@ -582,8 +959,10 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
             for (size_t lapIndex : targets)
                 addSamples(laps[lapIndex], r);
         }
-        for (Lap &lap : laps)
+        for (Lap &lap : laps) {
             fillLapFigures(lap);
+            fillLapFromSamples(lap);
+        }
     }
 
     // Laps to sub-sessions; a lap that lies in none goes to the nearest one rather than being lost.
@@ -638,6 +1017,7 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
             sub.altitudeMax = maxOf(maxima);
         if (sub.altitudeMin == 0)
             sub.altitudeMin = minOf(minima);
+        fillSubSessionFromSamples(sub);
     }
 
     TrainingSession session;
@@ -673,7 +1053,6 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
         session.altitudeAverage = only.altitudeAverage;
         session.altitudeMax = only.altitudeMax;
         session.altitudeMin = only.altitudeMin;
-        session.paceAverage = only.paceAverage;
         session.paceMax = only.paceMax;
         session.hrAverage = only.hrAverage;
         session.hrMax = only.hrMax;
@@ -707,13 +1086,16 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
         session.altitudeAverage = averageOf(altitude);
         session.altitudeMax = maxOf(altitude);
         session.altitudeMin = minOf(altitude);
-        session.paceAverage = averageOf(pace);
         session.paceMax = maxOf(pace);
         session.hrAverage = qint64(averageOf(hr));
         session.hrMax = qint64(maxOf(hr));
     }
+    session.paceAverage = paceOf(session.duration, session.totalDistance);
     session.sessions = std::move(subSessions);
-    return ActivityParseResult::ofSession(std::move(session));
+    ActivityParseResult result = ActivityParseResult::ofSession(std::move(session));
+    if (!recovered.isEmpty())
+        result.recovered = QStringLiteral("Recovered: ") + recovered.join(QStringLiteral("; "));
+    return result;
 }
 
 } // namespace zavoriz

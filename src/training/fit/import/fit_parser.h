@@ -13,6 +13,7 @@
 #include <vector>
 
 namespace fit {
+class DataMessage;
 struct FitFile;
 class LapMessage;
 class SessionMessage;
@@ -31,6 +32,23 @@ namespace zavoriz {
 // Outcome: a session; no session with a reason (no file_id message, a file type other than
 // activity or workout); or an error for a file that cannot be decoded or lacks what a session
 // needs (no session message, a session or lap without start time or elapsed time).
+//
+// A file cut short (the device stopped writing: every record before the cut is whole, the rest
+// and the CRC are missing) still gives its session, marked in `recovered`: the records before
+// the cut are imported, and when the cut took the lap or session messages (written last) the
+// session is made from the records. A file whose header does not say ".FIT", or a whole file
+// whose CRC disagrees, is refused. Fields of a base type the format does not know are skipped.
+//
+// Heart rate: a session, sub-session or lap whose message gives no average or maximum takes
+// them from its samples; records without heart rate take it from the file's `hr` messages.
+// Average pace is elapsed time over distance.
+//
+// Device: manufacturer, product and serial number of the file_id message, completed by the
+// device_info message of the creator (device index 0); "-1" when neither gives a serial.
+//
+// Times: device-relative times (FitTimeBase) are placed by the file's timestamp_correlation
+// message, else by its absolute time_created (the first relative time is taken as the moment
+// the file was created), else by its last absolute timestamp (taken as the last relative one).
 ActivityParseResult parseFit(std::span<const uint8_t> bytes,
                              const std::optional<QString> &idFromIntegration = {},
                              const std::optional<QString> &integration = {});
@@ -57,10 +75,46 @@ std::optional<QString> createIdFromFileIdMessage(const fit::FitFile &file,
 // The text after the last ".", in lower case: "Sport.running" gives "running".
 QString parseFitSport(const QString &text);
 
+// How the times of one file become instants. A FIT time below 0x10000000 seconds counts from
+// the device's power-on, not from the FIT epoch (a device without a clock fix writes them); such
+// a time is moved by `offsetMs` onto the file's absolute time line (see parseFit). Times without
+// that flag, and the missing time 0, stay as they are.
+struct FitTimeBase {
+    // Unix milliseconds of the FIT time 0x10000000 s: below it (and from the FIT epoch on) a
+    // decoded time is device-relative.
+    static constexpr int64_t relativeLimitMs = (int64_t(0x10000000) + 631065600) * 1000;
+    static constexpr int64_t fitEpochMs = int64_t(631065600) * 1000;
+    static bool isRelative(int64_t unixMs) { return unixMs >= fitEpochMs && unixMs < relativeLimitMs; }
+
+    int64_t offsetMs = 0;
+    int64_t resolve(int64_t unixMs) const { return isRelative(unixMs) ? unixMs + offsetMs : unixMs; }
+};
+
 // One `session` message to a sub-session, one `lap` message to a lap (no samples yet). Nullopt,
 // with *error set, when start_time or total_elapsed_time is missing.
 std::optional<TrainingSubSession> fromSessionMessage(const fit::SessionMessage &message,
-                                                     QString *error = nullptr);
-std::optional<Lap> fromLapMessage(const fit::LapMessage &message, QString *error = nullptr);
+                                                     QString *error = nullptr, const FitTimeBase &times = {});
+std::optional<Lap> fromLapMessage(const fit::LapMessage &message, QString *error = nullptr,
+                                  const FitTimeBase &times = {});
+
+// The heart rate of `hr` messages (a chest strap that stores beats while the watch cannot
+// receive them, as in the pool): each beat's filtered_bpm at the time of its event, made
+// absolute by the message that pairs a timestamp with an event time. Event times in the packed
+// 12-bit form continue the last full one. Fed the hr messages in file order.
+class HrMessageReader {
+public:
+    struct Beat {
+        int64_t ms = 0; // Unix milliseconds, before the time base is applied
+        int64_t bpm = 0;
+    };
+    void read(const fit::DataMessage &hr);
+    const std::vector<Beat> &beats() const { return m_beats; }
+
+private:
+    std::optional<int64_t> m_anchorMs;  // the time of the anchoring event
+    int64_t m_anchorEvent = 0;          // that event, in 1/1024 s
+    std::optional<int64_t> m_lastEvent; // the last event read, in 1/1024 s
+    std::vector<Beat> m_beats;
+};
 
 } // namespace zavoriz

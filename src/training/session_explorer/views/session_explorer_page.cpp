@@ -4,14 +4,17 @@
 #include "common_components/theme/theme_colors.h"
 #include "data/database.h"
 #include "settings/settings_repository.h"
+#include "training/import/manual_import_controller.h"
 #include "training/session_explorer/session_explorer_state.h"
 #include "training/session_explorer/views/session_explorer_side_list.h"
 #include "training/session_explorer/views/session_explorer_workbench_widget.h"
 #include "utils/future_outcome.h"
+#include "utils/when_done.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 
 namespace zavoriz {
@@ -52,7 +55,14 @@ QWidget *SessionExplorerPageWithDrawer::create()
         label->setAlignment(Qt::AlignCenter);
         return label;
     }
-    return new SessionExplorerPageWithDrawer(*database, registry.find<AbstractSettingsRepository>());
+    auto *page = new SessionExplorerPageWithDrawer(*database, registry.find<AbstractSettingsRepository>());
+    // The way in to the manual import that the sessions land from (the palette has it too).
+    if (QPointer<ManualImportController> import = registry.find<ManualImportController>())
+        page->sideList()->setImportAction([import] {
+            if (import)
+                logFailures(import->manualImportTrainingSession(), QStringLiteral("Importing training files"));
+        });
+    return page;
 }
 
 } // namespace zavoriz

@@ -67,6 +67,14 @@ SessionExplorerPageSideList::SessionExplorerPageSideList(SessionExplorerState &s
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(6);
+    m_import = new ZavorizIconButton(materialIcon("upload_file"), [this] {
+        if (m_importAction)
+            m_importAction();
+    });
+    m_import->setObjectName(QStringLiteral("importTrainingFilesButton"));
+    m_import->setTooltipText(QStringLiteral("Import training file (.tcx, .fit)"));
+    m_import->hide();
+    buttons->addWidget(m_import);
     m_refresh = new ZavorizIconButton(materialIcon("refresh"), [this] {
         whenDone(m_state.loadTrainingSessions(), this, [this] { applyFilter(); });
     });
@@ -140,6 +148,12 @@ void SessionExplorerPageSideList::setDatePattern(const QString &pattern)
     m_datePattern = pattern;
     m_delegate->setDatePattern(pattern);
     m_list->viewport()->update();
+}
+
+void SessionExplorerPageSideList::setImportAction(std::function<void()> action)
+{
+    m_importAction = std::move(action);
+    m_import->setVisible(bool(m_importAction));
 }
 
 void SessionExplorerPageSideList::applyFilter()

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -24,8 +25,8 @@ class SessionExplorerState;
 class SessionItemDelegate;
 class ZavorizDenseTextField;
 
-// The left column of the session explorer: the filter field, the refresh, expand-or-collapse-all
-// and sort buttons, and the months with their sessions in one list view (a model and a painting
+// The left column of the session explorer: the filter field, the import (when the page has an
+// import action), refresh, expand-or-collapse-all and sort buttons, and the months with their sessions in one list view (a model and a painting
 // delegate, no widget per session). A click on a month opens or closes it; a click on a session
 // puts it into the workbench or takes it out; a right click or its "more" button opens its
 // context menu. The filter runs 300 ms after the last keystroke and opens the first matching
@@ -43,6 +44,9 @@ public:
     QString messageText() const;
     // The user's date pattern for the session dates.
     void setDatePattern(const QString &pattern);
+    // What the import button does (it shows only with an action): the manual import of files.
+    void setImportAction(std::function<void()> action);
+    KitButton *importButton() const { return m_import; }
 
     // The context menu entries of a session; `monthKey` is given for a right click in a month.
     QList<ZavorizMenuItem> sessionMenuItems(const TrainingSessionSearchResult &session,
@@ -69,6 +73,8 @@ private:
     SessionExplorerListModel *m_model = nullptr;
     SessionItemDelegate *m_delegate = nullptr;
     ZavorizDenseTextField *m_filter = nullptr;
+    KitButton *m_import = nullptr;
+    std::function<void()> m_importAction;
     KitButton *m_refresh = nullptr;
     KitButton *m_expandAll = nullptr;
     KitButton *m_sort = nullptr;

@@ -57,12 +57,7 @@ SessionItemDelegate::SessionItemDelegate(SessionExplorerListModel &model, QObjec
 
 const char *SessionItemDelegate::sessionTypeIcon(const QString &type)
 {
-    const QString lower = type.toLower();
-    if (lower == QLatin1String("cycling"))
-        return "directions_bike";
-    if (lower == QLatin1String("strength training"))
-        return "fitness_center";
-    return "directions_run";
+    return sportIconName(sportKindOf(type));
 }
 
 QRect SessionItemDelegate::cardRect(const QRect &rowRect)

@@ -123,6 +123,22 @@ TEST_F(MetricsPage, AddingAMetricStoresItAndClosesTheForm)
     EXPECT_EQ(page->list()->rows()[1]->metric().name, "custom.my_custom_metric");
 }
 
+// At the window's default size the page is narrow from the start: "Add Metric" stands clear of
+// the list, and a click where a person sees it opens the add form.
+TEST_F(MetricsPage, AddMetricAnswersAClickAtTheDefaultWindowSize)
+{
+    SettingsMetricsPage *page = open(1000, {});
+    const QPoint centre = page->addButton()->mapTo(window.get(), page->addButton()->rect().center());
+    QWidget *hit = window->childAt(centre);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit == page->addButton() || page->addButton()->isAncestorOf(hit)) << hit->metaObject()->className();
+    EXPECT_GE(topLeftOf(page->listHolder()).y(), topLeftOf(page->addButton()).y() + page->addButton()->height());
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(window.get(), centre));
+    ASSERT_NE(page->form(), nullptr);
+    EXPECT_EQ(page->form()->titleLabel()->text(), "Add Custom Metric");
+    shoot(QStringLiteral("metrics_page_1000_add"));
+}
+
 TEST_F(MetricsPage, AddMetricWhileEditingGivesAFreshForm)
 {
     SettingsMetricsPage *page = open(1600, {formulaMetric("custom.load", "a")});

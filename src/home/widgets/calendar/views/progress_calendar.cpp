@@ -307,10 +307,9 @@ void ProgressCalendar::mousePressEvent(QMouseEvent *event)
 void ProgressCalendar::showDayMenu(const CalendarInput &input, const QPoint &position)
 {
     const QDate day = input.date.date();
-    whenDone(loadDayMenuRecords(day), this, [this, day, position](DayMenuRecords records) {
-        const QList<ZavorizMenuItem> items =
-            getZavorizContextMenuItemsDefault(day, QString(), records.activities, records.sleeps, {}, {});
-        showZavorizContextMenu(this, items, position);
+    whenDone(getZavorizContextMenuItemsDefault(day, this), this, [this, position](const QList<ZavorizMenuItem> &items) {
+        if (!items.isEmpty())
+            showZavorizContextMenu(this, items, position);
     });
 }
 

@@ -1,0 +1,47 @@
+#include "training/import/views/import_notices.h"
+
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_snackbar.h"
+#include "training/import/manual_import_controller.h"
+
+#include <QPointer>
+
+namespace zavoriz {
+
+namespace {
+
+SnackbarType snackbarType(ImportNotice::Kind kind)
+{
+    switch (kind) {
+    case ImportNotice::Kind::Success: return SnackbarType::Success;
+    case ImportNotice::Kind::Error: return SnackbarType::Error;
+    case ImportNotice::Kind::Info: return SnackbarType::Info;
+    }
+    return SnackbarType::Info;
+}
+
+}  // namespace
+
+void showImportNoticesOf(ManualImportController &import, QWidget *window)
+{
+    QPointer<ManualImportController> controller(&import);
+    QObject::connect(&import, &ManualImportController::noticeAdded, window, [controller, window](int index) {
+        if (!controller || index < 0 || index >= controller->notices().size())
+            return;
+        const ImportNotice &notice = controller->notices()[index];
+        QWidget *action = nullptr;
+        if (!notice.actionLabel.isEmpty() && notice.session) {
+            auto *button = new ZavorizTextButton(notice.actionLabel, [controller, index, id = notice.session->id] {
+                // The notices list only grows while the app runs; check it is still this one.
+                if (controller && index < controller->notices().size() && controller->notices()[index].session &&
+                    controller->notices()[index].session->id == id)
+                    controller->viewSession(index);
+            });
+            button->setObjectName(QStringLiteral("importNoticeAction"));
+            action = button;
+        }
+        showZavorizSnackbar(window, notice.title, notice.text, snackbarType(notice.kind), action);
+    });
+}
+
+}  // namespace zavoriz

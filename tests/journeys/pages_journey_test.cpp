@@ -1,0 +1,130 @@
+// Every page of the main navigation and the two log pages, reached as a person reaches them,
+// each showing its real content (screenshots journey_<page>_<size>.png); the Home toolbar after
+// the round; the command palette from its hot key.
+
+#include "journeys/journey.h"
+
+#include "core/service_registry.h"
+
+#include "application_logs/views/application_logs_page.h"
+#include "app/commands/command_palette_controller.h"
+#include "app/commands/views/command_dialog.h"
+#include "common_components/top_bar/views/desktop_window_top_bar.h"
+#include "http_logs/views/http_logs_settings_page.h"
+#include "navigation/shell/views/base_navigation.h"
+#include "navigation/shell/views/desktop_sidebar_navigation.h"
+#include "navigation/views/placeholder_page.h"
+#include "navigation/zavoriz_destination.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace zavoriz::testing {
+namespace {
+
+class PagesJourney : public Journey {};
+
+int firstNumberIn(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("(\\d+)"));
+    const QRegularExpressionMatch match = number.match(text);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+TEST_P(PagesJourney, EveryPageAndTheLogPagesShowTheirContentAndHomeKeepsItsToolbar)
+{
+    struct PageCase {
+        int page;
+        const char *name;
+    };
+    const PageCase pages[] = {
+        {HomePageIndex, "home"},
+        {SessionExplorerPageIndex, "sessions"},
+        {SleepExplorerPageIndex, "sleep"},
+        {MetricsExplorerPageIndex, "metrics"},
+        {PlanningPageIndex, "planning"},
+        {IntegrationsPageIndex, "integrations"},
+        {SettingsPageIndex, "settings"},
+        {SettingsMetricsPageIndex, "custom_metrics"},
+        {SettingsTagsPageIndex, "tags"},
+        {SettingsCustomScriptsPageIndex, "custom_scripts"},
+        {HttpLogsPageIndex, "request_log"},
+        {ApplicationLogsPageIndex, "application_logs"},
+    };
+    // On the wide window the sidebar is opened out with its toggle, as a person with room does;
+    // the narrow one keeps the icons and their popups.
+    if (GetParam().width() >= 1200 && navigation().sidebar()->isCollapsed()) {
+        ASSERT_NO_FATAL_FAILURE(click(navigation().sidebar()->toggleButton()));
+        ASSERT_TRUE(waitUntil([&] {
+            return navigation().sidebar() && !navigation().sidebar()->isCollapsed() &&
+                   navigation().sidebar()->width() == DesktopSidebarNavigation::kExpandedWidth;
+        }));
+    }
+    for (const PageCase &c : pages) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(showPage(c.page));
+        QWidget *page = navigation().currentPage();
+        // The real page, not a stand-in for a missing service.
+        EXPECT_EQ(qobject_cast<PlaceholderPage *>(page), nullptr);
+        if (c.page == HttpLogsPageIndex) {
+            // The update check, made shortly after start-up, is in the request log.
+            auto *log = qobject_cast<HttpLogsSettingsPage *>(page);
+            ASSERT_NE(log, nullptr);
+            EXPECT_TRUE(waitUntil([&] {
+                log->renderNow();
+                return firstNumberIn(log->statisticsText()) >= 1;
+            })) << log->statisticsText().toStdString();
+            EXPECT_TRUE(log->emptyText().isEmpty()) << log->emptyText().toStdString();
+        }
+        if (c.page == ApplicationLogsPageIndex) {
+            // Today's log, with this run's start-up in it.
+            auto *logs = qobject_cast<ApplicationLogsPage *>(page);
+            ASSERT_NE(logs, nullptr);
+            EXPECT_TRUE(waitUntil([&] { return firstNumberIn(logs->statisticsText()) >= 1; }))
+                << logs->statisticsText().toStdString();
+            EXPECT_TRUE(logs->emptyText().isEmpty()) << logs->emptyText().toStdString();
+        }
+        screenshot(QString::fromLatin1(c.name));
+    }
+
+    // Home again: the dashboard picker, refresh and edit are all there, at their size.
+    ASSERT_NO_FATAL_FAILURE(showPage(HomePageIndex));
+    QWidget *controls = navigation().topBar()->dashboardControls();
+    EXPECT_TRUE(waitUntil([&] { return controls->isVisible() && controls->size() == controls->sizeHint(); }))
+        << controls->width() << "x" << controls->height();
+    EXPECT_EQ(shown<QWidget>(controls, QStringLiteral("dashboardDropdown")).size(), 1);
+    EXPECT_EQ(shown<QWidget>(controls, QStringLiteral("editDashboardButton")).size(), 1);
+    EXPECT_GE(controls->width(), 300);
+    screenshot(QStringLiteral("home_again"));
+}
+
+// Ctrl+Shift+P opens the palette and what is typed lands in its search; the import command
+// found there opens the file dialog for several files.
+TEST_P(PagesJourney, ThePaletteHotKeyTakesTheTypingAndFindsTheImport)
+{
+    ASSERT_NO_FATAL_FAILURE(press(&window(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier));
+    ASSERT_TRUE(waitUntil([] { return openCommandDialog() != nullptr; }));
+    CommandDialog *palette = openCommandDialog();
+    typeIntoFocus(QStringLiteral("import"));
+    EXPECT_EQ(palette->searchField()->text(), QStringLiteral("import"));
+    const QString import = QStringLiteral("Import training file (.tcx, .fit)");
+    auto position = [&] { return shownCommandPosition(*palette, import); };
+    ASSERT_TRUE(waitUntil([&] { return position() > 0; }));
+    screenshot(QStringLiteral("palette"));
+    const int picksBefore = app().fileDialogs().picks();
+    for (int i = 0; i < position(); ++i)
+        press(palette->searchField(), Qt::Key_Down);
+    EXPECT_EQ(palette->controller().selectedIndex(), position());
+    press(palette->searchField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return app().fileDialogs().picks() == picksBefore + 1; }));
+    EXPECT_TRUE(app().fileDialogs().lastPickAllowedSeveral());
+    EXPECT_EQ(app().fileDialogs().lastPickExtensions(), (QStringList{QStringLiteral("tcx"), QStringLiteral("fit")}));
+    EXPECT_TRUE(waitUntil([] { return openCommandDialog() == nullptr; }));
+}
+
+JOURNEY_AT_BOTH_SIZES(PagesJourney);
+
+}  // namespace
+}  // namespace zavoriz::testing
