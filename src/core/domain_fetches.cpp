@@ -38,6 +38,12 @@ void registerDomainFetch(QueryPipeline pipeline, const QString &domain, DomainFe
     r.entries.push_back({pipeline, domain, std::move(fetch)});
 }
 
+void registerDomainFetch(const QString &domain, const DomainFetch &fetch)
+{
+    registerDomainFetch(QueryPipeline::MetricQuery, domain, fetch);
+    registerDomainFetch(QueryPipeline::VariableStringQuery, domain, fetch);
+}
+
 std::vector<DomainFetchEntry> domainFetches()
 {
     Registry &r = registry();

@@ -50,6 +50,8 @@ struct DomainFetchEntry {
 // pipeline gets the new fetch. Call at start-up, before the first query: a fetch is looked up
 // by the queries' worker threads and must not be replaced while one runs.
 void registerDomainFetch(QueryPipeline pipeline, const QString &domain, DomainFetch fetch);
+// The same fetch for both pipelines.
+void registerDomainFetch(const QString &domain, const DomainFetch &fetch);
 // The registered fetches, in the order of their registration.
 std::vector<DomainFetchEntry> domainFetches();
 // The fetch of a domain for a pipeline: the context's override (which serves both pipelines),

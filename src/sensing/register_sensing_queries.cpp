@@ -19,8 +19,7 @@ QFuture<ValueList> fetchSensing(const MetricQueryContext &context, const DomainF
 
 void registerSensingQueries()
 {
-    registerDomainFetch(QueryPipeline::MetricQuery, QStringLiteral("sensing"), fetchSensing);
-    registerDomainFetch(QueryPipeline::VariableStringQuery, QStringLiteral("sensing"), fetchSensing);
+    registerDomainFetch(QStringLiteral("sensing"), fetchSensing);
     registerCatalogueTable("polarQuerableSensingColumns", &polarQuerableSensingColumns);
 }
 

@@ -20,8 +20,7 @@ QFuture<ValueList> fetchSleep(const MetricQueryContext &context, const DomainFet
 
 void registerSleepQueries()
 {
-    registerDomainFetch(QueryPipeline::MetricQuery, QStringLiteral("sleep"), fetchSleep);
-    registerDomainFetch(QueryPipeline::VariableStringQuery, QStringLiteral("sleep"), fetchSleep);
+    registerDomainFetch(QStringLiteral("sleep"), fetchSleep);
     registerCatalogueTable("querablePolarSleepColumns", &querablePolarSleepColumns);
 }
 

@@ -67,8 +67,7 @@ QFuture<ValueList> fetchStress(const MetricQueryContext &context, const DomainFe
 
 void registerStressQueries()
 {
-    registerDomainFetch(QueryPipeline::MetricQuery, QStringLiteral("stress"), fetchStress);
-    registerDomainFetch(QueryPipeline::VariableStringQuery, QStringLiteral("stress"), fetchStress);
+    registerDomainFetch(QStringLiteral("stress"), fetchStress);
     registerCatalogueTable("polarQuerableStressColumns", &polarQuerableStressColumns);
 }
 

@@ -32,8 +32,7 @@ QFuture<ValueList> fetchTraining(const MetricQueryContext &context, const Domain
 
 void registerTrainingQueries()
 {
-    registerDomainFetch(QueryPipeline::MetricQuery, QStringLiteral("training"), fetchTraining);
-    registerDomainFetch(QueryPipeline::VariableStringQuery, QStringLiteral("training"), fetchTraining);
+    registerDomainFetch(QStringLiteral("training"), fetchTraining);
     registerCatalogueTable("polarQuerableTrainingColumns", &polarQuerableTrainingColumns);
 }
 
