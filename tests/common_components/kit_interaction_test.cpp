@@ -1,8 +1,8 @@
 // Interaction tests of the UI kit's controls: real widgets under the offscreen platform,
 // driven by mouse and keyboard events.
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/kit_rules.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/ios_settings.h"

@@ -4,15 +4,15 @@
 
 #include "journeys/journey.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 
 #include "application_logs/views/application_logs_page.h"
-#include "common_components/commands/command_palette_controller.h"
-#include "common_components/commands/views/command_dialog.h"
+#include "app/commands/command_palette_controller.h"
+#include "app/commands/views/command_dialog.h"
 #include "common_components/top_bar/views/desktop_window_top_bar.h"
 #include "http_logs/views/http_logs_settings_page.h"
-#include "navigation/views/base_navigation.h"
-#include "navigation/views/desktop_sidebar_navigation.h"
+#include "navigation/shell/views/base_navigation.h"
+#include "navigation/shell/views/desktop_sidebar_navigation.h"
 #include "navigation/views/placeholder_page.h"
 #include "navigation/zavoriz_destination.h"
 

@@ -1,6 +1,6 @@
 #include "planning/views/planning_page.h"
 
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/zavoriz_context_menu.h"
 #include "common_components/views/zavoriz_dialog.h"

@@ -3,9 +3,9 @@
 #include "common_components/graph/data_processors/series_data_processor.h"
 #include "common_components/graph/views/graph_view.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/views/application_theme.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/day_menu_test_support.h"
 #include "support/test_support.h"
 

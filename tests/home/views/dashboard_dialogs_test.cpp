@@ -16,9 +16,9 @@
 #include "home/widget_edit/views/edit_widget_panel.h"
 
 #include "agent/api/chat_qanda.h"
-#include "app/http_client.h"
-#include "app/service_registry.h"
-#include "app/theme/views/application_theme.h"
+#include "platform/http_client.h"
+#include "core/service_registry.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/abstract_zavoriz_widget_controller.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
@@ -706,8 +706,14 @@ TEST_P(EditorSections, StoreFiltersAndTimeRange)
     // first is overtaken and reports done before the widgets are there.
     ServiceRegistry::instance().registerNow<HomePageController>(
         std::shared_ptr<HomePageController>(m_controller.get(), [](HomePageController *) {}));
+    ServiceRegistry::instance().registerNow<DashboardState>(
+        std::shared_ptr<DashboardState>(m_controller.get(), [](DashboardState *) {}));
     struct Unregister {
-        ~Unregister() { ServiceRegistry::instance().unregister<HomePageController>(); }
+        ~Unregister()
+        {
+            ServiceRegistry::instance().unregister<DashboardState>();
+            ServiceRegistry::instance().unregister<HomePageController>();
+        }
     } unregister;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_controller->isLoading() && m_controller->widgets().size() == 1; }))
         << "the registered controller did not load dashboard d";

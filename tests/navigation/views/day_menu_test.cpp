@@ -3,11 +3,11 @@
 // window, with the stores of the service registry (a database file and a metrics file in a
 // temporary folder). Screenshots day_menu_<dialog>_<light|dark>.png.
 
-#include "navigation/views/day_menu_records.h"
+#include "navigation/shell/views/day_menu_records.h"
 
-#include "app/service_registry.h"
-#include "app/theme/views/application_theme.h"
-#include "common_components/calendar/views/progress_calendar.h"
+#include "core/service_registry.h"
+#include "common_components/theme/views/application_theme.h"
+#include "home/widgets/calendar/views/progress_calendar.h"
 #include "common_components/day_menu_test_support.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"

@@ -18,7 +18,7 @@
 #include "planning/sessions/file_planned_training_session_repository.h"
 #include "planning/templates/file_training_session_template_repository.h"
 #include "planning/templates/template_tag_cache.h"
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "planning/views/template_sidebar.h"
 #include "planning_view_support.h"
 #include "settings/storage_fixture.h"

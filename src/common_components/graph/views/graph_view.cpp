@@ -1,8 +1,8 @@
 #include "common_components/graph/views/graph_view.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/date_format_helper.h"
 #include "common_components/graph/chart/graph_trackball_sync.h"
 #include "common_components/graph/chart/views/chart_view.h"

@@ -1,6 +1,6 @@
 #include "planning/calendar/views/week_day_column.h"
 
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/kit_paint.h"
 #include "planning/calendar/planning_drag_payload.h"

@@ -1,6 +1,6 @@
 #include "settings/custom_metrics/views/settings_metrics_page.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/flow_layout.h"
 #include "common_components/views/middle_button_auto_scroll.h"

@@ -1,11 +1,11 @@
 #include "settings/custom_metrics/views/settings_metrics_page.h"
 
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "metrics/custom_metrics/custom_metric_test_support.h"
-#include "metrics/custom_metrics/custom_metrics_notifier.h"
+#include "core/custom_metrics_notifier.h"
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 #include "metrics/custom_metrics/views/custom_metric_add_dialog.h"
 #include "metrics/custom_metrics/views/custom_metric_list.h"
