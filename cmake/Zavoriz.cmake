@@ -200,6 +200,44 @@ function(zavoriz_pure_library name)
   zavoriz_warnings(${name})
 endfunction()
 
+# zavoriz_defer_feature_queries(<target>): a test or benchmark binary that can run a query has the
+# features' domain fetches and catalogue tables registered as it is loaded, as the app registers
+# them at start-up (tests/support/feature_queries_on_load.cpp). Decided once the whole project
+# is read: the binary gets them when zavoriz_query is among the libraries it links, directly or
+# not.
+function(zavoriz_defer_feature_queries target)
+  cmake_language(EVAL CODE
+                 "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL zavoriz_link_feature_queries_if_needed [[${target}]])")
+endfunction()
+
+function(zavoriz_link_feature_queries_if_needed target)
+  if(NOT TARGET zavoriz_feature_queries_on_load OR NOT TARGET zavoriz_query)
+    return()
+  endif()
+  get_target_property(pending ${target} LINK_LIBRARIES)
+  set(seen "")
+  while(pending)
+    list(POP_FRONT pending lib)
+    if(lib IN_LIST seen OR NOT TARGET ${lib})
+      continue()
+    endif()
+    if(lib STREQUAL "zavoriz_query")
+      target_link_libraries(${target} PRIVATE zavoriz_feature_queries_on_load)
+      return()
+    endif()
+    list(APPEND seen ${lib})
+    get_target_property(aliased ${lib} ALIASED_TARGET)
+    get_target_property(imported ${lib} IMPORTED)
+    if(aliased OR imported)
+      continue()
+    endif()
+    get_target_property(deps ${lib} INTERFACE_LINK_LIBRARIES)
+    if(deps)
+      list(APPEND pending ${deps})
+    endif()
+  endwhile()
+endfunction()
+
 # zavoriz_test(<name> [BATCH <n>] SOURCES <files...> [DEPS <targets...>])
 # One test binary per area, all on the shared main (an offscreen QApplication). Another call
 # with the same name (in a sub-folder, say) adds its files and libraries to that binary: each
@@ -235,6 +273,7 @@ function(zavoriz_test name)
   target_compile_options(test_${name} PRIVATE -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
   zavoriz_use_pch(test_${name} TESTS)
   zavoriz_defer_moc_check(test_${name})
+  zavoriz_defer_feature_queries(test_${name})
   # Screenshots go to build/screenshots (compiled into the test main).
   zavoriz_run_tests(test_${name})
 endfunction()
@@ -290,6 +329,7 @@ function(zavoriz_bench name)
     zavoriz_use_pch(bench_${name} ${kind})
   endif()
   zavoriz_defer_moc_check(bench_${name})
+  zavoriz_defer_feature_queries(bench_${name})
 endfunction()
 
 # Called once after every library exists: builds the two aggregates.

@@ -1,4 +1,4 @@
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "app/start_up.h"
 #include "app/uncaught_error_handler.h"
 #include "app/views/zavoriz_app.h"

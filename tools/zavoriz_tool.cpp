@@ -1,6 +1,7 @@
 // zavoriz-tool: a developer tool that calls what the app already does, headless.
 #include "commands/tool_commands.h"
 
+#include "app/register_feature_queries.h"
 #include "utils/time_utils.h"
 
 #include <QCoreApplication>
@@ -77,6 +78,8 @@ int main(int argc, char **argv)
     zavoriz::pinLocalTimeZone();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Zavoriz"));
+    // Every command may run a query, in-process or through the local HTTP API it serves.
+    zavoriz::registerFeatureQueries();
     QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() < 2)
         return usage();

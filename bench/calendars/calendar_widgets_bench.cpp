@@ -1,8 +1,8 @@
 // The data steps of the calendar and list widgets over ten years of daily rows (3,653), the
 // work each fetch does on its answer.
-#include "common_components/calendar/basic_calendar_data.h"
-#include "common_components/calendar/progress_calendar_data.h"
-#include "common_components/data_table/data_table_data.h"
+#include "home/widgets/calendar/basic_calendar_data.h"
+#include "home/widgets/calendar/progress_calendar_data.h"
+#include "home/widgets/data_table/data_table_data.h"
 #include "utils/time_utils.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 #include "activity/activity_samples.h"
 
 #include "data/connection.h"
-#include "data/shared_enums.h"
+#include "core/shared_enums.h"
 #include "data/table_statements.h"
 #include "data/tables/generic_period_entity.h"
 

@@ -1,7 +1,7 @@
 #include "activity/continuous_hr_data.h"
 
 #include "data/generic_periods.h"
-#include "data/shared_enums.h"
+#include "core/shared_enums.h"
 #include "utils/future_chain.h"
 
 #include <QHash>

@@ -60,8 +60,10 @@ struct ActivityReadChain {
             return next(index + 1);
         }
         const ActivityReadChain chain = *this;
+        // Each next read is started from a worker, not the UI thread: the metric query, the tool and
+        // the tests wait for the chain on threads that may be the UI thread.
         return read
-            .then(uiThread(),
+            .then(QtFuture::Launch::Async,
                   [chain, index, label](const ActivityList &records) {
                       activityReadsLog().debug(QStringLiteral("%1 activities from db: %2")
                                                    .arg(QLatin1String(label))
@@ -106,13 +108,13 @@ QFuture<std::vector<DailyActivity>> getDailyActivitySummaryForDate(ZavorizDataba
     auto all = std::make_shared<ActivityList>();
     ZavorizDatabase *db = &database;
     return getOuraActivitiesForRange(database, from, to, true)
-        .then(uiThread(),
+        .then(QtFuture::Launch::Async,
               [db, from, to, all](const ActivityList &oura) {
                   *all = oura;
                   return getPolarDailyActivityForRange(*db, from, to, true);
               })
         .unwrap()
-        .then(uiThread(),
+        .then(QtFuture::Launch::Async,
               [db, from, to, all](const ActivityList &polar) {
                   all->insert(all->end(), polar.begin(), polar.end());
                   return garminRecordsOf(*db, from, to);

@@ -1,5 +1,6 @@
 #include "activity/get_activity_summaries_for_range_map.h"
 
+#include "activity/activity_samples.h"
 #include "data/connection.h"
 #include "data/database.h"
 #include "data/table.h"
@@ -13,6 +14,7 @@
 #include <QHash>
 
 #include <exception>
+#include <map>
 #include <utility>
 
 namespace zavoriz {
@@ -115,21 +117,27 @@ const ActivitySource &polarActivitySource()
 const ActivitySource &garminActivitySource()
 {
     static const ActivitySource source{
-        "garmin", "Garmin", QStringLiteral("garmin_daily_activity_entities"), QStringLiteral("day"),
-        identityMetrics({{"day", "date"},
-                         {"summary_id", "id"},
-                         {"active_kilocalories", "calories_active"},
-                         {"bmr_kilocalories", "calories_bmr"},
-                         {"duration_in_seconds", "duration_seconds"},
-                         {"active_time_in_seconds", "active_time_seconds"},
-                         {"min_heart_rate_in_beats_per_minute", "min_heart_rate"},
-                         {"max_heart_rate_in_beats_per_minute", "max_heart_rate"},
-                         {"average_heart_rate_in_beats_per_minute", "average_heart_rate"}},
-                        {"steps", "steps_goal", "distance_in_meters", "floors_climbed", "floors_climbed_goal"}),
+        "garmin",
+        "Garmin",
+        QStringLiteral("garmin_daily_activity_entities"),
+        QStringLiteral("day"),
+        identityMetrics(
+            {{"day", "date"},
+             {"summary_id", "id"},
+             {"active_kilocalories", "calories_active"},
+             {"bmr_kilocalories", "calories_bmr"},
+             {"duration_in_seconds", "duration_seconds"},
+             {"active_time_in_seconds", "active_time_seconds"},
+             {"min_heart_rate_in_beats_per_minute", "min_heart_rate"},
+             {"max_heart_rate_in_beats_per_minute", "max_heart_rate"},
+             {"average_heart_rate_in_beats_per_minute", "average_heart_rate"}},
+            {"steps", "steps_goal", "distance_in_meters", "floors_climbed", "floors_climbed_goal"}),
         [](const QString &column) {
-            if (column == QLatin1String("day"))
+            if (column == QLatin1String("day") || column == QLatin1String("start_time_in_seconds"))
                 return ActivityReadKind::DateTime;
-            if (column == QLatin1String("summary_id"))
+            if (column == QLatin1String("summary_id") || column == QLatin1String("activity_type") ||
+                column == QLatin1String("stress_qualifier") ||
+                column == QLatin1String("time_offset_heart_rate_samples"))
                 return ActivityReadKind::Text;
             if (column == QLatin1String("distance_in_meters"))
                 return ActivityReadKind::Real;
@@ -165,13 +173,43 @@ std::pair<Value, QString> readActivityColumn(const Value &stored, ActivityReadKi
     return {Value(), QStringLiteral("a stored %1 is not of the column's kind").arg(stored.toString())};
 }
 
+// The metric catalogue's Garmin activity names that are neither in the vocabulary nor columns of
+// the Garmin table, with the column each one reads.
+const QHash<QString, QString> &garminCatalogueColumns()
+{
+    static const QHash<QString, QString> columns{
+        {QStringLiteral("duration"), QStringLiteral("duration_in_seconds")},
+        {QStringLiteral("active_time"), QStringLiteral("active_time_in_seconds")},
+        {QStringLiteral("start_time"), QStringLiteral("start_time_in_seconds")},
+        {QStringLiteral("hr_min"), QStringLiteral("min_heart_rate_in_beats_per_minute")},
+        {QStringLiteral("hr_max"), QStringLiteral("max_heart_rate_in_beats_per_minute")},
+        {QStringLiteral("hr_average"), QStringLiteral("average_heart_rate_in_beats_per_minute")},
+        {QStringLiteral("hr_resting"), QStringLiteral("resting_heart_rate_in_beats_per_minute")},
+        {QStringLiteral("stress_average"), QStringLiteral("average_stress_level")},
+        {QStringLiteral("stress_max"), QStringLiteral("max_stress_level")},
+        {QStringLiteral("stress_duration"), QStringLiteral("stress_duration_in_seconds")},
+        {QStringLiteral("rest_stress_duration"), QStringLiteral("rest_stress_duration_in_seconds")},
+        {QStringLiteral("activity_stress_duration"), QStringLiteral("activity_stress_duration_in_seconds")},
+        {QStringLiteral("low_stress_duration"), QStringLiteral("low_stress_duration_in_seconds")},
+        {QStringLiteral("medium_stress_duration"), QStringLiteral("medium_stress_duration_in_seconds")},
+        {QStringLiteral("floors_goal"), QStringLiteral("floors_climbed_goal")},
+        {QStringLiteral("moderate_intensity_duration"),
+         QStringLiteral("moderate_intensity_duration_in_seconds")},
+        {QStringLiteral("vigorous_intensity_duration"),
+         QStringLiteral("vigorous_intensity_duration_in_seconds")},
+        {QStringLiteral("intensity_goal_duration"), QStringLiteral("intensity_duration_goal_in_seconds")},
+    };
+    return columns;
+}
+
 struct ActivityQueryLog {
     QStringList warnings;
     QStringList errors;
 };
 
 ValueList runActivitySource(Connection &connection, const ActivitySource &source, const QStringList &columns,
-                            const QDateTime &start, const QDateTime &end, ActivityQueryLog &log)
+                            const QList<QPair<QString, QString>> &catalogueNames, const QDateTime &start,
+                            const QDateTime &end, ActivityQueryLog &log)
 {
     const QString prefix = QLatin1String(source.integration) + QStringLiteral(".activity.");
     const SqlRows rows = connection.query(activitySelectiveStatement(source.table, source.dayColumn, columns),
@@ -203,7 +241,17 @@ ValueList runActivitySource(Connection &connection, const ActivitySource &source
                 }
                 value = Value(minutes);
             }
-            map.insert(prefix + source.metricOfColumn.value(column, column), std::move(value));
+            // A column read for a catalogue name that the vocabulary does not name otherwise is
+            // answered under the catalogue's name alone.
+            bool named = false;
+            for (const auto &[catalogueColumn, metric] : catalogueNames) {
+                if (catalogueColumn == column) {
+                    map.insert(prefix + metric, value);
+                    named = true;
+                }
+            }
+            if (!named || source.metricOfColumn.contains(column))
+                map.insert(prefix + source.metricOfColumn.value(column, column), std::move(value));
         }
         // The day's total energy is the active and the resting part together.
         if (garmin) {
@@ -216,6 +264,59 @@ ValueList runActivitySource(Connection &connection, const ActivitySource &source
         result.emplace_back(std::move(map));
     }
     return result;
+}
+
+// One row per day that has heart-rate samples of the integration in [from, to]: the samples of
+// Oura and Polar are the stored 24/7 series, those of Garmin the offsets of its daily summaries.
+ValueList heartRateDayRows(Connection &connection, const ActivitySource &source, const QDateTime &from,
+                           const QDateTime &to)
+{
+    const QString integration = QLatin1String(source.integration);
+    const QString prefix = integration + QStringLiteral(".activity.");
+    const QString samplesKey = prefix + QStringLiteral("hr_samples");
+    const QString timeKey = QStringLiteral("time");
+    std::map<QDate, ValueList> byDay;
+    if (&source == &garminActivitySource()) {
+        const SqlRows rows = connection.query(
+            QStringLiteral("SELECT day, start_time_in_seconds, time_offset_heart_rate_samples FROM "
+                           "garmin_daily_activity_entities WHERE day BETWEEN ? AND ? ORDER BY day"),
+            {from, to});
+        for (const ValueMap &row : rows) {
+            const Value &text = row.value(QStringLiteral("time_offset_heart_rate_samples"));
+            const std::optional<Value> offsets =
+                text.isString() ? Value::parseJson(text.toQString().toUtf8()) : std::nullopt;
+            if (!offsets || !offsets->isMap() || offsets->asMap().isEmpty())
+                continue;
+            const Value &startValue = row.value(QStringLiteral("start_time_in_seconds"));
+            const qint64 startSeconds =
+                startValue.isInt() ? startValue.toInt() : row.value(QStringLiteral("day")).toInt();
+            const QDate day = dateTimeFromSeconds(row.value(QStringLiteral("day")).toInt()).date();
+            ValueList &samples = byDay[day];
+            for (const auto &[offset, bpm] : offsets->asMap()) {
+                bool ok = false;
+                const qint64 seconds = offset.toLongLong(&ok);
+                if (!ok || !bpm.isNumber())
+                    continue;
+                samples.push_back(Value::map({{timeKey, Value(dateTimeFromSeconds(startSeconds + seconds))},
+                                              {samplesKey, Value(bpm.toDouble())}}));
+            }
+        }
+    } else {
+        const qint64 code =
+            &source == &ouraActivitySource() ? activity_samples::ouraCode : activity_samples::polarCode;
+        for (Value &sample : activity_samples::heartRate(connection, from, to, code, integration))
+            byDay[sample[timeKey].toDateTime().toLocalTime().date()].push_back(std::move(sample));
+    }
+    ValueList days;
+    for (auto &[day, samples] : byDay) {
+        if (samples.empty())
+            continue;
+        days.push_back(
+            Value::map({{prefix + QStringLiteral("date"), Value(QDateTime(day, QTime(0, 0), Qt::LocalTime))},
+                        {samplesKey, Value(std::move(samples))},
+                        {QStringLiteral("domainType"), Value("activity")}}));
+    }
+    return days;
 }
 
 }  // namespace
@@ -299,17 +400,25 @@ ActivityQueryPlan planActivityQuery(const std::optional<QStringList> &variables,
         const bool forOura = integration.isEmpty() || integration == QLatin1String("oura");
         const bool forPolar = integration.isEmpty() || integration == QLatin1String("polar");
         const bool forGarmin = integration.isEmpty() || integration == QLatin1String("garmin");
+        // Which integrations the vocabulary's entry answered; the others try the metric as a
+        // column name (for Garmin: the catalogue's name of a column).
+        bool ouraDone = false;
+        bool polarDone = false;
+        bool garminDone = false;
         if (const ActivityVariableColumn *entry = byMetric.value(metric)) {
             const QString &only = entry->integration;
             const bool all = only == QLatin1String("all");
-            if ((all || only == QLatin1String("oura")) && forOura)
+            ouraDone = all || only == QLatin1String("oura");
+            polarDone = all || only == QLatin1String("polar");
+            garminDone = all || only == QLatin1String("garmin");
+            if (ouraDone && forOura)
                 appendIfPresent(plan.ouraColumns, ouraActivitySummaryTable(), entry->columnFor("oura"));
-            if ((all || only == QLatin1String("polar")) && forPolar) {
+            if (polarDone && forPolar) {
                 appendIfPresent(plan.polarColumns, polarActivitySummaryTable(), entry->columnFor("polar"));
                 if (metric == QLatin1String("active_time_minutes"))
                     appendOnce(plan.polarColumns, QStringLiteral("duration"));
             }
-            if ((all || only == QLatin1String("garmin")) && forGarmin) {
+            if (garminDone && forGarmin) {
                 // The total is the active and the resting energy together.
                 if (metric == QLatin1String("calories_total"))
                     appendOnce(plan.garminColumns, QStringLiteral("active_kilocalories"));
@@ -317,6 +426,26 @@ ActivityQueryPlan planActivityQuery(const std::optional<QStringList> &variables,
             }
         } else if (metric == QLatin1String("calories_bmr") && forGarmin) {
             appendOnce(plan.garminColumns, QStringLiteral("bmr_kilocalories"));
+            garminDone = true;
+        }
+        if (!ouraDone && forOura)
+            appendIfPresent(plan.ouraColumns, ouraActivitySummaryTable(), metric);
+        if (!polarDone && forPolar)
+            appendIfPresent(plan.polarColumns, polarActivitySummaryTable(), metric);
+        if (!garminDone && forGarmin) {
+            const QString column = garminCatalogueColumns().value(metric);
+            if (!column.isEmpty()) {
+                appendOnce(plan.garminColumns, column);
+                if (!plan.garminCatalogueNames.contains({column, metric}))
+                    plan.garminCatalogueNames.append({column, metric});
+            } else {
+                appendIfPresent(plan.garminColumns, garminDailyActivityEntitiesTable(), metric);
+            }
+        }
+        if (metric == QLatin1String("hr_samples")) {
+            plan.ouraHeartRate = plan.ouraHeartRate || forOura;
+            plan.polarHeartRate = plan.polarHeartRate || forPolar;
+            plan.garminHeartRate = plan.garminHeartRate || forGarmin;
         }
         if (metric.contains(QLatin1String("samples")) || getSamples) {
             plan.ouraSamples = plan.ouraSamples || forOura;
@@ -356,7 +485,19 @@ QFuture<ValueList> getActivitySummariesForRangeMap(ZavorizDatabase &database, co
                 if (!names.contains(QLatin1String(source->integration)))
                     continue;
                 try {
-                    ValueList part = runActivitySource(connection, *source, *columns, start, end, *log);
+                    ValueList part = runActivitySource(connection, *source, *columns,
+                                                       source == &garminActivitySource()
+                                                           ? plan.garminCatalogueNames
+                                                           : QList<QPair<QString, QString>>(),
+                                                       start, end, *log);
+                    const bool heartRate = source == &ouraActivitySource()    ? plan.ouraHeartRate
+                                           : source == &polarActivitySource() ? plan.polarHeartRate
+                                                                              : plan.garminHeartRate;
+                    if (heartRate) {
+                        ValueList days = heartRateDayRows(connection, *source, start, end.addSecs(86400));
+                        part.insert(part.end(), std::make_move_iterator(days.begin()),
+                                    std::make_move_iterator(days.end()));
+                    }
                     rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
                 } catch (const std::exception &error) {
                     log->errors << QStringLiteral("Error querying %1 activity data: %2")
@@ -365,7 +506,7 @@ QFuture<ValueList> getActivitySummariesForRangeMap(ZavorizDatabase &database, co
             }
             return rows;
         })
-        .then(uiThread(), [log](const ValueList &rows) {
+        .then([log](const ValueList &rows) {
             for (const QString &warning : log->warnings)
                 activityQueryLog().warning(warning);
             for (const QString &error : log->errors)

@@ -4,6 +4,8 @@
 
 #include <QFuture>
 #include <QString>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
 #include <optional>
@@ -37,10 +39,19 @@ struct ActivityQueryPlan {
     QStringList garminColumns{QStringLiteral("summary_id"), QStringLiteral("day")};
     bool ouraSamples = false;
     bool polarSamples = false;
+    // The day's heart-rate series ("<integration>.activity.hr_samples") of each integration.
+    bool ouraHeartRate = false;
+    bool polarHeartRate = false;
+    bool garminHeartRate = false;
+    // Garmin columns asked for by the metric catalogue's own names: column -> metric.
+    QList<QPair<QString, QString>> garminCatalogueNames;
 };
 
 // The columns the variables need; without variables the default summary columns. A metric whose
-// column an integration's table lacks adds nothing for that integration.
+// column an integration's table lacks adds nothing for that integration. Beside the vocabulary,
+// a metric that is the name of a column of an integration's table selects that column, and the
+// Garmin names of the metric catalogue ("garmin.activity.hr_resting", "...stress_average")
+// select their columns and are answered under those names.
 ActivityQueryPlan planActivityQuery(const std::optional<QStringList> &variables, bool getSamples);
 
 // "    SELECT <columns>\n    FROM <table>\n    WHERE <day> BETWEEN ? AND ?\n    ORDER BY <day>\n    ".
@@ -49,7 +60,10 @@ QString activitySelectiveStatement(const QString &table, const QString &dayColum
 // The activity domain of [start, end + 24 h] as query rows, one per stored row:
 // "<integration>.activity.<metric>" for every selected non-null column, then "domainType". Oura
 // rows, then Polar, then Garmin (read only when named; default integrations "oura" and "polar").
-// A failing integration is logged and gives no rows; the others still come.
+// An integration whose hr_samples are asked for adds one row per day that has heart-rate samples:
+// "<integration>.activity.date" (local midnight), "<integration>.activity.hr_samples" (a list of
+// {"time", "<integration>.activity.hr_samples"}) and "domainType". A failing integration is
+// logged and gives no rows; the others still come.
 QFuture<ValueList> getActivitySummariesForRangeMap(ZavorizDatabase &database, const QDateTime &start,
                                                    const QDateTime &end, bool getSamples = true,
                                                    const std::optional<QStringList> &integrations = std::nullopt,

@@ -1,18 +1,18 @@
 #include "app/dependency_injection.h"
 
 #include "agent/api/chat_qanda.h"
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "app/sync_progress_adapter.h"
-#include "app/uuid_generator.h"
-#include "common_components/commands/global_command_service.h"
+#include "utils/uuid_generator.h"
+#include "app/commands/global_command_service.h"
 #include "common_components/window/zavoriz_window_manager_controller.h"
-#include "app/http_client.h"
-#include "app/zavoriz_config.h"
+#include "platform/http_client.h"
+#include "platform/zavoriz_config.h"
 #include "authentication/auth_notifier.h"
 #include "common_components/notification_controller.h"
 #include "common_components/toast_service.h"
 #include "data/database.h"
-#include "data/shared_enums.h"
+#include "core/shared_enums.h"
 #include "http_logs/http_logs_controller.h"
 #include "integrations/app_sync.h"
 #include "integrations/garmin/garmin_integration_info_controller.h"
@@ -22,7 +22,7 @@
 #include "integrations/polar/polar_integration_info_controller.h"
 #include "integrations/sync_loading_controller.h"
 #include "metrics/custom_metrics/custom_metric_evaluator.h"
-#include "metrics/custom_metrics/custom_metrics_notifier.h"
+#include "core/custom_metrics_notifier.h"
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 #include "metrics/custom_metrics/file_custom_script_repository.h"
 #include "metrics/custom_metrics/temporal_custom_metric_evaluator.h"
@@ -48,7 +48,7 @@
 #include "data/icloud_backup_service.h"
 #include "filter/file_zavoriz_filter_repository.h"
 #include "common_components/abstract_zavoriz_widget_controller.h"
-#include "common_components/widget_data_sources.h"
+#include "home/widgets/widget_data_sources.h"
 #include "home/home_page_controller.h"
 #include "app/metric_query_services.h"
 #include "common_components/graph/graph_with_data_query_controller.h"
@@ -180,7 +180,9 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
         MetricQueryContext history;
         history.database = registry.find<ZavorizDatabase>();
         if (CustomMetricEvaluator *formulas = registry.find<CustomMetricEvaluator>())
-            history.formulas = std::make_shared<const CustomMetricEvaluator>(*formulas);
+            history.formulaVariables = [evaluator = *formulas](const QString &expression) {
+                return evaluator.extractVariables(expression);
+            };
         return std::make_shared<TemporalCustomMetricEvaluator>(registry.find<AbstractCustomMetricRepository>(),
                                                                registry.find<AbstractCustomScriptRepository>(), history);
     });

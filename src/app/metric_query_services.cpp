@@ -1,10 +1,10 @@
 #include "app/metric_query_services.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "core/temporal_metric_evaluator.h"
 #include "data/database.h"
-#include "metrics/custom_metrics/abstract_custom_metric_repository.h"
-#include "metrics/custom_metrics/abstract_custom_script_repository.h"
+#include "core/abstract_custom_metric_repository.h"
+#include "core/abstract_custom_script_repository.h"
 #include "metrics/custom_metrics/custom_metric_evaluator.h"
 
 namespace zavoriz {
@@ -16,7 +16,10 @@ MetricQueryContext metricQueryContextFromRegistry(ServiceRegistry &registry)
     context.customMetrics = registry.find<AbstractCustomMetricRepository>();
     context.scripts = registry.find<AbstractCustomScriptRepository>();
     if (CustomMetricEvaluator *formulas = registry.find<CustomMetricEvaluator>())
-        context.formulas = std::make_shared<const CustomMetricEvaluator>(*formulas);   // copies share the cache
+        context.formulaVariables = [evaluator =
+                                        *formulas](const QString &expression) { // copies share the cache
+            return evaluator.extractVariables(expression);
+        };
     context.temporalEvaluator = registry.find<TemporalMetricEvaluator>();
     return context;
 }

@@ -3,18 +3,20 @@
 #include "app/agent_start_up.h"
 #include "app/backup_lifecycle_observer.h"
 #include "app/dependency_injection.h"
+#include "app/register_feature_queries.h"
 #include "data/icloud_backup_service.h"
 #include "settings/settings_provider.h"
 #include "app_update/app_update_service.h"
 #include "common_components/notification_controller.h"
 #include "platform/app_version.h"
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "app/uncaught_error_handler.h"
-#include "app/zavoriz_config.h"
+#include "platform/zavoriz_config.h"
 #include "common_components/notification_controller.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/recover_failure.h"
 #include "utils/when_done.h"
+#include "http_logs/request_log_interceptor.h"
 #include "http_logs/request_log_provider.h"
 #include "platform/cloud_account_client.h"
 #include "platform/hot_key_service.h"
@@ -141,6 +143,8 @@ QFuture<bool> runStartUp(ServiceRegistry &registry, StartUpOptions options)
     ServiceRegistry *reg = &registry;
     auto elapsed = std::make_shared<QElapsedTimer>();
     elapsed->start();
+    // The features' domain fetches and catalogue tables, before anything can query.
+    registerFeatureQueries();
 
     return recoverFailure(
         getZavorizAppDirectory(options.storage)

@@ -1,6 +1,6 @@
 #include "app_update/app_update_service.h"
 
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "common_components/notification_controller.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/when_done.h"

@@ -1,6 +1,6 @@
 #include "authentication/account_setup.h"
 
-#include "app/zavoriz_config.h"
+#include "platform/zavoriz_config.h"
 
 namespace zavoriz {
 

@@ -1,6 +1,6 @@
 #include "authentication/auth_notifier.h"
 
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "authentication/user_endpoints.h"
 #include "settings/settings_log.h"
 

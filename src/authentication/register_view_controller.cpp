@@ -1,6 +1,6 @@
 #include "authentication/register_view_controller.h"
 
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "authentication/user_endpoints.h"
 #include "platform/cloud_account_client.h"
 #include "utils/logging/zavoriz_logger.h"

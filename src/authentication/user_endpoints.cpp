@@ -1,6 +1,6 @@
 #include "authentication/user_endpoints.h"
 
-#include "app/http_client.h"
+#include "platform/http_client.h"
 
 #include <QPromise>
 #include <QUrl>

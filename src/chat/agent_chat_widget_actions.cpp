@@ -1,6 +1,6 @@
 #include "chat/agent_chat_widget_actions.h"
 
-#include "app/uuid_generator.h"
+#include "utils/uuid_generator.h"
 #include "core/zavoriz_widget.h"
 
 #include <QSet>

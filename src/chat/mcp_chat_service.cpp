@@ -1,7 +1,7 @@
 #include "chat/mcp_chat_service.h"
 
 #include "agent/api/mcp_service.h"
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "chat/agent_chat_state_notifier.h"
 #include "chat/agent_message_processor.h"
 #include "chat/mcp_progress_tracker.h"

@@ -1,11 +1,11 @@
 #pragma once
 
-// The fetches of the query pipelines: one row per domain in domain_fetches.cpp. A domain's
-// fetch reads its records of the range and hands them back as query rows: "domainType", the
+// The fetches of the query pipelines. Each domain's fetch belongs to the feature that stores the
+// domain: it reads the records of the range and hands them back as query rows ("domainType", the
 // record's values under "<integration>.<domain>.<column>" keys and "id" where the domain has
-// one. A domain without a row contributes no rows. To add a domain, add one line to the table
-// in domainFetches() calling the domain's read, and add its library to the DEPS of
-// zavoriz_query in src/core/CMakeLists.txt.
+// one). The features register their fetches here at start-up, before the first query (the app,
+// zavoriz-tool and the tests do it through registerFeatureQueries()); a domain without a
+// registered fetch contributes no rows.
 
 #include "core/value.h"
 
@@ -41,16 +41,45 @@ struct DomainFetchRequest {
 using DomainFetch = std::function<QFuture<ValueList>(const MetricQueryContext &, const DomainFetchRequest &)>;
 
 struct DomainFetchEntry {
-    const char *domain;   // "training", "sleep", "activity", "stress", "sensing", "tag", "apple_health"
+    QueryPipeline pipeline = QueryPipeline::MetricQuery;
+    QString domain; // "training", "sleep", "activity", "stress", "sensing", "tag", "apple_health"
     DomainFetch fetch;
 };
 
-const std::vector<DomainFetchEntry> &domainFetches();
-// The fetch of a domain: the context's override, else the table's row, else none.
+// Registers the fetch of a domain for one pipeline; a domain registered again for the same
+// pipeline gets the new fetch. Call at start-up, before the first query: a fetch is looked up
+// by the queries' worker threads and must not be replaced while one runs.
+void registerDomainFetch(QueryPipeline pipeline, const QString &domain, DomainFetch fetch);
+// The same fetch for both pipelines.
+void registerDomainFetch(const QString &domain, const DomainFetch &fetch);
+// The registered fetches, in the order of their registration.
+std::vector<DomainFetchEntry> domainFetches();
+// The fetch of a domain for a pipeline: the context's override (which serves both pipelines),
+// else the registered one, else none. The metric query's when no pipeline is named.
 const DomainFetch *findDomainFetch(const MetricQueryContext &context, const QString &domain);
+const DomainFetch *findDomainFetch(const MetricQueryContext &context, QueryPipeline pipeline,
+                                   const QString &domain);
+
+// The rows of records read as a list of a domain's model: each record's toMapDomainPrefixed(), in
+// order. Runs where the read finishes.
+template <typename Record> QFuture<ValueList> domainRowsOf(QFuture<std::vector<Record>> records)
+{
+    return records.then([](const std::vector<Record> &read) {
+        ValueList rows;
+        rows.reserve(read.size());
+        for (const Record &record : read)
+            rows.push_back(record.toMapDomainPrefixed());
+        return rows;
+    });
+}
 
 // The stored values of the named manual-input metrics whose time lies in the range (both ends
-// included), as query rows; values that cannot become a row are skipped (logged at debug).
+// included), as query rows: the fetch that the custom metrics register at start-up
+// (registerManualInputFetch), or no rows while none is registered.
+using ManualInputFetch =
+    std::function<QFuture<ValueList>(const MetricQueryContext &, const QDateTime &start, const QDateTime &end,
+                                     const QStringList &metricNames)>;
+void registerManualInputFetch(ManualInputFetch fetch);
 QFuture<ValueList> fetchManualInputRows(const MetricQueryContext &context, const QDateTime &start,
                                         const QDateTime &end, const QStringList &metricNames);
 

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "core/domain_fetches.h"
+#include "core/formula_variables.h"
 #include "core/zavoriz_filter.h"
-#include "training/util/zone_bounds.h"
+#include "core/zone_bounds.h"
 
 #include <map>
 #include <memory>
@@ -12,7 +13,6 @@ namespace zavoriz {
 
 class AbstractCustomMetricRepository;
 class AbstractCustomScriptRepository;
-class CustomMetricEvaluator;
 class TemporalMetricEvaluator;
 class ZavorizDatabase;
 
@@ -27,12 +27,12 @@ struct MetricQueryContext {
     ZavorizDatabase *database = nullptr;
     AbstractCustomMetricRepository *customMetrics = nullptr;
     AbstractCustomScriptRepository *scripts = nullptr;
-    std::shared_ptr<const CustomMetricEvaluator> formulas;   // made per query when absent
+    FormulaVariablesReader formulaVariables; // the registered reader when absent
     TemporalMetricEvaluator *temporalEvaluator = nullptr;
     RowFilter rowFilter = defaultRowFilter();
     // The athlete's zones for the training fetch; read from the athlete settings when absent.
     std::optional<TrainingZones> trainingZones;
-    // Fetches that replace the built-in one of their domain (tests and benchmarks).
+    // Fetches that replace the registered one of their domain (tests and benchmarks).
     std::map<QString, DomainFetch> fetchOverrides;
 };
 

@@ -1,66 +1,56 @@
 #include "core/querable_data_fields.h"
 
-#include "activity/polar/querable_polar_activity_variables.h"
-#include "integrations/apple_health/apple_health_querable_metrics.h"
-#include "integrations/garmin/garmin_querable_metrics.h"
-#include "integrations/oura/oura_querable_metrics.h"
-#include "sensing/polar/querable_polar_sensing_data.h"
-#include "sleep/polar/querable_polar_sleep_variables.h"
-#include "stress/polar/querable_polar_stress_data.h"
-#include "training/polar/polar_querable_training_columns.h"
+#include "utils/logging/zavoriz_logger.h"
 
 namespace zavoriz {
 
 namespace {
 
-// A table kept as a QList, as a slot reads it.
-template <const QList<ZavorizQuerableMetric> &(*Table)()>
-const std::vector<ZavorizQuerableMetric> &slotOf()
+std::vector<CatalogueSlot> &catalogueSlots()
 {
-    static const std::vector<ZavorizQuerableMetric> entries(Table().begin(), Table().end());
-    return entries;
+    static std::vector<CatalogueSlot> tables{
+        {"querableOuraSleepMetrics", nullptr},     {"quearableOuraStressMetrics", nullptr},
+        {"querableOuraSensingMetrics", nullptr},   {"querableOuraActivityMetrics", nullptr},
+        {"querablePolarSleepColumns", nullptr},    {"polarQuerableStressColumns", nullptr},
+        {"polarQuerableTrainingColumns", nullptr}, {"polarQuerableSensingColumns", nullptr},
+        {"polarQuerableActivityColumns", nullptr}, {"querableGarminMetrics", nullptr},
+    };
+    return tables;
 }
 
-// A generator of one Apple Health source's entries, as the catalogue calls it.
-template <QList<ZavorizQuerableMetric> (*Generate)(const QString &)>
-std::vector<ZavorizQuerableMetric> generatedFor(const QString &source)
+AppleHealthMetricGenerators &generators()
 {
-    const QList<ZavorizQuerableMetric> entries = Generate(source);
-    return {entries.begin(), entries.end()};
-}
-
-std::vector<ZavorizQuerableMetric> vitalsFor(const QString &source, const QStringList &dataTypes)
-{
-    const QList<ZavorizQuerableMetric> entries = generateAppleHealthVitalsMetrics(source, dataTypes);
-    return {entries.begin(), entries.end()};
+    static AppleHealthMetricGenerators registered;
+    return registered;
 }
 
 }  // namespace
 
 const std::vector<CatalogueSlot> &catalogueTables()
 {
-    static const std::vector<CatalogueSlot> tables{
-        {"querableOuraSleepMetrics", &slotOf<&querableOuraSleepMetrics>},
-        {"quearableOuraStressMetrics", &slotOf<&quearableOuraStressMetrics>},
-        {"querableOuraSensingMetrics", &slotOf<&querableOuraSensingMetrics>},
-        {"querableOuraActivityMetrics", &slotOf<&querableOuraActivityMetrics>},
-        {"querablePolarSleepColumns", &querablePolarSleepColumns},
-        {"polarQuerableStressColumns", &polarQuerableStressColumns},
-        {"polarQuerableTrainingColumns", &polarQuerableTrainingColumns},
-        {"polarQuerableSensingColumns", &polarQuerableSensingColumns},
-        {"polarQuerableActivityColumns", &polarQuerableActivityColumns},
-        {"querableGarminMetrics", &slotOf<&querableGarminMetrics>},
-    };
-    return tables;
+    return catalogueSlots();
+}
+
+void registerCatalogueTable(const char *name, CatalogueTable table)
+{
+    for (CatalogueSlot &slot : catalogueSlots()) {
+        if (qstrcmp(slot.name, name) == 0) {
+            slot.table = table;
+            return;
+        }
+    }
+    getLogger(QStringLiteral("query"))
+        .error(QStringLiteral("The catalogue has no table named ") + QLatin1String(name));
 }
 
 const AppleHealthMetricGenerators &appleHealthMetricGenerators()
 {
-    static const AppleHealthMetricGenerators generators{&generatedFor<&generateAppleHealthSleepMetrics>,
-                                                        &generatedFor<&generateAppleHealthWorkoutMetrics>,
-                                                        &generatedFor<&generateAppleHealthActivityMetrics>,
-                                                        &vitalsFor};
-    return generators;
+    return generators();
+}
+
+void registerAppleHealthMetricGenerators(const AppleHealthMetricGenerators &made)
+{
+    generators() = made;
 }
 
 std::vector<ZavorizQuerableMetric> querableDataFieldClasses()

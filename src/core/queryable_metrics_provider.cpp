@@ -1,6 +1,6 @@
 #include "core/queryable_metrics_provider.h"
 
-#include "data/database.h"
+#include "core/read_only_sql.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/when_done.h"
 
@@ -19,7 +19,7 @@ namespace {
 
 // The rows of a query, waited for on this worker thread. A query that the closing database
 // cancels has no rows to read: that is an error here, like a failed query.
-SqlRows rowsOf(QFuture<SqlRows> query)
+std::vector<ValueMap> rowsOf(QFuture<std::vector<ValueMap>> query)
 {
     query.waitForFinished();   // rethrows the query's failure
     if (query.resultCount() == 0)
@@ -67,8 +67,10 @@ MetricAvailabilitySpec training(const char *integration, std::vector<Conditional
             std::move(conditional)};
 }
 
-bool runTableCheck(ZavorizDatabase &database, const TableCheck &check)
+bool runTableCheck(ReadOnlySql &database, const TableCheck &check)
 {
+    if (check.table.isEmpty())
+        return false; // nothing stores the metric: never offered
     QStringList conditions;
     ValueList variables;
     if (check.whereClause && !check.whereClause->trimmed().isEmpty()) {
@@ -91,7 +93,7 @@ bool runTableCheck(ZavorizDatabase &database, const TableCheck &check)
     return false;
 }
 
-QStringList distinctSourceNames(ZavorizDatabase &database, const char *table)
+QStringList distinctSourceNames(ReadOnlySql &database, const char *table)
 {
     const QString sql = QStringLiteral("SELECT DISTINCT source_name FROM %1 WHERE source_name IS NOT NULL AND "
                                        "source_name != ''")
@@ -108,13 +110,14 @@ QStringList distinctSourceNames(ZavorizDatabase &database, const char *table)
     return names;
 }
 
-std::vector<std::pair<QString, QStringList>> vitalsSourcesAndTypes(ZavorizDatabase &database)
+std::vector<std::pair<QString, QStringList>> vitalsSourcesAndTypes(ReadOnlySql &database)
 {
     std::vector<std::pair<QString, QStringList>> sources;
     try {
-        const SqlRows rows = rowsOf(database.select(QStringLiteral(
-            "SELECT DISTINCT source_name, data_type FROM apple_health_vitals "
-            "WHERE source_name IS NOT NULL AND source_name != '' AND data_type IS NOT NULL AND data_type != ''")));
+        const std::vector<ValueMap> rows = rowsOf(
+            database.select(QStringLiteral("SELECT DISTINCT source_name, data_type FROM apple_health_vitals "
+                                           "WHERE source_name IS NOT NULL AND source_name != '' AND "
+                                           "data_type IS NOT NULL AND data_type != ''")));
         for (const ValueMap &row : rows) {
             const QString source = row.value(QStringLiteral("source_name")).toQString().toLower();
             const QString type = row.value(QStringLiteral("data_type")).toQString();
@@ -161,7 +164,10 @@ QString conditionalCacheKey(const QString &prefix, const TableCheck &check)
 const std::vector<std::pair<QString, MetricAvailabilitySpec>> &availabilitySpecs()
 {
     static const std::vector<std::pair<QString, MetricAvailabilitySpec>> specs{
-        {"oura.sleep", plain("oura_sleeps")},
+        // The Oura nights store the average breathing rate only, no breathing series.
+        {"oura.sleep",
+         {plain("oura_sleeps").baseChecks,
+          {{QStringLiteral("breathing_samples"), std::nullopt, TableCheck{}}}}},
         {"polar.sleep", plain("polar_sleeps")},
         {"garmin.sleep", plain("garmin_sleeps")},
         {"oura.activity", plain("oura_activity_summary")},
@@ -187,17 +193,18 @@ struct QueryableMetricsProvider::Loaded {
 
 namespace {
 
-QueryableMetricsProvider::Loaded *loadAndProbe(ZavorizDatabase *database, std::vector<CatalogueSlot> catalogue,
+QueryableMetricsProvider::Loaded *loadAndProbe(ReadOnlySql *database, std::vector<CatalogueSlot> catalogue,
                                                AppleHealthMetricGenerators generators);
 
 } // namespace
 
-QueryableMetricsProvider::QueryableMetricsProvider(ZavorizDatabase *database, QObject *parent)
+QueryableMetricsProvider::QueryableMetricsProvider(ReadOnlySql *database, QObject *parent)
     : QueryableMetricsProvider(database, catalogueTables(), appleHealthMetricGenerators(), parent)
 {
 }
 
-QueryableMetricsProvider::QueryableMetricsProvider(ZavorizDatabase *database, std::vector<CatalogueSlot> catalogue,
+QueryableMetricsProvider::QueryableMetricsProvider(ReadOnlySql *database,
+                                                   std::vector<CatalogueSlot> catalogue,
                                                    AppleHealthMetricGenerators generators, QObject *parent)
     : QObject(parent), m_database(database), m_catalogue(std::move(catalogue)), m_generators(generators)
 {
@@ -230,7 +237,7 @@ QFuture<void> QueryableMetricsProvider::initialize()
         return done.future();
     }
     setLoading(true);
-    ZavorizDatabase *database = m_database;
+    ReadOnlySql *database = m_database;
     std::vector<CatalogueSlot> catalogue = m_catalogue;
     AppleHealthMetricGenerators generators = m_generators;
     auto promise = std::make_shared<QPromise<void>>();
@@ -282,7 +289,7 @@ void QueryableMetricsProvider::setLoading(bool loading)
 
 namespace {
 
-QueryableMetricsProvider::Loaded *loadAndProbe(ZavorizDatabase *database, std::vector<CatalogueSlot> catalogue,
+QueryableMetricsProvider::Loaded *loadAndProbe(ReadOnlySql *database, std::vector<CatalogueSlot> catalogue,
                                                AppleHealthMetricGenerators generators)
 {
     auto loaded = std::make_unique<QueryableMetricsProvider::Loaded>();

@@ -14,12 +14,12 @@
 
 namespace zavoriz {
 
-class ZavorizDatabase;
+class ReadOnlySql;
 
 // One probe of the availability rules: a row of `table` under `whereClause` (with `args` bound
 // to its placeholders) whose `notNullColumns` are all set.
 struct TableCheck {
-    QString table;
+    QString table; // empty: no table stores the metric, so the check never finds a row
     std::optional<QString> whereClause;
     ValueList args;
     QStringList notNullColumns;
@@ -47,9 +47,9 @@ const std::vector<std::pair<QString, MetricAvailabilitySpec>> &availabilitySpecs
 class QueryableMetricsProvider final : public QObject {
     Q_OBJECT
 public:
-    explicit QueryableMetricsProvider(ZavorizDatabase *database, QObject *parent = nullptr);
+    explicit QueryableMetricsProvider(ReadOnlySql *database, QObject *parent = nullptr);
     // With other catalogue slots and Apple Health generators (tests).
-    QueryableMetricsProvider(ZavorizDatabase *database, std::vector<CatalogueSlot> catalogue,
+    QueryableMetricsProvider(ReadOnlySql *database, std::vector<CatalogueSlot> catalogue,
                              AppleHealthMetricGenerators generators, QObject *parent = nullptr);
 
     bool isInitialized() const { return m_initialized; }
@@ -80,7 +80,7 @@ private:
     void setLoading(bool loading);
     void apply(const Loaded &loaded);
 
-    ZavorizDatabase *m_database = nullptr;
+    ReadOnlySql *m_database = nullptr;
     std::vector<CatalogueSlot> m_catalogue;
     AppleHealthMetricGenerators m_generators;
     std::vector<ZavorizQuerableMetric> m_allMetrics;

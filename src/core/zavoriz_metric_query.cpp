@@ -1,11 +1,11 @@
 #include "core/zavoriz_metric_query.h"
 
+#include "core/abstract_custom_metric_repository.h"
+#include "core/abstract_custom_script_repository.h"
+#include "core/formula_variables.h"
+#include "core/parse_domain_type_string_from_custom_metric_variable.h"
 #include "core/query_rows.h"
 #include "core/temporal_metric_evaluator.h"
-#include "metrics/custom_metrics/abstract_custom_metric_repository.h"
-#include "metrics/custom_metrics/abstract_custom_script_repository.h"
-#include "metrics/custom_metrics/custom_metric_evaluator.h"
-#include "metrics/custom_metrics/parse_domain_type_string_from_custom_metric_variable.h"
 #include "utils/logging/zavoriz_logger.h"
 
 #include <QPromise>
@@ -78,16 +78,15 @@ ValueList runMetricQuery(MetricQueryContext context, QStringList working, DateTi
                 throw MetricQueryError(QStringLiteral("No custom metric named ") + v);
             requested.append(&*it);
         }
-        std::shared_ptr<const CustomMetricEvaluator> formulas = context.formulas;
+        const FormulaVariablesReader &formulas =
+            context.formulaVariables ? context.formulaVariables : formulaVariablesReader();
         // A formula that names another custom metric asks for it too (its data fetched, its
         // stored values read); the list grows while it is walked.
         for (qsizetype i = 0; i < requested.size(); ++i) {
             const CustomMetric *m = requested[i];
             if (m->type != CustomMetricType::Calculation)
                 continue;
-            if (!formulas)
-                formulas = std::make_shared<CustomMetricEvaluator>();
-            const FormulaVariables found = formulas->extractVariables(m->expression);
+            const FormulaVariables found = formulas ? formulas(m->expression) : FormulaVariables{};
             if (!found.ok())
                 throw MetricQueryError(found.error);
             for (const QString &variable : found.variables) {

@@ -41,7 +41,7 @@ QFuture<ValueList> zavorizMetricQuery(const MetricQueryContext &context, const Q
 // garmin and zavoriz that the text contains followed by "."; without repeats.
 QStringList extractIntegrationsFromVariables(const QStringList &variables);
 // "hr_samples", "step_samples", "met_samples" for texts containing "activity.<series>" (the
-// training side has its own requiredSamplesForActivityQuery, which the history query uses).
+// history query has its own test, requiredSamplesForActivityQuery).
 QStringList requiredActivitySamplesForMetricQuery(const QStringList &variables);
 
 } // namespace zavoriz

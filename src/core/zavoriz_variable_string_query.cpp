@@ -2,7 +2,6 @@
 
 #include "core/query_rows.h"
 #include "core/temporal_metric_evaluator.h"
-#include "training/data/training_session_column_mapping.h"
 #include "utils/logging/zavoriz_logger.h"
 
 #include <QPromise>
@@ -68,7 +67,7 @@ ValueList runHistoryQuery(MetricQueryContext context, std::vector<ZavorizVariabl
     for (const QString &domain : domains) {
         if (domain.isEmpty() || domain == QLatin1String("custom"))
             continue;
-        if (const DomainFetch *fetch = findDomainFetch(context, domain))
+        if (const DomainFetch *fetch = findDomainFetch(context, QueryPipeline::VariableStringQuery, domain))
             fetches.push_back((*fetch)(context, request));
     }
     ValueList rows;
@@ -126,6 +125,16 @@ QFuture<ValueList> zavorizVariableStringQuery(const MetricQueryContext &context,
         return failed.future();
     }
     return QtConcurrent::run(&metricQueryPool(), runHistoryQuery, context, variables, range);
+}
+
+QStringList requiredSamplesForActivityQuery(const QStringList &variables)
+{
+    QStringList found;
+    for (const QString &v : variables)
+        for (const char *kind : {"step_samples", "met_samples", "class_5min", "hr_samples"})
+            if (v.contains(QLatin1String(kind)) && !found.contains(QLatin1String(kind)))
+                found << QLatin1String(kind);
+    return found;
 }
 
 QStringList extractIntegrationsFromVariableStrings(const std::vector<ZavorizVariableString> &variables)

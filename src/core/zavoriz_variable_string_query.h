@@ -20,6 +20,11 @@ QFuture<ValueList> zavorizVariableStringQuery(const MetricQueryContext &context,
                                               const std::vector<ZavorizVariableString> &variables,
                                               const DateTimeRange &range);
 
+// Which activity sample kinds ("step_samples", "met_samples", "class_5min", "hr_samples") the
+// variable strings need, each once, in order of first need: the history query reads the daily
+// activity with its samples when there is any.
+QStringList requiredSamplesForActivityQuery(const QStringList &variables);
+
 // The integrations of the variables, without repeats.
 QStringList extractIntegrationsFromVariableStrings(const std::vector<ZavorizVariableString> &variables);
 

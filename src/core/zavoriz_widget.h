@@ -8,7 +8,7 @@
 #include "core/value.h"
 #include "core/zavoriz_filter.h"
 #include "core/zavoriz_widget_time_range.h"
-#include "data/shared_enums.h"
+#include "core/shared_enums.h"
 #include "utils/enum_names.h"
 
 #include <QByteArray>

@@ -29,6 +29,7 @@
 //
 // Callbacks run on the database threads: give them copies, never QObjects you do not own.
 
+#include "core/read_only_sql.h"
 #include "data/connection.h"
 #include "data/database_error.h"
 
@@ -47,7 +48,7 @@ namespace zavoriz {
 // The file name of the database in the application directory.
 QString getDatabaseFileName();
 
-class ZavorizDatabase final {
+class ZavorizDatabase final : public ReadOnlySql {
 public:
     static constexpr int schemaVersion = 22;
     static constexpr int readerCount = 4;
@@ -79,7 +80,7 @@ public:
     int addChangeListener(ChangeListener listener);
     void removeChangeListener(int id);
 
-    QFuture<SqlRows> select(const QString &sql, const ValueList &parameters = {});
+    QFuture<SqlRows> select(const QString &sql, const ValueList &parameters = {}) override;
     // Runs one statement on the writer; gives the number of changed rows.
     QFuture<qint64> execute(const QString &sql, const ValueList &parameters = {});
 

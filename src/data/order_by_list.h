@@ -9,7 +9,7 @@
 //     orderMapsBy("garmin.sleep.score", OrderType::Descending, rows);
 
 #include "core/value.h"
-#include "data/shared_enums.h"
+#include "core/shared_enums.h"
 
 #include <QString>
 

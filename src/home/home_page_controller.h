@@ -45,7 +45,7 @@ public:
     // Observable values.
     const QStringList &dashboards() const { return m_dashboards; }
     const QString &currentDashboard() const { return m_currentDashboard; }
-    const std::vector<ZavorizWidget> &widgets() const { return m_widgets; }
+    const std::vector<ZavorizWidget> &widgets() const override { return m_widgets; }
     bool isEditingDashboard() const { return m_editing; }
     bool isAddWidgetPanelOpen() const { return m_addWidgetPanelOpen; }
     const std::optional<ZavorizWidget> &editingWidget() const { return m_editingWidget; }
@@ -93,7 +93,7 @@ public:
     // Widgets of the open dashboard; each saves the dashboard (updateWidget does not).
     QFuture<ZavorizWidget> addWidget(const ZavorizWidget &widget);
     // Replaces every widget of the id with this one, at the end of the list.
-    QFuture<void> modifyWidget(const ZavorizWidget &widget);
+    QFuture<void> modifyWidget(const ZavorizWidget &widget) override;
     void updateWidget(const ZavorizWidget &widget);
     QFuture<void> removeWidget(const ZavorizWidget &widget);
     // A copy named "Copy of <name>" with a new id, at x 0 below every widget.

@@ -122,4 +122,9 @@ QString RequestLogInterceptor::errorText(const HttpError &error)
     return QStringLiteral("Unknown error");
 }
 
+std::shared_ptr<HttpClient> createZavorizHttpClient(RequestLogProvider &requestLog, HttpClientOptions options)
+{
+    return createZavorizHttpClient(std::make_shared<RequestLogInterceptor>(requestLog), std::move(options));
+}
+
 }  // namespace zavoriz

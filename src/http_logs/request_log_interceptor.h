@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/http_client.h"
-#include "app/uuid_generator.h"
+#include "platform/http_client.h"
+#include "utils/uuid_generator.h"
 
 namespace zavoriz {
 
@@ -29,5 +29,10 @@ private:
     RequestLogProvider &m_log;
     UuidGenerator m_uuids;
 };
+
+// The shared client of the app recording its calls in this log: createZavorizHttpClient with a
+// RequestLogInterceptor of the log. The log must outlive the client.
+std::shared_ptr<HttpClient> createZavorizHttpClient(RequestLogProvider &requestLog,
+                                                    HttpClientOptions options = {});
 
 }  // namespace zavoriz

@@ -9,7 +9,7 @@
 #include "sensing/polar/polar_sensing_sync.h"
 #include "stress/garmin/garmin_stress_sync.h"
 #include "stress/polar/polar_stress_sync.h"
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "authentication/user_endpoints.h"
 #include "sensing/oura/oura_sensing_sync.h"
 #include "stress/oura/oura_stress_sync.h"

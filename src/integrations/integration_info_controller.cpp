@@ -1,8 +1,8 @@
 #include "integrations/integration_info_controller.h"
 
-#include "app/http_client.h"
-#include "app/service_registry.h"
-#include "app/zavoriz_config.h"
+#include "platform/http_client.h"
+#include "core/service_registry.h"
+#include "platform/zavoriz_config.h"
 #include "authentication/auth_notifier.h"
 #include "common_components/toast_service.h"
 #include "integrations/api_error_handler.h"

@@ -1,6 +1,6 @@
 #include "integrations/sync_function.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "utils/logging/zavoriz_logger.h"
 
 namespace zavoriz {

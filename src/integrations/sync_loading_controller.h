@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/shared_enums.h"
+#include "core/shared_enums.h"
 #include "integrations/integrations.h"
 
 #include <QDateTime>

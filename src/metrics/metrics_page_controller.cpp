@@ -1,6 +1,6 @@
 #include "metrics/metrics_page_controller.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "common_components/graph/graph_query_plan.h"
 #include "common_components/graph/graph_with_control_buttons_controller.h"
 #include "common_components/toast_service.h"

@@ -5,7 +5,7 @@
 #include "core/metric_statistics.h"
 #include "core/zavoriz_filter.h"
 #include "core/zavoriz_widget_time_range.h"
-#include "metrics/random_color.h"
+#include "common_components/graph/random_color.h"
 #include "metrics/saved_view.h"
 #include "utils/enum_names.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/zavoriz_widget.h"
+
 #include <QFuture>
 #include <QObject>
 #include <QString>
@@ -7,10 +9,11 @@
 
 namespace zavoriz {
 
-// What the shell reads and changes of the dashboards: the top bar's picker and edit toggle, the
-// compact app bar and the palette's dashboard commands. The dashboards' controller derives from
-// it and registers itself under this type as well; while nothing is registered the controls
-// that need it are absent. UI thread only; the implementer lives in the service registry.
+// What the shell and the kit read and change of the dashboards: the top bar's picker and edit
+// toggle, the compact app bar, the palette's dashboard commands and the widget editors' saves. The
+// dashboards' controller derives from it and registers itself under this type as well; while nothing is
+// registered the controls that need it are absent. UI thread only; the implementer lives in the service
+// registry.
 //
 //   class HomePageController final : public DashboardState { ... emit dashboardStateChanged(); };
 //   registry.registerLazy<HomePageController>(...);
@@ -35,6 +38,19 @@ public:
     virtual QFuture<void> switchToDashboard(const QString &name) = 0;
     virtual QFuture<void> loadDashboards() = 0;
     virtual QFuture<void> saveDashboard() = 0;
+
+    // The widgets of the open dashboard, and storing one changed (every widget of its id is
+    // replaced by it): how the widget editors save their edits. None and nothing by default.
+    virtual const std::vector<ZavorizWidget> &widgets() const
+    {
+        static const std::vector<ZavorizWidget> none;
+        return none;
+    }
+    virtual QFuture<void> modifyWidget(const ZavorizWidget &widget)
+    {
+        Q_UNUSED(widget);
+        return QtFuture::makeReadyFuture();
+    }
 
 signals:
     // Any of the values above changed.

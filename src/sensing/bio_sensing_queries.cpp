@@ -14,8 +14,10 @@ QFuture<std::vector<SensingModel>> getSensingForRange(ZavorizDatabase &database,
 {
     auto result = std::make_shared<std::vector<SensingModel>>();
     ZavorizDatabase *db = &database;
+    // Each next read is started from a worker, not the UI thread: the metric query, the tool and
+    // the tests wait for the chain on threads that may be the UI thread.
     return getOuraSensingEntityForRange(database, start, end)
-        .then(uiThread(),
+        .then(QtFuture::Launch::Async,
               [db, start, end, result](const std::vector<OuraSensingEntity> &rows) {
                   for (const OuraSensingEntity &row : rows)
                       result->push_back(sensingFromOura(row));

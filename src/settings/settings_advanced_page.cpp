@@ -1,6 +1,6 @@
 #include "settings/settings_advanced_page.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "settings/http_api_server_status.h"
 #include "settings/settings_page_controller.h"
 #include "settings/settings_provider.h"

@@ -1,6 +1,6 @@
 #include "settings/settings_page_controller.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "authentication/auth_notifier.h"
 #include "common_components/toast_service.h"
 #include "data/icloud_backup_service.h"

@@ -61,7 +61,8 @@ AppDirectoryOutcome computeAppDirectoryNow(const SettingsModel &settings,
 
 SettingsNotifier::SettingsNotifier(SettingsModel settings, StorageEnvironment environment,
                                    MacOSBookmarkService &bookmarks, QObject *parent)
-    : QObject(parent), m_settings(std::move(settings)), m_environment(environment), m_bookmarks(bookmarks)
+    : DateFormatSource(parent), m_settings(std::move(settings)), m_environment(environment),
+      m_bookmarks(bookmarks)
 {
     startComputations();
 }
@@ -81,6 +82,7 @@ void SettingsNotifier::updateSettings(const SettingsModel &settings)
     m_settings = settings;
     startComputations();
     emit settingsChanged();
+    emit dateFormatChanged();
 }
 
 void SettingsNotifier::startComputations()

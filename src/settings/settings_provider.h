@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common_components/date_format_source.h"
 #include "settings/settings_model.h"
 #include "settings/settings_repository.h"
 #include "utils/serial_task_queue.h"
@@ -18,7 +19,7 @@ class MacOSBookmarkService;
 // the data lives in a custom folder it also re-activates access to that folder through its
 // bookmark and records whether the folder can be used. UI thread only; made once at start-up by
 // loadSettingsNotifier and kept for the life of the app (it outlives its work).
-class SettingsNotifier final : public QObject {
+class SettingsNotifier final : public DateFormatSource {
     Q_OBJECT
 public:
     // Starts both directory computations without waiting for them.
@@ -27,6 +28,7 @@ public:
     ~SettingsNotifier() override; // waits for its computations, then stops accessing the custom folder
 
     const SettingsModel &settings() const { return m_settings; }
+    QString dateFormat() const override { return m_settings.dateFormat; }
     // None until the first computation ends, and when not even the default could be found.
     const std::optional<QString> &appDirectory() const { return m_appDirectory; }
     // Set when a computation found the custom folder unusable; never reset.

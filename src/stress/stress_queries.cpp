@@ -51,15 +51,17 @@ QFuture<std::vector<StressModel>> getStressForRange(ZavorizDatabase &database, c
 {
     auto result = std::make_shared<std::vector<StressModel>>();
     ZavorizDatabase *db = &database;
+    // Each next read is started from a worker, not the UI thread: the metric query, the tool and
+    // the tests wait for the chain on threads that may be the UI thread.
     return getOuraStressEntityForRange(database, start, end)
-        .then(uiThread(),
+        .then(QtFuture::Launch::Async,
               [db, start, end, result](const std::vector<OuraStressEntity> &rows) {
                   for (const OuraStressEntity &row : rows)
                       result->push_back(stressFromOura(row));
                   return getPolarCardioLoadEntityForRange(*db, start, end);
               })
         .unwrap()
-        .then(uiThread(),
+        .then(QtFuture::Launch::Async,
               [db, start, end, result](const std::vector<PolarCardioLoadEntity> &rows) {
                   for (const PolarCardioLoadEntity &row : rows)
                       result->push_back(stressFromPolarCardioLoad(row));

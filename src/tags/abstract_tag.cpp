@@ -1,6 +1,6 @@
 #include "tags/abstract_tag.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "data/database.h"
 #include "data/table_statements.h"
 

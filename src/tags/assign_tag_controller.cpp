@@ -1,6 +1,6 @@
 #include "tags/assign_tag_controller.h"
 
-#include "app/uuid_generator.h"
+#include "utils/uuid_generator.h"
 #include "data/database.h"
 #include "data/table.h"
 #include "tags/abstract_tag.h"

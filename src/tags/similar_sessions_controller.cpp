@@ -1,6 +1,6 @@
 #include "tags/similar_sessions_controller.h"
 
-#include "app/uuid_generator.h"
+#include "utils/uuid_generator.h"
 #include "settings/iso_date_time.h"
 #include "tags/tag_entity.h"
 #include "utils/future_outcome.h"

@@ -1,6 +1,6 @@
 #include "tags/tag_queries.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "data/database.h"
 #include "tags/tag_rows.h"
 #include "tags/tag_watch.h"

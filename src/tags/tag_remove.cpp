@@ -1,6 +1,6 @@
 #include "tags/tag_remove.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "data/database.h"
 
 namespace zavoriz {

@@ -1,6 +1,6 @@
 #include "tags/template_tag_entity.h"
 
-#include "app/uuid_generator.h"
+#include "utils/uuid_generator.h"
 #include "data/database.h"
 #include "data/table_statements.h"
 

@@ -1,7 +1,7 @@
 #include "activity/oura/oura_activity_summary_entity.h"
 #include "activity/oura/oura_activity_sync.h"
 #include "app/await_future.h"
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "data/database.h"
 #include "data/table_statements.h"
 #include "fakes/fake_provider_backend.h"

@@ -4,7 +4,7 @@
 #include "activity/polar/polar_activity_saver.h"
 #include "activity/polar/sync_polar_activity.h"
 #include "app/await_future.h"
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "data/database.h"
 #include "data/table_statements.h"
 #include "data/tables/generic_period_entity.h"

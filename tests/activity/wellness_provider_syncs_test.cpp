@@ -2,7 +2,7 @@
 #include "activity/continuoushr/oura_continuous_hr_sync.h"
 #include "activity/garmin/garmin_daily_sync.h"
 #include "app/await_future.h"
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "data/database.h"
 #include "data/table_statements.h"
 #include "data/tables/garmin_daily_activity.h"

@@ -1,7 +1,8 @@
-#include "app/http_client.h"
+#include "platform/http_client.h"
 
 #include "app/await_future.h"
 #include "fakes/fake_http_server.h"
+#include "http_logs/request_log_interceptor.h"
 #include "http_logs/request_log_provider.h"
 
 #include <gtest/gtest.h>

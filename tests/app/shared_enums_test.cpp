@@ -1,5 +1,5 @@
 #include "data/result.h"
-#include "data/shared_enums.h"
+#include "core/shared_enums.h"
 
 #include <gtest/gtest.h>
 

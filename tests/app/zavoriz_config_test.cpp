@@ -1,4 +1,4 @@
-#include "app/zavoriz_config.h"
+#include "platform/zavoriz_config.h"
 
 #include <gtest/gtest.h>
 

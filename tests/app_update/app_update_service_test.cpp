@@ -1,4 +1,4 @@
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "app_update/app_update_service.h"
 #include "common_components/notification_controller.h"
 

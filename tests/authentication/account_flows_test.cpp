@@ -1,5 +1,6 @@
-#include "app/http_client.h"
-#include "app/zavoriz_config.h"
+#include "platform/http_client.h"
+#include "platform/zavoriz_config.h"
+#include "http_logs/request_log_interceptor.h"
 #include "http_logs/request_log_provider.h"
 #include "authentication/account_setup.h"
 #include "authentication/auth_notifier.h"

@@ -3,7 +3,7 @@
 #include "agent/api/mcp_service.h"
 #include "agent/api/wait_for_future.h"
 #include "agent/tools/widget_render_controller.h"
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "chat/agent_chat_state_notifier.h"
 #include "chat/mcp_chat_service.h"
 #include "chat/mcp_widget_manager.h"

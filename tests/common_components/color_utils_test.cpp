@@ -1,4 +1,4 @@
-#include "app/theme/color_rules.h"
+#include "common_components/theme/color_rules.h"
 #include "common_components/color_utils.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/views/integration_aware_column_selector.h"
 #include "common_components/views/querable_metrics_dropdown2.h"
 #include "support/test_support.h"

@@ -2,9 +2,9 @@
 // mobile window width, and writes one picture per control and theme:
 // screenshots/ui_kit_<control>_<theme>.png (desktop on the left, mobile on the right).
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/material_icons.h"
 #include "common_components/notification_controller.h"
 #include "common_components/views/floating_notifications.h"

@@ -1,8 +1,8 @@
 // Modal focus, live theme switches of open dialogs, multi-line fields and the save area of
 // the field with a Save button: real widgets under the offscreen platform.
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_context_menu.h"

@@ -1,8 +1,8 @@
 // Interaction tests of the UI kit's controls: real widgets under the offscreen platform,
 // driven by mouse and keyboard events.
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/kit_rules.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/ios_settings.h"
@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPromise>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -831,6 +832,42 @@ TEST_F(KitTest, DayMenuOpensRecordsWithTheirTitles)
     EXPECT_EQ(opened, "Activity 2024-12-31");
     items[2].action();
     EXPECT_EQ(opened, "Sleep 2024-12-31");
+}
+
+// The menu of a view is built once the day's records are there, and only while the view is
+// still shown.
+TEST_F(KitTest, DayMenuOfAViewIsEmptyOnceTheViewIsGoneOrHidden)
+{
+    // One pending load per menu (a future takes one continuation); all answer together.
+    std::vector<std::shared_ptr<QPromise<DayMenuRecords>>> loads;
+    setDayMenuRecordsHook([&loads](const QDate &) {
+        loads.push_back(std::make_shared<QPromise<DayMenuRecords>>());
+        loads.back()->start();
+        return loads.back()->future();
+    });
+    auto shown = window(1000);
+    auto hidden = window(1000);
+    auto gone = window(1000);
+    QFuture<QList<ZavorizMenuItem>> forShown = getZavorizContextMenuItemsDefault(QDate(2024, 12, 31), shown.get());
+    QFuture<QList<ZavorizMenuItem>> forHidden = getZavorizContextMenuItemsDefault(QDate(2024, 12, 31), hidden.get());
+    QFuture<QList<ZavorizMenuItem>> forGone = getZavorizContextMenuItemsDefault(QDate(2024, 12, 31), gone.get());
+    setDayMenuRecordsHook({});
+    hidden->hide();
+    gone.reset();
+    for (const auto &load : loads) {
+        load->addResult(DayMenuRecords{{}, {}, QStringLiteral("dd.MM.yyyy")});
+        load->finish();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return forShown.isFinished() && forHidden.isFinished() && forGone.isFinished(); }, 5000));
+    const QList<ZavorizMenuItem> items = forShown.result();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0].label, "31.12.2024");   // in the pattern that came with the records
+    EXPECT_EQ(items[1].label, "Assign Tag");
+    EXPECT_TRUE(forHidden.result().isEmpty());
+    EXPECT_TRUE(forGone.result().isEmpty());
+    // Nothing installed: the two entries are there and do nothing.
+    items[1].action();
+    items[2].action();
 }
 
 TEST_F(KitTest, DatePickerReturnsTheSelectedDateOrNothing)

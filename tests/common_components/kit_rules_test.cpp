@@ -1,6 +1,6 @@
 #include "common_components/json_spans.h"
 #include "common_components/kit_rules.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
 
 #include <QFontMetrics>

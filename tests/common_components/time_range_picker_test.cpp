@@ -1,6 +1,6 @@
 // The time-range picker with a fixed clock, under a window as the editors embed it.
 
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/popover_controller.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_date_pickers.h"

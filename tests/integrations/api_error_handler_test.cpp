@@ -1,6 +1,6 @@
 #include "integrations/api_error_handler.h"
 
-#include "app/http_client.h"
+#include "platform/http_client.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "journeys/journey.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_context_menu.h"
@@ -12,7 +12,7 @@
 #include "common_components/window/views/zavoriz_resizable_window.h"
 #include "common_components/window/views/zavoriz_window_manager_widget.h"
 #include "common_components/window/zavoriz_window_manager_controller.h"
-#include "navigation/views/base_navigation.h"
+#include "navigation/shell/views/base_navigation.h"
 #include "navigation/zavoriz_destination.h"
 #include "support/test_support.h"
 #include "tags/views/tag_input_field.h"

@@ -1,12 +1,14 @@
 #include "journeys/journey.h"
 
 #include "app/views/zavoriz_window.h"
+#include "app/commands/command_palette_controller.h"
+#include "app/commands/views/command_dialog.h"
 #include "common_components/sidebar/views/sidebar.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "navigation/main_navigation_controller.h"
-#include "navigation/views/base_navigation.h"
-#include "navigation/views/desktop_sidebar_navigation.h"
+#include "navigation/shell/views/base_navigation.h"
+#include "navigation/shell/views/desktop_sidebar_navigation.h"
 #include "navigation/zavoriz_destination.h"
 #include "settings/views/settings_page.h"
 #include "support/test_support.h"
@@ -123,6 +125,15 @@ void Journey::click(QWidget *widget)
     ASSERT_TRUE(widget->isVisible()) << widget->metaObject()->className() << " " << widget->objectName().toStdString();
     ASSERT_TRUE(widget->isEnabled()) << widget->metaObject()->className() << " " << widget->objectName().toStdString();
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+int Journey::shownCommandPosition(const CommandDialog &palette, const QString &name)
+{
+    const QList<Command> &commands = palette.controller().shownCommands();
+    for (int i = 0; i < commands.size(); ++i)
+        if (commands[i].name == name)
+            return i;
+    return -1;
 }
 
 void Journey::keepWindowActive()

@@ -27,6 +27,7 @@
 namespace zavoriz {
 
 class BaseNavigation;
+class CommandDialog;
 class ZavorizToaster;
 
 namespace testing {
@@ -74,6 +75,9 @@ protected:
         const QList<T *> found = shown<T>(root, objectName);
         return found.isEmpty() ? nullptr : found.first();
     }
+
+    // The row of the open palette that shows the command of that name, or -1.
+    static int shownCommandPosition(const CommandDialog &palette, const QString &name);
 
     // Grabs the main window into build/screenshots/journey_<name>_<size>.png.
     void screenshot(const QString &name);

@@ -3,7 +3,7 @@
 
 #include "journeys/journey.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 
 #include "common_components/graph/views/data_graph_with_control_buttons.h"
 #include "common_components/graph/views/graph_data_selector.h"
@@ -20,7 +20,7 @@
 #include "home/views/home_page.h"
 #include "metrics/metrics_page_controller.h"
 #include "metrics/views/metrics_page.h"
-#include "navigation/views/base_navigation.h"
+#include "navigation/shell/views/base_navigation.h"
 #include "navigation/views/zavoriz_page_stack.h"
 #include "navigation/zavoriz_destination.h"
 #include "support/test_support.h"

@@ -4,15 +4,15 @@
 
 #include "journeys/journey.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 
 #include "application_logs/views/application_logs_page.h"
-#include "common_components/commands/command_palette_controller.h"
-#include "common_components/commands/views/command_dialog.h"
+#include "app/commands/command_palette_controller.h"
+#include "app/commands/views/command_dialog.h"
 #include "common_components/top_bar/views/desktop_window_top_bar.h"
 #include "http_logs/views/http_logs_settings_page.h"
-#include "navigation/views/base_navigation.h"
-#include "navigation/views/desktop_sidebar_navigation.h"
+#include "navigation/shell/views/base_navigation.h"
+#include "navigation/shell/views/desktop_sidebar_navigation.h"
 #include "navigation/views/placeholder_page.h"
 #include "navigation/zavoriz_destination.h"
 
@@ -110,13 +110,7 @@ TEST_P(PagesJourney, ThePaletteHotKeyTakesTheTypingAndFindsTheImport)
     typeIntoFocus(QStringLiteral("import"));
     EXPECT_EQ(palette->searchField()->text(), QStringLiteral("import"));
     const QString import = QStringLiteral("Import training file (.tcx, .fit)");
-    auto position = [&] {
-        const QList<Command> &commands = palette->controller().shownCommands();
-        for (int i = 0; i < commands.size(); ++i)
-            if (commands[i].name == import)
-                return i;
-        return -1;
-    };
+    auto position = [&] { return shownCommandPosition(*palette, import); };
     ASSERT_TRUE(waitUntil([&] { return position() > 0; }));
     screenshot(QStringLiteral("palette"));
     const int picksBefore = app().fileDialogs().picks();

@@ -3,7 +3,7 @@
 #include "planning/export/garmin/garmin_api_service.h"
 
 #include "app/await_future.h"
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "fakes/fake_garmin_workout_api.h"
 
 #include <gtest/gtest.h>

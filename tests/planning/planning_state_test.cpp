@@ -4,7 +4,7 @@
 #include "planning/state/planning_state.h"
 
 #include "app/await_future.h"
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "fakes/fake_garmin_workout_api.h"
 #include "planning/sessions/file_planned_training_session_repository.h"
 #include "planning/templates/file_training_session_template_repository.h"

@@ -1,6 +1,6 @@
 #include "settings/settings_page_controller.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "common_components/toast_service.h"
 #include "data/database.h"
 #include "data/database_opening_gate.h"

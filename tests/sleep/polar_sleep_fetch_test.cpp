@@ -1,6 +1,6 @@
 #include "sleep/polar/polar_sleep_sync.h"
 
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "data/database.h"
 #include "data/table_statements.h"
 #include "data/tables/polar_sleep.h"

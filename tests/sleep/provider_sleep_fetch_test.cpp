@@ -2,7 +2,7 @@
 #include "sleep/garmin/garmin_sleep_sync.h"
 #include "sleep/oura/oura_sleep_sync.h"
 
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "core/record_reading.h"
 #include "data/database.h"
 #include "data/table_statements.h"

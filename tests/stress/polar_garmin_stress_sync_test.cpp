@@ -1,5 +1,5 @@
 #include "app/await_future.h"
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "data/database.h"
 #include "data/table_statements.h"
 #include "data/tables/garmin_stress_entity.h"

@@ -6,7 +6,7 @@
 #include "tags/tag_watch.h"
 #include "tags/template_tag_entity.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "data/database.h"
 #include "data/table_statements.h"
 

@@ -4,6 +4,7 @@
 #include "training/data/queries/get_training_sessions_for_range_map.h"
 #include "training/data/queries/get_training_sessions_for_workbench.h"
 #include "training/data/save_training_session.h"
+#include "core/zavoriz_variable_string_query.h"
 #include "training/data/training_session_column_mapping.h"
 
 #include "training_fixtures.h"

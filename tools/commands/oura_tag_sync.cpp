@@ -1,7 +1,7 @@
 #include "commands/tool_commands.h"
 
-#include "app/http_client.h"
-#include "app/zavoriz_config.h"
+#include "platform/http_client.h"
+#include "platform/zavoriz_config.h"
 #include "data/database.h"
 #include "integrations/api_error_handler.h"
 #include "settings/settings_repository.h"

@@ -1,7 +1,7 @@
 #include "commands/tool_commands.h"
 
-#include "app/http_client.h"
-#include "app/zavoriz_config.h"
+#include "platform/http_client.h"
+#include "platform/zavoriz_config.h"
 #include "app_update/app_update_service.h"
 #include "core/value.h"
 #include "utils/when_done.h"

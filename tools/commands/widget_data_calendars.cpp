@@ -1,10 +1,10 @@
 // zavoriz-tool widget-data for the calendar and list widgets.
 #include "commands/widget_data_steps.h"
 
-#include "common_components/calendar/basic_calendar_data.h"
-#include "common_components/calendar/progress_calendar_data.h"
-#include "common_components/calendar/session_texts.h"
-#include "common_components/data_table/data_table_data.h"
+#include "home/widgets/calendar/basic_calendar_data.h"
+#include "home/widgets/calendar/progress_calendar_data.h"
+#include "common_components/session_texts.h"
+#include "home/widgets/data_table/data_table_data.h"
 #include "core/zavoriz_widget_time_range_dates.h"
 
 namespace zavoriz::tool {

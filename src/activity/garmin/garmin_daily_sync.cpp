@@ -2,7 +2,7 @@
 
 #include "activity/garmin/garmin_activity_summary_saver.h"
 #include "activity/provider_json.h"
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "integrations/api_error_handler.h"
 #include "integrations/garmin/garmin_file_type.h"
 #include "utils/future_chain.h"

@@ -3,7 +3,7 @@
 #include "activity/oura/oura_activity_summary_entity.h"
 #include "activity/provider_json.h"
 #include "activity/save_in_order.h"
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 

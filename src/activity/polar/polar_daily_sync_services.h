@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "data/result.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "agent/api/mcp_api_service.h"
 
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 

@@ -5,6 +5,8 @@
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/when_done.h"
 
+#include <QTimer>
+
 #include <atomic>
 #include <memory>
 #include <stdexcept>
@@ -47,7 +49,8 @@ MCPService::MCPService(const MCP &registry, HttpClient &client, AssistantBackend
       m_registry(registry),
       m_sessions(client, config),
       m_streaming(client, config, this),
-      m_integrations(std::move(integrations))
+      m_integrations(std::move(integrations)),
+      m_token(config.token)
 {
 }
 
@@ -84,6 +87,17 @@ AgentStream *MCPService::processMessageWithStreaming(const QString &text, const 
         if (guard)
             guard->finish();
     };
+    // Signed out the backend would refuse the session: say what is missing instead.
+    const std::optional<QString> token = m_token ? m_token() : std::nullopt;
+    if (!token || token->isEmpty()) {
+        agentServiceLog().warning(QStringLiteral("No account token; the message is not sent"));
+        QTimer::singleShot(0, out, [this, guard] {
+            handOn(guard, SSEEvent::error(StreamingApiService::noTokenText()));
+            if (guard)
+                guard->finish();
+        });
+        return out;
+    }
     QFuture<QStringList> prepared =
         ensureSession()
             .then(this, [this] { return m_integrations ? m_integrations() : readyFuture(QStringList()); })

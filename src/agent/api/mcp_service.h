@@ -60,8 +60,8 @@ public:
     const std::optional<QString> &sessionId() const { return m_sessionId; }
     const MCP &registry() const { return m_registry; }
 
-    // Never fails: every failure reaches the stream as an error event. The stream belongs to
-    // `owner` (this service when none).
+    // Never fails: every failure reaches the stream as an error event. Signed out, nothing is
+    // sent and the one event says so. The stream belongs to `owner` (this service when none).
     AgentStream *processMessageWithStreaming(const QString &text, const std::optional<Value> &context = std::nullopt,
                                              QObject *owner = nullptr);
     // Replaces the session; fails with "Failed to start MCP session: <error>" and keeps the old one.
@@ -80,6 +80,7 @@ private:
     McpApiService m_sessions;
     StreamingApiService m_streaming;
     IntegrationsProvider m_integrations;
+    std::function<std::optional<QString>()> m_token;
     std::optional<QString> m_sessionId;
 };
 

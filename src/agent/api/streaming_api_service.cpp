@@ -1,6 +1,6 @@
 #include "agent/api/streaming_api_service.h"
 
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 
@@ -125,7 +125,7 @@ SSEEventStream *StreamingApiService::startStreamingChat(const QString &sessionId
     const std::optional<QString> token = m_config.token ? m_config.token() : std::nullopt;
     if (!token || token->isEmpty()) {
         streamingLog().warning(QStringLiteral("No account token; the assistant stream is not started"));
-        stream->push(SSEEvent::error(QStringLiteral("Authentication required - no token available")));
+        stream->push(SSEEvent::error(noTokenText()));
         stream->end();
         return stream;
     }

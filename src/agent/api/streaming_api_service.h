@@ -76,6 +76,9 @@ class StreamingApiService final : public QObject {
 public:
     StreamingApiService(HttpClient &client, AssistantBackendConfig config, QObject *parent = nullptr);
 
+    // The error event's text when nobody is signed in: nothing is sent then.
+    static QString noTokenText() { return QStringLiteral("Authentication required - no token available"); }
+
     // Longest line of the event stream; a longer one ends the stream with an error.
     static constexpr qsizetype maxLineBytes = 1024 * 1024;
 

@@ -1,6 +1,6 @@
 #include "app/views/athlete_settings_provider.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "settings/athlete_settings/athlete_settings_file.h"
 #include "utils/when_done.h"
 

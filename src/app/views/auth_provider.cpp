@@ -1,8 +1,8 @@
 #include "app/views/auth_provider.h"
 
-#include "app/http_client.h"
-#include "app/service_registry.h"
-#include "app/zavoriz_config.h"
+#include "platform/http_client.h"
+#include "core/service_registry.h"
+#include "platform/zavoriz_config.h"
 #include "authentication/auth_notifier.h"
 #include "authentication/user_endpoints.h"
 #include "platform/cloud_account_client.h"

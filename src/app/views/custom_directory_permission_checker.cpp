@@ -1,6 +1,6 @@
 #include "app/views/custom_directory_permission_checker.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "platform/file_dialogs.h"

@@ -1,27 +1,27 @@
 #include "app/views/zavoriz_app.h"
 
-#include "navigation/views/day_menu_records.h"
-#include "app/http_client.h"
-#include "app/service_registry.h"
+#include "navigation/shell/views/day_menu_records.h"
+#include "platform/http_client.h"
+#include "core/service_registry.h"
 #include "training/components/graph/views/training_multi_value_graph.h"
 #include "training/components/map/views/training_session_map.h"
 #include "training/details_view/views/training_session_details_view.h"
 #include "training/import/manual_import_controller.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_controller.h"
-#include "app/theme/theme_fonts.h"
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_controller.h"
+#include "common_components/theme/theme_fonts.h"
+#include "common_components/theme/views/application_theme.h"
 #include "app/views/athlete_settings_provider.h"
 #include "app/views/auth_provider.h"
 #include "app/views/custom_directory_permission_checker.h"
 #include "app/uncaught_error_handler.h"
 #include "app/views/qt_hot_key_service.h"
 #include "app/views/zavoriz_window.h"
-#include "app/zavoriz_config.h"
+#include "platform/zavoriz_config.h"
 #include "application_logs/application_log_provider.h"
 #include "authentication/auth_notifier.h"
 #include "authentication/user_endpoints.h"
-#include "common_components/commands/global_command_service.h"
+#include "app/commands/global_command_service.h"
 #include "common_components/notification_controller.h"
 #include "common_components/toast_service.h"
 #include "common_components/views/floating_notifications.h"
@@ -34,13 +34,13 @@
 #include "core/queryable_metrics_provider.h"
 #include "data/database.h"
 #include "data/icloud_backup_service.h"
-#include "metrics/custom_metrics/custom_metrics_notifier.h"
+#include "core/custom_metrics_notifier.h"
 #include "common_components/window/views/zavoriz_resizable_window.h"
 #include "common_components/window/zavoriz_window_manager_controller.h"
 #include "navigation/main_navigation_controller.h"
 #include "navigation/sync_progress_source.h"
-#include "navigation/views/base_navigation.h"
-#include "navigation/views/view_opener.h"
+#include "navigation/shell/views/base_navigation.h"
+#include "navigation/shell/views/view_opener.h"
 #include "navigation/views/zavoriz_page_stack.h"
 #include "platform/cloud_account_client.h"
 #include "platform/file_dialogs.h"
@@ -170,6 +170,8 @@ void ZavorizApp::loadSettings()
 void ZavorizApp::provideSettings(std::shared_ptr<SettingsNotifier> notifier)
 {
     // 1 the settings; 2 the request log (registered at start-up).
+    // The kit's date controls read the user's date format through it.
+    m_registry.registerNow<DateFormatSource>(std::shared_ptr<DateFormatSource>(notifier));
     m_registry.registerNow<SettingsNotifier>(std::move(notifier));
     // 3 the application log.
     const StorageEnvironment storage = m_options.storage;
@@ -225,6 +227,8 @@ void ZavorizApp::showPages()
     // The activity and sleep records a calendar day's menu opens.
     if (auto *database = m_registry.find<ZavorizDatabase>())
         installDayMenuRecords(*database);
+    // ... and what its "Assign Tag" and "Custom Metric Manual Input" open.
+    installDayMenuActions();
     // The import's notices are toasts of the window; their "View Session" opens the session's page.
     if (auto *import = m_registry.find<ManualImportController>()) {
         showImportNoticesOf(*import, this);

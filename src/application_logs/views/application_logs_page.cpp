@@ -1,8 +1,8 @@
 #include "application_logs/views/application_logs_page.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "application_logs/application_log_list_model.h"
 #include "application_logs/application_log_provider.h"
 #include "common_components/material_icons.h"

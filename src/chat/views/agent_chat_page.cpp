@@ -1,8 +1,8 @@
 #include "chat/views/agent_chat_page.h"
 
 #include "agent/api/mcp_service.h"
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
 #include "chat/agent_chat_state_notifier.h"
 #include "chat/mcp_chat_service.h"
 #include "chat/views/agent_message_widget.h"

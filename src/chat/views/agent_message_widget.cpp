@@ -1,8 +1,8 @@
 #include "chat/views/agent_message_widget.h"
 
 #include "agent/tools/mcp.h"
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
 #include "chat/chat_markers.h"
 #include "chat/views/chat_markdown_view.h"
 #include "chat/views/chat_view_support.h"

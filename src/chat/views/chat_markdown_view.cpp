@@ -1,7 +1,7 @@
 #include "chat/views/chat_markdown_view.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "chat/chat_markdown.h"
 #include "chat/views/custom_code_block.h"
 #include "utils/logging/zavoriz_logger.h"

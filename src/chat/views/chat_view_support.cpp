@@ -1,6 +1,6 @@
 #include "chat/views/chat_view_support.h"
 
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/views/kit_paint.h"
 
 #include <QEvent>

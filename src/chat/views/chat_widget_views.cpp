@@ -1,7 +1,7 @@
 #include "chat/views/chat_widget_views.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
 #include "chat/views/chat_view_support.h"
 #include "common_components/abstract_zavoriz_widget_controller.h"
 #include "common_components/material_icons.h"

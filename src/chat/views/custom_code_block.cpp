@@ -1,7 +1,7 @@
 #include "chat/views/custom_code_block.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "chat/views/chat_view_support.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/zavoriz_button.h"

@@ -1,6 +1,6 @@
 #include "chat/views/planned_session_snippet.h"
 
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/theme_colors.h"
 #include "chat/views/chat_view_support.h"
 #include "chat/views/training_template_confirmation.h"
 #include "common_components/material_icons.h"

@@ -1,6 +1,6 @@
 #include "chat/views/tool_result_cards.h"
 
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/theme_colors.h"
 #include "chat/views/chat_view_support.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/kit_paint.h"

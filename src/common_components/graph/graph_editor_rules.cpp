@@ -1,6 +1,6 @@
 #include "common_components/graph/graph_editor_rules.h"
 
-#include "metrics/random_color.h"
+#include "common_components/graph/random_color.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #include "common_components/views/anchored_popover.h"
 
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/popover_controller.h"
 #include "common_components/views/kit_paint.h"
 

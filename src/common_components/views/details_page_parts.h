@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_fonts.h"
 
 #include <QChar>
 #include <QColor>

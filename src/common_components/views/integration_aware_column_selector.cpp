@@ -1,18 +1,13 @@
 #include "common_components/views/integration_aware_column_selector.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/flow_layout.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/querable_metrics_dropdown2.h"
 #include "common_components/views/zavoriz_button.h"
-#include "integrations/garmin/garmin_querable_metrics.h"
-#include "integrations/oura/oura_querable_metrics.h"
-#include "sensing/polar/querable_polar_sensing_data.h"
-#include "sleep/polar/querable_polar_sleep_variables.h"
-#include "stress/polar/querable_polar_stress_data.h"
-#include "training/polar/polar_querable_training_columns.h"
+#include "core/querable_data_fields.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,10 +49,17 @@ protected:
     }
 };
 
-template <typename List>
-void append(std::vector<ZavorizQuerableMetric> &into, const List &list)
+// Appends the entries of the catalogue's table of that name whose variable begins with the
+// prefix (all of them for an empty one); a table no feature registered adds nothing.
+void append(std::vector<ZavorizQuerableMetric> &into, const char *table, const QString &prefix = {})
 {
-    into.insert(into.end(), list.begin(), list.end());
+    for (const CatalogueSlot &slot : catalogueTables()) {
+        if (qstrcmp(slot.name, table) != 0 || !slot.table)
+            continue;
+        for (const ZavorizQuerableMetric &metric : slot.table())
+            if (metric.variable.startsWith(prefix))
+                into.push_back(metric);
+    }
 }
 
 }  // namespace
@@ -89,24 +91,24 @@ std::vector<ZavorizQuerableMetric> IntegrationAwareColumnSelector::getAvailableC
     std::vector<ZavorizQuerableMetric> all;
     switch (domain) {
     case DomainType::Training:
-        append(all, polarQuerableTrainingColumns());
-        append(all, querableGarminTrainingColumns());
+        append(all, "polarQuerableTrainingColumns");
+        append(all, "querableGarminMetrics", QStringLiteral("garmin.training."));
         break;
     case DomainType::Sleep:
-        append(all, querableOuraSleepMetrics());
-        append(all, querablePolarSleepColumns());
-        append(all, querableGarminSleepColumns());
+        append(all, "querableOuraSleepMetrics");
+        append(all, "querablePolarSleepColumns");
+        append(all, "querableGarminMetrics", QStringLiteral("garmin.sleep."));
         break;
     case DomainType::Activity:
-        append(all, querableOuraActivityMetrics());
+        append(all, "querableOuraActivityMetrics");
         break;
     case DomainType::Sensing:
-        append(all, querableOuraSensingMetrics());
-        append(all, polarQuerableSensingColumns());
+        append(all, "querableOuraSensingMetrics");
+        append(all, "polarQuerableSensingColumns");
         break;
     case DomainType::Stress:
-        append(all, quearableOuraStressMetrics());
-        append(all, polarQuerableStressColumns());
+        append(all, "quearableOuraStressMetrics");
+        append(all, "polarQuerableStressColumns");
         break;
     }
     static const QStringList integrations{QStringLiteral("polar"), QStringLiteral("garmin"), QStringLiteral("oura")};

@@ -1,6 +1,6 @@
 #include "common_components/views/kit_paint.h"
 
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_fonts.h"
 
 #include <QGuiApplication>
 #include <QPainter>

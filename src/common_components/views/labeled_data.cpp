@@ -1,7 +1,7 @@
 #include "common_components/views/labeled_data.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/json_spans.h"
 #include "common_components/views/kit_paint.h"
 

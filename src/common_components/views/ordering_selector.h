@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "core/zavoriz_querable_metric.h"
-#include "data/shared_enums.h"
+#include "core/shared_enums.h"
 
 #include <QAbstractButton>
 #include <QList>

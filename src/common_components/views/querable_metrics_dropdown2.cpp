@@ -1,9 +1,9 @@
 #include "common_components/views/querable_metrics_dropdown2.h"
 
-#include "app/service_registry.h"
-#include "app/theme/color_rules.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "core/service_registry.h"
+#include "common_components/theme/color_rules.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
 #include "common_components/metric_picker_rules.h"
 #include "common_components/popover_controller.h"

@@ -1,6 +1,6 @@
 #include "common_components/views/zavoriz_color_dialog.h"
 
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/views/zavoriz_dialog.h"
 
 #include <QColorDialog>

@@ -1,8 +1,8 @@
 #include "common_components/views/zavoriz_context_menu.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/date_format_helper.h"
 #include "common_components/kit_rules.h"
 #include "common_components/material_icons.h"
@@ -11,6 +11,7 @@
 #include "common_components/views/zavoriz_dialog.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -349,6 +350,12 @@ DayMenuRecordsHook &dayMenuRecordsHook()
     return hook;
 }
 
+DayMenuActions &dayMenuActions()
+{
+    static DayMenuActions actions;
+    return actions;
+}
+
 }  // namespace
 
 void setDayMenuRecordsHook(DayMenuRecordsHook hook)
@@ -361,6 +368,38 @@ QFuture<DayMenuRecords> loadDayMenuRecords(const QDate &date)
     if (const DayMenuRecordsHook &hook = dayMenuRecordsHook())
         return hook(date);
     return QtFuture::makeReadyFuture(DayMenuRecords{});
+}
+
+void setDayMenuActions(DayMenuActions actions)
+{
+    dayMenuActions() = std::move(actions);
+}
+
+void showCustomMetricInputDialog(QWidget *context, const QDate &date)
+{
+    if (context && dayMenuActions().manualInput)
+        dayMenuActions().manualInput(context, date);
+}
+
+QFuture<QList<ZavorizMenuItem>> getZavorizContextMenuItemsDefault(const QDate &date, QWidget *context)
+{
+    QPointer<QWidget> view(context);
+    return loadDayMenuRecords(date).then(QCoreApplication::instance(), [view, date](const DayMenuRecords &records) {
+        if (!view || !view->isVisible())
+            return QList<ZavorizMenuItem>{};
+        // Looked up when chosen: the actions may be installed after the menu was built.
+        auto assignTag = [view, date] {
+            if (view && dayMenuActions().assignTag)
+                dayMenuActions().assignTag(view, date);
+        };
+        auto manualInput = [view, date] {
+            if (view)
+                showCustomMetricInputDialog(view, date);
+        };
+        const QString pattern = records.userDatePattern.isEmpty() ? QStringLiteral("yyyy-MM-dd") : records.userDatePattern;
+        return getZavorizContextMenuItemsDefault(date, pattern, records.activities, records.sleeps, std::move(assignTag),
+                                                 std::move(manualInput));
+    });
 }
 
 }  // namespace zavoriz

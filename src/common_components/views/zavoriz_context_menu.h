@@ -60,11 +60,29 @@ QList<ZavorizMenuItem> getZavorizContextMenuItemsDefault(const QDate &date, cons
 struct DayMenuRecords {
     QList<DayMenuRecord> activities;
     QList<DayMenuRecord> sleeps;
+    QString userDatePattern;   // the user's date pattern as the settings hold it; empty: yyyy-MM-dd
 };
 using DayMenuRecordsHook = std::function<QFuture<DayMenuRecords>(const QDate &date)>;
 void setDayMenuRecordsHook(DayMenuRecordsHook hook);
 // The hook's future, or a finished one with no records.
 QFuture<DayMenuRecords> loadDayMenuRecords(const QDate &date);
+
+// What the day menu's "Assign Tag" and "Custom Metric Manual Input" open for a day, over the
+// context's window. The features that own those dialogs install them once at start-up; until
+// then the two entries do nothing. UI thread.
+struct DayMenuActions {
+    std::function<void(QWidget *context, const QDate &date)> assignTag;
+    std::function<void(QWidget *context, const QDate &date)> manualInput;
+};
+void setDayMenuActions(DayMenuActions actions);
+
+// The manual-input dialog of custom metrics for the date, as installed (nothing without it).
+void showCustomMetricInputDialog(QWidget *context, const QDate &date);
+
+// The standard day menu of a view: the day's records and the user's date pattern as the hook
+// loads them, and the installed actions, which run over the context. Empty when the context has
+// gone or is hidden by the time the records are there. UI thread.
+QFuture<QList<ZavorizMenuItem>> getZavorizContextMenuItemsDefault(const QDate &date, QWidget *context);
 
 // The menu's own widgets (the kit's menu), one action per item; exposed for views that add the
 // menu to their own widgets.

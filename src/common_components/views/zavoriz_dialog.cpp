@@ -1,8 +1,8 @@
 #include "common_components/views/zavoriz_dialog.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/kit_rules.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/kit_paint.h"

@@ -8,7 +8,7 @@
 #include <QVariant>
 #include <QWidget>
 
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 
 #include <functional>
 #include <memory>

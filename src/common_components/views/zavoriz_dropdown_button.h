@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/views/application_theme.h"
 
 #include <QAbstractButton>
 #include <QColor>

@@ -1,6 +1,6 @@
 #include "common_components/views/zavoriz_icon_svg.h"
 
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/theme_colors.h"
 
 #include <QEasingCurve>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "common_components/views/zavoriz_snackbar.h"
 
-#include "app/theme/color_rules.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/color_rules.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/toast_service.h"
 #include "common_components/views/kit_paint.h"
 

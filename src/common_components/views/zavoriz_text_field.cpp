@@ -1,7 +1,7 @@
 #include "common_components/views/zavoriz_text_field.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/date_format_helper.h"
 #include "common_components/kit_rules.h"
 #include "common_components/material_icons.h"

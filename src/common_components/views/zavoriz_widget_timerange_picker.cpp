@@ -1,9 +1,10 @@
 #include "common_components/views/zavoriz_widget_timerange_picker.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/date_format_helper.h"
+#include "common_components/date_format_source.h"
 #include "common_components/material_icons.h"
 #include "common_components/popover_controller.h"
 #include "common_components/views/anchored_popover.h"
@@ -13,7 +14,6 @@
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "core/zavoriz_widget_time_range_dates.h"
-#include "settings/settings_provider.h"
 
 #include <QAbstractButton>
 #include <QEnterEvent>
@@ -224,8 +224,8 @@ ZavorizWidgetTimeRangePicker::ZavorizWidgetTimeRangePicker(Options options, QWid
     new AnchoredPopover(*m_quickMenu, m_quickButton, m_quickPanel, {quickMenuWidth, 420, true});
 
     if (!m_options.datePattern) {
-        if (SettingsNotifier *settings = ServiceRegistry::instance().find<SettingsNotifier>())
-            connect(settings, &SettingsNotifier::settingsChanged, this, [this] {
+        if (DateFormatSource *format = ServiceRegistry::instance().find<DateFormatSource>())
+            connect(format, &DateFormatSource::dateFormatChanged, this, [this] {
                 updateTextControllers();
                 render();
             });
@@ -289,8 +289,8 @@ QString ZavorizWidgetTimeRangePicker::dateOnlyPattern() const
     QString pattern = QStringLiteral("yyyy-MM-dd");
     if (m_options.datePattern) {
         pattern = *m_options.datePattern;
-    } else if (SettingsNotifier *settings = ServiceRegistry::instance().find<SettingsNotifier>()) {
-        pattern = settings->settings().dateFormat;
+    } else if (DateFormatSource *format = ServiceRegistry::instance().find<DateFormatSource>()) {
+        pattern = format->dateFormat();
     }
     return DateFormatHelper::dateOnlyPattern(pattern);
 }

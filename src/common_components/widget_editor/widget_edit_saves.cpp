@@ -1,16 +1,16 @@
 #include "common_components/widget_editor/widget_edit_saves.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "common_components/abstract_zavoriz_widget_controller.h"
-#include "home/home_page_controller.h"
+#include "navigation/dashboard_state.h"
 #include "utils/logging/zavoriz_logger.h"
 
 namespace zavoriz {
 
 ZavorizWidget currentWidgetRecord(ServiceRegistry &registry, const ZavorizWidget &editorRecord)
 {
-    if (HomePageController *home = registry.find<HomePageController>()) {
-        for (const ZavorizWidget &w : home->widgets())
+    if (DashboardState *dashboards = registry.find<DashboardState>()) {
+        for (const ZavorizWidget &w : dashboards->widgets())
             if (w.id == editorRecord.id)
                 return w;
     }
@@ -24,9 +24,9 @@ ZavorizWidget saveWidgetEdit(ServiceRegistry &registry, const ZavorizWidget &edi
     change(widget);
     if (controller)
         controller->updateWidget(widget);
-    if (HomePageController *home = registry.find<HomePageController>()) {
+    if (DashboardState *dashboards = registry.find<DashboardState>()) {
         const QString id = widget.id;
-        home->modifyWidget(widget).onFailed(home, [id](const std::exception &e) {
+        dashboards->modifyWidget(widget).onFailed(dashboards, [id](const std::exception &e) {
             getLogger(QStringLiteral("WidgetEditor")).error(QStringLiteral("Saving widget %1 failed: %2").arg(id, QString::fromUtf8(e.what())));
         });
     }

@@ -1,6 +1,6 @@
 #include "common_components/window/zavoriz_window_manager_controller.h"
 
-#include "app/theme/color_rules.h"
+#include "common_components/theme/color_rules.h"
 #include "platform/hot_key_service.h"
 
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "filter/views/filter_input.h"
 
-#include "app/theme/color_rules.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/color_rules.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
 #include "common_components/popover_controller.h"
 #include "common_components/views/anchored_popover.h"

@@ -1,7 +1,7 @@
 #include "filter/views/zavoriz_filter_save_dialog.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_fonts.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/views/flow_layout.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"

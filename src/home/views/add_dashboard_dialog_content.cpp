@@ -1,5 +1,9 @@
 #include "home/views/add_dashboard_dialog_content.h"
 
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
+#include "common_components/views/kit_paint.h"
+#include "common_components/views/kit_themed.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_tabs.h"
@@ -8,6 +12,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -44,18 +49,27 @@ AddDashboardDialogContent::AddDashboardDialogContent(CreateCallback onCreate,
     connect(m_tabs, &ZavorizTabs::currentChanged, this, [this] { m_premade->setError(QString()); });
     column->addWidget(m_tabs, 1);
 
+    m_signInHint = new KitThemed<QLabel>([](QLabel *label) {
+        label->setFont(textFont(TextStyle::SmallBody));
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(withOpacity(currentTheme().onSurface, 0.7))));
+    });
+    m_signInHint->setObjectName(QStringLiteral("signInHint"));
+    m_signInHint->setText(QStringLiteral("Sign in to create a dashboard"));
+    m_signInHint->setWordWrap(true);
+    column->addWidget(m_signInHint);
+
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
     if (!mobile)
         row->addStretch(1);
     m_cancel = new KitButton(KitButton::Kind::Ghost, QStringLiteral("Cancel"), [this] { close(); });
     m_add = new ZavorizButton(QStringLiteral("Add"), [this] { createDashboard(); });
-    m_add->setEnabledFlag(signedIn());
     row->addWidget(m_cancel, mobile ? 1 : 0);
     row->addWidget(m_add, mobile ? 1 : 0);
     column->addLayout(row);
     if (!mobile)
         setMinimumWidth(600);
+    renderSignedIn();
 }
 
 void AddDashboardDialogContent::createDashboard()
@@ -93,8 +107,15 @@ void AddDashboardDialogContent::keyPressEvent(QKeyEvent *event)
 void AddDashboardDialogContent::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_name->setEnabled(signedIn());
-    m_add->setEnabledFlag(signedIn());
+    renderSignedIn();
+}
+
+void AddDashboardDialogContent::renderSignedIn()
+{
+    const bool on = signedIn();
+    m_name->setEnabled(on);
+    m_add->setEnabledFlag(on);
+    m_signInHint->setVisible(!on);
 }
 
 // The kit dialog around the form when there is one, else the owner's page.

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QLabel;
+
 #include <functional>
 #include <optional>
 #include <vector>
@@ -19,7 +21,8 @@ class ZavorizTabs;
 // for two integrations. "Add" (or Enter) hands the name and the widgets (none for a manual
 // dashboard) to the creation callback and closes at once, without waiting. A manual name is
 // passed as typed; an empty one, or no pre-made choice ("Please select a dashboard"), keeps the
-// form open. Signed out, the name field and "Add" are off and Enter creates nothing. UI thread.
+// form open. Signed out, the name field and "Add" are off, Enter creates nothing, and the form
+// says so ("Sign in to create a dashboard"). UI thread.
 class AddDashboardDialogContent final : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +38,8 @@ public:
     PremadeDashboardPicker *premade() const { return m_premade; }
     KitButton *addButton() const { return m_add; }
     KitButton *cancelButton() const { return m_cancel; }
+    // Why "Add" is off; hidden while signed in.
+    QLabel *signInHint() const { return m_signInHint; }
 
     void createDashboard();
 
@@ -45,6 +50,7 @@ protected:
 private:
     bool signedIn() const { return m_isSignedIn && m_isSignedIn(); }
     void close();
+    void renderSignedIn();
 
     CreateCallback m_onCreate;
     std::function<bool()> m_isSignedIn;
@@ -54,6 +60,7 @@ private:
     PremadeDashboardPicker *m_premade = nullptr;
     KitButton *m_add = nullptr;
     KitButton *m_cancel = nullptr;
+    QLabel *m_signInHint = nullptr;
 };
 
 } // namespace zavoriz

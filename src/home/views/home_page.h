@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "core/zavoriz_widget.h"
 #include "home/widget_add/question_response.h"
 #include "navigation/view_request.h"

@@ -1,6 +1,6 @@
 #include "integrations/garmin/garmin_data_files.h"
 
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "common_components/toast_service.h"
 #include "integrations/api_error_handler.h"
 #include "training/garmin/sync_garmin_fit_files.h"

@@ -1,6 +1,6 @@
 #include "integrations/oauth/oauth_helper.h"
 
-#include "app/zavoriz_config.h"
+#include "platform/zavoriz_config.h"
 #include "integrations/integrations.h"
 #include "platform/url_opener.h"
 #include "utils/future_chain.h"

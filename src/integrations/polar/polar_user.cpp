@@ -1,6 +1,6 @@
 #include "integrations/polar/polar_user.h"
 
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "authentication/user_endpoints.h"
 #include "utils/logging/zavoriz_logger.h"
 

@@ -1,6 +1,6 @@
 #include "integrations/views/integration_dialogs.h"
 
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/kit_themed.h"

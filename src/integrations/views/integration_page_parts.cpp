@@ -1,7 +1,7 @@
 #include "integrations/views/integration_page_parts.h"
 
-#include "app/theme/color_rules.h"
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/color_rules.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/flow_layout.h"
 #include "core/querable_data_fields.h"

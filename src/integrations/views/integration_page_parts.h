@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/theme/theme_fonts.h"
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/theme_fonts.h"
+#include "common_components/theme/views/application_theme.h"
 
 #include <QColor>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "integrations/views/integration_view.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "authentication/auth_notifier.h"
 #include "core/queryable_metrics_provider.h"
 #include "integrations/garmin/garmin_integration_info_controller.h"

@@ -1,8 +1,8 @@
 #include "metrics/custom_metrics/custom_metric_add_manual_input_controller.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "data/database.h"
-#include "metrics/custom_metrics/abstract_custom_metric_repository.h"
+#include "core/abstract_custom_metric_repository.h"
 #include "metrics/custom_metrics/custom_metric_manual_input_repository.h"
 #include "metrics/custom_metrics/custom_metric_manual_input_value_model.h"
 #include "training/data/queries/get_training_sessions.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/zavoriz_filter.h"
-#include "metrics/custom_metrics/custom_metric.h"
+#include "core/custom_metric.h"
 
 #include <QFuture>
 #include <QList>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/formula_variables.h"
+
 #include "metrics/custom_metrics/expression_node.h"
 
 #include <QHash>
@@ -23,12 +25,6 @@ struct FormulaEvaluation {
 };
 
 // The variables a formula uses, or why it could not be parsed.
-struct FormulaVariables {
-    QStringList variables;
-    QString error;
-
-    bool ok() const { return error.isEmpty(); }
-};
 
 // One parsed custom-metric formula, e.g. (garmin.training.distance / 1000) ^ 2. Parse it once
 // and evaluate it for as many rows as needed. Immutable and cheap to copy (the tree is shared),

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "metrics/custom_metrics/custom_script_evaluate_result.h"
-#include "metrics/custom_metrics/custom_zavoriz_script.h"
+#include "core/custom_zavoriz_script.h"
 #include "metrics/custom_metrics/script_logger.h"
 
 #include "dart/value.h"

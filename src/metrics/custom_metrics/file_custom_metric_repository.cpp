@@ -321,4 +321,3 @@ CustomMetricsLoad FileCustomMetricRepository::decode(const QByteArray &text)
 } // namespace zavoriz
 
 #include "moc_file_custom_metric_repository.cpp"
-#include "moc_abstract_custom_metric_repository.cpp"

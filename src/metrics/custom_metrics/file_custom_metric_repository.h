@@ -1,6 +1,6 @@
 #pragma once
 
-#include "metrics/custom_metrics/abstract_custom_metric_repository.h"
+#include "core/abstract_custom_metric_repository.h"
 
 #include <atomic>
 #include <functional>

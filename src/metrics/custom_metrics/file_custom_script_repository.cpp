@@ -1,8 +1,8 @@
 #include "metrics/custom_metrics/file_custom_script_repository.h"
 
-#include "app/uuid_generator.h"
+#include "utils/uuid_generator.h"
 #include "utils/logging/zavoriz_logger.h"
-#include "metrics/custom_metrics/abstract_custom_metric_repository.h"
+#include "core/abstract_custom_metric_repository.h"
 #include "settings/settings_repository.h"
 #include "utils/atomic_file.h"
 #include "utils/serial_task_queue.h"
@@ -261,4 +261,3 @@ QFuture<CustomScriptStoreResult> FileCustomScriptRepository::deleteScript(const 
 }  // namespace zavoriz
 
 #include "moc_file_custom_script_repository.cpp"
-#include "moc_abstract_custom_script_repository.cpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "metrics/custom_metrics/abstract_custom_script_repository.h"
+#include "core/abstract_custom_script_repository.h"
 
 #include <functional>
 #include <memory>

@@ -4,11 +4,8 @@ zavoriz_library(zavoriz_custom_metrics BATCH 12
     expression_node.cpp
     custom_metric_formula.cpp
     custom_metric_evaluator.cpp
-    custom_metric.cpp
-    abstract_custom_metric_repository.h
     file_custom_metric_repository.cpp
-    custom_metrics_notifier.cpp
     custom_metric_manual_input_value_model.cpp
     custom_metric_manual_input_repository.cpp
-    parse_domain_type_string_from_custom_metric_variable.cpp
-  DEPS zavoriz_base zavoriz_settings zavoriz_data)
+    register_custom_metric_queries.cpp
+  DEPS zavoriz_query zavoriz_base zavoriz_settings zavoriz_data)

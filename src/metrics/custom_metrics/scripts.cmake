@@ -1,8 +1,6 @@
 # User scripts: their record and file store, and the evaluator that runs them in the Dart interpreter.
 zavoriz_library(zavoriz_custom_scripts
   SOURCES
-    custom_zavoriz_script.cpp
-    abstract_custom_script_repository.h
     file_custom_script_repository.cpp
     script_logger.h
     custom_script_evaluate_result.h

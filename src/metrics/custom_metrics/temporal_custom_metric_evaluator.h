@@ -3,9 +3,9 @@
 #include "core/metric_query_context.h"
 #include "core/temporal_metric_evaluator.h"
 #include "core/zavoriz_variable_string.h"
-#include "metrics/custom_metrics/custom_metric.h"
+#include "core/custom_metric.h"
 #include "metrics/custom_metrics/custom_script_evaluate_result.h"
-#include "metrics/custom_metrics/custom_zavoriz_script.h"
+#include "core/custom_zavoriz_script.h"
 #include "metrics/custom_metrics/custom_script_evaluator.h"
 
 #include <QDateTime>

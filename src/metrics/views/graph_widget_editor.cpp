@@ -1,6 +1,6 @@
 #include "metrics/views/graph_widget_editor.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "common_components/abstract_zavoriz_widget_controller.h"
 #include "common_components/tabs/views/window_button_scaffold.h"
 #include "home/home_page_controller.h"

@@ -1,8 +1,8 @@
 #include "metrics/views/metrics_page.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "chat/views/agent_chat_page.h"
 #include "common_components/graph/graph_with_control_buttons_controller.h"
 #include "common_components/graph/views/data_graph_with_control_buttons.h"

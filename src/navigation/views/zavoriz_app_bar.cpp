@@ -1,7 +1,7 @@
 #include "navigation/views/zavoriz_app_bar.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/views/kit_paint.h"
 
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "navigation/views/zavoriz_page_stack.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/views/application_theme.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/kit_themed.h"
 #include "common_components/views/zavoriz_button.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/uuid_generator.h"
+#include "utils/uuid_generator.h"
 #include "planning/session_links/abstract_session_link_repository.h"
 #include "planning/sessions/planned_training_session.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/uuid_generator.h"
+#include "utils/uuid_generator.h"
 #include "planning/sessions/abstract_planned_training_session_repository.h"
 
 #include <QByteArray>

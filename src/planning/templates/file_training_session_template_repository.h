@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/uuid_generator.h"
+#include "utils/uuid_generator.h"
 #include "planning/templates/abstract_training_session_template_repository.h"
 
 #include <QByteArray>

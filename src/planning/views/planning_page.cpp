@@ -1,6 +1,6 @@
 #include "planning/views/planning_page.h"
 
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/zavoriz_context_menu.h"
 #include "common_components/views/zavoriz_dialog.h"
@@ -257,6 +257,14 @@ void PlanningPage::openDay(const QDate &day)
         movePlannedSession(content, *m_planning, m_calendar, s, when);
     });
     connect(column, &WeekDayColumn::sessionMenuRequested, this, &PlanningPage::showSessionMenu);
+    // The day follows what is planned, moved or deleted from it while it is open.
+    auto refresh = [this, column, midnight] {
+        if (m_calendar && m_planning)
+            column->setSessions(m_calendar->getPlannedSessionsForDate(midnight), m_calendar->getTrainingSessionsForDate(midnight),
+                                m_planning->templates(), m_planning->plannedSessions());
+    };
+    connect(m_calendar, &CalendarState::changed, column, refresh);
+    connect(m_planning, &PlanningState::changed, column, refresh);
     ZavorizDialogOptions options;
     options.title = dayDialogTitle(day);
     options.message = QStringLiteral("View and manage sessions for this day");

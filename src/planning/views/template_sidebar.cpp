@@ -1,8 +1,8 @@
 #include "planning/views/template_sidebar.h"
 
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/material_icons.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/views/flow_layout.h"
 #include "common_components/views/zavoriz_icon.h"
 #include "common_components/views/zavoriz_button.h"

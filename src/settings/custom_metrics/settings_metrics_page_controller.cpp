@@ -1,6 +1,6 @@
 #include "settings/custom_metrics/settings_metrics_page_controller.h"
 
-#include "metrics/custom_metrics/custom_metrics_notifier.h"
+#include "core/custom_metrics_notifier.h"
 #include "utils/logging/zavoriz_logger.h"
 
 namespace zavoriz {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "metrics/custom_metrics/abstract_custom_metric_repository.h"
-#include "metrics/custom_metrics/custom_metric.h"
+#include "core/abstract_custom_metric_repository.h"
+#include "core/custom_metric.h"
 
 #include <QFuture>
 #include <QList>

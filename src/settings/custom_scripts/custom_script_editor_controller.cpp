@@ -1,6 +1,6 @@
 #include "settings/custom_scripts/custom_script_editor_controller.h"
 
-#include "metrics/custom_metrics/abstract_custom_script_repository.h"
+#include "core/abstract_custom_script_repository.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/when_done.h"
 

@@ -3,7 +3,7 @@
 #include "common_components/snackbar_type.h"
 #include "core/value.h"
 #include "metrics/custom_metrics/custom_script_evaluate_result.h"
-#include "metrics/custom_metrics/custom_zavoriz_script.h"
+#include "core/custom_zavoriz_script.h"
 
 #include <QDateTime>
 #include <QFuture>

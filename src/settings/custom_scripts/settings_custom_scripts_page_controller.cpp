@@ -1,7 +1,7 @@
 #include "settings/custom_scripts/settings_custom_scripts_page_controller.h"
 
-#include "metrics/custom_metrics/abstract_custom_metric_repository.h"
-#include "metrics/custom_metrics/abstract_custom_script_repository.h"
+#include "core/abstract_custom_metric_repository.h"
+#include "core/abstract_custom_script_repository.h"
 #include "metrics/custom_metrics/temporal_custom_metric_evaluator.h"
 #include "training/data/queries/get_training_sessions.h"
 #include "training/util/training_zones.h"

@@ -2,7 +2,7 @@
 
 #include "core/metric_query_context.h"
 #include "metrics/custom_metrics/custom_script_evaluate_result.h"
-#include "metrics/custom_metrics/custom_zavoriz_script.h"
+#include "core/custom_zavoriz_script.h"
 #include "settings/custom_scripts/custom_script_editor_controller.h"
 
 #include <QFuture>

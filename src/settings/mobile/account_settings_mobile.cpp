@@ -1,6 +1,6 @@
 #include "settings/mobile/account_settings_mobile.h"
 
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/theme_colors.h"
 #include "authentication/auth_notifier.h"
 #include "common_components/views/ios_settings.h"
 #include "common_components/views/zavoriz_dialog.h"

@@ -1,7 +1,7 @@
 #include "settings/mobile/athlete_settings_mobile.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/views/ios_settings.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_snackbar.h"

@@ -1,6 +1,6 @@
 #include "settings/mobile/ios_settings_scroll_view.h"
 
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/views/flow_layout.h"
 #include "common_components/views/kit_paint.h"
 

@@ -1,8 +1,8 @@
 #include "settings/mobile/settings_page_mobile.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "authentication/auth_notifier.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/ios_settings.h"

@@ -1,8 +1,8 @@
 #include "settings/views/settings_page.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "authentication/auth_notifier.h"
 #include "authentication/views/login_view.h"
 #include "common_components/views/kit_paint.h"

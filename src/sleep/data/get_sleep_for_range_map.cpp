@@ -6,6 +6,8 @@
 
 #include <QElapsedTimer>
 
+#include <cmath>
+
 namespace zavoriz {
 
 namespace {
@@ -128,7 +130,7 @@ void addSleepDerived(ValueMap &row, const SleepDerivedKeys &keys)
 
 ValueList readSleepRows(Connection &connection, const QString &sql, const ValueList &parameters,
                         const std::vector<SleepSelected> &selected, const QString &prefix,
-                        const QStringList &names, const QString &integration, bool dateIsId)
+                        const QStringList &names, const QString &integration, const QString &idColumn)
 {
     Statement statement = connection.prepare(sql);
     statement.bindAll(parameters);
@@ -138,13 +140,15 @@ ValueList readSleepRows(Connection &connection, const QString &sql, const ValueL
     int dateColumn = -1;
     for (size_t i = 0; i < selected.size(); ++i) {
         keys.push_back(prefix + selected[i].key);
-        if (dateIsId && selected[i].column == QLatin1String("date"))
+        if (!idColumn.isEmpty() && selected[i].column == idColumn)
             dateColumn = int(i);
     }
     const SleepDerivedKeys derived(prefix, names);
     const QString idKey = QStringLiteral("id");
     const QString integrationKey = QStringLiteral("integration");
     const Value integrationValue(integration);
+    // The catalogue offers the provider as a metric of its own ("oura.sleep.integration").
+    const bool integrationAsked = names.contains(integrationKey);
     ValueList rows;
     while (statement.step()) {
         ValueMap row;
@@ -157,6 +161,8 @@ ValueList readSleepRows(Connection &connection, const QString &sql, const ValueL
         }
         addSleepDerived(row, derived);
         row.insert(integrationKey, integrationValue);
+        if (integrationAsked)
+            row.insert(prefix + integrationKey, integrationValue);
         rows.push_back(Value(std::move(row)));
     }
     return rows;
@@ -176,6 +182,77 @@ QString polarColumnToVariable(const QString &column)
     }();
     return reverse.value(column, column);
 }
+
+QString garminColumnToVariable(const QString &column)
+{
+    static const QHash<QString, QString> reverse = [] {
+        QHash<QString, QString> map;
+        for (const SleepRangeColumn &c : garminSleepVariableToColumnMap())
+            map.insert(QLatin1String(c.column), QLatin1String(c.variable));
+        return map;
+    }();
+    return reverse.value(column, column);
+}
+
+// The mean of the values of a night's sample text (a JSON object of offsets to values), rounded
+// to a whole number; none when it holds no number.
+std::optional<qint64> averageOfSampleText(const QString &text)
+{
+    const std::optional<Value> samples = Value::parseJson(text.toUtf8());
+    if (!samples || !samples->isMap())
+        return std::nullopt;
+    double sum = 0;
+    qint64 count = 0;
+    for (const auto &entry : samples->asMap()) {
+        if (entry.second.isNumber()) {
+            sum += entry.second.toDouble();
+            ++count;
+        }
+    }
+    if (count == 0)
+        return std::nullopt;
+    return qint64(std::llround(sum / double(count)));
+}
+
+// A name the catalogue offers that is made from another name's column: that column is read for
+// it and left out of the rows unless it was asked for too.
+struct ReadForAnother {
+    ReadForAnother(const QStringList &names, QString made, QString from)
+        : read(names), made(std::move(made)), from(std::move(from))
+    {
+        asked = names.contains(this->made);
+        fromAsked = names.contains(this->from);
+        if (asked && !fromAsked)
+            read << this->from;
+    }
+
+    // Puts the made value (none when make gives null) under "<prefix><made>" in every row that
+    // has the other value.
+    template <typename Make> void answer(ValueList &rows, const QString &prefix, Make make) const
+    {
+        if (!asked)
+            return;
+        const QString fromKey = prefix + from;
+        const QString madeKey = prefix + made;
+        for (Value &row : rows) {
+            ValueMap &map = row.asMap();
+            const Value *value = map.find(fromKey);
+            if (!value)
+                continue;
+            Value result = make(*value);
+            if (!fromAsked)
+                map.remove(fromKey);
+            if (!result.isNull())
+                map.insert(madeKey, std::move(result));
+        }
+    }
+
+    QStringList read; // the names to select by
+    QString made;
+    QString from;
+    bool asked = false;
+    bool fromAsked = false;
+};
 
 QString ouraColumnToVariable(const QString &column)
 {
@@ -270,6 +347,47 @@ const std::vector<SleepRangeColumn> &ouraSleepVariableToColumnMap()
     return map;
 }
 
+const std::vector<SleepRangeColumn> &garminSleepVariableToColumnMap()
+{
+    // The metric catalogue's Garmin names, then the nights' heart-rate variability and stress.
+    // hr_average has no column: it is the mean of the night's heart-rate samples.
+    static const std::vector<SleepRangeColumn> map = {
+        {"start_time", "start_time", SleepColumnKind::DateTime},
+        {"end_time", "end_time", SleepColumnKind::DateTime},
+        {"calendar_date", "calendar_date", SleepColumnKind::Text},
+        {"duration", "duration_in_seconds", SleepColumnKind::Integer},
+        {"deep_sleep_duration", "deep_sleep_duration_in_seconds", SleepColumnKind::Integer},
+        {"light_sleep_duration", "light_sleep_duration_in_seconds", SleepColumnKind::Integer},
+        {"rem_sleep_duration", "rem_sleep_in_seconds", SleepColumnKind::Integer},
+        {"awake_duration", "awake_duration_in_seconds", SleepColumnKind::Integer},
+        {"total_nap_duration", "total_nap_duration_in_seconds", SleepColumnKind::Integer},
+        {"unmeasurable_sleep", "unmeasurable_sleep_in_seconds", SleepColumnKind::Integer},
+        {"sleep_score", "sleep_score", SleepColumnKind::Integer},
+        {"overall_sleep_score_value", "overall_sleep_score_value", SleepColumnKind::Integer},
+        {"overall_sleep_score_qualifier", "overall_sleep_score_qualifier", SleepColumnKind::Text},
+        {"sleep_score_duration", "sleep_score_duration", SleepColumnKind::Text},
+        {"sleep_score_stress", "sleep_score_stress", SleepColumnKind::Text},
+        {"sleep_score_awake_count", "sleep_score_awake_count", SleepColumnKind::Text},
+        {"sleep_score_rem_percentage", "sleep_score_rem_percentage", SleepColumnKind::Text},
+        {"sleep_score_restlessness", "sleep_score_restlessness", SleepColumnKind::Text},
+        {"sleep_score_light_percentage", "sleep_score_light_percentage", SleepColumnKind::Text},
+        {"sleep_score_deep_percentage", "sleep_score_deep_percentage", SleepColumnKind::Text},
+        {"validation", "validation", SleepColumnKind::Text},
+        {"spo2_samples", "time_offset_sleep_spo2", SleepColumnKind::Text},
+        {"respiration_samples", "time_offset_sleep_respiration", SleepColumnKind::Text},
+        {"hr_samples", "heart_rate_samples", SleepColumnKind::Text},
+        {"hrv_average", "hrv_average", SleepColumnKind::Integer},
+        {"hrv_min", "hrv_min", SleepColumnKind::Integer},
+        {"hrv_max", "hrv_max", SleepColumnKind::Integer},
+        {"hrv_samples", "hrv_samples", SleepColumnKind::Text},
+        {"stress_average", "stress_average", SleepColumnKind::Integer},
+        {"stress_min", "stress_min", SleepColumnKind::Integer},
+        {"stress_max", "stress_max", SleepColumnKind::Integer},
+        {"stress_samples", "stress_samples", SleepColumnKind::Text},
+    };
+    return map;
+}
+
 ValueList getPolarSleepForRangeWithSampleFilter(Connection &connection, const QDateTime &start,
                                                 const QDateTime &end, const QStringList &names)
 {
@@ -282,21 +400,24 @@ ValueList getPolarSleepForRangeWithSampleFilter(Connection &connection, const QD
     const QString sql = QStringLiteral("      SELECT ") + sleepSelectList(selected) +
                         QStringLiteral("\n      FROM polar_sleeps\n      WHERE end_time BETWEEN ? AND ?\n"
                                        "      ORDER BY start_time DESC\n      ");
-    return readSleepRows(connection, sql, {start, end.addSecs(86400)}, selected, QStringLiteral("polar.sleep."),
-                         names, QStringLiteral("polar"), true);
+    return readSleepRows(connection, sql, {start, end.addSecs(86400)}, selected,
+                         QStringLiteral("polar.sleep."), names, QStringLiteral("polar"),
+                         QStringLiteral("date"));
 }
 
 ValueList getOuraSleepForRangeWithSampleFilter(Connection &connection, const QDateTime &start,
                                                const QDateTime &end, const QStringList &names,
                                                bool longSleepOnly)
 {
+    // The catalogue's hypnogram is the night's five-minute sleep phases.
+    const ReadForAnother hypnogram(names, QStringLiteral("hypnogram"), QStringLiteral("sleep_phase"));
     const std::vector<SleepSelected> selected = sleepSelection(
         ouraSleepVariableToColumnMap(),
         {{QStringLiteral("id"), QStringLiteral("id"), SleepColumnKind::Text},
          {QStringLiteral("bedtime_start"), QStringLiteral("start_time"), SleepColumnKind::DateTime},
          {QStringLiteral("bedtime_end"), QStringLiteral("end_time"), SleepColumnKind::DateTime},
          {QStringLiteral("day"), QStringLiteral("day"), SleepColumnKind::Text}},
-        names, ouraColumnToVariable);
+        hypnogram.read, ouraColumnToVariable);
     QString sql = QStringLiteral("      SELECT ") + sleepSelectList(selected) +
                   QStringLiteral("\n      FROM oura_sleeps\n      ");
     ValueList parameters{start, end.addSecs(86400)};
@@ -307,8 +428,38 @@ ValueList getOuraSleepForRangeWithSampleFilter(Connection &connection, const QDa
         sql += QStringLiteral("WHERE bedtime_end BETWEEN ? AND ?");
     }
     sql += QStringLiteral("\n      ORDER BY bedtime_start DESC\n      ");
-    return readSleepRows(connection, sql, parameters, selected, QStringLiteral("oura.sleep."), names,
-                         QStringLiteral("oura"), false);
+    ValueList rows = readSleepRows(connection, sql, parameters, selected, QStringLiteral("oura.sleep."),
+                                   names, QStringLiteral("oura"), QString());
+    hypnogram.answer(rows, QStringLiteral("oura.sleep."), [](const Value &phases) { return phases; });
+    return rows;
+}
+
+ValueList getGarminSleepForRangeWithSampleFilter(Connection &connection, const QDateTime &start,
+                                                 const QDateTime &end, const QStringList &names)
+{
+    // The average heart rate is made from the samples.
+    const ReadForAnother average(names, QStringLiteral("hr_average"), QStringLiteral("hr_samples"));
+    const std::vector<SleepSelected> selected = sleepSelection(
+        garminSleepVariableToColumnMap(),
+        {{QStringLiteral("summary_id"), QStringLiteral("id"), SleepColumnKind::Text},
+         {QStringLiteral("start_time"), QStringLiteral("start_time"), SleepColumnKind::DateTime},
+         {QStringLiteral("end_time"), QStringLiteral("end_time"), SleepColumnKind::DateTime},
+         {QStringLiteral("calendar_date"), QStringLiteral("calendar_date"), SleepColumnKind::Text}},
+        average.read, garminColumnToVariable);
+    const QString sql = QStringLiteral("      SELECT ") + sleepSelectList(selected) +
+                        QStringLiteral("\n      FROM garmin_sleeps\n      WHERE end_time BETWEEN ? AND ?\n"
+                                       "      ORDER BY start_time DESC\n      ");
+    // The night's duration is a stored value here, not the time from start to end.
+    QStringList derived = names;
+    derived.removeAll(QStringLiteral("duration"));
+    ValueList rows =
+        readSleepRows(connection, sql, {start, end.addSecs(86400)}, selected, QStringLiteral("garmin.sleep."),
+                      derived, QStringLiteral("garmin"), QStringLiteral("summary_id"));
+    average.answer(rows, QStringLiteral("garmin.sleep."), [](const Value &samples) {
+        const std::optional<qint64> mean = averageOfSampleText(samples.toQString());
+        return mean ? Value(*mean) : Value();
+    });
+    return rows;
 }
 
 QFuture<ValueList> getSleepForRangeMap(ZavorizDatabase &database, const QDateTime &start, const QDateTime &end,
@@ -328,6 +479,10 @@ QFuture<ValueList> getSleepForRangeMap(ZavorizDatabase &database, const QDateTim
         ValueList rows;
         bool polarRead = false;
         bool ouraRead = false;
+        bool garminRead = false;
+        const bool garminNightsAsked = std::any_of(variables.begin(), variables.end(), [](const QString &v) {
+            return v.contains(QLatin1String("garmin.sleep."));
+        });
         const auto addPolar = [&] {
             if (polarRead)
                 return;
@@ -351,6 +506,13 @@ QFuture<ValueList> getSleepForRangeMap(ZavorizDatabase &database, const QDateTim
                 addOura();
                 break;
             case SleepProvider::Garmin:
+                // Only for the Garmin nights themselves: other Garmin variables (of training, of
+                // the daily activity) give no nights, as they always did.
+                if (!garminRead && garminNightsAsked) {
+                    garminRead = true;
+                    for (Value &row : getGarminSleepForRangeWithSampleFilter(connection, start, end, names))
+                        rows.push_back(std::move(row));
+                }
                 break;
             case SleepProvider::None: {
                 QElapsedTimer timer;

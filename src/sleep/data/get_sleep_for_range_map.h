@@ -23,12 +23,15 @@ struct SleepRangeColumn {
 // Variable name -> column, in catalogue order.
 const std::vector<SleepRangeColumn> &polarSleepVariableToColumnMap();
 const std::vector<SleepRangeColumn> &ouraSleepVariableToColumnMap();
+const std::vector<SleepRangeColumn> &garminSleepVariableToColumnMap();
 
-// The sleep rows of a date range for the metric queries: one map per stored Oura or Polar
-// sleep, keyed "polar.sleep.<variable>" / "oura.sleep.<variable>" for the columns the variables
-// need (and start, end and day), with the derived duration, from-midnight values and weekday
-// where asked for, and "integration". A sleep counts when its end lies between `start` and one
-// day after `end`. Garmin variables give no rows. Read-only; the statements run on a reader.
+// The sleep rows of a date range for the metric queries: one map per stored Oura, Polar or Garmin
+// sleep, keyed "polar.sleep.<variable>" / "oura.sleep.<variable>" / "garmin.sleep.<variable>"
+// for the columns the variables need (and start, end and day), with the derived duration,
+// from-midnight values and weekday where asked for, and "integration". A sleep counts when its
+// end lies between `start` and one day after `end`. The Garmin nights are read only for
+// "garmin.sleep." variables (a Garmin night's duration is its stored one, its hr_average the
+// mean of its heart-rate samples). Read-only; the statements run on a reader.
 QFuture<ValueList> getSleepForRangeMap(ZavorizDatabase &database, const QDateTime &start, const QDateTime &end,
                                        const QStringList &variables, bool longSleepOnly = false);
 
@@ -38,5 +41,7 @@ ValueList getPolarSleepForRangeWithSampleFilter(Connection &connection, const QD
 ValueList getOuraSleepForRangeWithSampleFilter(Connection &connection, const QDateTime &start,
                                                const QDateTime &end, const QStringList &names,
                                                bool longSleepOnly);
+ValueList getGarminSleepForRangeWithSampleFilter(Connection &connection, const QDateTime &start,
+                                                 const QDateTime &end, const QStringList &names);
 
 } // namespace zavoriz

@@ -1,6 +1,6 @@
 #include "sleep/garmin/garmin_sleep_sync.h"
 
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "core/record_reading.h"
 #include "integrations/api_error_handler.h"
 #include "sleep/garmin/garmin_sleep_entity.h"

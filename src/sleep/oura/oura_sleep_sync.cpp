@@ -1,6 +1,6 @@
 #include "sleep/oura/oura_sleep_sync.h"
 
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "integrations/api_error_handler.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"

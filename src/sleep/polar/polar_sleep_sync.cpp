@@ -1,6 +1,6 @@
 #include "sleep/polar/polar_sleep_sync.h"
 
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "data/database.h"
 #include "integrations/api_error_handler.h"
 #include "sleep/polar/polar_sleep_entity.h"

@@ -1,9 +1,9 @@
 #include "sleep/views/full_screen_sleep.h"
 
 #include "activity/components/views/activity_card.h"
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/date_format_helper.h"
 #include "common_components/material_icons.h"
 #include "common_components/tabs/views/window_button_scaffold.h"

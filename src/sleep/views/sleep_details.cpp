@@ -1,9 +1,9 @@
 #include "sleep/views/sleep_details.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
-#include "app/theme/views/application_theme.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/date_format_helper.h"
 #include "common_components/graph/chart/views/chart_view.h"
 #include "common_components/material_icons.h"

@@ -2,7 +2,7 @@
 
 #include "activity/provider_json.h"
 #include "activity/save_in_order.h"
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "data/database.h"
 #include "data/table_statements.h"
 #include "data/tables/oura_stress_entity.h"

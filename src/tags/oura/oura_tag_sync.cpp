@@ -1,8 +1,8 @@
 #include "tags/oura/oura_tag_sync.h"
 
-#include "app/http_client.h"
-#include "app/service_registry.h"
-#include "app/zavoriz_config.h"
+#include "platform/http_client.h"
+#include "core/service_registry.h"
+#include "platform/zavoriz_config.h"
 #include "common_components/toast_service.h"
 #include "data/database.h"
 #include "data/result.h"

@@ -1,6 +1,6 @@
 #include "tags/views/color_picker_panel.h"
 
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_fonts.h"
 
 #include <QColorDialog>
 #include <QHBoxLayout>

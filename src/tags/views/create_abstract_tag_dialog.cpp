@@ -1,7 +1,7 @@
 #include "tags/views/create_abstract_tag_dialog.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/kit_themed.h"
 #include "common_components/views/zavoriz_button.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "core/value.h"
 #include "tags/tag_model.h"
 

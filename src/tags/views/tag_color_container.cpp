@@ -1,6 +1,6 @@
 #include "tags/views/tag_color_container.h"
 
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/theme_colors.h"
 #include "tags/tag_color.h"
 
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "tags/views/tag_provider.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_icon_svg.h"
 #include "data/database.h"

@@ -2,7 +2,7 @@
 
 #include "common_components/date_format_helper.h"
 #include "training/data/queries/get_training_sessions.h"
-#include "training/util/zone_bounds.h"
+#include "core/zone_bounds.h"
 
 namespace zavoriz {
 

@@ -115,14 +115,4 @@ ColumnKind getColumnType(const QString &column)
     }
 }
 
-QStringList requiredSamplesForActivityQuery(const QStringList &variables)
-{
-    QStringList found;
-    for (const QString &v : variables)
-        for (const char *kind : {"step_samples", "met_samples", "class_5min", "hr_samples"})
-            if (v.contains(QLatin1String(kind)) && !found.contains(QLatin1String(kind)))
-                found << QLatin1String(kind);
-    return found;
-}
-
 } // namespace zavoriz

@@ -26,8 +26,4 @@ bool isLapSampleColumn(const QString &column);
 // The kind of a training_sessions column; Text for a name the table lacks.
 ColumnKind getColumnType(const QString &column);
 
-// Which activity sample kinds ("step_samples", "met_samples", "class_5min", "hr_samples") the
-// variable strings need, each once, in order of first need.
-QStringList requiredSamplesForActivityQuery(const QStringList &variables);
-
 } // namespace zavoriz

@@ -1,6 +1,6 @@
 #include "training/details_view/session_tagging.h"
 
-#include "app/uuid_generator.h"
+#include "utils/uuid_generator.h"
 #include "data/tables/tag.h"
 #include "tags/abstract_tag.h"
 #include "tags/tag_entity.h"

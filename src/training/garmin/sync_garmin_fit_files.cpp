@@ -1,6 +1,6 @@
 #include "training/garmin/sync_garmin_fit_files.h"
 
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "integrations/api_error_handler.h"
 #include "training/fit/import/fit_parser.h"
 #include "utils/future_chain.h"

@@ -2,7 +2,7 @@
 
 #include "training/model/training_session_lap_model_mapper.h"
 #include "training/model/training_session_model.h"
-#include "training/util/zone_bounds.h"
+#include "core/zone_bounds.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #include "training/polar/sync_recent_polar_json.h"
 
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "data/database.h"
 #include "integrations/api_error_handler.h"
 #include "settings/iso_date_time.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "training/util/zone_bounds.h"
+#include "core/zone_bounds.h"
 
 #include <QFuture>
 

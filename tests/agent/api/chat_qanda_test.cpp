@@ -1,7 +1,7 @@
 #include "agent/api/chat_qanda.h"
 
 #include "agent/api/wait_for_future.h"
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "fakes/fake_backend.h"
 #include "utils/future_chain.h"
 

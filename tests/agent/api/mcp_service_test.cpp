@@ -1,6 +1,6 @@
 #include "agent/api/mcp_service.h"
 
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "agent/api/wait_for_future.h"
 #include "fakes/fake_assistant_backend.h"
 #include "utils/future_chain.h"
@@ -26,7 +26,7 @@ protected:
     AssistantBackendConfig config()
     {
         AssistantBackendConfig c;
-        c.token = [] { return std::optional<QString>(QStringLiteral("token")); };
+        c.token = [this] { return token; };
         c.assistantAddress = [this] { return backend.assistantAddress(); };
         c.backendBaseAddress = [this] { return backend.baseUrl(); };
         return c;
@@ -51,6 +51,7 @@ protected:
     }
 
     FakeAssistantBackend backend;
+    std::optional<QString> token = QStringLiteral("token");   // none: signed out
     MCP registry;
     HttpClient client{HttpClientOptions{.consoleTrace = false}};
     QStringList integrations{"oura", "garmin"};
@@ -126,6 +127,24 @@ TEST_F(AgentService, RefusedSessionStartEndsTheStreamWithItsText)
     EXPECT_EQ(run.events[0].message.value_or(""), "Streaming service is not available. Please try again later.");
     EXPECT_TRUE(backend.streamRequests().empty());
     EXPECT_FALSE(service.sessionId().has_value());
+}
+
+// Signed out, the answer says that the assistant needs an account, and nothing is sent.
+TEST_F(AgentService, SignedOutTheStreamSaysAuthenticationIsRequiredAndSendsNothing)
+{
+    token.reset();
+    const Run run = send("hello");
+    ASSERT_EQ(run.events.size(), 1u);
+    EXPECT_EQ(run.events[0].type, SSEEventType::Error);
+    EXPECT_EQ(run.events[0].message.value_or(""), "Authentication required - no token available");
+    EXPECT_TRUE(backend.sessionStarts().empty());
+    EXPECT_TRUE(backend.streamRequests().empty());
+    // Signed in again, the next message goes out.
+    token = QStringLiteral("token");
+    backend.scriptStream({FakeAssistantBackend::event(R"({"type": "done"})")});
+    send("again");
+    EXPECT_EQ(backend.sessionStarts().size(), 1u);
+    EXPECT_EQ(backend.streamRequests().size(), 1u);
 }
 
 TEST_F(AgentService, FailedNewSessionKeepsThePreviousOne)

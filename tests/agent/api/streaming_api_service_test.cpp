@@ -1,6 +1,6 @@
 #include "agent/api/streaming_api_service.h"
 
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "agent/api/wait_for_future.h"
 #include "fakes/fake_assistant_backend.h"
 

@@ -1,7 +1,7 @@
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_controller.h"
-#include "app/theme/theme_fonts.h"
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_controller.h"
+#include "common_components/theme/theme_fonts.h"
+#include "common_components/theme/views/application_theme.h"
 
 #include <gtest/gtest.h>
 

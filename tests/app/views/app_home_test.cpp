@@ -2,10 +2,10 @@
 // view in the main window and the home page with the sidebar. Offline, the update check is the
 // only thing that logs an ERROR. Screenshots shell_app_home_<light|dark>.png.
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "app/start_up.h"
-#include "app/theme/theme_controller.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_controller.h"
+#include "common_components/theme/theme_fonts.h"
 #include "app/views/zavoriz_app.h"
 #include "app/views/zavoriz_window.h"
 #include "common_components/sidebar/views/sidebar.h"
@@ -13,8 +13,8 @@
 #include "core/queryable_metrics_provider.h"
 #include "home/views/home_page.h"
 #include "navigation/main_navigation_controller.h"
-#include "navigation/views/base_navigation.h"
-#include "navigation/views/desktop_sidebar_navigation.h"
+#include "navigation/shell/views/base_navigation.h"
+#include "navigation/shell/views/desktop_sidebar_navigation.h"
 #include "navigation/views/zavoriz_page_stack.h"
 #include "navigation/zavoriz_destination.h"
 #include "platform/preferences_store.h"

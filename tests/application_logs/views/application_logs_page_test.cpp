@@ -1,5 +1,5 @@
-#include "app/theme/theme_fonts.h"
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/theme_fonts.h"
+#include "common_components/theme/views/application_theme.h"
 #include "application_logs/application_log_provider.h"
 #include "application_logs/views/application_logs_page.h"
 #include "common_components/material_icons.h"

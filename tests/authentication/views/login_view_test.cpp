@@ -1,7 +1,7 @@
 #include "authentication/views/login_view.h"
 
-#include "app/http_client.h"
-#include "app/theme/views/application_theme.h"
+#include "platform/http_client.h"
+#include "common_components/theme/views/application_theme.h"
 #include "authentication/auth_notifier.h"
 #include "authentication/login_view_controller.h"
 #include "authentication/register_view_controller.h"

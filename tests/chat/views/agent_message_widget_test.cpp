@@ -1,6 +1,6 @@
 #include "chat/views/agent_message_widget.h"
 
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/theme_colors.h"
 #include "chat/views/chat_markdown_view.h"
 #include "chat/views/chat_view_test_support.h"
 #include "chat/views/chat_widget_views.h"

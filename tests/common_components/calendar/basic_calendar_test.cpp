@@ -1,5 +1,5 @@
-#include "common_components/calendar/basic_calendar_data.h"
-#include "common_components/calendar/basic_calendar_query_controller.h"
+#include "home/widgets/calendar/basic_calendar_data.h"
+#include "home/widgets/calendar/basic_calendar_query_controller.h"
 #include "utils/future_chain.h"
 
 #include <gtest/gtest.h>

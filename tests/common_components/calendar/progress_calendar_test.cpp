@@ -1,6 +1,6 @@
-#include "common_components/calendar/progress_calendar_data.h"
-#include "common_components/calendar/progress_calendar_with_query_controller.h"
-#include "common_components/calendar/session_texts.h"
+#include "home/widgets/calendar/progress_calendar_data.h"
+#include "home/widgets/calendar/progress_calendar_with_query_controller.h"
+#include "common_components/session_texts.h"
 #include "utils/future_chain.h"
 
 #include <gtest/gtest.h>

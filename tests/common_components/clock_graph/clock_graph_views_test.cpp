@@ -4,8 +4,8 @@
 #include "common_components/clock_graph/views/clock_graph_widget.h"
 #include "common_components/clock_graph/views/clock_graph_with_query.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/widget_editor/widget_editor_harness.h"
 #include "home/home_test_widgets.h"

@@ -1,5 +1,5 @@
-#include "common_components/data_table/data_table_data.h"
-#include "common_components/data_table/data_table_with_data_query_controller.h"
+#include "home/widgets/data_table/data_table_data.h"
+#include "home/widgets/data_table/data_table_with_data_query_controller.h"
 #include "app/await_future.h"
 #include "utils/future_chain.h"
 

@@ -1,7 +1,7 @@
 // The graph card with its toolbar, under a host that stores each change and rebuilds the card
 // as the metrics explorer does.
 
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/graph/graph_editor_rules.h"
 #include "common_components/graph/graph_with_control_buttons_controller.h"
 #include "common_components/graph/views/data_graph_with_control_buttons.h"

@@ -1,7 +1,7 @@
 // The limit record's map form and the limit editors, driven as a person would, with the
 // debouncer on a manual timer.
 
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/graph/graph_limit_edits.h"
 #include "common_components/graph/views/graph_limit_editor.h"
 #include "common_components/views/zavoriz_button.h"

@@ -1,7 +1,7 @@
 // The variable editor's show rules, its row and the variable list, with a host that stores
 // each change and rebuilds the editors as the metrics explorer does.
 
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/graph/graph_editor_rules.h"
 #include "common_components/graph/views/graph_data_selector.h"
 #include "common_components/graph/views/graph_limit_editor.h"

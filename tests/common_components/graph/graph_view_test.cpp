@@ -3,9 +3,10 @@
 #include "common_components/graph/data_processors/series_data_processor.h"
 #include "common_components/graph/views/graph_view.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/views/application_theme.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/views/application_theme.h"
+#include "common_components/day_menu_test_support.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <QDateTime>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <cmath>
 #include <tuple>
@@ -149,6 +151,33 @@ TEST(GraphViews, ATapFindsTheDateOfTheNearestPoint)
     ASSERT_TRUE(date);
     EXPECT_EQ(date->date(), QDate(2024, 3, 5));
     EXPECT_TRUE(graph->chart()->isTrackballVisible());
+}
+
+// A tap on a point opens the day's menu; its "Assign Tag" and "Custom Metric Manual Input" run
+// what the application installed, for the tapped day, over the graph.
+TEST(GraphViews, ATappedDaysMenuOpensTagAssignmentAndManualInputForThatDay)
+{
+    for (const QString entry : {QStringLiteral("Assign Tag"), QStringLiteral("Custom Metric Manual Input")}) {
+        testing::DayMenuRecorder recorder;
+        QWidget host;
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        host.resize(1000, 420);
+        auto *graph = new GraphView(&host);
+        graph->setGeometry(0, 0, 1000, 420);
+        host.show();
+        graph->setInputs(inputsFor(basicConfig(GraphType::Line), dailyRows({"garmin.training.distance", "garmin.training.calories"})));
+        QApplication::processEvents();
+        const std::optional<QPointF> fifth = graph->chart()->drawnPointPixel(0, 4);
+        ASSERT_TRUE(fifth);
+        QWidget *plot = nullptr;
+        for (QWidget *child : graph->chart()->findChildren<QWidget *>())
+            if (child->inherits("QCustomPlot"))
+                plot = child;
+        ASSERT_NE(plot, nullptr);
+        QTest::mouseClick(plot, Qt::LeftButton, {}, fifth->toPoint());
+        ASSERT_TRUE(testing::chooseMenuEntry(graph, entry)) << entry.toStdString();
+        EXPECT_TRUE(recorder.ranOnly(entry, QDate(2024, 3, 5), graph)) << entry.toStdString();
+    }
 }
 
 TEST(GraphViews, RangeGraph)

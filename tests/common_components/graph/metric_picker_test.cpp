@@ -1,8 +1,8 @@
 // The metric picker: its search and key rules, the popover's scroll memory, the mobile sheet
 // and what it offers without items of its host.
 
-#include "app/theme/theme_fonts.h"
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/theme_fonts.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/metric_picker_rules.h"
 #include "common_components/popover_controller.h"
 #include "common_components/views/querable_metrics_dropdown2.h"

@@ -2,7 +2,7 @@
 #include "common_components/progress/views/progress_bar.h"
 #include "common_components/progress/views/progress_bar_editor.h"
 
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "common_components/widget_editor/widget_editor_harness.h"

@@ -2,7 +2,7 @@
 #include "common_components/query/views/text_query_editor.h"
 #include "common_components/query/views/text_query_widget.h"
 
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/views/ios_settings.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/widget_editor/views/widget_metric_picker.h"

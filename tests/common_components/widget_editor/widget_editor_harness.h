@@ -3,7 +3,7 @@
 // A dashboard for editor tests: its own service registry holding a HomePageController whose
 // files live in a temporary folder, with one dashboard "Main" open.
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "common_components/abstract_zavoriz_widget_controller.h"
 #include "home/dashboard/dashboard_repository.h"
 #include "home/home_page_controller.h"
@@ -43,6 +43,8 @@ public:
         // Registering starts the controller, which loads the dashboards; a second load or a
         // switch started beside it could be overtaken by it and report done too early.
         home = &registry.registerNow<HomePageController>(std::make_shared<HomePageController>(m_repository));
+        // The editors save through the dashboards' state, as in the app.
+        registry.registerNow<DashboardState>(std::shared_ptr<DashboardState>(std::shared_ptr<void>(), home));
         const QDeadlineTimer deadline(10000);
         while ((home->isLoading() || home->currentDashboard() != QStringLiteral("Main")) && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);

@@ -1,7 +1,7 @@
 // The filter editor, its chips and the dialogs of the saved filters, under a window as the
 // widget editors embed them.
 
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_filter_chip.h"

@@ -16,11 +16,12 @@
 #include "home/widget_edit/views/edit_widget_panel.h"
 
 #include "agent/api/chat_qanda.h"
-#include "app/http_client.h"
-#include "app/service_registry.h"
-#include "app/theme/views/application_theme.h"
+#include "platform/http_client.h"
+#include "core/service_registry.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/abstract_zavoriz_widget_controller.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_tabs.h"
 #include "common_components/views/zavoriz_text_field.h"
@@ -392,6 +393,40 @@ TEST_F(DashboardDialogs, NewDashboardFormIsOffWhileSignedOut)
     EXPECT_FALSE(form.nameField()->isEnabled());
 }
 
+// Signed out, the form says why "Add" is off, on both tabs, in the dialog the home page opens;
+// once signed in the reason goes when the form shows again.
+TEST_F(DashboardDialogs, NewDashboardFormSaysWhyAddIsOffWhileSignedOut)
+{
+    bool signedIn = false;
+    m_window.resize(1000, 800);
+    m_window.show();
+    auto *form = new AddDashboardDialogContent([](const QString &, const auto &) {}, [&] { return signedIn; }, {});
+    ZavorizDialogOptions options;
+    options.title = QStringLiteral("New Dashboard");
+    options.maxWidth = 680;
+    ZavorizDialog::show(form, &m_window, options);
+    QCoreApplication::processEvents();
+    ASSERT_NE(form->signInHint(), nullptr);
+    EXPECT_TRUE(form->signInHint()->isVisible());
+    EXPECT_EQ(form->signInHint()->text(), "Sign in to create a dashboard");
+    EXPECT_FALSE(form->addButton()->isEnabled());
+    form->tabs()->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->signInHint()->isVisible());
+    for (bool dark : {false, true}) {
+        DialogTheme theme(dark);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(testing::saveScreenshot(m_window, QStringLiteral("dashboard_new_dashboard_signed_out_%1").arg(dark ? "dark" : "light"))
+                         .isEmpty());
+    }
+    signedIn = true;
+    form->hide();
+    form->show();
+    EXPECT_FALSE(form->signInHint()->isVisible());
+    EXPECT_TRUE(form->addButton()->isEnabled());
+    ZavorizDialog::topmost(&m_window)->dismiss();
+}
+
 TEST_F(DashboardDialogs, NewDashboardFormLooks)
 {
     for (bool dark : {false, true}) {
@@ -671,8 +706,14 @@ TEST_P(EditorSections, StoreFiltersAndTimeRange)
     // first is overtaken and reports done before the widgets are there.
     ServiceRegistry::instance().registerNow<HomePageController>(
         std::shared_ptr<HomePageController>(m_controller.get(), [](HomePageController *) {}));
+    ServiceRegistry::instance().registerNow<DashboardState>(
+        std::shared_ptr<DashboardState>(m_controller.get(), [](DashboardState *) {}));
     struct Unregister {
-        ~Unregister() { ServiceRegistry::instance().unregister<HomePageController>(); }
+        ~Unregister()
+        {
+            ServiceRegistry::instance().unregister<DashboardState>();
+            ServiceRegistry::instance().unregister<HomePageController>();
+        }
     } unregister;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_controller->isLoading() && m_controller->widgets().size() == 1; }, 10000))
         << "the registered controller did not load dashboard d";

@@ -7,8 +7,8 @@
 #include "home/widgets/views/zavoriz_widget_kinds.h"
 #include "home/widgets/views/zavoriz_widget_widget.h"
 
-#include "app/service_registry.h"
-#include "app/theme/views/application_theme.h"
+#include "core/service_registry.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/abstract_zavoriz_widget_controller.h"
 #include "common_components/graph/graph_with_data_query_controller.h"
 #include "common_components/graph/views/graph_with_data_query.h"

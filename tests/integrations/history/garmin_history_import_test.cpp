@@ -384,10 +384,10 @@ struct ToolRun {
     QByteArray errors;
 };
 
-ToolRun runTool(const QStringList &arguments)
+ToolRun runToolCommand(const QStringList &arguments)
 {
     QProcess process;
-    process.start(QStringLiteral(ZAVORIZ_TOOL_PATH), QStringList{QStringLiteral("import-archive")} + arguments);
+    process.start(QStringLiteral(ZAVORIZ_TOOL_PATH), arguments);
     EXPECT_TRUE(process.waitForFinished(60000));
     ToolRun run;
     run.exitCode = process.exitCode();
@@ -397,6 +397,11 @@ ToolRun runTool(const QStringList &arguments)
     }
     run.errors = process.readAllStandardError();
     return run;
+}
+
+ToolRun runTool(const QStringList &arguments)
+{
+    return runToolCommand(QStringList{QStringLiteral("import-archive")} + arguments);
 }
 
 TEST_F(GarminHistoryImportTest, ToolReportsEachFileThenTheCounts)
@@ -425,6 +430,49 @@ TEST_F(GarminHistoryImportTest, ToolReportsEachFileThenTheCounts)
     EXPECT_EQ(failed.exitCode, 1);
     ASSERT_EQ(failed.lines.size(), 1);
     EXPECT_TRUE(failed.lines[0]["error"].toQString().startsWith(QStringLiteral("Invalid path type: ")));
+}
+
+// An export's daily summaries and nights reach the metric query of another process: the tool
+// imports the export into a database, then queries it as the app's graphs do.
+TEST_F(GarminHistoryImportTest, ToolQueriesTheImportedDailySummariesAndNights)
+{
+    const QString path = m_work.filePath(QStringLiteral("daily.zip"));
+    ZipFixture()
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Aggregator/UDSFile_2024-03-01_2024-06-09.json"),
+              R"([{"calendarDate": "2024-03-05", "totalSteps": 9321, "restingHeartRate": 47,
+                   "allDayStress": {"aggregatorList": [{"type": "TOTAL", "averageStressLevel": 31, "maxStressLevel": 88}]}},
+                  {"calendarDate": "2024-03-06", "totalSteps": 4012, "restingHeartRate": 49}])")
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Wellness/2024-03-01_2024-06-09_1_sleepData.json"),
+              R"([{"calendarDate": "2024-03-06", "sleepStartTimestampGMT": "2024-03-05T22:30:00.0",
+                   "sleepEndTimestampGMT": "2024-03-06T06:00:00.0", "deepSleepSeconds": 3600, "lightSleepSeconds": 14000,
+                   "remSleepSeconds": 5000, "awakeSleepSeconds": 300}])")
+        .write(path);
+    const QString db = m_dbDir.filePath(QStringLiteral("tool/") + getDatabaseFileName());
+    const ToolRun imported = runTool({path, QStringLiteral("--db"), db});
+    ASSERT_EQ(imported.exitCode, 0) << imported.errors.constData();
+    ASSERT_EQ(imported.lines.back()["counts"]["dailyActivity"], Value(2));
+
+    const QStringList range{QStringLiteral("--db"),   db,
+                            QStringLiteral("--from"), QStringLiteral("2024-03-01"),
+                            QStringLiteral("--to"),   QStringLiteral("2024-03-31")};
+    const ToolRun steps = runToolCommand(QStringList{QStringLiteral("query")} + range +
+                                         QStringList{QStringLiteral("garmin.activity.steps")});
+    ASSERT_EQ(steps.exitCode, 0) << steps.errors.constData();
+    ASSERT_EQ(steps.lines.size(), 2);
+    EXPECT_EQ(steps.lines[0]["garmin.activity.steps"], Value(9321));
+    EXPECT_EQ(steps.lines[1]["garmin.activity.steps"], Value(4012));
+
+    const ToolRun daily = runToolCommand(QStringList{QStringLiteral("query")} + range +
+                                         QStringList{QStringLiteral("garmin.activity.stress_average"),
+                                                     QStringLiteral("garmin.activity.hr_resting"),
+                                                     QStringLiteral("garmin.sleep.deep_sleep_duration")});
+    ASSERT_EQ(daily.exitCode, 0) << daily.errors.constData();
+    ASSERT_EQ(daily.lines.size(), 2);
+    EXPECT_EQ(daily.lines[0]["garmin.activity.stress_average"], Value(31));
+    EXPECT_EQ(daily.lines[0]["garmin.activity.hr_resting"], Value(47));
+    // The night that ends on the 6th begins on the 5th, and is dated by its start.
+    EXPECT_EQ(daily.lines[0]["garmin.sleep.deep_sleep_duration"], Value(3600));
+    EXPECT_EQ(daily.lines[1]["garmin.activity.hr_resting"], Value(49));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "authentication/auth_notifier.h"
 #include "authentication/user_endpoints.h"
 #include "common_components/toast_service.h"

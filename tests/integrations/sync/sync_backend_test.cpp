@@ -2,7 +2,7 @@
 // steps where a feature is not part of this test.
 #include "integrations/app_sync.h"
 
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "authentication/user_endpoints.h"
 #include "data/database.h"
 #include "fakes/fake_provider_backend.h"

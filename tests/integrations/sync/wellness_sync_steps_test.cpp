@@ -2,7 +2,7 @@
 #include "integrations/app_sync.h"
 
 #include "app/await_future.h"
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "common_components/toast_service.h"
 #include "data/database.h"
 #include "fakes/fake_polar_access_link.h"

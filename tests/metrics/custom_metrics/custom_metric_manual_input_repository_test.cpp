@@ -2,7 +2,7 @@
 
 #include "data/database.h"
 #include "data/tables/custom_metric_manual_input_value.h"
-#include "metrics/custom_metrics/parse_domain_type_string_from_custom_metric_variable.h"
+#include "core/parse_domain_type_string_from_custom_metric_variable.h"
 
 #include <gtest/gtest.h>
 

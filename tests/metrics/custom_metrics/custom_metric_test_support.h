@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/database.h"
-#include "metrics/custom_metrics/custom_metric.h"
+#include "core/custom_metric.h"
 #include "metrics/custom_metrics/custom_metric_add_manual_input_controller.h"
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 

@@ -1,4 +1,4 @@
-#include "metrics/custom_metrics/custom_metrics_notifier.h"
+#include "core/custom_metrics_notifier.h"
 
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 

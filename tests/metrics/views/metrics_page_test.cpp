@@ -7,8 +7,8 @@
 #include "navigation/views/zavoriz_app_bar.h"
 #include "navigation/views/zavoriz_page_stack.h"
 
-#include "app/service_registry.h"
-#include "app/theme/views/application_theme.h"
+#include "core/service_registry.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/graph/graph_editor_rules.h"
 #include "common_components/graph/graph_with_control_buttons_controller.h"
 #include "common_components/graph/views/data_graph_with_control_buttons.h"

@@ -1,11 +1,11 @@
 // The shell's smaller views on their own: the window frame, the sidebar, the top bar, the real
 // hot keys.
 
-#include "app/http_client.h"
-#include "app/service_registry.h"
-#include "app/theme/theme_controller.h"
-#include "app/theme/theme_fonts.h"
-#include "app/theme/views/application_theme.h"
+#include "platform/http_client.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_controller.h"
+#include "common_components/theme/theme_fonts.h"
+#include "common_components/theme/views/application_theme.h"
 #include "app/views/qt_hot_key_service.h"
 #include "authentication/auth_notifier.h"
 #include "authentication/user_endpoints.h"
@@ -17,7 +17,7 @@
 #include "navigation/dashboard_state.h"
 #include "navigation/main_navigation_controller.h"
 #include "navigation/sync_progress_source.h"
-#include "navigation/views/desktop_sidebar_navigation.h"
+#include "navigation/shell/views/desktop_sidebar_navigation.h"
 #include "navigation/zavoriz_destination.h"
 #include "platform/cloud_account_client.h"
 

@@ -18,7 +18,7 @@
 #include "planning/sessions/file_planned_training_session_repository.h"
 #include "planning/templates/file_training_session_template_repository.h"
 #include "planning/templates/template_tag_cache.h"
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "planning/views/template_sidebar.h"
 #include "planning_view_support.h"
 #include "settings/storage_fixture.h"
@@ -344,6 +344,41 @@ TEST_F(PlanningPageTest, TheDayDialogShowsTheDayAsOneColumn)
         testing::saveScreenshot(*page, QStringLiteral("planning_day_dialog_%1").arg(dark ? "dark" : "light"));
     }
     applyApplicationTheme(true);
+}
+
+// A session planned from the open day dialog shows in it at once, at its time.
+TEST_F(PlanningPageTest, TheDayDialogShowsASessionJustPlannedInIt)
+{
+    std::unique_ptr<PlanningPage> page = makePage();
+    const QDate day = QDate::currentDate();
+    page->openDay(day);
+    QApplication::processEvents();
+    ZavorizDialog *dayDialog = ZavorizDialog::topmost(page.get());
+    ASSERT_TRUE(dayDialog);
+    auto *column = dayDialog->content()->findChild<WeekDayColumn *>();
+    ASSERT_TRUE(column);
+    const TimeSlotInfo info = column->timeSlotInfo();
+    QTest::mouseClick(column, Qt::LeftButton, {}, QPoint(40, int((9 + 0.5) * info.slotHeight)));
+    QApplication::processEvents();
+    ZavorizDialog *dialog = ZavorizDialog::topmost(page.get());
+    ASSERT_TRUE(dialog);
+    ASSERT_NE(dialog, dayDialog);
+    auto *assignment = dialog->content()->findChild<TemplateAssignmentDialog *>();
+    if (!assignment)
+        assignment = qobject_cast<TemplateAssignmentDialog *>(dialog->content());
+    ASSERT_TRUE(assignment);
+    EXPECT_EQ(assignment->selectedDateTime(), QDateTime(day, QTime(9, 0)));
+    assignment->selectTemplate(QStringLiteral("swim"));
+    ASSERT_TRUE(awaitFuture(assignment->scheduleSession()));
+    const QList<PlannedTrainingSession> stored = sessions.getPlannedSessions().result();
+    ASSERT_EQ(stored.size(), 2);
+    const QString planned = stored.last().id;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return column->blockRect(planned).has_value(); }, 10000));
+    const QRectF block = *column->blockRect(planned);
+    EXPECT_GE(block.top(), 9 * info.slotHeight);
+    EXPECT_LT(block.top(), 10 * info.slotHeight);
+    QApplication::processEvents();
+    testing::saveScreenshot(*page, QStringLiteral("planning_day_dialog_planned"));
 }
 
 TEST_F(PlanningPageTest, Screenshots)

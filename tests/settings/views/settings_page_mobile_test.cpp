@@ -3,9 +3,9 @@
 // against the fake account service and backend.
 #include "settings/mobile/settings_page_mobile.h"
 
-#include "app/http_client.h"
-#include "app/service_registry.h"
-#include "app/theme/views/application_theme.h"
+#include "platform/http_client.h"
+#include "core/service_registry.h"
+#include "common_components/theme/views/application_theme.h"
 #include "authentication/auth_notifier.h"
 #include "authentication/user_endpoints.h"
 #include "authentication/views/login_view.h"

@@ -1,7 +1,7 @@
 #include "settings/views/settings_page.h"
 
-#include "app/service_registry.h"
-#include "app/theme/views/application_theme.h"
+#include "core/service_registry.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/toast_service.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_card.h"

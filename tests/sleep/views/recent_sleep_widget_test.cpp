@@ -1,4 +1,4 @@
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "core/zavoriz_widget.h"
 #include "data/database.h"
 #include "home/widgets/views/zavoriz_widget_kinds.h"

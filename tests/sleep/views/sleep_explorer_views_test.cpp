@@ -8,8 +8,8 @@
 #include "sleep/views/full_screen_sleep.h"
 #include "sleep/views/sleep_details.h"
 
-#include "app/theme/theme_fonts.h"
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/theme_fonts.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/graph/chart/views/chart_view.h"
 #include "common_components/views/zavoriz_card.h"
 #include "common_components/top_bar/views/desktop_window_top_bar.h"

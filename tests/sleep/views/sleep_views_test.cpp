@@ -5,8 +5,8 @@
 #include "sleep/sleep_charts_controller.h"
 #include "sleep/views/sleep_details.h"
 
-#include "app/theme/theme_fonts.h"
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/theme_fonts.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/graph/chart/views/chart_view.h"
 
 #include "sleep_view_fixtures.h"

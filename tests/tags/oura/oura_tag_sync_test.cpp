@@ -1,6 +1,6 @@
 #include "tags/oura/oura_tag_sync.h"
 
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "data/database.h"
 #include "fakes/fake_oura_proxy.h"
 #include "integrations/api_error_handler.h"

@@ -2,7 +2,7 @@
 #include "tags/views/tag_color_container.h"
 #include "tags/views/tag_views_test_support.h"
 
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_fonts.h"
 
 #include <gtest/gtest.h>
 

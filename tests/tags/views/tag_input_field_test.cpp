@@ -2,7 +2,7 @@
 #include "tags/views/tag_provider.h"
 #include "tags/views/tag_views_test_support.h"
 
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_button.h"
 #include "data/database.h"

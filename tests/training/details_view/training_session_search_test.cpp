@@ -3,7 +3,7 @@
 #include "training/components/training_session_search_controller.h"
 #include "training/components/views/training_session_simple_search_widget.h"
 
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "data/database.h"

@@ -1,8 +1,8 @@
 #include "training/components/graph/views/training_multi_value_graph.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_fonts.h"
-#include "app/theme/views/application_theme.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_fonts.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/graph/chart/graph_trackball_sync.h"
 #include "common_components/graph/chart/views/chart_view.h"
 #include "common_components/views/labeled_data.h"

@@ -3,7 +3,7 @@
 #include "training/components/views/linked_planned_session_widget.h"
 #include "training/components/views/training_session_card.h"
 
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_button.h"
 #include "planning/session_links/database_session_link_repository.h"
 #include "planning/sessions/file_planned_training_session_repository.h"

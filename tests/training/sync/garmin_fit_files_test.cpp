@@ -1,6 +1,6 @@
 #include "training/garmin/sync_garmin_fit_files.h"
 
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "data/database.h"
 #include "fakes/fake_provider_backend.h"
 #include "integrations/integration_test_support.h"

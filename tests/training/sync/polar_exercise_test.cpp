@@ -1,7 +1,7 @@
 #include "training/polar/parse_polar_duration.h"
 #include "training/polar/sync_recent_polar_json.h"
 
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "data/database.h"
 #include "fakes/fake_provider_backend.h"
 #include "integrations/integration_test_support.h"

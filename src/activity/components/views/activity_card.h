@@ -1,7 +1,7 @@
 #pragma once
 
 #include "activity/activity_model.h"
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 
 #include <QFrame>
 

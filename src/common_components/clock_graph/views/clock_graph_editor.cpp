@@ -1,6 +1,6 @@
 #include "common_components/clock_graph/views/clock_graph_editor.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "common_components/clock_graph/clock_graph_with_query_controller.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/ios_settings.h"

@@ -1,7 +1,7 @@
 #include "common_components/clock_graph/views/clock_graph_with_query.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/clock_graph/clock_graph_with_query_controller.h"
 #include "common_components/clock_graph/views/clock_graph_widget.h"
 

@@ -1,7 +1,7 @@
 #include "common_components/graph/views/data_graph_with_control_buttons.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/graph/graph_with_control_buttons_controller.h"
 #include "common_components/graph/views/graph_data_selector.h"
 #include "common_components/graph/views/graph_variable_list.h"
@@ -20,7 +20,7 @@
 #include "filter/views/filter_input.h"
 #include "core/querable_data_fields.h"
 #include "core/short_id.h"
-#include "metrics/random_color.h"
+#include "common_components/graph/random_color.h"
 #include "utils/call_handler.h"
 #include "utils/when_done.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/graph/graph_editor_rules.h"
 #include "core/graph_configuration.h"
 #include "core/metric_statistics.h"

@@ -1,7 +1,7 @@
 #include "common_components/graph/views/graph_limit_editor.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/graph/graph_limit_edits.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/flow_layout.h"

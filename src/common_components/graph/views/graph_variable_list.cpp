@@ -1,6 +1,6 @@
 #include "common_components/graph/views/graph_variable_list.h"
 
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/views/kit_paint.h"
 #include "utils/call_handler.h"
 

@@ -1,8 +1,8 @@
 #include "common_components/graph/views/graph_view.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/date_format_helper.h"
 #include "common_components/graph/chart/graph_trackball_sync.h"
 #include "common_components/graph/chart/views/chart_view.h"
@@ -285,11 +285,11 @@ GraphView::GraphView(QWidget *parent) : QWidget(parent), m(std::make_unique<Impl
         const QPoint windowPosition = m->chart->mapTo(window(), pixel.toPoint());
         const QString pattern = m->inputs.userDateFormat.isEmpty() ? QStringLiteral("dd.MM.yyyy")
                                                                    : getDateOnlyFormat(m->inputs.userDateFormat);
-        whenDone(loadDayMenuRecords(date.date()), this, [this, date, pattern, windowPosition](DayMenuRecords records) {
-            const QList<ZavorizMenuItem> items = getZavorizContextMenuItemsDefault(
-                date.date(), m->inputs.userDateFormat, records.activities, records.sleeps, {}, {});
-            showZavorizContextMenu(this, items, windowPosition, DateFormatter{pattern, QLocale()}.format(date));
-        });
+        whenDone(getZavorizContextMenuItemsDefault(date.date(), this), this,
+                 [this, date, pattern, windowPosition](const QList<ZavorizMenuItem> &items) {
+                     if (!items.isEmpty())
+                         showZavorizContextMenu(this, items, windowPosition, DateFormatter{pattern, QLocale()}.format(date));
+                 });
     });
 }
 

@@ -1,7 +1,7 @@
 #include "common_components/graph/views/graph_with_data_query.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/graph/graph_with_data_query_controller.h"
 #include "common_components/graph/views/graph_view.h"
 #include "common_components/material_icons.h"

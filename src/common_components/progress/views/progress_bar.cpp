@@ -1,7 +1,7 @@
 #include "common_components/progress/views/progress_bar.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/progress/progress_bar_controller.h"
 #include "common_components/progress/progress_bar_rules.h"
 #include "common_components/value_formatting.h"

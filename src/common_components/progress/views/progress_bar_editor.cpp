@@ -1,8 +1,8 @@
 #include "common_components/progress/views/progress_bar_editor.h"
 
-#include "app/service_registry.h"
-#include "app/theme/color_rules.h"
-#include "app/theme/theme_colors.h"
+#include "core/service_registry.h"
+#include "common_components/theme/color_rules.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/progress/progress_bar_controller.h"
 #include "common_components/views/ios_settings.h"
 #include "common_components/views/zavoriz_dropdown_button.h"

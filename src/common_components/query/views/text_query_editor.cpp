@@ -1,6 +1,6 @@
 #include "common_components/query/views/text_query_editor.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "common_components/query/text_query_widget_controller.h"
 #include "common_components/views/ios_settings.h"
 #include "common_components/views/zavoriz_dropdown_button.h"

@@ -1,7 +1,7 @@
 #include "common_components/query/views/text_query_widget.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
 #include "common_components/query/text_query_widget_controller.h"
 #include "common_components/value_formatting.h"

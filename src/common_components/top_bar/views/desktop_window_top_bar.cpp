@@ -1,9 +1,9 @@
 #include "common_components/top_bar/views/desktop_window_top_bar.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_controller.h"
-#include "app/theme/theme_fonts.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_controller.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
 #include "common_components/tabs/views/window_tab_bar_widget.h"
 #include "common_components/top_bar/views/on_hover_context_menu.h"

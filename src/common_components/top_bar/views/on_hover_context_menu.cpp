@@ -1,7 +1,7 @@
 #include "common_components/top_bar/views/on_hover_context_menu.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/views/kit_paint.h"
 #include "navigation/sync_progress_source.h"
 

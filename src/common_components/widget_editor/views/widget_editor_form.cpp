@@ -1,6 +1,6 @@
 #include "common_components/widget_editor/views/widget_editor_form.h"
 
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/views/ios_settings.h"
 #include "common_components/views/zavoriz_widget_timerange_picker.h"
 #include "filter/views/filter_input.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "core/zavoriz_filter.h"
 #include "core/zavoriz_widget_time_range.h"

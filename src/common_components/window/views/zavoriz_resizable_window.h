@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/window/window_geometry.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "home/dashboard/views/premade_dashboard_picker.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/kit_themed.h"
 #include "common_components/views/zavoriz_dropdown_button.h"

@@ -1,6 +1,6 @@
 #include "home/dashboard_grid_v2/views/dashboard_grid_layout_view.h"
 
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/theme_colors.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "home/dashboard_grid_v2/views/dashboard_widget_with_action_buttons.h"
 
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/flow_layout.h"
 #include "common_components/views/zavoriz_button.h"

@@ -1,6 +1,6 @@
 #include "home/import/views/json_import_pane.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/labeled_data.h"
 #include "common_components/views/zavoriz_button.h"

@@ -1,7 +1,7 @@
 #include "home/widget_edit/views/edit_widget_panel.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_fonts.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/abstract_zavoriz_widget_controller.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/zavoriz_button.h"

@@ -1,6 +1,6 @@
 #include "home/widgets/views/onboarding_widget.h"
 
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/zavoriz_button.h"
 #include "home/home_page_controller.h"

@@ -1,7 +1,7 @@
 #include "home/widgets/views/zavoriz_widget_widget.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/abstract_zavoriz_widget_controller.h"
 #include "home/widgets/views/zavoriz_widget_kinds.h"
 #include "utils/enum_names.h"

@@ -4,7 +4,7 @@
 #include "activity/polar/polar_activity_saver.h"
 #include "data/database.h"
 #include "data/generic_periods.h"
-#include "data/shared_enums.h"
+#include "core/shared_enums.h"
 #include "integrations/polar/history_file_parsing/polar_export_values.h"
 #include "integrations/polar/history_file_parsing/polar_history_activity_parser.h"
 #include "integrations/polar/history_file_parsing/polar_history_hr_data_parser.h"

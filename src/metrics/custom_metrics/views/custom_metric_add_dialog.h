@@ -1,6 +1,6 @@
 #pragma once
 
-#include "metrics/custom_metrics/custom_metric.h"
+#include "core/custom_metric.h"
 #include "metrics/custom_metrics/custom_metric_editor_controller.h"
 
 #include <QWidget>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_dialog.h"
-#include "metrics/custom_metrics/custom_metric.h"
+#include "core/custom_metric.h"
 #include "metrics/custom_metrics/custom_metric_add_manual_input_controller.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "metrics/custom_metrics/views/custom_metric_list.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/flow_layout.h"
 #include "common_components/views/kit_paint.h"
@@ -8,8 +8,8 @@
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "data/database.h"
-#include "metrics/custom_metrics/abstract_custom_metric_repository.h"
-#include "metrics/custom_metrics/custom_metrics_notifier.h"
+#include "core/abstract_custom_metric_repository.h"
+#include "core/custom_metrics_notifier.h"
 #include "metrics/custom_metrics/views/custom_metric_add_dialog.h"
 #include "metrics/custom_metrics/views/custom_metric_add_manual_input_view.h"
 #include "metrics/custom_metrics/views/custom_metric_manual_inputs_list.h"

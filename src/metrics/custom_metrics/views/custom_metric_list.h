@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/theme/views/application_theme.h"
-#include "metrics/custom_metrics/custom_metric.h"
+#include "common_components/theme/views/application_theme.h"
+#include "core/custom_metric.h"
 #include "metrics/custom_metrics/custom_metric_add_manual_input_controller.h"
 
 #include <QList>

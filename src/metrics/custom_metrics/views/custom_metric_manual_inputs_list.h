@@ -1,6 +1,6 @@
 #pragma once
 
-#include "metrics/custom_metrics/custom_metric.h"
+#include "core/custom_metric.h"
 #include "metrics/custom_metrics/custom_metric_add_manual_input_controller.h"
 
 #include <QList>

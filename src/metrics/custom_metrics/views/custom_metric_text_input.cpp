@@ -1,11 +1,11 @@
 #include "metrics/custom_metrics/views/custom_metric_text_input.h"
 
-#include "app/theme/color_rules.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/color_rules.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "core/querable_data_fields.h"
-#include "metrics/custom_metrics/custom_metrics_notifier.h"
+#include "core/custom_metrics_notifier.h"
 #include "metrics/custom_metrics/formula_input_rules.h"
 
 #include <QFocusEvent>

@@ -1,6 +1,6 @@
 #include "planning/calendar/views/month_calendar_view.h"
 
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_context_menu.h"

@@ -1,6 +1,6 @@
 #include "planning/calendar/views/multi_level_calendar_widget.h"
 
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/zavoriz_button.h"
 #include "planning/calendar/calendar_state.h"

@@ -1,6 +1,6 @@
 #include "planning/calendar/views/template_tag_chips.h"
 
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/views/kit_paint.h"
 #include "planning/calendar/planning_calendar_style.h"
 

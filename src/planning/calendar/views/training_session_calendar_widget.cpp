@@ -1,7 +1,7 @@
 #include "planning/calendar/views/training_session_calendar_widget.h"
 
-#include "app/theme/theme_colors.h"
-#include "common_components/calendar/session_texts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/session_texts.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/kit_paint.h"
 #include "planning/calendar/planning_calendar_style.h"

@@ -1,6 +1,6 @@
 #include "planning/calendar/views/week_calendar_view.h"
 
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/theme_colors.h"
 #include "planning/calendar/calendar_state.h"
 #include "planning/calendar/planning_hover_state.h"
 #include "planning/calendar/views/planning_calendar_actions.h"

@@ -1,6 +1,6 @@
 #include "planning/calendar/views/week_day_column.h"
 
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/kit_paint.h"
 #include "planning/calendar/planning_drag_payload.h"
@@ -29,6 +29,17 @@ WeekDayColumn::WeekDayColumn(const QDate &date, const TimeSlotInfo &info, QList<
     setMouseTracking(true);
     setMinimumHeight(int(m_info.slotCount * m_info.slotHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void WeekDayColumn::setSessions(QList<CalendarPlannedSessionItem> planned, QList<CalendarTrainingSessionItem> recorded,
+                                QList<TrainingSessionTemplate> templates, QList<PlannedTrainingSession> sessions)
+{
+    m_planned = std::move(planned);
+    m_recorded = std::move(recorded);
+    m_templates = std::move(templates);
+    m_sessions = std::move(sessions);
+    layoutBlocks();
+    update();
 }
 
 void WeekDayColumn::setTemplateTags(TemplateTagCache *tags)

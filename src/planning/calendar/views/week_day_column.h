@@ -41,6 +41,10 @@ public:
     std::optional<int> hoveredSlot() const { return m_hoveredSlot; }
     std::optional<int> dragSlot() const { return m_dragSlot; }
 
+    // New lists to draw (the owner's data changed).
+    void setSessions(QList<CalendarPlannedSessionItem> planned, QList<CalendarTrainingSessionItem> recorded,
+                     QList<TrainingSessionTemplate> templates, QList<PlannedTrainingSession> sessions);
+
     // Where the blocks of templates with tags read their chips (none: no chips).
     void setTemplateTags(TemplateTagCache *tags);
 

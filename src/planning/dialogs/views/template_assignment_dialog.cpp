@@ -1,7 +1,7 @@
 #include "planning/dialogs/views/template_assignment_dialog.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/uuid_generator.h"
+#include "common_components/theme/theme_colors.h"
+#include "utils/uuid_generator.h"
 #include "common_components/date_format_helper.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"

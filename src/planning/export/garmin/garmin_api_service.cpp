@@ -1,6 +1,6 @@
 #include "planning/export/garmin/garmin_api_service.h"
 
-#include "app/http_client.h"
+#include "platform/http_client.h"
 #include "planning/export/garmin/garmin_workout_model_mapper.h"
 #include "utils/logging/zavoriz_logger.h"
 

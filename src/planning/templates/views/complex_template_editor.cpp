@@ -1,8 +1,8 @@
 #include "planning/templates/views/complex_template_editor.h"
 
 #include "common_components/views/flow_layout.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_clickable_path.h"

@@ -1,7 +1,7 @@
 #include "planning/templates/views/training_template_graph_widget.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/graph/chart/views/chart_view.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/zavoriz_button.h"

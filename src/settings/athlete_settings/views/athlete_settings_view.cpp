@@ -1,7 +1,7 @@
 #include "settings/athlete_settings/views/athlete_settings_view.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
 #include "common_components/snackbar_type.h"
 #include "common_components/views/flow_layout.h"

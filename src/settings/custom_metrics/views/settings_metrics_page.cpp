@@ -1,6 +1,6 @@
 #include "settings/custom_metrics/views/settings_metrics_page.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/flow_layout.h"
 #include "common_components/views/middle_button_auto_scroll.h"
@@ -51,6 +51,10 @@ SettingsMetricsPage::SettingsMetricsPage(SettingsMetricsPageController &controll
     m_wide = windowIsWide();
     renderList();
     renderForm();
+    // The frame is built here too: a closed form changes nothing above, and a page that never
+    // changes width would otherwise leave the button under the list.
+    if (!m_arrangement)
+        relayout();
 }
 
 SettingsMetricsPage *SettingsMetricsPage::create()

@@ -1,8 +1,8 @@
 #include "settings/custom_scripts/views/custom_script_text_field.h"
 
-#include "app/theme/color_rules.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/color_rules.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/flow_layout.h"
 #include "common_components/views/labeled_data.h"

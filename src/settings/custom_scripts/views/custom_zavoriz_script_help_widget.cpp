@@ -1,7 +1,7 @@
 #include "settings/custom_scripts/views/custom_zavoriz_script_help_widget.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "chat/chat_markdown.h"
 #include "chat/views/custom_code_block.h"
 #include "common_components/views/flow_layout.h"

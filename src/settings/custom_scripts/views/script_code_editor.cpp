@@ -1,7 +1,7 @@
 #include "settings/custom_scripts/views/script_code_editor.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "settings/custom_scripts/dart_highlighter.h"
 
 #include <Qsci/qscilexercustom.h>

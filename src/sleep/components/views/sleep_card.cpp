@@ -1,8 +1,8 @@
 #include "sleep/components/views/sleep_card.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/date_format_helper.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/labeled_data.h"

@@ -1,7 +1,7 @@
 #include "sleep/sleep_explorer/views/sleep_explorer_side_list.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/date_format_helper.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/flow_layout.h"

@@ -1,7 +1,7 @@
 #include "sleep/sleep_explorer/views/sleep_explorer_workbench_widget.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
 #include "common_components/top_bar/views/desktop_window_top_bar.h"
 #include "common_components/views/flow_layout.h"

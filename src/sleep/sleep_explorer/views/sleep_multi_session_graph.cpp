@@ -1,7 +1,7 @@
 #include "sleep/sleep_explorer/views/sleep_multi_session_graph.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/graph/chart/views/chart_view.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/flow_layout.h"

@@ -1,6 +1,6 @@
 #include "training/components/graph/samples_graph_controller.h"
 
-#include "app/theme/color_rules.h"
+#include "common_components/theme/color_rules.h"
 
 #include <cmath>
 

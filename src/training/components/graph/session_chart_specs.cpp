@@ -1,7 +1,7 @@
 #include "training/components/graph/session_chart_specs.h"
 
-#include "app/theme/color_rules.h"
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/color_rules.h"
+#include "common_components/theme/theme_colors.h"
 #include "training/details_view/training_session_details_controller.h"
 
 #include <QDateTime>

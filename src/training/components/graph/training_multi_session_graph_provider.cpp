@@ -1,7 +1,7 @@
 #include "training/components/graph/training_multi_session_graph_provider.h"
 
-#include "app/theme/color_rules.h"
-#include "metrics/custom_metrics/abstract_custom_script_repository.h"
+#include "common_components/theme/color_rules.h"
+#include "core/abstract_custom_script_repository.h"
 #include "metrics/custom_metrics/custom_script_evaluator.h"
 #include "training/training_log.h"
 #include "utils/future_outcome.h"

@@ -3,7 +3,7 @@
 #include "common_components/graph/chart/chart_spec.h"
 #include "core/graph_axis_side.h"
 #include "core/value.h"
-#include "metrics/custom_metrics/custom_zavoriz_script.h"
+#include "core/custom_zavoriz_script.h"
 
 #include <QColor>
 #include <QHash>

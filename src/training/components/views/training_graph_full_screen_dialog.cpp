@@ -1,7 +1,7 @@
 #include "training/components/views/training_graph_full_screen_dialog.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_fonts.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/date_format_helper.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/labeled_data.h"

@@ -1,6 +1,6 @@
 #include "training/components/views/training_session_simple_search_widget.h"
 
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_icon_svg.h"

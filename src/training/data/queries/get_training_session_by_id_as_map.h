@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/value.h"
-#include "training/util/zone_bounds.h"
+#include "core/zone_bounds.h"
 
 #include <QFuture>
 #include <QStringList>

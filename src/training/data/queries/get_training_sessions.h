@@ -1,7 +1,7 @@
 #pragma once
 
 #include "training/model/training_session_model.h"
-#include "training/util/zone_bounds.h"
+#include "core/zone_bounds.h"
 
 #include <QDateTime>
 #include <QFuture>

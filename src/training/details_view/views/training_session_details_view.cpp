@@ -1,9 +1,9 @@
 #include "training/details_view/views/training_session_details_view.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
-#include "app/theme/views/application_theme.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/labeled_data.h"

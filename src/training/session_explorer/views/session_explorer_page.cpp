@@ -1,7 +1,7 @@
 #include "training/session_explorer/views/session_explorer_page.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
 #include "data/database.h"
 #include "settings/settings_repository.h"
 #include "training/import/manual_import_controller.h"

@@ -1,9 +1,9 @@
 #include "training/session_explorer/views/session_explorer_side_list.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
-#include "app/uuid_generator.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
+#include "utils/uuid_generator.h"
 #include "common_components/date_format_helper.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/zavoriz_button.h"

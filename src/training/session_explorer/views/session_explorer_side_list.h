@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_context_menu.h"
 #include "data/search/generic_search.h"
 #include "tags/abstract_tag_model.h"

@@ -1,7 +1,7 @@
 #include "training/session_explorer/views/session_explorer_tab.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/zavoriz_button.h"
 #include "utils/util.h"

@@ -1,7 +1,7 @@
 #include "training/session_explorer/views/session_item_delegate.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/date_format_helper.h"
 #include "common_components/material_icons.h"
 #include "tags/tag_color.h"

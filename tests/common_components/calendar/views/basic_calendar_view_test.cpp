@@ -1,8 +1,8 @@
-#include "app/theme/views/application_theme.h"
-#include "common_components/calendar/basic_calendar_query_controller.h"
-#include "common_components/calendar/views/basic_calendar_day.h"
-#include "common_components/calendar/views/basic_calendar_editor.h"
-#include "common_components/calendar/views/basic_calendar_widget.h"
+#include "common_components/theme/views/application_theme.h"
+#include "home/widgets/calendar/basic_calendar_query_controller.h"
+#include "home/widgets/calendar/views/basic_calendar_day.h"
+#include "home/widgets/calendar/views/basic_calendar_editor.h"
+#include "home/widgets/calendar/views/basic_calendar_widget.h"
 #include "support/test_support.h"
 #include "utils/future_chain.h"
 

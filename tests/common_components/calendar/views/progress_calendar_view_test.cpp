@@ -1,8 +1,9 @@
-#include "app/theme/views/application_theme.h"
-#include "common_components/calendar/progress_calendar_with_query_controller.h"
-#include "common_components/calendar/views/edit_progress_calendar.h"
-#include "common_components/calendar/views/progress_calendar.h"
-#include "common_components/calendar/views/progress_calendar_with_query.h"
+#include "common_components/theme/views/application_theme.h"
+#include "home/widgets/calendar/progress_calendar_with_query_controller.h"
+#include "home/widgets/calendar/views/edit_progress_calendar.h"
+#include "home/widgets/calendar/views/progress_calendar.h"
+#include "home/widgets/calendar/views/progress_calendar_with_query.h"
+#include "common_components/day_menu_test_support.h"
 #include "support/test_support.h"
 #include "utils/future_chain.h"
 
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace zavoriz {
 namespace {
@@ -112,6 +114,35 @@ TEST(ProgressCalendarView, AFailedFetchShowsTheMessage)
     waitLoaded(controller);
     EXPECT_EQ(view.shownPage(), 1);
     EXPECT_EQ(view.shownError(), QStringLiteral("Failed to load calendar data. Please try again."));
+}
+
+// A click on a day opens its menu; "Assign Tag" and "Custom Metric Manual Input" run what the
+// application installed, for that day, over the calendar.
+TEST(ProgressCalendarView, ADaysMenuOpensTagAssignmentAndManualInputForThatDay)
+{
+    for (const QString entry : {QStringLiteral("Assign Tag"), QStringLiteral("Custom Metric Manual Input")}) {
+        testing::DayMenuRecorder recorder;
+        QWidget host;
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        host.resize(1000, 800);
+        auto *calendar = new ProgressCalendar(&host);
+        calendar->setGeometry(0, 0, 400, 420);
+        CalendarConfiguration configuration;
+        configuration.calendarType = CalendarType::Monthly;
+        const QDateTime start(QDate(2025, 3, 1), QTime(0, 0));
+        calendar->setInputs({CalendarInput{QDateTime(QDate(2025, 3, 7), QTime(0, 0)), 95.0, 100.0}}, configuration,
+                            {start, QDateTime(QDate(2025, 3, 31), QTime(23, 59))}, {});
+        host.show();
+        QApplication::processEvents();
+        const ProgressCalendar::DayCell *seventh = nullptr;
+        for (const ProgressCalendar::DayCell &cell : calendar->cells())
+            if (cell.input.date.date() == QDate(2025, 3, 7))
+                seventh = &cell;
+        ASSERT_NE(seventh, nullptr);
+        QTest::mouseClick(calendar, Qt::LeftButton, {}, seventh->rect.center().toPoint());
+        ASSERT_TRUE(testing::chooseMenuEntry(calendar, entry)) << entry.toStdString();
+        EXPECT_TRUE(recorder.ranOnly(entry, QDate(2025, 3, 7), calendar)) << entry.toStdString();
+    }
 }
 
 TEST(ProgressCalendarView, TooltipListsDateLabelTargetValueAndTags)

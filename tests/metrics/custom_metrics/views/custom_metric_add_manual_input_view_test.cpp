@@ -1,7 +1,7 @@
 #include "metrics/custom_metrics/views/custom_metric_add_manual_input_view.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_text_field.h"

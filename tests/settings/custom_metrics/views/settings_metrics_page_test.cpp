@@ -1,11 +1,11 @@
 #include "settings/custom_metrics/views/settings_metrics_page.h"
 
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "metrics/custom_metrics/custom_metric_test_support.h"
-#include "metrics/custom_metrics/custom_metrics_notifier.h"
+#include "core/custom_metrics_notifier.h"
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 #include "metrics/custom_metrics/views/custom_metric_add_dialog.h"
 #include "metrics/custom_metrics/views/custom_metric_list.h"
@@ -121,6 +121,22 @@ TEST_F(MetricsPage, AddingAMetricStoresItAndClosesTheForm)
     ASSERT_TRUE(waitUntil([&] { return page->formCard() == nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return page->list() && page->list()->rows().size() == 2; }));
     EXPECT_EQ(page->list()->rows()[1]->metric().name, "custom.my_custom_metric");
+}
+
+// At the window's default size the page is narrow from the start: "Add Metric" stands clear of
+// the list, and a click where a person sees it opens the add form.
+TEST_F(MetricsPage, AddMetricAnswersAClickAtTheDefaultWindowSize)
+{
+    SettingsMetricsPage *page = open(1000, {});
+    const QPoint centre = page->addButton()->mapTo(window.get(), page->addButton()->rect().center());
+    QWidget *hit = window->childAt(centre);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit == page->addButton() || page->addButton()->isAncestorOf(hit)) << hit->metaObject()->className();
+    EXPECT_GE(topLeftOf(page->listHolder()).y(), topLeftOf(page->addButton()).y() + page->addButton()->height());
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(window.get(), centre));
+    ASSERT_NE(page->form(), nullptr);
+    EXPECT_EQ(page->form()->titleLabel()->text(), "Add Custom Metric");
+    shoot(QStringLiteral("metrics_page_1000_add"));
 }
 
 TEST_F(MetricsPage, AddMetricWhileEditingGivesAFreshForm)

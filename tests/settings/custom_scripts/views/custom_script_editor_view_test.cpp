@@ -2,7 +2,7 @@
 // offscreen over real script and metric stores.
 #include "settings/custom_scripts/views/custom_script_text_field.h"
 
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "chat/views/custom_code_block.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"

@@ -1,6 +1,6 @@
 #include "training/components/crumb_trail_map/views/crumb_trail_map.h"
 
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // edit kept through every save.
 #include "training/components/map/views/multi_session_map_edit_view.h"
 
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/widget_editor/widget_editor_harness.h"
 #include "data/database.h"

@@ -1,7 +1,7 @@
 #include "training/components/map/views/multi_session_map.h"
 
-#include "app/service_registry.h"
-#include "app/theme/views/application_theme.h"
+#include "core/service_registry.h"
+#include "common_components/theme/views/application_theme.h"
 #include "data/database.h"
 #include "fakes/fake_tile_server.h"
 #include "support/test_support.h"

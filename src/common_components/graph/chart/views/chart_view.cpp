@@ -1,7 +1,7 @@
 #include "common_components/graph/chart/views/chart_view.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/date_format_helper.h"
 #include "common_components/graph/chart/chart_math.h"
 

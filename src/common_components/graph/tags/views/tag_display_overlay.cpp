@@ -1,7 +1,7 @@
 #include "common_components/graph/tags/views/tag_display_overlay.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

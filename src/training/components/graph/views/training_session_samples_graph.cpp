@@ -1,9 +1,9 @@
 #include "training/components/graph/views/training_session_samples_graph.h"
 
-#include "app/service_registry.h"
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
-#include "app/theme/views/application_theme.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/graph/chart/views/chart_view.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 

@@ -1,6 +1,6 @@
 #include "training/components/map/views/map_controls.h"
 
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
 

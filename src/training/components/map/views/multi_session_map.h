@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/theme/views/application_theme.h"
+#include "common_components/theme/views/application_theme.h"
 #include "core/zavoriz_widget.h"
 #include "platform/map_tiles.h"
 #include "training/components/map/multi_session_map_model.h"

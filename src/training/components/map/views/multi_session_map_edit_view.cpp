@@ -1,6 +1,6 @@
 #include "training/components/map/views/multi_session_map_edit_view.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "common_components/views/ios_settings.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_widget_timerange_picker.h"

@@ -1,6 +1,6 @@
 #include "training/components/map/views/multi_session_map_with_query.h"
 
-#include "app/service_registry.h"
+#include "core/service_registry.h"
 #include "training/components/map/multi_session_map_with_query_controller.h"
 #include "training/components/map/views/multi_session_map.h"
 

@@ -1,6 +1,6 @@
 #include "training/components/map/views/training_session_map.h"
 
-#include "app/theme/theme_colors.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "platform/map_tiles.h"
 #include "training/components/map/training_session_map_state.h"

@@ -1,7 +1,7 @@
 #include "training/components/zone_graph/views/time_in_zone_graph.h"
 
-#include "app/theme/theme_colors.h"
-#include "app/theme/theme_fonts.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/value.h"
+#include "common_components/widget_metric_query.h"
+#include "core/zavoriz_metric_query.h"
+#include "planning/sessions/planned_training_session.h"
+#include "tags/tag_model.h"
+#include "utils/time_utils.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace zavoriz {
+
+class AbstractPlannedTrainingSessionRepository;
+class ZavorizDatabase;
+
+// The reads of the calendar and list widgets, as functions so tests and the tool can hand in
+// their own. A source left empty reads nothing (an empty answer). Any thread may call them;
+// each future finishes on a worker thread.
+struct WidgetDataSources {
+    WidgetMetricQuery metricQuery;
+    std::function<QFuture<std::vector<TagModel>>(const QDateTime &start, const QDateTime &end)>
+        tagsForDateRange;
+    std::function<QFuture<std::vector<TagModel>>(const QStringList &sessionIds)> tagsForSessions;
+    // Rows of the recorded sessions starting in the range, with the asked training variables.
+    std::function<QFuture<ValueList>(const QDateTime &start, const QDateTime &end,
+                                     const QStringList &variables)>
+        trainingSessions;
+    std::function<QFuture<QList<PlannedTrainingSession>>(const QDateTime &start, const QDateTime &end)>
+        plannedSessions;
+    std::function<QFuture<void>(const QString &sessionId)> deleteTrainingSession;
+
+    QFuture<ValueList> queryMetrics(const QStringList &variables, const DateTimeRange &range,
+                                    const MetricQueryOptions &options) const;
+    QFuture<std::vector<TagModel>> loadTagsForDateRange(const QDateTime &start, const QDateTime &end) const;
+    QFuture<std::vector<TagModel>> loadTagsForSessions(const QStringList &sessionIds) const;
+    QFuture<ValueList> loadTrainingSessions(const QDateTime &start, const QDateTime &end,
+                                            const QStringList &variables) const;
+    QFuture<QList<PlannedTrainingSession>> loadPlannedSessions(const QDateTime &start,
+                                                               const QDateTime &end) const;
+    QFuture<void> removeTrainingSession(const QString &sessionId) const;
+};
+
+// The sources over one database (and the planned-session store when given): the metric query
+// of `context`, the tag queries, the session range query and deletion. The pointees must
+// outlive the sources.
+WidgetDataSources widgetDataSourcesFor(ZavorizDatabase &database, const MetricQueryContext &context,
+                                       AbstractPlannedTrainingSessionRepository *planned = nullptr);
+
+} // namespace zavoriz

@@ -1,0 +1,64 @@
+#include "navigation/shell/views/view_opener.h"
+
+#include "common_components/theme/views/application_theme.h"
+#include "common_components/views/zavoriz_dialog.h"
+#include "navigation/shell/views/page_table.h"
+#include "navigation/views/zavoriz_page_stack.h"
+#include "utils/when_done.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace zavoriz {
+
+namespace {
+
+QWidget *applicationContext(QWidget *context)
+{
+    if (context)
+        return context;
+    if (ZavorizPageStack *stack = ZavorizPageStack::current())
+        return stack;
+    return QApplication::activeWindow();
+}
+
+} // namespace
+
+void openRequestedView(const ViewRequest &request, QWidget *context)
+{
+    QWidget *view = makeView(request);
+    QWidget *host = applicationContext(context);
+    switch (presentationOf(request.slot)) {
+    case ViewPresentation::Window:
+        ZavorizNavigator::to(view, request.title.isEmpty() ? view->objectName() : request.title);
+        return;
+    case ViewPresentation::Page:
+        MobileNavigationHelper::to(view, request.title.isEmpty() ? view->objectName() : request.title);
+        return;
+    case ViewPresentation::Dialog:
+        if (!host) {
+            delete view;
+            return;
+        }
+        view->setMinimumSize(360, 200);
+        ZavorizDialogOptions options;
+        options.title = request.title;
+        options.maxWidth = 600;
+        logFailures(ZavorizDialog::show(view, host, options), QStringLiteral("A dialog"));
+        return;
+    }
+}
+
+void showLoginView(QWidget *context)
+{
+    ViewRequest request;
+    request.slot = ViewSlot::Login;
+    request.title = QStringLiteral("Sign in");
+    if (context && isMobileSize(context)) {
+        MobileNavigationHelper::push(makeView(request));
+        return;
+    }
+    openRequestedView(request, context);
+}
+
+} // namespace zavoriz
