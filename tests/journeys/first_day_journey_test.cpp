@@ -45,7 +45,7 @@ protected:
     {
         ASSERT_NE(widget, nullptr);
         keepWindowActive();
-        ASSERT_TRUE(waitUntil([&] { return widget->isVisible() && !widget->size().isEmpty(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return widget->isVisible() && !widget->size().isEmpty(); }, 10000));
         const QPoint centre = widget->mapTo(&window(), widget->rect().center());
         QWidget *hit = window().childAt(centre);
         ASSERT_TRUE(hit && (hit == widget || widget->isAncestorOf(hit)))

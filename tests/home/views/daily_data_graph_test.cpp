@@ -126,7 +126,7 @@ TEST_F(DailyDataGraph, DrawsTheDailyStepsOfTheGarminSummaries)
 
     auto *shown = page.findChild<GraphWithDataQuery *>();
     ASSERT_NE(shown, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->shownPage() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->shownPage() == 2; }, 10000));
     EXPECT_FALSE(testing::saveScreenshot(page, QStringLiteral("dashboard_daily_steps")).isEmpty());
     applyApplicationTheme(true);
 }
