@@ -84,7 +84,10 @@ TEST_P(FirstDayJourney, AddMetricOpensTheFormAndStoresTheMetric)
     ASSERT_TRUE(waitUntil([&] { return (page = firstShown<SettingsMetricsPage>(&window())) != nullptr; }));
     ASSERT_NO_FATAL_FAILURE(clickWhereShown(page->addButton()));
     ASSERT_TRUE(waitUntil([&] { return page->form() && page->form()->isVisible(); }));
-    const QString name = QStringLiteral("load_") + sizeName().replace(QLatin1Char('x'), QLatin1Char('_'));
+    // A name of its own each time the case runs: the journeys share one app, whose metrics stay.
+    static int runs = 0;
+    const QString name = QStringLiteral("load_") + sizeName().replace(QLatin1Char('x'), QLatin1Char('_')) +
+                         QStringLiteral("_%1").arg(++runs);
     ASSERT_NO_FATAL_FAILURE(clickWhereShown(page->form()->nameField()->lineEdit()));
     QTest::keyClicks(page->form()->nameField()->lineEdit(), name);
     screenshot(QStringLiteral("custom_metric_form"));
