@@ -20,24 +20,13 @@ using testing::awaitFuture;
 using testing::FakeHttpServer;
 using testing::FakeResponse;
 
-// Time-outs short enough for the cases that wait for one to strike.
-HttpClientOptions quickOptions()
+// A client's options with all three time-outs the same.
+HttpClientOptions withTimeOuts(std::chrono::milliseconds timeOut)
 {
     HttpClientOptions options;
-    options.connectTimeout = 300ms;
-    options.sendTimeout = 300ms;
-    options.receiveTimeout = 300ms;
-    options.consoleTrace = false;
-    return options;
-}
-
-// Time-outs a busy machine cannot outlast, for the cases that expect an answer.
-HttpClientOptions patientOptions()
-{
-    HttpClientOptions options;
-    options.connectTimeout = 20s;
-    options.sendTimeout = 20s;
-    options.receiveTimeout = 20s;
+    options.connectTimeout = timeOut;
+    options.sendTimeout = timeOut;
+    options.receiveTimeout = timeOut;
     options.consoleTrace = false;
     return options;
 }
@@ -47,8 +36,10 @@ protected:
     // Declared in this order so the clients (keeping connections alive) go before the server.
     FakeHttpServer m_server;
     RequestLogProvider m_log;
-    std::shared_ptr<HttpClient> m_client = createZavorizHttpClient(m_log, patientOptions());
-    std::shared_ptr<HttpClient> m_quick = createZavorizHttpClient(m_log, quickOptions());
+    // Time-outs a busy machine cannot outlast, for the cases that expect an answer; short ones
+    // for the cases that wait for a time-out to strike.
+    std::shared_ptr<HttpClient> m_client = createZavorizHttpClient(m_log, withTimeOuts(20s));
+    std::shared_ptr<HttpClient> m_quick = createZavorizHttpClient(m_log, withTimeOuts(300ms));
 
     HttpResult get(const QString &path, const HttpHeaders &headers = {})
     {
