@@ -1,6 +1,7 @@
 #include "application_logs/application_log_provider.h"
 
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/recover_failure.h"
 #include "utils/when_done.h"
 
 #include <QDir>
@@ -130,9 +131,9 @@ void ApplicationLogProvider::clearFilters()
 
 QFuture<QList<QDate>> ApplicationLogProvider::getAvailableLogDates() const
 {
-    return logsDirectory()
-        .then(QtFuture::Launch::Async, [](const QString &logs) { return availableLogDates(logs); })
-        .onFailed([] { return QList<QDate>{}; });
+    return recoverFailure(logsDirectory().then(QtFuture::Launch::Async,
+                                               [](const QString &logs) { return availableLogDates(logs); }),
+                          [] { return QList<QDate>{}; });
 }
 
 } // namespace zavoriz

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/recover_failure.h"
+
 #include <QFuture>
 #include <QObject>
 #include <QString>
@@ -153,13 +155,12 @@ QFuture<T *> ServiceRegistry::registerAsync(std::function<QFuture<std::shared_pt
                                             const QString &tag)
 {
     QFuture<std::shared_ptr<T>> built = builder();
-    return built
-        .then([this, tag](std::shared_ptr<T> instance) -> T * {
-            if (!instance)
-                return nullptr;
-            return &registerNow<T>(std::move(instance), tag);
-        })
-        .onFailed([](const std::exception &) -> T * { return nullptr; })
+    return recoverFailure(built.then([this, tag](std::shared_ptr<T> instance) -> T * {
+               if (!instance)
+                   return nullptr;
+               return &registerNow<T>(std::move(instance), tag);
+           }),
+                          [](const std::exception &) -> T * { return nullptr; })
         .onFailed([]() -> T * { return nullptr; });
 }
 

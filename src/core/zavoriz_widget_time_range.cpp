@@ -13,9 +13,9 @@ namespace {
 constexpr qint64 kThirtyDaysMs = 30LL * 86'400'000;
 constexpr qint64 kMaxRangeMs = 8'640'000'000'000'000LL;
 
-QDateTime thirtyDaysAgo()
+QDateTime thirtyDaysBefore(const QDateTime &now)
 {
-    return QDateTime::currentDateTime().addMSecs(-kThirtyDaysMs);
+    return now.addMSecs(-kThirtyDaysMs);
 }
 
 QDateTime readDate(const Value &value, const QDateTime &fallback, const char *key)
@@ -62,15 +62,15 @@ QByteArray ZavorizWidgetTimeRange::toJson() const
     return toMap().toJsonText();
 }
 
-ZavorizWidgetTimeRange ZavorizWidgetTimeRange::fromMap(const Value &map)
+ZavorizWidgetTimeRange ZavorizWidgetTimeRange::fromMap(const Value &map, const QDateTime &now)
 {
     record::requireMap(map, "timeRange");
     ZavorizWidgetTimeRange range;
     const Value &start = map["start"];
-    range.start = start.isNull() ? thirtyDaysAgo() : readDate(start, thirtyDaysAgo(), "start");
+    range.start = start.isNull() ? thirtyDaysBefore(now) : readDate(start, thirtyDaysBefore(now), "start");
     const Value &end = map["end"];
     if (!end.isNull())
-        range.end = readDate(end, QDateTime::currentDateTime(), "end");
+        range.end = readDate(end, now, "end");
     const Value &type = map["type"];
     if (type.isNull()) {
         range.quickSelection = ZavorizWidgetTimeRangeQuickSelection::CustomDynamicFromCurrentDate;
@@ -80,13 +80,13 @@ ZavorizWidgetTimeRange ZavorizWidgetTimeRange::fromMap(const Value &map)
         range.quickSelection = attemptToParseEnum<ZavorizWidgetTimeRangeQuickSelection>(type.toQString());
     }
     if (range.quickSelection == ZavorizWidgetTimeRangeQuickSelection::CustomDynamicFromCurrentDate)
-        range.end = QDateTime::currentDateTime();
+        range.end = now;
     return range;
 }
 
-ZavorizWidgetTimeRange ZavorizWidgetTimeRange::defaultTimeRange()
+ZavorizWidgetTimeRange ZavorizWidgetTimeRange::defaultTimeRange(const QDateTime &now)
 {
-    return ZavorizWidgetTimeRange{thirtyDaysAgo(), std::nullopt,
+    return ZavorizWidgetTimeRange{thirtyDaysBefore(now), std::nullopt,
                                   ZavorizWidgetTimeRangeQuickSelection::CustomDynamicFromCurrentDate};
 }
 

@@ -51,10 +51,11 @@ struct ZavorizWidgetTimeRange {
     // an absent start is now - 30 days, an unreadable one too; an absent end is none, an
     // unreadable one now; an absent "type" is customDynamicFromCurrentDate (whose end is then
     // now), an unknown one none. Throws RecordReadError for a non-text "type" and for
-    // milliseconds out of range.
-    static ZavorizWidgetTimeRange fromMap(const Value &map);
+    // milliseconds out of range. `now` is the clock's reading (the real clock unless given).
+    static ZavorizWidgetTimeRange fromMap(const Value &map,
+                                          const QDateTime &now = QDateTime::currentDateTime());
     // Start 30 days (2,592,000 s) before now, no end, customDynamicFromCurrentDate.
-    static ZavorizWidgetTimeRange defaultTimeRange();
+    static ZavorizWidgetTimeRange defaultTimeRange(const QDateTime &now = QDateTime::currentDateTime());
 
     ZavorizWidgetTimeRange copyWith(const std::optional<QDateTime> &end) const;
     // "DashboardWidgetTimeRange(start: yyyy-MM-dd HH:mm:ss.zzz, end: ...)", null when absent.

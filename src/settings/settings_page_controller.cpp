@@ -225,7 +225,7 @@ QFuture<void> SettingsController::performManualBackup()
             }
             finished();
             SettingsModel changed = m_settings;
-            changed.lastICloudBackup = QDateTime::currentDateTime();
+            changed.lastICloudBackup = m_now();
             return saveSettings(changed).then(this, [this] {
                 notify(QStringLiteral("Backup Complete"), QStringLiteral("Database backed up to iCloud successfully"),
                        int(SnackbarType::Success));

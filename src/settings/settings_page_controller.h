@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace zavoriz {
@@ -53,6 +54,9 @@ public:
     bool isBackupRunning() const { return m_backupsRunning > 0; }
     // The pattern the format menu shows: the stored one when offered, else "yyyy-MM-dd HH:mm".
     QString shownDatePattern() const;
+    // The clock the page reads (the last backup's age): the real one unless set.
+    QDateTime now() const { return m_now(); }
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
     void onInit();
     QFuture<void> loadAppSettings();
@@ -85,6 +89,7 @@ private:
     QString m_currentDirectory;
     bool m_storageLocationChanged = false;
     int m_backupsRunning = 0;
+    std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
 };
 
 } // namespace zavoriz

@@ -7,6 +7,7 @@
 #include "tags/tag_entity.h"
 #include "utils/future_outcome.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/recover_failure.h"
 #include "utils/when_done.h"
 
 #include <QPromise>
@@ -184,21 +185,22 @@ QFuture<ValueList> findSimilarSessionEntries(const TagSessionSearch &search, con
         return readyFuture(ValueList{});
     const QString text = tags.front().displayName();
     const QString own = *sessionId;
-    return search(text)
-        .then([own](const ValueList &hits) {
-            ValueList kept;
-            for (const Value &hit : hits) {
-                // Only sessions: the id of a sleep or a day's activity must never become a session_id.
-                if (hit.isMap() && hit["resultType"].toQString() == QLatin1String("training") &&
-                    hit["id"].isString() && hit["id"].toQString() != own)
-                    kept.push_back(hit);
-            }
-            return kept;
-        })
-        .onFailed([](const std::exception &e) {
-            assignTagLog().warning(QStringLiteral("Searching for similar sessions failed: ") + QString::fromUtf8(e.what()));
-            return ValueList{};
-        })
+    return recoverFailure(search(text).then([own](const ValueList &hits) {
+               ValueList kept;
+               for (const Value &hit : hits) {
+                   // Only sessions: the id of a sleep or a day's activity must never become a session_id.
+                   if (hit.isMap() && hit["resultType"].toQString() == QLatin1String("training") &&
+                       hit["id"].isString() && hit["id"].toQString() != own)
+                       kept.push_back(hit);
+               }
+               return kept;
+           }),
+                          [](const std::exception &e) {
+                              assignTagLog().warning(
+                                  QStringLiteral("Searching for similar sessions failed: ") +
+                                  QString::fromUtf8(e.what()));
+                              return ValueList{};
+                          })
         .onFailed([] {
             assignTagLog().warning(QStringLiteral("Searching for similar sessions failed"));
             return ValueList{};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "utils/recover_failure.h"
 #include "utils/when_done.h"
 
 #include <QFuture>
@@ -42,15 +43,12 @@ struct Outcome<void> {
 template <typename T>
 QFuture<Outcome<T>> settle(QFuture<T> future)
 {
-    const auto cancelled = [] { return Outcome<T>::failure(QStringLiteral("The work was cancelled")); };
     const auto failed = [] { return Outcome<T>::failure(describeException(std::current_exception())); };
-    if constexpr (std::is_void_v<T>) {
-        return future.then([] { return Outcome<void>::success(); }).onCanceled(cancelled).onFailed(failed);
-    } else {
-        return future.then([](T value) { return Outcome<T>::success(std::move(value)); })
-            .onCanceled(cancelled)
-            .onFailed(failed);
-    }
+    if constexpr (std::is_void_v<T>)
+        return recoverFailure(future.then([] { return Outcome<void>::success(); }), failed);
+    else
+        return recoverFailure(future.then([](T value) { return Outcome<T>::success(std::move(value)); }),
+                              failed);
 }
 
 }  // namespace zavoriz

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/recover_failure.h"
+
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
@@ -93,13 +95,19 @@ QFutureWatcher<T> *whenSettled(const QFuture<T> &future, QObject *owner, OnValue
 }
 
 // For a future nobody waits on: its failure is logged at ERROR with `what` ("Saving settings").
+// A cancelled one (its producer went away, as at shutdown) is no failure of its own and goes
+// unlogged.
 template <typename T>
 void logFailures(const QFuture<T> &future, const QString &what)
 {
-    QFuture<T> copy = future;
     // The handler runs inside the catch block, so the exception is the current one.
-    copy.onFailed([what]() {
-        reportFutureFailure(what, describeException(std::current_exception()));
+    recoverFailure(future, [what]() {
+        try {
+            throw;
+        } catch (const WorkCancelled &) {
+        } catch (...) {
+            reportFutureFailure(what, describeException(std::current_exception()));
+        }
         if constexpr (!std::is_void_v<T>)
             return T{};
     });

@@ -39,6 +39,15 @@ QProcessEnvironment freshHome(const QTemporaryDir &home)
     return environment;
 }
 
+// The log the program opened when it started: named for its day, the day after `before` when
+// the run crossed midnight.
+QString startLogOf(const QTemporaryDir &home, const QDate &before)
+{
+    const QString logs = home.filePath(QStringLiteral("Documents/zavoriz/logs/"));
+    const QString next = logs + LogManager::logFileName(before.addDays(1));
+    return QFileInfo::exists(next) ? next : logs + LogManager::logFileName(before);
+}
+
 // Every folder and file below `root` that group or others may use.
 QStringList sharedEntriesBelow(const QString &root)
 {
@@ -66,19 +75,19 @@ TEST(ZavorizProcess, StartsLogsAndClosesCleanlyOnSigterm)
     QProcess app;
     app.setProcessEnvironment(freshHome(home));
     app.setProgram(QStringLiteral(ZAVORIZ_APP_BINARY));
+    const QDate day = QDate::currentDate();
     app.start();
     ASSERT_TRUE(app.waitForStarted(10000));
 
-    const QString logFile = home.filePath(QStringLiteral("Documents/zavoriz/logs/"))
-                          + LogManager::logFileName(QDate::currentDate());
+    const auto logFile = [&] { return startLogOf(home, day); };
     const bool started =
-        QTest::qWaitFor([&] { return readAll(logFile).contains(QStringLiteral("Start-up finished")); }, 20000);
-    ASSERT_TRUE(started) << readAll(logFile).toStdString() << app.readAllStandardError().toStdString();
+        QTest::qWaitFor([&] { return readAll(logFile()).contains(QStringLiteral("Start-up finished")); }, 20000);
+    ASSERT_TRUE(started) << readAll(logFile()).toStdString() << app.readAllStandardError().toStdString();
     EXPECT_EQ(app.state(), QProcess::Running);
     // The window holds the root view: its settings provider loads the settings.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return readAll(logFile).contains(QStringLiteral("Time taken to load settings")); }, 20000))
-        << readAll(logFile).toStdString();
+        [&] { return readAll(logFile()).contains(QStringLiteral("Time taken to load settings")); }, 20000))
+        << readAll(logFile()).toStdString();
 
     ::kill(pid_t(app.processId()), SIGTERM);
     ASSERT_TRUE(app.waitForFinished(20000));
@@ -87,7 +96,7 @@ TEST(ZavorizProcess, StartsLogsAndClosesCleanlyOnSigterm)
 
     static const QRegularExpression line(
         QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3} (DEBUG|INFO|WARNING|ERROR|FATAL) \S+ .*$)"));
-    const QStringList lines = readAll(logFile).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = readAll(logFile()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
     for (const QString &entry : lines)
         EXPECT_TRUE(line.match(entry).hasMatch()) << entry.toStdString();
@@ -117,14 +126,14 @@ TEST(ZavorizProcess, AFailedStartUpIsLoggedAndShown)
     QProcess app;
     app.setProcessEnvironment(freshHome(home));
     app.setProgram(QStringLiteral(ZAVORIZ_APP_BINARY));
+    const QDate day = QDate::currentDate();
     app.start();
     ASSERT_TRUE(app.waitForStarted(10000));
 
-    const QString logFile = home.filePath(QStringLiteral("Documents/zavoriz/logs/"))
-                          + LogManager::logFileName(QDate::currentDate());
+    const auto logFile = [&] { return startLogOf(home, day); };
     const bool logged =
-        QTest::qWaitFor([&] { return readAll(logFile).contains(QStringLiteral("ERROR startup Start-up failed")); }, 20000);
-    ASSERT_TRUE(logged) << readAll(logFile).toStdString() << app.readAllStandardError().toStdString();
+        QTest::qWaitFor([&] { return readAll(logFile()).contains(QStringLiteral("ERROR startup Start-up failed")); }, 20000);
+    ASSERT_TRUE(logged) << readAll(logFile()).toStdString() << app.readAllStandardError().toStdString();
     // The message waits for the user.
     QTest::qWait(200);
     EXPECT_EQ(app.state(), QProcess::Running);

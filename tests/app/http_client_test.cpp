@@ -20,22 +20,26 @@ using testing::awaitFuture;
 using testing::FakeHttpServer;
 using testing::FakeResponse;
 
-HttpClientOptions quickOptions()
+// A client's options with all three time-outs the same.
+HttpClientOptions withTimeOuts(std::chrono::milliseconds timeOut)
 {
     HttpClientOptions options;
-    options.connectTimeout = 300ms;
-    options.sendTimeout = 300ms;
-    options.receiveTimeout = 300ms;
+    options.connectTimeout = timeOut;
+    options.sendTimeout = timeOut;
+    options.receiveTimeout = timeOut;
     options.consoleTrace = false;
     return options;
 }
 
 class HttpClientTest : public ::testing::Test {
 protected:
-    // Declared in this order so the client (keeping connections alive) goes before the server.
+    // Declared in this order so the clients (keeping connections alive) go before the server.
     FakeHttpServer m_server;
     RequestLogProvider m_log;
-    std::shared_ptr<HttpClient> m_client = createZavorizHttpClient(m_log, quickOptions());
+    // Time-outs a busy machine cannot outlast, for the cases that expect an answer; short ones
+    // for the cases that wait for a time-out to strike.
+    std::shared_ptr<HttpClient> m_client = createZavorizHttpClient(m_log, withTimeOuts(20s));
+    std::shared_ptr<HttpClient> m_quick = createZavorizHttpClient(m_log, withTimeOuts(300ms));
 
     HttpResult get(const QString &path, const HttpHeaders &headers = {})
     {
@@ -104,7 +108,7 @@ TEST_F(HttpClientTest, ReceiveTimeOutFailsTheCallAndCompletesItsLogEntry)
     FakeResponse slow = FakeResponse::json(200, "{}");
     slow.delay = 5s;   // interrupted when the server stops
     m_server.on("GET", "/slow", slow);
-    const HttpResult result = get(QStringLiteral("/slow"));
+    const HttpResult result = awaitFuture(m_quick->get(QUrl(m_server.url(QStringLiteral("/slow")))));
 
     ASSERT_FALSE(result.isOk());
     EXPECT_EQ(result.error().kind, HttpErrorKind::ReceiveTimeout);
@@ -117,7 +121,7 @@ TEST_F(HttpClientTest, ReceiveTimeOutFailsTheCallAndCompletesItsLogEntry)
 TEST_F(HttpClientTest, ConnectTimeOutFailsTheCall)
 {
     testing::UnreachablePort port;
-    const HttpResult result = awaitFuture(m_client->get(QUrl(port.url(QStringLiteral("/never")))));
+    const HttpResult result = awaitFuture(m_quick->get(QUrl(port.url(QStringLiteral("/never")))));
     ASSERT_FALSE(result.isOk());
     EXPECT_EQ(result.error().kind, HttpErrorKind::ConnectTimeout);
     EXPECT_TRUE(m_log.logs().first().errorMessage->contains(QStringLiteral("timed out")));
@@ -130,7 +134,7 @@ TEST_F(HttpClientTest, StalledUploadFailsWithSendTimeOut)
     request.method = "POST";
     request.url = QUrl(port.url(QStringLiteral("/upload")));
     request.body = QByteArray(32 * 1024 * 1024, 'x');   // far more than the socket buffers hold
-    const HttpResult result = awaitFuture(m_client->send(request));
+    const HttpResult result = awaitFuture(m_quick->send(request));
     ASSERT_FALSE(result.isOk());
     EXPECT_EQ(result.error().kind, HttpErrorKind::SendTimeout) << result.error().message.toStdString();
 }
@@ -138,7 +142,7 @@ TEST_F(HttpClientTest, StalledUploadFailsWithSendTimeOut)
 TEST_F(HttpClientTest, UnansweredRequestFailsWithReceiveTimeOut)
 {
     testing::SilentPort port;
-    const HttpResult result = awaitFuture(m_client->get(QUrl(port.url(QStringLiteral("/quiet")))));
+    const HttpResult result = awaitFuture(m_quick->get(QUrl(port.url(QStringLiteral("/quiet")))));
     ASSERT_FALSE(result.isOk());
     EXPECT_EQ(result.error().kind, HttpErrorKind::ReceiveTimeout) << result.error().message.toStdString();
 }
@@ -151,7 +155,7 @@ TEST_F(HttpClientTest, PerCallReceiveTimeOutReplacesTheClients)
     HttpRequest request;
     request.url = QUrl(m_server.url(QStringLiteral("/slowish")));
     request.receiveTimeout = 10s;
-    const HttpResult result = awaitFuture(m_client->send(request));
+    const HttpResult result = awaitFuture(m_quick->send(request));
     ASSERT_TRUE(result.isOk()) << result.error().message.toStdString();
     EXPECT_TRUE(result.response().data["ok"].toBool());
 }

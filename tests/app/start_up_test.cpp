@@ -49,6 +49,15 @@ protected:
         LogManager::shutdown();
     }
 
+    // The log the start-up opened in the default folder: named for the day it ran, which is
+    // `before` or, when the case crossed midnight, the day after.
+    QString daysLog(const QDate &before) const
+    {
+        const QString logs = m_dir.filePath(QStringLiteral("Documents/zavoriz/logs/"));
+        const QString next = logs + LogManager::logFileName(before.addDays(1));
+        return LogManager::logFilePath() == next ? next : logs + LogManager::logFileName(before);
+    }
+
     StartUpOptions options()
     {
         StartUpOptions result;
@@ -68,10 +77,10 @@ protected:
 
 TEST_F(StartUp, LogsToTheDaysFileAndRegistersTheCoreServices)
 {
+    const QDate day = QDate::currentDate();
     ASSERT_TRUE(testing::awaitFuture(runStartUp(m_registry, options())));
 
-    const QString expected = m_dir.filePath(QStringLiteral("Documents/zavoriz/logs/"))
-                           + LogManager::logFileName(QDate::currentDate());
+    const QString expected = daysLog(day);
     EXPECT_EQ(LogManager::logFilePath(), expected);
     QFile log(expected);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -110,11 +119,11 @@ TEST_F(StartUp, FailsWithoutAnApplicationDirectoryAndRegistersNothing)
     m_preferences.setString(QString::fromLatin1(appSettingsKey),
                             QStringLiteral(R"({"storageLocation":"custom","customDirectoryPath":"%1"})")
                                 .arg(blocker.fileName()));
+    const QDate day = QDate::currentDate();
     EXPECT_FALSE(testing::awaitFuture(runStartUp(m_registry, options())));
     EXPECT_FALSE(m_registry.isRegistered<HttpClient>());
     // The failure went to the day's log in the default folder.
-    const QString expected = m_dir.filePath(QStringLiteral("Documents/zavoriz/logs/"))
-                           + LogManager::logFileName(QDate::currentDate());
+    const QString expected = daysLog(day);
     EXPECT_EQ(LogManager::logFilePath(), expected);
     QFile log(expected);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -128,10 +137,10 @@ TEST_F(StartUp, AMissingCustomFolderIsNotMadeAgainAndTheDefaultStandsIn)
     const QString gone = m_dir.filePath(QStringLiteral("unmounted/zavoriz"));
     m_preferences.setString(QString::fromLatin1(appSettingsKey),
                             QStringLiteral(R"({"storageLocation":"custom","customDirectoryPath":"%1"})").arg(gone));
+    const QDate day = QDate::currentDate();
     ASSERT_TRUE(testing::awaitFuture(runStartUp(m_registry, options())));
     EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("unmounted"))));
-    EXPECT_EQ(LogManager::logFilePath(), m_dir.filePath(QStringLiteral("Documents/zavoriz/logs/")) +
-                                             LogManager::logFileName(QDate::currentDate()));
+    EXPECT_EQ(LogManager::logFilePath(), daysLog(day));
     m_registry.clear();
 }
 

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QException>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -125,6 +126,7 @@ TEST_P(FatalSignals, AreLoggedWithTheBacktraceAndStillEndTheProcess)
     environment.insert(QString::fromLatin1(crashSignalVariable), QString::number(c.signal));
     environment.insert(QString::fromLatin1(crashLogVariable), dir.path());
     child.setProcessEnvironment(environment);
+    const QDate day = QDate::currentDate();
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FatalSignalChild.Crashes")});
     ASSERT_TRUE(child.waitForStarted(20000));
     ASSERT_TRUE(child.waitForFinished(60000));
@@ -132,7 +134,10 @@ TEST_P(FatalSignals, AreLoggedWithTheBacktraceAndStillEndTheProcess)
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardError().toStdString();
     EXPECT_EQ(child.exitCode(), c.signal);
 
-    QFile log(dir.filePath(QStringLiteral("logs/")) + LogManager::logFileName(QDate::currentDate()));
+    // The child's log is named for the day it ran: `day`, or the day after when the case crossed midnight.
+    const QString logs = dir.filePath(QStringLiteral("logs/"));
+    const QString nextDay = logs + LogManager::logFileName(day.addDays(1));
+    QFile log(QFileInfo::exists(nextDay) ? nextDay : logs + LogManager::logFileName(day));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
     const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const qsizetype head = lines.indexOf(QRegularExpression(

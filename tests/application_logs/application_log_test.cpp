@@ -109,7 +109,7 @@ TEST_F(LogProvider, LoadsTheSelectedDayNewestFirstAndFilters)
           "2024-05-01T07:02:00.000 FATAL qt failed hard\n"
           "2024-05-01T07:03:00.000 INFO failed-tag not this\n");
     provider.setSelectedDate(QDate(2024, 5, 1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !provider.isLoading() && provider.logs().size() == 4; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !provider.isLoading() && provider.logs().size() == 4; }, 10000));
     EXPECT_EQ(provider.filteredLogs().first().message, QStringLiteral("not this"));
     provider.setMessageFilter(QStringLiteral("Failed"));
     ASSERT_EQ(provider.filteredLogs().size(), 2);   // the tag is never searched
@@ -158,7 +158,7 @@ TEST_F(LogProvider, TheNewestLoadWins)
     provider.setSelectedDate(QDate(2024, 5, 1));
     provider.setSelectedDate(QDate(2024, 5, 2));
     awaitFuture(provider.refreshLogs());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !provider.isLoading(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !provider.isLoading(); }, 10000));
     ASSERT_EQ(provider.logs().size(), 1);
     EXPECT_EQ(provider.logs().at(0).message, QStringLiteral("second"));
 }

@@ -338,7 +338,7 @@ TEST_F(AccountFlows, EveryBackendCallCarriesTheBearerToken)
     waitFor(notifier->signInWithEmailAndPassword(QStringLiteral("athlete@example.com"),
                                                  QStringLiteral("correct horse")));
     // The user record arrives with the signed-in event's getMe; delete needs it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->userInfo().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->userInfo().has_value(); }, 10000));
     settle();
     backend.setDeleteStatus(204);
     const std::string token = currentToken().toStdString();

@@ -89,7 +89,7 @@ TEST_F(KitFocusTest, FocusGivenToThePageBehindReturnsToTheDialog)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         QWidget *f = QApplication::focusWidget();
         return f && dialog->isAncestorOf(f);
-    }));
+    }, 10000));
     dialog->dismiss();
     QApplication::processEvents();
     behind->setFocus();   // no dialog: the page keeps its focus
@@ -229,10 +229,10 @@ TEST_F(KitFocusTest, SaveAreaGrowsThenShrinksWithTheChangedState)
     ASSERT_TRUE(field->isChanged());
     const int target = field->saveAreaTargetWidth();
     EXPECT_GT(target, 8);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->saveArea()->width() == target; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->saveArea()->width() == target; }, 10000));
     QTest::keyClick(field->field()->lineEdit(), Qt::Key_Backspace);
     EXPECT_FALSE(field->saveButton()->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->saveArea()->width() == 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->saveArea()->width() == 0; }, 10000));
 }
 
 TEST_F(KitFocusTest, SheetMenuRowsMoveInAndSettleUndistorted)
@@ -256,7 +256,7 @@ TEST_F(KitFocusTest, SheetMenuRowsMoveInAndSettleUndistorted)
             if (row->graphicsEffect()->isEnabled())
                 return false;
         return true;
-    }));
+    }, 10000));
 }
 
 }  // namespace

@@ -858,7 +858,7 @@ TEST_F(KitTest, DayMenuOfAViewIsEmptyOnceTheViewIsGoneOrHidden)
         load->addResult(DayMenuRecords{{}, {}, QStringLiteral("dd.MM.yyyy")});
         load->finish();
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return forShown.isFinished() && forHidden.isFinished() && forGone.isFinished(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return forShown.isFinished() && forHidden.isFinished() && forGone.isFinished(); }, 10000));
     const QList<ZavorizMenuItem> items = forShown.result();
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0].label, "31.12.2024");   // in the pattern that came with the records

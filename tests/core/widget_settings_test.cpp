@@ -77,15 +77,14 @@ class TimeRangeStart : public testing::TestWithParam<TimeRangeDateCase> {};
 
 TEST_P(TimeRangeStart, ReadsTheStart)
 {
+    const QDateTime now(QDate(2024, 6, 15), QTime(9, 30), Qt::LocalTime);
     const Value map = recordJson((std::string(R"({"type": "custom", "start": )") + GetParam().start + "}").c_str());
-    const ZavorizWidgetTimeRange range = ZavorizWidgetTimeRange::fromMap(map);
+    const ZavorizWidgetTimeRange range = ZavorizWidgetTimeRange::fromMap(map, now);
     ASSERT_TRUE(range.start);
-    if (GetParam().expected.isValid()) {
+    if (GetParam().expected.isValid())
         EXPECT_EQ(*range.start, QDateTime(GetParam().expected, QTime(0, 0), Qt::LocalTime));
-    } else {
-        const qint64 ago = range.start->msecsTo(QDateTime::currentDateTime());
-        EXPECT_NEAR(double(ago), 30.0 * 86'400'000, 60'000.0);
-    }
+    else
+        EXPECT_EQ(range.start->msecsTo(now), 30LL * 86'400'000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, TimeRangeStart,
@@ -99,13 +98,16 @@ INSTANTIATE_TEST_SUITE_P(Texts, TimeRangeStart,
 
 TEST(ZavorizWidgetTimeRange, MapFormAndEquality)
 {
-    const ZavorizWidgetTimeRange def = ZavorizWidgetTimeRange::defaultTimeRange();
+    const QDateTime made(QDate(2024, 6, 15), QTime(9, 30), Qt::LocalTime);
+    const ZavorizWidgetTimeRange def = ZavorizWidgetTimeRange::defaultTimeRange(made);
+    EXPECT_EQ(def.start, made.addSecs(-2'592'000));
     const Value map = def.toMap();
     EXPECT_TRUE(map["end"].isNull());
     EXPECT_EQ(map["type"], Value("customDynamicFromCurrentDate"));
-    const ZavorizWidgetTimeRange back = ZavorizWidgetTimeRange::fromMap(map);
+    const QDateTime read = made.addDays(2);
+    const ZavorizWidgetTimeRange back = ZavorizWidgetTimeRange::fromMap(map, read);
     EXPECT_EQ(back.start, def.start);
-    EXPECT_TRUE(back.end);   // a dynamic range ends when it is read
+    EXPECT_EQ(back.end, read); // a dynamic range ends when it is read
     const ZavorizWidgetTimeRange unknown = ZavorizWidgetTimeRange::fromMap(recordJson(R"({"type": "Custom"})"));
     EXPECT_FALSE(unknown.quickSelection);
     EXPECT_EQ(ZavorizWidgetTimeRange::fromMap(recordJson(R"({"type": "anything.allTime"})")).quickSelection,

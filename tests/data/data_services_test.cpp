@@ -77,8 +77,11 @@ TEST(DataIntegrations, TheCachedListIsAskedAgainOnlyAfterThirtySeconds)
 {
     QTemporaryDir dir;
     ZavorizDatabase db(dir.path());
-    // An hour ago, so later calls on the real clock refresh again.
-    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    // The clock of the calls is given. The cache is the process's: each run of this case (a
+    // repeated run of the binary) starts a day after the one before, and all after any call on
+    // the real clock, so its first call always asks the database.
+    static int runs = 0;
+    const QDateTime start = QDateTime(QDate(2100, 1, 1), QTime(10, 0), Qt::UTC).addDays(++runs);
     EXPECT_TRUE(finishedList(cachedGetIntegrationsBasedOnDbData(db, start)).isEmpty());
     db.execute(QStringLiteral("INSERT INTO oura_stress_entities (id, date, stress_high, recovery_high, day_summary, "
                               "contributor_sleep_recovery, contributor_daytime_recovery, stress, level) "

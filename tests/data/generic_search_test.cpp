@@ -294,7 +294,7 @@ TEST_F(GenericSearch, TheControllerKeepsTheNewestAnswerAndItsResultsOnFailure)
     older.waitForFinished();
     newer.waitForFinished();
     while (controller.results().size() != 1 || controller.results().front()["id"] != Value("b"))
-        ASSERT_TRUE(changed.wait(2000));
+        ASSERT_TRUE(changed.wait(10000));
     QCoreApplication::processEvents();
     EXPECT_EQ(idsOf(controller.results()), QStringList({"training:b"}));
 

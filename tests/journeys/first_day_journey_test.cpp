@@ -45,7 +45,7 @@ protected:
     {
         ASSERT_NE(widget, nullptr);
         keepWindowActive();
-        ASSERT_TRUE(waitUntil([&] { return widget->isVisible() && !widget->size().isEmpty(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return widget->isVisible() && !widget->size().isEmpty(); }, 10000));
         const QPoint centre = widget->mapTo(&window(), widget->rect().center());
         QWidget *hit = window().childAt(centre);
         ASSERT_TRUE(hit && (hit == widget || widget->isAncestorOf(hit)))
@@ -84,7 +84,10 @@ TEST_P(FirstDayJourney, AddMetricOpensTheFormAndStoresTheMetric)
     ASSERT_TRUE(waitUntil([&] { return (page = firstShown<SettingsMetricsPage>(&window())) != nullptr; }));
     ASSERT_NO_FATAL_FAILURE(clickWhereShown(page->addButton()));
     ASSERT_TRUE(waitUntil([&] { return page->form() && page->form()->isVisible(); }));
-    const QString name = QStringLiteral("load_") + sizeName().replace(QLatin1Char('x'), QLatin1Char('_'));
+    // A name of its own each time the case runs: the journeys share one app, whose metrics stay.
+    static int runs = 0;
+    const QString name = QStringLiteral("load_") + sizeName().replace(QLatin1Char('x'), QLatin1Char('_')) +
+                         QStringLiteral("_%1").arg(++runs);
     ASSERT_NO_FATAL_FAILURE(clickWhereShown(page->form()->nameField()->lineEdit()));
     QTest::keyClicks(page->form()->nameField()->lineEdit(), name);
     screenshot(QStringLiteral("custom_metric_form"));

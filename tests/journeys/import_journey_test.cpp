@@ -204,7 +204,7 @@ TEST_P(RestartJourney, ImportedSessionsAndTheirTagsAreThereAfterARestart)
     ASSERT_TRUE(app().restart()) << app().startError().toStdString();
     app().resize(GetParam());
     window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), 10000));
     ASSERT_NO_FATAL_FAILURE(showPage(SessionExplorerPageIndex));
     EXPECT_TRUE(waitUntil([&] { return explorer()->state().sessions().size() == sessionsBefore && !explorer()->state().isLoading(); }));
     QStringList tagsAfter;

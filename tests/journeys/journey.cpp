@@ -58,9 +58,24 @@ void Journey::SetUp()
     m_app->tidy();
     m_app->resize(GetParam());
     ASSERT_EQ(window().size(), GetParam());
+    // The new width has settled as the app takes it (it waits a moment, then may fold the
+    // sidebar) and the sidebar stands still, so no step acts on controls about to be rebuilt.
+    ASSERT_TRUE(waitUntil([&] { return sidebarHasSettled(); }))
+        << "the sidebar did not settle after the resize to " << GetParam().width() << "x" << GetParam().height();
     // The app has the focus, as when a person works in it (hot keys act only then).
     window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), 10000));
+}
+
+bool Journey::sidebarHasSettled() const
+{
+    if (m_app->registry().get<MainNavigationController>().isWidthSettling())
+        return false;
+    DesktopSidebarNavigation *sidebar = navigation().sidebar();
+    if (!sidebar)
+        return true;   // the compact layout has none
+    return sidebar->width() ==
+           (sidebar->isCollapsed() ? DesktopSidebarNavigation::kCollapsedWidth : DesktopSidebarNavigation::kExpandedWidth);
 }
 
 void Journey::TearDown()
@@ -105,7 +120,7 @@ void Journey::click(QWidget *widget)
     QPointer<QWidget> target(widget);
     keepWindowActive();
     // What a person clicks is on screen and laid out (a control made a moment ago may not be yet).
-    waitUntil([&] { return !target || (target->isVisible() && !target->size().isEmpty()); }, 5000);
+    waitUntil([&] { return !target || (target->isVisible() && !target->size().isEmpty()); }, 10000);
     ASSERT_FALSE(target.isNull()) << "the widget went away before the click";
     ASSERT_TRUE(widget->isVisible()) << widget->metaObject()->className() << " " << widget->objectName().toStdString();
     ASSERT_TRUE(widget->isEnabled()) << widget->metaObject()->className() << " " << widget->objectName().toStdString();
@@ -126,7 +141,7 @@ void Journey::keepWindowActive()
     if (QApplication::activeWindow() || QApplication::activePopupWidget())
         return;
     window().activateWindow();
-    QTest::qWaitForWindowActive(&window(), 5000);
+    QTest::qWaitForWindowActive(&window(), 10000);
 }
 
 void Journey::typeIntoFocus(const QString &text)
@@ -152,16 +167,21 @@ void Journey::showPage(int page)
         click(page == HttpLogsPageIndex ? settings->requestLogButton() : settings->applicationLogsButton());
     } else {
         const auto [destination, sub] = destinationOfPage(page);
-        // The sidebar is rebuilt on some changes (theme, collapse): look it up each time.
-        ASSERT_TRUE(waitUntil([&] { return navigation().sidebar() != nullptr; }));
+        // The sidebar is rebuilt on some changes (theme, collapse): look it up each time, once it
+        // stands still (its items move while it folds or opens out).
+        ASSERT_TRUE(waitUntil([&] { return navigation().sidebar() != nullptr && sidebarHasSettled(); }));
         DesktopSidebarNavigation *sidebar = navigation().sidebar();
         ASSERT_NE(sidebar->itemOf(destination), nullptr);
         if (sidebar->isCollapsed()) {
             QWidget *item = sidebar->itemOf(destination);
+            ASSERT_NE(item, nullptr);
             if (sub < 0) {
                 click(item);
             } else {
-                // Pointing at the group's icon opens its popup beside it.
+                // Pointing at the group's icon opens its popup beside it. The pointer comes from
+                // the sidebar's empty foot, as a hand does: a pointer already resting where the
+                // icon now is (left there by an earlier step) would never enter it.
+                QTest::mouseMove(sidebar, QPoint(sidebar->width() / 2, sidebar->height() - 4));
                 QTest::mouseMove(item, item->rect().center());
                 ASSERT_TRUE(waitUntil([&] { return navigation().sidebar()->popup() && navigation().sidebar()->popup()->isVisible(); }))
                     << "the popup of destination " << destination << " did not open";

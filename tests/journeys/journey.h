@@ -46,6 +46,8 @@ protected:
 
     // Waits (on the event loop) until the condition holds; false when it did not in time.
     static bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 15000);
+    // The window's width has settled in the navigation and the sidebar is not moving.
+    bool sidebarHasSettled() const;
     // A left click in the middle of the widget, which must be shown and enabled.
     void click(QWidget *widget);
     // The main window has the keyboard again (the offscreen platform leaves no window active

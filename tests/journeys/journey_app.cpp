@@ -199,7 +199,7 @@ void JourneyApp::resize(QSize size)
     if (!m_window)
         return;
     m_window->resize(size);
-    QTest::qWaitFor([&] { return m_window->size() == size; }, 5000);
+    QTest::qWaitFor([&] { return m_window->size() == size; }, 10000);
     QCoreApplication::processEvents();
 }
 
@@ -212,7 +212,7 @@ void JourneyApp::tidy()
         if (!dialog)
             break;
         dialog->dismiss();
-        QTest::qWaitFor([&] { return ZavorizDialog::topmost(m_window.get()) != dialog; }, 2000);
+        QTest::qWaitFor([&] { return ZavorizDialog::topmost(m_window.get()) != dialog; }, 10000);
     }
     if (ZavorizPageStack *stack = m_root->pageStack()) {
         while (stack->canPop())

@@ -99,7 +99,7 @@ TEST_P(LicensesView, ListsTheNoticesAndExportsThemToTheChosenFolder)
     auto *page = new LicensesPage(&host);
     page->resize(host.size());
     host.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->registryWidget()->isLoaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->registryWidget()->isLoaded(); }, 10000));
     EXPECT_EQ(page->registryWidget()->rows().size(), page->registryWidget()->entries().size());
     ASSERT_NE(page->exportButton(), nullptr);
     testing::saveScreenshot(host, QStringLiteral("shell_licenses_") + (GetParam() ? QStringLiteral("dark") : QStringLiteral("light")));

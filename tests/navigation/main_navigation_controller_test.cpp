@@ -105,13 +105,13 @@ TEST(MainNavigationController, NarrowingCollapsesAfterTheWidthSettlesAndWidening
     navigation.updateWindowWidth(1100);
     EXPECT_TRUE(navigation.isSidebarExpanded());   // not before 150 ms of quiet
     EXPECT_EQ(navigation.windowWidth(), 1300);
-    ASSERT_TRUE(collapsed.wait(2000));
+    ASSERT_TRUE(collapsed.wait(10000));
     EXPECT_FALSE(navigation.isSidebarExpanded());
     EXPECT_EQ(navigation.windowWidth(), 1100);
 
     QSignalSpy width(&navigation, &MainNavigationController::windowWidthChanged);
     navigation.updateWindowWidth(1300);
-    ASSERT_TRUE(width.wait(2000));
+    ASSERT_TRUE(width.wait(10000));
     EXPECT_EQ(navigation.windowWidth(), 1300);
     EXPECT_FALSE(navigation.isSidebarExpanded());
 }

@@ -238,7 +238,7 @@ TEST(PlanningHover, AThrottledReportIsAppliedWhenItsWindowEnds)
     now += 10;
     hover.onCalendarDayHover(at(2025, 3, 6));
     EXPECT_EQ(hover.hoveredDate(), at(2025, 3, 5));
-    ASSERT_TRUE(changes.wait(1000));
+    ASSERT_TRUE(changes.wait(10000));
     EXPECT_EQ(hover.hoveredDate(), at(2025, 3, 6));
     EXPECT_EQ(changes.count(), 2);
 

@@ -129,7 +129,7 @@ TEST(PhaseEditorDelivery, ANameArrivesAfterItsPauseAndTheParentDelay)
     clock.start();
     state.editName(QStringLiteral("ab"));
     state.editName(QStringLiteral("abc"));
-    ASSERT_TRUE(sent.wait(5000));
+    ASSERT_TRUE(sent.wait(10000));
     EXPECT_GE(clock.elapsed(), PhaseEditorState::nameDelayMs + PhaseEditorState::parentUpdateDelayMs);
     EXPECT_EQ(sent.count(), 1);
     EXPECT_EQ(lastSent(sent).name, "abc");

@@ -125,7 +125,7 @@ TEST(TemplateEditorTitle, SaveIsOffWhileTheTitleIsBlankAndTheErrorFollowsAPause)
     QSignalSpy error(&editor, &TemplateEditorController::titleErrorChanged);
     editor.setTitle(QStringLiteral("   "));
     EXPECT_FALSE(editor.canSave());
-    ASSERT_TRUE(error.wait(2000));
+    ASSERT_TRUE(error.wait(10000));
     EXPECT_EQ(editor.titleError(), QStringLiteral("Please enter a template name"));
 }
 

@@ -134,6 +134,8 @@ TEST_F(SettingsPage, BackupNowSavesTheTimeThenReportsCompletion)
     f.enableICloud();
     registerBackups();
     awaitFuture(database->execute(QStringLiteral("CREATE TABLE probe (x INTEGER)")));
+    const QDateTime now(QDate(2024, 3, 21), QTime(14, 30));
+    controller().setClock([now] { return now; });
     QSignalSpy running(&controller(), &SettingsController::isBackupRunningChanged);
     QFuture<void> backup = controller().performManualBackup();
     EXPECT_TRUE(controller().isBackupRunning());
@@ -143,8 +145,8 @@ TEST_F(SettingsPage, BackupNowSavesTheTimeThenReportsCompletion)
     EXPECT_EQ(toasts, QStringList({"Backing up... / Creating iCloud backup", "Success / Settings saved successfully",
                                    "Backup Complete / Database backed up to iCloud successfully"}));
     ASSERT_TRUE(stored().lastICloudBackup.has_value());
-    EXPECT_EQ(SettingsController::formatLastBackupTime(*stored().lastICloudBackup, QDateTime::currentDateTime()),
-              QStringLiteral("just now"));
+    EXPECT_EQ(stored().lastICloudBackup->toMSecsSinceEpoch(), now.toMSecsSinceEpoch());
+    EXPECT_EQ(SettingsController::formatLastBackupTime(*stored().lastICloudBackup, now), QStringLiteral("just now"));
     EXPECT_EQ(QDir(f.path(QStringLiteral("iCloud/Zavoriz/Backups"))).entryList({QStringLiteral("zavoriz_backup_*.sqlite")}).size(), 1);
 }
 

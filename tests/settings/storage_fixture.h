@@ -6,6 +6,7 @@
 #include "settings/settings_repository.h"
 
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -24,6 +25,11 @@ private:
 
 // A real preferences file, documents folder and iCloud folder, all inside one temporary directory.
 struct StorageFixture {
+    // The settings reads and writes a case set off on the thread pool (a save still running when
+    // the case ends, a load of a state the case has dropped) use these preferences and folders:
+    // they end before these go.
+    ~StorageFixture() { QThreadPool::globalInstance()->waitForDone(); }
+
     QTemporaryDir dir;
     QSettingsPreferencesStore preferences{dir.filePath(QStringLiteral("prefs.ini"))};
     TempStandardDirectories directories{dir.path()};

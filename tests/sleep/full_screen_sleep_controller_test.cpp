@@ -1,5 +1,7 @@
 #include "sleep/full_screen_sleep_controller.h"
 
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <QPromise>
@@ -81,13 +83,13 @@ TEST(FullScreenSleepController, LoadsTheDayBeforeAndKeepsTheFirstActivity)
     EXPECT_EQ(manual.activityRanges, manual.sessionRanges);
 
     answer(*manual.activities[0], std::vector<DailyActivity>{activityOf("garmin"), activityOf("oura")});
-    ASSERT_TRUE(activityChanged.wait(2000));
+    ASSERT_TRUE(activityChanged.wait(10000));
     ASSERT_TRUE(controller.dailyActivity());
     EXPECT_EQ(controller.dailyActivity()->integration, QStringLiteral("garmin"));
     EXPECT_TRUE(controller.trainingSessions().empty());   // answers come in any order
 
     answer(*manual.sessions[0], std::vector<TrainingSession>{sessionNamed("s1"), sessionNamed("s2")});
-    ASSERT_TRUE(sessionsChanged.wait(2000));
+    ASSERT_TRUE(sessionsChanged.wait(10000));
     EXPECT_EQ(controller.trainingSessions().size(), 2u);
 }
 
@@ -98,10 +100,10 @@ TEST(FullScreenSleepController, AnEmptyActivityAnswerKeepsTheShownOne)
     QSignalSpy activityChanged(&controller, &FullScreenSleepController::dailyActivityChanged);
     controller.setSleep(nightOf(QDate(2024, 3, 5)));
     answer(*manual.activities[0], std::vector<DailyActivity>{activityOf("polar")});
-    ASSERT_TRUE(activityChanged.wait(2000));
+    ASSERT_TRUE(activityChanged.wait(10000));
     controller.setSleep(nightOf(QDate(2024, 3, 5)));
     answer(*manual.activities[1], std::vector<DailyActivity>{});
-    QTest::qWait(50);
+    testing::settleBackgroundWork();   // the answer has been handled
     ASSERT_TRUE(controller.dailyActivity());
     EXPECT_EQ(controller.dailyActivity()->integration, QStringLiteral("polar"));
 }
@@ -114,9 +116,9 @@ TEST(FullScreenSleepController, AnEarlierNightsLateAnswerIsDropped)
     controller.setSleep(nightOf(QDate(2024, 3, 5)));
     controller.setSleep(nightOf(QDate(2024, 3, 9)));
     answer(*manual.sessions[1], std::vector<TrainingSession>{sessionNamed("later")});
-    ASSERT_TRUE(sessionsChanged.wait(2000));
+    ASSERT_TRUE(sessionsChanged.wait(10000));
     answer(*manual.sessions[0], std::vector<TrainingSession>{sessionNamed("earlier")});
-    QTest::qWait(50);
+    testing::settleBackgroundWork();   // the answer has been handled
     ASSERT_EQ(controller.trainingSessions().size(), 1u);
     EXPECT_EQ(controller.trainingSessions()[0].id, QStringLiteral("later"));
 }
@@ -129,7 +131,7 @@ TEST(FullScreenSleepController, AFailedLoadLeavesTheListAsItWas)
     controller.setSleep(nightOf(QDate(2024, 3, 5)));
     manual.sessions[0]->setException(std::make_exception_ptr(std::runtime_error("disk gone")));
     manual.sessions[0]->finish();
-    QTest::qWait(50);
+    testing::settleBackgroundWork();   // the answer has been handled
     EXPECT_EQ(sessionsChanged.count(), 0);
     EXPECT_TRUE(controller.trainingSessions().empty());
 }

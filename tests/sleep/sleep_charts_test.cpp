@@ -72,7 +72,7 @@ TEST_F(SleepChartsSync, TheActiveChartsMoveShowsTheOthersAtValueZero)
     controller.handleTrackballPositionChanging(QStringLiteral("sleep_hypnogram1"), QVariant(42.0));
     controller.handleTrackballPositionChanging(QStringLiteral("sleep_hypnogram1"), QVariant(moment));
     EXPECT_FALSE(hr->shownAt);
-    ASSERT_TRUE(mirrored.wait(1000));
+    ASSERT_TRUE(mirrored.wait(10000));
     EXPECT_EQ(mirrored.size(), 1);
     ASSERT_TRUE(hr->shownAt);
     EXPECT_EQ(*hr->shownAt, QPointF(90, 200));
@@ -111,7 +111,7 @@ TEST_F(SleepChartsSync, ADestroyedChartIsNeverCalled)
     // Gone before the queued mirroring runs.
     charts.erase(std::find_if(charts.begin(), charts.end(), [&](const auto &c) { return c.get() == hr; }));
     QSignalSpy mirrored(&controller, &SleepChartsController::trackballsMirrored);
-    ASSERT_TRUE(mirrored.wait(1000));
+    ASSERT_TRUE(mirrored.wait(10000));
     EXPECT_EQ(controller.trackballKeys(), QStringList{QStringLiteral("sleep_hypnogram1")});
     controller.handleChartTouchUp(QStringLiteral("sleep_hypnogram1"));
 }

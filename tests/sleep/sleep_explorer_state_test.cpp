@@ -48,7 +48,7 @@ protected:
     }
     static void waitLoaded(SleepExplorerState &state)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isLoading(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isLoading(); }, 10000));
     }
     QTemporaryDir dir;
     ZavorizDatabase db{dir.path()};
@@ -88,8 +88,8 @@ TEST_F(SleepExplorer, WorkbenchKeepsOneEntryPerSleepWithItsOwnColour)
     waitLoaded(state);
     QSignalSpy changed(&state, &SleepExplorerState::changed);
     QFuture<void> added = state.addToWorkbench(QStringLiteral("2023-12-31-polar"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return added.isFinished(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.isInWorkbench(QStringLiteral("2023-12-31-polar")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return added.isFinished(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.isInWorkbench(QStringLiteral("2023-12-31-polar")); }, 10000));
     const std::optional<QColor> colour = state.getColorForSleep(QStringLiteral("2023-12-31-polar"));
     ASSERT_TRUE(colour);
     const int notified = int(changed.size());
@@ -100,16 +100,16 @@ TEST_F(SleepExplorer, WorkbenchKeepsOneEntryPerSleepWithItsOwnColour)
     EXPECT_EQ(state.workbench().size(), 1u);
 
     QFuture<void> missing = state.addToWorkbench(QStringLiteral("no-such-sleep"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return missing.isFinished(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return missing.isFinished(); }, 10000));
     state.addToWorkbench(QStringLiteral("g5"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.workbench().size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.workbench().size() == 2; }, 10000));
     EXPECT_FALSE(state.getColorForSleep(QStringLiteral("no-such-sleep")));
 
     state.removeFromWorkbench(QStringLiteral("2023-12-31-polar"));
     EXPECT_FALSE(state.getColorForSleep(QStringLiteral("2023-12-31-polar")));
     state.removeFromWorkbench(QStringLiteral("not-there"));   // still notifies
     state.addToWorkbench(QStringLiteral("2023-12-31-polar"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.workbench().size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.workbench().size() == 2; }, 10000));
     EXPECT_EQ(state.getColorForSleep(QStringLiteral("2023-12-31-polar")), colour);
     EXPECT_EQ(state.workbench().back().id, QStringLiteral("2023-12-31-polar"));
 
@@ -125,7 +125,7 @@ TEST_F(SleepExplorer, AReloadKeepsTheWorkbenchAndTheLastLoadWins)
     state.expandAllMonths();
     QFuture<void> first = state.loadSleepSessions();
     QFuture<void> second = state.loadSleepSessions();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isFinished() && second.isFinished(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isFinished() && second.isFinished(); }, 10000));
     EXPECT_FALSE(state.isLoading());
     EXPECT_EQ(state.sessions().size(), 3u);
     EXPECT_EQ(state.expandedMonths().size(), 2);

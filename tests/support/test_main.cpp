@@ -1,3 +1,5 @@
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -33,6 +35,9 @@ void keepToOneCoreIfAsked()
 int main(int argc, char **argv)
 {
     keepToOneCoreIfAsked();
+    // Every file the cases write, and every file of the tools they start, stays in this run's
+    // folder, which goes when the run ends (also when cases failed).
+    zavoriz::testing::TestRunFolder runFolder;
     // Views are real widgets drawn without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

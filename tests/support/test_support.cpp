@@ -6,10 +6,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QDir>
+#include <QFile>
 #include <QPixmap>
 #include <QThread>
 #include <QThreadPool>
 #include <QWidget>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace zavoriz::testing {
 
@@ -46,6 +51,87 @@ void settleBackgroundWork()
         if (!busy)
             QThread::msleep(2);
     }
+}
+
+namespace {
+
+constexpr const char *runFolderPrefix = "zavoriz-test-run-";
+constexpr const char *lockName = ".running";
+
+// The folders of earlier runs whose process has ended: nobody holds their lock any more (a lock
+// goes with its process, however it ended).
+void removeFoldersOfEndedRuns(const QString &tmp, const QString &own)
+{
+    const QFileInfoList runs =
+        QDir(tmp).entryInfoList({QLatin1String(runFolderPrefix) + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QFileInfo &run : runs) {
+        if (run.filePath() == own)
+            continue;
+        const int fd = ::open(QFile::encodeName(run.filePath() + QLatin1Char('/') + QLatin1String(lockName)).constData(),
+                              O_RDWR | O_CLOEXEC);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        QDir(run.filePath()).removeRecursively();
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+}  // namespace
+
+TestRunFolder::TestRunFolder() : m_tmpBefore(qgetenv("TMPDIR")), m_homeBefore(qgetenv("HOME"))
+{
+    const QString tmp = QDir::tempPath();
+    // Made under another name and renamed once its lock is held, so a run never sees the folder
+    // of a run that is starting without its lock.
+    QTemporaryDir starting(tmp + QStringLiteral("/zavoriz-test-starting-XXXXXX"));
+    if (!starting.isValid()) {
+        qWarning("Cannot make the test run's folder in %s: %s", qPrintable(tmp), qPrintable(starting.errorString()));
+        return;
+    }
+    m_lock = ::open(QFile::encodeName(starting.filePath(QLatin1String(lockName))).constData(),
+                    O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_lock < 0 || ::flock(m_lock, LOCK_EX | LOCK_NB) != 0) {
+        qWarning("Cannot lock the test run's folder %s", qPrintable(starting.path()));
+        return;
+    }
+    const QString path = tmp + QLatin1Char('/') + QLatin1String(runFolderPrefix) + starting.path().right(6);
+    if (!QDir().rename(starting.path(), path)) {
+        qWarning("Cannot name the test run's folder %s", qPrintable(path));
+        return;
+    }
+    starting.setAutoRemove(false);
+    m_path = path;
+    QDir().mkpath(m_path + QStringLiteral("/tmp"));
+    QDir().mkpath(m_path + QStringLiteral("/home"));
+    qputenv("TMPDIR", QFile::encodeName(m_path + QStringLiteral("/tmp")));
+    qputenv("HOME", QFile::encodeName(m_path + QStringLiteral("/home")));
+    removeFoldersOfEndedRuns(tmp, m_path);
+}
+
+TestRunFolder::~TestRunFolder()
+{
+    if (!m_path.isEmpty()) {
+        qputenv("TMPDIR", m_tmpBefore);
+        qputenv("HOME", m_homeBefore);
+        if (m_tmpBefore.isEmpty())
+            qunsetenv("TMPDIR");
+        QDir(m_path).removeRecursively();
+    }
+    if (m_lock >= 0)
+        ::close(m_lock);
+}
+
+TemporaryHome::TemporaryHome() : m_before(qgetenv("HOME"))
+{
+    qputenv("HOME", QFile::encodeName(m_dir.path()));
+}
+
+TemporaryHome::~TemporaryHome()
+{
+    qputenv("HOME", m_before);
 }
 
 }  // namespace zavoriz::testing

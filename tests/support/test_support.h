@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QTemporaryDir>
 #include <QThreadPool>
 
 class QWidget;
@@ -30,6 +32,44 @@ public:
 
 private:
     int m_before = QThreadPool::globalInstance()->maxThreadCount();
+};
+
+// The folder of one run of a test binary (made by the shared main): while it lives, TMPDIR and
+// HOME point into it, so every QTemporaryDir, every standard folder (settings, documents, caches)
+// and every tool process a case starts writes there. It goes with everything in it when the run
+// ends, also when cases failed. A run that crashed or was killed leaves its folder behind; the
+// next run removes the folders whose run has ended (each run holds a lock in its folder).
+class TestRunFolder {
+public:
+    TestRunFolder();
+    ~TestRunFolder();
+    TestRunFolder(const TestRunFolder &) = delete;
+    TestRunFolder &operator=(const TestRunFolder &) = delete;
+
+    const QString &path() const { return m_path; }
+
+private:
+    QString m_path;
+    int m_lock = -1;
+    QByteArray m_tmpBefore;
+    QByteArray m_homeBefore;
+};
+
+// While it lives, HOME is a fresh temporary folder, so the standard folders (settings,
+// documents, caches) start empty; the home before it comes back when it goes, with the folder.
+class TemporaryHome {
+public:
+    TemporaryHome();
+    ~TemporaryHome();
+    TemporaryHome(const TemporaryHome &) = delete;
+    TemporaryHome &operator=(const TemporaryHome &) = delete;
+
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_before;
 };
 
 }  // namespace zavoriz::testing

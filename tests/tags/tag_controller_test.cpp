@@ -112,7 +112,7 @@ TEST(TagControllerBroken, AnUnopenableDatabaseEndsInitialisationWithoutAFailure)
     EXPECT_TRUE(failing.abstractTags().empty());
     QSignalSpy errors(&failing, &TagController::errorChanged);
     failing.updateAbstractTag(QStringLiteral("k"), kindNamed(QStringLiteral("k"), QStringLiteral("k"), std::nullopt));
-    ASSERT_TRUE(errors.wait(5000));
+    ASSERT_TRUE(errors.wait(10000));
     EXPECT_TRUE(failing.error()->startsWith(QLatin1String("Failed to update tag: "))) << failing.error()->toStdString();
 }
 

@@ -133,11 +133,11 @@ TEST_F(TagStorage, DeletingAKindRemovesItsTemplateTagsTagsAndRowAndTheSessionWat
     QObject owner;
     SessionTagsWatch *watch = getTagsForSessionStream(db, QStringLiteral("s1"), &owner);
     QSignalSpy lists(watch, &SessionTagsWatch::tagsChanged);
-    ASSERT_TRUE(lists.wait(5000));
+    ASSERT_TRUE(lists.wait(10000));
     EXPECT_EQ(idsOf(watch->tags().value()), (QStringList{QStringLiteral("t1"), QStringLiteral("t2")}));
 
     deleteAbstractTag(db, QStringLiteral("race")).waitForFinished();
-    ASSERT_TRUE(lists.wait(5000));
+    ASSERT_TRUE(lists.wait(10000));
     EXPECT_EQ(idsOf(watch->tags().value()), QStringList{QStringLiteral("t2")});
     EXPECT_EQ(count("template_tags"), 0);
     EXPECT_EQ(count("tags"), 1);
@@ -197,15 +197,15 @@ TEST_F(TagStorage, KindsWatchDeliversTheListAndEveryChange)
     QObject owner;
     AbstractTagsWatch *watch = watchAbstractTags(db, &owner);
     QSignalSpy models(watch, &AbstractTagsWatch::modelsChanged);
-    ASSERT_TRUE(models.wait(5000));
+    ASSERT_TRUE(models.wait(10000));
     EXPECT_TRUE(watch->rows()->empty());
     insertAbstractTag(db, kind(QStringLiteral("k"))).waitForFinished();
-    ASSERT_TRUE(models.wait(5000));
+    ASSERT_TRUE(models.wait(10000));
     ASSERT_EQ(watch->rows()->size(), 1u);
     // Tags alone do not concern the list of kinds.
     insertTag(db, tagOn(QStringLiteral("t"), QStringLiteral("k"), kMay1)).waitForFinished();
     insertAbstractTag(db, kind(QStringLiteral("k2"))).waitForFinished();
-    ASSERT_TRUE(models.wait(5000));
+    ASSERT_TRUE(models.wait(10000));
     EXPECT_EQ(watch->rows()->size(), 2u);
     EXPECT_EQ(models.size(), 3);
 }

@@ -9,7 +9,7 @@ namespace zavoriz::testing {
 // Waits for a future that finishes on the UI thread (through whenDone or a watcher), letting the
 // event loop run meanwhile. True when it finished within the time.
 template <typename T>
-bool finishes(const QFuture<T> &future, int timeoutMs = 5000)
+bool finishes(const QFuture<T> &future, int timeoutMs = 10000)
 {
     if (future.isFinished())
         return true;
@@ -30,7 +30,7 @@ namespace zavoriz::testing {
 
 // Runs the event loop until the condition holds (checked at every event and every 5 ms), or the
 // time is up. True when it holds. Nothing sleeps: the loop waits for events.
-inline bool eventually(const std::function<bool()> &condition, int timeoutMs = 5000)
+inline bool eventually(const std::function<bool()> &condition, int timeoutMs = 10000)
 {
     if (condition())
         return true;

@@ -73,6 +73,40 @@ INSTANTIATE_TEST_SUITE_P(
                       "2024-03-11T00:00:00.000", "2024-03-13T12:00:00.000"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A stored range is read on the clock given by --now: its fallbacks and its following end are
+// that moment, not the machine's.
+struct StoredRangeCase {
+    const char *name;
+    const char *map;
+    const char *start;
+    const char *end;
+    const char *type;
+};
+class StoredRangeTool : public DashboardsTool, public ::testing::WithParamInterface<StoredRangeCase> {};
+
+TEST_P(StoredRangeTool, ReadsTheMapOnTheGivenClock)
+{
+    const StoredRangeCase &c = GetParam();
+    const DashboardsToolRun r = run({"time-range", "--now", "2024-03-13T12:00:00", "--map", c.map});
+    ASSERT_EQ(r.exitCode, 0);
+    const QJsonObject out = QJsonDocument::fromJson(r.lines.value(0)).object();
+    EXPECT_EQ(out["start"].toString(), c.start);
+    EXPECT_EQ(out["end"].toString(), c.end);
+    EXPECT_EQ(out["type"].toString(), c.type);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Maps, StoredRangeTool,
+    ::testing::Values(StoredRangeCase{"following_end_is_now", R"({"start": "05.03.2024"})",
+                                      "2024-03-05T00:00:00.000", "2024-03-13T12:00:00.000",
+                                      "customDynamicFromCurrentDate"},
+                      StoredRangeCase{"absent_start_is_thirty_days_before_now", R"({"type": "custom"})",
+                                      "2024-02-12T12:00:00.000", "2024-03-13T12:00:00.000", "custom"},
+                      StoredRangeCase{"unreadable_end_is_now",
+                                      R"({"type": "custom", "start": "2024-03-01", "end": "soon"})",
+                                      "2024-03-01T00:00:00.000", "2024-03-13T12:00:00.000", "custom"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(DashboardsTool, TimeRangeRefusesAnUnknownSelection)
 {
     const DashboardsToolRun r = run({"time-range", "--quick", "nextWeek"});

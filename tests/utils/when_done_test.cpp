@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <memory>
+
 namespace zavoriz {
 namespace {
 
@@ -90,9 +92,25 @@ TEST_F(WhenDone, LogFailuresLogsAnUnawaitedFailure)
     } catch (...) {
     }
     // The handler runs on the thread that finished the future, right after it.
-    for (int i = 0; i < 100 && !logText().contains(QStringLiteral("no such row")); ++i)
-        QThread::msleep(10);
+    EXPECT_TRUE(QTest::qWaitFor([] { return logText().contains(QStringLiteral("no such row")); }, 10000));
     EXPECT_TRUE(logText().contains(QStringLiteral("Saving the session failed | error: no such row")));
+}
+
+// A future nobody waits on may end cancelled (its producer went away, as at shutdown): nothing
+// reads the result it does not have, and the log stays quiet about it.
+TEST_F(WhenDone, LogFailuresLetsACancelledFutureGoQuietly)
+{
+    QPromise<int> cancelled;
+    cancelled.start();
+    logFailures(cancelled.future(), QStringLiteral("Counting the laps"));
+    auto dropped = std::make_unique<QPromise<int>>();
+    dropped->start();
+    logFailures(dropped->future().then([](int laps) { return laps + 1; }), QStringLiteral("Counting the laps again"));
+    cancelled.future().cancel();
+    cancelled.finish();
+    dropped.reset();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(logText().contains(QStringLiteral("Counting the laps"))) << logText().toStdString();
 }
 
 }  // namespace

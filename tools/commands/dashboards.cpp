@@ -67,7 +67,7 @@ int timeRange(const QStringList &arguments)
         if (!json || !json->isMap())
             return printJsonError(QStringLiteral("--map is not a JSON object") + (error.isEmpty() ? QString() : ": " + error));
         try {
-            range = ZavorizWidgetTimeRange::fromMap(*json);
+            range = ZavorizWidgetTimeRange::fromMap(*json, now);
         } catch (const std::exception &failure) {
             return printJsonError(QString::fromUtf8(failure.what()));
         }

@@ -3,6 +3,7 @@
 #include "utils/future_chain.h"
 #include "utils/iso_date_time.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/recover_failure.h"
 #include "utils/when_done.h"
 
 #include <stdexcept>
@@ -181,9 +182,8 @@ QFuture<ToolExecutionResult> MCP::execute(const ToolCall &call) const
     } catch (...) {
         return readyFuture(thrownResult(call, describeException(std::current_exception())));
     }
-    return answer.then([call](const Value &value) { return readAnswer(call, value); }).onFailed([call] {
-        return thrownResult(call, describeException(std::current_exception()));
-    });
+    return recoverFailure(answer.then([call](const Value &value) { return readAnswer(call, value); }),
+                          [call] { return thrownResult(call, describeException(std::current_exception())); });
 }
 
 }  // namespace zavoriz

@@ -5,6 +5,7 @@
 #include "data/database.h"
 #include "utils/iso_date_time.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/recover_failure.h"
 #include "utils/when_done.h"
 
 #include <sqlite3.h>
@@ -242,23 +243,25 @@ QFuture<Value> sqliteQueryTool(ZavorizDatabase &database, const Value &arguments
     sqlToolLog().debug(QStringLiteral("Executing SQLite query: %1 with parameters: %2")
                            .arg(sql, QString::fromUtf8(Value(parameters).toJsonText())));
     ZavorizDatabase *db = &database;
-    return database.open()
-        .then(QtFuture::Launch::Async,
-              [db, sql, parameters, limits, arguments, warnings] {
-                  const SqlOutcome outcome = runReadOnly(db->filePath(), sql, parameters, limits);
-                  sqlToolLog().debug(QStringLiteral("SQLite query returned %1 rows").arg(outcome.rows.size()));
-                  ValueMap metadata;
-                  metadata.insert(QStringLiteral("query"), sql);
-                  metadata.insert(QStringLiteral("parameters"), Value(parameters));
-                  metadata.insert(QStringLiteral("resultCount"), qint64(outcome.rows.size()));
-                  metadata.insert(QStringLiteral("validationWarnings"), Value(warnings));
-                  metadata.insert(QStringLiteral("truncated"), outcome.truncated);
-                  metadata.insert(QStringLiteral("executedAt"), formatIsoDateTime(QDateTime::currentDateTime()));
-                  return Value::map({{QStringLiteral("success"), true},
-                                     {QStringLiteral("data"), Value(outcome.rows)},
-                                     {QStringLiteral("metadata"), Value(std::move(metadata))}});
-              })
-        .onFailed([arguments] { return failureAnswer(arguments, describeException(std::current_exception())); });
+    return recoverFailure(
+        database.open().then(
+            QtFuture::Launch::Async,
+            [db, sql, parameters, limits, arguments, warnings] {
+                const SqlOutcome outcome = runReadOnly(db->filePath(), sql, parameters, limits);
+                sqlToolLog().debug(QStringLiteral("SQLite query returned %1 rows").arg(outcome.rows.size()));
+                ValueMap metadata;
+                metadata.insert(QStringLiteral("query"), sql);
+                metadata.insert(QStringLiteral("parameters"), Value(parameters));
+                metadata.insert(QStringLiteral("resultCount"), qint64(outcome.rows.size()));
+                metadata.insert(QStringLiteral("validationWarnings"), Value(warnings));
+                metadata.insert(QStringLiteral("truncated"), outcome.truncated);
+                metadata.insert(QStringLiteral("executedAt"),
+                                formatIsoDateTime(QDateTime::currentDateTime()));
+                return Value::map({{QStringLiteral("success"), true},
+                                   {QStringLiteral("data"), Value(outcome.rows)},
+                                   {QStringLiteral("metadata"), Value(std::move(metadata))}});
+            }),
+        [arguments] { return failureAnswer(arguments, describeException(std::current_exception())); });
 }
 
 }  // namespace zavoriz

@@ -9,6 +9,7 @@
 #include "utils/future_chain.h"
 #include "utils/iso_date_time.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/recover_failure.h"
 #include "utils/when_done.h"
 
 #include <QTimer>
@@ -198,8 +199,8 @@ QFuture<Value> createTrainingTemplateTool(const QString &dataDirectory, const Va
 QFuture<Value> listTrainingTemplatesTool(const QString &dataDirectory)
 {
     auto templates = storeFor<FileTrainingSessionTemplateRepository>(dataDirectory);
-    return templates->getTemplates()
-        .then([templates](QList<TrainingSessionTemplate> all) {
+    return recoverFailure(
+        templates->getTemplates().then([templates](QList<TrainingSessionTemplate> all) {
             templateToolLog().info(QStringLiteral("Found %1 training templates").arg(all.size()));
             std::stable_sort(all.begin(), all.end(),
                              [](const auto &a, const auto &b) { return a.createdDate > b.createdDate; });
@@ -211,8 +212,8 @@ QFuture<Value> listTrainingTemplatesTool(const QString &dataDirectory)
                                {QStringLiteral("templates"), Value(std::move(summaries))},
                                {QStringLiteral("count"), count},
                                {QStringLiteral("message"), QStringLiteral("Successfully retrieved %1 training templates").arg(count)}});
-        })
-        .onFailed([](const std::exception &e) {
+        }),
+        [](const std::exception &e) {
             const QString error = QString::fromUtf8(e.what());
             templateToolLog().error(QStringLiteral("Listing the training templates failed"), error);
             return Value::map({{QStringLiteral("success"), false},

@@ -10,6 +10,7 @@
 #include "utils/future_chain.h"
 #include "utils/iso_date_time.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/recover_failure.h"
 #include "utils/when_done.h"
 
 #include <QDate>
@@ -125,15 +126,20 @@ QFuture<Value> openTrainingSessionTool(const ViewToolServices &services, const V
         if (const std::optional<QDateTime> start = parseIsoDateTime(sessionId); start && !sessionId.isEmpty() && sessionId.front().isDigit()) {
             if (!services.database)
                 throw std::runtime_error("The database is not available");
-            return getTrainingSessionsForRange(*services.database, start->addSecs(-60), start->addSecs(60), zonesOf(services))
-                .then(uiThread(), [openSession, at = *start](const std::vector<TrainingSession> &sessions) {
-                    // The read widens its end by a day: keep the sessions within a minute.
-                    for (const TrainingSession &session : sessions)
-                        if (qAbs(session.startTime.secsTo(at)) <= 60)
-                            openSession(session.id);
-                    return answer(true, QStringLiteral("Training session opened successfully"));
-                })
-                .onFailed([failed](const std::exception &) { return internalFailure(failed, std::current_exception()); });
+            return recoverFailure(
+                getTrainingSessionsForRange(*services.database, start->addSecs(-60), start->addSecs(60),
+                                            zonesOf(services))
+                    .then(uiThread(),
+                          [openSession, at = *start](const std::vector<TrainingSession> &sessions) {
+                              // The read widens its end by a day: keep the sessions within a minute.
+                              for (const TrainingSession &session : sessions)
+                                  if (qAbs(session.startTime.secsTo(at)) <= 60)
+                                      openSession(session.id);
+                              return answer(true, QStringLiteral("Training session opened successfully"));
+                          }),
+                [failed](const std::exception &) {
+                    return internalFailure(failed, std::current_exception());
+                });
         }
         if (sessionId.isEmpty())
             return readyFuture(answer(false, QStringLiteral("sessionId parameter is required"), QStringLiteral("Missing sessionId parameter")));
@@ -175,17 +181,21 @@ QFuture<Value> openSleepSessionTool(const ViewToolServices &services, const Valu
             viewToolLog().error(QStringLiteral("Could not read the sleep date or the database"), date);
             return readyFuture(fetchFailed());
         }
-        return getSleepForDate(*services.database, day, integration)
-            .then(uiThread(), [openSleep, date, failed](const std::vector<Sleep> &sleeps) {
-                if (sleeps.empty())
-                    return answer(false, QStringLiteral("No sleep data available for the date: ") + date, QStringLiteral("No sleep session found"));
-                try {
-                    return openSleep(sleeps.front().id);
-                } catch (...) {
-                    return internalFailure(failed, std::current_exception());
-                }
-            })
-            .onFailed([fetchFailed](const std::exception &e) {
+        return recoverFailure(
+            getSleepForDate(*services.database, day, integration)
+                .then(uiThread(),
+                      [openSleep, date, failed](const std::vector<Sleep> &sleeps) {
+                          if (sleeps.empty())
+                              return answer(false,
+                                            QStringLiteral("No sleep data available for the date: ") + date,
+                                            QStringLiteral("No sleep session found"));
+                          try {
+                              return openSleep(sleeps.front().id);
+                          } catch (...) {
+                              return internalFailure(failed, std::current_exception());
+                          }
+                      }),
+            [fetchFailed](const std::exception &e) {
                 viewToolLog().error(QStringLiteral("Fetching the sleep of the day failed"), QString::fromUtf8(e.what()));
                 return fetchFailed();
             });
@@ -206,16 +216,20 @@ QFuture<Value> getTrainingSessionByIdTool(const ViewToolServices &services, cons
                                       QStringLiteral("Missing or empty sessionId parameter")));
         if (!services.database)
             throw std::runtime_error("The database is not available");
-        return getTrainingSessionByIdAsMap(*services.database, sessionId, zonesOf(services), sessionScriptsFrom(services.scripts))
-            .then([](const std::optional<Value> &session) {
-                if (!session)
-                    return answer(false, QStringLiteral("No training session found with the specified ID"),
-                                  QStringLiteral("Training session not found"));
-                return Value::map({{QStringLiteral("success"), true},
-                                   {QStringLiteral("data"), *session},
-                                   {QStringLiteral("message"), QStringLiteral("Training session retrieved successfully")}});
-            })
-            .onFailed([failed](const std::exception &) { return internalFailure(failed, std::current_exception()); });
+        return recoverFailure(
+            getTrainingSessionByIdAsMap(*services.database, sessionId, zonesOf(services),
+                                        sessionScriptsFrom(services.scripts))
+                .then([](const std::optional<Value> &session) {
+                    if (!session)
+                        return answer(false,
+                                      QStringLiteral("No training session found with the specified ID"),
+                                      QStringLiteral("Training session not found"));
+                    return Value::map({{QStringLiteral("success"), true},
+                                       {QStringLiteral("data"), *session},
+                                       {QStringLiteral("message"),
+                                        QStringLiteral("Training session retrieved successfully")}});
+                }),
+            [failed](const std::exception &) { return internalFailure(failed, std::current_exception()); });
     } catch (...) {
         return readyFuture(internalFailure(failed, std::current_exception()));
     }

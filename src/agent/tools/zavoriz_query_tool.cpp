@@ -7,6 +7,7 @@
 #include "utils/future_chain.h"
 #include "utils/iso_date_time.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/recover_failure.h"
 #include "utils/util.h"
 #include "utils/when_done.h"
 
@@ -208,12 +209,12 @@ QFuture<Value> zavorizQueryTool(const MetricQueryContext &context, const Value &
             described += QStringLiteral(", rollupTimeframe: ") + enumName(*options.rollupTimeframe);
         queryToolLog().debug(described);
 
-        return zavorizMetricQuery(context, variables, range, options)
-            .then([variables](const ValueList &rows) {
+        return recoverFailure(
+            zavorizMetricQuery(context, variables, range, options).then([variables](const ValueList &rows) {
                 queryToolLog().debug(QStringLiteral("Zavoriz query returned %1 data points").arg(rows.size()));
                 return filterOutputFields(rows, variables);
-            })
-            .onFailed([](const std::exception &) -> Value {
+            }),
+            [](const std::exception &) -> Value {
                 const std::exception_ptr error = std::current_exception();
                 queryToolLog().error(QStringLiteral("Zavoriz query failed"), describeException(error));
                 std::rethrow_exception(error);

@@ -19,6 +19,7 @@
 #include "home/widget_edit/views/edit_widget_panel.h"
 #include "planning/templates/views/template_editor_chat_panel.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/recover_failure.h"
 #include "utils/when_done.h"
 
 #include <QEasingCurve>
@@ -456,10 +457,12 @@ void AgentChatPage::retryMessage(const AgentMessage &message)
         return;
     const QString id = message.id;
     const QString text = message.originalContent.value_or(message.content);
-    QFuture<bool> started = m_service->agentService().startNewSession().then([] { return true; }).onFailed([] {
-        reportFutureFailure(QStringLiteral("Retrying a message"), describeException(std::current_exception()));
-        return false;
-    });
+    QFuture<bool> started =
+        recoverFailure(m_service->agentService().startNewSession().then([] { return true; }), [] {
+            reportFutureFailure(QStringLiteral("Retrying a message"),
+                                describeException(std::current_exception()));
+            return false;
+        });
     whenDone(started, this, [this, id, text](bool ok) {
         if (!ok)
             return;

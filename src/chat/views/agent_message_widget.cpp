@@ -21,6 +21,7 @@
 #include "navigation/main_navigation_controller.h"
 #include "navigation/zavoriz_destination.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/recover_failure.h"
 #include "utils/when_done.h"
 
 #include <QClipboard>
@@ -520,10 +521,12 @@ void AgentMessageWidget::showAddToDashboard(const AgentRenderedWidget &widget)
     auto *content = new AddWidgetToDashboardContent(widget.widgetJson, [self, homeGuard](const Value &map, const QString &name) {
         if (!self || !homeGuard)
             return;
-        QFuture<bool> added = addWidgetToDashboardFile(*homeGuard, map, name).then([] { return true; }).onFailed([] {
-            messageViewLog().error(QStringLiteral("Error adding widget to dashboard: ") + describeException(std::current_exception()));
-            return false;
-        });
+        QFuture<bool> added =
+            recoverFailure(addWidgetToDashboardFile(*homeGuard, map, name).then([] { return true; }), [] {
+                messageViewLog().error(QStringLiteral("Error adding widget to dashboard: ") +
+                                       describeException(std::current_exception()));
+                return false;
+            });
         whenDone(added, self.data(), [self](bool ok) {
             if (ok)
                 logFailures(showZavorizSuccessSnackbar(self, QStringLiteral("Success"), QStringLiteral("Widget added to dashboard successfully")),

@@ -18,6 +18,7 @@
 #include "settings/settings_provider.h"
 #include "settings/settings_repository.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/recover_failure.h"
 #include "utils/when_done.h"
 
 #include <QHBoxLayout>
@@ -255,7 +256,7 @@ void TrainingTemplateConfirmation::handleConfirm()
         return;
     m_phase = Phase::Creating;
     render();
-    QFuture<bool> done = m_onConfirm().then([] { return true; }).onFailed([] {
+    QFuture<bool> done = recoverFailure(m_onConfirm().then([] { return true; }), [] {
         getLogger(QStringLiteral("TrainingTemplateConfirmation"))
             .error(QStringLiteral("Error confirming template creation: ") + describeException(std::current_exception()));
         return false;

@@ -18,6 +18,8 @@ ProgressBarController::ProgressBarController(ZavorizWidget widget, WidgetMetricQ
       m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTime(); }))
 {
     m_targetDelay.setSingleShot(true);
+    // A coarse timer may fire up to 5% early; the fetch waits the whole 300 ms.
+    m_targetDelay.setTimerType(Qt::PreciseTimer);
     m_targetDelay.setInterval(300);
     connect(&m_targetDelay, &QTimer::timeout, this, &ProgressBarController::fetchNow);
 }

@@ -59,6 +59,14 @@ HomePage::HomePage(HomePageController &controller, Shell shell, QWidget *parent)
 
 void HomePage::rebuild()
 {
+    // The old grid area goes with its grid inside it: this page's filter must not see the area's
+    // last events after the grid is gone.
+    if (m_gridArea)
+        m_gridArea->removeEventFilter(this);
+    if (m_grid && m_grid->scrollArea())
+        m_grid->scrollArea()->viewport()->removeEventFilter(this);
+    m_grid = nullptr;
+    m_gridArea = nullptr;
     QLayout *column = layout();
     while (QLayoutItem *item = column->takeAt(0)) {
         delete item->widget();

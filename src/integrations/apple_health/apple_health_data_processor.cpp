@@ -21,13 +21,12 @@ Logger appleHealthProcessorLog()
     return getLogger(QStringLiteral("apple_health"));
 }
 
-bool isValidPoint(const HealthDataPoint &point)
+bool isValidPoint(const HealthDataPoint &point, qint64 now)
 {
     if (point.uuid.isEmpty())
         return false;
     const qint64 from = point.dateFrom.toMSecsSinceEpoch();
     const qint64 to = point.dateTo.toMSecsSinceEpoch();
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (from > to || from > now || to > now + dayMs)
         return false;
     if (const double *number = std::get_if<double>(&point.value))
@@ -37,10 +36,12 @@ bool isValidPoint(const HealthDataPoint &point)
 
 }  // namespace
 
-std::vector<HealthDataPoint> AppleHealthDataProcessor::validateDataPoints(std::vector<HealthDataPoint> points)
+std::vector<HealthDataPoint> AppleHealthDataProcessor::validateDataPoints(std::vector<HealthDataPoint> points,
+                                                                          const QDateTime &now)
 {
     const size_t before = points.size();
-    std::erase_if(points, [](const HealthDataPoint &point) { return !isValidPoint(point); });
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    std::erase_if(points, [nowMs](const HealthDataPoint &point) { return !isValidPoint(point, nowMs); });
     if (points.size() < before)
         appleHealthProcessorLog().warning(
             QStringLiteral("AppleHealthDataProcessor: Filtered out %1 invalid data points").arg(before - points.size()));

@@ -3,6 +3,7 @@
 #include "core/value.h"
 #include "platform/health_kit_bridge.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <utility>
@@ -22,8 +23,10 @@ public:
 
     // The points that pass, in order: an identifier, a start not after the end, a start not in
     // the future, an end at most 24 hours ahead, and a numeric value that is finite and not
-    // negative (workout values pass). The current time is read for each point.
-    static std::vector<HealthDataPoint> validateDataPoints(std::vector<HealthDataPoint> points);
+    // negative (workout values pass). `now` is the clock's reading (the real clock unless given).
+    static std::vector<HealthDataPoint>
+    validateDataPoints(std::vector<HealthDataPoint> points,
+                       const QDateTime &now = QDateTime::currentDateTime());
     // The first point of each identifier, in order.
     static std::vector<HealthDataPoint> removeDuplicates(std::vector<HealthDataPoint> points);
     // One group per data type, in the order types first appear.

@@ -8,6 +8,7 @@
 #include "utils/future_chain.h"
 #include "utils/logging/error_report.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/recover_failure.h"
 
 #include <QSet>
 
@@ -204,7 +205,7 @@ QFuture<AppleHealthSaveCount> AppleHealthSyncService::processDataType(const QStr
         appleHealthSyncLog().warning(QStringLiteral("AppleHealthSyncService: Unknown data type: ") + type);
         return readyFuture(AppleHealthSaveCount{});
     }
-    return step.onFailed(uiThread(), [type] {
+    return recoverFailure(step, uiThread(), [type] {
         appleHealthSyncLog().error(QStringLiteral("AppleHealthSyncService: Failed to process data type %1: %2")
                                        .arg(type, describeError(std::current_exception())));
         return AppleHealthSaveCount{0, 0, false};

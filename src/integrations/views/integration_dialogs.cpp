@@ -4,6 +4,7 @@
 #include "common_components/material_icons.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/kit_themed.h"
+#include "common_components/views/middle_elider.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "integrations/history_import_info_controller.h"
@@ -12,7 +13,6 @@
 #include "integrations/views/sync_range_editor.h"
 #include "utils/when_done.h"
 
-#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,35 +23,6 @@ namespace zavoriz {
 namespace {
 
 constexpr int dialogMaxWidth = 500;
-
-// Keeps a label showing its text cut in the middle with an ellipsis to the label's own width,
-// so a path beside a button is never clipped mid-letter.
-class MiddleElider final : public QObject {
-public:
-    MiddleElider(QLabel *label, QString text) : QObject(label), m_label(label), m_text(std::move(text))
-    {
-        label->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_label && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
-            elide();
-        return false;
-    }
-
-private:
-    void elide()
-    {
-        const QString shown =
-            QFontMetrics(m_label->font()).elidedText(m_text, Qt::ElideMiddle, m_label->contentsRect().width());
-        if (shown != m_label->text())
-            m_label->setText(shown);
-    }
-
-    QLabel *m_label;
-    QString m_text;
-};
 
 QLabel *errorLine(const QString &text, QWidget *parent)
 {

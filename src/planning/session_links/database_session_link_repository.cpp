@@ -4,6 +4,7 @@
 #include "data/table_statements.h"
 #include "data/tables/session_link_entity.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/recover_failure.h"
 #include "utils/when_done.h"
 
 #include <exception>
@@ -20,7 +21,7 @@ Logger sessionLinkRepositoryLogger()
 template <typename T>
 QFuture<T> loggedOr(QFuture<T> future, T fallback, QString what)
 {
-    return future.onFailed([fallback = std::move(fallback), what = std::move(what)]() {
+    return recoverFailure(future, [fallback = std::move(fallback), what = std::move(what)]() {
         sessionLinkRepositoryLogger().error(what + QStringLiteral(": ") + describeException(std::current_exception()));
         return fallback;
     });

@@ -10,6 +10,7 @@
 #include "training/data/entity/training_session_entity.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/recover_failure.h"
 #include "utils/when_done.h"
 
 #include <QStringList>
@@ -96,7 +97,7 @@ SessionLinkingService::getSessionLinkingStatus(const QList<PlannedTrainingSessio
             }
             return result;
         });
-    return statuses.onFailed([] {
+    return recoverFailure(statuses, [] {
         sessionLinkingLogger().error(QStringLiteral("Failed to get session linking status: ") + errorText());
         return QHash<QString, SessionLinkStatus>{};
     });
@@ -120,7 +121,7 @@ SessionLinkingService::getPossibleMatchesForPlannedSession(const PlannedTraining
             }
             return found;
         });
-    return candidates.onFailed([id = session.id] {
+    return recoverFailure(candidates, [id = session.id] {
         sessionLinkingLogger().error(QStringLiteral("Failed to get possible matches for planned session %1: %2")
                                          .arg(id, errorText()));
         return std::vector<TrainingSession>{};
@@ -131,25 +132,28 @@ QFuture<std::optional<ExistingLinkDetails>>
 SessionLinkingService::getExistingLinkDetails(const QString &plannedSessionId)
 {
     ZavorizDatabase *database = &m_database;
-    return m_links.getLinksForPlannedSession(plannedSessionId)
-        .then([database](std::vector<SessionLink> links) -> QFuture<std::optional<ExistingLinkDetails>> {
-            if (links.empty())
-                return readyFuture(std::optional<ExistingLinkDetails>{});
-            const SessionLink link = links.front();
-            return database->read<std::optional<ExistingLinkDetails>>(
-                [link](Connection &c) -> std::optional<ExistingLinkDetails> {
-                    const std::optional<TrainingSessionEntity> row = trainingRow(c, link.trainingSessionId);
-                    std::optional<TrainingSession> session = row ? fromEntitySession(*row) : std::nullopt;
-                    if (!session) {
-                        sessionLinkingLogger().warning(QStringLiteral("Training session %1 not found for link %2")
-                                                           .arg(link.trainingSessionId, link.id));
-                        return std::nullopt;
-                    }
-                    return ExistingLinkDetails{link, std::move(*session)};
-                });
-        })
-        .unwrap()
-        .onFailed([plannedSessionId] {
+    return recoverFailure(
+        m_links.getLinksForPlannedSession(plannedSessionId)
+            .then([database](std::vector<SessionLink> links) -> QFuture<std::optional<ExistingLinkDetails>> {
+                if (links.empty())
+                    return readyFuture(std::optional<ExistingLinkDetails>{});
+                const SessionLink link = links.front();
+                return database->read<std::optional<ExistingLinkDetails>>(
+                    [link](Connection &c) -> std::optional<ExistingLinkDetails> {
+                        const std::optional<TrainingSessionEntity> row =
+                            trainingRow(c, link.trainingSessionId);
+                        std::optional<TrainingSession> session = row ? fromEntitySession(*row) : std::nullopt;
+                        if (!session) {
+                            sessionLinkingLogger().warning(
+                                QStringLiteral("Training session %1 not found for link %2")
+                                    .arg(link.trainingSessionId, link.id));
+                            return std::nullopt;
+                        }
+                        return ExistingLinkDetails{link, std::move(*session)};
+                    });
+            })
+            .unwrap(),
+        [plannedSessionId] {
             sessionLinkingLogger().error(
                 QStringLiteral("Failed to get existing link details for planned session: %1: %2").arg(plannedSessionId, errorText()));
             return std::optional<ExistingLinkDetails>{};
@@ -185,19 +189,21 @@ QFuture<bool> SessionLinkingService::createManualLink(const QString &plannedSess
     // The store is asked here, on the caller's thread; its answer is used only once the link is in.
     const QFuture<QList<PlannedTrainingSession>> planned = m_plannedSessions.getPlannedSessions();
     ZavorizDatabase *database = &m_database;
-    return stored
-        .then([database, planned, plannedSessionId, trainingSessionId](bool created) -> QFuture<bool> {
-            if (!created)
-                return readyFuture(false);
-            return copyTemplateTags(*database, planned, plannedSessionId, trainingSessionId)
-                .then([plannedSessionId, trainingSessionId] {
-                    sessionLinkingLogger().debug(QStringLiteral("Manually linked planned session %1 to training session %2")
-                                                     .arg(plannedSessionId, trainingSessionId));
-                    return true;
-                });
-        })
-        .unwrap()
-        .onFailed([plannedSessionId, trainingSessionId] {
+    return recoverFailure(
+        stored
+            .then([database, planned, plannedSessionId, trainingSessionId](bool created) -> QFuture<bool> {
+                if (!created)
+                    return readyFuture(false);
+                return copyTemplateTags(*database, planned, plannedSessionId, trainingSessionId)
+                    .then([plannedSessionId, trainingSessionId] {
+                        sessionLinkingLogger().debug(
+                            QStringLiteral("Manually linked planned session %1 to training session %2")
+                                .arg(plannedSessionId, trainingSessionId));
+                        return true;
+                    });
+            })
+            .unwrap(),
+        [plannedSessionId, trainingSessionId] {
             sessionLinkingLogger().error(QStringLiteral("Failed to link planned session %1 to training session %2: %3")
                                              .arg(plannedSessionId, trainingSessionId, errorText()));
             return false;
@@ -206,16 +212,16 @@ QFuture<bool> SessionLinkingService::createManualLink(const QString &plannedSess
 
 QFuture<bool> SessionLinkingService::removeLink(const QString &linkId)
 {
-    return m_links.deleteSessionLink(linkId)
-        .then([linkId](bool removed) {
-            if (removed)
-                sessionLinkingLogger().debug(QStringLiteral("Removed session link: ") + linkId);
-            return removed;
-        })
-        .onFailed([linkId] {
-            sessionLinkingLogger().error(QStringLiteral("Failed to remove link: %1: %2").arg(linkId, errorText()));
-            return false;
-        });
+    return recoverFailure(m_links.deleteSessionLink(linkId).then([linkId](bool removed) {
+        if (removed)
+            sessionLinkingLogger().debug(QStringLiteral("Removed session link: ") + linkId);
+        return removed;
+    }),
+                          [linkId] {
+                              sessionLinkingLogger().error(
+                                  QStringLiteral("Failed to remove link: %1: %2").arg(linkId, errorText()));
+                              return false;
+                          });
 }
 
 QFuture<void> SessionLinkingService::copyTemplateTags(ZavorizDatabase &db, QFuture<QList<PlannedTrainingSession>> planned,

@@ -6,6 +6,7 @@
 #include "planning/templates/template_tag_helpers.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/recover_failure.h"
 #include "utils/when_done.h"
 
 #include <QDateTime>
@@ -45,9 +46,9 @@ void finishPromise(const std::shared_ptr<QPromise<bool>> &promise, bool value)
 // The failure text of a future that may end in an exception, or empty.
 QFuture<QString> failureOf(QFuture<void> future)
 {
-    return future.then([] { return QString(); }).onFailed([](const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    }).onFailed([] { return QStringLiteral("unknown error"); });
+    return recoverFailure(future.then([] { return QString(); }),
+                          [](const std::exception &e) { return QString::fromUtf8(e.what()); })
+        .onFailed([] { return QStringLiteral("unknown error"); });
 }
 
 }  // namespace
@@ -283,20 +284,22 @@ QFuture<bool> PlanningState::addTemplateTag(const TrainingSessionTemplate &t, co
         return QtFuture::makeReadyFuture(false);
     ZavorizDatabase &database = *m_services.database;
     auto promise = startedPromise<bool>();
-    QFuture<std::optional<QString>> added =
+    QFuture<std::optional<QString>> added = recoverFailure(
         getTemplateTagsWithColors(database, t.id)
             .then(&waitingPool(),
-                  [&database, id = t.id, trimmed](const std::vector<TemplateTagWithAbstractTag> &tags) -> std::optional<QString> {
+                  [&database, id = t.id,
+                   trimmed](const std::vector<TemplateTagWithAbstractTag> &tags) -> std::optional<QString> {
                       for (const TemplateTagWithAbstractTag &tag : tags) {
                           if (tag.displayName().compare(trimmed, Qt::CaseInsensitive) == 0)
                               return std::nullopt;
                       }
                       return createAndAddTemplateTag(database, id, trimmed, getDefaultTagColor()).result();
-                  })
-            .onFailed([](const std::exception &e) -> std::optional<QString> {
-                planningStateLogger().error(QStringLiteral("Failed to add template tag: ") + QString::fromUtf8(e.what()));
-                return std::nullopt;
-            });
+                  }),
+        [](const std::exception &e) -> std::optional<QString> {
+            planningStateLogger().error(QStringLiteral("Failed to add template tag: ") +
+                                        QString::fromUtf8(e.what()));
+            return std::nullopt;
+        });
     whenDone(added, this, [this, t, promise](const std::optional<QString> &tagId) {
         if (!tagId) {
             finishPromise(promise, false);
@@ -329,10 +332,10 @@ QFuture<bool> PlanningState::removeSessionLink(const QString &linkId)
 QFuture<bool> PlanningState::afterLinkChange(QFuture<bool> change, const QString &what)
 {
     auto promise = startedPromise<bool>();
-    QFuture<bool> settled = change.onFailed([what](const std::exception &e) {
-        planningStateLogger().error(what + QString::fromUtf8(e.what()));
-        return false;
-    }).onFailed([what] {
+    QFuture<bool> settled = recoverFailure(change, [what](const std::exception &e) {
+                                planningStateLogger().error(what + QString::fromUtf8(e.what()));
+                                return false;
+                            }).onFailed([what] {
         planningStateLogger().error(what + QStringLiteral("unknown error"));
         return false;
     });

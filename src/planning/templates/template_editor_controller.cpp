@@ -1,6 +1,7 @@
 #include "planning/templates/template_editor_controller.h"
 
 #include "planning/templates/template_editor_updates.h"
+#include "utils/recover_failure.h"
 #include "utils/when_done.h"
 #include "utils/logging/zavoriz_logger.h"
 
@@ -314,10 +315,11 @@ QFuture<TemplateEditorController::SaveOutcome> TemplateEditorController::save()
     }
     setSaving(true);
     const TrainingSessionTemplate t = templateForSave(QDateTime::currentDateTime());
-    QFuture<bool> stored = (isEditMode() ? m_host->updateTemplate(t) : m_host->saveTemplate(t)).onFailed([](const std::exception &e) {
-        editorLogger().error(QStringLiteral("Error saving template: ") + QString::fromUtf8(e.what()));
-        return false;
-    });
+    QFuture<bool> stored = recoverFailure(
+        (isEditMode() ? m_host->updateTemplate(t) : m_host->saveTemplate(t)), [](const std::exception &e) {
+            editorLogger().error(QStringLiteral("Error saving template: ") + QString::fromUtf8(e.what()));
+            return false;
+        });
     // The controller lives with its view: the watchers end with it, and so does the work.
     whenDone(stored, this, [this, t, finish](bool ok) {
         if (!(ok && !t.id.isEmpty() && !t.tagIds.isEmpty() && m_tagSaver)) {
@@ -326,12 +328,12 @@ QFuture<TemplateEditorController::SaveOutcome> TemplateEditorController::save()
             return;
         }
         editorLogger().debug(QStringLiteral("Saving template tags for template: %1, tagIds: %2").arg(t.id, t.tagIds.join(QStringLiteral(", "))));
-        QFuture<bool> tagged = m_tagSaver(t.id, t.tagIds)
-                                   .then([] { return true; })
-                                   .onFailed([](const std::exception &e) {
-                                       editorLogger().error(QStringLiteral("Error saving template tags: ") + QString::fromUtf8(e.what()));
-                                       return false;
-                                   });
+        QFuture<bool> tagged =
+            recoverFailure(m_tagSaver(t.id, t.tagIds).then([] { return true; }), [](const std::exception &e) {
+                editorLogger().error(QStringLiteral("Error saving template tags: ") +
+                                     QString::fromUtf8(e.what()));
+                return false;
+            });
         whenDone(tagged, this, [this, ok, t, finish](bool) {
             setSaving(false);
             finish(SaveOutcome{ok, t});

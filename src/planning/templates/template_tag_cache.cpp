@@ -3,6 +3,7 @@
 #include "planning/templates/template_tag_helpers.h"
 #include "tags/tag_watch.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/recover_failure.h"
 #include "utils/when_done.h"
 
 #include <exception>
@@ -25,8 +26,8 @@ const std::vector<TemplateTagWithAbstractTag> *TemplateTagCache::tagsOf(const QS
         return nullptr;
     m_loading.insert(templateId);
     const quint64 generation = m_generation;
-    QFuture<std::vector<TemplateTagWithAbstractTag>> read =
-        getTemplateTagsWithColors(*m_database, templateId).onFailed([templateId](const std::exception &e) {
+    QFuture<std::vector<TemplateTagWithAbstractTag>> read = recoverFailure(
+        getTemplateTagsWithColors(*m_database, templateId), [templateId](const std::exception &e) {
             getLogger(QStringLiteral("TemplateTagCache"))
                 .warning(QStringLiteral("Could not read the tags of template %1: %2").arg(templateId, QString::fromUtf8(e.what())));
             return std::vector<TemplateTagWithAbstractTag>{};

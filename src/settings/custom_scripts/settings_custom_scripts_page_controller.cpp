@@ -6,6 +6,7 @@
 #include "training/data/queries/get_training_sessions.h"
 #include "training/util/training_zones.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/recover_failure.h"
 
 #include <QDateTime>
 #include <QUuid>
@@ -128,20 +129,24 @@ QFuture<QList<ScriptTestSession>> SettingsCustomScriptsPageController::loadTestS
     ZavorizDatabase *database = m_history.database;
     if (!database)
         return QtFuture::makeReadyFuture(QList<ScriptTestSession>{});
-    return loadTrainingZones()
-        .then(QtFuture::Launch::Inherit,
-              [database](const TrainingZones &zones) { return readSessionsWithSamples(*database, {}, zones); })
-        .unwrap()
-        .then([](const std::vector<TrainingSession> &sessions) {
-            QList<ScriptTestSession> out;
-            for (const TrainingSession &s : sessions) {
-                const QString when = s.startTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-                const QString label = s.type.isEmpty() ? when : when + QStringLiteral(" · ") + s.type;
-                out.append(ScriptTestSession{s.id, label, s.toMapDomainPrefixed()});
-            }
-            return out;
-        })
-        .onFailed([] {
+    return recoverFailure(
+        loadTrainingZones()
+            .then(QtFuture::Launch::Inherit,
+                  [database](const TrainingZones &zones) {
+                      return readSessionsWithSamples(*database, {}, zones);
+                  })
+            .unwrap()
+            .then([](const std::vector<TrainingSession> &sessions) {
+                QList<ScriptTestSession> out;
+                for (const TrainingSession &s : sessions) {
+                    const QString when =
+                        s.startTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+                    const QString label = s.type.isEmpty() ? when : when + QStringLiteral(" · ") + s.type;
+                    out.append(ScriptTestSession{s.id, label, s.toMapDomainPrefixed()});
+                }
+                return out;
+            }),
+        [] {
             scriptsPageLog().error(QStringLiteral("Could not read the stored sessions for test runs; offering none"));
             return QList<ScriptTestSession>{};
         });

@@ -6,6 +6,7 @@
 #include "authentication/auth_notifier.h"
 #include "authentication/views/login_view.h"
 #include "common_components/views/kit_paint.h"
+#include "common_components/views/middle_elider.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_card.h"
 #include "common_components/views/zavoriz_clickable_path.h"
@@ -182,6 +183,13 @@ QWidget *SettingsPage::buildStorageCard()
         });
         menu.exec(m_currentLocation->mapToGlobal(at));
     });
+    // The path takes the rest of the row and is cut in the middle when longer, so a deep folder
+    // never pushes the card past the page.
+    m_currentLocation->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_currentLocationText = new MiddleElider(m_currentLocation, QString(), [](const QString &shown) {
+        return QStringLiteral("<a href=\"open\" style=\"color:%1; text-decoration: underline;\">%2</a>")
+            .arg(cssColor(currentTheme().primary), shown.toHtmlEscaped());
+    });
     locationRow->addWidget(m_currentLocation, 1);
     layout->addLayout(locationRow);
 
@@ -306,9 +314,7 @@ QString SettingsPage::lastBackupText() const
 void SettingsPage::render()
 {
     const SettingsModel &settings = m_controller.settings();
-    const ThemeColors &t = currentTheme();
-    m_currentLocation->setText(QStringLiteral("<a href=\"open\" style=\"color:%1; text-decoration: underline;\">%2</a>")
-                                   .arg(cssColor(t.primary), m_controller.currentDirectory().toHtmlEscaped()));
+    m_currentLocationText->setText(m_controller.currentDirectory());
     m_restartNotice->setVisible(m_controller.storageLocationChanged());
     m_local->setChecked(settings.storageLocation == StorageLocation::DefaultLocation);
     m_iCloud->setChecked(settings.storageLocation == StorageLocation::ICloudDrive);
@@ -319,7 +325,7 @@ void SettingsPage::render()
     m_lastBackup->setVisible(settings.lastICloudBackup.has_value());
     if (settings.lastICloudBackup)
         m_lastBackup->setText(QStringLiteral("Last backup: ") +
-                              SettingsController::formatLastBackupTime(*settings.lastICloudBackup, QDateTime::currentDateTime()));
+                              SettingsController::formatLastBackupTime(*settings.lastICloudBackup, m_controller.now()));
     m_backupNow->setEnabled(!m_controller.isBackupRunning());
     const QVariant shown(m_controller.shownDatePattern());
     if (m_dateFormat->value() != shown)

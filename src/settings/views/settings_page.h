@@ -19,6 +19,7 @@ class AuthNotifier;
 class KitButton;
 class SettingsController;
 class SettingsPageMobile;
+class MiddleElider;
 class ZavorizDropdownButton;
 
 // The desktop general settings page: the account, the storage location with the iCloud backup,
@@ -82,6 +83,7 @@ private:
     QVBoxLayout *m_accountBox = nullptr;
     QWidget *m_accountContent = nullptr;
     QLabel *m_currentLocation = nullptr;
+    MiddleElider *m_currentLocationText = nullptr;
     QLabel *m_restartNotice = nullptr;
     QRadioButton *m_local = nullptr;
     QRadioButton *m_iCloud = nullptr;

@@ -4,6 +4,7 @@
 #include "data/table_statements.h"
 #include "data/tables/training_session_entity.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/recover_failure.h"
 #include "utils/when_done.h"
 
 #include <QTimer>
@@ -62,9 +63,10 @@ void TrainingSessionSearchController::startSearch()
     emit changed();
     emit searchStarted(text);
     QFuture<ValueList> found = performGenericSearch(m_database, text);
-    QFuture<QString> failure = found.then([](const ValueList &) { return QString(); })
-                                   .onFailed([](const std::exception &e) { return QString::fromUtf8(e.what()); })
-                                   .onFailed([] { return QStringLiteral("unknown error"); });
+    QFuture<QString> failure =
+        recoverFailure(found.then([](const ValueList &) { return QString(); }), [](const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }).onFailed([] { return QStringLiteral("unknown error"); });
     whenDone(failure, this, [this, found, request, text](const QString &error) {
         if (request != m_request)
             return;
@@ -117,17 +119,21 @@ void TrainingSessionSearchController::clear()
 
 QFuture<std::optional<TrainingSession>> TrainingSessionSearchController::sessionOf(const TrainingSessionSearchResult &hit)
 {
-    return selectRows(m_database, trainingSessionsTable(), QStringLiteral("WHERE id = ?"), ValueList{Value(hit.id)})
-        .then([](const std::vector<TrainingSessionEntity> &rows) -> std::optional<TrainingSession> {
-            if (rows.empty())
-                return std::nullopt;
-            return sessionFromRow(rows.front());
-        })
-        .onFailed([id = hit.id](const std::exception &e) -> std::optional<TrainingSession> {
-            getLogger(QStringLiteral("TrainingSessionSearch"))
-                .error(QStringLiteral("Could not read training session %1: %2").arg(id, QString::fromUtf8(e.what())));
-            return std::nullopt;
-        })
+    return recoverFailure(
+               selectRows(m_database, trainingSessionsTable(), QStringLiteral("WHERE id = ?"),
+                          ValueList{Value(hit.id)})
+                   .then(
+                       [](const std::vector<TrainingSessionEntity> &rows) -> std::optional<TrainingSession> {
+                           if (rows.empty())
+                               return std::nullopt;
+                           return sessionFromRow(rows.front());
+                       }),
+               [id = hit.id](const std::exception &e) -> std::optional<TrainingSession> {
+                   getLogger(QStringLiteral("TrainingSessionSearch"))
+                       .error(QStringLiteral("Could not read training session %1: %2")
+                                  .arg(id, QString::fromUtf8(e.what())));
+                   return std::nullopt;
+               })
         .onFailed([]() -> std::optional<TrainingSession> { return std::nullopt; });
 }
 

@@ -6,6 +6,7 @@
 #include "utils/future_chain.h"
 #include "utils/logging/error_report.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/recover_failure.h"
 
 #include <QPromise>
 #include <QThreadPool>
@@ -110,9 +111,10 @@ QFuture<QList<GarminZavorizFileInfo>> syncGarminFitFiles(const QList<GarminZavor
         return readyFuture(QList<GarminZavorizFileInfo>{});
     }
     run->sync = std::move(sync);
-    return forEachInTurn(int(run->files.size()), [run](int index) { return importOne(run, index); })
-        .then(uiThread(), [run] { return run->imported; })
-        .onFailed(uiThread(), [] {
+    return recoverFailure(
+        forEachInTurn(int(run->files.size()), [run](int index) { return importOne(run, index); })
+            .then(uiThread(), [run] { return run->imported; }),
+        uiThread(), [] {
             garminFitLog().error(QStringLiteral("Failed to sync Garmin FIT files"), describeError(std::current_exception()));
             return QList<GarminZavorizFileInfo>{};
         });

@@ -8,6 +8,7 @@
 #include "utils/future_chain.h"
 #include "utils/logging/error_report.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/recover_failure.h"
 
 #include <QSet>
 #include <QUrl>
@@ -327,41 +328,43 @@ QFuture<std::vector<TrainingSession>> syncRecentPolarJson(PolarExerciseSync sync
     auto run = std::make_shared<PolarRun>();
     run->sync = std::move(sync);
     const HttpHeaders headers{{"Authorization", "Bearer " + run->sync.idToken->toUtf8()}};
-    return run->sync.http->get(QUrl(proIntegrationPolarExerciseUrl(run->sync.apiBaseUrl)), headers)
-        .then(uiThread(),
-              [run](const HttpResult &result) -> QFuture<void> {
-                  if (!result) {
-                      const ApiError error = parseApiError(result);
-                      polarExerciseLog().error(QStringLiteral("Failed to fetch Polar exercises: ") +
-                                                   QString::fromUtf8(error.toJson()),
-                                               result.error().message);
-                      return QtFuture::makeReadyFuture();
-                  }
-                  if (result.response().statusCode != 200)
-                      return QtFuture::makeReadyFuture();
-                  Value list = result.response().data;
-                  if (!list.isList()) {
-                      if (std::optional<Value> parsed = Value::parseJson(result.response().body))
-                          list = *parsed;
-                  }
-                  if (!list.isList())
-                      throw PolarExerciseFormatError("the exercise list is not an array");
-                  run->exercises = list.asList();
-                  return run->sync.database
-                      ->select(QStringLiteral("SELECT id FROM training_sessions WHERE integration = ?"),
-                               {QStringLiteral("polar")})
-                      .then(uiThread(),
-                            [run](const SqlRows &rows) {
-                                for (const ValueMap &row : rows)
-                                    run->storedIds.insert(row.value(QStringLiteral("id")).toQString());
-                                return forEachInTurn(int(run->exercises.size()),
-                                                     [run](int index) { return saveExercise(run, index); });
-                            })
-                      .unwrap();
-              })
-        .unwrap()
-        .then(uiThread(), [run] { return run->saved; })
-        .onFailed(uiThread(), [run] {
+    return recoverFailure(
+        run->sync.http->get(QUrl(proIntegrationPolarExerciseUrl(run->sync.apiBaseUrl)), headers)
+            .then(uiThread(),
+                  [run](const HttpResult &result) -> QFuture<void> {
+                      if (!result) {
+                          const ApiError error = parseApiError(result);
+                          polarExerciseLog().error(QStringLiteral("Failed to fetch Polar exercises: ") +
+                                                       QString::fromUtf8(error.toJson()),
+                                                   result.error().message);
+                          return QtFuture::makeReadyFuture();
+                      }
+                      if (result.response().statusCode != 200)
+                          return QtFuture::makeReadyFuture();
+                      Value list = result.response().data;
+                      if (!list.isList()) {
+                          if (std::optional<Value> parsed = Value::parseJson(result.response().body))
+                              list = *parsed;
+                      }
+                      if (!list.isList())
+                          throw PolarExerciseFormatError("the exercise list is not an array");
+                      run->exercises = list.asList();
+                      return run->sync.database
+                          ->select(QStringLiteral("SELECT id FROM training_sessions WHERE integration = ?"),
+                                   {QStringLiteral("polar")})
+                          .then(uiThread(),
+                                [run](const SqlRows &rows) {
+                                    for (const ValueMap &row : rows)
+                                        run->storedIds.insert(row.value(QStringLiteral("id")).toQString());
+                                    return forEachInTurn(int(run->exercises.size()), [run](int index) {
+                                        return saveExercise(run, index);
+                                    });
+                                })
+                          .unwrap();
+                  })
+            .unwrap()
+            .then(uiThread(), [run] { return run->saved; }),
+        uiThread(), [run] {
             polarExerciseLog().error(QStringLiteral("Failed to sync Polar exercises"),
                                      describeError(std::current_exception()));
             return std::vector<TrainingSession>{};

@@ -6,6 +6,7 @@
 #include "data/database.h"
 #include "training/data/training_session_column_mapping.h"
 #include "tags/tag_queries.h"
+#include "utils/recover_failure.h"
 
 #include <QSet>
 #include <QStringList>
@@ -231,8 +232,8 @@ fetchTagsForRouteSessions(ZavorizDatabase &database, std::vector<TrainingSession
     QStringList ids;
     for (const auto &s : sessions)
         ids << s.id;
-    return getTagsForSessions(database, ids)
-        .then([sessions](const std::vector<TagModel> &tags) {
+    return recoverFailure(
+        getTagsForSessions(database, ids).then([sessions](const std::vector<TagModel> &tags) {
             std::vector<TrainingSessionWithRoute> out = sessions;
             for (auto &s : out) {
                 s.tags.clear();
@@ -241,8 +242,8 @@ fetchTagsForRouteSessions(ZavorizDatabase &database, std::vector<TrainingSession
                         s.tags.push_back(tag);
             }
             return out;
-        })
-        .onFailed([sessions](const std::exception &e) {
+        }),
+        [sessions](const std::exception &e) {
             routesLog().error(QStringLiteral("Error fetching tags for route sessions: ") +
                               QString::fromUtf8(e.what()));
             return sessions;

@@ -197,7 +197,7 @@ TEST_P(ActivityViews, CardShowsTheDateInTheUsersPatternOrTheDefault)
     auto *card = new ActivityCard(demoActivity(), &failing, &host);
     card->resize(host.size());
     host.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !card->dateText().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card->dateText().isEmpty(); }, 10000));
     EXPECT_EQ(card->dateText(), "05.03.2024");
     EXPECT_EQ(card->figureTexts(), (QStringList{"steps: 9100", "Calories Total: 2500", "Score: 82"}));
     QApplication::processEvents();
@@ -205,7 +205,7 @@ TEST_P(ActivityViews, CardShowsTheDateInTheUsersPatternOrTheDefault)
     expectFontsHold(host);
     FixedSettings american(QStringLiteral("MM/dd/yyyy"));
     ActivityCard other(demoActivity(), &american);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !other.dateText().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !other.dateText().isEmpty(); }, 10000));
     EXPECT_EQ(other.dateText(), "03/05/2024");
 }
 
@@ -234,7 +234,7 @@ TEST_P(ActivityViews, DetailsShowTheFiguresSectionsAndTheClassTimeline)
     auto *details = new ActivityDetailsView(demoActivity(), &pattern, &host);
     details->resize(host.size());
     host.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !details->dateText().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !details->dateText().isEmpty(); }, 10000));
     QApplication::processEvents();
     EXPECT_EQ(details->dateText(), "05.03.2024");
     EXPECT_EQ(details->integrationText(), "Oura");

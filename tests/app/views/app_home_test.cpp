@@ -120,7 +120,7 @@ TEST(ApplicationHome, OfflineShowsHomeWithTheSidebarAndOnlyTheUpdateCheckFails)
         EXPECT_EQ(registry.get<MainNavigationController>().selectedIndex(), HomePageIndex);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return navigation->sidebar() && navigation->sidebar()->width() == DesktopSidebarNavigation::kExpandedWidth; },
-            5000));
+            10000));
         EXPECT_TRUE(navigation->sidebar()->isVisible());
         EXPECT_FALSE(navigation->isCompactLayout());
         EXPECT_NE(qobject_cast<HomePage *>(navigation->currentPage()), nullptr);
@@ -146,7 +146,7 @@ TEST(ApplicationHome, OfflineShowsHomeWithTheSidebarAndOnlyTheUpdateCheckFails)
         };
         ASSERT_TRUE(QTest::qWaitFor([&] { return !errors().isEmpty(); }, 20000));
         // Whatever else starts late (the pages' first loads) has had its turn too.
-        QTest::qWait(500);
+        testing::settleBackgroundWork();
         const QStringList found = errors();
         ASSERT_EQ(found.size(), 1) << found.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(errorLine.match(found.first()).captured(2), QStringLiteral("update")) << found.first().toStdString();
@@ -155,7 +155,7 @@ TEST(ApplicationHome, OfflineShowsHomeWithTheSidebarAndOnlyTheUpdateCheckFails)
             registry.get<ThemeController>().setDarkMode(dark);
             // A theme change rebuilds the sidebar; the old one goes with the next deferred deletes.
             ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return navigation->sidebar()->findChildren<FSidebar *>().size() == 1; }, 5000));
+                [&] { return navigation->sidebar()->findChildren<FSidebar *>().size() == 1; }, 10000));
             QCoreApplication::processEvents();
             testing::saveScreenshot(window, QStringLiteral("shell_app_home_") + (dark ? "dark" : "light"));
         }

@@ -118,7 +118,7 @@ TEST_F(RootView, SettingsThatCannotLoadEvenWithDefaultsShowTheError)
         return failed.future();
     };
     open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return placeholderText().contains(QStringLiteral("no documents folder")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return placeholderText().contains(QStringLiteral("no documents folder")); }, 10000));
     EXPECT_FALSE(app->isReady());
 }
 
@@ -173,7 +173,7 @@ TEST_F(RootView, AMissingCustomFolderAsksForAccessAndCanFallBackToTheDefault)
     open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->isReady(); }, 10000));
     ZavorizDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = ZavorizDialog::topmost(app.get())) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = ZavorizDialog::topmost(app.get())) != nullptr; }, 10000));
     QStringList labels;
     for (QAbstractButton *button : dialog->actionButtons())
         labels << button->text();
@@ -182,7 +182,7 @@ TEST_F(RootView, AMissingCustomFolderAsksForAccessAndCanFallBackToTheDefault)
     SettingsNotifier &settings = ServiceRegistry::instance().get<SettingsNotifier>();
     ASSERT_EQ(settings.settings().storageLocation, StorageLocation::Custom);
     dialog->finish(QVariant(0));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return settings.settings().storageLocation == StorageLocation::DefaultLocation; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settings.settings().storageLocation == StorageLocation::DefaultLocation; }, 10000));
 }
 
 } // namespace

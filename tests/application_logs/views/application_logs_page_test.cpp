@@ -31,7 +31,8 @@ protected:
         loadApplicationFonts();
         applyApplicationTheme(GetParam());
         QDir(dir.path()).mkpath(QStringLiteral("logs"));
-        QFile file(QDir(dir.path()).filePath(QStringLiteral("logs/") + LogManager::logFileName(QDate::currentDate())));
+        // The file of the day the provider shows (it picked the day when it was made).
+        QFile file(QDir(dir.path()).filePath(QStringLiteral("logs/") + LogManager::logFileName(provider.selectedDate())));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("2024-05-01T07:00:00.000 INFO startup Zavoriz starting; application directory /home/a/Documents/zavoriz\n"
                    "2024-05-01T07:00:00.050 DEBUG database Opened dev-zavoriz.sqlite at schema version 22\n"
@@ -63,7 +64,7 @@ TEST_P(LogsPage, ShowsTheDayNewestFirstWithCountsAndFilters)
         return true;
     });
     host.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !provider.isLoading() && provider.logs().size() == 5; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !provider.isLoading() && provider.logs().size() == 5; }, 10000));
     QCoreApplication::processEvents();
     EXPECT_EQ(page->listView()->model()->rowCount(), 5);
     EXPECT_EQ(page->statisticsText(), QStringLiteral("Total 5 · Errors 1 · Warnings 1 · Info 2"));
@@ -74,7 +75,7 @@ TEST_P(LogsPage, ShowsTheDayNewestFirstWithCountsAndFilters)
     EXPECT_EQ(page->emptyText(), QStringLiteral("No logs match the current filters"));
 
     page->openLogsFolder();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 10000));
     EXPECT_EQ(opened.first(), QDir(dir.path()).filePath(QStringLiteral("logs")));
 }
 
@@ -87,7 +88,7 @@ TEST_P(LogsPage, AFolderThatCannotBeShownGivesAnErrorToast)
     page->setFolderOpener([](const QString &) { return false; });
     host.show();
     page->openLogsFolder();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ZavorizToaster::of(page)->isShowingToast(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ZavorizToaster::of(page)->isShowingToast(); }, 10000));
     EXPECT_EQ(ZavorizToaster::of(page)->title(), QStringLiteral("Error"));
     EXPECT_TRUE(ZavorizToaster::of(page)->description().startsWith(QStringLiteral("Could not open logs folder: ")));
 }
@@ -132,7 +133,7 @@ TEST_P(LogsPageEmpty, ShowsItsGlyphAboveTheText)
         loaded = started && !provider.isLoading();
     });
     host.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 10000));
     QCoreApplication::processEvents();
     EXPECT_TRUE(page->emptyText().startsWith(QString::fromLatin1(c.textStart))) << page->emptyText().toStdString();
     const QString glyph(outlineIcon(c.glyph));

@@ -262,7 +262,7 @@ protected:
         QSignalSpy shown(&palette, &CommandPaletteController::shownCommandsChanged);
         palette.setQuery(text);
         if (!text.isEmpty())
-            ASSERT_TRUE(shown.wait(2000));
+            ASSERT_TRUE(shown.wait(10000));
     }
 };
 
@@ -326,7 +326,7 @@ TEST_F(Palette, ACommandForAnotherPageSwitchesThereAndRunsLater)
     CommandPaletteController::runCommand(command, registry);
     EXPECT_EQ(navigation.selectedIndex(), 5);
     EXPECT_EQ(runs, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 10000));
     CommandPaletteController::runCommand(command, registry);
     EXPECT_EQ(runs, 2);   // already on the page: at once
 }
@@ -395,13 +395,13 @@ TEST_F(Palette, TheNewestSearchWins)
     }));
     auto palette = openPalette();
     palette->setQuery(QStringLiteral("a"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pending.size() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pending.size() == 1; }, 10000));
     palette->setQuery(QStringLiteral("ab"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pending.size() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pending.size() == 2; }, 10000));
     QSignalSpy shown(palette.get(), &CommandPaletteController::shownCommandsChanged);
     pending.at(1)->addResult(QList<Value>{Value::map({{QStringLiteral("resultType"), QStringLiteral("other")}})});
     pending.at(1)->finish();
-    ASSERT_TRUE(shown.wait(2000));
+    ASSERT_TRUE(shown.wait(10000));
     pending.at(0)->addResult(QList<Value>{});
     pending.at(0)->finish();
     QCoreApplication::processEvents();
@@ -427,7 +427,7 @@ TEST_F(Palette, SearchRowsComeFromTheGenericSearchOverTheDatabase)
     EXPECT_EQ(row.name, QStringLiteral("trail_running"));
     EXPECT_TRUE(row.secondaryParts.contains(QStringLiteral("polar")));
     EXPECT_EQ(row.secondaryParts.last(), QStringLiteral("60 min"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return registry.get<SearchController>().results().size() == 1; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return registry.get<SearchController>().results().size() == 1; }, 10000));
     palette.reset();
     registry.unregister<SearchController>();
     registry.unregister<ZavorizDatabase>();

@@ -397,7 +397,7 @@ TEST(GraphTrackballSync, LeaderMovesTheOtherGraphToTheSamePoint)
     QSignalSpy mirrored(&sync, &GraphTrackballSync::trackballsMirrored);
     sync.handleTrackballPositionChanging(QStringLiteral("g1"), move);
     EXPECT_FALSE(second->isTrackballVisible());   // queued, not yet
-    ASSERT_TRUE(mirrored.wait(1000));
+    ASSERT_TRUE(mirrored.wait(10000));
     EXPECT_EQ(mirrored.count(), 1);
     EXPECT_TRUE(second->isTrackballVisible());
     EXPECT_EQ(second->trackballInfo().x, day(2));

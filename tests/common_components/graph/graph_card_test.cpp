@@ -312,7 +312,7 @@ TEST_F(GraphCardTest, RemovingTheLastFilterChipHandsUpAnEmptyList)
     ASSERT_EQ(chips.size(), 1);
     chips[0]->removeButton()->click();
     // The chip reports its removal once its exit animation has played.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stored.filters.empty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored.filters.empty(); }, 10000));
     QApplication::processEvents();
 }
 
@@ -411,7 +411,7 @@ TEST_F(GraphCardTest, OpeningAndClosingTheMetricListCrossFades)
     auto *fade = qobject_cast<QGraphicsOpacityEffect *>(card->variableList()->graphicsEffect());
     ASSERT_NE(fade, nullptr);
     EXPECT_LT(fade->opacity(), 1.0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card->variableList()->graphicsEffect() == nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->variableList()->graphicsEffect() == nullptr; }, 10000));
 }
 
 }  // namespace

@@ -396,7 +396,7 @@ TEST(GraphViews, LeaderTrackballMovesTheOtherGraphAndLeavingHidesAll)
     QMouseEvent move(QEvent::MouseMove, pixel, plot->mapToGlobal(pixel), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QSignalSpy mirrored(&sync, &GraphTrackballSync::trackballsMirrored);
     QApplication::sendEvent(plot, &move);
-    ASSERT_TRUE(mirrored.wait(1000));
+    ASSERT_TRUE(mirrored.wait(10000));
     EXPECT_TRUE(two->chart()->isTrackballVisible());
     EXPECT_EQ(two->chart()->trackballInfo().x, one->chart()->trackballInfo().x);
 

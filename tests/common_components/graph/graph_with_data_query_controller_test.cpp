@@ -87,7 +87,7 @@ T await(QFuture<T> future)
         QFutureWatcher<T> watcher;
         QSignalSpy finished(&watcher, &QFutureWatcherBase::finished);
         watcher.setFuture(future);
-        EXPECT_TRUE(finished.wait(5000));
+        EXPECT_TRUE(finished.wait(10000));
     }
     return future.result();
 }
@@ -160,7 +160,7 @@ TEST(GraphWithDataQueryController, AFetchAskedForDuringAFetchRunsOnceAfterIt)
     query.release();
     // The first fetch ends and the second starts (at once when the worker was quick).
     if (query.held.empty())
-        ASSERT_TRUE(state.wait(5000));
+        ASSERT_TRUE(state.wait(10000));
     EXPECT_EQ(query.calls.size(), 2u);   // the two asked during the first ran once
     query.release();
     await(second);

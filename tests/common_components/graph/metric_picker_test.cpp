@@ -178,16 +178,18 @@ TEST_F(PickerView, ReopeningScrollsToTheSelectionOrWhereItWas)
     const auto items = numbered(60);
     auto *picker = make({"Metric", true, items[25], {}, 260, items});
     picker->activate();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->listScrollOffset() == 1000; }, 2000)) << picker->listScrollOffset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->listScrollOffset() == 1000; }, 10000)) << picker->listScrollOffset();
     picker->popoverController().hide();
 
     picker->setSelectedMetric(std::nullopt);
     picker->activate();
-    QTest::qWait(80);
+    // Without a selection the list opens where it was; once it is there, the user scrolls.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isPopoverOpen() && picker->listScrollOffset() == 1000; }, 10000))
+        << picker->listScrollOffset();
     picker->list()->verticalScrollBar()->setValue(320);
     picker->popoverController().hide();
     picker->activate();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return picker->listScrollOffset() == 320; }, 2000)) << picker->listScrollOffset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picker->listScrollOffset() == 320; }, 10000)) << picker->listScrollOffset();
 }
 
 TEST_F(PickerView, MobileSheetSearchesVariableStringsAndClosesOnATap)

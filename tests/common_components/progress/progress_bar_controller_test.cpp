@@ -150,13 +150,13 @@ TEST(ProgressBarController, ThreeTargetChangesWithin300msFetchOnce)
     sinceLastChange.start();
     c.setTarget(10);
     c.setTarget(20);
-    c.setTarget(60);
     sinceLastChange.start();
-    // One fetch, 300 ms after the last change (a coarse timer may fire up to 5% early). It is
-    // timed where it happens, so a busy machine only makes it later.
+    c.setTarget(60);
+    // One fetch, 300 ms after the last change. It is timed from just before that change to where
+    // the fetch happens, so a busy machine (a pause of this thread anywhere) only makes it later.
     ASSERT_TRUE(QTest::qWaitFor([&] { return r.asked > before && c.progress() == 0.25; }, 10000));
     EXPECT_EQ(r.asked, before + 1);
-    EXPECT_GE(r.askedAt, 285);
+    EXPECT_GE(r.askedAt, 300);
 }
 
 TEST(ProgressBarController, ValidationNamesWhatIsMissing)

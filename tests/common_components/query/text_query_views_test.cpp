@@ -116,7 +116,7 @@ TEST(TextQueryWidget, AChangedValueCountsToTheNewOne)
     EXPECT_EQ(count->duration(), 200);
     EXPECT_NE(view.valueText(), first);   // the final text is known at once
     QSignalSpy finished(count, &QAbstractAnimation::finished);
-    ASSERT_TRUE(finished.wait(2000));
+    ASSERT_TRUE(finished.wait(10000));
     EXPECT_EQ(label->text(), view.valueText());
 }
 

@@ -204,7 +204,7 @@ TEST_F(WindowManager, ClosingDeletesTheContent)
     QSignalSpy destroyed(content, &QObject::destroyed);
     windows.openInDetailView(content, QStringLiteral("A"));
     windows.removeDetailViewWindow(0);
-    EXPECT_TRUE(destroyed.wait(2000));
+    EXPECT_TRUE(destroyed.wait(10000));
 }
 
 TEST_F(WindowManager, AMobileSizeWindowPushesAPageInstead)

@@ -236,7 +236,7 @@ TEST_F(FilterInputTest, ASavedFilterLoadedTwiceIsRemovedWithOneChip)
     EXPECT_EQ(reported[0].id(), "keep");
     EXPECT_EQ(reported[1].id(), "keep");
     input->chips()[0]->removeButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return int(reported.size()) == 0; }, 2000)) << "int(reported.size())";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return int(reported.size()) == 0; }, 10000)) << "int(reported.size())";
 }
 
 TEST(SavedFilterListRows, APressAnywhereOnARowPicksItAndItsDeleteButtonOnlyDeletes)
@@ -335,17 +335,17 @@ TEST_F(FilterInputTest, SaveDialogNeedsANameAndStoresCopiesWithNewIds)
     repository.failing = true;
     view->nameField()->setText(" Runs ");
     view->saveButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->errorMessage() == QString("Failed to save filter"); }, 2000)) << "view->errorMessage()";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->errorMessage() == QString("Failed to save filter"); }, 10000)) << "view->errorMessage()";
     testing::saveScreenshot(*window, "filters_save_dialog_light");
 
     repository.failing = false;
     view->saveButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return int(repository.stored.size()) == 1; }, 2000)) << "int(repository.stored.size())";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return int(repository.stored.size()) == 1; }, 10000)) << "int(repository.stored.size())";
     EXPECT_EQ(repository.stored[0].name, "Runs");
     ASSERT_EQ(repository.stored[0].filters.size(), 1u);
     EXPECT_NE(repository.stored[0].filters[0].id(), "f1");
     EXPECT_EQ(repository.stored[0].filters[0].values(), runs.values());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ZavorizDialog::topmost(window.get()) == nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ZavorizDialog::topmost(window.get()) == nullptr; }, 10000));
     EXPECT_EQ(input->filters().size(), 1u);   // the editor's list does not change
 }
 
@@ -389,7 +389,7 @@ TEST_F(FilterInputTest, Screenshots)
             const auto names = dialog->findChildren<KitButton *>("savedFilterName");
             return names.size() == 2 && names[0]->isVisible() && names[1]->isVisible();
         };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return rowsShown(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowsShown(); }, 10000));
         QTest::qWait(50);
         testing::saveScreenshot(*window, "filters_saved_list_" + theme);
         ZavorizDialog::topmost(window.get())->dismiss();

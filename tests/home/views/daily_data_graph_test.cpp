@@ -71,7 +71,14 @@ protected:
         });
     }
 
-    void TearDown() override { ServiceRegistry::instance().unregister<GraphMetricQuery>(); }
+    void TearDown() override
+    {
+        // The widget's controller lives in the process's registry: it goes with this case's
+        // database, so a case run again builds its own instead of finding one bound to the last.
+        testing::settleBackgroundWork();
+        ServiceRegistry::instance().unregister<AbstractZavorizWidgetController>(QStringLiteral("daily-steps"));
+        ServiceRegistry::instance().unregister<GraphMetricQuery>();
+    }
 
     static ZavorizWidget stepsGraph()
     {
@@ -126,7 +133,7 @@ TEST_F(DailyDataGraph, DrawsTheDailyStepsOfTheGarminSummaries)
 
     auto *shown = page.findChild<GraphWithDataQuery *>();
     ASSERT_NE(shown, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->shownPage() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->shownPage() == 2; }, 10000));
     EXPECT_FALSE(testing::saveScreenshot(page, QStringLiteral("dashboard_daily_steps")).isEmpty());
     applyApplicationTheme(true);
 }

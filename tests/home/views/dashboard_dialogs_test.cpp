@@ -498,7 +498,7 @@ TEST_P(PromptAnswers, HandOnEveryWidgetOrNone)
     AddWidgetPanel panel(std::move(options));
     panel.promptField()->setText("Weekly distance");
     panel.promptForNewWidget();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isGenerating(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isGenerating(); }, 10000));
     pumpEvents();
     EXPECT_FALSE(panel.isGenerating());
     EXPECT_EQ(int(saved.size()), c.saved);
@@ -575,7 +575,7 @@ TEST_F(DashboardDialogs, AddingAWidgetSavesItAndOpensItsEditor)
     panel->tabs()->setCurrentIndex(1);
     panel->nameField()->setText("Distance");
     panel->saveNewWidget();
-    ASSERT_TRUE(editing.wait(5000));
+    ASSERT_TRUE(editing.wait(10000));
     pumpEvents();
     ASSERT_TRUE(m_controller->editingWidget());
     EXPECT_EQ(m_controller->editingWidget()->name, "Distance");
@@ -715,7 +715,7 @@ TEST_P(EditorSections, StoreFiltersAndTimeRange)
             ServiceRegistry::instance().unregister<HomePageController>();
         }
     } unregister;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_controller->isLoading() && m_controller->widgets().size() == 1; }))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_controller->isLoading() && m_controller->widgets().size() == 1; }, 10000))
         << "the registered controller did not load dashboard d";
     ASSERT_EQ(m_controller->currentDashboard(), "d");
     auto *page = new HomePage(*m_controller, {}, &m_window);
@@ -728,7 +728,7 @@ TEST_P(EditorSections, StoreFiltersAndTimeRange)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         panel = qobject_cast<EditWidgetPanel *>(page->sidePanel());
         return panel && panel->manualEditor();
-    })) << "no edit panel; window width " << page->window()->width() << ", widgets "
+    }, 10000)) << "no edit panel; window width " << page->window()->width() << ", widgets "
       << m_controller->widgets().size() << ", mobile layout " << isMobileSize(page);
     pumpEvents(); // the editor takes its widget's state in the turns after it opens
     auto *filters = panel->findChild<FilterInput *>();

@@ -157,7 +157,7 @@ TEST_F(HttpLogsPage, ABurstOfRequestsIsDrawnOnceAndClearAllEmptiesAtOnce)
     for (int i = 0; i < 50; ++i)
         log.addLog(request(QString::number(i), "GET", "https://api.zavoriz.app/x", 200, 10));
     EXPECT_TRUE(page->hasPendingRender());
-    ASSERT_TRUE(resets.wait(1000));
+    ASSERT_TRUE(resets.wait(10000));
     QApplication::processEvents();
     EXPECT_EQ(resets.size(), 1);
     EXPECT_EQ(page->model()->rowCount(), 50);

@@ -11,9 +11,16 @@ using namespace zavoriz;
 
 namespace {
 
+// The clock of these cases: the points are placed around it and checked against it, however long
+// the binary ran before a case.
+QDateTime checkedAt()
+{
+    return QDateTime(QDate(2024, 5, 14), QTime(10, 0), Qt::UTC);
+}
+
 HealthDataPoint point(const QString &uuid, double value, qint64 fromOffsetSecs = -3600, qint64 toOffsetSecs = -1800)
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = checkedAt();
     HealthDataPoint p;
     p.uuid = uuid;
     p.value = value;
@@ -33,7 +40,8 @@ class PointValidity : public ::testing::TestWithParam<ValidityCase> {};
 
 TEST_P(PointValidity, KeepsOnlySoundPoints)
 {
-    const std::vector<HealthDataPoint> kept = AppleHealthDataProcessor::validateDataPoints({GetParam().point});
+    const std::vector<HealthDataPoint> kept =
+        AppleHealthDataProcessor::validateDataPoints({GetParam().point}, checkedAt());
     EXPECT_EQ(kept.size(), GetParam().passes ? 1u : 0u);
 }
 
@@ -68,7 +76,7 @@ TEST(AppleHealthPoints, DroppedPointsAreCountedInTheLog)
 {
     zavoriz::testing::LogCapture log;
     AppleHealthDataProcessor::validateDataPoints(
-        {point(QStringLiteral("a"), -1), point(QStringLiteral("b"), 3), point(QString(), 3)});
+        {point(QStringLiteral("a"), -1), point(QStringLiteral("b"), 3), point(QString(), 3)}, checkedAt());
     EXPECT_TRUE(log.contains(QStringLiteral("AppleHealthDataProcessor: Filtered out 2 invalid data points")));
 }
 

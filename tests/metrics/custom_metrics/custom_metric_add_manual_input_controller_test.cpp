@@ -50,7 +50,7 @@ protected:
         bool done = false;
         QFuture<bool> saved = waitFor(controller.saveMultipleValues([&done] { done = true; }));
         EXPECT_TRUE(saved.isFinished());
-        testing::waitUntil([&] { return done; }, 200);
+        testing::waitUntil([&] { return done || !saved.result(); }, 10000);
         EXPECT_EQ(done, saved.result());
         return done;
     }

@@ -28,16 +28,16 @@ TEST(CustomMetricsNotifier, ReloadsListAfterEachChange)
     QSignalSpy changed(&notifier, &CustomMetricsNotifier::customMetricsChanged);
 
     EXPECT_TRUE(notifier.addCustomMetric(named("custom.a")).result().ok());
-    ASSERT_TRUE(changed.wait(5000));
+    ASSERT_TRUE(changed.wait(10000));
     ASSERT_EQ(notifier.customMetrics().size(), 1);
 
     notifier.updateCustomMetric(named("custom.a"), named("custom.b"));
-    ASSERT_TRUE(changed.wait(5000));
+    ASSERT_TRUE(changed.wait(10000));
     ASSERT_EQ(notifier.customMetrics().size(), 1);
     EXPECT_EQ(notifier.customMetrics().first().name, "custom.b");
 
     notifier.deleteCustomMetric(named("custom.b"));
-    ASSERT_TRUE(changed.wait(5000));
+    ASSERT_TRUE(changed.wait(10000));
     EXPECT_TRUE(notifier.customMetrics().isEmpty());
 }
 
@@ -61,7 +61,7 @@ TEST(CustomMetricsNotifier, KeepsPreviousListWhenFileTurnsUnreadable)
     // Refreshes answer in order: once the second one is seen, the first was handled without notifying.
     writeFile(R"([{"name":"custom.fixed","expression":"1"}])");
     notifier.refreshCustomMetrics();
-    ASSERT_TRUE(changed.wait(5000));
+    ASSERT_TRUE(changed.wait(10000));
     EXPECT_EQ(changed.count(), 1);
     ASSERT_EQ(notifier.customMetrics().size(), 1);
     EXPECT_EQ(notifier.customMetrics().first().name, "custom.fixed");

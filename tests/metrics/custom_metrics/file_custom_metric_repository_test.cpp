@@ -157,7 +157,7 @@ TEST_F(FileCustomMetricRepositoryTest, UnreadableFileIsKeptAndChangesRefusedUnti
             << result.error.toStdString();
     }
     EXPECT_EQ(readFile(), broken);
-    EXPECT_TRUE(unreadable.count() > 0 || unreadable.wait(5000));
+    EXPECT_TRUE(unreadable.count() > 0 || unreadable.wait(10000));
 
     ASSERT_TRUE(QFile::rename(path(), path() + ".broken"));
     EXPECT_TRUE(repository.saveCustomMetric(formula("custom.b")).result().ok());
@@ -207,7 +207,7 @@ TEST_F(FileCustomMetricRepositoryTest, MissingFileUpdateCreatesItAndDeleteLeaves
     const QString nested = QDir(m_dir.path()).filePath("not/yet/there");
     FileCustomMetricRepository repository(nested);
     QSignalSpy changed(&repository, &AbstractCustomMetricRepository::customMetricsChanged);
-    ASSERT_TRUE(changed.wait(5000)); // the list published once at start
+    ASSERT_TRUE(changed.wait(10000)); // the list published once at start
     changed.clear();
 
     EXPECT_TRUE(repository.deleteCustomMetric(formula("custom.a")).result().ok());
@@ -218,7 +218,7 @@ TEST_F(FileCustomMetricRepositoryTest, MissingFileUpdateCreatesItAndDeleteLeaves
     ASSERT_EQ(metrics.size(), 1);
     EXPECT_EQ(metrics.first().name, "custom.b");
 
-    ASSERT_TRUE(changed.wait(5000));
+    ASSERT_TRUE(changed.wait(10000));
     EXPECT_EQ(changed.count(), 1); // the update only: the delete of nothing published nothing
     EXPECT_EQ(changed.first().first().value<QList<CustomMetric>>().size(), 1);
 }

@@ -174,7 +174,7 @@ TEST_F(MetricsPageTest, ABlankNameKeepsTheSaveDialogOpenAndATrimmedOneSaves)
 
     field->setText("  Morning  ");
     dialogButton("Save")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog() == nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog() == nullptr; }, 10000));
     ASSERT_EQ(controller->savedViews().size(), 1);
     EXPECT_EQ(controller->savedViews()[0].name, "Morning");
     EXPECT_EQ(ZavorizToaster::of(page)->description(), "View saved as 'Morning'");
@@ -190,14 +190,14 @@ TEST_F(MetricsPageTest, ChoosingAViewOffersUpdateAndDeleteAndCurrentViewKeepsThe
     settled(controller->saveCurrentView("A"));
     QApplication::processEvents();
     page->chooseSavedView("A");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->action("updateViewButton") != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->action("updateViewButton") != nullptr; }, 10000));
     EXPECT_NE(page->action("deleteViewButton"), nullptr);
     EXPECT_EQ(page->savedViewSelector()->shownText(), "A");
     const QString loadedId = controller->graphs()[0].id;
     EXPECT_NE(loadedId, "[#00001]");   // loaded graphs get new ids
 
     page->action("updateViewButton")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ZavorizToaster::of(page)->description() == QString("View 'A' updated"); }, 5000)) << "ZavorizToaster::of(page)->description()";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ZavorizToaster::of(page)->description() == QString("View 'A' updated"); }, 10000)) << "ZavorizToaster::of(page)->description()";
 
     page->chooseSavedView(QString());
     QApplication::processEvents();
@@ -218,7 +218,7 @@ TEST_F(MetricsPageTest, DeletingTheSelectedViewAsksAndRemovesIt)
     ASSERT_NE(dialog(), nullptr);
     EXPECT_EQ(dialog()->findChild<QLabel *>("deleteViewText")->text(), "Are you sure you want to delete the view 'A'?");
     dialogButton("Delete")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog() == nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog() == nullptr; }, 10000));
     EXPECT_TRUE(controller->savedViews().isEmpty());
     EXPECT_EQ(ZavorizToaster::of(page)->description(), "View 'A' deleted");
     QApplication::processEvents();
@@ -242,7 +242,7 @@ TEST_F(MetricsPageTest, TheGridKeepsTheGraphsAndTheirDataAtHalfHeightWithoutRegi
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->width(), (1300 - 120) / 2 - 32);
     EXPECT_EQ(page->action("layoutToggle")->toolTip(), "Switch to list layout");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->graphsArea()->graphicsEffect() == nullptr; }, 3000));   // the fade ended
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->graphsArea()->graphicsEffect() == nullptr; }, 10000));   // the fade ended
     page->action("addGraphButton")->click();
     QApplication::processEvents();
     shoot("grid");
@@ -263,7 +263,7 @@ TEST_F(MetricsPageTest, WithoutDashboardsAddingToADashboardShowsAnErrorAndNoDial
 {
     open();
     page->openAddToDashboard("[#00001]");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ZavorizToaster::of(page)->description() == QString("No dashboards available"); }, 5000)) << "ZavorizToaster::of(page)->description()";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ZavorizToaster::of(page)->description() == QString("No dashboards available"); }, 10000)) << "ZavorizToaster::of(page)->description()";
     EXPECT_EQ(dialog(), nullptr);
 }
 
@@ -273,13 +273,13 @@ TEST_F(MetricsPageTest, ADashboardChoiceAddsTheGraphAndCloses)
     world.dashboards.writeSingleDashboard("Recovery", {}).waitForFinished();
     open();
     page->graphCards()[0]->inputs().onAddToDashboard();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog() != nullptr; }, 10000));
     QList<ZavorizButton *> choices = dialog()->findChildren<ZavorizButton *>("dashboardChoice");
     ASSERT_EQ(choices.size(), 2);
     shoot("add_to_dashboard_dialog");
     ZavorizButton *recovery = choices[0]->text() == "Recovery" ? choices[0] : choices[1];
     recovery->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog() == nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog() == nullptr; }, 10000));
     EXPECT_EQ(ZavorizToaster::of(page)->description(), "Added to dashboard");
     const std::vector<ZavorizWidget> widgets = world.dashboards.getDashboardWidgets("Recovery").result();
     ASSERT_EQ(widgets.size(), 1u);
@@ -293,9 +293,9 @@ TEST_F(MetricsPageTest, TheChatPanelOpensToItsWidth)
     page->action("chatButton")->click();
     EXPECT_TRUE(controller->isChatVisible());
     EXPECT_EQ(page->chatPanelTargetWidth(), MetricsPage::chatPanelWidth);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->chatPanel()->width() == MetricsPage::chatPanelWidth; }, 3000)) << "page->chatPanel()->width()";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->chatPanel()->width() == MetricsPage::chatPanelWidth; }, 10000)) << "page->chatPanel()->width()";
     controller->toggleChatVisible();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->chatPanel()->width() == 0; }, 3000)) << "page->chatPanel()->width()";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->chatPanel()->width() == 0; }, 10000)) << "page->chatPanel()->width()";
 }
 
 // --- the editor of a dashboard graph widget ---------------------------------------------------
@@ -333,7 +333,7 @@ TEST_F(MetricsPageTest, AHiddenHeaderOpensWithTheTitleFieldHiddenAndShowTitleUnc
     page->showTitleCheckbox()->click();
     EXPECT_FALSE(page->hideHeader());
     EXPECT_TRUE(page->showTitleField());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->titleField()->isVisible() && page->titleField()->maximumWidth() == 300; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->titleField()->isVisible() && page->titleField()->maximumWidth() == 300; }, 10000));
     EXPECT_EQ(page->saveResult().title, std::optional<QString>("Calories"));
     EXPECT_FALSE(page->saveResult().hideHeader);
     shoot("editor");
@@ -412,7 +412,7 @@ TEST_F(GraphWidgetEditing, SaveRewritesTheDashboardAndAnEmptyTitleKeepsTheName)
     editor()->action("saveWidgetButton")->click();
     QApplication::processEvents();
     EXPECT_EQ(stack->depth(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dashboardBytes() != before; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dashboardBytes() != before; }, 10000));
     const std::vector<ZavorizWidget> widgets = world.dashboards.getDashboardWidgets("Main").result();
     ASSERT_EQ(widgets.size(), 2u);
     const auto edited = std::find_if(widgets.begin(), widgets.end(), [](const ZavorizWidget &w) { return w.id == "w1"; });

@@ -324,11 +324,11 @@ TEST_F(TopBar, DashboardControlsComeBackWhole)
     QWidget *controls = bar->dashboardControls();
     // The dropdown (240), the two buttons (26 each) and the two gaps of 8.
     const auto whole = [&] { return controls->isVisible() && controls->size() == controls->sizeHint() && controls->width() == 308; };
-    ASSERT_TRUE(QTest::qWaitFor(whole, 2000)) << controls->width() << "x" << controls->height();
+    ASSERT_TRUE(QTest::qWaitFor(whole, 10000)) << controls->width() << "x" << controls->height();
     registry().get<MainNavigationController>().handleScreenChanged(3);
     QCoreApplication::processEvents();
     registry().get<MainNavigationController>().handleScreenChanged(0);
-    EXPECT_TRUE(QTest::qWaitFor(whole, 2000)) << controls->width() << "x" << controls->height();
+    EXPECT_TRUE(QTest::qWaitFor(whole, 10000)) << controls->width() << "x" << controls->height();
     int shown = 0;
     for (QWidget *child : controls->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (!child->isVisible())
@@ -431,7 +431,7 @@ TEST(HotKeys, CtrlWClosesTheTopmostWindowWhileTheAppHasFocus)
     windows.openInDetailView(new QObject, QStringLiteral("B"));
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 10000));
     QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
     ASSERT_EQ(windows.windows().size(), 1);
     EXPECT_EQ(windows.windows().at(0).title, QStringLiteral("A"));

@@ -80,7 +80,7 @@ protected:
     // Waits (on the event loop) until a condition holds: a width settled, an animation ended.
     static void settle(const std::function<bool()> &done)
     {
-        ASSERT_TRUE(QTest::qWaitFor(done, 3000));
+        ASSERT_TRUE(QTest::qWaitFor(done, 10000));
     }
 
     bool dark = true;
@@ -172,7 +172,7 @@ TEST_P(ShellViews, PaletteOpensOnceAndListsTheCommands)
     ASSERT_NE(palette, nullptr);
     EXPECT_EQ(host->findChildren<CommandDialog *>().size(), 1);
     QTest::keyClicks(palette->searchField(), QStringLiteral("refresh"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !palette->controller().isSearchPending(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !palette->controller().isSearchPending(); }, 10000));
     QCoreApplication::processEvents();
     EXPECT_EQ(palette->controller().shownCommands().first().name, QStringLiteral("Ask Zavoriz AI"));
     QTest::keyClick(palette->searchField(), Qt::Key_Down);

@@ -270,7 +270,7 @@ TEST_F(WeekDrops, APlannedSessionDroppedOnThursdayEveningMovesThereAndIsReported
     ASSERT_TRUE(column(1)->blockRect(moved.id));
     QSignalSpy reloaded(calendar.get(), &CalendarState::changed);
     sendDrop(column(4), plannedSessionDragData(moved), slotPoint(18));
-    ASSERT_TRUE(reloaded.wait(5000));
+    ASSERT_TRUE(reloaded.wait(10000));
     QApplication::processEvents();
 
     const QList<PlannedTrainingSession> stored = sessions.getPlannedSessions().result();

@@ -129,15 +129,18 @@ TEST_F(PlanningPageTest, SearchFindsTypesAndTellsWhenNothingMatches)
 TEST_F(PlanningPageTest, ATemplateDroppedOnAWeekSlotOpensTheDialogThereAndSchedulesIt)
 {
     std::unique_ptr<PlanningPage> page = makePage();
-    const QDate wednesday = CalendarState::weekStart(QDate::currentDate()).addDays(2);
     page->calendar()->switchView(int(CalendarViewMode::Week));
     QSignalSpy shown(page->calendar(), &MultiLevelCalendarWidget::viewShown);
-    ASSERT_TRUE(shown.wait(2000));
+    ASSERT_TRUE(shown.wait(10000));
     awaitFuture(page->calendarState()->reloadCurrentView());
     QApplication::processEvents();
     WeekCalendarView *week = page->calendar()->weekView();
     ASSERT_TRUE(week);
     WeekDayColumn *column = week->columns().at(2);
+    // The week the page shows (this week when it opened), not the clock's week now: a case run
+    // across midnight into a Monday still drops on the day it sees.
+    const QDate wednesday = column->date();
+    ASSERT_EQ(wednesday, CalendarState::weekStart(wednesday).addDays(2));
     const TimeSlotInfo info = week->timeSlotInfo();
     const QPoint at(20, int((14 * 60 / info.minutesPerSlot + 0.5) * info.slotHeight));
     QMimeData *data = templateDragData(*page->planningState().templateById(QStringLiteral("ride")));

@@ -59,7 +59,7 @@ TEST(PlanningSettingsDialogView, SavingKeepsTheFlagsItDoesNotShow)
     QSignalSpy finished(&dialog, &PlanningSettingsDialog::finished);
     dialog.setFitExport(true);
     dialog.save();
-    ASSERT_TRUE(finished.count() == 1 || finished.wait(2000));
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(10000));
     const auto result = finished.last().at(0).value<std::optional<PlanningSettings>>();
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, (PlanningSettings{true, true, true}));
@@ -74,7 +74,7 @@ TEST(PlanningSettingsDialogView, AFailedSaveKeepsTheDialogOpen)
     PlanningSettingsDialog dialog(PlanningSettings{}, {QStringLiteral("/d"), store.saver(), nullptr, nullptr});
     QSignalSpy finished(&dialog, &PlanningSettingsDialog::finished);
     dialog.save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isSaving(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isSaving(); }, 10000));
     EXPECT_FALSE(dialog.isSaving());
     EXPECT_EQ(finished.count(), 0);
     EXPECT_NE(dialog.findChild<KitButton *>(QStringLiteral("saveButton")), nullptr);

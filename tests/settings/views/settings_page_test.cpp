@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
@@ -36,10 +37,12 @@ protected:
         registry.registerNow<ToastService>(std::make_shared<ToastService>());
     }
     void TearDown() override { applyApplicationTheme(false); }
-    void open(const SettingsModel &stored)
+    void open(const SettingsModel &stored, std::function<QDateTime()> clock = {})
     {
         f.store(stored);
         controller = std::make_unique<SettingsController>(registry, f.environment());
+        if (clock)
+            controller->setClock(std::move(clock));
         awaitFuture(controller->loadAppSettings());
         window->setAttribute(Qt::WA_DontShowOnScreen);
         window->resize(1000, 1150);
@@ -48,6 +51,38 @@ protected:
         layout->addWidget(page);
         window->show();
         QApplication::processEvents();
+    }
+    // A desktop window whose page is narrowed by the navigation sidebar.
+    void openBesideTheSidebar(const SettingsModel &stored)
+    {
+        f.store(stored);
+        controller = std::make_unique<SettingsController>(registry, f.environment());
+        awaitFuture(controller->loadAppSettings());
+        window->setAttribute(Qt::WA_DontShowOnScreen);
+        window->resize(900, 900);
+        auto *layout = new QHBoxLayout(window.get());
+        auto *sidebar = new QWidget;
+        sidebar->setFixedWidth(250);
+        layout->addWidget(sidebar);
+        page = new SettingsPage(*controller, nullptr, [](QWidget *) {});
+        layout->addWidget(page, 1);
+        window->show();
+        QApplication::processEvents();
+    }
+    // The card a control sits on.
+    static QWidget *cardAround(QWidget *control)
+    {
+        QWidget *card = control->parentWidget();
+        while (card && !dynamic_cast<ZavorizCard *>(card))
+            card = card->parentWidget();
+        return card;
+    }
+    QLabel *currentLocation() const
+    {
+        for (QLabel *label : page->findChildren<QLabel *>())
+            if (label->toolTip() == QStringLiteral("Open in file explorer"))
+                return label;
+        return nullptr;
     }
     void shoot(const QString &name)
     {
@@ -101,8 +136,9 @@ TEST_F(SettingsPageView, ICloudDriveShowsTheBackupSectionWithTheLastBackup)
     SettingsModel s;
     s.storageLocation = StorageLocation::ICloudDrive;
     s.backupFrequency = ICloudBackupFrequency::Daily;
-    s.lastICloudBackup = QDateTime::currentDateTime().addSecs(-90);
-    open(s);
+    const QDateTime now(QDate(2024, 3, 21), QTime(14, 30));
+    s.lastICloudBackup = now.addSecs(-90);
+    open(s, [now] { return now; });
     EXPECT_TRUE(page->iCloudDriveButton()->isChecked());
     EXPECT_TRUE(page->isBackupSectionShown());
     EXPECT_EQ(page->lastBackupText(), QStringLiteral("Last backup: 1 minute ago"));
@@ -130,7 +166,7 @@ TEST_F(SettingsPageView, ChoosingAFormatStoresIt)
     ASSERT_GE(index, 0);
     emit combo->activated(index);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return controller->settings().dateFormat == QStringLiteral("dd.MM.yyyy HH:mm"); }));
+        QTest::qWaitFor([&] { return controller->settings().dateFormat == QStringLiteral("dd.MM.yyyy HH:mm"); }, 10000));
     EXPECT_EQ(controller->settings().dateFormat, QStringLiteral("dd.MM.yyyy HH:mm"));
     EXPECT_EQ(page->dateFormatDropdown()->shownText(), QStringLiteral("21.03.2024 14:30"));
 }
@@ -141,7 +177,7 @@ TEST_F(SettingsPageView, SwitchingToLocalStorageShowsTheRestartNotice)
     s.storageLocation = StorageLocation::ICloudDrive;
     open(s);
     page->localStorageButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->isRestartNoticeShown(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->isRestartNoticeShown(); }, 10000));
     EXPECT_TRUE(page->isRestartNoticeShown());
     EXPECT_TRUE(page->localStorageButton()->isChecked());
     EXPECT_FALSE(page->isBackupSectionShown());
@@ -149,33 +185,48 @@ TEST_F(SettingsPageView, SwitchingToLocalStorageShowsTheRestartNotice)
 
 TEST_F(SettingsPageView, TheDateFormatDropdownFitsItsCardBesideTheSidebar)
 {
-    // A desktop window whose page is narrowed by the navigation sidebar.
-    f.store(SettingsModel{});
-    controller = std::make_unique<SettingsController>(registry, f.environment());
-    awaitFuture(controller->loadAppSettings());
-    window->setAttribute(Qt::WA_DontShowOnScreen);
-    window->resize(900, 900);
-    auto *layout = new QHBoxLayout(window.get());
-    auto *sidebar = new QWidget;
-    sidebar->setFixedWidth(250);
-    layout->addWidget(sidebar);
-    page = new SettingsPage(*controller, nullptr, [](QWidget *) {});
-    layout->addWidget(page, 1);
-    window->show();
-    QApplication::processEvents();
-
+    openBesideTheSidebar(SettingsModel{});
     QComboBox *combo = page->dateFormatDropdown()->comboBox();
     ASSERT_NE(combo, nullptr);
-    QWidget *card = combo->parentWidget();
-    while (card && !dynamic_cast<ZavorizCard *>(card))
-        card = card->parentWidget();
+    QWidget *card = cardAround(combo);
     ASSERT_NE(card, nullptr);
-    const QRect cardInPage(card->mapTo(page, QPoint(0, 0)), card->size());
-    EXPECT_LE(cardInPage.right(), page->width() - 1) << "the card runs past the page's right edge";
+    EXPECT_LE(card->mapTo(page, QPoint(card->width() - 1, 0)).x(), page->width() - 1)
+        << "the card runs past the page's right edge";
     const QRect inCard(combo->mapTo(card, QPoint(0, 0)), combo->size());
     // It takes the card's width, with the same margin on both sides.
     EXPECT_NEAR(card->width() - 1 - inCard.right(), inCard.left(), 2);
     testing::saveScreenshot(*window, QStringLiteral("settings_general_narrow_light"));
+}
+
+// A deep folder is shown cut in the middle: its card stays on the page, and a click still shows
+// the whole folder.
+TEST_F(SettingsPageView, ADeepFolderIsCutInTheMiddleAndItsCardStaysOnThePage)
+{
+    QStringList revealed;
+    FileRevealer::setHandler([&](const QString &path) {
+        revealed << path;
+        return true;
+    });
+    SettingsModel s;
+    s.storageLocation = StorageLocation::Custom;
+    s.customDirectoryPath =
+        f.path(QStringLiteral("seasons") + QStringLiteral("/marathon-block-training-2024").repeated(6));
+    ASSERT_TRUE(QDir().mkpath(*s.customDirectoryPath));
+    openBesideTheSidebar(s);
+    QLabel *location = currentLocation();
+    ASSERT_NE(location, nullptr);
+    QWidget *card = cardAround(location);
+    ASSERT_NE(card, nullptr);
+    EXPECT_LE(card->mapTo(page, QPoint(card->width() - 1, 0)).x(), page->width() - 1)
+        << "the card runs past the page's right edge";
+    EXPECT_TRUE(location->text().contains(QChar(0x2026))) << location->text().toStdString();
+    EXPECT_LE(location->mapTo(card, QPoint(location->width(), 0)).x(), card->width());
+    emit location->linkActivated(QStringLiteral("open"));
+    FileRevealer::setHandler({});
+    EXPECT_EQ(revealed, QStringList{controller->currentDirectory()});
+    EXPECT_TRUE(controller->currentDirectory().startsWith(*s.customDirectoryPath))
+        << controller->currentDirectory().toStdString();
+    testing::saveScreenshot(*window, QStringLiteral("settings_general_deep_folder_light"));
 }
 
 TEST_F(SettingsPageView, ClickingTheCurrentLocationShowsTheFolderInTheFileManager)

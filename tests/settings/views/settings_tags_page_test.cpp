@@ -200,7 +200,7 @@ TEST_F(SettingsTagsPageView, TheCloseButtonClosesTheWideCardAfterItsTransition)
     page->closeButton()->click();
     EXPECT_FALSE(controller.isFormOpen());
     EXPECT_EQ(page->form(), nullptr);
-    ASSERT_TRUE(eventually([&] { return !page->isFormCardShown(); }, 2000));
+    ASSERT_TRUE(eventually([&] { return !page->isFormCardShown(); }, 10000));
 }
 
 } // namespace

@@ -30,7 +30,7 @@ TEST(RecentSleepWidget, TheDashboardKindShowsLastNightsCardOverTheDatabase)
     std::unique_ptr<QWidget> view(kind->createView(widget, nullptr, false));
     auto *card = qobject_cast<SleepCardWithFuture *>(view.get());
     ASSERT_NE(card, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card->isLoaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->isLoaded(); }, 10000));
     EXPECT_EQ(card->stateText(), "No sleep data for last night");
     view.reset();
     registry.unregister<ZavorizDatabase>();

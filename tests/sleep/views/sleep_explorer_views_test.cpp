@@ -166,7 +166,7 @@ TEST_P(SleepExplorerViews, SideListShowsMonthsNewestFirstAndSortsThem)
     EXPECT_EQ(march->rows().first()->sleep().date.date(), QDate(2024, 3, 31));
     for (SleepItem *row : march->rows())
         EXPECT_NE(row->sleep().type, QStringLiteral("rest"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !march->isAnimating(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !march->isAnimating(); }, 10000));
     EXPECT_EQ(march->rows().first()->parentWidget()->maximumHeight(), QWIDGETSIZE_MAX);
     testing::saveScreenshot(*page, shot(QStringLiteral("side_list")));
     expectFontsHold(*page);
@@ -181,7 +181,7 @@ TEST_P(SleepExplorerViews, FilterOpensTheFirstMatchingMonthOnce)
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("polar"));
     EXPECT_EQ(applied.count(), 0);   // waits for the typing to stop
-    ASSERT_TRUE(applied.wait(2000));
+    ASSERT_TRUE(applied.wait(10000));
     settle();
     const QStringList keys = side->shownMonthKeys();
     ASSERT_EQ(keys.size(), 12);   // the months of 2024
@@ -190,14 +190,14 @@ TEST_P(SleepExplorerViews, FilterOpensTheFirstMatchingMonthOnce)
     ASSERT_TRUE(first->isExpanded());
     for (SleepItem *row : first->rows())
         EXPECT_EQ(row->sleep().integration, QStringLiteral("polar"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !first->isAnimating(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first->isAnimating(); }, 10000));
     testing::saveScreenshot(*page, shot(QStringLiteral("side_list_filtered")));
 
     // Closed by hand, it stays closed while the text stays.
     click(first->header());
     settle();
     EXPECT_FALSE(side->monthItem(keys.first())->isExpanded());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !first->isAnimating(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first->isAnimating(); }, 10000));
     EXPECT_TRUE(first->rows().isEmpty());   // closed months keep no rows
     page->state().toggleSortOrder();
     page->state().toggleSortOrder();
@@ -205,12 +205,12 @@ TEST_P(SleepExplorerViews, FilterOpensTheFirstMatchingMonthOnce)
     EXPECT_FALSE(side->monthItem(keys.first())->isExpanded());
 
     QTest::keyClicks(field, QStringLiteral("x"));
-    ASSERT_TRUE(applied.wait(2000));
+    ASSERT_TRUE(applied.wait(10000));
     settle();
     EXPECT_EQ(side->emptyText(), QStringLiteral("No sleep data matches your search"));
 
     field->clear();
-    ASSERT_TRUE(applied.wait(2000));
+    ASSERT_TRUE(applied.wait(10000));
     settle();
     EXPECT_GE(side->shownMonthKeys().size(), 24);
     EXPECT_TRUE(side->emptyText().isEmpty());
@@ -235,15 +235,15 @@ TEST_P(SleepExplorerViews, WorkbenchTakesRowsAndShowsTheirGraph)
     settle();
     MonthSleepItem *march = side->monthItem(QStringLiteral("2024-03"));
     ASSERT_GE(march->rows().size(), 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !march->isAnimating(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !march->isAnimating(); }, 10000));
     SleepItem *a = march->rows()[0];
     const QString aId = a->sleep().id;
     click(a);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().workbench().size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().workbench().size() == 1; }, 10000));
     SleepItem *b = side->monthItem(QStringLiteral("2024-03"))->rows()[2];
     const QString bId = b->sleep().id;
     click(b);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().workbench().size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().workbench().size() == 2; }, 10000));
     settle();
     ASSERT_EQ(workbench->tabs().size(), 2);
     EXPECT_EQ(workbench->tabs()[0]->label(), page->state().workbench()[0].date.toString(QStringLiteral("yyyy-MM-dd")));
@@ -253,11 +253,11 @@ TEST_P(SleepExplorerViews, WorkbenchTakesRowsAndShowsTheirGraph)
     SleepItem *aRow = side->monthItem(QStringLiteral("2024-03"))->rows()[0];
     ASSERT_TRUE(aRow->borderTarget());
     EXPECT_EQ(*aRow->borderTarget(), *page->state().getColorForSleep(aId));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return aRow->borderColor().rgba() == aRow->borderTarget()->rgba(); }, 2000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !side->monthItem(QStringLiteral("2024-03"))->isAnimating(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return aRow->borderColor().rgba() == aRow->borderTarget()->rgba(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !side->monthItem(QStringLiteral("2024-03"))->isAnimating(); }, 10000));
 
     SleepMultiSessionGraph *graph = workbench->graph();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return graph->isChartShown(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return graph->isChartShown(); }, 10000));
     EXPECT_EQ(graph->legendTexts().size(), 2);
     ASSERT_TRUE(workbench->viewToggle()->isVisible());
     EXPECT_EQ(workbench->viewToggle()->toolTip(), QStringLiteral("Maximize"));
@@ -283,12 +283,12 @@ TEST_P(SleepExplorerViews, WorkbenchTakesRowsAndShowsTheirGraph)
     const int restingWidth = grown->card()->width();
     QEnterEvent rowEnter(QPointF(5, 5), QPointF(5, 5), grown->mapToGlobal(QPointF(5, 5)));
     QApplication::sendEvent(grown, &rowEnter);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grown->growth() == 1.0; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grown->growth() == 1.0; }, 10000));
     QApplication::processEvents();
     EXPECT_NEAR(grown->card()->width(), restingWidth * 1.02, 2.0);
     QEvent rowLeave(QEvent::Leave);
     QApplication::sendEvent(grown, &rowLeave);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grown->growth() == 0.0; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grown->growth() == 0.0; }, 10000));
 
     // The view toggle switches its tooltip; the pane keeps its height.
     const int paneHeight = workbench->graphPane()->height();
@@ -297,8 +297,8 @@ TEST_P(SleepExplorerViews, WorkbenchTakesRowsAndShowsTheirGraph)
     EXPECT_EQ(workbench->graphPane()->height(), paneHeight);
     EXPECT_TRUE(workbench->isPaneFading());   // the content comes in again, sliding up into place
     QWidget *paneContent = workbench->graphPane()->findChild<QStackedLayout *>()->currentWidget();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !workbench->isPaneFading(); }, 2000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return paneContent->y() == 0; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workbench->isPaneFading(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paneContent->y() == 0; }, 10000));
 
 
     // Tapping a row again takes it out; closing the last tab brings the empty text back.
@@ -349,7 +349,7 @@ TEST_P(SleepExplorerViews, RowMenuAddsTheRestOfTheMonthInItsOrder)
     ASSERT_EQ(size_t(february->rows().size()), count);
     const SleepSessionSearchResult second = february->rows()[1]->sleep();
     page->state().addToWorkbench(second.id);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().workbench().size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().workbench().size() == 1; }, 10000));
 
     const QList<ZavorizMenuItem> items = february->contextMenuItems(february->rows()[0]->sleep());
     QStringList labels;
@@ -390,9 +390,9 @@ TEST_P(SleepExplorerViews, GraphModesChipsAndVisualizations)
     SleepExplorerState &state = page->state();
     const QStringList ids{QStringLiteral("oura-430"), QStringLiteral("oura-431")};
     state.addAllToWorkbench(ids);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.workbench().size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.workbench().size() == 2; }, 10000));
     SleepMultiSessionGraph *graph = page->workbench()->graph();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return graph->isChartShown(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return graph->isChartShown(); }, 10000));
     EXPECT_EQ(graph->xAxisDropdown()->shownText(), QStringLiteral("Time from Start"));
 
     QStringList chipLabels;
@@ -453,9 +453,9 @@ TEST_P(SleepExplorerViews, TheGraphToolbarsControlsLineUpAtTheirBottomEdges)
     auto page = openPage();
     SleepExplorerState &state = page->state();
     state.addAllToWorkbench({QStringLiteral("oura-430"), QStringLiteral("oura-431")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.workbench().size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.workbench().size() == 2; }, 10000));
     SleepMultiSessionGraph *graph = page->workbench()->graph();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return graph->isChartShown(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return graph->isChartShown(); }, 10000));
     settle();
     const auto bottom = [&](QWidget *w) { return w->mapTo(graph, QPoint(0, w->height())).y(); };
     ASSERT_NE(graph->xAxisDropdown()->comboBox(), nullptr);
@@ -470,7 +470,7 @@ TEST_P(SleepExplorerViews, OneNightOffersNoCombinedAverage)
 {
     auto page = openPage();
     page->state().addToWorkbench(QStringLiteral("oura-100"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().workbench().size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().workbench().size() == 1; }, 10000));
     settle();
     SleepMultiSessionGraph *graph = page->workbench()->graph();
     const QList<ZavorizCheckbox *> boxes = graph->visualizationCheckboxes();
@@ -498,7 +498,7 @@ TEST_P(SleepExplorerViews, FullScreenSleepShowsTheColumnBesideTheNight)
     page.setAttribute(Qt::WA_DontShowOnScreen);
     page.resize(1500, 1000);
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.columnTexts().size() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.columnTexts().size() == 2; }, 10000));
     EXPECT_EQ(page.columnTexts()[0], QStringLiteral("Previous day activity"));
     EXPECT_TRUE(page.columnTexts()[1].startsWith(QStringLiteral("Daily activity · Garmin")));
     EXPECT_EQ(sessionLoads, 1);

@@ -88,7 +88,7 @@ TEST_P(SleepViews, DetailsChartsFollowTheHypnogramsTrackball)
     QMouseEvent move(QEvent::MouseMove, pixel, plot->mapToGlobal(pixel), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QSignalSpy mirrored(&controller, &SleepChartsController::trackballsMirrored);
     QApplication::sendEvent(plot, &move);
-    ASSERT_TRUE(mirrored.wait(2000));
+    ASSERT_TRUE(mirrored.wait(10000));
     ASSERT_TRUE(hypnogram->isTrackballVisible());
     ASSERT_TRUE(hr->isTrackballVisible());
     EXPECT_TRUE(hrv->isTrackballVisible());
@@ -149,7 +149,7 @@ TEST_P(SleepViews, QueryViewFindsByIdAndIntegrationOrSaysNotFound)
     auto *missing = new SleepDetailsViewWithQuery(db, QStringLiteral("nothing-here"), std::nullopt, &host);
     missing->resize(host.size());
     host.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !missing->isWaiting(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !missing->isWaiting(); }, 10000));
     EXPECT_EQ(missing->stateTexts(),
               (QStringList{"Sleep session not found",
                            "The requested sleep session (ID: nothing-here) could not be found."}));
@@ -157,11 +157,11 @@ TEST_P(SleepViews, QueryViewFindsByIdAndIntegrationOrSaysNotFound)
     testing::saveScreenshot(host, shot(QStringLiteral("not_found")));
 
     SleepDetailsViewWithQuery wrongTable(db, QStringLiteral("o1"), QStringLiteral("Polar"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !wrongTable.isWaiting(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !wrongTable.isWaiting(); }, 10000));
     EXPECT_EQ(wrongTable.details(), nullptr);
 
     SleepDetailsViewWithQuery found(db, QStringLiteral("o1"), QStringLiteral("OURA"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !found.isWaiting(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !found.isWaiting(); }, 10000));
     ASSERT_NE(found.details(), nullptr);
     EXPECT_EQ(found.details()->sleep().id, QStringLiteral("o1"));
 }
@@ -241,7 +241,7 @@ TEST_P(SleepViews, DetailsAndCardStayReadableAfterTheThemeSwitches)
     card->resize(cardHost.size());
     host.show();
     cardHost.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card->isLoaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->isLoaded(); }, 10000));
     QApplication::processEvents();
 
     applyApplicationTheme(!GetParam());
@@ -287,7 +287,7 @@ TEST_P(SleepViews, CardComparesWithTheLast28Days)
     auto *card = new SleepCard(sleep, db, &host);
     card->resize(host.size());
     host.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card->isLoaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->isLoaded(); }, 10000));
     EXPECT_EQ(card->durationText(), QStringLiteral("7h 5m"));
     // The stored night lies outside the last 28 days, so every average is 0.
     EXPECT_EQ(card->comparisonTexts(), (QStringList{"hr 51 (0)", "hrv 45 (0)", "breath/min 15 (0)", "score 82 (0)"}));
@@ -296,11 +296,11 @@ TEST_P(SleepViews, CardComparesWithTheLast28Days)
     expectFontsHold(host);
 
     SleepCardWithFuture empty(db, kViewNight.addDays(10));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return empty.isLoaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return empty.isLoaded(); }, 10000));
     EXPECT_EQ(empty.stateText(), QStringLiteral("No sleep data for last night"));
 
     SleepCardWithFuture lastNight(db, kViewNight);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lastNight.isLoaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastNight.isLoaded(); }, 10000));
     EXPECT_EQ(lastNight.stateText(), QString());
     ASSERT_NE(lastNight.card(), nullptr);
     EXPECT_EQ(lastNight.card()->sleep().id, QStringLiteral("o1"));

@@ -62,8 +62,7 @@ class SessionDetailsView : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        home = new QTemporaryDir;
-        qputenv("HOME", home->path().toUtf8()); // athlete settings of a fresh install
+        home = new zavoriz::testing::TemporaryHome; // athlete settings of a fresh install
     }
     static void TearDownTestSuite() { delete home; }
 
@@ -91,7 +90,7 @@ protected:
         return view;
     }
 
-    static inline QTemporaryDir *home = nullptr;
+    static inline zavoriz::testing::TemporaryHome *home = nullptr;
     QTemporaryDir dir;
     ZavorizDatabase db{dir.path()};
     TrainingSession session;

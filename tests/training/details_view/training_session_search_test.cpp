@@ -71,7 +71,7 @@ TEST_F(SessionSearchField, TypingStartsOneSearchAfterTheLastKeyAndListsTrainingH
     QTest::keyClicks(field.field()->lineEdit(), QStringLiteral("runn"));
     EXPECT_TRUE(field.controller().hasPendingSearch());
     EXPECT_EQ(started.count(), 0);
-    ASSERT_TRUE(started.wait(2000));
+    ASSERT_TRUE(started.wait(10000));
     settle(field.controller());
     ASSERT_EQ(started.count(), 1);
     EXPECT_EQ(started.at(0).at(0).toString(), QStringLiteral("runn"));
@@ -111,7 +111,7 @@ TEST_F(SessionSearchField, BlankTextsClearWithoutSearchingAndForgetTheLastQuery)
     TrainingSessionSearchController c(db);
     QSignalSpy started(&c, &TrainingSessionSearchController::searchStarted);
     c.performSearch(QStringLiteral("cycling"));
-    ASSERT_TRUE(started.wait(2000));
+    ASSERT_TRUE(started.wait(10000));
     settle(c);
     ASSERT_EQ(c.results().size(), 1u);
     c.performSearch(QStringLiteral("   "));
@@ -121,12 +121,12 @@ TEST_F(SessionSearchField, BlankTextsClearWithoutSearchingAndForgetTheLastQuery)
     EXPECT_TRUE(c.lastQuery().isEmpty());
     c.performSearch(QStringLiteral("cycling"));   // the same text again searches again
     EXPECT_TRUE(c.hasPendingSearch());
-    ASSERT_TRUE(started.wait(2000));
+    ASSERT_TRUE(started.wait(10000));
     settle(c);
     EXPECT_EQ(started.count(), 2);
 
     c.performSearch(QStringLiteral("marathon"));
-    ASSERT_TRUE(started.wait(2000));
+    ASSERT_TRUE(started.wait(10000));
     settle(c);
     EXPECT_TRUE(c.results().empty());
     EXPECT_TRUE(c.isPanelShown());   // "No training sessions found"

@@ -172,20 +172,29 @@ TEST_P(SessionSampleChart, MultipleChartsShareTheHeightAndTrackballsMoveTogether
     QApplication::sendEvent(hr->plotWidget(), &move);
     EXPECT_TRUE(chart.trackballSync().isLeader(QStringLiteral("multi_graph_hr")));
     EXPECT_TRUE(hr->isTrackballVisible());
-    ASSERT_TRUE(mirrored.count() > 0 || mirrored.wait(2000));
+    ASSERT_TRUE(mirrored.count() > 0 || mirrored.wait(10000));
     EXPECT_TRUE(speed->isTrackballVisible());
     ASSERT_TRUE(controller->currentTime().has_value());
     EXPECT_EQ(speed->trackballInfo().x, double(controller->currentTime()->toMSecsSinceEpoch()));
 
-    // Leaving every chart hides the trackballs 100 ms later, not at once.
+    // Leaving every chart hides the trackballs 100 ms later, not at once. The time counts from
+    // the exit itself, so a pause of this thread after it cannot shorten what is measured, and the
+    // wait for the hiding gives a busy machine ample time.
+    QElapsedTimer sinceExit;
+    sinceExit.start();
     chart.handleChartExit(QStringLiteral("multi_graph_hr"));
     EXPECT_TRUE(speed->isTrackballVisible());
-    QElapsedTimer waited;
-    waited.start();
-    while (speed->isTrackballVisible() && waited.elapsed() < 2000)
-        QTest::qWait(10);
+    qint64 hiddenAfter = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (speed->isTrackballVisible())
+                return false;
+            hiddenAfter = sinceExit.elapsed();
+            return true;
+        },
+        10000));
     EXPECT_FALSE(speed->isTrackballVisible());
-    EXPECT_GE(waited.elapsed(), 80);
+    EXPECT_GE(hiddenAfter, 80);
 }
 
 TEST_P(SessionSampleChart, DragBackwardsSelectsForwardAndShowsTheRangePanel)

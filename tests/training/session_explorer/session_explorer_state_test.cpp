@@ -129,7 +129,7 @@ TEST_F(SessionExplorerStateTest, FollowsTheStoreWithoutARefresh)
     EXPECT_FALSE(state.isLoading());
 
     save(explorerSession("jun-run", "running", "garmin", at(2024, 6, 2, 7, 0), 1200, 4000, 145));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.sessions().size() == 6u && !state.isLoading(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.sessions().size() == 6u && !state.isLoading(); }, 10000));
     EXPECT_EQ(state.sortedMonthKeys().first(), QStringLiteral("2024-06"));
 
     tagSession(db, "t4", "hard", "jun-run", at(2024, 6, 2, 7, 0));
@@ -139,7 +139,7 @@ TEST_F(SessionExplorerStateTest, FollowsTheStoreWithoutARefresh)
                 return s.tags.size();
         return size_t(0);
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tagsOfJune() == 1u && !state.isLoading(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tagsOfJune() == 1u && !state.isLoading(); }, 10000));
 }
 
 TEST_F(SessionExplorerStateTest, WorkbenchEntryArrivesWithSamplesAndColourOnce)

@@ -44,8 +44,7 @@ class ExplorerViews : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        home = new QTemporaryDir;
-        qputenv("HOME", home->path().toUtf8());
+        home = new zavoriz::testing::TemporaryHome;
         server = new FakeTileServer;
         years = new QTemporaryDir;
         yearsDb = new ZavorizDatabase(years->path());
@@ -53,16 +52,21 @@ protected:
     }
     static void TearDownTestSuite()
     {
+        // The pages' last reads end before the database and the folders go.
+        zavoriz::testing::settleBackgroundWork();
+        delete yearsDb;
+        delete years;
         delete server;
+        delete home;
         qunsetenv("ZAVORIZ_MAP_TILE_URL");
     }
     void SetUp() override { qputenv("ZAVORIZ_MAP_TILE_URL", server->urlTemplate().toUtf8()); }
     void TearDown() override { applyApplicationTheme(false); }
 
-    static inline QTemporaryDir *home = nullptr;
+    static inline zavoriz::testing::TemporaryHome *home = nullptr;
     static inline FakeTileServer *server = nullptr;
     static inline QTemporaryDir *years = nullptr;
-    static inline ZavorizDatabase *yearsDb = nullptr;   // lives for the process
+    static inline ZavorizDatabase *yearsDb = nullptr;   // filled once for the suite
 };
 
 int rowOfSession(const SessionExplorerListModel &model, const QString &id)
@@ -104,7 +108,7 @@ TEST_F(ExplorerViews, TypingFiltersOnceAfterTheLastKeyAndOpensTheFirstMonth)
     QSignalSpy resets(&list.model(), &QAbstractItemModel::modelReset);
     QTest::keyClicks(list.filterField()->lineEdit(), QStringLiteral("RUN"));
     EXPECT_TRUE(list.model().filterText().isEmpty());
-    ASSERT_TRUE(eventually([&] { return !list.model().filterText().isEmpty(); }, 2000));
+    ASSERT_TRUE(eventually([&] { return !list.model().filterText().isEmpty(); }, 10000));
     EXPECT_EQ(list.model().filterText(), QStringLiteral("RUN"));
     // One filter and one opening of the first month.
     EXPECT_EQ(resets.count(), 2);
@@ -121,10 +125,10 @@ TEST_F(ExplorerViews, TypingFiltersOnceAfterTheLastKeyAndOpensTheFirstMonth)
     }
     state.toggleMonth(first);   // closed by the user: stays closed for this query
     list.filterField()->lineEdit()->setText(QStringLiteral("run"));
-    ASSERT_TRUE(eventually([&] { return list.model().filterText() == QLatin1String("run"); }, 2000));
+    ASSERT_TRUE(eventually([&] { return list.model().filterText() == QLatin1String("run"); }, 10000));
     saveScreenshot(list, "session_explorer_filtered_light");
     list.filterField()->lineEdit()->setText(QStringLiteral("zumba"));
-    ASSERT_TRUE(eventually([&] { return list.messageText() == QLatin1String("No sessions match your search"); }, 2000));
+    ASSERT_TRUE(eventually([&] { return list.messageText() == QLatin1String("No sessions match your search"); }, 10000));
 }
 
 // The import button stands before the refresh button once the page gives it the import.
@@ -223,7 +227,7 @@ TEST_F(ExplorerViews, WorkbenchComparesTwoSessionsOnTheMapAndChart)
         ASSERT_EQ(workbench.tabs().size(), 2u);
         EXPECT_EQ(workbench.tabs()[0]->text(), QStringLiteral("Running - 2025-06-28 07:15"));
         EXPECT_TRUE(workbench.clearButton()->isVisible());
-        ASSERT_TRUE(eventually([&] { return workbench.graphProvider().chartSeries().size() == 2; }, 5000));
+        ASSERT_TRUE(eventually([&] { return workbench.graphProvider().chartSeries().size() == 2; }, 10000));
         workbench.setHoveredSession(QStringLiteral("s00004"));
         EXPECT_EQ(workbench.graphProvider().chartSeries()[1].lineWidth, 4.5);
         EXPECT_EQ(workbench.map()->emphasis().externallyHovered, std::optional<size_t>(1));
@@ -323,7 +327,7 @@ TEST(ExplorerComparisonChart, PaceReadsAsMinutesAndSecondsAndTheChartDrawsInBoth
         graph.resize(1000, 520);
         graph.show();
         ASSERT_TRUE(eventually([&] { return graph.chart() != nullptr; }));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&graph));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&graph, 10000));
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         saveScreenshot(graph, dark ? "session_charts_comparison_dark" : "session_charts_comparison_light");

@@ -12,6 +12,7 @@
 #include "common_components/views/zavoriz_text_field.h"
 #include "home/import/views/import_widget_dialog.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/recover_failure.h"
 #include "utils/when_done.h"
 
 #include <QEvent>
@@ -155,9 +156,9 @@ void AddWidgetPanel::promptForNewWidget()
         return;
     }
     using Answers = std::optional<std::vector<QuestionResponse>>;
-    QFuture<Answers> settled =
-        asked.then([](std::vector<QuestionResponse> answers) { return Answers(std::move(answers)); })
-            .onFailed([] { return Answers(); });
+    QFuture<Answers> settled = recoverFailure(
+        asked.then([](std::vector<QuestionResponse> answers) { return Answers(std::move(answers)); }),
+        [] { return Answers(); });
     whenDone(settled, this, [this](const std::optional<std::vector<QuestionResponse>> &answers) {
         try {
             if (!answers)

@@ -10,6 +10,7 @@
 #include "planning/dialogs/views/clickable_card.h"
 #include "planning/session_links/session_linking_service.h"
 #include "planning/state/planning_state.h"
+#include "utils/recover_failure.h"
 #include "utils/when_done.h"
 
 #include <QFrame>
@@ -183,10 +184,11 @@ void ManualSessionLinkingDialog::load()
         return;
     }
     // Both reads start at once; a failure reads as no link and no candidates.
-    QFuture<std::optional<ExistingLinkDetails>> existing =
-        linking->getExistingLinkDetails(m_planned.id).onFailed([] { return std::optional<ExistingLinkDetails>{}; });
+    QFuture<std::optional<ExistingLinkDetails>> existing = recoverFailure(
+        linking->getExistingLinkDetails(m_planned.id), [] { return std::optional<ExistingLinkDetails>{}; });
     QFuture<std::vector<TrainingSession>> matches =
-        linking->getPossibleMatchesForPlannedSession(m_planned).onFailed([] { return std::vector<TrainingSession>{}; });
+        recoverFailure(linking->getPossibleMatchesForPlannedSession(m_planned),
+                       [] { return std::vector<TrainingSession>{}; });
     whenDone(existing, this, [this, matches](const std::optional<ExistingLinkDetails> &link) {
         whenDone(matches, this, [this, link](const std::vector<TrainingSession> &candidates) {
             m_existing = link;
@@ -414,9 +416,8 @@ void ManualSessionLinkingDialog::report(QFuture<bool> answer, const QString &suc
                                         const QString &thrown, const std::shared_ptr<QPromise<bool>> &promise)
 {
     enum Outcome { Refused, Done, Thrown };
-    QFuture<int> outcome = answer.then([](bool done) { return done ? int(Done) : int(Refused); }).onFailed([] {
-        return int(Thrown);
-    });
+    QFuture<int> outcome = recoverFailure(
+        answer.then([](bool done) { return done ? int(Done) : int(Refused); }), [] { return int(Thrown); });
     whenDone(outcome, this, [this, success, failure, thrown, promise](int result) {
         QPointer<QWidget> owner = window();
         if (result == Done && m_options.onChanged)

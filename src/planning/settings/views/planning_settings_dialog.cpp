@@ -10,6 +10,7 @@
 #include "settings/athlete_settings/athlete_settings_controller.h"
 #include "settings/athlete_settings/athlete_settings_file.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/recover_failure.h"
 #include "utils/when_done.h"
 
 #include <QHBoxLayout>
@@ -148,10 +149,12 @@ void PlanningSettingsDialog::save()
     render();
     const PlanningSettings updated = m_settings.copyWith({.garminExportEnabled = m_fitExport,
                                                           .garminApiExportEnabled = m_settings.garminApiExportEnabled});
-    QFuture<QString> outcome = (m_services.save ? m_services.save(updated) : savePlanningSettings(updated))
-                                   .then([] { return QString(); })
-                                   .onFailed([](const std::exception &e) { return QString::fromUtf8(e.what()); })
-                                   .onFailed([] { return QStringLiteral("unknown error"); });
+    QFuture<QString> outcome =
+        recoverFailure((m_services.save ? m_services.save(updated) : savePlanningSettings(updated)).then([] {
+            return QString();
+        }),
+                       [](const std::exception &e) { return QString::fromUtf8(e.what()); })
+            .onFailed([] { return QStringLiteral("unknown error"); });
     whenDone(outcome, this, [this, updated](const QString &error) {
         m_saving = false;
         if (!error.isEmpty()) {

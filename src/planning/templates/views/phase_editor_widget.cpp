@@ -235,8 +235,11 @@ PhaseEditor::PhaseEditor(WorkoutStep step, int depth, bool isLast, PhaseEditorSt
 
 PhaseEditor::~PhaseEditor()
 {
-    for (const auto &[object, field] : m_watched)
-        object->removeEventFilter(this);
+    for (const WatchedField &w : m_watched) {
+        QObject::disconnect(w.forget);
+        w.object->removeEventFilter(this);
+    }
+    m_watched.clear();
 }
 
 void PhaseEditor::buildHeader()
@@ -292,19 +295,18 @@ void PhaseEditor::watchFocus(QWidget *field, PhaseEditorState::TextField which)
     if (!field)
         return;
     field->installEventFilter(this);
-    m_watched.emplace_back(field, which);
-    connect(field, &QObject::destroyed, this, [this, field] {
-        m_watched.erase(std::remove_if(m_watched.begin(), m_watched.end(), [field](const auto &w) { return w.first == field; }),
-                        m_watched.end());
+    const QMetaObject::Connection forget = connect(field, &QObject::destroyed, this, [this, field] {
+        std::erase_if(m_watched, [field](const WatchedField &w) { return w.object == field; });
     });
+    m_watched.push_back({field, which, forget});
 }
 
 bool PhaseEditor::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-        for (const auto &[object, field] : m_watched) {
-            if (object == watched) {
-                m_state->setFieldFocused(field, event->type() == QEvent::FocusIn);
+        for (const WatchedField &w : m_watched) {
+            if (w.object == watched) {
+                m_state->setFieldFocused(w.field, event->type() == QEvent::FocusIn);
                 break;
             }
         }

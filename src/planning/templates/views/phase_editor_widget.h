@@ -83,7 +83,15 @@ private:
     QWidget *m_details = nullptr;
     QVBoxLayout *m_cardLayout = nullptr;
     std::vector<PhaseEditor *> m_subEditors;
-    std::vector<std::pair<QObject *, PhaseEditorState::TextField>> m_watched;
+    // The text fields whose focus the state follows. A field may go before this editor (a rebuild)
+    // or with it (as its child, after this editor's own members are gone): the connection that
+    // forgets a gone field is cut first in the destructor.
+    struct WatchedField {
+        QObject *object = nullptr;
+        PhaseEditorState::TextField field{};
+        QMetaObject::Connection forget;
+    };
+    std::vector<WatchedField> m_watched;
 };
 
 }  // namespace zavoriz

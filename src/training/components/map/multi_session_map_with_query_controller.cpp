@@ -4,6 +4,7 @@
 #include "training/components/map/multi_session_map_model.h"
 #include "training/routes/training_session_with_route.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/recover_failure.h"
 #include "utils/when_done.h"
 
 #include <QElapsedTimer>
@@ -26,25 +27,28 @@ QFuture<std::vector<TrainingSessionWithTags>> loadMapSessions(ZavorizDatabase &d
 {
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
-    return getSessionsWithRoutesForMap(database, start, end, filters, maxItems)
-        .then([timer](const std::vector<TrainingSessionWithRoute> &records) {
-            sessionMapLogger().debug(QStringLiteral("Fetched %1 sessions for map display using optimized query in %2ms")
-                                         .arg(records.size())
-                                         .arg(timer->elapsed()));
-            std::vector<TrainingSessionWithTags> sessions;
-            sessions.reserve(records.size());
-            for (const TrainingSessionWithRoute &record : records) {
-                try {
-                    sessions.push_back(sessionFromRouteRecord(record));
-                } catch (const std::exception &e) {
-                    sessionMapLogger().error(
-                        QStringLiteral("Error converting TrainingSessionWithRoute to TrainingSessionWithTags: %1")
-                            .arg(QString::fromUtf8(e.what())));
+    return recoverFailure(
+        getSessionsWithRoutesForMap(database, start, end, filters, maxItems)
+            .then([timer](const std::vector<TrainingSessionWithRoute> &records) {
+                sessionMapLogger().debug(
+                    QStringLiteral("Fetched %1 sessions for map display using optimized query in %2ms")
+                        .arg(records.size())
+                        .arg(timer->elapsed()));
+                std::vector<TrainingSessionWithTags> sessions;
+                sessions.reserve(records.size());
+                for (const TrainingSessionWithRoute &record : records) {
+                    try {
+                        sessions.push_back(sessionFromRouteRecord(record));
+                    } catch (const std::exception &e) {
+                        sessionMapLogger().error(
+                            QStringLiteral(
+                                "Error converting TrainingSessionWithRoute to TrainingSessionWithTags: %1")
+                                .arg(QString::fromUtf8(e.what())));
+                    }
                 }
-            }
-            return sessions;
-        })
-        .onFailed([](const std::exception &e) {
+                return sessions;
+            }),
+        [](const std::exception &e) {
             sessionMapLogger().error(QStringLiteral("Error fetching data: %1").arg(QString::fromUtf8(e.what())));
             return std::vector<TrainingSessionWithTags>{};
         });

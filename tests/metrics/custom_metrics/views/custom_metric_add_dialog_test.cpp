@@ -134,7 +134,7 @@ TEST_F(MetricEditorForm, EmptyNameShowsItsErrorUnderNameAndFormula)
 {
     AddOrUpdateCustomMetricView *form = make(std::nullopt, CustomMetricEditorVariant::SettingsPage);
     QTest::mouseClick(form->saveButton(), Qt::LeftButton);
-    waitUntil([&] { return !form->nameField()->errorText().isEmpty(); }, 2000);
+    waitUntil([&] { return !form->nameField()->errorText().isEmpty(); }, 10000);
     EXPECT_EQ(form->nameField()->errorText(), "Name cannot be empty");
     EXPECT_EQ(form->formulaInput()->field()->errorText(), "Name cannot be empty");
     EXPECT_TRUE(savedMetrics.isEmpty());

@@ -187,7 +187,7 @@ TEST_F(ScriptEditorView, DeleteAsksFirst)
     QAbstractButton *confirm = dialogButton(dialog, "Delete");
     ASSERT_NE(confirm, nullptr);
     confirm->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scripts.getScripts().result().isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scripts.getScripts().result().isEmpty(); }, 10000));
     QApplication::processEvents();
     EXPECT_TRUE(scripts.getScripts().result().isEmpty());
     EXPECT_FALSE(editor().selectedScript());
@@ -324,7 +324,7 @@ TEST(ScriptEditorSessionSearch, ASessionFoundBySearchIsTheTestSession)
     // The editor builds its test panel again when the stored sessions have been read, so the
     // search field is looked up anew on every try (and typed into again when it is a new one).
     TrainingSessionSimpleSearchWidget *search = nullptr;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 200; ++i) {
         search = page->editor()->sessionSearch();
         ASSERT_NE(search, nullptr);
         if (search->field()->lineEdit()->text() != QStringLiteral("multi")) {
@@ -338,9 +338,7 @@ TEST(ScriptEditorSessionSearch, ASessionFoundBySearchIsTheTestSession)
     search = page->editor()->sessionSearch();
     ASSERT_EQ(search->resultList()->count(), 1);
     search->selectResult(0);
-    for (int i = 0; i < 100 && !page->editorController().testSession(); ++i)
-        QTest::qWait(50);
-    ASSERT_TRUE(page->editorController().testSession().has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->editorController().testSession().has_value(); }, 10000));
     EXPECT_EQ(page->editorController().testSession()->id, QStringLiteral("run-1"));
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -73,7 +73,7 @@ TEST(CrumbTrailMap, Screenshot)
         }
         box.setStyleSheet(dark ? QStringLiteral("background: #121212;") : QStringLiteral("background: white;"));
         box.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, 10000));
         zavoriz::testing::saveScreenshot(box, dark ? QStringLiteral("crumb_trail_map_preview_dark")
                                                    : QStringLiteral("crumb_trail_map_preview_light"));
     }

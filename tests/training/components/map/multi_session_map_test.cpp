@@ -60,16 +60,10 @@ TrainingSession onDay(int day, const QString &id, double centreLat)
 
 class MultiSessionMapTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        home = new QTemporaryDir;
-        qputenv("HOME", home->path().toUtf8());
-        server = new FakeTileServer;
-    }
+    static void SetUpTestSuite() { server = new FakeTileServer; }
     static void TearDownTestSuite()
     {
         delete server;
-        delete home;
         qunsetenv("ZAVORIZ_MAP_TILE_URL");
     }
     void SetUp() override { qputenv("ZAVORIZ_MAP_TILE_URL", server->urlTemplate().toUtf8()); }
@@ -87,8 +81,9 @@ protected:
         return sessions;
     }
 
-    static inline QTemporaryDir *home = nullptr;
     static inline FakeTileServer *server = nullptr;
+    // Each case starts with an empty tile cache (it lives in the home's cache folder).
+    zavoriz::testing::TemporaryHome home;
 };
 
 TEST_F(MultiSessionMapTest, GroupsOffTheUiThreadAndColoursTheRoutes)

@@ -34,15 +34,12 @@ class SessionMapView : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        home = new QTemporaryDir;
-        qputenv("HOME", home->path().toUtf8());
         server = new FakeTileServer;
         qputenv("ZAVORIZ_MAP_USER_AGENT", "Zavoriz TileMapWidget (test)");
     }
     static void TearDownTestSuite()
     {
         delete server;
-        delete home;
         qunsetenv("ZAVORIZ_MAP_TILE_URL");
         qunsetenv("ZAVORIZ_MAP_USER_AGENT");
     }
@@ -59,7 +56,7 @@ protected:
         auto map = std::make_unique<TrainingSessionMap>(controller, [this] { ++fullScreenRequests; });
         map->resize(900, 420);
         map->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(map.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(map.get(), 10000));
         return map;
     }
     static bool tilesSettled(TileMapWidget &map)
@@ -68,8 +65,10 @@ protected:
         return map.hasDrawn() && map.fetcher().pendingCount() == 0;
     }
 
-    static inline QTemporaryDir *home = nullptr;
     static inline FakeTileServer *server = nullptr;
+    // Each case starts with an empty tile cache (it lives in the home's cache folder), so the
+    // tiles it shows are asked of the server again whatever ran before.
+    zavoriz::testing::TemporaryHome home;
     TrainingSessionDetailsController controller{loopSession(4, 300), &readySettings};
     int fullScreenRequests = 0;
 };

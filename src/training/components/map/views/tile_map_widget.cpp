@@ -40,7 +40,12 @@ double segmentDistance(const QPointF &p, const QPointF &a, const QPointF &b)
 
 std::shared_ptr<MapTileCache> TileMapWidget::sharedTileCache()
 {
-    static const std::shared_ptr<MapTileCache> cache = std::make_shared<MapTileCache>();
+    // The cache of the current cache folder: a cache kept from another folder (a home that has
+    // gone, as between test cases) would keep answering from and writing to that one.
+    static std::shared_ptr<MapTileCache> cache;
+    const QString directory = MapTileCache::defaultDirectory();
+    if (!cache || cache->directory() != directory)
+        cache = std::make_shared<MapTileCache>(directory);
     return cache;
 }
 

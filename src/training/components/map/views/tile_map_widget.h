@@ -33,7 +33,7 @@ public:
     static constexpr double minZoom = 3;
     static constexpr double maxZoom = 18;
 
-    // The cache every map shares unless given its own.
+    // The cache every map shares unless given its own: the one of the current cache folder.
     static std::shared_ptr<MapTileCache> sharedTileCache();
 
     explicit TileMapWidget(QWidget *parent = nullptr);

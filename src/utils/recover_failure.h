@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+
+#include <stdexcept>
+#include <utility>
+
+namespace zavoriz {
+
+// What a cancelled future stands for in recoverFailure: the work it waited for ended without an
+// answer (a promise dropped unfinished, a database closed under it, a continuation whose context
+// was destroyed).
+class WorkCancelled : public std::runtime_error {
+public:
+    WorkCancelled() : std::runtime_error("The work was cancelled") {}
+};
+
+namespace detail {
+
+template <typename T> T throwWorkCancelled()
+{
+    throw WorkCancelled();
+}
+
+} // namespace detail
+
+// future.onFailed(handler) that also holds when the future is cancelled. Qt 6.4's failure
+// handler passes on the result of a future that did not fail, and a cancelled future has none:
+// reading it crashes (every `.then(...)` after a cancelled step is cancelled too). Here a
+// cancellation reaches the handler as a WorkCancelled failure, so the handler's answer stands for
+// it as for any failure. A handler for another exception type leaves WorkCancelled to the next
+// handler: the returned future then fails with it (and a plain onFailed after it is safe).
+//
+//   QFuture<QString> error = recoverFailure(save().then([] { return QString(); }),
+//                                           [](const std::exception &e) { return QString::fromUtf8(e.what());
+//                                           });
+//
+// With a context the handler runs on the context's thread; as with then(context, ...), the context
+// must outlive the future (views use whenDone instead).
+template <typename T, typename Handler> QFuture<T> recoverFailure(QFuture<T> future, Handler &&handler)
+{
+    return future.onCanceled(&detail::throwWorkCancelled<T>).onFailed(std::forward<Handler>(handler));
+}
+
+template <typename T, typename Handler>
+QFuture<T> recoverFailure(QFuture<T> future, QObject *context, Handler &&handler)
+{
+    return future.onCanceled(&detail::throwWorkCancelled<T>)
+        .onFailed(context, std::forward<Handler>(handler));
+}
+
+} // namespace zavoriz
