@@ -1,0 +1,184 @@
+#include "journeys/layout_journey.h"
+
+#include "app/commands/command_palette_controller.h"
+#include "app/commands/views/command_dialog.h"
+#include "app/views/zavoriz_app.h"
+#include "app/views/zavoriz_window.h"
+#include "common_components/views/ios_settings.h"
+#include "navigation/shell/views/base_navigation.h"
+#include "navigation/shell/views/ios_tab_bar.h"
+#include "navigation/views/zavoriz_page_stack.h"
+#include "settings/mobile/settings_page_mobile.h"
+#include "common_components/theme/theme_controller.h"
+#include "common_components/views/zavoriz_dialog.h"
+#include "core/service_registry.h"
+#include "support/layout_audit.h"
+#include "support/test_support.h"
+
+#include <QAbstractAnimation>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QTest>
+
+namespace zavoriz::testing {
+
+std::string layoutSizeName(const ::testing::TestParamInfo<QSize> &info)
+{
+    if (info.param.width() < 600)
+        return "narrow";
+    return journeySizeName(info);
+}
+
+void LayoutJourney::SetUp()
+{
+    // The main window keeps desktop sizes; a phone-sized run lets it go narrower for the case.
+    JourneyApp &shared = JourneyApp::shared();
+    if (shared.isRunning())
+        shared.window().setMinimumSize(isNarrow() ? QSize(0, 0)
+                                                  : QSize(ZavorizWindow::minimumWidth, ZavorizWindow::minimumHeight));
+    Journey::SetUp();
+}
+
+void LayoutJourney::TearDown()
+{
+    Journey::TearDown();
+    JourneyApp &shared = JourneyApp::shared();
+    if (shared.isRunning())
+        shared.window().setMinimumSize(ZavorizWindow::minimumWidth, ZavorizWindow::minimumHeight);
+}
+
+QString LayoutJourney::sizeLabel() const
+{
+    return isNarrow() ? QStringLiteral("narrow") : sizeName();
+}
+
+void LayoutJourney::settle()
+{
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            for (QAbstractAnimation *animation : top->findChildren<QAbstractAnimation *>()) {
+                if (animation->state() == QAbstractAnimation::Running && animation->loopCount() == 1 &&
+                    animation->totalDuration() > 0)
+                    animation->setCurrentTime(animation->totalDuration());
+            }
+        }
+        QCoreApplication::processEvents();
+    }
+}
+
+bool LayoutJourney::isDark() const
+{
+    return app().registry().get<ThemeController>().isDarkMode();
+}
+
+void LayoutJourney::setDark(bool dark)
+{
+    app().registry().get<ThemeController>().setDarkMode(dark);
+    // Some parts are rebuilt in the new theme (the sidebar): they settle before anything is judged.
+    waitUntil([&] { return sidebarHasSettled(); });
+}
+
+QWidget *LayoutJourney::waitForDialog()
+{
+    ZavorizDialog *dialog = nullptr;
+    waitUntil([&] {
+        dialog = ZavorizDialog::topmost(&window());
+        return dialog && dialog->isVisible() && dialog->panel() && !dialog->panel()->size().isEmpty();
+    });
+    settle();
+    return dialog;
+}
+
+void LayoutJourney::closeDialogs()
+{
+    for (int guard = 0; guard < 10; ++guard) {
+        ZavorizDialog *dialog = ZavorizDialog::topmost(&window());
+        if (!dialog)
+            break;
+        dialog->dismiss();
+        waitUntil([&] { return ZavorizDialog::topmost(&window()) != dialog; });
+    }
+    settle();
+}
+
+void LayoutJourney::runFromPalette(const QString &typed, const QString &commandName)
+{
+    ASSERT_NO_FATAL_FAILURE(press(&window(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier));
+    ASSERT_TRUE(waitUntil([] { return openCommandDialog() != nullptr; }));
+    CommandDialog *palette = openCommandDialog();
+    typeIntoFocus(typed);
+    auto position = [&] { return shownCommandPosition(*palette, commandName); };
+    ASSERT_TRUE(waitUntil([&] { return position() >= 0; })) << commandName.toStdString();
+    while (palette->controller().selectedIndex() < position())
+        press(palette->searchField(), Qt::Key_Down);
+    press(palette->searchField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([] { return openCommandDialog() == nullptr; }));
+}
+
+void LayoutJourney::showCompactSettingsRow(const QString &title)
+{
+    IOSTabBar *bar = navigation().tabBar();
+    ASSERT_NE(bar, nullptr);
+    constexpr int settingsTab = 3;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(settingsTab).center());
+    SettingsPageMobile *settings = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (settings = firstShown<SettingsPageMobile>(&window())) != nullptr; }));
+    IosSettingsListTile *tile = settings->row(title);
+    ASSERT_NE(tile, nullptr) << title.toStdString();
+    ZavorizPageStack &pages = *app().root().pageStack();
+    ASSERT_NO_FATAL_FAILURE(click(tile));
+    ASSERT_TRUE(waitUntil([&] { return pages.canPop() && pages.topPage() && pages.topPage()->isVisible(); }));
+    settle();
+}
+
+void LayoutJourney::popPushedPages()
+{
+    ZavorizPageStack &pages = *app().root().pageStack();
+    while (pages.canPop())
+        pages.pop();
+    waitUntil([&] { return !pages.canPop(); });
+    settle();
+}
+
+void LayoutJourney::checkView(const QString &name, QWidget *focus)
+{
+    checkView(name, [focus = QPointer<QWidget>(focus)]() -> QWidget * { return focus; }, focus != nullptr);
+}
+
+void LayoutJourney::checkView(const QString &name, const std::function<QWidget *()> &find, bool focused)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1)
+            setDark(!isDark());
+        settle();
+        const QString theme = isDark() ? QStringLiteral("dark") : QStringLiteral("light");
+        QWidget &main = window();
+        QWidget *focus = find();
+        if (focused && !focus) {
+            ADD_FAILURE() << name.toStdString() << ": the view was gone in the " << theme.toStdString() << " theme";
+            continue;
+        }
+        QImage picture = main.grab().toImage();
+        QList<LayoutFinding> findings;
+        if (focus && focus->isWindow() && focus != &main) {
+            findings = auditLayout(*focus) + auditPlacement(*focus, main);
+            QPainter painter(&picture);
+            painter.drawPixmap(focus->mapToGlobal(QPoint(0, 0)) - main.mapToGlobal(QPoint(0, 0)), focus->grab());
+        } else {
+            LayoutAuditOptions options;
+            options.focus = focus;
+            findings = auditLayout(main, options);
+        }
+        EXPECT_FALSE(saveScreenshotImage(picture, QStringLiteral("%1_%2_%3").arg(name, sizeLabel(), theme)).isEmpty());
+        EXPECT_TRUE(findings.isEmpty()) << name.toStdString() << " at " << sizeLabel().toStdString() << " in the "
+                                        << theme.toStdString() << " theme:\n"
+                                        << describeLayoutFindings(findings).toStdString();
+    }
+}
+
+}  // namespace zavoriz::testing
