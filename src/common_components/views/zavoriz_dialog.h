@@ -138,6 +138,7 @@ private:
     ZavorizDialogForm m_form;
     QList<QAbstractButton *> m_actionButtons;
     bool m_finished = false;
+    bool m_relayoutPending = false;
     double m_sheetFraction = 0.0;
 };
 
