@@ -120,12 +120,20 @@ void LayoutJourney::runFromPalette(const QString &typed, const QString &commandN
     ASSERT_TRUE(waitUntil([] { return openCommandDialog() == nullptr; }));
 }
 
-void LayoutJourney::showCompactSettingsRow(const QString &title)
+void LayoutJourney::showCompactTab(int tab)
 {
     IOSTabBar *bar = navigation().tabBar();
     ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+    ASSERT_TRUE(waitUntil([&] { return bar->selectedTab() == tab && navigation().currentPage()->isVisible(); }));
+    settle();
+}
+
+void LayoutJourney::showCompactSettingsRow(const QString &title)
+{
     constexpr int settingsTab = 3;
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(settingsTab).center());
+    ASSERT_NO_FATAL_FAILURE(showCompactTab(settingsTab));
     SettingsPageMobile *settings = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (settings = firstShown<SettingsPageMobile>(&window())) != nullptr; }));
     IosSettingsListTile *tile = settings->row(title);

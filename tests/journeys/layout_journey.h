@@ -48,6 +48,9 @@ protected:
     // The palette from its hot key, the text typed into its search, and Enter on the command
     // with that name.
     void runFromPalette(const QString &typed, const QString &commandName);
+    // In the compact layout: a tap on the tab bar's tab (0 Home, 1 assistant, 2 Integrations,
+    // 3 Settings).
+    void showCompactTab(int tab);
     // In the compact layout: the settings tab, then the row of the mobile settings list, which
     // pushes its page.
     void showCompactSettingsRow(const QString &title);

@@ -21,15 +21,6 @@ namespace {
 
 class PagesLayout : public LayoutJourney {
 protected:
-    // In the compact layout: a tap on the tab bar's tab.
-    void showTab(int tab)
-    {
-        IOSTabBar *bar = navigation().tabBar();
-        ASSERT_NE(bar, nullptr);
-        ASSERT_TRUE(bar->isVisible());
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
-        ASSERT_TRUE(waitUntil([&] { return bar->selectedTab() == tab && navigation().currentPage()->isVisible(); }));
-    }
     ZavorizPageStack &pages() const { return *app().root().pageStack(); }
 };
 
@@ -42,7 +33,7 @@ TEST_P(PagesLayout, EveryPageIsReadableInBothThemes)
         };
         for (const TabCase &c : {TabCase{0, "home"}, TabCase{1, "assistant"}, TabCase{2, "integrations"}, TabCase{3, "settings"}}) {
             SCOPED_TRACE(c.name);
-            ASSERT_NO_FATAL_FAILURE(showTab(c.tab));
+            ASSERT_NO_FATAL_FAILURE(showCompactTab(c.tab));
             checkView(QString::fromLatin1(c.name));
         }
         // The rows of the mobile settings list push their pages.

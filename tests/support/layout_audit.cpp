@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRubberBand>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QSizeGrip>
@@ -47,6 +48,7 @@ struct DrawnText {
     QRectF box;       // root coordinates: the advance by ascent + descent
     QRectF allowed;   // root coordinates: where the text may be drawn (its widget, its painter's clip)
     QRectF visible;   // root coordinates: the part of `allowed` that the widget's ancestors show
+    QRectF reach;     // the same with scrolled content counted whole: what scrolling brings into view
     QColor color;     // the pen's colour, its alpha times the painter's opacity
 };
 
@@ -107,10 +109,15 @@ QRectF rectInRoot(const QWidget *widget, const QWidget *root)
 }
 
 // The part of a widget inside all its ancestors up to the root, in root coordinates.
-QRectF shownPartOf(const QWidget *widget, const QWidget *root)
+// With `throughScrolling`, nothing from the nearest viewport up cuts: the part that scrolling
+// brings into view.
+QRectF shownPartOf(const QWidget *widget, const QWidget *root, bool throughScrolling = false)
 {
     QRectF shown = rectInRoot(widget, root);
     for (const QWidget *w = widget->parentWidget(); w && widget != root; w = w->parentWidget()) {
+        // Scrolling brings the content into the viewport, wherever it lies.
+        if (throughScrolling && isViewport(w))
+            break;
         shown = shown.intersected(rectInRoot(w, root));
         if (w == root)
             break;
@@ -166,6 +173,7 @@ public:
         }
         drawn.allowed = allowed;
         drawn.visible = allowed.intersected(shownPartOf(current, root));
+        drawn.reach = allowed.intersected(shownPartOf(current, root, true));
         QColor color = painter->pen().color();
         color.setAlphaF(float(color.alphaF() * painter->opacity()));
         drawn.color = color;
@@ -230,13 +238,23 @@ private:
 
 std::vector<DrawnText> recordTexts(QWidget &root)
 {
-    RecordingDevice device(root.size());
+    // Large enough for scrolled content drawn where it lies (the recorder keeps no pixels).
+    RecordingDevice device(QSize(20000, 20000));
     TextRecorder &recorder = device.recorder();
     recorder.root = &root;
     {
         PaintWatcher watcher(recorder);
         qApp->installEventFilter(&watcher);
         root.render(&device, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        // The content of scroll areas once more, whole: what lies outside the viewport is
+        // judged as what scrolling shows (texts drawn twice in one place count once).
+        for (QScrollArea *area : root.findChildren<QScrollArea *>()) {
+            QWidget *content = area->widget();
+            if (!content || !content->isVisible() || content->window() != root.window() ||
+                area->viewport()->rect().contains(QRect(content->pos(), content->size())))
+                continue;
+            content->render(&device, content->mapTo(&root, QPoint(0, 0)), QRegion(), QWidget::DrawChildren);
+        }
         qApp->removeEventFilter(&watcher);
     }
     // QCustomPlot paints a picture it drew earlier: draw each shown plot once more, for the record.
@@ -392,6 +410,15 @@ void judgeWidgets(QWidget &root, const LayoutAuditOptions &options, QList<Layout
         if (widget != &root && (widget->width() + 1 < least.width() || widget->height() + 1 < least.height()))
             findings << LayoutFinding{LayoutFindingKind::TooSmall, pathOf(widget, &root), ownText(widget).value_or(QString()),
                                       QStringLiteral("%1, needs %2").arg(sizeText(widget->size()), sizeText(least))};
+        // A form or page that the user must scroll sideways to read (tables and strips that
+        // scroll only sideways are made for it).
+        if (const auto *area = qobject_cast<const QScrollArea *>(widget)) {
+            const QScrollBar *sideways = area->horizontalScrollBar();
+            if (sideways->maximum() > 0 && area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+                findings << LayoutFinding{LayoutFindingKind::ScrollsSideways, pathOf(widget, &root), QString(),
+                                          QStringLiteral("%1 wide, its content %2").arg(area->viewport()->width())
+                                              .arg(area->widget() ? area->widget()->width() : 0)};
+        }
         QWidget *parent = widget->parentWidget();
         if (widget == &root || !parent || widget->isWindow() || isViewport(parent) ||
             qobject_cast<QAbstractScrollArea *>(parent))
@@ -403,12 +430,22 @@ void judgeWidgets(QWidget &root, const LayoutAuditOptions &options, QList<Layout
     }
 }
 
-bool judged(const DrawnText &text, QWidget &root, const LayoutAuditOptions &options)
+bool isShown(const DrawnText &text)
 {
     const QRectF seen = text.box.intersected(text.visible);
-    if (seen.width() < 2 || seen.height() < 2)
-        return false;   // scrolled away, or outside the window
-    return isInside(text.widget, options.focus) && !isTextEditor(text.widget) && !isCovered(text, root);
+    return seen.width() >= 2 && seen.height() >= 2;
+}
+
+// Texts in reach (on screen, or in view after scrolling) of the focus, not in editors and not
+// under another widget, are judged; their contrast only where they are on screen.
+bool judged(const DrawnText &text, QWidget &root, const LayoutAuditOptions &options)
+{
+    const QRectF reached = text.box.intersected(text.reach);
+    if (reached.width() < 2 || reached.height() < 2)
+        return false;   // outside the window, or in a part its parent hides
+    if (!isInside(text.widget, options.focus) || isTextEditor(text.widget))
+        return false;
+    return !isShown(text) || !isCovered(text, root);
 }
 
 void judgeTexts(QWidget &root, const std::vector<DrawnText> &texts, const LayoutAuditOptions &options,
@@ -441,7 +478,7 @@ void judgeTexts(QWidget &root, const std::vector<DrawnText> &texts, const Layout
                 findings << LayoutFinding{LayoutFindingKind::ElidedWithoutTooltip, pathOf(text.widget, &root), text.text,
                                           own ? QStringLiteral("of \"%1\"").arg(*own) : QString()};
         }
-        if (!isEnabledControl(text.widget) || text.color.alpha() == 0)
+        if (!isEnabledControl(text.widget) || text.color.alpha() == 0 || !isShown(text))
             continue;
         const std::optional<QRgb> background = backgroundAround(picture, box.intersected(text.visible));
         if (!background)
@@ -458,9 +495,9 @@ void judgeTexts(QWidget &root, const std::vector<DrawnText> &texts, const Layout
     std::sort(seen.begin(), seen.end(), [](const DrawnText *a, const DrawnText *b) { return a->box.left() < b->box.left(); });
     QSet<QPair<const QWidget *, const QWidget *>> reported;   // one finding per pair of widgets
     for (size_t i = 0; i < seen.size(); ++i) {
-        const QRectF a = ink(seen[i]->box.intersected(seen[i]->visible));
+        const QRectF a = ink(seen[i]->box.intersected(seen[i]->reach));
         for (size_t j = i + 1; j < seen.size() && seen[j]->box.left() < a.right() - kOverlapSlack; ++j) {
-            const QRectF b = ink(seen[j]->box.intersected(seen[j]->visible));
+            const QRectF b = ink(seen[j]->box.intersected(seen[j]->reach));
             const QRectF both = a.intersected(b);
             if (both.width() <= kOverlapSlack || both.height() <= kOverlapSlack)
                 continue;
@@ -534,14 +571,17 @@ const char *layoutFindingKindName(LayoutFindingKind kind)
         return "low contrast";
     case LayoutFindingKind::OutsideWindow:
         return "outside the window";
+    case LayoutFindingKind::ScrollsSideways:
+        return "scrolls sideways";
     }
     return "?";
 }
 
 QString describeLayoutFindings(const QList<LayoutFinding> &findings)
 {
+    constexpr int shown = 30;
     QStringList lines;
-    for (const LayoutFinding &finding : findings) {
+    for (const LayoutFinding &finding : findings.mid(0, shown)) {
         QString line = QStringLiteral("  %1: %2").arg(QLatin1String(layoutFindingKindName(finding.kind)), finding.widget);
         if (!finding.text.isEmpty())
             line += QStringLiteral(" \"%1\"").arg(finding.text.left(80));
@@ -549,6 +589,8 @@ QString describeLayoutFindings(const QList<LayoutFinding> &findings)
             line += QStringLiteral(" (%1)").arg(finding.detail);
         lines << line;
     }
+    if (findings.size() > shown)
+        lines << QStringLiteral("  and %1 more").arg(findings.size() - shown);
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -8,11 +8,14 @@
 // - two texts drawn over each other;
 // - a visible widget smaller than the least size it asks for (its minimum size, else its
 //   minimum size hint, or the height its width needs);
-// - a child reaching outside its parent without a scroll area between them;
+// - a child reaching outside its parent without a scroll area between them, and a form or page
+//   that scrolls sideways;
 // - a text whose colour is too close to the colour behind it (contrast under 3:1);
 // - a pop-up window that reaches outside the main window.
-// Texts hidden under another widget (a dialog's barrier, an in-app window) are not judged, nor
-// the texts of disabled controls (they may be faint) and of text editors (they scroll).
+// Texts that scrolling brings into view are judged as if shown (their contrast only where they
+// are on screen). Texts hidden under another widget (a dialog's barrier, an in-app window) are
+// not judged, nor the contrast of disabled controls (they may be faint), nor text editors (they
+// scroll).
 // Charts drawn by QCustomPlot are drawn once more for the record, since they paint from a
 // buffer. UI thread; cheap enough to run on every view of a journey.
 
@@ -24,7 +27,16 @@ class QWidget;
 
 namespace zavoriz::testing {
 
-enum class LayoutFindingKind { CutText, ElidedWithoutTooltip, OverlappingText, TooSmall, OutsideParent, LowContrast, OutsideWindow };
+enum class LayoutFindingKind {
+    CutText,
+    ElidedWithoutTooltip,
+    OverlappingText,
+    TooSmall,
+    OutsideParent,
+    ScrollsSideways,
+    LowContrast,
+    OutsideWindow,
+};
 
 struct LayoutFinding {
     LayoutFindingKind kind;

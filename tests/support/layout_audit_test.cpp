@@ -164,6 +164,29 @@ INSTANTIATE_TEST_SUITE_P(
                       w.column->addWidget(area);
                   },
                   LayoutFindingKind::OutsideParent, 0},
+        AuditCase{"form_scrolls_sideways",
+                  [](AuditWindow &w) {
+                      auto *area = new QScrollArea;
+                      auto *content = new QWidget;
+                      content->setMinimumWidth(600);
+                      area->setWidget(content);
+                      area->setWidgetResizable(true);
+                      w.column->addWidget(area);
+                  },
+                  LayoutFindingKind::ScrollsSideways, 1},
+        AuditCase{"cut_below_the_fold",
+                  [](AuditWindow &w) {
+                      auto *area = new QScrollArea;
+                      auto *content = new QWidget;
+                      auto *column = new QVBoxLayout(content);
+                      for (int i = 0; i < 30; ++i)
+                          column->addWidget(new QLabel(QStringLiteral("Row %1").arg(i)));
+                      column->addWidget(fixedLabel(QStringLiteral("A label far too long for its place"), 60));
+                      area->setWidget(content);
+                      area->setWidgetResizable(true);
+                      w.column->addWidget(area);
+                  },
+                  LayoutFindingKind::CutText, 1},
         AuditCase{"faint_text",
                   [](AuditWindow &w) { w.column->addWidget(new PaintedText(QStringLiteral("Templates"), QPoint(4, 20), QColor(0xee, 0xee, 0xee))); },
                   LayoutFindingKind::LowContrast, 1},
