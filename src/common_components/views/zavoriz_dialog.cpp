@@ -56,7 +56,8 @@ public:
     QSize sizeHint() const override
     {
         const QWidget *content = widget();
-        return content ? content->sizeHint().expandedTo(content->minimumSizeHint()) : QSize();
+        return content ? content->sizeHint().expandedTo(content->minimumSizeHint()).expandedTo(content->minimumSize())
+                       : QSize();
     }
     // As narrow and as low as a few lines: below its content's size the body scrolls.
     QSize minimumSizeHint() const override

@@ -19,6 +19,8 @@ ZavorizAppBar::ZavorizAppBar(const QString &title, QWidget *parent) : QWidget(pa
     m_actionsLayout = new QHBoxLayout(m_actionsBox);
     m_actionsLayout->setContentsMargins(0, 0, 0, 0);
     m_actionsLayout->setSpacing(4);
+    // An action that changes its size (a title of its own, a late icon) places the bar again.
+    m_actionsBox->installEventFilter(this);
     refreshKitStyle();
 }
 
@@ -72,8 +74,10 @@ void ZavorizAppBar::setActions(const QList<QWidget *> &actions)
         old->deleteLater();
     }
     m_actions = actions;
-    for (QWidget *action : actions)
+    for (QWidget *action : actions) {
         m_actionsLayout->addWidget(action);
+        action->show();   // shown now, so the box's size hint counts it
+    }
     place();
 }
 
@@ -94,6 +98,13 @@ void ZavorizAppBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), m_background.value_or(currentTheme().surface));
+}
+
+bool ZavorizAppBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_actionsBox && event->type() == QEvent::LayoutRequest)
+        place();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ZavorizAppBar::resizeEvent(QResizeEvent *event)
