@@ -6,6 +6,7 @@
 #include "journeys/layout_data.h"
 #include "journeys/layout_journey.h"
 
+#include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_tabs.h"
 #include "core/service_registry.h"
 #include "core/zavoriz_metric_query.h"
@@ -134,6 +135,13 @@ TEST_P(HomeLayout, AGraphFullScreenAndTheWidgetPanels)
         full = waitForDialog();
     }
     settleQueries();
+    if (!isNarrow()) {
+        // 32 from every edge of the window: on 1400 x 900, a box of 1336 x 836.
+        auto *dialog = qobject_cast<ZavorizDialog *>(full);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->panel()->geometry(), window().rect().adjusted(32, 32, -32, -32));
+        EXPECT_NE(dialog->content()->findChild<QWidget *>(QStringLiteral("closeFullScreen")), nullptr);
+    }
     checkView(QStringLiteral("widget_fullscreen"), full);
     closeDialogs();
     popPushedPages();

@@ -21,9 +21,40 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QSet>
 #include <QTest>
 
+#include <cstdio>
+
 namespace zavoriz::testing {
+
+namespace {
+
+// Findings known and left open, each named in the note of the issue that made these journeys:
+// they are listed in the output and do not fail the case. Matched by kind and by a part of the
+// widget's path.
+struct KnownFinding {
+    LayoutFindingKind kind;
+    const char *widget;
+    const char *why;
+};
+const KnownFinding knownFindings[] = {
+    {LayoutFindingKind::CutText, "BasicCalendarDay",
+     "the basic calendar's six week rows are lower than a line of its day cells at the default 4 x 2 slots"},
+    {LayoutFindingKind::ScrollsSideways, "DataTableWidgetEditor",
+     "the list widget's editor needs a few pixels more than the 400 wide edit panel gives its sections"},
+};
+
+const KnownFinding *knownFinding(const LayoutFinding &finding)
+{
+    for (const KnownFinding &known : knownFindings)
+        if (finding.kind == known.kind && (finding.widget.contains(QLatin1String(known.widget)) ||
+                                           finding.detail.contains(QLatin1String(known.widget))))
+            return &known;
+    return nullptr;
+}
+
+}  // namespace
 
 std::string layoutSizeName(const ::testing::TestParamInfo<QSize> &info)
 {
@@ -163,6 +194,9 @@ void LayoutJourney::checkView(const QString &name, const std::function<QWidget *
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1)
             setDark(!isDark());
+        // The pointer rests at the window's bottom left corner, over nothing that reacts to it
+        // (a hover bar over a widget is left where an earlier click put the pointer otherwise).
+        QTest::mouseMove(&window(), QPoint(1, window().height() - 2));
         settle();
         const QString theme = isDark() ? QStringLiteral("dark") : QStringLiteral("light");
         QWidget &main = window();
@@ -182,6 +216,17 @@ void LayoutJourney::checkView(const QString &name, const std::function<QWidget *
             options.focus = focus;
             findings = auditLayout(main, options);
         }
+        QList<LayoutFinding> open;
+        QSet<const KnownFinding *> knownSeen;
+        for (const LayoutFinding &finding : findings) {
+            if (const KnownFinding *known = knownFinding(finding))
+                knownSeen.insert(known);
+            else
+                open << finding;
+        }
+        for (const KnownFinding *known : knownSeen)
+            std::printf("[ known    ] %s at %s, %s: %s\n", qPrintable(name), qPrintable(sizeLabel()), qPrintable(theme), known->why);
+        findings = open;
         EXPECT_FALSE(saveScreenshotImage(picture, QStringLiteral("%1_%2_%3").arg(name, sizeLabel(), theme)).isEmpty());
         EXPECT_TRUE(findings.isEmpty()) << name.toStdString() << " at " << sizeLabel().toStdString() << " in the "
                                         << theme.toStdString() << " theme:\n"

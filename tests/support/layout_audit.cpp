@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFocusFrame>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -46,6 +47,7 @@ struct DrawnText {
     QWidget *widget = nullptr;
     QString text;
     QRectF box;       // root coordinates: the advance by ascent + descent
+    QRectF ink;       // root coordinates: the glyphs' tight bounds
     QRectF allowed;   // root coordinates: where the text may be drawn (its widget, its painter's clip)
     QRectF visible;   // root coordinates: the part of `allowed` that the widget's ancestors show
     QRectF reach;     // the same with scrolled content counted whole: what scrolling brings into view
@@ -164,6 +166,8 @@ public:
         drawn.widget = current;
         drawn.text = item.text();
         drawn.box = toRoot.mapRect(QRectF(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent()));
+        const QRectF tight = QFontMetricsF(item.font()).tightBoundingRect(item.text());
+        drawn.ink = toRoot.mapRect(tight.translated(p));
         QRectF allowed = rectInRoot(current, root);
         if (isViewport(current))
             allowed = QRectF(-1e6, -1e6, 2e6, 2e6);   // scrolled content is cut by the viewport on purpose
@@ -414,17 +418,36 @@ void judgeWidgets(QWidget &root, const LayoutAuditOptions &options, QList<Layout
         // scroll only sideways are made for it).
         if (const auto *area = qobject_cast<const QScrollArea *>(widget)) {
             const QScrollBar *sideways = area->horizontalScrollBar();
-            if (sideways->maximum() > 0 && area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+            if (sideways->maximum() > 0 && area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
+                // The innermost part that asks for more than the area has makes it scroll.
+                QString widest;
+                if (QWidget *content = area->widget()) {
+                    int depth = -1;
+                    for (QWidget *part : content->findChildren<QWidget *>()) {
+                        if (!part->isVisible() || part->minimumSizeHint().expandedTo(part->minimumSize()).width() <= area->viewport()->width())
+                            continue;
+                        int level = 0;
+                        for (QWidget *w = part; w && w != content; w = w->parentWidget())
+                            ++level;
+                        if (level > depth) {
+                            depth = level;
+                            widest = pathOf(part, content) + QStringLiteral(" needs ") +
+                                     QString::number(part->minimumSizeHint().expandedTo(part->minimumSize()).width());
+                        }
+                    }
+                }
                 findings << LayoutFinding{LayoutFindingKind::ScrollsSideways, pathOf(widget, &root), QString(),
-                                          QStringLiteral("%1 wide, its content %2").arg(area->viewport()->width())
-                                              .arg(area->widget() ? area->widget()->width() : 0)};
+                                          QStringLiteral("%1 wide, its content %2; %3").arg(area->viewport()->width())
+                                              .arg(area->widget() ? area->widget()->width() : 0).arg(widest)};
+            }
         }
         QWidget *parent = widget->parentWidget();
         if (widget == &root || !parent || widget->isWindow() || isViewport(parent) ||
             qobject_cast<QAbstractScrollArea *>(parent))
             continue;
         const QRect geometry = widget->geometry();
-        if (!parent->rect().adjusted(-1, -1, 1, 1).contains(geometry))
+        // (A widget of no size shows nothing anywhere; squeezed to nothing, it is too small.)
+        if (!geometry.isEmpty() && !parent->rect().adjusted(-1, -1, 1, 1).contains(geometry))
             findings << LayoutFinding{LayoutFindingKind::OutsideParent, pathOf(widget, &root), ownText(widget).value_or(QString()),
                                       QStringLiteral("at %1 in a parent of %2").arg(rectText(geometry), sizeText(parent->size()))};
     }
@@ -480,7 +503,9 @@ void judgeTexts(QWidget &root, const std::vector<DrawnText> &texts, const Layout
         }
         if (!isEnabledControl(text.widget) || text.color.alpha() == 0 || !isShown(text))
             continue;
-        const std::optional<QRgb> background = backgroundAround(picture, box.intersected(text.visible));
+        // The colour around the glyphs themselves (an icon's line box is far larger than its ink).
+        const QRectF inkBox = text.ink.isValid() && !text.ink.isEmpty() ? text.ink : box;
+        const std::optional<QRgb> background = backgroundAround(picture, inkBox.intersected(text.visible));
         if (!background)
             continue;
         const QRgb foreground = blend(text.color, *background);

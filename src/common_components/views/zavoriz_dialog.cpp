@@ -527,6 +527,11 @@ void ZavorizDialog::layoutPanel()
         break;
     }
     case ZavorizDialogForm::DesktopPlain: {
+        if (m_options.windowInset) {
+            const int inset = *m_options.windowInset;
+            m_panel->setGeometry(rect().adjusted(inset, inset, -inset, -inset));
+            return;
+        }
         const QSize hint = m_panel->layout()->totalSizeHint();
         const int pw = std::min(w - 48, std::max(hint.width(), 200));
         geometry = QRect(0, 0, pw, std::min(h - 48, heightFor(pw)));

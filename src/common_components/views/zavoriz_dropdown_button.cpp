@@ -38,7 +38,8 @@ protected:
         const ThemeColors &t = currentTheme();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        paintRoundedBox(p, rect(), 8, Qt::transparent, hasFocus() ? t.primary : withOpacity(t.onSurface, 0.2), 1.0);
+        // On the surface colour, so its text reads on whatever lies behind (a map's glass panel).
+        paintRoundedBox(p, rect(), 8, t.surface, hasFocus() ? t.primary : withOpacity(t.onSurface, 0.2), 1.0);
         const bool hasValue = m_owner->value().has_value();
         p.setFont(textFont(TextStyle::MediumBody));
         p.setPen(hasValue ? t.onSurface : withOpacity(t.onSurface, 0.6));

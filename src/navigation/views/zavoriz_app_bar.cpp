@@ -1,5 +1,7 @@
 #include "navigation/views/zavoriz_app_bar.h"
 
+#include "common_components/views/eliding_label.h"
+
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/views/kit_paint.h"
@@ -13,7 +15,8 @@ namespace zavoriz {
 ZavorizAppBar::ZavorizAppBar(const QString &title, QWidget *parent) : QWidget(parent)
 {
     setFixedHeight(kHeight);
-    m_title = new QLabel(title, this);
+    // A title longer than the bar has room for is shortened (its tooltip whole).
+    m_title = new ElidingLabel(title, this);
     m_title->setAlignment(Qt::AlignCenter);
     m_actionsBox = new QWidget(this);
     m_actionsLayout = new QHBoxLayout(m_actionsBox);
@@ -26,12 +29,12 @@ ZavorizAppBar::ZavorizAppBar(const QString &title, QWidget *parent) : QWidget(pa
 
 QString ZavorizAppBar::title() const
 {
-    return m_title->text();
+    return m_title->fullText();
 }
 
 void ZavorizAppBar::setTitle(const QString &title)
 {
-    m_title->setText(title);
+    m_title->setFullText(title);
     place();
 }
 

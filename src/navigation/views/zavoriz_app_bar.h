@@ -14,6 +14,8 @@ class QLabel;
 
 namespace zavoriz {
 
+class ElidingLabel;
+
 // A page's app bar: leading view (a back button or the account button), centred title (text or
 // a view) and action views at the right, on the page background without elevation. UI thread.
 class ZavorizAppBar final : public QWidget, public KitControl {
@@ -45,7 +47,7 @@ protected:
 private:
     void place();
 
-    QLabel *m_title = nullptr;
+    ElidingLabel *m_title = nullptr;
     QWidget *m_titleView = nullptr;
     QWidget *m_leading = nullptr;
     QWidget *m_actionsBox = nullptr;
