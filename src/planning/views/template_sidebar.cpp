@@ -200,6 +200,7 @@ TemplateSidebar::TemplateSidebar(PlanningState &planning, QWidget *parent) : QWi
     m_refresh->setTooltipText(QStringLiteral("Refresh Templates"));
     auto *settings = new ZavorizIconButton(materialIcon("settings"), [this] { emit settingsRequested(); }, 16, this);
     settings->setTooltipText(QStringLiteral("Settings"));
+    settings->setObjectName(QStringLiteral("planningSettingsButton"));
     header->addWidget(create);
     header->addWidget(m_refresh);
     header->addWidget(settings);
