@@ -63,11 +63,14 @@ void FlowLayout::setGeometry(const QRect &rect)
 
 namespace {
 
-// An item's size at its preferred width; an item whose height follows its width (a wrapping
-// row, a card of such rows) gets the height it needs at that width.
-QSize itemSize(QLayoutItem *item)
+// An item's size at its preferred width, or at the row's width when it is wider than a whole row
+// and may shrink that far (down to its minimum width); an item whose height follows its width (a
+// wrapping row, a card of such rows) gets the height it needs at that width.
+QSize itemSize(QLayoutItem *item, int rowWidth)
 {
     QSize hint = item->sizeHint();
+    if (hint.width() > rowWidth)
+        hint.setWidth(qMax(rowWidth, item->minimumSize().width()));
     if (item->hasHeightForWidth())
         hint.setHeight(qMax(hint.height(), item->heightForWidth(hint.width())));
     return hint;
@@ -89,7 +92,7 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
             return;
         int x = area.x();
         for (QLayoutItem *item : row) {
-            const QSize hint = itemSize(item);
+            const QSize hint = itemSize(item, area.width());
             if (apply) {
                 const int top = m_alignBottom ? y + rowHeight - hint.height() : y;
                 item->setGeometry(QRect(QPoint(x, top), hint));
@@ -105,7 +108,7 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
     for (QLayoutItem *item : m_items) {
         if (item->isEmpty())
             continue;
-        const QSize hint = itemSize(item);
+        const QSize hint = itemSize(item, area.width());
         const int needed = rowWidth + (row.isEmpty() ? 0 : m_spacing) + hint.width();
         if (!row.isEmpty() && needed > area.width())
             flush();

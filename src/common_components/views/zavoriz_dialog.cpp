@@ -611,6 +611,10 @@ bool ZavorizDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Resize)
         layoutPanel();
+    // A panel that fits its content follows it when the content grows or shrinks (a section
+    // that opens), so what was below stays in sight; a draggable sheet keeps the user's height.
+    if (watched == m_panel && event->type() == QEvent::LayoutRequest && !m_options.draggableSheet)
+        QMetaObject::invokeMethod(this, &ZavorizDialog::layoutPanel, Qt::QueuedConnection);
     if (event->type() == QEvent::KeyPress && ownsFocusFor(watched)) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool tab = key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));

@@ -192,7 +192,8 @@ TemplateSidebar::TemplateSidebar(PlanningState &planning, QWidget *parent) : QWi
     layout->setSpacing(10);
 
     auto *header = new QHBoxLayout;
-    header->addWidget(sidebarText(QStringLiteral("Templates"), this, 18, QFont::Bold, theme.onSurface));
+    m_title = sidebarText(QStringLiteral("Templates"), this, 18, QFont::Bold, theme.onSurface);
+    header->addWidget(m_title);
     header->addStretch();
     auto *create = new ZavorizIconButton(materialIcon("add"), [this] { emit createRequested(); }, 16, this);
     create->setTooltipText(QStringLiteral("New Template"));
@@ -200,6 +201,7 @@ TemplateSidebar::TemplateSidebar(PlanningState &planning, QWidget *parent) : QWi
     m_refresh->setTooltipText(QStringLiteral("Refresh Templates"));
     auto *settings = new ZavorizIconButton(materialIcon("settings"), [this] { emit settingsRequested(); }, 16, this);
     settings->setTooltipText(QStringLiteral("Settings"));
+    settings->setObjectName(QStringLiteral("planningSettingsButton"));
     header->addWidget(create);
     header->addWidget(m_refresh);
     header->addWidget(settings);
@@ -235,6 +237,13 @@ TemplateSidebar::TemplateSidebar(PlanningState &planning, QWidget *parent) : QWi
     layout->addWidget(scroll, 1);
 
     connect(&planning, &PlanningState::changed, this, &TemplateSidebar::render);
+    render();
+}
+
+void TemplateSidebar::refreshKitStyle()
+{
+    m_title->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(currentTheme().onSurface.name(QColor::HexArgb)));
     render();
 }
 

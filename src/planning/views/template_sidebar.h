@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common_components/theme/views/application_theme.h"
 #include "planning/templates/training_session_template.h"
 
 #include <QList>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace zavoriz {
@@ -63,10 +65,13 @@ private:
 // The planning page's left column: "Templates" with New, Refresh and Settings, the search
 // field, the switch for recorded sessions and the filtered, draggable template list (or its
 // empty state). It draws the planning state and passes actions to the page. UI thread.
-class TemplateSidebar final : public QWidget {
+class TemplateSidebar final : public QWidget, public KitControl {
     Q_OBJECT
 public:
     explicit TemplateSidebar(PlanningState &planning, QWidget *parent = nullptr);
+
+    // A theme switch draws the heading, the list and its empty state in the new colours.
+    void refreshKitStyle() override;
 
     QString searchQuery() const { return m_query; }
     void setSearchText(const QString &text);
@@ -88,6 +93,7 @@ private:
     void render();
 
     PlanningState &m_planning;
+    QLabel *m_title = nullptr;
     QString m_query;
     KitTextField *m_search = nullptr;
     KitButton *m_refresh = nullptr;

@@ -5,6 +5,7 @@
 #include "navigation/dashboard_state.h"
 #include "navigation/main_navigation_controller.h"
 #include "navigation/sync_progress_source.h"
+#include "integrations/provider_sync.h"
 #include "integrations/sync_function.h"
 #include "data/database.h"
 #include "data/search/search_controller.h"
@@ -205,6 +206,24 @@ TEST_F(Commands, AFailedSyncIsReportedWithItsError)
     EXPECT_EQ(notices.at(1).kind, CommandNoticeKind::Error);
     EXPECT_EQ(notices.at(1).title, QStringLiteral("Sync Failed"));
     EXPECT_EQ(notices.at(1).text, QStringLiteral("Failed to sync Polar data: boom"));
+}
+
+// Signed out, a run fails for want of the account's token: the notice says so in plain words.
+TEST_F(Commands, ASyncWithoutAnAccountSaysToSignIn)
+{
+    registerSync([] {
+        QPromise<void> promise;
+        promise.start();
+        promise.setException(std::make_exception_ptr(MissingTokenError()));
+        promise.finish();
+        return promise.future();
+    });
+    awaitFuture(service->refreshIntegration(QStringLiteral("garmin"), QStringLiteral("Garmin")));
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_EQ(notices.at(1).kind, CommandNoticeKind::Error);
+    EXPECT_EQ(notices.at(1).title, QStringLiteral("Sync Failed"));
+    EXPECT_EQ(notices.at(1).text,
+              QStringLiteral("Failed to sync Garmin data: you are not signed in. Sign in to your Zavoriz account first."));
 }
 
 TEST_F(Commands, ARefreshOfARunningSyncReportsNoCompletion)
