@@ -113,6 +113,7 @@ constexpr MaterialIconEntry kMaterialIcons[] = {
     {"location_off", 0xe0c7},
     {"lock", 0xe897},
     {"lock_open", 0xe898},
+    {"login", 0xea77},
     {"logout", 0xe9ba},
     {"mail", 0xe158},
     {"menu", 0xe5d2},

@@ -11,13 +11,14 @@ struct Word {
     SportKind kind;
 };
 
-// Looked for in the lower-cased type text; the first match wins ("swim" before "run" keeps a
-// "swimrun" a swim).
+// Looked for in the lower-cased type text; the first match wins: "swim" before "run" keeps a
+// "swimrun" a swim, and "run" before "road" keeps Polar's "road_running" a run while a Garmin
+// profile named "Road" stays a ride.
 constexpr std::array<Word, 19> kWords{{
     {"swim", SportKind::Swim},         {"cycl", SportKind::Ride},    {"bik", SportKind::Ride},
-    {"ride", SportKind::Ride},         {"commut", SportKind::Ride},  {"road", SportKind::Ride},
-    {"gravel", SportKind::Ride},       {"mtb", SportKind::Ride},     {"spinning", SportKind::Ride},
-    {"velo", SportKind::Ride},         {"run", SportKind::Run},      {"jog", SportKind::Run},
+    {"ride", SportKind::Ride},         {"commut", SportKind::Ride},  {"run", SportKind::Run},
+    {"jog", SportKind::Run},           {"road", SportKind::Ride},    {"gravel", SportKind::Ride},
+    {"mtb", SportKind::Ride},          {"spinning", SportKind::Ride}, {"velo", SportKind::Ride},
     {"walk", SportKind::Walk},         {"hik", SportKind::Walk},     {"strength", SportKind::Strength},
     {"weight", SportKind::Strength},   {"gym", SportKind::Strength}, {"lifting", SportKind::Strength},
     {"crossfit", SportKind::Strength},

@@ -103,6 +103,8 @@ TEST(MaterialIcons, TableIsSortedAndResolves)
     for (const MaterialIconEntry &e : table)
         EXPECT_TRUE(icons.inFont(QChar(e.glyph))) << e.name;
     EXPECT_EQ(materialIcon(u"edit_calendar"), QChar(0xE742));
+    // The first-steps card's sign-in button.
+    EXPECT_EQ(materialIcon(u"login"), QChar(0xEA77));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "journeys/journey.h"
 
 #include "core/service_registry.h"
+#include "common_components/theme/theme_controller.h"
 
 #include "application_logs/views/application_logs_page.h"
 #include "app/commands/command_palette_controller.h"
@@ -98,6 +99,33 @@ TEST_P(PagesJourney, EveryPageAndTheLogPagesShowTheirContentAndHomeKeepsItsToolb
     EXPECT_EQ(shown<QWidget>(controls, QStringLiteral("editDashboardButton")).size(), 1);
     EXPECT_GE(controls->width(), 300);
     screenshot(QStringLiteral("home_again"));
+}
+
+// After the top bar's theme button, every page is drawn in the light theme (screenshots
+// journey_light_<page>_<size>.png); the button brings the dark one back.
+TEST_P(PagesJourney, EveryPageTakesTheLightThemeFromTheTopBar)
+{
+    ThemeController &theme = app().registry().get<ThemeController>();
+    ASSERT_TRUE(theme.isDarkMode());
+    ASSERT_NO_FATAL_FAILURE(click(firstShown<QWidget>(navigation().topBar(), QStringLiteral("themeButton"))));
+    ASSERT_TRUE(waitUntil([&] { return !theme.isDarkMode(); }));
+    const std::pair<int, const char *> pages[] = {
+        {HomePageIndex, "home"},          {SessionExplorerPageIndex, "sessions"}, {SleepExplorerPageIndex, "sleep"},
+        {MetricsExplorerPageIndex, "metrics"}, {PlanningPageIndex, "planning"}, {IntegrationsPageIndex, "integrations"},
+        {SettingsPageIndex, "settings"}, {SettingsMetricsPageIndex, "custom_metrics"}, {SettingsTagsPageIndex, "tags"},
+        {SettingsCustomScriptsPageIndex, "custom_scripts"}, {HttpLogsPageIndex, "request_log"},
+        {ApplicationLogsPageIndex, "application_logs"},
+    };
+    for (const auto &[page, name] : pages) {
+        SCOPED_TRACE(name);
+        ASSERT_NO_FATAL_FAILURE(showPage(page));
+        // The page's background is the light theme's, not the dark one's.
+        const QColor background = navigation().currentPage()->grab().toImage().pixelColor(2, 2);
+        EXPECT_GT(background.lightness(), 128) << background.name().toStdString();
+        screenshot(QStringLiteral("light_") + QString::fromLatin1(name));
+    }
+    ASSERT_NO_FATAL_FAILURE(click(firstShown<QWidget>(navigation().topBar(), QStringLiteral("themeButton"))));
+    EXPECT_TRUE(waitUntil([&] { return theme.isDarkMode(); }));
 }
 
 // Ctrl+Shift+P opens the palette and what is typed lands in its search; the import command

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -186,9 +187,81 @@ TEST_F(PlanningStateTest, ASessionWithoutItsTemplateGetsTheBasicFile)
     orphan.templateId = QStringLiteral("gone");
     EXPECT_TRUE(awaitFuture(state->savePlannedSession(orphan)));
     EXPECT_EQ(fake.requestCount(), 0u);
-    EXPECT_EQ(notices.count(), 0);
-    const QStringList files = QDir(PlanningSettings::getGarminExportPath(dir.path())).entryList(QDir::Files);
+    const QString folder = PlanningSettings::getGarminExportPath(dir.path());
+    const QStringList files = QDir(folder).entryList(QDir::Files);
     EXPECT_EQ(files, QStringList{"2025-03-07_0605_basic_workout_workout.fit"});
+    // No Garmin notice (nothing went to Garmin); the one notice names the file written.
+    ASSERT_EQ(notices.count(), 1);
+    EXPECT_EQ(notices.last().at(0).value<PlanningNotice>(),
+              (PlanningNotice{"Workout saved as a FIT file", folder + "/2025-03-07_0605_basic_workout_workout.fit", false}));
+}
+
+TEST_F(PlanningStateTest, ATemplatesFitFileIsWrittenWithoutANotice)
+{
+    settings(true, false);
+    QSignalSpy notices(state.get(), &PlanningState::notice);
+    EXPECT_TRUE(awaitFuture(state->saveTemplate(tempo())));
+    EXPECT_EQ(QDir(PlanningSettings::getGarminExportPath(dir.path())).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(notices.count(), 0);
+}
+
+TEST_F(PlanningStateTest, AFitFileThatCannotBeWrittenIsANotice)
+{
+    // A file where the export folder should be: the folder cannot be made.
+    QFile blocker(PlanningSettings::getGarminExportPath(dir.path()));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    settings(true, false);
+    ASSERT_TRUE(awaitFuture(state->saveTemplate(tempo())));
+    QSignalSpy notices(state.get(), &PlanningState::notice);
+    EXPECT_TRUE(awaitFuture(state->savePlannedSession(onDay(QDateTime(QDate(2025, 3, 7), QTime(6, 5))))));
+    ASSERT_EQ(notices.count(), 1);
+    EXPECT_EQ(notices.last().at(0).value<PlanningNotice>(),
+              (PlanningNotice{"FIT export failed", "Tempo Run could not be saved as a FIT file", true}));
+}
+
+// Switching the export on writes the files of the sessions planned while it was off, from today
+// on, and one notice names them.
+TEST_F(PlanningStateTest, SwitchingTheFitExportOnWritesTheSessionsPlannedBefore)
+{
+    settings(false, false);
+    ASSERT_TRUE(awaitFuture(state->saveTemplate(tempo())));
+    PlannedTrainingSession past = onDay(QDateTime(QDate(2001, 1, 5), QTime(7, 0)));
+    PlannedTrainingSession first = onDay(QDateTime(QDate(2099, 1, 5), QTime(7, 0)));
+    first.id = QStringLiteral("p2");
+    PlannedTrainingSession second = onDay(QDateTime(QDate(2099, 1, 6), QTime(18, 30)));
+    second.id = QStringLiteral("p3");
+    for (const PlannedTrainingSession &s : {past, first, second})
+        ASSERT_TRUE(awaitFuture(state->savePlannedSession(s)));
+    const QString folder = PlanningSettings::getGarminExportPath(dir.path());
+    EXPECT_FALSE(QDir(folder).exists());
+
+    QSignalSpy notices(state.get(), &PlanningState::notice);
+    settings(true, false);
+    ASSERT_TRUE(notices.count() > 0 || notices.wait(10000));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+              (QStringList{"2099-01-05_0700_Tempo_Run_workout.fit", "2099-01-06_1830_Tempo_Run_workout.fit"}));
+    ASSERT_EQ(notices.count(), 1);
+    EXPECT_EQ(notices.last().at(0).value<PlanningNotice>(),
+              (PlanningNotice{"Planned workouts saved as FIT files", "2 files in " + folder, false}));
+
+    // Already on: saving the settings again writes nothing more.
+    QDir(folder).removeRecursively();
+    settings(true, false);
+    EXPECT_FALSE(QDir(folder).exists());
+}
+
+TEST_F(PlanningStateTest, TheUpcomingExportOfOneSessionNamesItsFile)
+{
+    settings(false, false);
+    ASSERT_TRUE(awaitFuture(state->saveTemplate(tempo())));
+    ASSERT_TRUE(awaitFuture(state->savePlannedSession(onDay(QDateTime(QDate(2099, 1, 5), QTime(7, 0))))));
+    QSignalSpy notices(state.get(), &PlanningState::notice);
+    const FitWorkoutExportResult result = awaitFuture(state->exportUpcomingSessions());
+    const QString path = PlanningSettings::getGarminExportPath(dir.path()) + "/2099-01-05_0700_Tempo_Run_workout.fit";
+    EXPECT_EQ(result.files.value(QStringLiteral("p1")), path);
+    ASSERT_EQ(notices.count(), 1);
+    EXPECT_EQ(notices.last().at(0).value<PlanningNotice>(), (PlanningNotice{"Planned workout saved as a FIT file", path, false}));
 }
 
 TEST_F(PlanningStateTest, DeletingASessionWithAnOddScheduleIdMakesNoGarminCall)

@@ -210,7 +210,7 @@ QList<Command> CommandPaletteController::commandsFromSearchRows(const QList<Valu
                                                       : QStringLiteral("Unknown time"),
                                       bullet, source, bullet, toStringAsFixed(distance, 1) + QStringLiteral("m"), bullet,
                                       QString::number(minutes) + QStringLiteral(" min")};
-            command.icon = materialIcon(sportIconName(sportKindOf(row["type"].toQString())));
+            command.icon = materialIcon("directions_run");
             ViewRequest request{ViewSlot::TrainingSessionDetails, row["id"].toString(), source, {}, QStringLiteral("Training Session")};
             command.action = open(request);
         } else if (kind == QStringLiteral("sleep")) {

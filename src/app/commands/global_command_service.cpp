@@ -2,6 +2,7 @@
 
 #include "core/service_registry.h"
 #include "common_components/material_icons.h"
+#include "integrations/provider_sync.h"
 #include "integrations/sync_function.h"
 #include "navigation/dashboard_state.h"
 #include "navigation/sync_progress_source.h"
@@ -36,6 +37,19 @@ Command command(const QString &name, const char *icon, RequiredPage page, std::f
     c.requiredPage = page;
     c.action = std::move(action);
     return c;
+}
+
+// The cause of a failed run as the athlete reads it: a run that found no signed-in account says
+// so plainly, instead of the run's own words about tokens.
+QString syncFailureText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const MissingTokenError &) {
+        return QStringLiteral("you are not signed in. Sign in to your Zavoriz account first.");
+    } catch (...) {
+    }
+    return describeException(error);
 }
 
 } // namespace
@@ -232,7 +246,7 @@ QFuture<void> GlobalCommandService::performSync(const QString &integration, cons
               })
         .onFailed(this, [this, failedPrefix, done] {
             notify(CommandNoticeKind::Error, QStringLiteral("Sync Failed"),
-                   failedPrefix + describeException(std::current_exception()));
+                   failedPrefix + syncFailureText(std::current_exception()));
             done->finish();
         });
     return done->future();

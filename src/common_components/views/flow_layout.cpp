@@ -75,11 +75,14 @@ void FlowLayout::setGeometry(const QRect &rect)
 
 namespace {
 
-// An item's size at its preferred width; an item whose height follows its width (a wrapping
-// row, a card of such rows) gets the height it needs at that width.
-QSize itemSize(QLayoutItem *item)
+// An item's size at its preferred width, or at the row's width when it is wider than a whole row
+// and may shrink that far (down to its minimum width); an item whose height follows its width (a
+// wrapping row, a card of such rows) gets the height it needs at that width.
+QSize itemSize(QLayoutItem *item, int rowWidth)
 {
     QSize hint = item->sizeHint();
+    if (hint.width() > rowWidth)
+        hint.setWidth(qMax(rowWidth, item->minimumSize().width()));
     if (item->hasHeightForWidth())
         hint.setHeight(qMax(hint.height(), item->heightForWidth(hint.width())));
     return hint;
@@ -92,13 +95,13 @@ int FlowLayout::cellWidth() const
     int width = 0;
     for (QLayoutItem *item : m_items)
         if (!item->isEmpty())
-            width = std::max(width, itemSize(item).width());
+            width = std::max(width, itemSize(item, QWIDGETSIZE_MAX).width());
     return width;
 }
 
 int FlowLayout::arrangeColumns(const QRect &area, bool apply) const
 {
-    const int cell = cellWidth();
+    const int cell = std::min(cellWidth(), std::max(1, area.width()));
     const int columns = std::clamp((area.width() + m_spacing) / std::max(1, cell + m_spacing), 1, m_maxColumns);
     int index = 0;
     int y = area.y();
@@ -110,10 +113,9 @@ int FlowLayout::arrangeColumns(const QRect &area, bool apply) const
             y += rowHeight + m_rowSpacing;
             rowHeight = 0;
         }
-        const QSize hint = itemSize(item);
+        const QSize hint = itemSize(item, cell);
         if (apply)
-            item->setGeometry(QRect(QPoint(area.x() + (index % columns) * (cell + m_spacing), y),
-                                    QSize(std::min(cell, area.width()), hint.height())));
+            item->setGeometry(QRect(QPoint(area.x() + (index % columns) * (cell + m_spacing), y), QSize(cell, hint.height())));
         rowHeight = std::max(rowHeight, hint.height());
         ++index;
     }
@@ -131,23 +133,12 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
     QList<QLayoutItem *> row;
     int rowWidth = 0;
     int rowHeight = 0;
-    // An item wider than the whole row (a long title on a narrow card) gets the row's width, or
-    // its least width where that is more.
-    auto fitted = [&](QLayoutItem *item) {
-        QSize hint = itemSize(item);
-        if (hint.width() > area.width()) {
-            hint.setWidth(std::max(area.width(), item->minimumSize().width()));
-            if (item->hasHeightForWidth())
-                hint.setHeight(std::max(hint.height(), item->heightForWidth(hint.width())));
-        }
-        return hint;
-    };
     auto flush = [&] {
         if (row.isEmpty())
             return;
         int x = area.x();
         for (QLayoutItem *item : row) {
-            const QSize hint = fitted(item);
+            const QSize hint = itemSize(item, area.width());
             if (apply) {
                 const int top = m_alignBottom ? y + rowHeight - hint.height() : y;
                 item->setGeometry(QRect(QPoint(x, top), hint));
@@ -163,7 +154,7 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
     for (QLayoutItem *item : m_items) {
         if (item->isEmpty())
             continue;
-        const QSize hint = fitted(item);
+        const QSize hint = itemSize(item, area.width());
         const int needed = rowWidth + (row.isEmpty() ? 0 : m_spacing) + hint.width();
         if (!row.isEmpty() && needed > area.width())
             flush();

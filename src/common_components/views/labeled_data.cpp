@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zavoriz {
@@ -235,13 +236,26 @@ void CompactLabeledData::paintEvent(QPaintEvent *)
 OutlinedText::OutlinedText(const QString &text, std::optional<QColor> outline, QWidget *parent)
     : QWidget(parent), m_text(text), m_outline(outline)
 {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 QSize OutlinedText::sizeHint() const
 {
     const QFontMetrics fm(textFont(TextStyle::SmallLabel));
     return QSize(fm.horizontalAdvance(m_text) + 16 + 2, fm.height() + 8 + 2);
+}
+
+QSize OutlinedText::minimumSizeHint() const
+{
+    const QSize full = sizeHint();
+    return QSize(std::min(full.width(), 64), full.height());
+}
+
+QString OutlinedText::shownText() const
+{
+    if (width() >= sizeHint().width())
+        return m_text;
+    return QFontMetrics(textFont(TextStyle::SmallLabel)).elidedText(m_text, Qt::ElideMiddle, std::max(0, width() - 18));
 }
 
 void OutlinedText::paintEvent(QPaintEvent *)
@@ -253,7 +267,13 @@ void OutlinedText::paintEvent(QPaintEvent *)
     paintRoundedBox(p, rect(), 16, Qt::transparent, outline, 1.0);
     p.setFont(textFont(TextStyle::SmallLabel));
     p.setPen(t.onSurface);
-    p.drawText(rect(), Qt::AlignCenter, m_text);
+    p.drawText(rect(), Qt::AlignCenter, shownText());
+}
+
+void OutlinedText::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    setToolTip(width() < sizeHint().width() ? m_text : QString());
 }
 
 JsonHighlightedWidget::JsonHighlightedWidget(const QString &json, int maxHeight, QWidget *parent)

@@ -67,17 +67,22 @@ private:
     QString m_unit;
 };
 
-// A short text in a rounded outline (badge).
+// A short text in a rounded outline (badge). Given less than its width (a row narrower than a
+// long badge), it cuts the text in the middle and shows it whole as its tooltip.
 class OutlinedText final : public QWidget, public KitControl {
     Q_OBJECT
 public:
     explicit OutlinedText(const QString &text, std::optional<QColor> outline = {}, QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     void refreshKitStyle() override { update(); }
+    // The text as drawn at the badge's width.
+    QString shownText() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QString m_text;

@@ -656,9 +656,10 @@ bool ZavorizDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Resize)
         layoutPanel();
-    // The content changed what it asks for (another page of it, a section shown): the panel
-    // takes its new size once the content's layout has done its work.
-    if (event->type() == QEvent::LayoutRequest && m_panel && !m_relayoutPending &&
+    // The content changed what it asks for (another page of it, a section that opens): the
+    // panel takes its new size once the content's layout has done its work, so what was below
+    // stays in sight; a draggable sheet keeps the user's height.
+    if (event->type() == QEvent::LayoutRequest && m_panel && !m_relayoutPending && !m_options.draggableSheet &&
         (watched == m_content || watched == m_panel)) {
         m_relayoutPending = true;
         QTimer::singleShot(0, this, [this] {

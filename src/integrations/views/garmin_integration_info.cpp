@@ -83,17 +83,13 @@ void GarminIntegrationInfo::build(QVBoxLayout *column)
                        "Garmin Connect that may not be available through the API. Your training session data can be "
                        "imported this way."),
         TextStyle::SmallBody));
+    // The address under its lead-in: side by side, the two would not fit a narrow panel.
     auto *linkLine = new QWidget;
-    auto *linkRow = new QHBoxLayout(linkLine);
-    linkRow->setContentsMargins(0, 0, 0, 0);
-    linkRow->setSpacing(0);
-    QLabel *lead = pageText(QStringLiteral("You can request a Garmin Connect export here: "), TextStyle::SmallBody);
-    lead->setWordWrap(false);
-    linkRow->addWidget(lead);
-    QLabel *link = pageLink(garminExportPageUrl());
-    link->setWordWrap(false);
-    linkRow->addWidget(link);
-    linkRow->addStretch(1);
+    auto *linkRows = new QVBoxLayout(linkLine);
+    linkRows->setContentsMargins(0, 0, 0, 0);
+    linkRows->setSpacing(2);
+    linkRows->addWidget(pageText(QStringLiteral("You can request a Garmin Connect export here: "), TextStyle::SmallBody));
+    linkRows->addWidget(pageLink(garminExportPageUrl()));
     column->addWidget(linkLine);
     auto *instructions = new QWidget;
     auto *lines = new QVBoxLayout(instructions);

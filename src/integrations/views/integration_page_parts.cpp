@@ -8,6 +8,7 @@
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/kit_themed.h"
 #include "common_components/views/labeled_data.h"
+#include "common_components/views/middle_elider.h"
 #include "common_components/views/zavoriz_button.h"
 #include "integrations/oauth/oauth_helper.h"
 #include "platform/url_opener.h"
@@ -89,6 +90,13 @@ QLabel *pageLink(const QString &url, QWidget *parent)
         QString m_url;
     };
     label->installEventFilter(new LinkClick(url, label));
+    // A long address is cut in the middle to the page's width instead of widening the page
+    // (which then clips every line of it on a narrow panel).
+    label->setWordWrap(false);
+    label->setMinimumWidth(0);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setToolTip(url);
+    new MiddleElider(label, url);
     return label;
 }
 

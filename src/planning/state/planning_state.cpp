@@ -1,6 +1,5 @@
 #include "planning/state/planning_state.h"
 
-#include "planning/export/garmin/garmin_fit_workout_exporter.h"
 #include "planning/session_links/session_linking_service.h"
 #include "planning/templates/template_tag_cache.h"
 #include "planning/templates/template_tag_helpers.h"
@@ -11,6 +10,7 @@
 
 #include <QDateTime>
 #include <QPromise>
+#include <QSet>
 
 #include <exception>
 #include <memory>
@@ -152,13 +152,18 @@ QFuture<void> PlanningState::updateSettings(const PlanningSettings &settings)
 {
     auto promise = startedPromise<void>();
     const quint64 ticket = ++m_settingsTicket;
+    const bool fitExportSwitchedOn = settings.garminExportEnabled && !m_settings.garminExportEnabled;
     whenDone(failureOf(savePlanningSettings(settings, m_services.settingsEnvironment)), this,
-             [this, promise, settings, ticket](const QString &error) {
+             [this, promise, settings, ticket, fitExportSwitchedOn](const QString &error) {
                  if (!error.isEmpty()) {
                      planningStateLogger().error(QStringLiteral("Failed to update planning settings: ") + error);
                  } else if (ticket == m_settingsTicket) {
                      m_settings = settings;
                      emit changed();
+                     // The sessions planned while the export was off get their files now; the
+                     // save does not wait for them.
+                     if (fitExportSwitchedOn)
+                         exportUpcomingSessions();
                  }
                  finishPromise(promise);
              });
@@ -210,7 +215,7 @@ QFuture<void> PlanningState::syncAndExportTemplate(const TrainingSessionTemplate
         temporary.templateId = current.id;
         temporary.scheduledDate = QDateTime::currentDateTime();
         temporary.createdDate = temporary.scheduledDate;
-        whenDone(exportFitFile(temporary, current, QStringLiteral("template ") + current.id), this,
+        whenDone(exportFitFile(temporary, current, QStringLiteral("template ") + current.id, false), this,
                  [promise] { finishPromise(promise); });
     };
     if (!settings.garminApiExportEnabled || !m_services.garminApi) {
@@ -237,30 +242,98 @@ QFuture<void> PlanningState::syncAndExportTemplate(const TrainingSessionTemplate
     return promise->future();
 }
 
-QFuture<void> PlanningState::exportFitFile(const PlannedTrainingSession &session, std::optional<TrainingSessionTemplate> t,
-                                           const QString &what)
+QFuture<QString> PlanningState::exportFolder() const
 {
-    auto promise = startedPromise<void>();
     // The folder lies in the application directory, asked anew for each export.
     QFuture<QString> directory = m_services.appDirectory ? m_services.appDirectory() : QtFuture::makeReadyFuture(QString());
-    whenDone(directory, this, [this, promise, session, t, what](const QString &appDirectory) {
-        if (appDirectory.isEmpty()) {
-            planningStateLogger().warning(QStringLiteral("Failed to export %1 to FIT file: no application directory").arg(what));
+    return directory.then([](const QString &appDirectory) {
+        return appDirectory.isEmpty() ? QString() : PlanningSettings::getGarminExportPath(appDirectory);
+    });
+}
+
+QFuture<void> PlanningState::exportFitFile(const PlannedTrainingSession &session, std::optional<TrainingSessionTemplate> t,
+                                           const QString &what, bool tellUser)
+{
+    auto promise = startedPromise<void>();
+    const QString title = t ? t->title : QStringLiteral("The planned session");
+    auto failed = [this, what, title, tellUser](const QString &why) {
+        planningStateLogger().warning(QStringLiteral("Failed to export %1 to FIT file%2").arg(what, why));
+        if (tellUser)
+            emit notice({QStringLiteral("FIT export failed"),
+                         QStringLiteral("%1 could not be saved as a FIT file").arg(title), true});
+    };
+    whenDone(exportFolder(), this, [this, promise, session, t, what, tellUser, failed](const QString &folder) {
+        if (folder.isEmpty()) {
+            failed(QStringLiteral(": no application directory"));
             finishPromise(promise);
             return;
         }
         QList<TrainingSessionTemplate> templates;
         if (t)
             templates.append(*t);
-        whenDone(GarminFitWorkoutExporter::exportPlannedSessions(PlanningSettings::getGarminExportPath(appDirectory), {session},
-                                                                 templates),
-                 this, [promise, session, what](const FitWorkoutExportResult &result) {
-                     if (result.files.contains(session.id))
-                         planningStateLogger().info(
-                             QStringLiteral("Successfully exported %1 to FIT file: %2").arg(what, result.files.value(session.id)));
-                     else
-                         planningStateLogger().warning(QStringLiteral("Failed to export %1 to FIT file").arg(what));
+        whenDone(GarminFitWorkoutExporter::exportPlannedSessions(folder, {session}, templates), this,
+                 [this, promise, session, what, tellUser, failed](const FitWorkoutExportResult &result) {
+                     if (result.files.contains(session.id)) {
+                         const QString path = result.files.value(session.id);
+                         planningStateLogger().info(QStringLiteral("Successfully exported %1 to FIT file: %2").arg(what, path));
+                         if (tellUser)
+                             emit notice({QStringLiteral("Workout saved as a FIT file"), path, false});
+                     } else {
+                         failed(result.error.isEmpty() ? QString() : QStringLiteral(": ") + result.error);
+                     }
                      finishPromise(promise);
+                 });
+    });
+    return promise->future();
+}
+
+QFuture<FitWorkoutExportResult> PlanningState::exportUpcomingSessions()
+{
+    auto promise = std::make_shared<QPromise<FitWorkoutExportResult>>();
+    promise->start();
+    auto finish = [promise](const FitWorkoutExportResult &result) {
+        promise->addResult(result);
+        promise->finish();
+    };
+    const QDateTime today = QDate::currentDate().startOfDay();
+    QList<PlannedTrainingSession> upcoming;
+    for (const PlannedTrainingSession &session : m_plannedSessions)
+        if (session.scheduledDate >= today)
+            upcoming.append(session);
+    if (upcoming.isEmpty()) {
+        finish({});
+        return promise->future();
+    }
+    whenDone(exportFolder(), this, [this, finish, upcoming](const QString &folder) {
+        if (folder.isEmpty()) {
+            planningStateLogger().warning(QStringLiteral("Failed to export the planned sessions to FIT files: no application directory"));
+            emit notice({QStringLiteral("FIT export failed"),
+                         QStringLiteral("The planned workouts could not be saved as FIT files"), true});
+            finish({});
+            return;
+        }
+        whenDone(GarminFitWorkoutExporter::exportPlannedSessions(folder, upcoming, m_templates), this,
+                 [this, finish, upcoming, folder](const FitWorkoutExportResult &result) {
+                     // Two sessions of one minute and title share a file: count the files.
+                     const QStringList paths(result.files.begin(), result.files.end());
+                     const qsizetype written = QSet<QString>(paths.begin(), paths.end()).size();
+                     const qsizetype missing = upcoming.size() - result.files.size();
+                     planningStateLogger().info(QStringLiteral("Exported %1 of %2 planned sessions to FIT files in %3")
+                                                    .arg(result.files.size())
+                                                    .arg(upcoming.size())
+                                                    .arg(folder));
+                     if (written == 1)
+                         emit notice({QStringLiteral("Planned workout saved as a FIT file"), paths.front(), false});
+                     else if (written > 1)
+                         emit notice({QStringLiteral("Planned workouts saved as FIT files"),
+                                      QStringLiteral("%1 files in %2").arg(written).arg(folder), false});
+                     if (missing > 0)
+                         emit notice({QStringLiteral("FIT export failed"),
+                                      missing == 1 ? QStringLiteral("1 planned workout could not be saved as a FIT file")
+                                                   : QStringLiteral("%1 planned workouts could not be saved as FIT files")
+                                                         .arg(missing),
+                                      true});
+                     finish(result);
                  });
     });
     return promise->future();
@@ -406,7 +479,8 @@ QFuture<void> PlanningState::exportPlannedSession(const PlannedTrainingSession &
             finishPromise(promise);
             return;
         }
-        whenDone(exportFitFile(session, t, QStringLiteral("session ") + session.id), this, [promise] { finishPromise(promise); });
+        whenDone(exportFitFile(session, t, QStringLiteral("session ") + session.id, true), this,
+                 [promise] { finishPromise(promise); });
     };
     if (!settings.garminApiExportEnabled || !found || !m_services.garminApi) {
         fitStep(found);

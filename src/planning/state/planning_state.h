@@ -1,6 +1,7 @@
 #pragma once
 
 #include "planning/export/garmin/garmin_api_service.h"
+#include "planning/export/garmin/garmin_fit_workout_exporter.h"
 #include "planning/export/garmin/garmin_workout.h"
 #include "planning/sessions/abstract_planned_training_session_repository.h"
 #include "planning/settings/planning_settings.h"
@@ -102,9 +103,14 @@ public:
     // Loads settings, templates and planned sessions one after the other.
     QFuture<void> refresh();
     QFuture<void> reloadSettings();
-    // Saves the settings, then adopts them; a failed save keeps the old ones.
+    // Saves the settings, then adopts them; a failed save keeps the old ones. Switching the FIT
+    // export on also writes the files of the sessions planned before (exportUpcomingSessions).
     QFuture<void> updateSettings(const PlanningSettings &settings);
     QFuture<void> toggleShowAllTrainingSessions();
+    // Writes the FIT workout file of every planned session scheduled today or later into the
+    // export folder, and tells the user how many were written and where. Sessions of past days
+    // are left out: a watch has no use for them. Empty without an application directory.
+    QFuture<FitWorkoutExportResult> exportUpcomingSessions();
 
     // The title and message of a failed Garmin scheduling, by its HTTP status.
     static PlanningNotice garminErrorNotice(std::optional<int> status, const QString &error);
@@ -120,8 +126,12 @@ private:
     QFuture<void> syncAndExportTemplate(const TrainingSessionTemplate &t);
     QFuture<void> exportPlannedSession(const PlannedTrainingSession &session);
     QFuture<void> scheduleOnGarmin(const PlannedTrainingSession &session, const TrainingSessionTemplate &t);
+    // Writes one session's FIT file. With `tellUser` a notice names the file written (or says
+    // that none could be); a template's export stays silent.
     QFuture<void> exportFitFile(const PlannedTrainingSession &session, std::optional<TrainingSessionTemplate> t,
-                                const QString &what);
+                                const QString &what, bool tellUser);
+    // The export folder in the application directory; empty when that directory is not known.
+    QFuture<QString> exportFolder() const;
     QFuture<bool> afterLinkChange(QFuture<bool> change, const QString &what);
     QFuture<void> loadSettingsStep();
     QFuture<void> loadTemplatesStep();

@@ -186,7 +186,6 @@ void TemplateListItem::mouseReleaseEvent(QMouseEvent *event)
 TemplateSidebar::TemplateSidebar(PlanningState &planning, QWidget *parent) : QWidget(parent), m_planning(planning)
 {
     const ThemeColors &theme = currentTheme();
-    m_builtDark = theme.dark;
     setFixedWidth(300);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 0);
@@ -202,6 +201,7 @@ TemplateSidebar::TemplateSidebar(PlanningState &planning, QWidget *parent) : QWi
     m_refresh->setTooltipText(QStringLiteral("Refresh Templates"));
     auto *settings = new ZavorizIconButton(materialIcon("settings"), [this] { emit settingsRequested(); }, 16, this);
     settings->setTooltipText(QStringLiteral("Settings"));
+    settings->setObjectName(QStringLiteral("planningSettingsButton"));
     header->addWidget(create);
     header->addWidget(m_refresh);
     header->addWidget(settings);
@@ -242,10 +242,6 @@ TemplateSidebar::TemplateSidebar(PlanningState &planning, QWidget *parent) : QWi
 
 void TemplateSidebar::refreshKitStyle()
 {
-    // Only a theme switch changes what the list was drawn with.
-    if (currentTheme().dark == m_builtDark)
-        return;
-    m_builtDark = currentTheme().dark;
     m_title->setStyleSheet(
         QStringLiteral("color: %1; background: transparent;").arg(currentTheme().onSurface.name(QColor::HexArgb)));
     render();

@@ -93,11 +93,10 @@ private:
     void render();
 
     PlanningState &m_planning;
+    QLabel *m_title = nullptr;
     QString m_query;
     KitTextField *m_search = nullptr;
     KitButton *m_refresh = nullptr;
-    QLabel *m_title = nullptr;
-    bool m_builtDark = false;   // set in the constructor: the theme the list was drawn in
     ZavorizCheckbox *m_showAll = nullptr;
     std::function<std::optional<QString>()> m_appDirectory;
     QVBoxLayout *m_exportPathSlot = nullptr;

@@ -25,16 +25,13 @@ QString sessionDetailsTitle(const TrainingSession &session);
 
 // The summary under the title: "Date" (in the user's date pattern), "Device" (its readable
 // name, when the session has one), "Integration", "Duration", "Distance", "Avg HR" (above 0) and
-// how fast: "Avg Speed" for a ride, else "Avg Pace" (above 0) as m:ss per kilometre or mile, per
-// 100 m for a swim. A read session holds its distance in metres with the unit meters and in
-// miles otherwise.
+// "Avg Pace" (above 0, decimal minutes). A read session holds its distance in metres with the
+// unit meters and in miles otherwise.
 std::vector<SessionFigure> sessionSummaryFigures(const TrainingSession &session, SpeedUnit unit,
                                                  const QString &datePattern);
 
-// The "DETAILED METRICS" of the header: calories, maximum heart rate, average and maximum speed,
-// the fastest pace (as m:ss; per 100 m for a swim; none for a ride), average and maximum cadence
-// (rpm on a bike, spm otherwise), average and maximum altitude, then ascent, descent, average and
-// maximum power when the session has them.
+// The nine "DETAILED METRICS" of the header, always all of them; cadence in rpm on a bike, spm
+// for every other sport.
 std::vector<SessionFigure> sessionDetailedMetrics(const TrainingSession &session, SpeedUnit unit);
 
 // Stores new notes of a stored session and changes nothing else that is stored (the session a

@@ -5,6 +5,7 @@
 #include "navigation/dashboard_state.h"
 #include "navigation/main_navigation_controller.h"
 #include "navigation/sync_progress_source.h"
+#include "integrations/provider_sync.h"
 #include "integrations/sync_function.h"
 #include "data/database.h"
 #include "data/search/search_controller.h"
@@ -207,6 +208,24 @@ TEST_F(Commands, AFailedSyncIsReportedWithItsError)
     EXPECT_EQ(notices.at(1).text, QStringLiteral("Failed to sync Polar data: boom"));
 }
 
+// Signed out, a run fails for want of the account's token: the notice says so in plain words.
+TEST_F(Commands, ASyncWithoutAnAccountSaysToSignIn)
+{
+    registerSync([] {
+        QPromise<void> promise;
+        promise.start();
+        promise.setException(std::make_exception_ptr(MissingTokenError()));
+        promise.finish();
+        return promise.future();
+    });
+    awaitFuture(service->refreshIntegration(QStringLiteral("garmin"), QStringLiteral("Garmin")));
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_EQ(notices.at(1).kind, CommandNoticeKind::Error);
+    EXPECT_EQ(notices.at(1).title, QStringLiteral("Sync Failed"));
+    EXPECT_EQ(notices.at(1).text,
+              QStringLiteral("Failed to sync Garmin data: you are not signed in. Sign in to your Zavoriz account first."));
+}
+
 TEST_F(Commands, ARefreshOfARunningSyncReportsNoCompletion)
 {
     registerSync();
@@ -367,8 +386,8 @@ TEST_F(Palette, SearchRowsBecomeCommands)
     EXPECT_EQ(views.at(0).title, QStringLiteral("Training Session"));
 }
 
-// A ride, a swim and a walk found by the search show their own sport's picture.
-TEST_F(Palette, SearchRowsShowTheirSportsPicture)
+// Every training session found by the search is listed with the runner, whatever its sport.
+TEST_F(Palette, SearchRowsOfEverySportShowTheRunner)
 {
     QList<Value> rows;
     for (const char *type : {"bike", "commute", "pool swim", "walking"})
@@ -378,10 +397,8 @@ TEST_F(Palette, SearchRowsShowTheirSportsPicture)
     const QList<Command> commands =
         CommandPaletteController::commandsFromSearchRows(rows, QStringLiteral("yyyy-MM-dd"), registry);
     ASSERT_EQ(commands.size(), 4);
-    EXPECT_EQ(commands.at(0).icon, materialIcon("directions_bike"));
-    EXPECT_EQ(commands.at(1).icon, materialIcon("directions_bike"));
-    EXPECT_EQ(commands.at(2).icon, materialIcon("pool"));
-    EXPECT_EQ(commands.at(3).icon, materialIcon("directions_walk"));
+    for (const Command &command : commands)
+        EXPECT_EQ(command.icon, materialIcon("directions_run")) << command.name.toStdString();
 }
 
 TEST_F(Palette, TheNewestSearchWins)

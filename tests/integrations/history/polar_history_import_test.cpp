@@ -341,6 +341,39 @@ TEST_F(PolarHistoryImportTest, ToolImportsAPolarFolder)
     EXPECT_EQ(badKind.exitCode(), 2);
 }
 
+// An export's day of activity reaches the metric query of another process, day-combined with
+// the session of that day; the night is dated by its start, the evening before.
+TEST_F(PolarHistoryImportTest, ToolQueriesTheImportedActivityWithTheDaysSessionAndNight)
+{
+    const QString db = m_dbDir.filePath(QStringLiteral("tool/") + getDatabaseFileName());
+    auto run = [](const QStringList &arguments, QList<Value> *lines) {
+        QProcess process;
+        process.start(QStringLiteral(ZAVORIZ_TOOL_PATH), arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
+        for (const QByteArray &line : process.readAllStandardOutput().split('\n'))
+            if (!line.isEmpty())
+                lines->append(Value::parseJson(line).value_or(Value(QString::fromUtf8(line))));
+    };
+    QList<Value> imported;
+    run({QStringLiteral("import-archive"), exportFolder(), QStringLiteral("--db"), db, QStringLiteral("--polar")}, &imported);
+    ASSERT_FALSE(imported.isEmpty());
+    ASSERT_EQ(imported.back()["counts"]["activity"], Value(1));
+
+    QList<Value> rows;
+    run({QStringLiteral("query"), QStringLiteral("--db"), db, QStringLiteral("--from"), QStringLiteral("2024-03-01"),
+         QStringLiteral("--to"), QStringLiteral("2024-03-31"), QStringLiteral("polar.activity.steps"),
+         QStringLiteral("polar.training.duration"), QStringLiteral("polar.sleep.duration")},
+        &rows);
+    ASSERT_EQ(rows.size(), 2);
+    // The days in the order they first appear: the domains are fetched in the variables' order.
+    EXPECT_EQ(rows[0]["date"], Value(QStringLiteral("2024-03-05T00:00:00.000")));
+    EXPECT_EQ(rows[0]["polar.activity.steps"], Value(5000));
+    EXPECT_EQ(rows[0]["polar.training.duration"], Value(3600));
+    EXPECT_EQ(rows[1]["date"], Value(QStringLiteral("2024-03-04T00:00:00.000")));
+    EXPECT_EQ(rows[1]["polar.sleep.duration"], Value(27000));
+}
+
 // Many sessions are saved a batch at a time; one whose save is refused fails alone.
 TEST_F(PolarHistoryImportTest, ManySessionsAreSavedInBatchesAndOneThatCannotBeSavedFailsAlone)
 {

@@ -284,6 +284,66 @@ TEST_F(SyncAgainstBackend, TheToolPrintsProgressNoticesAndTheOutcome)
     EXPECT_TRUE(QString::fromUtf8(signedOut.readAllStandardOutput()).trimmed().endsWith(signedOutLast));
 }
 
+// An Oura run of the tool stores the day's activity, stress and body readings; the metric query
+// of another process answers each of their domains and combines them into that day's row.
+TEST_F(SyncAgainstBackend, TheToolsOuraRunReachesTheQueryForActivityStressAndSensing)
+{
+    const std::string collection = "/api/oura/proxy/v2/usercollection/";
+    const std::string none = R"({"data":[]})";
+    for (const char *empty : {"heartrate", "enhanced_tag", "daily_resilience", "daily_cardiovascular_age", "daily_spo2"})
+        backend.route("GET", collection + empty, FakeResponse::json(200, none));
+    backend.route("GET", collection + "daily_activity",
+                  FakeResponse::json(200, R"({"data":[{"id":"a1","day":"2024-03-05","active_calories":500,)"
+                                          R"("equivalent_walking_distance":8000,"average_met_minutes":1.5,)"
+                                          R"("high_activity_met_minutes":10,"high_activity_time":600,"inactivity_alerts":1,)"
+                                          R"("low_activity_time":7200,"low_activity_met_minutes":200,"medium_activity_time":1800,)"
+                                          R"("medium_activity_met_minutes":90,"meters_to_target":1000,"non_wear_time":0,)"
+                                          R"("resting_time":30000,"sedentary_met_minutes":20,"sedentary_time":25000,)"
+                                          R"("target_calories":600,"total_calories":2500,"target_meters":9000,"steps":9100,)"
+                                          R"("class_5_min":"0123","met":{"items":[0.9,1,1.25],"interval":60,)"
+                                          R"("timestamp":"2024-03-05T04:00:00.000+01:00"},"contributors":{"stay_active":80}}]})"));
+    backend.route("GET", collection + "daily_stress",
+                  FakeResponse::json(200, R"({"data":[{"id":"s1","day":"2024-03-05","stress_high":3600,)"
+                                          R"("recovery_high":1800,"day_summary":"normal"}]})"));
+    backend.route("GET", collection + "vO2_max",
+                  FakeResponse::json(200, R"({"data":[{"id":"v1","day":"2024-03-05","vo2_max":48.5}]})"));
+    const QString tokenFile = dir.filePath(QStringLiteral("token"));
+    QFile file(tokenFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(FakeProviderBackend::defaultToken) + "\n");
+    file.close();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), dir.filePath(QStringLiteral("home/Documents")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("home/.config")));
+    environment.insert(QStringLiteral("ZAVORIZ_API_BASE_URL"), backend.baseUrl());
+    QProcess sync;
+    sync.setProcessEnvironment(environment);
+    sync.start(QStringLiteral(ZAVORIZ_TOOL_PATH),
+               {QStringLiteral("sync"), QStringLiteral("oura"), QStringLiteral("--from"), QStringLiteral("2024-03-01"),
+                QStringLiteral("--to"), QStringLiteral("2024-03-20"), QStringLiteral("--token-file"), tokenFile});
+    ASSERT_TRUE(sync.waitForFinished(60000));
+    ASSERT_EQ(sync.exitCode(), 0) << sync.readAllStandardError().toStdString() << sync.readAllStandardOutput().toStdString();
+
+    QProcess query;
+    query.setProcessEnvironment(environment);
+    query.start(QStringLiteral(ZAVORIZ_TOOL_PATH),
+                {QStringLiteral("query"), QStringLiteral("--from"), QStringLiteral("2024-03-01"), QStringLiteral("--to"),
+                 QStringLiteral("2024-03-31"), QStringLiteral("oura.activity.steps"), QStringLiteral("oura.stress.stress_high"),
+                 QStringLiteral("oura.sensing.vo2_max")});
+    ASSERT_TRUE(query.waitForFinished(60000));
+    EXPECT_EQ(query.exitCode(), 0) << query.readAllStandardError().toStdString();
+    const QList<QByteArray> rows = query.readAllStandardOutput().trimmed().split('\n');
+    ASSERT_EQ(rows.size(), 1) << rows.join('\n').toStdString();
+    const std::optional<Value> row = Value::parseJson(rows[0]);
+    ASSERT_TRUE(row);
+    EXPECT_EQ((*row)["date"], Value(QStringLiteral("2024-03-05T00:00:00.000")));
+    EXPECT_EQ((*row)["oura.activity.steps"], Value(9100)) << rows[0].toStdString();
+    EXPECT_EQ((*row)["oura.stress.stress_high"], Value(3600.0));
+    EXPECT_EQ((*row)["oura.sensing.vo2_max"], Value(48.5));
+}
+
 // The HealthKit export as the app reads it: a night in bed and a run of one source, three days ago.
 QByteArray appleHealthExport(const QDate &day)
 {

@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
@@ -165,6 +166,54 @@ TEST_F(IntegrationViews, SelectingPolarNarrowsTheListAndItsBackActionClosesThePa
     EXPECT_EQ(page->panel(), nullptr);
     EXPECT_FALSE(pageController().selectedIntegration().has_value());
     ASSERT_TRUE(waitUntil([&] { return page->listWidth() == 640; }));
+}
+
+// Beside the narrowed list of the smallest window with the sidebar open, each page fits its
+// panel: its lines wrap, its export address is cut, and nothing runs past the panel's edge.
+TEST_F(IntegrationViews, EveryPageFitsThePanelBesideTheNarrowedList)
+{
+    for (const AvailableIntegration &entry :
+         {AvailableIntegration::garmin(), AvailableIntegration::polar(), AvailableIntegration::oura()}) {
+        SCOPED_TRACE(entry.name.toStdString());
+        pageController().setSelectedIntegration(std::nullopt);
+        // The page beside an open sidebar of 250 in a window of 1000.
+        auto *page = new IntegrationsPage(pageController(), registry);
+        auto *row = new QWidget;
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(0);
+        auto *sidebar = new QWidget;
+        sidebar->setFixedWidth(250);
+        rowLayout->addWidget(sidebar);
+        rowLayout->addWidget(page, 1);
+        auto window = host(row, QSize(1000, 800));
+        ASSERT_FALSE(page->isMobileLayout());
+        page->tap(entry);
+        ASSERT_NE(page->panel(), nullptr);
+        ASSERT_TRUE(waitUntil([&] { return page->listWidth() == 400; }));
+        settle();
+        auto *content = page->panel()->findChild<QWidget *>(QStringLiteral("pageContent"));
+        ASSERT_NE(content, nullptr);
+        ASSERT_NE(content->parentWidget(), nullptr);
+        EXPECT_LE(content->width(), content->parentWidget()->width());
+        window.reset();
+        settle();
+    }
+    screenshots(
+        "garmin_beside_open_sidebar",
+        [this] {
+            auto *row = new QWidget;
+            auto *rowLayout = new QHBoxLayout(row);
+            rowLayout->setContentsMargins(250, 0, 0, 0);
+            rowLayout->addWidget(new IntegrationsPage(pageController(), registry), 1);
+            return row;
+        },
+        QSize(1000, 800),
+        [](QWidget *window) {
+            auto *page = window->findChild<IntegrationsPage *>();
+            page->tap(AvailableIntegration::garmin());
+            waitUntil([&] { return page->listWidth() == 400; });
+        });
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include "planning/sessions/file_planned_training_session_repository.h"
 #include "planning/templates/file_training_session_template_repository.h"
 #include "planning/templates/template_tag_cache.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/theme/views/application_theme.h"
 #include "planning/views/template_sidebar.h"
 #include "planning_view_support.h"
@@ -29,6 +30,7 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollArea>
@@ -125,6 +127,31 @@ TEST_F(PlanningPageTest, SearchFindsTypesAndTellsWhenNothingMatches)
     sidebar->setSearchText(QStringLiteral("marathon"));
     EXPECT_TRUE(sidebar->items().isEmpty());
     EXPECT_EQ(sidebar->emptyTitle(), QStringLiteral("No Results"));
+}
+
+// The sidebar built in one theme draws its heading and its templates in the other after a switch
+// (they were white on white in the light theme).
+TEST_F(PlanningPageTest, TheSidebarTakesTheColoursOfATheme)
+{
+    applyApplicationTheme(true);
+    std::unique_ptr<PlanningPage> page = makePage();
+    applyApplicationTheme(false);
+    const QString light = currentTheme().onSurface.name(QColor::HexArgb);
+    TemplateSidebar *sidebar = page->sidebar();
+    QLabel *heading = nullptr;
+    for (QLabel *label : sidebar->findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("Templates"))
+            heading = label;
+    ASSERT_NE(heading, nullptr);
+    EXPECT_TRUE(heading->styleSheet().contains(light)) << heading->styleSheet().toStdString();
+    ASSERT_FALSE(sidebar->items().isEmpty());
+    QLabel *title = nullptr;
+    for (QLabel *label : sidebar->items().front()->findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("Tempo Run"))
+            title = label;
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->styleSheet().contains(light)) << title->styleSheet().toStdString();
+    applyApplicationTheme(true);
 }
 
 TEST_F(PlanningPageTest, ATemplateDroppedOnAWeekSlotOpensTheDialogThereAndSchedulesIt)

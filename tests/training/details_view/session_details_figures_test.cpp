@@ -94,7 +94,7 @@ TEST(SessionDetailsFigures, SummaryShowsWhatTheSessionHas)
     EXPECT_EQ(figure(figures, "Duration"), "100:00:00");
     EXPECT_EQ(figure(figures, "Distance"), "2.13 km");
     EXPECT_EQ(figure(figures, "Avg HR"), "141 bpm");
-    EXPECT_EQ(figure(figures, "Avg Pace"), "5:30 /km"); // minutes and seconds, as a watch shows it
+    EXPECT_EQ(figure(figures, "Avg Pace"), "5.5 min/km");
 
     s.device.reset();
     s.hrAverage = 0;
@@ -110,83 +110,54 @@ TEST(SessionDetailsFigures, SummaryShowsWhatTheSessionHas)
     QStringList labels;
     for (const SessionFigure &f : metrics)
         labels << f.label;
-    // The nine always there, then what this session also has (ascent, descent and power).
+    // The nine, always all of them, whatever the session holds.
     EXPECT_EQ(labels, (QStringList{"Calories", "Max HR", "Avg Speed", "Max Speed", "Max Pace", "Avg Cadence",
-                                   "Max Cadence", "Avg Altitude", "Max Altitude", "Ascent", "Descent",
-                                   "Avg Power", "Max Power"}));
+                                   "Max Cadence", "Avg Altitude", "Max Altitude"}));
     EXPECT_EQ(figure(metrics, "Avg Speed"), "11.1 mph");
-    EXPECT_EQ(figure(metrics, "Max Pace"), "- /mi"); // no pace
+    EXPECT_EQ(figure(metrics, "Max Pace"), "0.0 min/mi");
 }
 
 struct SportFiguresCase {
     const char *name;
     const char *type;
     SpeedUnit unit;
-    const char *speedOrPace; // label
-    const char *summary;     // its text
-    const char *maxPace;     // "<absent>" on a bike
+    const char *avgPace;
     const char *cadence;
 };
 class SessionDetailsSportFigures : public ::testing::TestWithParam<SportFiguresCase> {};
 
-// 9.01 km in 47:12 on foot is 5:14 per kilometre; on a bike the same is shown as its speed; a
-// 1500 m swim in 30:00 is 2:00 per 100 m.
-TEST_P(SessionDetailsSportFigures, ShowHowFastAsTheSportReadsIt)
+// The figures of a read session, whatever its sport: 9.01 km in 47:12 is 5.24 minutes per
+// kilometre (5:14), which the summary writes with one decimal; a ride's cadence counts crank turns.
+TEST_P(SessionDetailsSportFigures, PaceIsTimeOverDistanceAndCadenceHasTheSportsUnit)
 {
     const SportFiguresCase &c = GetParam();
     TrainingSession s = makeSession();
     s.type = QString::fromLatin1(c.type);
-    const bool swim = QString::fromLatin1(c.type).contains(QLatin1String("swim"));
-    const qint64 seconds = swim ? 1800 : 2832;
-    const double metres = swim ? 1500 : 9010;
     const bool miles = c.unit == SpeedUnit::Miles;
-    s.endTime = s.startTime.addSecs(seconds);
-    s.totalDistance = miles ? metres / 1609.344 : metres;
-    s.paceAverage = double(seconds) / 60.0 / (metres / 1000.0) * (miles ? 1.609344 : 1.0);
-    s.paceMax = 4.5 * (miles ? 1.609344 : 1.0);
-    s.speedAvg = metres / 1000.0 / (double(seconds) / 3600.0) * (miles ? 0.621371 : 1.0);
+    s.endTime = s.startTime.addSecs(2832);
+    s.totalDistance = miles ? 9010 / 1609.344 : 9010;
+    s.paceAverage = 2832 / 60.0 / 9.01 * (miles ? 1.609344 : 1.0);
+    s.cadenceAverage = 87;
     const auto summary = sessionSummaryFigures(s, c.unit, QStringLiteral("yyyy-MM-dd"));
-    EXPECT_EQ(figure(summary, QString::fromLatin1(c.speedOrPace)), QString::fromUtf8(c.summary));
+    EXPECT_EQ(figure(summary, "Avg Pace"), QString::fromUtf8(c.avgPace));
+    EXPECT_EQ(figure(summary, "Avg Speed"), "<absent>");
     const auto metrics = sessionDetailedMetrics(s, c.unit);
-    EXPECT_EQ(figure(metrics, "Max Pace"), QString::fromUtf8(c.maxPace));
-    EXPECT_TRUE(figure(metrics, "Avg Cadence").endsWith(QString::fromLatin1(c.cadence)));
+    ASSERT_EQ(metrics.size(), 9u);
+    EXPECT_EQ(figure(metrics, "Avg Cadence"), "87.0 " + QString::fromLatin1(c.cadence));
     EXPECT_TRUE(figure(metrics, "Max Cadence").endsWith(QString::fromLatin1(c.cadence)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sports, SessionDetailsSportFigures,
-    ::testing::Values(
-        SportFiguresCase{"run", "running", SpeedUnit::Meters, "Avg Pace", "5:14 /km", "4:30 /km", "spm"},
-        SportFiguresCase{"run_miles", "running", SpeedUnit::Miles, "Avg Pace", "8:26 /mi", "7:15 /mi", "spm"},
-        SportFiguresCase{"walk", "walking", SpeedUnit::Meters, "Avg Pace", "5:14 /km", "4:30 /km", "spm"},
-        SportFiguresCase{"ride", "cycling", SpeedUnit::Meters, "Avg Speed", "11.5 km/h", "<absent>", "rpm"},
-        SportFiguresCase{"commute", "commute", SpeedUnit::Meters, "Avg Speed", "11.5 km/h", "<absent>",
-                         "rpm"},
-        SportFiguresCase{"ride_miles", "ROAD_BIKING", SpeedUnit::Miles, "Avg Speed", "7.1 mph", "<absent>",
-                         "rpm"},
-        SportFiguresCase{"pool_swim", "pool swim", SpeedUnit::Meters, "Avg Pace", "2:00 /100 m",
-                         "0:27 /100 m", "spm"},
-        SportFiguresCase{"swim_miles", "swimming", SpeedUnit::Miles, "Avg Pace", "2:00 /100 m", "0:27 /100 m",
-                         "spm"}),
+    ::testing::Values(SportFiguresCase{"run", "running", SpeedUnit::Meters, "5.2 min/km", "spm"},
+                      SportFiguresCase{"run_miles", "running", SpeedUnit::Miles, "8.4 min/mi", "spm"},
+                      SportFiguresCase{"walk", "walking", SpeedUnit::Meters, "5.2 min/km", "spm"},
+                      SportFiguresCase{"ride", "cycling", SpeedUnit::Meters, "5.2 min/km", "rpm"},
+                      SportFiguresCase{"commute", "commute", SpeedUnit::Meters, "5.2 min/km", "rpm"},
+                      SportFiguresCase{"road_profile", "road", SpeedUnit::Meters, "5.2 min/km", "rpm"},
+                      SportFiguresCase{"road_running", "road_running", SpeedUnit::Meters, "5.2 min/km", "spm"},
+                      SportFiguresCase{"pool_swim", "pool swim", SpeedUnit::Meters, "5.2 min/km", "spm"}),
     [](const auto &info) { return std::string(info.param.name); });
-
-TEST(SessionDetailsFigures, PowerAndAscentShowWhenTheSessionHasThem)
-{
-    TrainingSession s = makeSession();
-    s.type = QStringLiteral("cycling");
-    s.powerAverage = 276.4;
-    s.powerMax = 619;
-    s.ascentTotal = 514;
-    s.descentTotal = 0;
-    const auto metrics = sessionDetailedMetrics(s, SpeedUnit::Meters);
-    EXPECT_EQ(figure(metrics, "Avg Power"), "276 W");
-    EXPECT_EQ(figure(metrics, "Max Power"), "619 W");
-    EXPECT_EQ(figure(metrics, "Ascent"), "514 m");
-    EXPECT_EQ(figure(metrics, "Descent"), "<absent>");
-    s.powerAverage = s.powerMax = s.ascentTotal = 0;
-    EXPECT_EQ(figure(sessionDetailedMetrics(s, SpeedUnit::Meters), "Avg Power"), "<absent>");
-    EXPECT_EQ(figure(sessionDetailedMetrics(s, SpeedUnit::Meters), "Ascent"), "<absent>");
-}
 
 TEST(SessionDetailsFigures, TheDeviceGoesByItsName)
 {

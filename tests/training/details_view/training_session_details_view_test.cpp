@@ -208,17 +208,17 @@ TEST(TimeInZone, SharesComeFromWholeSeconds)
     EXPECT_EQ(heartRateZoneBars(times, std::chrono::milliseconds(500), zones)[0].percentage, 0.0);
     const auto power = powerZoneBars({}, std::chrono::minutes(50), {{"Z1", 0, 55.4}});
     EXPECT_EQ(power[0].label, QStringLiteral("Z1 (0-55%)"));
-    const auto pace =
-        paceZoneBars({}, std::chrono::minutes(50), {{"Easy", 6.0, 5.5}, {"Steady", 6.07, 5.02}});
-    EXPECT_EQ(pace[0].label, QStringLiteral("Easy (6:00-5:30)"));
-    EXPECT_EQ(pace[1].label, QStringLiteral("Steady (6:04-5:01)")); // minutes and seconds, not 6.1-5.0
-    // The top heart-rate zone holds every rate above it too: open-ended.
-    EXPECT_EQ(bars[2].label, QStringLiteral("Renamed (140+)"));
+    const auto pace = paceZoneBars({}, std::chrono::minutes(50), {{"Easy", 6.0, 5.5}, {"Steady", 6.07, 5.02}});
+    EXPECT_EQ(pace[0].label, QStringLiteral("Easy (6.0-5.5)"));
+    EXPECT_EQ(pace[1].label, QStringLiteral("Steady (6.1-5.0)")); // decimal minutes, as the zones are set
+    // Each bar names its zone as the athlete set it, the top one too (the time above its upper
+    // bound counts in it all the same).
+    EXPECT_EQ(bars[2].label, QStringLiteral("Renamed (140-160)"));
     EXPECT_EQ(
         heartRateZoneBars({}, std::chrono::minutes(50), AthleteSettings::defaultSettings().heartRateZones)
             .back()
             .label,
-        QStringLiteral("Zone 5 (172+)"));
+        QStringLiteral("Zone 5 (172-180)"));
 }
 
 TEST_F(SessionDetailsView, TypedTagsAndKindsFromTheMenu)

@@ -342,13 +342,14 @@ std::vector<uint8_t> powerRide(const RideParams &p, RideSummary *summary)
     return encode(messages);
 }
 
-std::vector<uint8_t> poolSwimWithHr(int lengths, double lengthSeconds, std::vector<HrBeat> *beats)
+std::vector<uint8_t> poolSwimWithHr(int lengths, double lengthSeconds, std::vector<HrBeat> *beats,
+                                    int64_t startMs)
 {
     std::vector<fit::DataMessage> messages;
-    messages.push_back(fileId({.product = 1499, .serialNumber = 3870001122}));
+    messages.push_back(fileId({.product = 1499, .serialNumber = 3870001122, .timeCreated = startMs}));
     const double seconds = lengths * lengthSeconds;
     for (int i = 0; i < lengths; ++i) {
-        fit::DataMessage len = length(kStartMs + int64_t(i * lengthSeconds * 1000), lengthSeconds);
+        fit::DataMessage len = length(startMs + int64_t(i * lengthSeconds * 1000), lengthSeconds);
         set(len, 5, 16);
         setReal(len, 6, 25.0 / lengthSeconds);
         set(len, 12, 1); // active
@@ -356,14 +357,14 @@ std::vector<uint8_t> poolSwimWithHr(int lengths, double lengthSeconds, std::vect
         if ((i + 1) % 4 == 0 || i + 1 == lengths) {
             const int first = i / 4 * 4;
             const double lapSeconds = (i + 1 - first) * lengthSeconds;
-            fit::DataMessage l = lap(kStartMs + int64_t(first * lengthSeconds * 1000), lapSeconds);
+            fit::DataMessage l = lap(startMs + int64_t(first * lengthSeconds * 1000), lapSeconds);
             setReal(l, 9, (i + 1 - first) * 25.0);
             set(l, 25, 5);
             messages.push_back(l);
         }
     }
     // The beats: event times in 1/1024 s from an arbitrary start of the strap's clock.
-    const int64_t anchorMs = kStartMs + 500; // timestamp kStartMs, fractional 0.5 s
+    const int64_t anchorMs = startMs + 500; // timestamp startMs, fractional 0.5 s
     const int64_t firstEvent = 2'000'123;
     std::vector<int64_t> events;
     std::vector<int> bpms;
@@ -375,7 +376,7 @@ std::vector<uint8_t> poolSwimWithHr(int lengths, double lengthSeconds, std::vect
         e += std::lround(1024.0 * 60.0 / bpm);
     }
     fit::DataMessage head = fit::DataMessage::forWriting(132);
-    set(head, 253, kStartMs);
+    set(head, 253, startMs);
     setReal(head, 0, 0.5);
     setReal(head, 9, double(events.front()) / 1024.0);
     set(head, 6, bpms.front());
@@ -398,7 +399,7 @@ std::vector<uint8_t> poolSwimWithHr(int lengths, double lengthSeconds, std::vect
                 beats->push_back(
                     {anchorMs + (events[i + size_t(k)] - firstEvent) * 1000 / 1024, bpms[i + size_t(k)]});
     }
-    fit::DataMessage s = session(kStartMs, seconds, 5, std::string("Pool Swim"));
+    fit::DataMessage s = session(startMs, seconds, 5, std::string("Pool Swim"));
     set(s, 6, 17);
     setReal(s, 9, lengths * 25.0);
     setReal(s, 44, 25.0);
@@ -407,11 +408,12 @@ std::vector<uint8_t> poolSwimWithHr(int lengths, double lengthSeconds, std::vect
 }
 
 std::vector<uint8_t> deviceRelativeRun(int seconds, uint32_t powerOnSeconds, bool correlation,
-                                       int64_t correlatedMs)
+                                       int64_t absoluteMs)
 {
     const int64_t relativeStartMs = (631065600 + int64_t(powerOnSeconds)) * 1000;
+    const int64_t correlatedMs = absoluteMs;
     FileIdParams file;
-    file.timeCreated = correlation ? std::nullopt : std::optional<int64_t>(kStartMs);
+    file.timeCreated = correlation ? std::nullopt : std::optional<int64_t>(absoluteMs);
     if (!correlation)
         return runActivity(seconds, 900, true, false, file, relativeStartMs);
     std::vector<fit::DataMessage> messages = runMessages(seconds, 900, true, false, file, relativeStartMs);
@@ -420,6 +422,60 @@ std::vector<uint8_t> deviceRelativeRun(int seconds, uint32_t powerOnSeconds, boo
     set(corr, 1, relativeStartMs);
     messages.insert(messages.begin() + 1, corr);
     return encode(messages);
+}
+
+std::vector<uint8_t> runWithUnknownBaseType(int seconds, int64_t startMs)
+{
+    FileIdParams file;
+    file.timeCreated = startMs;
+    std::vector<fit::DataMessage> m{fileId(file)};
+    for (int t = 0; t < seconds; ++t)
+        m.push_back(record(startMs + int64_t(t) * 1000, t));
+    m.push_back(lap(startMs, seconds));
+    m.push_back(session(startMs, seconds));
+    std::vector<uint8_t> bytes = encode(m);
+    // The record definition (local 0, little-endian, global 20): its cadence field (4, one byte,
+    // uint8 0x02) gets the base type code 0x77.
+    for (size_t i = 12; i + 5 < bytes.size(); ++i)
+        if (bytes[i] == 0x40 && bytes[i + 1] == 0 && bytes[i + 2] == 0 && bytes[i + 3] == 20 && bytes[i + 4] == 0)
+            for (size_t f = 0; f < bytes[i + 5]; ++f) {
+                uint8_t *triple = &bytes[i + 6 + 3 * f];
+                if (triple[0] == 4) {
+                    triple[2] = 0x77;
+                    rewriteCrc(bytes);
+                    return bytes;
+                }
+            }
+    return {}; // the encoder wrote no such definition
+}
+
+const std::vector<FixtureFile> &fieldFixtures()
+{
+    constexpr int64_t day = 86400000;
+    static const std::vector<FixtureFile> files{
+        {"edge500_power_ride.fit", [] { return powerRide(); }},
+        {"fenix2_ride_hr_in_records_only.fit",
+         [] {
+             return powerRide({.startMs = kStartMs + day,
+                               .file = {.product = std::nullopt, .serialNumber = std::nullopt,
+                                        .timeCreated = kStartMs + day},
+                               .sessionHeartRate = false,
+                               .creatorProduct = 1967,
+                               .creatorSerialNumber = 3900000042});
+         }},
+        {"pool_swim_hr_messages.fit", [] { return poolSwimWithHr(60, 30, nullptr, kStartMs + 2 * day); }},
+        {"device_relative_run.fit", [] { return deviceRelativeRun(1200, 1000, false, kStartMs + 3 * day); }},
+        {"edge500_ride_cut_short.fit",
+         [] {
+             const std::vector<uint8_t> whole = powerRide({.startMs = kStartMs + 4 * day,
+                                                           .file = {.product = 1036,
+                                                                    .serialNumber = 3811234567,
+                                                                    .timeCreated = kStartMs + 4 * day}});
+             return std::vector<uint8_t>(whole.begin(), whole.begin() + long(whole.size() * 9 / 10) + 7);
+         }},
+        {"run_unknown_base_type.fit", [] { return runWithUnknownBaseType(600, kStartMs + 5 * day); }},
+    };
+    return files;
 }
 
 void rewriteCrc(std::vector<uint8_t> &bytes)

@@ -79,15 +79,33 @@ struct HrBeat {
     int64_t ms = 0;
     int bpm = 0;
 };
-std::vector<uint8_t> poolSwimWithHr(int lengths, double lengthSeconds, std::vector<HrBeat> *beats = nullptr);
+std::vector<uint8_t> poolSwimWithHr(int lengths, double lengthSeconds, std::vector<HrBeat> *beats = nullptr,
+                                    int64_t startMs = kStartMs);
 
 // A run like runActivity whose times (records, laps, session, events) count from the device's
 // power-on (FIT times below 0x10000000 s, starting at `powerOnSeconds`), while the file_id's
-// time_created is the absolute time kStartMs. With `correlation`, a timestamp_correlation message
-// pairs the absolute `correlatedMs` with the relative time of the first record instead, and
+// time_created is the absolute time `absoluteMs`. With `correlation`, a timestamp_correlation
+// message pairs `absoluteMs` with the relative time of the first record instead, and
 // time_created is left out.
 std::vector<uint8_t> deviceRelativeRun(int seconds, uint32_t powerOnSeconds, bool correlation = false,
-                                       int64_t correlatedMs = kStartMs);
+                                       int64_t absoluteMs = kStartMs);
+
+// A run of `seconds` records (file, records, lap, session) whose record definition gives its
+// cadence field a base type code the format does not have (0x77), with a CRC that fits: the codec
+// alone refuses it. Empty when the encoder wrote no such definition.
+std::vector<uint8_t> runWithUnknownBaseType(int seconds, int64_t startMs = kStartMs);
+
+// The files in tests/fixtures/fit/ shaped as watches and bike computers write them, one a day from
+// kStartMs on: a Garmin Edge 500 ride with a power meter; a ride of a fēnix 2 whose file_id names
+// no product or serial (its device_info does) and whose lap and session messages give no heart
+// rate; a pool swim with its heart rate in hr messages (a Garmin Swim); a run whose times count
+// from the watch's power-on (a fēnix 7); an Edge 500 ride cut short inside a record, before its
+// lap, session and CRC; a run whose record definition holds a base type the format does not have.
+struct FixtureFile {
+    const char *name; // in tests/fixtures/fit/
+    std::vector<uint8_t> (*make)();
+};
+const std::vector<FixtureFile> &fieldFixtures();
 
 // The same bytes with the FIT CRC at their end written anew (after patching a byte).
 void rewriteCrc(std::vector<uint8_t> &bytes);

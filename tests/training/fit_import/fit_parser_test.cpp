@@ -473,6 +473,32 @@ TEST(FitImport, MisfitRideFixtureIsTheWritersOutput)
     EXPECT_EQ(std::vector<uint8_t>(stored.begin(), stored.end()), made);
 }
 
+class FieldFixture : public ::testing::TestWithParam<FixtureFile> {};
+
+// The files of tests/fixtures/fit/ that the import tests and a person trying the app import are
+// this encoder's output; regenerate them with ZAVORIZ_WRITE_FIXTURES=1 when the writer changes.
+TEST_P(FieldFixture, IsTheWritersOutput)
+{
+    const std::vector<uint8_t> made = GetParam().make();
+    ASSERT_FALSE(made.empty());
+    const QString path = zavoriz::testing::fixturePath(QStringLiteral("fit/") + QLatin1String(GetParam().name));
+    if (qEnvironmentVariableIsSet("ZAVORIZ_WRITE_FIXTURES")) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(reinterpret_cast<const char *>(made.data()), qint64(made.size()));
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QByteArray stored = file.readAll();
+    EXPECT_EQ(std::vector<uint8_t>(stored.begin(), stored.end()), made);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FieldFixture, ::testing::ValuesIn(fieldFixtures()), [](const auto &info) {
+    std::string name = info.param.name;
+    name = name.substr(0, name.find('.'));
+    return name;
+});
+
 TEST(FitImport, LapWarningsKeepTheirTexts)
 {
     QTemporaryDir dir;
@@ -691,27 +717,8 @@ TEST(FitImportRecovery, FilesThatAreNotFitOrFailTheirCrcAreStillRefused)
 
 TEST(FitImportRecovery, AFieldOfAnUnknownBaseTypeIsSkippedAndTheRestImports)
 {
-    std::vector<fit::DataMessage> m{fileId()};
-    for (int t = 0; t < 30; ++t)
-        m.push_back(record(kStartMs + t * 1000, t));
-    m.push_back(lap(kStartMs, 30));
-    m.push_back(session(kStartMs, 30));
-    std::vector<uint8_t> bytes = encode(m);
-    // The record definition (local 0, global 20): its cadence field (4, one byte, uint8 0x02)
-    // gets the base type code 0x77, which the format does not have.
-    bool patched = false;
-    for (size_t i = 12; i + 5 < bytes.size() && !patched; ++i)
-        if (bytes[i] == 0x40 && bytes[i + 1] == 0 && bytes[i + 2] == 0 && bytes[i + 3] == 20 &&
-            bytes[i + 4] == 0)
-            for (size_t f = 0; f < bytes[i + 5]; ++f) {
-                uint8_t *triple = &bytes[i + 6 + 3 * f];
-                if (triple[0] == 4) {
-                    triple[2] = 0x77;
-                    patched = true;
-                }
-            }
-    ASSERT_TRUE(patched);
-    rewriteCrc(bytes);
+    const std::vector<uint8_t> bytes = runWithUnknownBaseType(30);
+    ASSERT_FALSE(bytes.empty());
     EXPECT_FALSE(fit::FitFile::fromBytes(bytes)); // the codec alone refuses it
     const ActivityParseResult r = parseFit(std::span<const uint8_t>(bytes));
     ASSERT_TRUE(r.session) << r.error.toStdString();

@@ -10,6 +10,7 @@
 #include "platform/file_dialogs.h"
 #include "support/test_support.h"
 #include "training/import/manual_import_controller.h"
+#include "training/import/views/qt_file_dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,13 @@ TEST_F(ImportNotices, TheSuccessToastsViewSessionOpensTheImportedSession)
     QTest::mouseClick(view, Qt::LeftButton);
     ASSERT_EQ(opened.count(), 1);
     EXPECT_EQ(opened[0][0].value<TrainingSession>().id, QStringLiteral("1714602600000"));
+}
+
+// The file dialog names the kinds of file it offers: an export archive is not a training file.
+TEST(QtFileDialogsFilter, NamesTheOfferedExtensions)
+{
+    EXPECT_EQ(QtFileDialogs::filterFor({QStringLiteral("tcx"), QStringLiteral("fit")}), QStringLiteral("TCX, FIT files (*.tcx *.fit)"));
+    EXPECT_EQ(QtFileDialogs::filterFor({QStringLiteral("zip")}), QStringLiteral("ZIP files (*.zip)"));
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <set>
+
 using namespace zavoriz;
 
 namespace {
@@ -268,6 +270,148 @@ TEST_F(ManualImport, ARecoveredFileSaysSoInItsNotice)
         << text.toStdString();
     ASSERT_TRUE(controller.notices()[1].session);
     EXPECT_EQ(stored().size(), 1u);
+}
+
+// --- The files of tests/fixtures/fit/, shaped as the devices write them, imported as a person
+// imports them ---
+
+class FieldFiles : public ManualImport {
+protected:
+    static QString path(const char *name) { return zavoriz::testing::fixturePath(QStringLiteral("fit/") + QLatin1String(name)); }
+    FileImportOutcome importOne(const char *name) { return importTrainingFilesNow(db, {path(name)}).front(); }
+    TrainingSession read(const FileImportOutcome &outcome)
+    {
+        EXPECT_TRUE(outcome.session) << outcome.error.toStdString();
+        if (!outcome.session)
+            return {};
+        const auto back = getTrainingSessionByIdWithSamples(db, outcome.session->id,
+                                                            {QStringLiteral("hrSamples"), QStringLiteral("powerSamples")},
+                                                            TrainingZones::defaults())
+                              .result();
+        EXPECT_TRUE(back) << outcome.session->id.toStdString();
+        return back.value_or(TrainingSession{});
+    }
+    static std::vector<const Lap *> laps(const TrainingSession &s)
+    {
+        std::vector<const Lap *> out;
+        for (const TrainingSubSession &sub : s.sessions)
+            for (const Lap &lap : sub.laps)
+                out.push_back(&lap);
+        return out;
+    }
+};
+
+// 20 minutes on an Edge 500 with a power meter: the file's power, ascent and cadence are stored
+// for the session and its laps, the pace is the ride's time over its distance.
+TEST_F(FieldFiles, APowerMeterRideKeepsPowerAscentAndCadence)
+{
+    fitwrite::RideSummary file;
+    fitwrite::powerRide({}, &file);
+    const FileImportOutcome outcome = importOne("edge500_power_ride.fit");
+    ASSERT_EQ(outcome.result, FileImportOutcome::Result::Saved) << outcome.error.toStdString();
+    EXPECT_TRUE(outcome.recovered.isEmpty());
+    const TrainingSession s = read(outcome);
+    EXPECT_DOUBLE_EQ(s.powerAverage, double(file.avgPower));
+    EXPECT_DOUBLE_EQ(s.powerMax, 619);
+    EXPECT_DOUBLE_EQ(s.ascentTotal, double(file.ascent));
+    EXPECT_DOUBLE_EQ(s.cadenceAverage, 87);
+    EXPECT_EQ(s.hrAverage, file.avgHeartRate);
+    EXPECT_NEAR(s.paceAverage, 20.0 / (file.distance / 1000.0), 1e-6);
+    // The laps carry what the laps table shows by default when a lap has it (power, ascent).
+    ASSERT_EQ(laps(s).size(), 2u);
+    for (const Lap *lap : laps(s)) {
+        EXPECT_GT(lap->powerAverage, 0);
+        EXPECT_GT(lap->powerMax, 0);
+        EXPECT_GT(lap->ascentTotal, 0);
+    }
+    ASSERT_TRUE(s.device);
+    EXPECT_EQ(s.device->product, QStringLiteral("GarminProduct.edge500"));
+}
+
+// Five files from four watches in one database: each session names its own device row; the Edge
+// ride and its cut-short copy share theirs.
+TEST_F(FieldFiles, EachWatchKeepsItsOwnDeviceRow)
+{
+    std::map<QString, TrainingSession> byFile;
+    for (const fitwrite::FixtureFile &f : fitwrite::fieldFixtures()) {
+        const FileImportOutcome outcome = importOne(f.name);
+        ASSERT_TRUE(outcome.stored()) << f.name << ": " << outcome.error.toStdString();
+        byFile[QLatin1String(f.name)] = read(outcome);
+    }
+    std::set<QString> rows;
+    for (const auto &[name, s] : byFile) {
+        ASSERT_TRUE(s.deviceId) << name.toStdString();
+        rows.insert(*s.deviceId);
+    }
+    EXPECT_EQ(rows.size(), 4u); // Edge 500, fēnix 2, Swim, fēnix 7
+    const auto device = [&](const char *name) { return byFile[QLatin1String(name)].device.value_or(Device{}); };
+    EXPECT_EQ(device("edge500_power_ride.fit").serialNumber, QStringLiteral("3811234567"));
+    EXPECT_EQ(device("fenix2_ride_hr_in_records_only.fit").product, QStringLiteral("GarminProduct.fenix2"));
+    EXPECT_EQ(device("fenix2_ride_hr_in_records_only.fit").serialNumber, QStringLiteral("3900000042"));
+    EXPECT_EQ(device("pool_swim_hr_messages.fit").product, QStringLiteral("GarminProduct.swim"));
+    EXPECT_EQ(device("device_relative_run.fit").product, QStringLiteral("GarminProduct.fenix7"));
+    EXPECT_EQ(device("edge500_ride_cut_short.fit").id, device("edge500_power_ride.fit").id);
+    EXPECT_NE(device("fenix2_ride_hr_in_records_only.fit").id, device("edge500_power_ride.fit").id);
+}
+
+// A fēnix 2 whose laps and session give no heart rate, and a pool swim whose heart rate is only in
+// hr messages: both show the heart rate that their samples hold.
+TEST_F(FieldFiles, HeartRateComesFromTheSamplesWhenTheSummaryHasNone)
+{
+    fitwrite::RideSummary ride;
+    fitwrite::powerRide({.sessionHeartRate = false}, &ride);
+    const TrainingSession fenix = read(importOne("fenix2_ride_hr_in_records_only.fit"));
+    EXPECT_EQ(fenix.hrAverage, ride.avgHeartRate);
+    EXPECT_EQ(fenix.hrMax, ride.maxHeartRate);
+
+    const TrainingSession swim = read(importOne("pool_swim_hr_messages.fit"));
+    EXPECT_EQ(swim.type, QStringLiteral("pool swim"));
+    EXPECT_DOUBLE_EQ(swim.totalDistance, 1500);
+    size_t samples = 0;
+    for (const Lap *lap : laps(swim))
+        samples += lap->hrSamples.size();
+    EXPECT_GT(samples, 1700u); // one a second over 30 minutes
+    EXPECT_GE(swim.hrAverage, 118);
+    EXPECT_LE(swim.hrMax, 158);
+}
+
+// Times counted from the watch's power-on (1990 on the FIT clock) start at the file's creation.
+TEST_F(FieldFiles, DeviceRelativeTimesStartWhenTheFileWasCreated)
+{
+    const TrainingSession s = read(importOne("device_relative_run.fit"));
+    const qint64 start = fitwrite::kStartMs + 3 * 86400000LL;
+    EXPECT_EQ(s.startTime.toMSecsSinceEpoch(), start);
+    EXPECT_EQ(s.endTime.toMSecsSinceEpoch(), start + 1200 * 1000);
+    EXPECT_EQ(s.date.date(), QDateTime::fromMSecsSinceEpoch(start).date());
+}
+
+// A ride whose recording stopped inside a record, and a run with a field of a base type the
+// format does not know: both import what they hold and say what was recovered; a file whose
+// header does not say FIT is still refused.
+TEST_F(FieldFiles, DamagedFilesImportWhatTheyHoldAndSaySo)
+{
+    const FileImportOutcome cut = importOne("edge500_ride_cut_short.fit");
+    ASSERT_EQ(cut.result, FileImportOutcome::Result::Saved) << cut.error.toStdString();
+    EXPECT_TRUE(cut.recovered.startsWith(QLatin1String("Recovered: the file is cut short")))
+        << cut.recovered.toStdString();
+    const TrainingSession ride = read(cut);
+    EXPECT_GT(ride.duration, std::chrono::minutes(17));
+    EXPECT_GT(ride.powerAverage, 0);
+    EXPECT_GT(ride.hrAverage, 0);
+
+    const FileImportOutcome odd = importOne("run_unknown_base_type.fit");
+    ASSERT_EQ(odd.result, FileImportOutcome::Result::Saved) << odd.error.toStdString();
+    EXPECT_TRUE(odd.recovered.contains(QLatin1String("base type"))) << odd.recovered.toStdString();
+    const TrainingSession run = read(odd);
+    EXPECT_EQ(run.duration, std::chrono::minutes(10));
+    EXPECT_EQ(laps(run).front()->hrSamples.size(), 600u);
+
+    QFile original(path("edge500_ride_cut_short.fit"));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    QByteArray bytes = original.readAll();
+    bytes[9] = 'X'; // ".XIT"
+    const FileImportOutcome notFit = importTrainingFilesNow(db, {write(QStringLiteral("not_fit.fit"), bytes)}).front();
+    EXPECT_TRUE(notFit.failed());
 }
 
 TEST(FileExtension, FromTheLastDotOfTheName)

@@ -369,16 +369,14 @@ TEST(SessionItemHover, ACardGrowsToTwoPercentOverAHundredAndFiftyMillisecondsAnd
     EXPECT_LT(zavoriz::SessionItemDelegate::hoverScaleAt(true, 75), 1.02);
 }
 
-// Rides, swims and walks are drawn with their own sport, not the runner.
-TEST(SessionItemIcon, EachSessionShowsItsSportsPicture)
+// One glyph for cycling, one for strength training, and a common one for every other type (a
+// ride whose type says "bike", a swim and a walk among them).
+TEST(SessionItemIcon, CyclingAndStrengthTrainingHaveTheirOwnGlyphAndTheRestShareOne)
 {
     using zavoriz::SessionItemDelegate;
     EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QStringLiteral("Cycling")), "directions_bike");
-    EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QStringLiteral("bike")), "directions_bike");
-    EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QStringLiteral("commute")), "directions_bike");
-    EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QStringLiteral("pool swim")), "pool");
-    EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QStringLiteral("walking")), "directions_walk");
-    EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QStringLiteral("running")), "directions_run");
-    EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QStringLiteral("strength training")), "fitness_center");
-    EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QStringLiteral("yoga")), "sports");
+    EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QStringLiteral("CYCLING")), "directions_bike");
+    EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QStringLiteral("Strength Training")), "fitness_center");
+    for (const char *type : {"bike", "commute", "pool swim", "swimming", "walking", "running", "yoga", ""})
+        EXPECT_STREQ(SessionItemDelegate::sessionTypeIcon(QString::fromLatin1(type)), "directions_run") << type;
 }

@@ -39,13 +39,17 @@ MultiLevelCalendarWidget::MultiLevelCalendarWidget(PlanningState &planning, Cale
 
     auto *navigation = new QHBoxLayout;
     navigation->setContentsMargins(16, 0, 16, 0);
-    navigation->addWidget(new ZavorizIconButton(materialIcon("chevron_left"), [this] { m_calendar.navigatePrevious(); }, 16, this));
+    auto *previous = new ZavorizIconButton(materialIcon("chevron_left"), [this] { m_calendar.navigatePrevious(); }, 16, this);
+    previous->setObjectName(QStringLiteral("previousPeriodButton"));
+    navigation->addWidget(previous);
     m_title = new QLabel(this);
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setCursor(Qt::PointingHandCursor);
     m_title->installEventFilter(this);
     navigation->addWidget(m_title, 1);
-    navigation->addWidget(new ZavorizIconButton(materialIcon("chevron_right"), [this] { m_calendar.navigateNext(); }, 16, this));
+    auto *next = new ZavorizIconButton(materialIcon("chevron_right"), [this] { m_calendar.navigateNext(); }, 16, this);
+    next->setObjectName(QStringLiteral("nextPeriodButton"));
+    navigation->addWidget(next);
     layout->addLayout(navigation);
 
     m_body = new QWidget(this);

@@ -68,6 +68,14 @@ PlanningSettingsDialog::PlanningSettingsDialog(PlanningSettings settings, Servic
     render();
 }
 
+QSize PlanningSettingsDialog::sizeHint() const
+{
+    const auto *scroll = qobject_cast<const QScrollArea *>(m_body);
+    if (!scroll || !scroll->widget())
+        return QWidget::sizeHint();
+    return scroll->widget()->sizeHint().boundedTo(maximumSize());
+}
+
 void PlanningSettingsDialog::setFitExport(bool on)
 {
     if (on == m_fitExport)

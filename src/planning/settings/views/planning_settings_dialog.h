@@ -51,6 +51,9 @@ public:
     void save();
     void cancel();
     void refreshKitStyle() override { render(); }
+    // The whole body's size, up to the box's 600 by 700: the dialog grows with the export's
+    // boxes instead of hiding "Save" below them.
+    QSize sizeHint() const override;
 
 signals:
     // The dialog is done: the saved settings, or none.

@@ -1,6 +1,5 @@
 #include "training/components/zone_graph/time_in_zone.h"
 
-#include "training/components/graph/session_chart_points.h"
 #include "utils/util.h"
 
 #include <chrono>
@@ -33,15 +32,7 @@ std::vector<ZoneBar> zoneBars(const ZoneDurations &durations, TrainingDuration t
 std::vector<ZoneBar> heartRateZoneBars(const ZoneDurations &durations, TrainingDuration total,
                                        const std::vector<HeartRateZone> &zones)
 {
-    // The top zone also holds every heart rate above its bound (as the time in zones counts it):
-    // its label is open-ended, "Zone 5 (172+)". On equal bounds the later zone is the top one.
-    const HeartRateZone *top = nullptr;
-    for (const HeartRateZone &z : zones)
-        if (!top || !(top->upperBound > z.upperBound))
-            top = &z;
-    return zoneBars(durations, total, zones, [top](const HeartRateZone &z) {
-        if (&z == top)
-            return QStringLiteral("%1 (%2+)").arg(z.name).arg(z.lowerBound);
+    return zoneBars(durations, total, zones, [](const HeartRateZone &z) {
         return QStringLiteral("%1 (%2-%3)").arg(z.name).arg(z.lowerBound).arg(z.upperBound);
     });
 }
@@ -49,10 +40,9 @@ std::vector<ZoneBar> heartRateZoneBars(const ZoneDurations &durations, TrainingD
 std::vector<ZoneBar> paceZoneBars(const ZoneDurations &durations, TrainingDuration total,
                                   const std::vector<PaceZone> &zones)
 {
-    // Bounds as minutes and seconds, as the zone editor shows them (6.07 is 6:04, not "6.1").
     return zoneBars(durations, total, zones, [](const PaceZone &z) {
-        return QStringLiteral("%1 (%2-%3)")
-            .arg(z.name, formatSessionPace(z.lowerBound), formatSessionPace(z.upperBound));
+        return QStringLiteral("%1 (%2-%3)").arg(z.name, QString::number(z.lowerBound, 'f', 1),
+                                                QString::number(z.upperBound, 'f', 1));
     });
 }
 

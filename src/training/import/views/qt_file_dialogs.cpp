@@ -7,10 +7,7 @@ namespace zavoriz {
 std::optional<QStringList> QtFileDialogs::pickFiles(const QString &title, const QStringList &extensions,
                                                     bool multiple)
 {
-    QStringList patterns;
-    for (const QString &extension : extensions)
-        patterns << QStringLiteral("*.") + extension;
-    const QString filter = QStringLiteral("Training files (%1)").arg(patterns.join(QLatin1Char(' ')));
+    const QString filter = filterFor(extensions);
     QStringList files;
     if (multiple) {
         files = QFileDialog::getOpenFileNames(m_parent, title, QString(), filter);
@@ -22,6 +19,17 @@ std::optional<QStringList> QtFileDialogs::pickFiles(const QString &title, const 
     if (files.isEmpty())
         return std::nullopt;
     return files;
+}
+
+QString QtFileDialogs::filterFor(const QStringList &extensions)
+{
+    QStringList names;
+    QStringList patterns;
+    for (const QString &extension : extensions) {
+        names << extension.toUpper();
+        patterns << QStringLiteral("*.") + extension;
+    }
+    return QStringLiteral("%1 files (%2)").arg(names.join(QStringLiteral(", ")), patterns.join(QLatin1Char(' ')));
 }
 
 std::optional<QString> QtFileDialogs::chooseDirectory(const QString &title)

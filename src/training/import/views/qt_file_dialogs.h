@@ -17,6 +17,9 @@ public:
     std::optional<QString> saveFile(const QString &title, const QString &suggestedName,
                                     const QString &extension) override;
 
+    // The dialog's file-type line for the extensions: "TCX, FIT files (*.tcx *.fit)".
+    static QString filterFor(const QStringList &extensions);
+
 private:
     QWidget *m_parent = nullptr;
 };

@@ -57,7 +57,12 @@ SessionItemDelegate::SessionItemDelegate(SessionExplorerListModel &model, QObjec
 
 const char *SessionItemDelegate::sessionTypeIcon(const QString &type)
 {
-    return sportIconName(sportKindOf(type));
+    const QString lower = type.toLower();
+    if (lower == QLatin1String("cycling"))
+        return "directions_bike";
+    if (lower == QLatin1String("strength training"))
+        return "fitness_center";
+    return "directions_run";
 }
 
 QRect SessionItemDelegate::cardRect(const QRect &rowRect)

@@ -31,8 +31,8 @@ public:
     static QRect moreButtonRect(const QRect &rowRect);
     // The card of a session row (the row without its margins).
     static QRect cardRect(const QRect &rowRect);
-    // The type icon's name: the picture of the session's sport (a bike for every kind of ride,
-    // a pool for swims, a walker, a runner, a dumbbell), a neutral ball for other sports.
+    // The type icon's name: "directions_bike" for cycling, "fitness_center" for strength
+    // training, "directions_run" for every other type.
     static const char *sessionTypeIcon(const QString &type);
     // The scale of a card `elapsedMs` after the pointer entered it (or left it): from 1.0 to 1.02
     // (or back) with an ease-out curve over 150 ms.
