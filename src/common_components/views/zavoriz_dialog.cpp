@@ -664,6 +664,13 @@ bool ZavorizDialog::eventFilter(QObject *watched, QEvent *event)
         m_relayoutPending = true;
         QTimer::singleShot(0, this, [this] {
             m_relayoutPending = false;
+            // The body's size follows its content's: its layout asks for it again.
+            if (m_content && m_content->parentWidget() && m_content->parentWidget()->parentWidget())
+                if (auto *body = qobject_cast<QScrollArea *>(m_content->parentWidget()->parentWidget());
+                    body && body->widget() == m_content)
+                    body->updateGeometry();
+            if (m_panel && m_panel->layout())
+                m_panel->layout()->invalidate();
             layoutPanel();
         });
     }
