@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPixmap>
 #include <QThread>
 #include <QThreadPool>
@@ -18,14 +19,29 @@
 
 namespace zavoriz::testing {
 
-QString saveScreenshot(QWidget &widget, const QString &name)
+namespace {
+
+QString screenshotPath(const QString &name)
 {
     QString dir = qEnvironmentVariable("ZAVORIZ_SCREENSHOTS");
     if (dir.isEmpty())
         dir = QStringLiteral(ZAVORIZ_SCREENSHOTS_DIR);
     QDir().mkpath(dir);
-    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    return dir + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
+}  // namespace
+
+QString saveScreenshot(QWidget &widget, const QString &name)
+{
+    const QString path = screenshotPath(name);
     return widget.grab().save(path) ? path : QString();
+}
+
+QString saveScreenshotImage(const QImage &image, const QString &name)
+{
+    const QString path = screenshotPath(name);
+    return image.save(path) ? path : QString();
 }
 
 QString fixturePath(const QString &relative)

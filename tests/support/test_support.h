@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+class QImage;
 class QWidget;
 
 namespace zavoriz::testing {
@@ -12,6 +13,8 @@ namespace zavoriz::testing {
 // Writes the widget's picture to <build>/screenshots/<name>.png and returns the path
 // (empty when it could not be written).
 QString saveScreenshot(QWidget &widget, const QString &name);
+// The same for a picture made by the test.
+QString saveScreenshotImage(const QImage &image, const QString &name);
 
 // The folder with the files in tests/fixtures.
 QString fixturePath(const QString &relative);

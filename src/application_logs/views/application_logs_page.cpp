@@ -1,5 +1,7 @@
 #include "application_logs/views/application_logs_page.h"
 
+#include "common_components/theme/color_rules.h"
+
 #include "core/service_registry.h"
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_fonts.h"
@@ -90,14 +92,14 @@ public:
         paintRoundedBox(*p, QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 8, t.card, t.kitBorder, 1);
         const auto level = LogLevel(index.data(ApplicationLogListModel::LevelRole).toInt());
         const QColor color = levelColor(level);
-        drawIconGlyph(*p, QRectF(card.left() + 12, card.top() + 14, 18, 18), levelGlyph(level), color, 18);
-        // Badge with the level's name in white bold 12-point text.
+        drawIconGlyph(*p, QRectF(card.left() + 12, card.top() + 14, 18, 18), levelGlyph(level), readableOn(color, t.card), 18);
+        // Badge with the level's name in bold 12-point text, white or black as reads on its colour.
         const QString name = logLevelName(level);
         p->setFont(monoFont(12, 700));
         const int badgeWidth = QFontMetrics(p->font()).horizontalAdvance(name) + 12;
         const QRectF badge(card.left() + 40, card.top() + 12, badgeWidth, 22);
         paintRoundedBox(*p, badge, 4, color, Qt::transparent, 0);
-        p->setPen(Qt::white);
+        p->setPen(textColorOn(color));
         p->drawText(badge, Qt::AlignCenter, name);
         const QString tag = index.data(ApplicationLogListModel::TagRole).toString();
         if (!tag.isEmpty()) {
@@ -140,9 +142,11 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const ThemeColors &t = currentTheme();
-        drawIconGlyph(p, QRectF(width() / 2.0 - 10, 8, 20, 20), m_glyph, m_color, 20);
+        // The statistic's colour, kept readable on the card behind it.
+        const QColor color = readableOn(m_color, t.card);
+        drawIconGlyph(p, QRectF(width() / 2.0 - 10, 8, 20, 20), m_glyph, color, 20);
         p.setFont(monoFont(18, 700));
-        p.setPen(m_color);
+        p.setPen(color);
         p.drawText(QRect(0, 30, width(), 22), Qt::AlignCenter, QString::number(m_count));
         p.setFont(textFont(TextStyle::SmallBody));
         p.setPen(t.onSurface);

@@ -290,6 +290,30 @@ void AgentChatPage::render()
         scrollToBottom();
 }
 
+void AgentChatPage::refreshKitStyle()
+{
+    // The welcome and the empty state keep the colours they were made with: after a theme
+    // switch they are made again (a welcome given by the owner is the owner's).
+    const bool dark = currentTheme().dark;
+    if (dark == m_builtDark)
+        return;
+    m_builtDark = dark;
+    auto drop = [this](QWidget *part) {
+        m_listLayout->removeWidget(part);
+        part->hide();
+        part->deleteLater();
+    };
+    if (m_welcome && m_welcome != m_options.welcomeWidget) {
+        drop(m_welcome);
+        m_welcome = nullptr;
+    }
+    if (m_empty) {
+        drop(m_empty);
+        m_empty = nullptr;
+    }
+    render();
+}
+
 void AgentChatPage::renderMessages(const QList<AgentMessage> &messages)
 {
     QSet<QString> ids;
@@ -416,7 +440,13 @@ QWidget *AgentChatPage::buildWelcome()
                                     QStringLiteral("What is my average sleep score for the last year?")}) {
         auto *button = new ZavorizTextButton(question, [this, question] { sendMessage(question); });
         button->setObjectName(QStringLiteral("exampleQuestion"));
-        column->addWidget(button, 0, Qt::AlignLeft);
+        button->setShortenable(true);   // a phone is narrower than the longest question
+        // At its left, shrinking where the row is narrower (an aligned item keeps its whole width).
+        auto *row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(button);
+        row->addStretch(1);
+        column->addLayout(row);
     }
     column->addStretch();
     return panel;

@@ -2,6 +2,8 @@
 
 #include "chat/agent_chat_models.h"
 #include "chat/agent_chat_widget_actions.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_context_menu.h"
 
 #include <QFuture>
@@ -69,7 +71,7 @@ private:
 // The chat page: the messages of the current conversation (a welcome view while it is empty,
 // an empty state without one) over or under the input row; one message view per message, and a
 // streamed update redraws only its message. Owns its chat service. UI thread.
-class AgentChatPage final : public QWidget {
+class AgentChatPage final : public QWidget, public KitControl {
     Q_OBJECT
 public:
     struct Options {
@@ -90,6 +92,8 @@ public:
     AgentMessageWidget *messageView(const QString &id) const { return m_views.value(id); }
     QList<AgentMessageWidget *> messageViews() const;
     QWidget *welcomeView() const { return m_welcome; }
+    // A theme switch builds the welcome and the empty state anew in its colours.
+    void refreshKitStyle() override;
     QWidget *emptyState() const { return m_empty; }
     int scrollRequests() const { return m_scrollRequests; }
 
@@ -136,6 +140,7 @@ private:
     QWidget *m_list = nullptr;
     QVBoxLayout *m_listLayout = nullptr;
     QWidget *m_welcome = nullptr;
+    bool m_builtDark = currentTheme().dark;   // the theme the welcome and empty state were made in
     QWidget *m_empty = nullptr;
     QWidget *m_messageArea = nullptr;
     QWidget *m_inputArea = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zavoriz {
@@ -57,6 +58,39 @@ QColor getGreen(bool dark)
 QColor getRed(bool dark)
 {
     return QColor::fromRgba(dark ? 0xFFFF5252 : 0xFFF44336);
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    auto luminance = [](const QColor &c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableOn(const QColor &color, const QColor &background, double ratio)
+{
+    const QColor toward = contrastRatio(background, Qt::black) >= contrastRatio(background, Qt::white) ? QColor(Qt::black)
+                                                                                                       : QColor(Qt::white);
+    QColor opaque = color;
+    opaque.setAlpha(255);
+    for (int step = 0; step <= 20 && contrastRatio(opaque, background) < ratio; ++step) {
+        const double t = step / 20.0;
+        opaque = QColor::fromRgbF(float(color.redF() * (1 - t) + toward.redF() * t),
+                                  float(color.greenF() * (1 - t) + toward.greenF() * t),
+                                  float(color.blueF() * (1 - t) + toward.blueF() * t));
+    }
+    opaque.setAlpha(color.alpha());
+    return opaque;
+}
+
+QColor textColorOn(const QColor &background)
+{
+    return contrastRatio(background, Qt::black) >= contrastRatio(background, Qt::white) ? QColor(Qt::black)
+                                                                                        : QColor(Qt::white);
 }
 
 QColor getColorForVariable(const QString &variable, bool dark)

@@ -15,6 +15,17 @@ bool isMobileSize(double windowWidth);
 QColor getGreen(bool dark);
 QColor getRed(bool dark);
 
+// The contrast ratio of two colours as WCAG defines it (1 to 21; alpha is ignored).
+double contrastRatio(const QColor &a, const QColor &b);
+
+// `color` for text drawn on `background`, made darker (on a light background) or lighter (on a
+// dark one) just enough to keep `ratio` to it: a status colour stays itself where it reads well
+// and stays readable where it would not. Alpha is kept.
+QColor readableOn(const QColor &color, const QColor &background, double ratio = 3.0);
+
+// Black or white, whichever reads better on `background` (text on a coloured badge).
+QColor textColorOn(const QColor &background);
+
 // The colour of a metric variable's data domain (sleep, training, activity, stress, sensing,
 // continuous_hr); black on light and white on dark for any other domain.
 QColor getColorForVariable(const QString &variable, bool dark);

@@ -83,7 +83,8 @@ void AnchoredPopover::follow()
 void AnchoredPopover::place()
 {
     QWidget *window = parentWidget();
-    const int width = qMin(m_options.width, qMax(120, window->width() - 16));
+    const int asked = m_options.anchorWidth && m_anchor ? qMax(120, m_anchor->width()) : m_options.width;
+    const int width = qMin(asked, qMax(120, window->width() - 16));
     setFixedWidth(width);
     const int contentHeight = m_content->hasHeightForWidth() ? m_content->heightForWidth(width - 2) : m_content->sizeHint().height();
     const int wanted = qMin(m_options.maxHeight, qMax(contentHeight, m_content->minimumSizeHint().height()) + 2);

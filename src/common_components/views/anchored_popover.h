@@ -20,6 +20,7 @@ public:
         int width = 300;
         int maxHeight = 400;
         bool closeOnOutsideClick = true;
+        bool anchorWidth = false;   // as wide as the anchor (at least 120) instead of `width`
     };
 
     AnchoredPopover(PopoverController &controller, QWidget *anchor, QWidget *content, Options options);

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 namespace zavoriz {
 
 FlowLayout::FlowLayout(QWidget *parent, int spacing, int rowSpacing, bool alignBottom)
@@ -41,6 +43,16 @@ QSize FlowLayout::minimumSize() const
 
 QSize FlowLayout::sizeHint() const
 {
+    const QMargins margins = contentsMargins();
+    if (m_maxColumns > 0) {
+        int shown = 0;
+        for (const QLayoutItem *item : m_items)
+            shown += item->isEmpty() ? 0 : 1;
+        const int columns = std::max(1, std::min(m_maxColumns, shown));
+        const int width = columns * cellWidth() + (columns - 1) * m_spacing;
+        return QSize(width + margins.left() + margins.right(),
+                     heightForWidth(width + margins.left() + margins.right()));
+    }
     // One row as wide as it needs; the height follows heightForWidth.
     int width = 0;
     int height = 0;
@@ -78,10 +90,44 @@ QSize itemSize(QLayoutItem *item, int rowWidth)
 
 }  // namespace
 
+int FlowLayout::cellWidth() const
+{
+    int width = 0;
+    for (QLayoutItem *item : m_items)
+        if (!item->isEmpty())
+            width = std::max(width, itemSize(item, QWIDGETSIZE_MAX).width());
+    return width;
+}
+
+int FlowLayout::arrangeColumns(const QRect &area, bool apply) const
+{
+    const int cell = std::min(cellWidth(), std::max(1, area.width()));
+    const int columns = std::clamp((area.width() + m_spacing) / std::max(1, cell + m_spacing), 1, m_maxColumns);
+    int index = 0;
+    int y = area.y();
+    int rowHeight = 0;
+    for (QLayoutItem *item : m_items) {
+        if (item->isEmpty())
+            continue;
+        if (index > 0 && index % columns == 0) {
+            y += rowHeight + m_rowSpacing;
+            rowHeight = 0;
+        }
+        const QSize hint = itemSize(item, cell);
+        if (apply)
+            item->setGeometry(QRect(QPoint(area.x() + (index % columns) * (cell + m_spacing), y), QSize(cell, hint.height())));
+        rowHeight = std::max(rowHeight, hint.height());
+        ++index;
+    }
+    return index == 0 ? 0 : y + rowHeight - area.y();
+}
+
 int FlowLayout::arrange(const QRect &rect, bool apply) const
 {
     const QMargins m = contentsMargins();
     const QRect area = rect.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
+    if (m_maxColumns > 0)
+        return arrangeColumns(area, apply) + m.top() + m.bottom();
     int y = area.y();
     int total = 0;
     QList<QLayoutItem *> row;

@@ -23,14 +23,20 @@ public:
     QSize minimumSize() const override;
     QSize sizeHint() const override;
     void setGeometry(const QRect &rect) override;
+    // As a grid: every item in a cell as wide as the widest item, at most `maxColumns` cells a
+    // row, fewer where the width runs out (0: a plain flow).
+    void setColumns(int maxColumns) { m_maxColumns = maxColumns; invalidate(); }
 
 private:
     int arrange(const QRect &rect, bool apply) const;
+    int arrangeColumns(const QRect &area, bool apply) const;
+    int cellWidth() const;
 
     QList<QLayoutItem *> m_items;
     int m_spacing;
     int m_rowSpacing;
     bool m_alignBottom;
+    int m_maxColumns = 0;
 };
 
 // Empties a layout (nested layouts too). Its widgets are hidden and deleted later, since the

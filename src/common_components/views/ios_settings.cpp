@@ -176,15 +176,23 @@ void IosSettingsListTile::paintEvent(QPaintEvent *)
     int y = (height() - block) / 2;
     p.setFont(uiFont(17));
     p.setPen(m_options.titleColor.value_or(t.dark ? QColor(Qt::white) : QColor(Qt::black)));
-    p.drawText(QRect(left, y, right - left, title.height()), Qt::AlignVCenter | Qt::AlignLeft,
-               title.elidedText(m_options.title, Qt::ElideRight, right - left));
+    const QString shownTitle = title.elidedText(m_options.title, Qt::ElideRight, right - left);
+    p.drawText(QRect(left, y, right - left, title.height()), Qt::AlignVCenter | Qt::AlignLeft, shownTitle);
+    QString shownSubtitle;
     if (!m_options.subtitle.isEmpty()) {
         y += title.height();
         p.setFont(uiFont(15));
         p.setPen(t.groupedSecondaryText);
-        p.drawText(QRect(left, y, right - left, sub.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   sub.elidedText(m_options.subtitle, Qt::ElideRight, right - left));
+        shownSubtitle = sub.elidedText(m_options.subtitle, Qt::ElideRight, right - left);
+        p.drawText(QRect(left, y, right - left, sub.height()), Qt::AlignVCenter | Qt::AlignLeft, shownSubtitle);
     }
+    // A row too narrow for its texts shortens them; its tooltip then holds them whole (known
+    // only here, where they are laid out).
+    const bool shortened = shownTitle != m_options.title || shownSubtitle != m_options.subtitle;
+    const QString whole = m_options.subtitle.isEmpty() ? m_options.title
+                                                       : m_options.title + QLatin1Char('\n') + m_options.subtitle;
+    if (toolTip() != (shortened ? whole : QString()))
+        setToolTip(shortened ? whole : QString());
 }
 
 IosFormRow::IosFormRow(const QString &label, QWidget *content, QWidget *trailing, QWidget *leading,

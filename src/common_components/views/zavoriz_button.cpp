@@ -231,6 +231,25 @@ QColor KitButton::borderColor() const
     return Qt::transparent;
 }
 
+void KitButton::setShortenable(bool shortenable)
+{
+    m_shortenable = shortenable;
+    // A shortenable button may be narrower than its text, never wider.
+    setSizePolicy(shortenable ? QSizePolicy::Maximum : QSizePolicy::Fixed, sizePolicy().verticalPolicy());
+    updateGeometry();
+    update();
+}
+
+QSize KitButton::minimumSizeHint() const
+{
+    const QSize hint = sizeHint();
+    if (!m_shortenable || m_kind == Kind::Icon)
+        return hint;
+    const Metrics m = metrics();
+    return {std::min(hint.width(), m.padding.left() + m.padding.right() + 4 * QFontMetrics(labelFont()).averageCharWidth()),
+            hint.height()};
+}
+
 QSize KitButton::sizeHint() const
 {
     const Metrics m = metrics();
@@ -281,6 +300,12 @@ void KitButton::paintEvent(QPaintEvent *)
     const int room = available - iconWidth - gap;
     const QString shown = textWidth <= room ? text() : fm.elidedText(text(), Qt::ElideRight, std::max(0, room));
     p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+    if (m_shortenable) {
+        // Shortened, the whole label is the tooltip (known only here, where it is laid out).
+        const QString tip = shown != text() ? text() : (m_mobile ? QString() : m_tooltipText);
+        if (toolTip() != tip)
+            setToolTip(tip);
+    }
 }
 
 void KitButton::showEvent(QShowEvent *event)

@@ -44,9 +44,12 @@ public:
     void setRequestedIconSize(int size);
     void setBorderless(bool borderless);
     void setDestructive(bool destructive);
+    // A button whose label may be shortened with "…" where it has less room than its text
+    // needs (the whole text is then its tooltip, on every window size); others keep their text.
+    void setShortenable(bool shortenable);
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
     void refreshKitStyle() override;
 
 protected:
@@ -78,6 +81,7 @@ private:
     std::optional<QColor> m_customLabelColor;
     std::optional<QMargins> m_customPadding;
     QString m_tooltipText;
+    bool m_shortenable = false;
     bool m_enabledFlag = true;
     bool m_borderless = false;
     bool m_destructive = false;

@@ -38,6 +38,46 @@ struct ZavorizDialog::State {
 
 namespace {
 
+// The body of a dialog around its content: the content scrolls when the window has less room
+// than it asks for, so a tall form keeps its title and buttons in view instead of squeezing its
+// fields. Its size hint is the content's whole size (a plain scroll area caps its hint), so the
+// panel grows with the content up to the window's limit and only then scrolls.
+class DialogBody final : public QScrollArea {
+public:
+    DialogBody(QWidget *content, QWidget *parent) : QScrollArea(parent)
+    {
+        setObjectName(QStringLiteral("dialogBody"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        viewport()->setAutoFillBackground(false);
+        setWidget(content);
+    }
+    QSize sizeHint() const override
+    {
+        const QWidget *content = widget();
+        return content ? content->sizeHint().expandedTo(content->minimumSizeHint()).expandedTo(content->minimumSize())
+                       : QSize();
+    }
+    // As narrow and as low as a few lines: below its content's size the body scrolls.
+    QSize minimumSizeHint() const override
+    {
+        const QWidget *content = widget();
+        const QSize least = content ? content->minimumSizeHint() : QSize();
+        return {std::min(least.width(), 200), std::min(least.height(), 120)};
+    }
+    bool hasHeightForWidth() const override { return widget() && widget()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override { return widget() ? widget()->heightForWidth(width) : -1; }
+};
+
+// The content of a dialog as the panel holds it: in a DialogBody, unless it scrolls itself.
+QWidget *bodyOf(QWidget *content, QWidget *panel)
+{
+    if (qobject_cast<QAbstractScrollArea *>(content))
+        return content;
+    return new DialogBody(content, panel);
+}
+
 // The dialog's panel: the kit dialog's card on desktop, a rounded sheet or dialog on mobile.
 // A sheet follows a downward drag that starts on it outside its controls, and calls onDragAway
 // when let go further down than a quarter of its height (at most 120); else it springs back.
@@ -340,7 +380,7 @@ void ZavorizDialog::build()
         }
         if (m_content) {
             layout->addSpacing(hasTitle || hasMessage ? 16 : 0);
-            layout->addWidget(m_content, 1);
+            layout->addWidget(bodyOf(m_content, panel), 1);
         }
         if (!m_options.actions.isEmpty()) {
             layout->addSpacing(20);
@@ -351,7 +391,7 @@ void ZavorizDialog::build()
     case ZavorizDialogForm::DesktopPlain:
         layout->setContentsMargins(0, 0, 0, 0);
         if (m_content)
-            layout->addWidget(m_content, 1);
+            layout->addWidget(bodyOf(m_content, panel), 1);
         break;
     case ZavorizDialogForm::MobileBottomSheet:
         layout->setContentsMargins(16, 8, 16, 16);
@@ -384,7 +424,7 @@ void ZavorizDialog::build()
             scroll->setWidget(m_content);
             layout->addWidget(scroll, 1);
         } else if (m_content) {
-            layout->addWidget(m_content, 1);
+            layout->addWidget(bodyOf(m_content, panel), 1);
         }
         layout->addSpacing(16);
         break;
@@ -398,7 +438,7 @@ void ZavorizDialog::build()
         }
         if (m_content) {
             layout->addSpacing(12);
-            layout->addWidget(m_content, 1);
+            layout->addWidget(bodyOf(m_content, panel), 1);
         }
         layout->addSpacing(16);
         layout->addWidget(buildActionRow(true));
@@ -410,7 +450,7 @@ void ZavorizDialog::build()
             layout->addSpacing(12);
         }
         if (m_content)
-            layout->addWidget(m_content, 1);
+            layout->addWidget(bodyOf(m_content, panel), 1);
         if (!m_options.actions.isEmpty()) {
             auto *divider = new KitThemed<QWidget>(
                 [](QWidget *d) {
@@ -487,6 +527,11 @@ void ZavorizDialog::layoutPanel()
         break;
     }
     case ZavorizDialogForm::DesktopPlain: {
+        if (m_options.windowInset) {
+            const int inset = *m_options.windowInset;
+            m_panel->setGeometry(rect().adjusted(inset, inset, -inset, -inset));
+            return;
+        }
         const QSize hint = m_panel->layout()->totalSizeHint();
         const int pw = std::min(w - 48, std::max(hint.width(), 200));
         geometry = QRect(0, 0, pw, std::min(h - 48, heightFor(pw)));
@@ -611,10 +656,24 @@ bool ZavorizDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Resize)
         layoutPanel();
-    // A panel that fits its content follows it when the content grows or shrinks (a section
-    // that opens), so what was below stays in sight; a draggable sheet keeps the user's height.
-    if (watched == m_panel && event->type() == QEvent::LayoutRequest && !m_options.draggableSheet)
-        QMetaObject::invokeMethod(this, &ZavorizDialog::layoutPanel, Qt::QueuedConnection);
+    // The content changed what it asks for (another page of it, a section that opens): the
+    // panel takes its new size once the content's layout has done its work, so what was below
+    // stays in sight; a draggable sheet keeps the user's height.
+    if (event->type() == QEvent::LayoutRequest && m_panel && !m_relayoutPending && !m_options.draggableSheet &&
+        (watched == m_content || watched == m_panel)) {
+        m_relayoutPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_relayoutPending = false;
+            // The body's size follows its content's: its layout asks for it again.
+            if (m_content && m_content->parentWidget() && m_content->parentWidget()->parentWidget())
+                if (auto *body = qobject_cast<QScrollArea *>(m_content->parentWidget()->parentWidget());
+                    body && body->widget() == m_content)
+                    body->updateGeometry();
+            if (m_panel && m_panel->layout())
+                m_panel->layout()->invalidate();
+            layoutPanel();
+        });
+    }
     if (event->type() == QEvent::KeyPress && ownsFocusFor(watched)) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool tab = key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));

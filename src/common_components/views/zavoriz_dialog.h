@@ -52,6 +52,8 @@ struct ZavorizDialogOptions {
     // Mobile sheet: draggable between these heights (its height no longer follows its content).
     std::optional<ZavorizSheetHeights> draggableSheet;
     bool closeButton = false;        // mobile sheet: a close button beside the title
+    // Desktop plain dialog: the panel fills the window but for this many pixels at every edge.
+    std::optional<int> windowInset;
 };
 
 // The forms a dialog takes, chosen by window size and options.
@@ -138,6 +140,7 @@ private:
     ZavorizDialogForm m_form;
     QList<QAbstractButton *> m_actionButtons;
     bool m_finished = false;
+    bool m_relayoutPending = false;
     double m_sheetFraction = 0.0;
 };
 

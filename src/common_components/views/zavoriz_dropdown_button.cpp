@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zavoriz {
 
 namespace {
@@ -36,13 +38,18 @@ protected:
         const ThemeColors &t = currentTheme();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        paintRoundedBox(p, rect(), 8, Qt::transparent, hasFocus() ? t.primary : withOpacity(t.onSurface, 0.2), 1.0);
+        // On the surface colour, so its text reads on whatever lies behind (a map's glass panel).
+        paintRoundedBox(p, rect(), 8, t.surface, hasFocus() ? t.primary : withOpacity(t.onSurface, 0.2), 1.0);
         const bool hasValue = m_owner->value().has_value();
         p.setFont(textFont(TextStyle::MediumBody));
         p.setPen(hasValue ? t.onSurface : withOpacity(t.onSurface, 0.6));
         const QRect textRect = rect().adjusted(12, 0, -32, 0);
-        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetrics(p.font()).elidedText(m_owner->shownText(), Qt::ElideRight, textRect.width()));
+        const QString shown = QFontMetrics(p.font()).elidedText(m_owner->shownText(), Qt::ElideRight, textRect.width());
+        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, shown);
+        // Shortened to fit, the choice is whole in the tooltip.
+        const QString tip = shown == m_owner->shownText() ? QString() : m_owner->shownText();
+        if (toolTip() != tip)
+            setToolTip(tip);
         drawIconGlyph(p, QRectF(width() - 30, 0, 22, height()), materialIcon(u"expand_more"), t.onSurface, 20);
     }
 
@@ -152,7 +159,17 @@ void ZavorizDropdownButton::rebuild()
     auto *vbox = static_cast<QVBoxLayout *>(layout);
     const auto applyWidth = [this](QWidget *control) {
         if (m_options.width > 0) {
-            control->setFixedWidth(m_options.width);
+            // The mobile field's larger text keeps its choices whole: it grows past the width
+            // asked for when its longest choice needs it.
+            int width = m_options.width;
+            if (m_mobileVariant) {
+                const QFontMetrics metrics(textFont(TextStyle::MediumBody));
+                int longest = metrics.horizontalAdvance(m_options.placeholder);
+                for (const QVariant &item : m_options.items)
+                    longest = std::max(longest, metrics.horizontalAdvance(labelOf(item)));
+                width = std::max(width, longest + 12 + 32 + 2);
+            }
+            control->setFixedWidth(width);
             return;
         }
         control->setSizePolicy(QSizePolicy::Expanding, control->sizePolicy().verticalPolicy());

@@ -131,6 +131,13 @@ void ZavorizFilterChip::refreshKitStyle()
     update();
 }
 
+void ZavorizFilterChip::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    watchWindowSize(this);
+    refreshKitStyle();
+}
+
 void ZavorizFilterChip::paintEvent(QPaintEvent *)
 {
     const ThemeColors &t = currentTheme();

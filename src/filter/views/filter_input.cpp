@@ -31,6 +31,7 @@ namespace zavoriz {
 namespace {
 
 constexpr int suggestionWidth = 400;
+constexpr int fieldMinimumWidth = 160;
 constexpr int suggestionMaxHeight = 240;
 constexpr int suggestionRowHeight = 24;
 
@@ -92,7 +93,8 @@ FilterInput::FilterInput(Options options, QWidget *parent)
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformItemSizes(true);
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { chooseSuggestion(m_list->row(item)); });
-    m_popoverView = new AnchoredPopover(*m_popover, m_field, m_list, {suggestionWidth, suggestionMaxHeight, true});
+    // The suggestions as wide as the field they complete.
+    m_popoverView = new AnchoredPopover(*m_popover, m_field, m_list, {suggestionWidth, suggestionMaxHeight, true, true});
 
     arrange();
     renderChips();
@@ -293,7 +295,8 @@ void FilterInput::arrange()
         m_menu->hide();
         m_column->addLayout(m_top);
     } else {
-        m_field->setMinimumWidth(suggestionWidth);
+        // The free width of the row (400 where the row has it), so a narrow panel keeps its buttons.
+        m_field->setMinimumWidth(fieldMinimumWidth);
         m_field->setMinimumHeight(0);
         m_field->setMaximumHeight(QWIDGETSIZE_MAX);
         m_top->addWidget(m_field, 1);

@@ -1,8 +1,10 @@
 #include "home/views/home_page.h"
 
 #include "core/service_registry.h"
+#include "common_components/material_icons.h"
 #include "common_components/theme/theme_colors.h"
 #include "common_components/views/kit_paint.h"
+#include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "home/dashboard_grid_v2/views/dashboard_grid.h"
@@ -18,7 +20,9 @@
 #include "utils/when_done.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QResizeEvent>
@@ -301,13 +305,37 @@ void HomePage::openWidgetEditor(const ZavorizWidget &widget)
 
 void HomePage::showFullScreenWidget(const ZavorizWidget &widget)
 {
-    auto *content = new ZavorizWidgetWidget(widget, true);
-    const QWidget *win = window();
-    content->setMinimumSize(std::max(200, win->width() - 64 - 32),
-                            std::max(200, win->height() - 64 - 32 - 40));
+    // On a mobile-size window the widget is pushed as a page of its own.
+    if (m_mobile) {
+        if (!m_shell.pushPage)
+            return;
+        std::function<void()> closePage;
+        m_shell.pushPage(new ZavorizWidgetWidget(widget, true), widget.name, closePage);
+        return;
+    }
+    // 32 from every window edge, 16 of space inside: a row with the close button at its right
+    // end, 16 below it the widget filling the rest.
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("fullScreenWidget"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(16);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    auto *close = new ZavorizIconButton(materialIcon("close"), {}, 16, content);
+    close->setObjectName(QStringLiteral("closeFullScreen"));
+    close->setTooltipText(QStringLiteral("Close"));
+    QPointer<QWidget> guard(content);
+    close->setPressHandler([guard] {
+        if (ZavorizDialog *dialog = guard ? ZavorizDialog::containing(guard) : nullptr)
+            dialog->dismiss();
+    });
+    row->addWidget(close);
+    column->addLayout(row);
+    column->addWidget(new ZavorizWidgetWidget(widget, true), 1);
     ZavorizDialogOptions options;
-    options.title = widget.name;
-    options.maxWidth = win->width() - 64;
+    options.useKitDialog = false;
+    options.windowInset = 32;
     ZavorizDialog::show(content, this, options);
 }
 

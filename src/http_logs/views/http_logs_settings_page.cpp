@@ -1,5 +1,7 @@
 #include "http_logs/views/http_logs_settings_page.h"
 
+#include "common_components/theme/color_rules.h"
+
 #include "core/service_registry.h"
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_fonts.h"
@@ -101,7 +103,7 @@ public:
         int x = textLeft;
         const QRect line(textLeft, card.top() + 34, textWidth, 18);
         auto put = [&](const QString &text, const QColor &color) {
-            p->setPen(color);
+            p->setPen(readableOn(color, t.card));
             p->drawText(QRect(x, line.top(), textWidth, line.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
             x += small.horizontalAdvance(text) + 16;
         };
@@ -119,7 +121,7 @@ public:
             QFont italic = textFont(TextStyle::SmallBody);
             italic.setItalic(true);
             p->setFont(italic);
-            p->setPen(httpLogRed);
+            p->setPen(readableOn(httpLogRed, t.card));
             p->drawText(QRect(textLeft, card.top() + 54, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
                         QFontMetrics(italic).elidedText(QStringLiteral("Error: ") + *entry.errorMessage,
                                                         Qt::ElideRight, textWidth));
@@ -149,9 +151,11 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const ThemeColors &t = currentTheme();
         paintRoundedBox(p, QRectF(rect()).adjusted(2, 2, -2, -2), 8, t.surface, Qt::transparent, 0);
-        drawIconGlyph(p, QRectF(width() / 2.0 - 10, 8, 20, 20), m_glyph, m_color, 20);
+        // The statistic's colour, kept readable on the tile.
+        const QColor color = readableOn(m_color, t.surface);
+        drawIconGlyph(p, QRectF(width() / 2.0 - 10, 8, 20, 20), m_glyph, color, 20);
         p.setFont(textFont(TextStyle::SmallTitle, 0, 700));
-        p.setPen(m_color);
+        p.setPen(color);
         p.drawText(QRect(0, 30, width(), 22), Qt::AlignCenter, m_value);
         p.setFont(textFont(TextStyle::SmallBody));
         p.setPen(t.onSurface);

@@ -57,6 +57,12 @@ public:
                                     .arg(cssColor(t.onSurface), cssColor(withOpacity(t.outline, 0.2))));
         m_text->setFont(textFont(TextStyle::SmallBody));
         m_text->setStyleSheet(QStringLiteral("color: %1; padding: 8px 16px;").arg(cssColor(withOpacity(t.onSurface, 0.85))));
+        // A new style sheet changes the labels' margins: the heights their wrapped lines need
+        // are asked for again.
+        m_header->updateGeometry();
+        m_text->updateGeometry();
+        if (layout())
+            layout()->invalidate();
     }
 
 protected:
@@ -173,6 +179,8 @@ void LicensesPage::build()
 void LicensesPage::refreshKitStyle()
 {
     m_registry->refreshKitStyle();
+    if (auto *intro = findChild<QLabel *>(QStringLiteral("licensesIntro")))
+        intro->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(currentTheme().onSurface)));
 }
 
 void LicensesPage::resizeEvent(QResizeEvent *event)

@@ -1,5 +1,7 @@
 #include "navigation/views/zavoriz_app_bar.h"
 
+#include "common_components/views/eliding_label.h"
+
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/views/kit_paint.h"
@@ -13,23 +15,26 @@ namespace zavoriz {
 ZavorizAppBar::ZavorizAppBar(const QString &title, QWidget *parent) : QWidget(parent)
 {
     setFixedHeight(kHeight);
-    m_title = new QLabel(title, this);
+    // A title longer than the bar has room for is shortened (its tooltip whole).
+    m_title = new ElidingLabel(title, this);
     m_title->setAlignment(Qt::AlignCenter);
     m_actionsBox = new QWidget(this);
     m_actionsLayout = new QHBoxLayout(m_actionsBox);
     m_actionsLayout->setContentsMargins(0, 0, 0, 0);
     m_actionsLayout->setSpacing(4);
+    // An action that changes its size (a title of its own, a late icon) places the bar again.
+    m_actionsBox->installEventFilter(this);
     refreshKitStyle();
 }
 
 QString ZavorizAppBar::title() const
 {
-    return m_title->text();
+    return m_title->fullText();
 }
 
 void ZavorizAppBar::setTitle(const QString &title)
 {
-    m_title->setText(title);
+    m_title->setFullText(title);
     place();
 }
 
@@ -72,8 +77,10 @@ void ZavorizAppBar::setActions(const QList<QWidget *> &actions)
         old->deleteLater();
     }
     m_actions = actions;
-    for (QWidget *action : actions)
+    for (QWidget *action : actions) {
         m_actionsLayout->addWidget(action);
+        action->show();   // shown now, so the box's size hint counts it
+    }
     place();
 }
 
@@ -94,6 +101,13 @@ void ZavorizAppBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), m_background.value_or(currentTheme().surface));
+}
+
+bool ZavorizAppBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_actionsBox && event->type() == QEvent::LayoutRequest)
+        place();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ZavorizAppBar::resizeEvent(QResizeEvent *event)

@@ -14,6 +14,8 @@ class QLabel;
 
 namespace zavoriz {
 
+class ElidingLabel;
+
 // A page's app bar: leading view (a back button or the account button), centred title (text or
 // a view) and action views at the right, on the page background without elevation. UI thread.
 class ZavorizAppBar final : public QWidget, public KitControl {
@@ -39,12 +41,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void place();
 
-    QLabel *m_title = nullptr;
+    ElidingLabel *m_title = nullptr;
     QWidget *m_titleView = nullptr;
     QWidget *m_leading = nullptr;
     QWidget *m_actionsBox = nullptr;

@@ -47,8 +47,10 @@ public:
         place();
     }
 
-    QSize sizeHint() const override { return m_card->sizeHint(); }
-    QSize minimumSizeHint() const override { return m_card->minimumSizeHint(); }
+    // The card's own least size counts too (it is at least 620 high): a slot lower than the
+    // card would cut off its buttons.
+    QSize sizeHint() const override { return m_card->sizeHint().expandedTo(minimumSizeHint()); }
+    QSize minimumSizeHint() const override { return m_card->minimumSizeHint().expandedTo(m_card->minimumSize()); }
 
 protected:
     void resizeEvent(QResizeEvent *) override { place(); }

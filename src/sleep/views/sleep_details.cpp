@@ -1,5 +1,7 @@
 #include "sleep/views/sleep_details.h"
 
+#include "common_components/views/flow_layout.h"
+
 #include "core/service_registry.h"
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_fonts.h"
@@ -73,15 +75,13 @@ private:
     QPointer<SleepChartsController> m_controller;
 };
 
-// A wrapping row would be nicer; the key figures fit one or two lines, so a grid of four.
+// The key figures, four a row where they fit, fewer in a narrow window (a details window of
+// half the screen, a phone).
 QWidget *sleepKeyFigures(const std::vector<std::pair<QString, QString>> &figures, QStringList &labels, QWidget *parent)
 {
     auto *box = new QWidget(parent);
-    auto *grid = new QGridLayout(box);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(48);
-    grid->setVerticalSpacing(32);
-    int i = 0;
+    auto *grid = new FlowLayout(box, 48, 32);
+    grid->setColumns(4);
     for (const auto &[label, value] : figures) {
         auto *item = new QWidget(box);
         auto *col = new QVBoxLayout(item);
@@ -92,10 +92,8 @@ QWidget *sleepKeyFigures(const std::vector<std::pair<QString, QString>> &figures
         col->addWidget(name);
         col->addWidget(detailsLabel(value, TextStyle::LargeTitle, item, 300));
         labels << label.toUpper();
-        grid->addWidget(item, i / 4, i % 4, Qt::AlignLeft | Qt::AlignTop);
-        ++i;
+        grid->addWidget(item);
     }
-    grid->setColumnStretch(4, 1);
     return box;
 }
 

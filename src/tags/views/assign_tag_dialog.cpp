@@ -123,7 +123,8 @@ void showDialogWithValidation(QWidget *context, AssignTagState state, AssignTagD
     ZavorizDatabase &database = databaseOf(options);
     std::shared_ptr<AssignTagController> controller = makeAssignController(database, std::move(state));
     auto *view = new AssignTagView(database, *controller);
-    view->setMinimumSize(520, 460);
+    // 520 by 460 at the least where the window has room; a phone-sized window gets the width it has.
+    view->setMinimumSize(isMobileSize(context) ? 0 : 520, 460);
     view->setMaximumSize(800, 600);
     ZavorizDialogOptions dialog;
     dialog.title = controller->title();

@@ -1,10 +1,15 @@
 #include "tags/views/color_picker_panel.h"
 
+#include "common_components/theme/views/application_theme.h"
+#include "common_components/views/flow_layout.h"
+
 #include "common_components/theme/theme_fonts.h"
 
 #include <QColorDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -36,8 +41,9 @@ ColorPickerPanel::ColorPickerPanel(const QColor &initial, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     layout->addWidget(m_chooser);
-    auto *values = new QHBoxLayout;
-    values->setSpacing(16);
+    // The values wrap onto further lines where the panel is narrow.
+    auto *valuesBox = new QWidget(this);
+    auto *values = new FlowLayout(valuesBox, 16, 4);
     m_rgb = new QLabel(this);
     m_hsv = new QLabel(this);
     m_hsl = new QLabel(this);
@@ -46,8 +52,7 @@ ColorPickerPanel::ColorPickerPanel(const QColor &initial, QWidget *parent)
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         values->addWidget(label);
     }
-    values->addStretch(1);
-    layout->addLayout(values);
+    layout->addWidget(valuesBox);
     connect(m_chooser, &QColorDialog::currentColorChanged, this, [this](const QColor &color) {
         if (opaque(color) == m_color)
             return;
@@ -56,6 +61,38 @@ ColorPickerPanel::ColorPickerPanel(const QColor &initial, QWidget *parent)
         emit colorChanged(m_color);
     });
     showValues();
+}
+
+void ColorPickerPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    fitWindow();
+}
+
+void ColorPickerPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitWindow();
+}
+
+void ColorPickerPanel::fitWindow()
+{
+    const int compact = isMobileSize(this) ? 1 : 0;
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    if (!m_margins)
+        m_margins = m_chooser->layout() ? m_chooser->layout()->contentsMargins() : QMargins();
+    if (m_chooser->layout())
+        m_chooser->layout()->setContentsMargins(compact ? QMargins() : *m_margins);
+    for (QWidget *part : m_chooser->findChildren<QWidget *>()) {
+        const auto *label = qobject_cast<QLabel *>(part);
+        auto isWell = [](const QWidget *w) { return w && (w->inherits("QWellArray") || w->inherits("QtPrivate::QWellArray")); };
+        const bool well = isWell(part);
+        const bool wellLabel = label && isWell(label->buddy());
+        if (well || wellLabel || qobject_cast<QPushButton *>(part))
+            part->setVisible(!compact);
+    }
 }
 
 void ColorPickerPanel::setColor(const QColor &color)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QMargins>
 #include <QWidget>
+
+#include <optional>
 
 class QColorDialog;
 class QLabel;
@@ -26,14 +29,23 @@ public:
 signals:
     void colorChanged(const QColor &color);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void showValues();
+    // On a phone-sized window the chooser keeps its palette, hue and values and leaves out its
+    // wells of basic and custom colours and their buttons, which need more width than a phone has.
+    void fitWindow();
 
     QColor m_color;
     QColorDialog *m_chooser;
     QLabel *m_rgb;
     QLabel *m_hsv;
     QLabel *m_hsl;
+    int m_compact = -1;   // the wells are hidden (1), shown (0), not decided yet (-1)
+    std::optional<QMargins> m_margins;   // the chooser's own margins, kept while compact
 };
 
 } // namespace zavoriz

@@ -7,6 +7,7 @@
 #include "common_components/widget_editor/widget_editor_harness.h"
 #include "home/home_test_widgets.h"
 #include "support/test_support.h"
+#include "support/theme_screenshots.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ struct Harness {
 TEST(WidgetHeaderEditor, UntickingHidesTheFieldAndStoresTheFlag)
 {
     Harness h(false);
-    testing::saveScreenshot(h.editor, "widget_header_editor_light");
+    testing::saveScreenshotInBothThemes(h.editor, QStringLiteral("widget_header_editor"));
     EXPECT_TRUE(h.editor.isTitleFieldShown());
     EXPECT_TRUE(h.editor.showTitleBox()->state());
     h.editor.showTitleBox()->click();

@@ -185,8 +185,9 @@ TEST_F(HomeViews, DraggingInEditModeWritesThePlaceToTheFile)
 }
 
 // A new widget starts at the top left corner, where another may stand: each item that shares
-// slots with one before it stands below that one, so no two tiles cover each other.
-TEST_F(HomeViews, ItemsSharingSlotsStandBelowTheEarlierOnes)
+// slots with one before it takes the first free place of its size, row by row from the top, so
+// no two tiles cover each other and the tiles fill the grid's width.
+TEST_F(HomeViews, ItemsSharingSlotsTakeTheFirstFreePlace)
 {
     QWidget window;
     DashboardGrid *grid = showGrid(window, {dashboardTestWidget("first", ZavorizWidgetType::QueryValue, 0, 0, 4, 4),
@@ -198,9 +199,10 @@ TEST_F(HomeViews, ItemsSharingSlotsStandBelowTheEarlierOnes)
     DashboardGridLayoutView *view = grid->layoutView();
     EXPECT_EQ(*view->layoutOf("first"), (DashboardItemLayout{0, 0, 4, 4}));
     EXPECT_EQ(*view->layoutOf("beside"), (DashboardItemLayout{4, 0, 2, 2}));
-    EXPECT_EQ(*view->layoutOf("new"), (DashboardItemLayout{0, 4, 2, 2}));
-    // It overlaps both the first and beside: it stands below the first, which ends lower.
-    EXPECT_EQ(*view->layoutOf("wide"), (DashboardItemLayout{3, 4, 3, 1}));
+    // Beside "beside" on the top row, where two columns are free.
+    EXPECT_EQ(*view->layoutOf("new"), (DashboardItemLayout{6, 0, 2, 2}));
+    // It overlaps both the first and beside: the first place three wide is after "new".
+    EXPECT_EQ(*view->layoutOf("wide"), (DashboardItemLayout{8, 0, 3, 1}));
     const QRect newTile = view->widgetOf("new")->geometry();
     EXPECT_FALSE(newTile.intersects(view->widgetOf("first")->geometry()));
     EXPECT_FALSE(view->widgetOf("wide")->geometry().intersects(newTile));

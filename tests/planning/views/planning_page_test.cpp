@@ -24,6 +24,7 @@
 #include "planning_view_support.h"
 #include "settings/storage_fixture.h"
 #include "support/test_support.h"
+#include "support/theme_screenshots.h"
 
 #include <gtest/gtest.h>
 
@@ -190,7 +191,7 @@ TEST_F(PlanningPageTest, ATemplateDroppedOnAWeekSlotOpensTheDialogThereAndSchedu
     ASSERT_TRUE(assignment->selectedTemplate());
     EXPECT_EQ(assignment->selectedTemplate()->id, QStringLiteral("ride"));
     QApplication::processEvents();
-    testing::saveScreenshot(*page, QStringLiteral("planning_assignment_dialog_dark"));
+    testing::saveScreenshotInBothThemes(*page, QStringLiteral("planning_assignment_dialog"));
 
     ASSERT_TRUE(awaitFuture(assignment->scheduleSession()));
     const QList<PlannedTrainingSession> stored = sessions.getPlannedSessions().result();
@@ -315,7 +316,7 @@ TEST_F(PlanningPageTest, TheSessionMenuLinksRetimesAndDeletesAfterConfirmation)
 
     page->confirmSessionDelete(session, tempo);
     QApplication::processEvents();
-    testing::saveScreenshot(*page, QStringLiteral("planning_delete_dialog_dark"));
+    testing::saveScreenshotInBothThemes(*page, QStringLiteral("planning_delete_dialog"));
     QAbstractButton *cancel = dialogButton(page.get(), QStringLiteral("Cancel"));
     ASSERT_TRUE(cancel);
     cancel->click();

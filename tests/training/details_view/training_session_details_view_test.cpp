@@ -8,6 +8,7 @@
 #include "common_components/views/zavoriz_snackbar.h"
 #include "data/database.h"
 #include "support/test_support.h"
+#include "support/theme_screenshots.h"
 #include "training/components/views/session_laps_table.h"
 #include "training/components/views/session_metadata_header.h"
 #include "training/components/zone_graph/views/time_in_zone_graph.h"
@@ -137,7 +138,7 @@ TEST_F(SessionDetailsView, AnUnknownIdSaysSo)
     const QChar glyph = (*icon)->text().front();
     EXPECT_NE(glyph.unicode(), 0);
     EXPECT_TRUE(QFontMetrics((*icon)->font()).inFont(glyph));
-    zavoriz::testing::saveScreenshot(*view, QStringLiteral("session_details_not_found_dark"));
+    zavoriz::testing::saveScreenshotInBothThemes(*view, QStringLiteral("session_details_not_found"));
 }
 
 TEST_F(SessionDetailsView, LapColumnsComeAndGo)

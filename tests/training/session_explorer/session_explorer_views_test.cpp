@@ -6,6 +6,7 @@
 #include "common_components/views/zavoriz_text_field.h"
 #include "fakes/fake_tile_server.h"
 #include "support/test_support.h"
+#include "support/theme_screenshots.h"
 #include "tags/tags_test_support.h"
 #include "training/components/graph/training_multi_session_graph_provider.h"
 #include "training/components/graph/views/training_multi_session_graph.h"
@@ -126,7 +127,7 @@ TEST_F(ExplorerViews, TypingFiltersOnceAfterTheLastKeyAndOpensTheFirstMonth)
     state.toggleMonth(first);   // closed by the user: stays closed for this query
     list.filterField()->lineEdit()->setText(QStringLiteral("run"));
     ASSERT_TRUE(eventually([&] { return list.model().filterText() == QLatin1String("run"); }, 10000));
-    saveScreenshot(list, "session_explorer_filtered_light");
+    zavoriz::testing::saveScreenshotInBothThemes(list, QStringLiteral("session_explorer_filtered"));
     list.filterField()->lineEdit()->setText(QStringLiteral("zumba"));
     ASSERT_TRUE(eventually([&] { return list.messageText() == QLatin1String("No sessions match your search"); }, 10000));
 }
@@ -210,7 +211,7 @@ TEST_F(ExplorerViews, ContextMenuOffersTagActions)
     list.openSessionMenu(row, rect.center(), false);
     QMenu *menu = openContextMenu(&list);
     ASSERT_NE(menu, nullptr);
-    saveScreenshot(*menu, "session_explorer_context_menu_light");
+    zavoriz::testing::saveScreenshotInBothThemes(*menu, QStringLiteral("session_explorer_context_menu"));
     menu->close();
 }
 

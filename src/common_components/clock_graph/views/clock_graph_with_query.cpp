@@ -26,6 +26,11 @@ ClockGraphWithQuery::ClockGraphWithQuery(ClockGraphWithQueryController *controll
 
 QString ClockGraphWithQuery::messageText() const { return m_message->isVisibleTo(this) ? m_message->text() : QString(); }
 
+void ClockGraphWithQuery::refreshKitStyle()
+{
+    m_message->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(currentTheme().onSurface.name()));
+}
+
 void ClockGraphWithQuery::render()
 {
     if (m_clock) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common_components/theme/views/application_theme.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -14,10 +16,13 @@ class ClockGraphWithQueryController;
 // The clock-graph widget's content: a busy indicator while the controller loads, the clock
 // when there are points, else "No data to display.". A new clock (growing in again) after each
 // fetch. UI thread.
-class ClockGraphWithQuery final : public QWidget {
+class ClockGraphWithQuery final : public QWidget, public KitControl {
     Q_OBJECT
 public:
     explicit ClockGraphWithQuery(ClockGraphWithQueryController *controller, QWidget *parent = nullptr);
+
+    // The message in the theme's text colour (after a theme switch).
+    void refreshKitStyle() override;
 
     enum class Shown { Loading, Clock, NoData };
     Shown shown() const { return m_shown; }

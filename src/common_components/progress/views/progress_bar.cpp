@@ -216,6 +216,16 @@ void ProgressBar::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     const int side = std::max(60, std::min(width() / 2, height()));
     m_ring->setFixedSize(side, side);
+    fitValue();
+}
+
+void ProgressBar::fitValue()
+{
+    // Beside the ring where there is room for it; a widget of one slot shows the ring alone (its
+    // percentage), the value and target then in its tooltip.
+    const bool shown = m_showsValue && m_ring->width() + 16 + m_value->sizeHint().width() <= width();
+    m_value->setVisible(shown);
+    setToolTip(m_showsValue && !shown ? m_value->text() : QString());
 }
 
 void ProgressBar::render()
@@ -233,7 +243,7 @@ void ProgressBar::render()
     const ThemeColors &t = currentTheme();
     const bool hasType = c.calculationType().has_value();
     m_ring->setVisible(hasType);
-    m_value->setVisible(hasType);
+    m_showsValue = hasType;
     m_prompt->setVisible(!hasType);
     m_ring->setProgress(c.progress());
     m_value->setText(toStringAsFixed(c.value(), 2) + QStringLiteral(" / ") + toStringAsFixed(target, 2));
@@ -242,6 +252,7 @@ void ProgressBar::render()
     m_value->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; color: %2;")
                                .arg(withAlpha(box, 0.7).name(QColor::HexArgb), t.onSurface.name()));
     m_prompt->setText(QStringLiteral("Select a type, variable, and time type to see a progress bar"));
+    fitValue();
     m_prompt->setFont(textFont(TextStyle::MediumLabel));
     m_prompt->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; color: #D32F2F;")
                                 .arg(withAlpha(QColor::fromRgba(0xFFFFCDD2), 0.3).name(QColor::HexArgb)));

@@ -84,6 +84,7 @@ protected:
 
 private:
     void render();
+    void fitValue();
 
     QPointer<ProgressBarController> m_controller;
     QStackedLayout *m_stack = nullptr;
@@ -91,6 +92,7 @@ private:
     QWidget *m_circular = nullptr;
     ProgressRing *m_ring = nullptr;
     QLabel *m_value = nullptr;
+    bool m_showsValue = false;
     QLabel *m_prompt = nullptr;
 };
 

@@ -24,6 +24,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace zavoriz {
 
 namespace {
@@ -193,7 +195,9 @@ void DesktopWindowTopBar::renderDashboardControls()
     if (!state->currentDashboardName().isEmpty())
         options.value = state->currentDashboardName();
     options.placeholder = QStringLiteral("Select dashboard");
-    options.width = 240;
+    // On a phone-sized window the picker takes the room the buttons at the right leave.
+    m_narrowControls = isNarrowWindow();
+    options.width = m_narrowControls ? std::clamp(window()->width() - kNarrowReserved, 120, 240) : 240;
     options.enabled = !state->isLoading();
     QPointer<DashboardState> guard(state);
     options.onChanged = [guard](const QVariant &value) {
@@ -235,6 +239,11 @@ void DesktopWindowTopBar::renderDashboardControls()
     place();
 }
 
+bool DesktopWindowTopBar::isNarrowWindow() const
+{
+    return window() && window()->width() < kNarrowWindowWidth;
+}
+
 void DesktopWindowTopBar::place()
 {
     const int w = m_strip->width();
@@ -242,9 +251,14 @@ void DesktopWindowTopBar::place()
     const int inner = h - 8;
     const bool wide = window() && window()->width() > kCommandFieldWidth;
     // Not isVisible(): the bar is placed while its window is still being shown, or hidden.
+    if (isNarrowWindow() != m_narrowControls && !m_dashboardControls->isHidden()) {
+        renderDashboardControls();   // it places the bar again
+        return;
+    }
     if (!m_dashboardControls->isHidden()) {
+        // The room for the window's own buttons is kept on desktop windows only.
         const QSize s = m_dashboardControls->sizeHint();
-        m_dashboardControls->setGeometry(80, (h - s.height()) / 2, s.width(), s.height());
+        m_dashboardControls->setGeometry(m_narrowControls ? 8 : 80, (h - s.height()) / 2, s.width(), s.height());
     }
     m_commandField->setVisible(wide);
     m_searchButton->setVisible(!wide);

@@ -33,6 +33,10 @@ class DesktopWindowTopBar final : public QWidget, public KitControl {
 public:
     static constexpr int kStripHeight = 46;
     static constexpr int kCommandFieldWidth = 1100;
+    // Below this window width (the compact layout) the dashboard controls start at the left
+    // edge, and the picker leaves kNarrowReserved pixels for the buttons of the bar.
+    static constexpr int kNarrowWindowWidth = 600;
+    static constexpr int kNarrowReserved = 232;
 
     explicit DesktopWindowTopBar(std::function<void()> commandAction, QWidget *parent = nullptr);
 
@@ -54,6 +58,7 @@ protected:
 private:
     void renderDashboardControls();
     void place();
+    bool isNarrowWindow() const;
 
     std::function<void()> m_commandAction;
     QPointer<MainNavigationController> m_navigation;
@@ -61,6 +66,7 @@ private:
     QPointer<ThemeController> m_theme;
     QWidget *m_strip = nullptr;
     QWidget *m_dashboardControls = nullptr;
+    bool m_narrowControls = false;   // the controls were made for a phone-sized window
     QWidget *m_commandField = nullptr;
     KitButton *m_searchButton = nullptr;
     KitButton *m_themeButton = nullptr;

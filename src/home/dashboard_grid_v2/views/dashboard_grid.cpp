@@ -9,9 +9,19 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zavoriz {
+
+namespace {
+
+// What the desktop first steps need to be read without scrolling: the heading and three step
+// cards with their buttons.
+constexpr double kOnboardingWidth = 420;
+constexpr double kOnboardingHeight = 560;
+
+}  // namespace
 
 DashboardGrid::DashboardGrid(HomePageController &controller, DashboardWidgetCallbacks callbacks, bool mobileLayout,
                              QWidget *parent)
@@ -82,10 +92,19 @@ void DashboardGrid::rebuildNow()
     std::vector<DashboardGridLayoutView::Item> items;
     items.reserve(widgets.size());
     QSet<QString> ids;
+    const double slotHeight = dashboard_grid::calculateSlotHeight(widgets, granted);
+    const double columnWidth = std::max(1.0, (granted - 16) / std::max(1, m_columns));
     for (const ZavorizWidget &widget : widgets) {
         ids.insert(widget.id);
-        items.push_back({widget.id, dashboard_grid::itemLayout(widget, m_columns, m_mobile, memory),
-                         new DashboardWidgetWithActionButtons(widget, m_controller, m_callbacks)});
+        DashboardItemLayout layout = dashboard_grid::itemLayout(widget, m_columns, m_mobile, memory);
+        // The first steps are read whole: their tile takes the slots they need (their record
+        // keeps its 4 by 4), so they neither scroll inside the tile nor sideways.
+        if (widget.type == ZavorizWidgetType::Onboarding && !m_mobile && !memory.contains(widget.id)) {
+            layout.width = std::max<qint64>(layout.width, qint64(std::ceil(kOnboardingWidth / columnWidth)));
+            layout.height = std::max<qint64>(layout.height, qint64(std::ceil(kOnboardingHeight / slotHeight)));
+            layout = dashboard_grid::validatePosition(layout, m_columns);
+        }
+        items.push_back({widget.id, layout, new DashboardWidgetWithActionButtons(widget, m_controller, m_callbacks)});
     }
     m_view->setItems(std::move(items));
     m_builtWidgets = widgets;

@@ -136,7 +136,9 @@ QRect DashboardGridLayoutView::itemRect(const DashboardItemLayout &layout) const
     const double top = gridOuterSpace + layout.y * (m_slotHeight + m_spacing);
     const double w = layout.width * column + (layout.width - 1) * m_spacing;
     const double h = layout.height * m_slotHeight + (layout.height - 1) * m_spacing;
-    return QRectF(left, top, w, h).toAlignedRect();
+    // Edges rounded one by one, so tiles side by side meet without covering each other's pixels.
+    return QRect(QPoint(int(std::lround(left)), int(std::lround(top))),
+                 QPoint(int(std::lround(left + w)) - 1, int(std::lround(top + h)) - 1));
 }
 
 int DashboardGridLayoutView::contentHeight() const
@@ -157,16 +159,27 @@ void DashboardGridLayoutView::setItems(std::vector<Item> items)
         delete old.widget;
     m_items = std::move(items);
     // Records may share slots (a new widget starts at the top left corner): an item that overlaps
-    // one before it in the list stands below that one, as a move pushes them.
+    // one before it in the list takes the first free place of its size, row by row from the top,
+    // so widgets fill the grid's width instead of piling up in one column.
     for (size_t i = 1; i < m_items.size(); ++i) {
-        for (size_t round = 0; round <= i; ++round) {
-            const auto other = std::find_if(m_items.begin(), m_items.begin() + qsizetype(i),
-                                            [&](const Item &placed) { return overlaps(m_items[i].layout, placed.layout); });
-            if (other == m_items.begin() + qsizetype(i))
-                break;
-            m_items[i].layout.y = other->layout.y + other->layout.height;
-            m_items[i].layout = dashboard_grid::validatePosition(m_items[i].layout, m_columns);
+        auto clashes = [&](const DashboardItemLayout &layout) {
+            return std::any_of(m_items.begin(), m_items.begin() + qsizetype(i),
+                               [&](const Item &placed) { return overlaps(layout, placed.layout); });
+        };
+        if (!clashes(m_items[i].layout))
+            continue;
+        DashboardItemLayout place = m_items[i].layout;
+        bool found = false;
+        for (qint64 y = 0; !found && y + place.height <= dashboardGridMaxRow; ++y) {
+            for (qint64 x = 0; !found && x + place.width <= m_columns; ++x) {
+                const DashboardItemLayout candidate{x, y, place.width, place.height};
+                if (!clashes(candidate)) {
+                    place = candidate;
+                    found = true;
+                }
+            }
         }
+        m_items[i].layout = dashboard_grid::validatePosition(place, m_columns);
     }
     for (Item &item : m_items) {
         item.widget->setParent(this);

@@ -79,7 +79,6 @@ void DashboardWidgetWithActionButtons::buildBar()
     });
     m_copyButton = add("content_copy", QStringLiteral("Copy widget"), [controller, widget] { controller->copyWidget(widget); });
     add("delete", QStringLiteral("Remove widget"), [controller, widget] { controller->removeWidget(widget); });
-    m_bar->setStyleSheet(QStringLiteral("QWidget#widgetActionBar { background: rgba(0,0,0,77); border-radius: 8px; }"));
     m_bar->setAttribute(Qt::WA_StyledBackground);
     m_bar->adjustSize();
 }
@@ -119,7 +118,16 @@ void DashboardWidgetWithActionButtons::render()
     row->invalidate();
     const int barWidth = std::max(row->minimumSize().width(), std::min(row->sizeHint().width(), width() - 16));
     m_bar->resize(barWidth, row->heightForWidth(barWidth));
+    row->setGeometry(m_bar->rect());   // the buttons take their places in the new size now
     m_bar->move(width() - m_bar->width() - 8, 8);
+    // Black at 30 % behind the white icons; over the light theme's cards that is too pale for
+    // them, so 55 % there.
+    const int alpha = currentTheme().dark ? 77 : 140;
+    if (alpha != m_barAlpha) {
+        m_barAlpha = alpha;
+        m_bar->setStyleSheet(
+            QStringLiteral("QWidget#widgetActionBar { background: rgba(0,0,0,%1); border-radius: 8px; }").arg(alpha));
+    }
     m_bar->raise();
     update();
 }

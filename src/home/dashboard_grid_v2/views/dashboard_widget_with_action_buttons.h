@@ -57,6 +57,7 @@ private:
     DashboardWidgetCallbacks m_callbacks;
     ZavorizWidgetWidget *m_host = nullptr;
     QWidget *m_bar = nullptr;
+    int m_barAlpha = -1;
     std::vector<KitButton *> m_buttons;   // in the bar's order
     KitButton *m_copyButton = nullptr;    // hidden on a mobile-size window
     bool m_mobile = false;

@@ -1,5 +1,7 @@
 #include "home/widgets/views/zavoriz_widget_widget.h"
 
+#include "common_components/views/eliding_label.h"
+
 #include "core/service_registry.h"
 #include "common_components/theme/theme_colors.h"
 #include "common_components/abstract_zavoriz_widget_controller.h"
@@ -66,7 +68,8 @@ ZavorizWidgetWidget::ZavorizWidgetWidget(const ZavorizWidget &widget, bool isFul
     m_controller = ensureWidgetController(widget, ServiceRegistry::instance());
     if (m_controller)
         connect(m_controller, &AbstractZavorizWidgetController::widgetChanged, this, &ZavorizWidgetWidget::updateTitle);
-    m_title = new QLabel;
+    // One line, shortened with "…" where the card is narrow (its tooltip then holds the name).
+    m_title = new ElidingLabel;
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setObjectName(QStringLiteral("widgetTitle"));
     m_separator = new QFrame;
@@ -104,9 +107,7 @@ void ZavorizWidgetWidget::updateTitle()
     if (!m_card)
         return;
     const ZavorizWidget &record = m_controller ? m_controller->widget() : m_widget;
-    const QFontMetrics metrics(m_title->font());
-    m_title->setText(metrics.elidedText(record.name, Qt::ElideRight, std::max(0, width() - 2 * (m_margin + m_spacing))));
-    m_title->setToolTip(record.name);
+    m_title->setFullText(record.name);
     m_overlay->setText(QFontMetrics(m_overlay->font()).elidedText(record.name, Qt::ElideRight, 176));
     m_overlay->adjustSize();
     m_overlay->setMaximumWidth(200);

@@ -12,6 +12,8 @@ class QVBoxLayout;
 
 namespace zavoriz {
 
+class ElidingLabel;
+
 class AbstractZavorizWidgetController;
 
 // The view of one widget record by its kind (the kind table's view), registering the kind's
@@ -64,7 +66,7 @@ private:
     bool m_card = false;
     bool m_hovered = false;
     QVBoxLayout *m_column = nullptr;
-    QLabel *m_title = nullptr;
+    ElidingLabel *m_title = nullptr;
     QFrame *m_separator = nullptr;
     QLabel *m_overlay = nullptr;
     QWidget *m_content = nullptr;

@@ -144,11 +144,16 @@ CustommetricListDialog::Services CustommetricListDialog::Services::fromRegistry(
     return services;
 }
 
+QSize CustommetricListDialog::sizeHint() const
+{
+    return {600, QWidget::sizeHint().height()};
+}
+
 CustommetricListDialog::CustommetricListDialog(Services services, QWidget *parent)
     : QWidget(parent), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("CustommetricListDialog"));
-    setMinimumWidth(600);
+    // 600 wide where the window has room (sizeHint); narrower on a phone-sized window.
     setMaximumWidth(600);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);

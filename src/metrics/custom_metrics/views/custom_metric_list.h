@@ -108,6 +108,7 @@ public:
     QWidget *content() const { return m_content; }
 
     void showPage(CustomMetricView page, std::optional<CustomMetric> metric = std::nullopt);
+    QSize sizeHint() const override;
     // Asks "Delete Metric" and deletes through the notifier only after "Delete".
     void confirmDelete(const CustomMetric &metric);
 

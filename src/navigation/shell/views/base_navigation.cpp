@@ -90,8 +90,11 @@ protected:
         p.setFont(textFont(TextStyle::MediumTitle, 17, 600));
         p.setPen(t.onSurface);
         const QRect text(0, 0, width() - 20, height());
-        p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetrics(p.font()).elidedText(m_name, Qt::ElideRight, text.width()));
+        const QString shown = QFontMetrics(p.font()).elidedText(m_name, Qt::ElideRight, text.width());
+        p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, shown);
+        // A long name shortened to fit the bar is whole in the tooltip.
+        if (toolTip() != (shown == m_name ? QString() : m_name))
+            setToolTip(shown == m_name ? QString() : m_name);
         drawIconGlyph(p, QRectF(width() - 16, height() / 2.0 - 8, 16, 16), outlineIcon(0xE071), t.onSurface,
                       16);
     }

@@ -482,7 +482,9 @@ QWidget *DesktopSidebarNavigation::buildAuthSection()
     if (!m_auth)
         return nullptr;
     const bool signedIn = m_auth->sessionUser().has_value();
-    const QColor color = signedIn ? getGreen(isDarkTheme()) : getRed(isDarkTheme());
+    // The status colour, kept readable on the sidebar (the light theme's red is too pale on its grey).
+    const QColor color = readableOn(signedIn ? getGreen(isDarkTheme()) : getRed(isDarkTheme()),
+                                    currentTheme().surfaceContainerHighest);
     if (m_collapsed) {
         auto *icon = new QLabel;
         icon->setAlignment(Qt::AlignCenter);

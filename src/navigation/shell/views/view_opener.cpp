@@ -40,7 +40,9 @@ void openRequestedView(const ViewRequest &request, QWidget *context)
             delete view;
             return;
         }
-        view->setMinimumSize(360, 200);
+        // A dialog's view is at least 360 wide where the window has room; its height is its own.
+        if (!isMobileSize(host))
+            view->setMinimumWidth(360);
         ZavorizDialogOptions options;
         options.title = request.title;
         options.maxWidth = 600;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common_components/theme/views/application_theme.h"
+
 #include <QWidget>
 
 class QGraphicsOpacityEffect;
@@ -19,7 +21,7 @@ class WeekCalendarView;
 // and the period's title (a click goes to today), over the view of the current mode. A mode
 // switch fades the old view out and the new one in over 140 ms each. All navigation state is
 // the calendar state's. UI thread.
-class MultiLevelCalendarWidget final : public QWidget {
+class MultiLevelCalendarWidget final : public QWidget, public KitControl {
     Q_OBJECT
 public:
     MultiLevelCalendarWidget(PlanningState &planning, CalendarState &calendar, PlanningPageHoverState *hover = nullptr,
@@ -32,6 +34,8 @@ public:
     KitButton *weekButton() const { return m_weekButton; }
     // Runs the fade and the switch (nothing when the mode is already shown).
     void switchView(int mode);
+    // The view switch and the title in the theme's colours (after a theme switch).
+    void refreshKitStyle() override { render(); }
 
 signals:
     // A view of the current mode was made (the page connects its requests).

@@ -124,6 +124,15 @@ void CustomScriptTextField::refreshKitStyle()
     renderTestPanel();
 }
 
+void CustomScriptTextField::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    auto *columns = static_cast<QBoxLayout *>(layout());
+    const QBoxLayout::Direction direction = width() < kStackedWidth ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (columns && columns->direction() != direction)
+        columns->setDirection(direction);
+}
+
 void CustomScriptTextField::buildLayout()
 {
     auto *columns = new QHBoxLayout(this);

@@ -58,7 +58,13 @@ public:
     void requestSave();
     void requestDelete();
 
+protected:
+    // Below kStackedWidth the test panel goes under the editor instead of beside it.
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    static constexpr int kStackedWidth = 760;
+
     void buildLayout();
     void renderScript();
     void renderSavedScripts();

@@ -1,5 +1,8 @@
 #include "sleep/components/views/sleep_card.h"
 
+#include "common_components/views/eliding_label.h"
+#include "common_components/views/flow_layout.h"
+
 #include "core/service_registry.h"
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_fonts.h"
@@ -40,9 +43,10 @@ QString sleepCardCap(const QString &text)
     return text.isEmpty() ? text : text.left(1).toUpper() + text.mid(1).toLower();
 }
 
+// Shortened with "…" on a narrow card (its tooltip whole).
 QLabel *sleepCardTitle(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new ElidingLabel(text, parent);
     label->setFont(textFont(TextStyle::LargeTitle));
     return label;
 }
@@ -68,12 +72,15 @@ SleepCard::SleepCard(const Sleep &sleep, ZavorizDatabase &database, QWidget *par
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
     m_icon = new ZavorizIcon(materialIcon("bedtime"), 22, currentTheme().primary, this);
-    header->addWidget(m_icon);
-    header->addWidget(sleepCardTitle(DateFormatHelper::formatDate(sleepUserDatePattern(), sleep.date), this));
-    header->addWidget(sleepCardTitle(durationText(), this));
-    m_source = sleepCardTitle(sleepCardCap(sleep.integration), this);
-    header->addWidget(m_source);
-    header->addStretch(1);
+    header->addWidget(m_icon, 0, Qt::AlignTop);
+    // Date, duration and source wrap onto further lines on a narrow card.
+    auto *titles = new QWidget(this);
+    auto *titleFlow = new FlowLayout(titles, 12, 4);
+    titleFlow->addWidget(sleepCardTitle(DateFormatHelper::formatDate(sleepUserDatePattern(), sleep.date), titles));
+    titleFlow->addWidget(sleepCardTitle(durationText(), titles));
+    m_source = sleepCardTitle(sleepCardCap(sleep.integration), titles);
+    titleFlow->addWidget(m_source);
+    header->addWidget(titles, 1);
     m_open = new ZavorizIconButton(materialIcon("open_in_new"), [this] {
         if (m_openAction) {
             m_openAction(m_sleep);
@@ -84,7 +91,7 @@ SleepCard::SleepCard(const Sleep &sleep, ZavorizDatabase &database, QWidget *par
             ZavorizNavigator::to(new SleepDetails(m_sleep),
                                  QStringLiteral("Sleep ") + DateFormatHelper::formatDate(sleepUserDatePattern(), m_sleep.date));
     }, 16, this);
-    header->addWidget(m_open);
+    header->addWidget(m_open, 0, Qt::AlignTop);
     column->addLayout(header);
     refreshKitStyle();
 
@@ -134,9 +141,8 @@ void SleepCard::showAverages(const ValueMap *averages)
         next = new QLabel(QStringLiteral("Error loading data"), this);
     } else {
         next = new QWidget(this);
-        auto *row = new QHBoxLayout(next);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(32);
+        // The comparisons wrap onto further rows on a narrow card.
+        auto *row = new FlowLayout(next, 32, 8);
         const auto add = [&](const QString &label, const QString &value, const QString &key) {
             const QString average = sleepCardAverage(*averages, key);
             row->addWidget(new LabeledData(label, value, average, DataOrientation::Vertical, next));
@@ -149,7 +155,6 @@ void SleepCard::showAverages(const ValueMap *averages)
                 QStringLiteral("breathing_average"));
         if (m_sleep.sleepScore)
             add(QStringLiteral("score"), QString::number(*m_sleep.sleepScore), QStringLiteral("sleep_score"));
-        row->addStretch(1);
     }
     layout()->replaceWidget(m_comparison, next);
     m_comparison->deleteLater();

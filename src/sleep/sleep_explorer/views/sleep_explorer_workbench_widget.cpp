@@ -115,7 +115,6 @@ SleepExplorerWorkbenchWidget::SleepExplorerWorkbenchWidget(SleepExplorerState &s
     m_toggleBox = new QWidget(m_slot);
     m_toggleBox->setObjectName(QStringLiteral("sleepViewToggle"));
     m_toggleBox->setAttribute(Qt::WA_StyledBackground);
-    m_toggleBox->setStyleSheet(QStringLiteral("#sleepViewToggle { background: rgba(0, 0, 0, 77); border-radius: 6px; }"));
     auto *boxLayout = new QHBoxLayout(m_toggleBox);
     boxLayout->setContentsMargins(2, 2, 2, 2);
     m_toggle = new ZavorizIconButton(materialIcon("fullscreen"), [this] {
@@ -144,6 +143,10 @@ void SleepExplorerWorkbenchWidget::refreshKitStyle()
     m_panel->setStyleSheet(QStringLiteral("#sleepWorkbenchPanel { background: %1; border-bottom: 1px solid %2; }")
                                .arg(theme.kitBackground.name(), theme.kitBorder.name(QColor::HexArgb)));
     m_emptyIcon->setColor(theme.outline);
+    // Black at 30 % over the dark theme's graph; over the light theme's white that is too pale
+    // for the white icon, which gets black at 55 % there.
+    m_toggleBox->setStyleSheet(QStringLiteral("#sleepViewToggle { background: rgba(0, 0, 0, %1); border-radius: 6px; }")
+                                   .arg(theme.dark ? 77 : 140));
 }
 
 bool SleepExplorerWorkbenchWidget::isShowingEmptyText() const

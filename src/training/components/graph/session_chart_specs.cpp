@@ -159,7 +159,7 @@ std::vector<ChartLabel> sessionLapLabels(const SessionChartInputs &inputs)
         labels.push_back({.x = double(inputs.lapStarts[i]),
                           .y = 0,
                           .text = QStringLiteral("Lap %1").arg(i + 1),
-                          .textColor = Qt::white,
+                          .textColor = textColorOn(lapColorAt(inputs.lapColors, i)),
                           .background = lapColorAt(inputs.lapColors, i),
                           .bold = false,
                           .pointSize = 7,

@@ -1,5 +1,7 @@
 #include "training/components/views/session_metadata_header.h"
 
+#include "common_components/views/flow_layout.h"
+
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
@@ -110,18 +112,13 @@ void SessionMetadataHeader::rebuild()
     }
     column->addWidget(detailsSeparator(m_content));
     column->addWidget(detailsSectionHeading(QStringLiteral("DETAILED METRICS"), m_content));
-    auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(24);
-    grid->setVerticalSpacing(10);
-    const auto metrics = sessionDetailedMetrics(session, m_controller.speedUnit());
-    const int perRow = 5;
-    for (int i = 0; i < int(metrics.size()); ++i) {
-        auto *item = new CompactLabeledData(metrics[size_t(i)].label, metrics[size_t(i)].value, metrics[size_t(i)].unit,
-                                            m_content);
-        grid->addWidget(item, i / perRow, i % perRow, Qt::AlignLeft);
-    }
-    grid->setColumnStretch(perRow, 1);
-    column->addLayout(grid);
+    // Five metrics a row where they fit, fewer in a narrow window.
+    auto *metricsBox = new QWidget(m_content);
+    auto *grid = new FlowLayout(metricsBox, 24, 10);
+    grid->setColumns(5);
+    for (const auto &metric : sessionDetailedMetrics(session, m_controller.speedUnit()))
+        grid->addWidget(new CompactLabeledData(metric.label, metric.value, metric.unit, metricsBox));
+    column->addWidget(metricsBox);
     m_layout->addWidget(m_content);
 }
 

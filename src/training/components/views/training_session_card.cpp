@@ -1,5 +1,8 @@
 #include "training/components/views/training_session_card.h"
 
+#include "common_components/views/eliding_label.h"
+#include "common_components/views/flow_layout.h"
+
 #include "core/service_registry.h"
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_fonts.h"
@@ -33,8 +36,9 @@ TrainingSessionCard::TrainingSessionCard(TrainingSession session, QWidget *trail
     auto *first = new QHBoxLayout;
     first->setSpacing(8);
     m_icon = new QLabel(QString(materialIcon(sportIconName(sportKindOf(m_session.type)))));
-    m_date = new QLabel;
-    m_title = new QLabel(cap(m_session.type));
+    // On a narrow card the date and the sport are shortened (their tooltips whole).
+    m_date = new ElidingLabel;
+    m_title = new ElidingLabel(cap(m_session.type));
     first->addWidget(m_icon);
     first->addWidget(m_date);
     first->addWidget(m_title);
@@ -46,11 +50,13 @@ TrainingSessionCard::TrainingSessionCard(TrainingSession session, QWidget *trail
     divider->setObjectName(QStringLiteral("cardDivider"));
     divider->setFixedHeight(1);
     column->addWidget(divider);
-    auto *values = new QHBoxLayout;
+    // The figures wrap onto a second row on a narrow card instead of cutting their names.
+    auto *valuesBox = new QWidget(this);
+    auto *values = new FlowLayout(valuesBox, 8, 4);
     values->addWidget(new LabeledData(QStringLiteral("duration"), prettyFormat(m_session.duration)));
     values->addWidget(new LabeledData(QStringLiteral("hr avg"), QString::number(m_session.hrAverage)));
     values->addWidget(new LabeledData(QStringLiteral("distance"), sessionCardDistance(m_session.totalDistance)));
-    column->addLayout(values);
+    column->addWidget(valuesBox);
     if (settings) {
         whenDone(settle(settings->loadSettings()), this, [this](Outcome<SettingsModel> loaded) {
             setDatePattern(loaded.ok() ? loaded.value->dateFormat : QString());
@@ -73,7 +79,7 @@ QString TrainingSessionCard::titleText() const
 
 void TrainingSessionCard::setDatePattern(const QString &pattern)
 {
-    m_date->setText(m_session.startTime.isValid() ? sessionCardDate(m_session.startTime, pattern) : QString());
+    m_date->setFullText(m_session.startTime.isValid() ? sessionCardDate(m_session.startTime, pattern) : QString());
 }
 
 void TrainingSessionCard::refreshKitStyle()

@@ -13,6 +13,8 @@ class QStackedLayout;
 
 namespace zavoriz {
 
+class ElidingLabel;
+
 class AbstractSettingsRepository;
 class ZavorizDatabase;
 
@@ -35,8 +37,8 @@ private:
 
     TrainingSession m_session;
     QLabel *m_icon = nullptr;
-    QLabel *m_date = nullptr;
-    QLabel *m_title = nullptr;
+    ElidingLabel *m_date = nullptr;
+    ElidingLabel *m_title = nullptr;
 };
 
 // The dashboard's recent-training widget: loads once, when it is made, the session of the past

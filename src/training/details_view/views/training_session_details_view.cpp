@@ -1,5 +1,7 @@
 #include "training/details_view/views/training_session_details_view.h"
 
+#include "common_components/views/flow_layout.h"
+
 #include "core/service_registry.h"
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_fonts.h"
@@ -87,16 +89,12 @@ QLabel *iconLabel(const char *name, const QColor &color, QWidget *parent)
 
 QWidget *figureGrid(const std::vector<SessionFigure> &figures, int perRow, QWidget *parent)
 {
+    // `perRow` figures a row where they fit, fewer in a narrow window (half the screen, a phone).
     auto *box = new QWidget(parent);
-    auto *grid = new QGridLayout(box);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(28);
-    grid->setVerticalSpacing(10);
-    for (int i = 0; i < int(figures.size()); ++i) {
-        const SessionFigure &f = figures[size_t(i)];
-        grid->addWidget(new CompactLabeledData(f.label, f.value, f.unit, box), i / perRow, i % perRow, Qt::AlignLeft);
-    }
-    grid->setColumnStretch(perRow, 1);
+    auto *grid = new FlowLayout(box, 28, 10);
+    grid->setColumns(perRow);
+    for (const SessionFigure &f : figures)
+        grid->addWidget(new CompactLabeledData(f.label, f.value, f.unit, box));
     return box;
 }
 
@@ -323,9 +321,16 @@ void TrainingSessionDetailsWithQuery::reload()
         });
 }
 
+void TrainingSessionDetailsWithQuery::refreshKitStyle()
+{
+    if (m_state != State::Shown && m_body)
+        showState(m_state, m_error);
+}
+
 void TrainingSessionDetailsWithQuery::showState(State state, const QString &error)
 {
     m_state = state;
+    m_error = error;
     if (m_body && m_body != m_details) {
         layout()->removeWidget(m_body);
         m_body->hide();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common_components/theme/views/application_theme.h"
 #include "training/model/training_session_model.h"
 
 #include <QFuture>
@@ -50,7 +51,7 @@ private:
 };
 
 // Loads a session by id, then shows its page, or a loading, error or not-found state. UI thread.
-class TrainingSessionDetailsWithQuery final : public QWidget {
+class TrainingSessionDetailsWithQuery final : public QWidget, public KitControl {
     Q_OBJECT
 public:
     TrainingSessionDetailsWithQuery(const QString &sessionId, ZavorizDatabase &database, QWidget *parent = nullptr);
@@ -63,6 +64,8 @@ public:
 
     // Loads again (the "Retry" button).
     void reload();
+    // A loading, error or not-found state is drawn again in the theme's colours.
+    void refreshKitStyle() override;
 
 private:
     void showState(State state, const QString &error = {});
@@ -70,6 +73,7 @@ private:
     QString m_sessionId;
     ZavorizDatabase &m_database;
     State m_state = State::Loading;
+    QString m_error;
     TrainingSessionDetails *m_details = nullptr;
     QWidget *m_body = nullptr;
     quint64 m_request = 0;

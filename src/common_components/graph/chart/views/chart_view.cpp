@@ -319,9 +319,74 @@ private:
 // A mark's label at the top of the plot, centred on its instant but moved sideways as far as
 // needed to stay whole inside the plot: a mark at the first or last instant would otherwise
 // lose half its text to the clip.
+// The boxes of the labels drawn in one pass of a chart, so that a label which would fall on one
+// drawn before it is left out (the laps of a swim of 99 lengths, the values over a month of
+// columns): the first in the list keeps its place. Cleared before every replot.
+struct DrawnLabels {
+    std::vector<std::pair<const void *, QRectF>> boxes;
+
+    // True when the box is free (or already this label's): it is then taken.
+    bool take(const void *label, const QRectF &box)
+    {
+        for (const auto &[owner, taken] : boxes) {
+            if (owner == label)
+                return true;
+            if (taken.adjusted(-2, 0, 2, 0).intersects(box))
+                return false;
+        }
+        boxes.emplace_back(label, box);
+        return true;
+    }
+};
+
+// The box a text item draws at `anchor` (QCustomPlot's own placement: text plus padding, at
+// the alignment of its position).
+QRectF textItemBox(const QCPItemText &item, QPointF anchor)
+{
+    const QFontMetricsF metrics(item.font());
+    const QSizeF size(metrics.horizontalAdvance(item.text()) + item.padding().left() + item.padding().right(),
+                      metrics.height() + item.padding().top() + item.padding().bottom());
+    QPointF topLeft = anchor;
+    const Qt::Alignment a = item.positionAlignment();
+    if (a & Qt::AlignHCenter)
+        topLeft.rx() -= size.width() / 2;
+    else if (a & Qt::AlignRight)
+        topLeft.rx() -= size.width();
+    if (a & Qt::AlignVCenter)
+        topLeft.ry() -= size.height() / 2;
+    else if (a & Qt::AlignBottom)
+        topLeft.ry() -= size.height();
+    return QRectF(topLeft, size);
+}
+
+// A text item that is left out where a label drawn before it already stands.
+class KitDataLabel : public QCPItemText {
+public:
+    KitDataLabel(QCustomPlot *plot, DrawnLabels *drawn) : QCPItemText(plot), m_drawn(drawn) {}
+
+protected:
+    void draw(QCPPainter *painter) override
+    {
+        // Moved to stay whole inside the plot (a value over the first, last or highest column).
+        const QRectF box = textItemBox(*this, position->pixelPosition());
+        const QRect area = clipRect();
+        const double right = std::max<double>(area.left(), area.right() + 1 - box.width());
+        const double bottom = std::max<double>(area.top(), area.bottom() + 1 - box.height());
+        const QPointF shift(std::clamp<double>(box.left(), area.left(), right) - box.left(),
+                            std::clamp<double>(box.top(), area.top(), bottom) - box.top());
+        if (m_drawn && !m_drawn->take(this, box.translated(shift)))
+            return;
+        painter->translate(shift);
+        QCPItemText::draw(painter);
+        painter->translate(-shift);
+    }
+
+    DrawnLabels *m_drawn;
+};
+
 class KitEdgeLabel final : public QCPItemText {
 public:
-    explicit KitEdgeLabel(QCustomPlot *plot) : QCPItemText(plot) {}
+    KitEdgeLabel(QCustomPlot *plot, DrawnLabels *drawn) : QCPItemText(plot), m_drawn(drawn) {}
 
 protected:
     void draw(QCPPainter *painter) override
@@ -333,10 +398,15 @@ protected:
         const double lowest = area.left();
         const double highest = std::max(lowest, area.right() + 1 - width);
         const double shift = std::clamp(left, lowest, highest) - left;
+        if (m_drawn && !m_drawn->take(this, textItemBox(*this, position->pixelPosition()).translated(shift, 0)))
+            return;
         painter->translate(shift, 0);
         QCPItemText::draw(painter);
         painter->translate(-shift, 0);
     }
+
+private:
+    DrawnLabels *m_drawn;
 };
 
 // Columns with explicit bases (for stacks) and rounded corners; QCPBars' own stacking and
@@ -752,6 +822,7 @@ struct ChartView::Impl {
     // many replots in a row were queued to catch up with a new one.
     QSize tickedSize;
     int catchUpReplots = 0;
+    DrawnLabels drawnLabels;
 
     void rebuild();
     void setUpAxes();
@@ -788,8 +859,10 @@ ChartView::ChartView(QWidget *parent) : QWidget(parent), m(std::make_unique<Impl
     layout->addWidget(m->plot);
     m->hideTimer.setSingleShot(true);
     connect(&m->hideTimer, &QTimer::timeout, this, [this] { hideTrackball(); });
-    connect(m->plot, &QCustomPlot::beforeReplot, this,
-            [this] { m->tickedSize = m->plot->axisRect()->size(); });
+    connect(m->plot, &QCustomPlot::beforeReplot, this, [this] {
+        m->tickedSize = m->plot->axisRect()->size();
+        m->drawnLabels.boxes.clear();
+    });
     connect(m->plot, &QCustomPlot::afterReplot, this, [this] {
         if (m->plot->axisRect()->size() == m->tickedSize || m->catchUpReplots >= 2) {
             m->catchUpReplots = 0;
@@ -1256,7 +1329,7 @@ void ChartView::Impl::drawSeries()
                 const QString text = series.dataLabel(i);
                 if (text.isEmpty())
                     continue;
-                auto *label = new QCPItemText(plot);
+                auto *label = new KitDataLabel(plot, &drawnLabels);
                 label->position->setAxes(d.xAxis, d.yAxis);
                 const double y = isStackedKind(series.kind) && hasValue(d.drawnBottom[i])
                                      ? (d.drawnY[i] + d.drawnBottom[i]) / 2
@@ -1465,7 +1538,8 @@ void ChartView::Impl::drawBandsAndLabels()
     for (const ChartLabel &item : spec.labels) {
         if (!hasValue(item.x) || (!hasValue(item.y) && !item.atTop) || item.text.isEmpty())
             continue;
-        auto *label = item.atTop ? new KitEdgeLabel(plot) : new QCPItemText(plot);
+        QCPItemText *label = item.atTop ? static_cast<QCPItemText *>(new KitEdgeLabel(plot, &drawnLabels))
+                                        : new KitDataLabel(plot, &drawnLabels);
         label->setClipToAxisRect(true);
         label->position->setAxes(axisFor(item.xAxis, true), axisFor(item.yAxis, false));
         if (item.atTop) {

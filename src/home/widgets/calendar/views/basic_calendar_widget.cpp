@@ -165,8 +165,15 @@ void BasicCalendarWidget::navigateMonth(bool forward)
     m_controller.onDateRangeChanged(basicCalendarNeighbourMonth(m_controller.dateRange(), forward));
 }
 
+void BasicCalendarWidget::refreshKitStyle()
+{
+    if (currentTheme().dark != m_builtDark)
+        render();
+}
+
 void BasicCalendarWidget::render()
 {
+    m_builtDark = currentTheme().dark;
     if (m_controller.isLoading() && m_controller.days().empty()) {
         m_pages->setCurrentIndex(0);
         return;

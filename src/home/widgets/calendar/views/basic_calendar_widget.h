@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common_components/theme/views/application_theme.h"
+
 #include <QDate>
 #include <QPixmap>
 #include <QWidget>
@@ -21,7 +23,7 @@ class BasicCalendarQueryController;
 // The basic calendar of the dashboard: a title row with the month and two arrows above a grid
 // of six weeks, each day of the month a day cell. It draws the controller's state and hands
 // month changes to it. UI thread; the controller outlives it.
-class BasicCalendarWidget final : public QWidget {
+class BasicCalendarWidget final : public QWidget, public KitControl {
     Q_OBJECT
 public:
     explicit BasicCalendarWidget(BasicCalendarQueryController &controller, QWidget *parent = nullptr);
@@ -35,6 +37,8 @@ public:
     QAbstractAnimation *monthSlide() const;
     // A month change while the last one still slides finishes that slide at once.
     void navigateMonth(bool forward);
+    // A theme switch draws the month anew in its colours.
+    void refreshKitStyle() override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -57,6 +61,7 @@ private:
     QWidget *m_leaving = nullptr; // draws the month that slides out, over the grid
     QVariantAnimation *m_slide = nullptr;
     bool m_slideForward = true;
+    bool m_builtDark = false;   // the theme the month was drawn in
 };
 
 } // namespace zavoriz

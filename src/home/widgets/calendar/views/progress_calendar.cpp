@@ -137,9 +137,11 @@ void ProgressCalendar::layoutMonth()
         const double textWidth = metrics.horizontalAdvance(headerText()) + 32;
         const double rowWidth = button.width() * 2 + textWidth;
         const double left = (w - rowWidth) / 2;
-        m_previous->move(int(left), int((kHeaderHeight - button.height()) / 2));
+        // Buttons taller than the header row start at its top, inside the calendar.
+        const int buttonTop = std::max(0, int((kHeaderHeight - button.height()) / 2));
+        m_previous->move(int(left), buttonTop);
         m_headerRect = QRectF(left + button.width(), 0, textWidth, kHeaderHeight);
-        m_next->move(int(left + button.width() + textWidth), int((kHeaderHeight - button.height()) / 2));
+        m_next->move(int(left + button.width() + textWidth), buttonTop);
     }
     side = std::max(side, 40.0);
     const double cell = (side - 6 * kMonthGap) / 7;
@@ -186,9 +188,11 @@ void ProgressCalendar::layoutYear()
         const QFontMetricsF metrics(textFont(TextStyle::MediumTitle));
         const double textWidth = metrics.horizontalAdvance(headerText()) + 32;
         const double left = (w - (button.width() * 2 + textWidth)) / 2;
-        m_previous->move(int(left), int((kHeaderHeight - button.height()) / 2));
+        // Buttons taller than the header row start at its top, inside the calendar.
+        const int buttonTop = std::max(0, int((kHeaderHeight - button.height()) / 2));
+        m_previous->move(int(left), buttonTop);
         m_headerRect = QRectF(left + button.width(), 0, textWidth, kHeaderHeight);
-        m_next->move(int(left + button.width() + textWidth), int((kHeaderHeight - button.height()) / 2));
+        m_next->move(int(left + button.width() + textWidth), buttonTop);
         origin = QPointF(std::max(2.0, (w - gridWidth) / 2), kHeaderHeight + 8);
     }
     static const char *const kMondayInitials[] = {"M", "T", "W", "T", "F", "S", "S"};

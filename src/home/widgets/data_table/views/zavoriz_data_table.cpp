@@ -236,8 +236,15 @@ QString ZavorizDataTable::cellText(int row, int column) const
     return {};
 }
 
+void ZavorizDataTable::refreshKitStyle()
+{
+    if (currentTheme().dark != m_builtDark)
+        rebuild();
+}
+
 void ZavorizDataTable::rebuild()
 {
+    m_builtDark = currentTheme().dark;
     const double available = width() > 0 ? width() : 600;
     m_visible = calculateVisibleColumns(m_inputs.columns, available);
     const bool menuColumn = !isMobileSize(this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common_components/theme/views/application_theme.h"
+
 #include "home/widgets/data_table/data_table_data.h"
 #include "common_components/views/zavoriz_context_menu.h"
 #include "core/value.h"
@@ -22,7 +24,7 @@ namespace zavoriz {
 // The rows of a training or sleep list as a table with a fixed header: the date, the metric
 // columns that fit the width, the session tags and a menu per row; a header tap sorts. It keeps
 // only the sort and the entrance animation; the rows are the caller's. UI thread.
-class ZavorizDataTable final : public QWidget {
+class ZavorizDataTable final : public QWidget, public KitControl {
     Q_OBJECT
 public:
     using RowHandler = std::function<void(const Value &row)>;
@@ -44,6 +46,8 @@ public:
     // New rows from the data side, in its order: the sort arrow stays and the entrance is not
     // played again; rows beyond those that entered at creation appear at once.
     void setInputs(Inputs inputs);
+    // A theme switch fills the table anew in its colours.
+    void refreshKitStyle() override;
 
     // The header texts and the cell texts as shown (widget cells give their text form).
     QStringList headerTexts() const;
@@ -71,6 +75,7 @@ protected:
 
 private:
     void rebuild();
+    bool m_builtDark = false;   // the theme the rows were filled in
     void fillRow(int index);
     void showRowMenu(int row, const QPoint &globalPosition);
     void applyEntrance(double progress);

@@ -1,5 +1,7 @@
 #include "training/components/graph/views/training_multi_value_graph.h"
 
+#include "common_components/views/flow_layout.h"
+
 #include "core/service_registry.h"
 #include "common_components/theme/color_rules.h"
 #include "common_components/theme/theme_colors.h"
@@ -266,9 +268,6 @@ void TrainingMultiValueGraph::rebuildControls()
     }
     m_controls = new QWidget(this);
     m_controls->setObjectName(QStringLiteral("sampleChartControls"));
-    auto *row = new QHBoxLayout(m_controls);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
     m_layout->insertWidget(0, m_controls);
     if (!m_data || m_data->isEmpty()) {
         m_controls->hide();
@@ -276,13 +275,18 @@ void TrainingMultiValueGraph::rebuildControls()
     }
     TrainingSessionDetailsController &c = m_controller;
     if (isMobileLayout()) {
+        auto *mobileRow = new QHBoxLayout(m_controls);
+        mobileRow->setContentsMargins(0, 0, 0, 0);
         auto *button = new ZavorizOutlinedIconButton(materialIcon("tune"), QStringLiteral("Select Data"), {}, m_controls);
         button->setObjectName(QStringLiteral("selectDataButton"));
         button->setPressHandler([this] { openSessionChartVariableSheet(m_controller, m_axisSides, this, [this] { rebuildAll(); }); });
-        row->addWidget(button);
-        row->addStretch(1);
+        mobileRow->addWidget(button);
+        mobileRow->addStretch(1);
         return;
     }
+    // The chips wrap onto further rows where the chart is narrow (a details window of half the
+    // screen) instead of squeezing their names.
+    auto *row = new FlowLayout(m_controls, 6, 6);
     const QStringList available = c.availableVariables();
     for (const QString &key : available) {
         row->addWidget(sideChip(
@@ -331,7 +335,6 @@ void TrainingMultiValueGraph::rebuildControls()
         full->setPressHandler([this] { m_options.onFullScreen(); });
         row->addWidget(full);
     }
-    row->addStretch(1);
 }
 
 SessionStatisticTable TrainingMultiValueGraph::shownStatistics() const

@@ -1,5 +1,7 @@
 #include "training/components/map/views/training_session_map.h"
 
+#include "common_components/views/flow_layout.h"
+
 #include "common_components/theme/theme_colors.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "platform/map_tiles.h"
@@ -12,6 +14,8 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace zavoriz {
 
@@ -61,9 +65,8 @@ TrainingSessionMap::TrainingSessionMap(TrainingSessionDetailsController &control
         m_map->moveCamera({0, 0}, 14);
 
     m_controls = new QWidget(this);
-    auto *row = new QHBoxLayout(m_controls);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    // One row where the map is wide enough, more rows on a phone.
+    auto *row = new FlowLayout(m_controls, 8, 8);
     m_sourceSelector = new IntensitySourceSelector(m_state->intensitySource(), offeredIntensitySources(session),
                                                    [this](IntensitySource s) { m_state->setIntensitySource(s); }, m_controls);
     m_styleSelector = new TileStyleSelector(m_state->tileStyle(), [this](TileStyle s) { m_state->setTileStyle(s); }, m_controls);
@@ -72,9 +75,7 @@ TrainingSessionMap::TrainingSessionMap(TrainingSessionDetailsController &control
     row->addWidget(m_sourceSelector);
     row->addWidget(m_styleSelector);
     row->addWidget(m_zoom);
-    m_controls->adjustSize();
-    m_controls->move(16, 16);
-    m_controls->raise();
+    placeControls();
 
     connect(m_state, &TrainingSessionMapState::redrawRequested, this, &TrainingSessionMap::drawRoute);
     connect(m_state, &TrainingSessionMapState::intensitySourceChanged, this,
@@ -118,6 +119,18 @@ void TrainingSessionMap::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_map->setGeometry(rect());
+    placeControls();
+}
+
+void TrainingSessionMap::placeControls()
+{
+    // 16 from the top left corner; no wider than the map leaves, the map taking the pointer
+    // between the controls.
+    const int room = std::max(1, width() - 32);
+    const int w = std::min(m_controls->sizeHint().width(), room);
+    m_controls->setGeometry(16, 16, w, m_controls->layout()->heightForWidth(w));
+    m_controls->layout()->activate();
+    m_controls->setMask(m_controls->childrenRegion());
     m_controls->raise();
 }
 

@@ -43,6 +43,7 @@ protected:
 
 private:
     void drawRoute();
+    void placeControls();
     void drawCursor();
     void drawSelectionMarkers();
     void drawFixedMarkers();

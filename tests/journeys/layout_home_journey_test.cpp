@@ -1,0 +1,187 @@
+// The dashboards pass the layout check at each window size in both themes: the three pre-made
+// dashboards and one with the other widget kinds, over an athlete's recent data; a graph shown
+// full screen; the edit panel of a graph and of a list; the add-widget panel; the new-dashboard
+// dialog on both tabs.
+
+#include "journeys/layout_data.h"
+#include "journeys/layout_journey.h"
+
+#include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_tabs.h"
+#include "core/service_registry.h"
+#include "core/zavoriz_metric_query.h"
+#include "support/test_support.h"
+#include "data/database.h"
+#include "home/dashboard/premade_dashboards.h"
+#include "home/dashboard_grid_v2/views/dashboard_grid.h"
+#include "home/dashboard_grid_v2/views/dashboard_grid_layout_view.h"
+#include "home/dashboard_grid_v2/views/dashboard_widget_with_action_buttons.h"
+#include "home/home_page_controller.h"
+#include "home/views/add_dashboard_dialog_content.h"
+#include "home/views/home_page.h"
+#include "home/widget_add/question_response.h"
+#include "navigation/shell/views/base_navigation.h"
+#include "navigation/views/zavoriz_page_stack.h"
+#include "navigation/zavoriz_destination.h"
+#include "app/views/zavoriz_app.h"
+
+#include <QTabBar>
+#include <QTest>
+
+namespace zavoriz::testing {
+namespace {
+
+class HomeLayout : public LayoutJourney {
+protected:
+    void SetUp() override
+    {
+        LayoutJourney::SetUp();
+        if (HasFatalFailure())
+            return;
+        static bool seeded = false;
+        if (!seeded) {
+            seedRecentData(app().registry().get<ZavorizDatabase>(), QDate::currentDate());
+            seeded = true;
+        }
+    }
+    HomePageController &home() const { return app().registry().get<HomePageController>(); }
+    HomePage *homePage() const
+    {
+        QWidget *page = navigation().page(HomePageIndex);
+        if (auto *home = qobject_cast<HomePage *>(page))
+            return home;
+        return page ? page->findChild<HomePage *>() : nullptr;
+    }
+
+    // Opens the dashboard of that name with these widgets, made once; waits until its grid
+    // shows every widget and their data have come.
+    void openDashboard(const QString &name, const std::vector<ZavorizWidget> &widgets)
+    {
+        ASSERT_NO_FATAL_FAILURE(showHome());
+        if (!home().dashboards().contains(name)) {
+            QFuture<void> added = home().addDashboard(name, widgets);
+            ASSERT_TRUE(waitUntil([&] { return added.isFinished(); }));
+        }
+        if (home().currentDashboard() != name) {
+            QFuture<void> switched = home().switchToDashboard(name);
+            ASSERT_TRUE(waitUntil([&] { return switched.isFinished(); }));
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            HomePage *page = homePage();
+            if (!page || home().isLoading() || home().currentDashboard() != name)
+                return false;
+            return int(page->findChildren<DashboardWidgetWithActionButtons *>().size()) == int(home().widgets().size());
+        }));
+        settleQueries();
+    }
+    void showHome()
+    {
+        if (isNarrow()) {
+            ASSERT_NO_FATAL_FAILURE(showCompactTab(0));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(showPage(HomePageIndex));
+        }
+    }
+    // The widgets' queries run on the pools: once they are done and the answers have been
+    // drawn, the grid shows what it will show.
+    void settleQueries()
+    {
+        for (int round = 0; round < 3; ++round) {
+            metricQueryPool().waitForDone(10000);
+            settleBackgroundWork();
+            settle();
+        }
+    }
+    DashboardWidgetWithActionButtons *itemOf(ZavorizWidgetType type)
+    {
+        for (auto *item : homePage()->findChildren<DashboardWidgetWithActionButtons *>())
+            if (item->widget().type == type)
+                return item;
+        return nullptr;
+    }
+};
+
+TEST_P(HomeLayout, ThePremadeDashboardsAndTheOtherKindsOverRecentData)
+{
+    const DashboardList premade = getPremadeDashboards(QStringLiteral("garmin"), QStringLiteral("oura"));
+    for (const NamedDashboard &dashboard : premade) {
+        SCOPED_TRACE(dashboard.name.toStdString());
+        ASSERT_NO_FATAL_FAILURE(openDashboard(dashboard.name, dashboard.widgets));
+        checkView(QStringLiteral("dashboard_") + dashboard.name.section(QLatin1Char(' '), 0, 0).toLower());
+    }
+    std::vector<ZavorizWidget> others;
+    for (ZavorizWidgetType type : {ZavorizWidgetType::CircularProgressBar, ZavorizWidgetType::RecentTraining,
+                                   ZavorizWidgetType::RecentSleep, ZavorizWidgetType::BasicCalendar,
+                                   ZavorizWidgetType::ClockGraph})
+        others.push_back(newClassicWidget(widgetTypeDisplayName(type), type));
+    ASSERT_NO_FATAL_FAILURE(openDashboard(QStringLiteral("Other kinds"), others));
+    checkView(QStringLiteral("dashboard_other_kinds"));
+}
+
+TEST_P(HomeLayout, AGraphFullScreenAndTheWidgetPanels)
+{
+    const DashboardList premade = getPremadeDashboards(QStringLiteral("garmin"), QStringLiteral("oura"));
+    ASSERT_NO_FATAL_FAILURE(openDashboard(premade.front().name, premade.front().widgets));
+    DashboardWidgetWithActionButtons *graph = itemOf(ZavorizWidgetType::Graph);
+    ASSERT_NE(graph, nullptr);
+    const ZavorizWidget graphWidget = graph->widget();
+    homePage()->showFullScreenWidget(graphWidget);
+    QWidget *full = nullptr;
+    if (isNarrow()) {
+        ZavorizPageStack &pages = *app().root().pageStack();
+        ASSERT_TRUE(waitUntil([&] { return pages.canPop() && pages.topPage()->isVisible(); }));
+        full = pages.topPage();
+    } else {
+        full = waitForDialog();
+    }
+    settleQueries();
+    if (!isNarrow()) {
+        // 32 from every edge of the window: on 1400 x 900, a box of 1336 x 836.
+        auto *dialog = qobject_cast<ZavorizDialog *>(full);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->panel()->geometry(), window().rect().adjusted(32, 32, -32, -32));
+        EXPECT_NE(dialog->content()->findChild<QWidget *>(QStringLiteral("closeFullScreen")), nullptr);
+    }
+    checkView(QStringLiteral("widget_fullscreen"), full);
+    closeDialogs();
+    popPushedPages();
+    if (isNarrow())
+        return;   // the editors open as pages of their own on a phone (see the metrics journeys)
+
+    // The edit panel of a list and the add-widget panel beside the grid.
+    DashboardWidgetWithActionButtons *list = itemOf(ZavorizWidgetType::TrainingList);
+    ASSERT_NE(list, nullptr);
+    homePage()->openWidgetEditor(list->widget());
+    ASSERT_TRUE(waitUntil([&] { return homePage()->sidePanel() && homePage()->sidePanel()->isVisible(); }));
+    settleQueries();
+    checkView(QStringLiteral("widget_editor_list"), [this]() -> QWidget * { return homePage()->sidePanelFrame(); });
+    home().setEditingWidget(std::nullopt);
+    home().openAddWidgetPanel();
+    ASSERT_TRUE(waitUntil([&] { return homePage()->sidePanel() && homePage()->sidePanel()->isVisible(); }));
+    settle();
+    checkView(QStringLiteral("widget_add_panel"), [this]() -> QWidget * { return homePage()->sidePanelFrame(); });
+    home().setAddWidgetPanelShown(false);
+    settle();
+}
+
+TEST_P(HomeLayout, TheNewDashboardDialogOnBothTabs)
+{
+    ASSERT_NO_FATAL_FAILURE(showHome());
+    ASSERT_NO_FATAL_FAILURE(runFromPalette(QStringLiteral("new dashboard"), QStringLiteral("Create new dashboard")));
+    AddDashboardDialogContent *form = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (form = firstShown<AddDashboardDialogContent>(&window())) != nullptr; }));
+    QWidget *dialog = waitForDialog();
+    checkView(QStringLiteral("new_dashboard_manual"), dialog ? dialog : form);
+    QTabBar *tabs = form->findChild<QTabBar *>();
+    ASSERT_NE(tabs, nullptr);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    settle();
+    checkView(QStringLiteral("new_dashboard_premade"), dialog ? dialog : form);
+    closeDialogs();
+    popPushedPages();
+}
+
+LAYOUT_JOURNEY_AT_ALL_SIZES(HomeLayout);
+
+}  // namespace
+}  // namespace zavoriz::testing

@@ -1,0 +1,226 @@
+// The explorers and details of an athlete's sessions and nights pass the layout check at each
+// window size in both themes: the session list, filtered and with a session's menu; the details
+// of a run with its chart, laps and route, of a swim of 99 laps and of a session that is gone,
+// with the window's placement menu; the sleep list, a night's chart and the details of a night.
+// On the phone-sized window the details open as pages.
+
+#include "journeys/layout_data.h"
+#include "journeys/layout_journey.h"
+
+#include "common_components/views/zavoriz_context_menu.h"
+#include "common_components/views/zavoriz_text_field.h"
+#include "common_components/window/views/zavoriz_resizable_window.h"
+#include "common_components/window/views/zavoriz_window_manager_widget.h"
+#include "common_components/window/zavoriz_window_manager_controller.h"
+#include "core/service_registry.h"
+#include "data/database.h"
+#include "navigation/shell/views/base_navigation.h"
+#include "navigation/shell/views/view_opener.h"
+#include "navigation/view_request.h"
+#include "navigation/views/zavoriz_page_stack.h"
+#include "navigation/zavoriz_destination.h"
+#include "app/views/zavoriz_app.h"
+#include "sleep/sleep_explorer/sleep_explorer_state.h"
+#include "sleep/sleep_explorer/views/sleep_explorer_page_with_drawer.h"
+#include "training/details_view/views/training_session_details_view.h"
+#include "training/session_explorer/session_explorer_list_model.h"
+#include "training/session_explorer/session_explorer_state.h"
+#include "training/session_explorer/views/session_explorer_page.h"
+#include "training/session_explorer/views/session_explorer_side_list.h"
+#include "training/session_explorer/views/session_item_delegate.h"
+
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QTest>
+
+namespace zavoriz::testing {
+namespace {
+
+class SessionsLayout : public LayoutJourney {
+protected:
+    void SetUp() override
+    {
+        LayoutJourney::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Once per run of the binary: the app keeps its database between the cases.
+        static LayoutData stored;
+        if (stored.run.isEmpty())
+            stored = seedRecentData(app().registry().get<ZavorizDatabase>(), QDate::currentDate());
+        m_data = stored;
+    }
+    SessionExplorerPageWithDrawer *explorer()
+    {
+        return qobject_cast<SessionExplorerPageWithDrawer *>(navigation().page(SessionExplorerPageIndex));
+    }
+    // The explorer lists the stored sessions, their newest month open.
+    void showSessions()
+    {
+        ASSERT_NO_FATAL_FAILURE(showPage(SessionExplorerPageIndex));
+        SessionExplorerState &state = explorer()->state();
+        auto listed = [&] {
+            for (const TrainingSessionSearchResult &s : state.sessions())
+                if (s.id == m_data.swim)
+                    return true;
+            return false;
+        };
+        if (!listed())
+            state.loadTrainingSessions();
+        ASSERT_TRUE(waitUntil([&] {
+            if (!listed() && !state.isLoading())
+                state.loadTrainingSessions();
+            return listed();
+        })) << [&] {
+            std::string ids;
+            for (const TrainingSessionSearchResult &s : state.sessions())
+                ids += s.id.toStdString() + " ";
+            return ids;
+        }();
+        // The months of the last weeks open, as a person opens them with their headers.
+        QStringList recent;
+        for (const QString &key : state.sortedMonthKeys())
+            if (key >= QDate::currentDate().addMonths(-1).toString(QStringLiteral("yyyy-MM")))
+                recent << key;
+        state.setExpandedMonths(recent);
+        ASSERT_TRUE(waitUntil([&] { return rowOf(m_data.swim) >= 0; }));
+    }
+    int rowOf(const QString &sessionId)
+    {
+        SessionExplorerListModel &model = explorer()->sideList()->model();
+        for (int row = 0; row < model.rowCount(); ++row)
+            if (model.kindAt(row) == SessionExplorerListModel::RowKind::Session && model.sessionAt(row).id == sessionId)
+                return row;
+        return -1;
+    }
+    // The details of a session as the app opens them: an in-app window, a page on a phone.
+    // Gives the window's frame or the page, once the session has loaded.
+    QWidget *openDetails(const QString &sessionId, bool expectLoaded = true)
+    {
+        openTrainingSessionDetailsById(sessionId);
+        QWidget *shown = nullptr;
+        auto loaded = [&](QWidget *root) {
+            if (!root || !expectLoaded)
+                return true;
+            return root->findChild<QWidget *>(QStringLiteral("TagsSection")) != nullptr;
+        };
+        waitUntil([&] {
+            if (isNarrow()) {
+                ZavorizPageStack &pages = *app().root().pageStack();
+                shown = pages.canPop() ? pages.topPage() : nullptr;
+            } else {
+                auto &windows = app().registry().get<ZavorizWindowManagerController>();
+                shown = windows.windows().isEmpty() ? nullptr : navigation().windowLayer()->frameOf(windows.windows().last().id);
+            }
+            return shown && shown->isVisible() && loaded(shown);
+        });
+        settle();
+        return shown;
+    }
+    void closeDetails()
+    {
+        popPushedPages();
+        auto &windows = app().registry().get<ZavorizWindowManagerController>();
+        while (!windows.windows().isEmpty())
+            windows.removeDetailViewWindow(0);
+        settle();
+    }
+
+    LayoutData m_data;
+};
+
+TEST_P(SessionsLayout, TheSessionListFilteredAndASessionsMenu)
+{
+    if (isNarrow())
+        GTEST_SKIP() << "the compact layout has no session explorer";
+    ASSERT_NO_FATAL_FAILURE(showSessions());
+    checkView(QStringLiteral("sessions_list"));
+
+    SessionExplorerPageSideList *list = explorer()->sideList();
+    ASSERT_NO_FATAL_FAILURE(click(list->filterField()->lineEdit()));
+    QTest::keyClicks(list->filterField()->lineEdit(), QStringLiteral("swim"));
+    ASSERT_TRUE(waitUntil([&] { return rowOf(m_data.run) < 0 && rowOf(m_data.swim) >= 0; }));
+    checkView(QStringLiteral("sessions_filtered"));
+
+    const QRect card = list->listView()->visualRect(list->model().index(rowOf(m_data.swim)));
+    QTest::mouseClick(list->listView()->viewport(), Qt::LeftButton, {}, SessionItemDelegate::moreButtonRect(card).center());
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (menu = openContextMenu(&window())) && menu->isVisible(); }));
+    checkView(QStringLiteral("sessions_context_menu"), [&]() -> QWidget * { return openContextMenu(&window()); });
+    if (QMenu *open = openContextMenu(&window()))
+        open->close();
+    list->filterField()->lineEdit()->clear();
+    settle();
+}
+
+TEST_P(SessionsLayout, TheDetailsOfARunASwimAndAMissingSession)
+{
+    QWidget *run = openDetails(m_data.run);
+    ASSERT_NE(run, nullptr);
+    checkView(QStringLiteral("session_details_run"), run);
+    if (auto *frame = qobject_cast<ZavorizResizableWindow *>(run)) {
+        frame->openSnapMenu();
+        ASSERT_TRUE(waitUntil([&] { return frame->isSnapMenuOpen(); }));
+        checkView(QStringLiteral("session_details_placement_menu"), [frame]() -> QWidget * { return frame->snapMenu(); });
+        if (frame->snapMenu())
+            frame->snapMenu()->close();
+    }
+    closeDetails();
+
+    QWidget *swim = openDetails(m_data.swim);
+    ASSERT_NE(swim, nullptr);
+    checkView(QStringLiteral("session_details_swim"), swim);
+    closeDetails();
+
+    QWidget *missing = openDetails(QStringLiteral("no-such-session"), false);
+    ASSERT_NE(missing, nullptr);
+    checkView(QStringLiteral("session_details_not_found"), missing);
+    closeDetails();
+}
+
+TEST_P(SessionsLayout, TheSleepListANightsChartAndTheNightsDetails)
+{
+    if (!isNarrow()) {
+        ASSERT_NO_FATAL_FAILURE(showPage(SleepExplorerPageIndex));
+        auto *page = qobject_cast<SleepExplorerPageWithDrawer *>(navigation().page(SleepExplorerPageIndex));
+        ASSERT_NE(page, nullptr);
+        SleepExplorerState &state = page->state();
+        if (state.sessions().size() < 21)
+            state.loadSleepSessions();
+        ASSERT_TRUE(waitUntil([&] { return state.sessions().size() >= 21 && !state.isLoading(); }));
+        checkView(QStringLiteral("sleep_list"));
+        if (state.workbench().empty())
+            state.addToWorkbench(state.sessions().front().id);
+        ASSERT_TRUE(waitUntil([&] { return !state.workbench().empty(); }));
+        checkView(QStringLiteral("sleep_night_chart"));
+        state.clearWorkbench();
+    }
+    // The details of last night, as the palette's search opens them.
+    auto &database = app().registry().get<ZavorizDatabase>();
+    (void)database;
+    ViewRequest request;
+    request.slot = ViewSlot::SleepDetails;
+    request.text = QStringLiteral("layout-night-") + QDate::currentDate().toString(Qt::ISODate);
+    request.integration = QStringLiteral("oura");
+    request.title = QStringLiteral("Sleep");
+    openRequestedView(request, &window());
+    QWidget *shown = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        if (isNarrow()) {
+            ZavorizPageStack &pages = *app().root().pageStack();
+            shown = pages.canPop() ? pages.topPage() : nullptr;
+        } else {
+            auto &windows = app().registry().get<ZavorizWindowManagerController>();
+            shown = windows.windows().isEmpty() ? nullptr : navigation().windowLayer()->frameOf(windows.windows().last().id);
+        }
+        return shown && shown->isVisible();
+    }));
+    settle();
+    checkView(QStringLiteral("sleep_details"), shown);
+    closeDetails();
+}
+
+LAYOUT_JOURNEY_AT_ALL_SIZES(SessionsLayout);
+
+}  // namespace
+}  // namespace zavoriz::testing

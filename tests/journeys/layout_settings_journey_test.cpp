@@ -1,0 +1,86 @@
+// The settings forms and dialogs pass the layout check at each window size in both themes: the
+// custom-metric form of the settings page and the custom-metric dialog of the palette with its
+// editor, the tag form of the tags page and the palette's tag list, the assign-tags dialog.
+
+#include "journeys/layout_journey.h"
+
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_dialog.h"
+#include "metrics/custom_metrics/views/custom_metric_add_dialog.h"
+#include "metrics/custom_metrics/views/custom_metric_list.h"
+#include "navigation/shell/views/base_navigation.h"
+#include "navigation/views/zavoriz_page_stack.h"
+#include "navigation/zavoriz_destination.h"
+#include "app/views/zavoriz_app.h"
+#include "settings/custom_metrics/views/settings_metrics_page.h"
+#include "settings/mobile/settings_page_mobile.h"
+#include "settings/views/settings_tags_page.h"
+
+#include <QTest>
+
+namespace zavoriz::testing {
+namespace {
+
+class SettingsLayout : public LayoutJourney {
+protected:
+    // The page of the settings: from the sidebar, or in the compact layout from the mobile
+    // settings list (pushed); the shown page of type T.
+    template <typename T> T *openSettingsPage(int page, const QString &row)
+    {
+        if (!isNarrow()) {
+            [&] { ASSERT_NO_FATAL_FAILURE(showPage(page)); }();
+        } else {
+            [&] { ASSERT_NO_FATAL_FAILURE(showCompactSettingsRow(row)); }();
+        }
+        T *shownPage = nullptr;
+        waitUntil([&] { return (shownPage = firstShown<T>(&window())) != nullptr; });
+        return shownPage;
+    }
+};
+
+TEST_P(SettingsLayout, TheCustomMetricFormAndDialog)
+{
+    auto *page = openSettingsPage<SettingsMetricsPage>(SettingsMetricsPageIndex, QStringLiteral("Custom Metrics"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(click(page->addButton()));
+    ASSERT_TRUE(waitUntil([&] { return page->form() && page->form()->isVisible(); }));
+    checkView(QStringLiteral("custom_metrics_form"));
+    ASSERT_NO_FATAL_FAILURE(click(page->closeButton()));
+    ASSERT_TRUE(waitUntil([&] { return !page->form(); }));
+    popPushedPages();
+
+    // The palette's dialog: the list, then its editor for a new metric.
+    ASSERT_NO_FATAL_FAILURE(runFromPalette(QStringLiteral("custom metrics"), QStringLiteral("Custom metrics")));
+    CustommetricListDialog *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = firstShown<CustommetricListDialog>(&window())) != nullptr; }));
+    QWidget *shown = waitForDialog();
+    checkView(QStringLiteral("custom_metric_dialog"), shown);
+    ASSERT_NE(dialog->headerButton(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(click(dialog->headerButton()));
+    ASSERT_TRUE(waitUntil([&] { return dialog->page() == CustomMetricView::Add; }));
+    checkView(QStringLiteral("custom_metric_dialog_add"), waitForDialog());
+    closeDialogs();
+}
+
+TEST_P(SettingsLayout, TheTagFormAndDialogs)
+{
+    auto *page = openSettingsPage<SettingsTagsPage>(SettingsTagsPageIndex, QStringLiteral("Tags"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(click(page->addButton()));
+    ASSERT_TRUE(waitUntil([&] { return page->form() && page->isFormCardShown(); }));
+    checkView(QStringLiteral("tags_form"));
+    ASSERT_NO_FATAL_FAILURE(click(page->closeButton()));
+    ASSERT_NO_FATAL_FAILURE(click(page->assignButton()));
+    checkView(QStringLiteral("tags_assign_dialog"), waitForDialog());
+    closeDialogs();
+    popPushedPages();
+
+    ASSERT_NO_FATAL_FAILURE(runFromPalette(QStringLiteral("manage tags"), QStringLiteral("Manage tags")));
+    checkView(QStringLiteral("tag_list_dialog"), waitForDialog());
+    closeDialogs();
+}
+
+LAYOUT_JOURNEY_AT_ALL_SIZES(SettingsLayout);
+
+}  // namespace
+}  // namespace zavoriz::testing
