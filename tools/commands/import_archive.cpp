@@ -3,6 +3,8 @@
 #include "data/database.h"
 #include "integrations/garmin/history_file_parsing/garmin_history_data_parse_and_save.h"
 #include "integrations/polar/history_file_parsing/polar_history_data_parse_and_save.h"
+#include "integrations/sync_loading_controller.h"
+#include "platform/preferences_store.h"
 #include "settings/settings_repository.h"
 
 #include <QDate>
@@ -134,6 +136,11 @@ int importArchive(const QStringList &arguments)
     };
 
     ZavorizDatabase database(QFileInfo(db).absolutePath());
+    // The same steps as the app's import dialog: the run is marked as a synchronisation, and one
+    // that ends without an error stores the integration's last-sync time in the user's settings.
+    SyncLoadingController syncLoading(defaultPreferencesStore());
+    const AvailableIntegration integration = polar ? AvailableIntegration::polar() : AvailableIntegration::garmin();
+    syncLoading.startSync(integration);
     try {
         awaitResult(database.open());
         HistoryImportCounts counts;
@@ -148,12 +155,14 @@ int importArchive(const QStringList &arguments)
             garmin.onFile = onFile;
             counts = awaitResult(GarminHistoryDataParseAndSave::parseAndSaveHistoryData(database, garmin));
         }
+        syncLoading.finishSync(integration, true);
         ValueMap countMap;
         for (const auto &[kind, n] : counts)
             countMap.insert(kind, n);
         printArchiveLine(stdout, Value::map({{QStringLiteral("counts"), Value(std::move(countMap))}}));
         return 0;
     } catch (const std::exception &e) {
+        syncLoading.finishSync(integration, false);
         printArchiveLine(stdout, Value::map({{QStringLiteral("error"), QString::fromUtf8(e.what())}}));
         return 1;
     }

@@ -9,10 +9,12 @@
 #include "integrations/integration_test_support.h"
 #include "integrations/sync_loading_controller.h"
 #include "packages/fit_codec/wellness_files.h"
+#include "platform/preferences_store.h"
 #include "settings/athlete_settings/athlete_settings_file.h"
 #include "settings/storage_fixture.h"
 #include "training/data/save_training_session.h"
 #include "training/fit_import/fit_activity_writer.h"
+#include "utils/iso_date_time.h"
 
 #include <gtest/gtest.h>
 
@@ -384,9 +386,15 @@ struct ToolRun {
     QByteArray errors;
 };
 
-ToolRun runToolCommand(const QStringList &arguments)
+ToolRun runToolCommand(const QStringList &arguments, const QString &home = {})
 {
     QProcess process;
+    if (!home.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        process.setProcessEnvironment(environment);
+    }
     process.start(QStringLiteral(ZAVORIZ_TOOL_PATH), arguments);
     EXPECT_TRUE(process.waitForFinished(60000));
     ToolRun run;
@@ -399,9 +407,9 @@ ToolRun runToolCommand(const QStringList &arguments)
     return run;
 }
 
-ToolRun runTool(const QStringList &arguments)
+ToolRun runTool(const QStringList &arguments, const QString &home = {})
 {
-    return runToolCommand(QStringList{QStringLiteral("import-archive")} + arguments);
+    return runToolCommand(QStringList{QStringLiteral("import-archive")} + arguments, home);
 }
 
 TEST_F(GarminHistoryImportTest, ToolReportsEachFileThenTheCounts)
@@ -413,8 +421,18 @@ TEST_F(GarminHistoryImportTest, ToolReportsEachFileThenTheCounts)
         .file(QStringLiteral("DI_CONNECT/DI-Connect-Aggregator/UDSFile_1.json"), R"([{"calendarDate": "2024-03-06", "totalSteps": 4000}])")
         .write(path);
     const QString db = m_dbDir.filePath(QStringLiteral("tool/") + getDatabaseFileName());
-    const ToolRun run = runTool({path, QStringLiteral("--db"), db});
+    // A failed import stores no last-sync time; a finished one stores it, as the app's dialog does.
+    QTemporaryDir home;
+    const QString settingsFile = home.filePath(QStringLiteral(".config/zavoriz/zavoriz.ini"));
+    const ToolRun failedFirst = runTool({m_work.filePath(QStringLiteral("missing.zip")), QStringLiteral("--db"), db},
+                                        home.path());
+    EXPECT_EQ(failedFirst.exitCode, 1);
+    EXPECT_FALSE(QSettingsPreferencesStore(settingsFile).contains(lastSyncKey(QStringLiteral("garmin"))));
+    const ToolRun run = runTool({path, QStringLiteral("--db"), db}, home.path());
     EXPECT_EQ(run.exitCode, 0) << run.errors.constData();
+    const std::optional<QString> lastSync = QSettingsPreferencesStore(settingsFile).string(lastSyncKey(QStringLiteral("garmin")));
+    ASSERT_TRUE(lastSync.has_value());
+    EXPECT_TRUE(parseIsoDateTime(*lastSync).has_value()) << lastSync->toStdString();
     ASSERT_GE(run.lines.size(), 4);
     QStringList results;
     for (const Value &line : run.lines)
