@@ -12,6 +12,10 @@ import sys
 GETTERS = {
     'file_id': [('type', 0)],
     'file_capabilities': [('type', 0)],
+    'bike_profile': [('id', 14)],
+    'goal': [('type', 4), ('value', 5)],
+    'course_point': [('type', 5), ('timestamp', 1)],
+    'activity': [('type', 2)],
     'device_info': [('deviceType', 1), ('manufacturer', 2), ('serialNumber', 3), ('product', 4)],
     'schedule': [('type', 5)],
     'training_file': [('type', 0)],

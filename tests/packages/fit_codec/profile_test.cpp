@@ -253,6 +253,55 @@ TEST(WellnessProfile, SleepAssessmentAverageStress)
     EXPECT_EQ(m->remSleepScore(), std::nullopt);
 }
 
+// The typed getters of the bike profile, goal, course point and activity messages; a field the
+// definition leaves out gives none.
+TEST(WellnessProfile, ProfileGoalCoursePointAndActivityGetters)
+{
+    {
+        Builder b;
+        b.definition(0, 6, {{14, 1, 0x02}});
+        b.data(0x00, {3});
+        const auto *m = decodeOne<fit_codec::BikeProfileMessage>(b);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->id(), 3);
+    }
+    {
+        Builder b;
+        b.definition(0, 15, {{4, 1, 0x00}, {5, 4, 0x86}});
+        b.data(0x00, cat({{2}, le32(10000)}));
+        const auto *m = decodeOne<fit_codec::GoalMessage>(b);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->type(), 2);
+        EXPECT_EQ(m->value(), 10000);
+    }
+    {
+        Builder b;
+        b.definition(0, 32, {{1, 4, 0x86}, {5, 1, 0x00}});
+        b.data(0x00, cat({le32(0), {9}}));
+        const auto *m = decodeOne<fit_codec::CoursePointMessage>(b);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->type(), 9);
+        EXPECT_EQ(m->timestamp(), 631065600000);
+    }
+    {
+        Builder b;
+        b.definition(0, 34, {{253, 4, 0x86}, {2, 1, 0x00}});
+        b.data(0x00, cat({le32(0), {1}}));
+        const auto *m = decodeOne<fit_codec::ActivityMessage>(b);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->type(), 1);
+        EXPECT_EQ(m->timestamp(), 631065600000);
+    }
+    {
+        Builder b;
+        b.definition(0, 34, {{253, 4, 0x86}});
+        b.data(0x00, le32(0));
+        const auto *m = decodeOne<fit_codec::ActivityMessage>(b);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->type(), std::nullopt);
+    }
+}
+
 struct StepsCase {
     uint8_t activityType;
     std::optional<int64_t> steps;

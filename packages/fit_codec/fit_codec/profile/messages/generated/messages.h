@@ -81,6 +81,7 @@ public:
         : ProfileMessage(globalNumber, std::move(definition), std::move(developerFields))
     {
     }
+    std::optional<int64_t> id() const { return integerOf(14); }
 };
 
 class ZonesTargetMessage final : public ProfileMessage {
@@ -141,6 +142,8 @@ public:
         : ProfileMessage(globalNumber, std::move(definition), std::move(developerFields))
     {
     }
+    std::optional<int64_t> type() const { return integerOf(4); }
+    std::optional<int64_t> value() const { return integerOf(5); }
 };
 
 class SessionMessage final : public ProfileMessage {
@@ -263,6 +266,8 @@ public:
         : ProfileMessage(globalNumber, std::move(definition), std::move(developerFields))
     {
     }
+    std::optional<int64_t> type() const { return integerOf(5); }
+    std::optional<int64_t> timestamp() const { return integerOf(1); }
 };
 
 class TotalsMessage final : public ProfileMessage {
@@ -285,6 +290,7 @@ public:
     {
     }
     std::optional<int64_t> timestamp() const { return integerOf(253); }
+    std::optional<int64_t> type() const { return integerOf(2); }
 };
 
 class SoftwareMessage final : public ProfileMessage {
