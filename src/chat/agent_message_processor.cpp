@@ -30,6 +30,7 @@ struct AgentMessageProcessor::Turn {
     QList<AgentToolResult> results;
     std::map<QString, ToolExecutionResult> outcomes;   // by tool-call id, until their event
     bool cancelled = false;
+    bool failed = false;   // an error of the turn's own steps stopped it
     bool ended = false;
     QPromise<void> done;
 };
@@ -68,12 +69,18 @@ QFuture<void> AgentMessageProcessor::sendMessageWithStreaming(const QString &con
 
 void AgentMessageProcessor::startTurn(std::shared_ptr<Turn> turn)
 {
-    const AgentMessage placeholderMessage = AgentMessage::assistant();
-    turn->placeholderId = placeholderMessage.id;
-    m_notifier.addMessage(placeholderMessage);
-    m_currentStreamingMessageId = placeholderMessage.id;
-    m_notifier.setLoading(true);
-    AgentStream *stream = m_service.processMessageWithStreaming(turn->content, turn->context, this);
+    AgentStream *stream = nullptr;
+    try {
+        const AgentMessage placeholderMessage = AgentMessage::assistant();
+        turn->placeholderId = placeholderMessage.id;
+        m_notifier.addMessage(placeholderMessage);
+        m_currentStreamingMessageId = placeholderMessage.id;
+        m_notifier.setLoading(true);
+        stream = m_service.processMessageWithStreaming(turn->content, turn->context, this);
+    } catch (const std::exception &e) {
+        handleStreamingError(turn, QString::fromUtf8(e.what()));
+        return;
+    }
     turn->agentTurn = stream->turnId();
     m_runningTurn = turn->agentTurn;
     connect(stream, &AgentStream::toolExecuted, this, [turn](const ToolExecutionResult &result) {
@@ -81,9 +88,13 @@ void AgentMessageProcessor::startTurn(std::shared_ptr<Turn> turn)
             turn->outcomes.insert_or_assign(*result.toolCallId(), result);
     });
     connect(stream, &AgentStream::eventReceived, this, [this, turn](const SSEEvent &event) {
-        if (turn->cancelled)
-            return;   // a cancelled answer stays cancelled
-        handleStreamingEvent(*turn, event);
+        if (turn->cancelled || turn->failed)
+            return;   // a cancelled answer stays cancelled; a failed turn takes no more events
+        try {
+            handleStreamingEvent(*turn, event);
+        } catch (const std::exception &e) {
+            handleStreamingError(turn, QString::fromUtf8(e.what()));
+        }
     });
     connect(stream, &AgentStream::finished, this, [this, turn, stream] {
         stream->deleteLater();
@@ -165,6 +176,22 @@ void AgentMessageProcessor::handleStreamingEvent(Turn &turn, const SSEEvent &eve
         break;
     }
     }
+}
+
+void AgentMessageProcessor::handleStreamingError(const std::shared_ptr<Turn> &turn, const QString &error)
+{
+    turn->failed = true;
+    try {
+        processorLog().error(QStringLiteral("Error in streaming message: ") + error);
+        m_notifier.addMessage(AgentMessage::error(QStringLiteral("Failed to process streaming message: ") + error,
+                                                  Value::map({{QStringLiteral("originalMessage"), turn->content}})));
+        m_notifier.setError(QStringLiteral("Failed to send streaming message: ") + error);
+        m_currentStreamingMessageId.reset();
+    } catch (const std::exception &e) {
+        processorLog().error(QStringLiteral("Handling a streaming error failed: ") + QString::fromUtf8(e.what()));
+    }
+    // The turn ends here; the stream's own end finds it ended.
+    finishTurn(turn);
 }
 
 void AgentMessageProcessor::finishTurn(std::shared_ptr<Turn> turn)

@@ -40,6 +40,9 @@ private:
     struct Turn;
     void startTurn(std::shared_ptr<Turn> turn);
     void handleStreamingEvent(Turn &turn, const SSEEvent &event);
+    // An error raised by the turn's own steps: an error message in the conversation, the chat's
+    // error set, and no further event of the turn handled.
+    void handleStreamingError(const std::shared_ptr<Turn> &turn, const QString &error);
     void finishTurn(std::shared_ptr<Turn> turn);
     // The placeholder in the conversation current now, or nullptr.
     const AgentMessage *placeholder(const QString &id) const;

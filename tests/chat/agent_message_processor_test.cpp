@@ -120,6 +120,34 @@ TEST_F(ChatTurn, ToolCardsRecordTheToolsRealOutcome)
     EXPECT_EQ(a.toolResults[1].toolCallId.value_or(""), "e1");
 }
 
+// An error raised while the turn handles its events (here by a view of the chat's state) ends the
+// turn with an error message and the chat's error; the events after it are not handled.
+TEST_F(ChatTurn, AnErrorInsideTheTurnAddsAnErrorMessageAndSetsTheChatsError)
+{
+    backend.scriptStream({FakeAssistantBackend::event(R"({"type": "thinking", "message": "hmm"})"),
+                          FakeAssistantBackend::event(R"({"type": "response", "message": "late"})"),
+                          FakeAssistantBackend::event(R"({"type": "done"})")});
+    bool thrown = false;
+    QObject::connect(&notifier, &AgentChatStateNotifier::stateChanged, &notifier, [this, &thrown] {
+        const auto &current = notifier.state().currentConversation;
+        if (!thrown && current && !current->messages.isEmpty() && current->messages.last().content == "hmm") {
+            thrown = true;
+            throw std::runtime_error("view broke");
+        }
+    });
+    send("question");
+    ASSERT_TRUE(thrown);
+    const auto &messages = notifier.state().currentConversation->messages;
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_EQ(messages[1].content, "hmm");   // the placeholder keeps its last update
+    EXPECT_EQ(messages[2].type, AgentMessageType::Error);
+    EXPECT_EQ(messages[2].content, "Failed to process streaming message: view broke");
+    EXPECT_EQ(messages[2].metadata.value_or(Value())["originalMessage"].toQString(), "question");
+    EXPECT_EQ(notifier.state().error.value_or(""), "Failed to send streaming message: view broke");
+    EXPECT_FALSE(notifier.state().isLoading);
+    EXPECT_FALSE(processor.currentStreamingMessageId());
+}
+
 TEST_F(ChatTurn, SendingWithoutConversationCreatesOneAndSendsTheDecoratedText)
 {
     backend.scriptStream({FakeAssistantBackend::event(R"({"type": "done"})")});
