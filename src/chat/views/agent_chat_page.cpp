@@ -533,7 +533,7 @@ QFuture<void> AgentChatPage::clearAllConversations(bool confirm)
     text->setWordWrap(true);
     ZavorizDialogOptions options;
     options.title = QStringLiteral("Clear All Conversations");
-    options.actions = {ZavorizDialogAction{QStringLiteral("Cancel"), QVariant(false), ZavorizDialogActionStyle::Cancel, {}},
+    options.actions = {ZavorizDialogAction{QStringLiteral("Cancel"), QVariant(false), ZavorizDialogActionStyle::Text, {}},
                        ZavorizDialogAction{QStringLiteral("Clear All"), QVariant(true), ZavorizDialogActionStyle::Destructive, {}}};
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();

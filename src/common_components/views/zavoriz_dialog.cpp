@@ -491,6 +491,7 @@ QWidget *ZavorizDialog::buildActionRow(bool mobileButtons)
         } else {
             switch (action.style) {
             case ZavorizDialogActionStyle::Cancel: button = new ZavorizOutlinedButton(action.label, press, row); break;
+            case ZavorizDialogActionStyle::Text: button = new ZavorizTextButton(action.label, press, row); break;
             case ZavorizDialogActionStyle::Primary: button = new ZavorizButton(action.label, press, row); break;
             case ZavorizDialogActionStyle::Destructive: button = new ZavorizButtonDestructive(action.label, press, row); break;
             }

@@ -19,7 +19,8 @@ class QVBoxLayout;
 
 namespace zavoriz {
 
-enum class ZavorizDialogActionStyle { Primary, Destructive, Cancel };
+// Cancel is an outlined button, Text a plain text button (for a dismissal drawn without a frame).
+enum class ZavorizDialogActionStyle { Primary, Destructive, Cancel, Text };
 
 // One button of a dialog: pressing it closes the dialog with its value (nothing when absent).
 // onPress, when set, decides instead: it may change the value and returns false to keep the

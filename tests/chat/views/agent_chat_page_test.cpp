@@ -7,6 +7,7 @@
 #include "chat/views/agent_message_widget.h"
 #include "chat/views/chat_view_test_support.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_dialog.h"
 #include "fakes/fake_assistant_backend.h"
 #include "core/service_registry.h"
 #include "common_components/views/zavoriz_tabs.h"
@@ -140,6 +141,33 @@ TEST_F(ChatPage, ClearingAllConversationsDisablesTheInputUntilANewOne)
     EXPECT_FALSE(page->emptyState());
     EXPECT_EQ(page->input()->hintText(), "Ask...");
     EXPECT_TRUE(page->welcomeView()->isVisible());
+}
+
+// The confirmation of "Clear All Conversations": a text button dismisses it and keeps the
+// conversations, the red button clears them.
+TEST_F(ChatPage, ClearAllAsksWithATextCancelAndARedClearAll)
+{
+    auto app = makeApp();
+    AgentChatPage *page = app->page();
+    const auto buttonOf = [](ZavorizDialog *dialog, const QString &label) {
+        return dialog ? dialog->findChild<QAbstractButton *>(label) : nullptr;
+    };
+    QFuture<void> kept = page->clearAllConversations(true);
+    ZavorizDialog *dialog = ZavorizDialog::topmost(app.get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_NE(qobject_cast<ZavorizTextButton *>(buttonOf(dialog, "Cancel")), nullptr);
+    EXPECT_NE(qobject_cast<ZavorizButtonDestructive *>(buttonOf(dialog, "Clear All")), nullptr);
+    QTest::mouseClick(buttonOf(dialog, "Cancel"), Qt::LeftButton);
+    ASSERT_TRUE(waitForFuture(kept));
+    EXPECT_TRUE(page->input()->hintText() != "Start a new conversation first");
+
+    QFuture<void> cleared = page->clearAllConversations(true);
+    dialog = ZavorizDialog::topmost(app.get());
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(buttonOf(dialog, "Clear All"), Qt::LeftButton);
+    ASSERT_TRUE(waitForFuture(cleared));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->input()->hintText(), "Start a new conversation first");
 }
 
 TEST_F(ChatPage, AStreamedUpdateRedrawsOnlyItsMessageAndLoadingAloneDoesNotScroll)
