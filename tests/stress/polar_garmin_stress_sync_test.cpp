@@ -86,7 +86,7 @@ TEST_F(PolarGarminStressSync, AnOldChunkIsAskedForInTwoRequestsAndADayInBothIsSt
     EXPECT_EQ(rows[1].mediumLevel, 0.0);
 }
 
-TEST_F(PolarGarminStressSync, ARecentChunkIsOneRequestAndItsFailuresEndTheRunUnlessRefused)
+TEST_F(PolarGarminStressSync, ARecentChunkIsOneRequestAndItsFailuresEndTheRun)
 {
     const QDateTime start(QDate(2024, 5, 4), QTime(0, 0));   // today's midnight minus 28 days
     const QDateTime end(QDate(2024, 6, 1), QTime(0, 0));
@@ -98,7 +98,7 @@ TEST_F(PolarGarminStressSync, ARecentChunkIsOneRequestAndItsFailuresEndTheRunUnl
     };
     const Case cases[] = {
         {"stored", 200, R"([{"date":"2024-05-10","cardio_load":3}])", ""},
-        {"refused: logged, the run goes on", 403, R"({"errorCode":"integrationForbidden","message":"no"})", ""},
+        {"refused", 403, R"({"errorCode":"integrationForbidden","message":"no"})", "Failed to fetch Polar cardio load data"},
         {"server error", 503, "down", "api:providerApiError"},
         {"not a list", 200, R"({"date":"2024-05-10"})", "Failed to fetch Polar cardio load data"},
         {"a real where a number is wanted", 200, R"([{"date":"2024-05-11","cardio_load":"high"}])",

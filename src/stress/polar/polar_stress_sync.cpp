@@ -21,11 +21,10 @@ Logger polarCardioLoadSyncLog()
 
 const QString failedCardioLoad = QStringLiteral("Failed to fetch Polar cardio load data");
 
-// The fetch's outcome, telling a refused status (the run goes on) from other failures.
+// The fetch's outcome, with the client's HTTP error when there was one.
 struct CardioLoadFetch {
     Result<ValueList> result = Failure{};
     std::optional<ApiError> httpError;
-    bool refused = false;
 };
 
 CardioLoadFetch fetchCardioLoadOnWorker(const PolarDailySyncServices &services, const QDateTime &start,
@@ -51,7 +50,6 @@ CardioLoadFetch fetchCardioLoadOnWorker(const PolarDailySyncServices &services, 
     }
     if (result.response().statusCode != 200) {
         fetch.result = Failure{failedCardioLoad};
-        fetch.refused = true;
         return fetch;
     }
     if (!result.response().data.isList()) {
@@ -87,10 +85,6 @@ QFuture<void> syncPolarCardioLoadForRange(const PolarDailySyncServices &services
                    const CardioLoadFetch fetch = fetchCardioLoadOnWorker(services, from, to, token);
                    if (fetch.result.isSuccess()) {
                        documents.insert(documents.end(), fetch.result.value().begin(), fetch.result.value().end());
-                       continue;
-                   }
-                   if (fetch.refused) {
-                       polarCardioLoadSyncLog().error(fetch.result.message());
                        continue;
                    }
                    polarCardioLoadSyncLog().error(QStringLiteral("Failed to sync Polar cardio load: ") +

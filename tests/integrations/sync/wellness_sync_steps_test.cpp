@@ -68,15 +68,14 @@ TEST_F(WellnessSyncSteps, OuraHeartRateShowsTheSyncErrorOnlyWhenTheUserMustAct)
     }
 }
 
-TEST_F(WellnessSyncSteps, ARefusedCardioLoadIsLoggedAndThePolarRunGoesOn)
+// A refused cardio-load request ends the Polar run: the sleep entry shows the failure and the
+// steps after it (sensing, activity, 24/7 heart rate) do not run for that chunk.
+TEST_F(WellnessSyncSteps, ARefusedCardioLoadEndsThePolarRun)
 {
     backend.setStatus("GET", "/api/polar/proxy/v3/users/cardio-load/date", 403);
     backend.route("GET", "/api/polar/proxy/v3/users/cardio-load/date", FakeResponse::json(200, "[]"));
     backend.route("GET", "/api/polar/proxy/v3/users/biosensing/spo2",
                   FakeResponse::json(200, R"([{"test_time":1709625600,"source_device_id":"D","blood_oxygen_percent":97}])"));
-    backend.route("GET", "/api/polar/proxy/v3/users/continuous-heart-rate",
-                  FakeResponse::json(200, R"({"heart_rates":[{"date":"2024-03-05","heart_rate_samples":[
-                      {"sample_time":"08:00:00","heart_rate":61}]}]})"));
     FakePolarAccessLink accessLink(backend);
     accessLink.addTransaction({{R"({"id":7,"date":"2024-03-05","created":"2024-03-05T20:00:00","calories":2000,
                                    "active-calories":500,"duration":"PT1H","active-steps":8000})"}});
@@ -84,15 +83,13 @@ TEST_F(WellnessSyncSteps, ARefusedCardioLoadIsLoggedAndThePolarRunGoesOn)
     polar.sleep = steps.range("sleep");
     polar.training = [] { return QtFuture::makeReadyFuture(); };
     const SyncRun run = polarBaseSync(polar, ProviderSyncContext{&progress, nullptr, services().idToken});
-    ASSERT_EQ(failureOf(run({at(2024, 3, 4), at(2024, 3, 5)})), "");
-    EXPECT_EQ(accessLink.committed(), std::vector<int>{1});
-    // The day's 24/7 heart rate came after the activity and set its averages.
-    EXPECT_EQ(database.select(QStringLiteral("SELECT average_heart_rate FROM polar_activity_summary")).result().at(0)
-                  .value(QStringLiteral("average_heart_rate"))
-                  .toInt(),
-              61);
-    EXPECT_EQ(database.select(QStringLiteral("SELECT id FROM polar_sensing_entities")).result().size(), 1u);
-    EXPECT_EQ(database.select(QStringLiteral("SELECT value FROM generic_period_entities")).result().size(), 1u);
+    EXPECT_NE(failureOf(run({at(2024, 3, 4), at(2024, 3, 5)})), "");
+    const std::optional<SyncDataTypeProgress> sleep = progress.progress(QStringLiteral("polar"), DomainType::Sleep);
+    ASSERT_TRUE(sleep.has_value());
+    EXPECT_EQ(sleep->statusMessage.value_or(""), "Failed to sync Polar data. Please try again later.");
+    EXPECT_TRUE(accessLink.committed().empty());
+    EXPECT_TRUE(database.select(QStringLiteral("SELECT id FROM polar_sensing_entities")).result().empty());
+    EXPECT_TRUE(database.select(QStringLiteral("SELECT value FROM generic_period_entities")).result().empty());
 }
 
 // A HealthKit bridge that hands over fixed points.
