@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <QSignalSpy>
+
+#include <ctime>
 
 using namespace zavoriz;
 using zavoriz::testing::eventually;
@@ -84,6 +87,31 @@ TEST_F(ComparisonTest, TimeOfDayLaysSamplesOnFirstJanuary)
     ASSERT_TRUE(eventually([&] { return !provider.chartSeries().empty() && provider.chartSeries()[0].points[0].x > 1e9; }));
     EXPECT_EQ(qint64(provider.chartSeries()[0].points[0].x), localMs(1, 1, 7, 30, 15, 250));
     EXPECT_EQ(provider.originalTimestamps()[0][0], a);
+}
+
+// A session across the change to summer time: the samples after the change stand at the clock
+// time they were recorded at, an hour later than the offset at the start would place them.
+TEST_F(ComparisonTest, TimeOfDayFollowsAChangeOfTheClockWithinASession)
+{
+    const QByteArray zoneBefore = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    // 01:30 CET, then 03:30 CEST an hour later.
+    const qint64 start = QDateTime(QDate(2024, 3, 31), QTime(1, 30), QTimeZone("Europe/Berlin")).toMSecsSinceEpoch();
+    provider.initialize({sessionMap("a", "running", start, {{"hr", {{0, 100}, {1800, 110}, {3600, 120}}}})}, {});
+    provider.setXAxisMode(XAxisDisplayMode::TimeOfDay);
+    const bool drawn =
+        eventually([&] { return !provider.chartSeries().empty() && provider.chartSeries()[0].points[0].x > 1e9; });
+    std::vector<ChartPoint> points = drawn ? provider.chartSeries()[0].points : std::vector<ChartPoint>{};
+    if (zoneBefore.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zoneBefore);
+    tzset();
+    ASSERT_TRUE(drawn);
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(qint64(points[1].x - points[0].x), 90 * 60 * 1000);   // 02:00 CET is 03:00 CEST
+    EXPECT_EQ(qint64(points[2].x - points[0].x), 2 * 60 * 60 * 1000);   // 03:30 CEST
 }
 
 TEST_F(ComparisonTest, HoverWidensOneSessionAndDimsTheOthers)

@@ -8,6 +8,7 @@
 #include "utils/util.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <algorithm>
@@ -315,13 +316,14 @@ void TrainingMultiSessionGraphProvider::updateChips()
 void TrainingMultiSessionGraphProvider::calculateEarliest()
 {
     m_earliest.clear();
-    m_utcOffsetMs.clear();
+    m_clocks.clear();
     for (int i = 0; i < int(m_sessions.size()); ++i) {
         const Value &session = m_sessions[size_t(i)];
         const QString integration = integrationOf(session);
         if (integration.isEmpty())
             continue;
         std::optional<qint64> earliest;
+        std::optional<qint64> latest;
         for (qsizetype v = 0; v < standardVariables().size(); ++v) {
             const SampleColumn *column = sampleColumn(i, v, integration);
             if (!column)
@@ -335,6 +337,8 @@ void TrainingMultiSessionGraphProvider::calculateEarliest()
                 }
                 if (!earliest || entry.time < *earliest)
                     earliest = entry.time;
+                if (!latest || entry.time > *latest)
+                    latest = entry.time;
             }
         }
         if (!earliest && session.isMap()) {
@@ -350,8 +354,20 @@ void TrainingMultiSessionGraphProvider::calculateEarliest()
             continue;
         const QString id = sessionId(i);
         m_earliest.insert(id, *earliest);
-        // One offset per session: a local clock time per sample would ask the zone every time.
-        m_utcOffsetMs.insert(id, qint64(QDateTime::fromMSecsSinceEpoch(*earliest).offsetFromUtc()) * 1000);
+        // The zone is asked once per session, not per sample: its offset at the start and, when the
+        // clock changes before the last sample, the instant of the change and the offset after it.
+        SessionClock clock;
+        clock.offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(*earliest).offsetFromUtc()) * 1000;
+        clock.offsetAfterMs = clock.offsetMs;
+        if (latest && *latest > *earliest) {
+            const QTimeZone zone = QTimeZone::systemTimeZone();
+            const QTimeZone::OffsetData change = zone.nextTransition(QDateTime::fromMSecsSinceEpoch(*earliest));
+            if (change.atUtc.isValid() && change.atUtc.toMSecsSinceEpoch() <= *latest) {
+                clock.changeAt = change.atUtc.toMSecsSinceEpoch();
+                clock.offsetAfterMs = qint64(change.offsetFromUtc) * 1000;
+            }
+        }
+        m_clocks.insert(id, clock);
     }
 }
 
@@ -380,11 +396,11 @@ void TrainingMultiSessionGraphProvider::resolveColors()
     }
 }
 
-double TrainingMultiSessionGraphProvider::xOf(qint64 instant, qint64 earliest, qint64 utcOffsetMs) const
+double TrainingMultiSessionGraphProvider::xOf(qint64 instant, qint64 earliest, const SessionClock &clock) const
 {
     if (m_xAxisMode == XAxisDisplayMode::TimeFromStart)
         return double((instant - earliest) / 1000);   // whole seconds, toward zero
-    const qint64 local = instant + utcOffsetMs;
+    const qint64 local = instant + clock.offsetAt(instant);
     const qint64 ofDay = ((local % 86400000) + 86400000) % 86400000;
     return double(timeOfDayBase() + ofDay);
 }
@@ -430,7 +446,7 @@ TrainingMultiSessionGraphProvider::pointsOfColumn(const SampleColumn &column, co
     points.reserve(column.entries.size());
     // Looked up once for the session, not per sample.
     const qint64 earliest = m_earliest.value(id);
-    const qint64 utcOffsetMs = m_utcOffsetMs.value(id);
+    const SessionClock clock = m_clocks.value(id);
     qsizetype bad = 0;
     for (const SampleColumn::Entry &entry : column.entries) {
         if (!entry.parsed) {
@@ -442,7 +458,7 @@ TrainingMultiSessionGraphProvider::pointsOfColumn(const SampleColumn &column, co
             continue;
         }
         if (entry.hasValue)
-            points.push_back(Point{xOf(entry.time, earliest, utcOffsetMs), entry.value, entry.time});
+            points.push_back(Point{xOf(entry.time, earliest, clock), entry.value, entry.time});
     }
     const auto byX = [](const Point &a, const Point &b) { return a.x < b.x; };
     if (!std::is_sorted(points.begin(), points.end(), byX))

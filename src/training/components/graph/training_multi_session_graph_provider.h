@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
 #include <map>
 #include <optional>
 #include <vector>
@@ -115,7 +116,15 @@ private:
     std::vector<Point> samplePoints(int session, const QString &variable, const QString &integration, const QString &id);
     static SampleColumn readSampleColumn(const ValueList &records);
     std::vector<Point> pointsOfColumn(const SampleColumn &column, const QString &id) const;
-    double xOf(qint64 instant, qint64 earliest, qint64 utcOffsetMs) const;
+    // The local clock of one session: its offset from UTC, and the offset after a change of the
+    // clock (summer time) that falls within the session, from that instant on.
+    struct SessionClock {
+        qint64 offsetMs = 0;
+        qint64 changeAt = std::numeric_limits<qint64>::max();
+        qint64 offsetAfterMs = 0;
+        qint64 offsetAt(qint64 instant) const { return instant < changeAt ? offsetMs : offsetAfterMs; }
+    };
+    double xOf(qint64 instant, qint64 earliest, const SessionClock &clock) const;
     ChartSeries sessionSeries(int index, const QString &variable, bool isScript, const std::vector<Point> &points) const;
 
     AbstractCustomScriptRepository *m_scriptRepository = nullptr;
@@ -131,7 +140,7 @@ private:
     bool m_showAverages = false;
     std::optional<QString> m_hovered;
     QHash<QString, qint64> m_earliest;        // session id to its first sample, epoch ms
-    QHash<QString, qint64> m_utcOffsetMs;     // session id to its local offset at that instant
+    QHash<QString, SessionClock> m_clocks;    // session id to its local clock
     // Per session and standard variable: its samples once read (empty optional: not yet read).
     std::vector<std::vector<std::optional<SampleColumn>>> m_columns;
     QList<CustomZavorizScript> m_scripts;
