@@ -268,6 +268,22 @@ TEST_P(SessionSampleChart, DragBackwardsSelectsForwardAndShowsTheRangePanel)
     EXPECT_EQ(chart.findChild<QWidget *>(QStringLiteral("selectionPanel")), nullptr);
 }
 
+// The compact chart of a range between two neighbouring samples holds no point strictly inside
+// it and says so; a wider range draws its samples.
+TEST_P(SessionSampleChart, ACompactChartWithoutSamplesInsideSaysNoDataInSelection)
+{
+    TrainingMultiValueGraph &chart = open();
+    const SessionChartData &data = *controller->chartData();
+    ASSERT_GE(data.points.size(), 3u);
+    const auto at = [&data](size_t i) { return QDateTime::fromMSecsSinceEpoch(data.points[i].timestamp); };
+    QWidget holder;
+    QWidget *empty = chart.buildMiniGraph(at(0), at(1), &holder);
+    auto *none = qobject_cast<QLabel *>(empty);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->text(), "No data in selection");
+    EXPECT_NE(qobject_cast<ChartView *>(chart.buildMiniGraph(at(0), at(2), &holder)), nullptr);
+}
+
 TEST_P(SessionSampleChart, MobileWindowShowsSelectDataAndIgnoresThePointer)
 {
     TrainingMultiValueGraph &chart = open(700, true);

@@ -347,6 +347,26 @@ SessionStatisticTable TrainingMultiValueGraph::shownStatistics() const
     return sessionRangeStatistics(*m_data, inputs.visibleVariables(), *start, *end);
 }
 
+QWidget *TrainingMultiValueGraph::buildMiniGraph(const QDateTime &start, const QDateTime &end, QWidget *parent)
+{
+    const auto points = m_data ? m_data->pointsBetween(start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch())
+                               : std::span<const SessionChartPoint>{};
+    if (points.empty()) {
+        // No sample lies strictly inside the range (a range of two neighbouring samples, say).
+        auto *none = new QLabel(QStringLiteral("No data in selection"), parent);
+        none->setObjectName(QStringLiteral("noDataInSelection"));
+        none->setAlignment(Qt::AlignCenter);
+        none->setFixedHeight(110);
+        return none;
+    }
+    m_mini = new ChartView(parent);
+    m_mini->setObjectName(QStringLiteral("mini_graph_widget_%1_%2").arg(start.toMSecsSinceEpoch()).arg(end.toMSecsSinceEpoch()));
+    m_mini->setFixedHeight(110);
+    m_mini->setSpec(sessionMiniChartSpec(points, chartInputs().visibleVariables(), m_axisSides));
+    registerChart(m_options.graphId + QStringLiteral("_mini"), m_mini);
+    return m_mini;
+}
+
 void TrainingMultiValueGraph::rebuildSelectionPanel()
 {
     if (m_panel) {
@@ -393,24 +413,7 @@ void TrainingMultiValueGraph::rebuildSelectionPanel()
     header->addStretch(1);
     column->addLayout(header);
 
-    const SessionChartInputs inputs = chartInputs();
-    const QStringList visible = inputs.visibleVariables();
-    const auto points = m_data->pointsBetween(start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch());
-    if (visible.isEmpty()) {
-        auto *none = new QLabel(QStringLiteral("No variables selected"), panel);
-        none->setAlignment(Qt::AlignCenter);
-        none->setFixedHeight(110);
-        column->addWidget(none);
-    } else {
-        m_mini = new ChartView(panel);
-        m_mini->setObjectName(QStringLiteral("mini_graph_widget_%1_%2")
-                                  .arg(start.toMSecsSinceEpoch())
-                                  .arg(end.toMSecsSinceEpoch()));
-        m_mini->setFixedHeight(110);
-        m_mini->setSpec(sessionMiniChartSpec(points, visible, m_axisSides));
-        registerChart(m_options.graphId + QStringLiteral("_mini"), m_mini);
-        column->addWidget(m_mini);
-    }
+    column->addWidget(buildMiniGraph(start, end, panel));
 
     auto *grid = new QGridLayout;
     grid->setContentsMargins(0, 0, 0, 0);

@@ -55,6 +55,9 @@ public:
     int chartAreaHeight() const;
     // The statistics of the selected range as shown (empty without a selection).
     SessionStatisticTable shownStatistics() const;
+    // The compact chart of the range from `start` to `end`, made a child of `parent`: the samples
+    // strictly inside the range, or "No data in selection" when there are none.
+    QWidget *buildMiniGraph(const QDateTime &start, const QDateTime &end, QWidget *parent);
 
     // The pointer entered or left the chart under `key` (the views report it; tests call it).
     void handleChartEnter(const QString &key);
