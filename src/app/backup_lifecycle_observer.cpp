@@ -74,7 +74,7 @@ void BackupLifecycleObserver::handleAppBackground()
     if (!settings || !settings->iCloudBackupEnabled || settings->backupFrequency != ICloudBackupFrequency::OnAppClose)
         return;
     backupObserverLog().info(QStringLiteral("The app goes to the background; backing up to iCloud"));
-    runBackup(*settings, m_hooks.now(), false);
+    runBackup(m_hooks.now(), false);
 }
 
 void BackupLifecycleObserver::checkDailyBackup()
@@ -92,10 +92,10 @@ void BackupLifecycleObserver::checkDailyBackup()
         return;
     }
     backupObserverLog().info(QStringLiteral("The daily iCloud backup is due"));
-    runBackup(*settings, now, true);
+    runBackup(now, true);
 }
 
-void BackupLifecycleObserver::runBackup(const SettingsModel &settings, const QDateTime &now, bool daily)
+void BackupLifecycleObserver::runBackup(const QDateTime &now, bool daily)
 {
     if (!m_hooks.backup)
         return;
@@ -110,16 +110,20 @@ void BackupLifecycleObserver::runBackup(const SettingsModel &settings, const QDa
     }
     m_lastBackup = backup
                        .then(this,
-                             [this, settings, now, daily](bool done) {
+                             [this, now, daily](bool done) {
                                  if (!done) {
                                      backupObserverLog().warning(QStringLiteral("The iCloud backup failed"));
                                  } else {
                                      if (daily)
                                          m_lastBackupTime = now;
-                                     SettingsModel next = settings;
-                                     next.lastICloudBackup = daily ? now : m_hooks.now();
-                                     if (m_hooks.updateSettings)
-                                         m_hooks.updateSettings(next);
+                                     // The settings as they are now, not the copy taken when the
+                                     // backup started: a change made meanwhile stays.
+                                     std::optional<SettingsModel> next =
+                                         m_hooks.currentSettings ? m_hooks.currentSettings() : std::nullopt;
+                                     if (next && m_hooks.updateSettings) {
+                                         next->lastICloudBackup = daily ? now : m_hooks.now();
+                                         m_hooks.updateSettings(*next);
+                                     }
                                      backupObserverLog().info(QStringLiteral("The iCloud backup is done"));
                                  }
                                  m_isBackingUp = false;

@@ -42,7 +42,7 @@ public:
 private:
     void handleAppBackground();
     void checkDailyBackup();
-    void runBackup(const SettingsModel &settings, const QDateTime &now, bool daily);
+    void runBackup(const QDateTime &now, bool daily);
 
     Hooks m_hooks;
     bool m_isBackingUp = false;

@@ -87,6 +87,22 @@ TEST(BackupLifecycleObserver, PausedThenDetachedMakesOneBackupOnClose)
     EXPECT_FALSE(rig.observer.isBackingUp());
 }
 
+// A setting changed while the backup ran stays: the time of the backup goes into the settings as
+// they are when it ends.
+TEST(BackupLifecycleObserver, AChangeMadeWhileTheBackupRunsIsKept)
+{
+    ObserverRig rig;
+    rig.settings.iCloudBackupEnabled = true;
+    rig.settings.backupFrequency = ICloudBackupFrequency::OnAppClose;
+    rig.observer.didChangeAppLifecycleState(AppLifecycleState::Paused);
+    ASSERT_EQ(rig.backups, 1);
+    rig.settings.backupFrequency = ICloudBackupFrequency::Daily;   // the user changes it meanwhile
+    rig.finishBackup(true);
+    ASSERT_TRUE(rig.recorded);
+    EXPECT_EQ(rig.recorded->backupFrequency, ICloudBackupFrequency::Daily);
+    EXPECT_EQ(rig.recorded->lastICloudBackup, now);
+}
+
 TEST(BackupLifecycleObserver, SwitchedOffOrAnotherFrequencyNeverBacksUp)
 {
     ObserverRig rig;
