@@ -28,6 +28,13 @@ bool paletteOpen = false;
 
 constexpr qint64 kPaletteTwentyEightDays = 28LL * 24 * 3600;
 
+void closeTopmostRoute(ServiceRegistry &registry)
+{
+    GlobalCommandService *service = registry.find<GlobalCommandService>();
+    if (service && service->hooks().closeTopmostRoute)
+        service->hooks().closeTopmostRoute();
+}
+
 std::optional<int> pageOfRequired(RequiredPage page)
 {
     switch (page) {
@@ -159,6 +166,7 @@ Command CommandPaletteController::askCommand(const QString &query, ServiceRegist
     ServiceRegistry *reg = &registry;
     command.action = [reg, query, mobile] {
         QTimer::singleShot(200, QCoreApplication::instance(), [reg, query, mobile] {
+            closeTopmostRoute(*reg);
             if (mobile) {
                 if (MainNavigationController *navigation = reg->find<MainNavigationController>())
                     navigation->showPage(AgentChatPageIndex);
@@ -182,8 +190,10 @@ QList<Command> CommandPaletteController::commandsFromSearchRows(const QList<Valu
                                                                 ServiceRegistry &registry)
 {
     ServiceRegistry *reg = &registry;
+    // Each result first closes what lies on top of the window (the palette is closed already).
     auto open = [reg](ViewRequest request) {
         return [reg, request] {
+            closeTopmostRoute(*reg);
             GlobalCommandService *service = reg->find<GlobalCommandService>();
             if (service && service->hooks().openView)
                 service->hooks().openView(request);
@@ -252,7 +262,7 @@ QList<Command> CommandPaletteController::commandsFromSearchRows(const QList<Valu
             const QString type = row["type"].isNull() ? QStringLiteral("Unknown") : row["type"].toString();
             command.secondaryParts = {source, bullet, QStringLiteral("Type: ") + type};
             command.icon = materialIcon("info_outline");
-            command.action = [] {};
+            command.action = [reg] { closeTopmostRoute(*reg); };
         }
         list.append(command);
     }

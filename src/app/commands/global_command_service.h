@@ -24,6 +24,8 @@ enum class CommandNoticeKind { Info, Success, Error };
 struct CommandHooks {
     std::function<void(CommandNoticeKind kind, const QString &title, const QString &text)> notify;
     std::function<void(const ViewRequest &request)> openView;
+    // Closes the dialog or pushed page on top of the window, when there is one.
+    std::function<void()> closeTopmostRoute;
     // Asks for a synchronisation range starting at [start, end]; nullopt when cancelled.
     std::function<QFuture<std::optional<std::pair<QDateTime, QDateTime>>>(
         const QString &displayName, const QDateTime &start, const QDateTime &end)>

@@ -284,6 +284,15 @@ void connectCommandHooks(ServiceRegistry &registry)
         toasts->show(title, text, type);
     };
     hooks.openView = [](const ViewRequest &request) { openRequestedView(request); };
+    hooks.closeTopmostRoute = [] {
+        ZavorizPageStack *stack = ZavorizPageStack::current();
+        if (ZavorizDialog *dialog = ZavorizDialog::topmost(stack)) {
+            dialog->dismiss();
+            return;
+        }
+        if (stack && stack->canPop())
+            stack->pop();
+    };
     hooks.chooseSyncRange = [](const QString &displayName, const QDateTime &start, const QDateTime &end) {
         auto promise = std::make_shared<QPromise<std::optional<std::pair<QDateTime, QDateTime>>>>();
         promise->start();

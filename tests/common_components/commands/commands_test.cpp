@@ -90,7 +90,11 @@ protected:
         hooks.notify = [this](CommandNoticeKind kind, const QString &title, const QString &text) {
             notices.append({kind, title, text});
         };
-        hooks.openView = [this](const ViewRequest &request) { views.append(request); };
+        hooks.openView = [this](const ViewRequest &request) {
+            views.append(request);
+            opened.append(QStringLiteral("view"));
+        };
+        hooks.closeTopmostRoute = [this] { opened.append(QStringLiteral("close")); };
         service->setHooks(hooks);
     }
 
@@ -119,6 +123,7 @@ protected:
     QDateTime now = QDateTime(QDate(2024, 5, 20), QTime(12, 0));
     QList<Notice> notices;
     QList<ViewRequest> views;
+    QStringList opened;   // "close" and "view" in the order the hooks ran
     QList<SyncCall> syncCalls;
 };
 
@@ -384,6 +389,11 @@ TEST_F(Palette, SearchRowsBecomeCommands)
     ASSERT_EQ(views.size(), 1);
     EXPECT_EQ(views.at(0).slot, ViewSlot::TrainingSessionDetails);
     EXPECT_EQ(views.at(0).title, QStringLiteral("Training Session"));
+    // A result closes what lies on top of the window before it opens its view; an unknown kind
+    // only closes.
+    EXPECT_EQ(opened, (QStringList{"close", "view"}));
+    commands.at(2).action();
+    EXPECT_EQ(opened, (QStringList{"close", "view", "close"}));
 }
 
 // Every training session found by the search is listed with the runner, whatever its sport.
