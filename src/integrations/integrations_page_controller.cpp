@@ -32,6 +32,12 @@ QFuture<void> IntegrationsPageController::checkZavorizProIntegrations()
     });
 }
 
+void IntegrationsPageController::followAccount(AuthNotifier &account)
+{
+    connect(&account, &AuthNotifier::changed, this, [this] { checkZavorizProIntegrations(); });
+    checkZavorizProIntegrations();
+}
+
 void IntegrationsPageController::setSelectedIntegration(const std::optional<AvailableIntegration> &entry)
 {
     if (m_selected == entry)

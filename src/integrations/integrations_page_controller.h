@@ -28,6 +28,9 @@ public:
     void onInit();
     // Stores the account's integrations (none without an account). Never fails.
     QFuture<void> checkZavorizProIntegrations();
+    // The account came after this controller started (the root view makes it): its integrations
+    // are loaded now and again whenever the account changes (a sign-in, a sign-out).
+    void followAccount(AuthNotifier &account);
     void setSelectedIntegration(const std::optional<AvailableIntegration> &entry);
 
 signals:

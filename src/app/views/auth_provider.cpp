@@ -1,5 +1,6 @@
 #include "app/views/auth_provider.h"
 
+#include "integrations/integrations_page_controller.h"
 #include "platform/http_client.h"
 #include "core/service_registry.h"
 #include "platform/zavoriz_config.h"
@@ -21,6 +22,9 @@ bool AuthProvider::provide(std::function<void()> ready)
     auto users = std::make_shared<UserEndpoints>(*http, ZavorizConfig::development().apiBaseUrl);
     m_registry.registerNow<UserEndpoints>(users);
     AuthNotifier &auth = m_registry.registerNow<AuthNotifier>(std::make_shared<AuthNotifier>(*client, *users));
+    // The integrations page's controller started before the account existed.
+    if (IntegrationsPageController *integrations = m_registry.find<IntegrationsPageController>())
+        integrations->followAccount(auth);
     whenDone(auth.initialize(), this, [ready] {
         if (ready)
             ready();

@@ -184,6 +184,17 @@ TEST_F(IntegrationPages, PageControllerListsTheAccountsIntegrationsAndKeepsTheSe
     EXPECT_FALSE(page.selectedIntegration().has_value());
 }
 
+// The controller starts before the account signs in: following the account, it lists the
+// account's integrations once signed in.
+TEST_F(IntegrationPages, PageControllerFollowsAnAccountThatSignsInLater)
+{
+    IntegrationsPageController page([this] { return world.account.get(); });
+    page.followAccount(*world.account);
+    ASSERT_TRUE(waitUntil([&] { return page.activeIntegrations().isEmpty(); }));
+    world.signIn();
+    ASSERT_TRUE(waitUntil([&] { return page.activeIntegrations().size() == 3; }));
+}
+
 TEST_F(IntegrationPages, ViewControllerTellsWhetherTheShownEntryIsConnected)
 {
     world.signIn();
