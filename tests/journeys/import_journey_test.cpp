@@ -16,6 +16,7 @@
 #include "navigation/zavoriz_destination.h"
 #include "support/test_support.h"
 #include "tags/views/tag_input_field.h"
+#include "training/details_view/training_session_details_controller.h"
 #include "training/details_view/views/tags_section.h"
 #include "training/session_explorer/session_explorer_list_model.h"
 #include "training/session_explorer/session_explorer_state.h"
@@ -146,29 +147,38 @@ TEST_P(ImportJourney, ATagAddedInTheDetailsViewShowsOnTheSessionsCard)
     ASSERT_NE(details, nullptr);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(details).center());
 
-    // The details window with its tags section.
+    // The details window with its tags section, looked up again at each step: the page makes
+    // its blocks again when the session changes.
     auto &windows = app().registry().get<ZavorizWindowManagerController>();
-    TagsSection *tags = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
+    auto tagsSection = [&]() -> TagsSection * {
         if (windows.windows().isEmpty())
-            return false;
+            return nullptr;
         ZavorizResizableWindow *frame = navigation().windowLayer()->frameOf(windows.windows().last().id);
-        tags = frame ? frame->findChild<TagsSection *>(QStringLiteral("TagsSection")) : nullptr;
-        return tags != nullptr && tags->isVisible();   // once the session has loaded
+        return frame ? frame->findChild<TagsSection *>(QStringLiteral("TagsSection")) : nullptr;
+    };
+    auto tagField = [&]() -> TagInputField * {
+        TagsSection *tags = tagsSection();
+        return tags ? tags->findChild<TagInputField *>() : nullptr;
+    };
+    // Once the session has loaded and the page stands still (its athlete settings read).
+    ASSERT_TRUE(waitUntil([&] {
+        TagsSection *tags = tagsSection();
+        auto *details = app().registry().find<TrainingSessionDetailsController>(afternoonSession);
+        return tags != nullptr && tags->isVisible() && details && !details->isLoadingAthleteSettings();
     }));
-    auto *field = tags->findChild<TagInputField *>();
-    ASSERT_NE(field, nullptr);
-    if (!field->isExpanded())
-        ASSERT_NO_FATAL_FAILURE(click(field->addButton()));
-    ASSERT_TRUE(waitUntil([&] { return field->lineEdit()->isVisible(); }));
-    ASSERT_NO_FATAL_FAILURE(click(field->lineEdit()));
+    ASSERT_NE(tagField(), nullptr);
+    if (!tagField()->isExpanded())
+        ASSERT_NO_FATAL_FAILURE(click(tagField()->addButton()));
+    ASSERT_TRUE(waitUntil([&] { return tagField() && tagField()->lineEdit()->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(click(tagField()->lineEdit()));
     const QString tag = QStringLiteral("hills%1").arg(GetParam().width());
-    QTest::keyClicks(field->lineEdit(), tag);
-    press(field->lineEdit(), Qt::Key_Return);
+    QTest::keyClicks(tagField()->lineEdit(), tag);
+    press(tagField()->lineEdit(), Qt::Key_Return);
 
     // The chip in the details view, and the tag on the session's card in the explorer, with no
     // refresh.
-    EXPECT_TRUE(waitUntil([&] { return tags->chipNames().contains(tag); })) << tags->chipNames().join(',').toStdString();
+    auto chipNames = [&] { return tagsSection() ? tagsSection()->chipNames() : QStringList(); };
+    EXPECT_TRUE(waitUntil([&] { return chipNames().contains(tag); })) << chipNames().join(',').toStdString();
     auto cardTags = [&] {
         QStringList names;
         const int at = rowOf(afternoonSession);

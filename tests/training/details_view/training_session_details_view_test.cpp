@@ -18,6 +18,7 @@
 #include "tags/abstract_tag.h"
 #include "training/details_view/views/tags_section.h"
 #include "tags/views/tag_chips.h"
+#include "tags/views/tag_input_field.h"
 
 #include "../training_fixtures.h"
 
@@ -29,7 +30,10 @@
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPromise>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -257,4 +261,52 @@ TEST_F(SessionDetailsView, TypedTagsAndKindsFromTheMenu)
         }
     ASSERT_TRUE(waitUntil([&] { return tags->chipNames() == QStringList{QStringLiteral("race")}; }));
     EXPECT_EQ(db.select(QStringLiteral("SELECT COUNT(*) AS n FROM abstract_tags")).result()[0].value("n").toInt(), 2);
+}
+
+// The athlete settings arrive a moment after the page opens. Only the blocks that read them are
+// made again: a tag being typed, the chosen lap columns and the tags block itself stay.
+TEST_F(SessionDetailsView, TheSettingsArrivingKeepsWhatTheUserIsDoing)
+{
+    auto settings = std::make_shared<QPromise<AthleteSettings>>();
+    settings->start();
+    ServiceRegistry::instance().registerNow<TrainingSessionDetailsController>(
+        std::make_shared<TrainingSessionDetailsController>(session, [settings] { return settings->future(); }),
+        session.id);
+    TrainingSessionDetails details(session, db);
+    details.resize(1100, 1500);
+    details.show();
+    ASSERT_TRUE(details.controller().isLoadingAthleteSettings());
+    EXPECT_TRUE(details.findChildren<TimeInZoneGraph *>().isEmpty()) << "the zones wait for the settings";
+
+    QPointer<TagsSection> tags = details.findChild<TagsSection *>();
+    ASSERT_TRUE(tags);
+    QPointer<TagInputField> field = tags->findChild<TagInputField *>();
+    ASSERT_TRUE(field);
+    field->expand();
+    QTest::keyClicks(field->lineEdit(), QStringLiteral("hil"));
+    auto *laps = details.findChild<SessionLapsTable *>();
+    ASSERT_TRUE(laps);
+    laps->removeColumn(QStringLiteral("avgHr"));
+    const QStringList columns = laps->visibleColumnIds();
+
+    AthleteSettings miles = AthleteSettings::defaultSettings();
+    miles.speedUnit = SpeedUnit::Miles;
+    settings->addResult(miles);
+    settings->finish();
+    ASSERT_TRUE(waitUntil([&] { return !details.controller().isLoadingAthleteSettings(); }));
+    QCoreApplication::processEvents();   // the new blocks are shown
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(details.findChildren<TimeInZoneGraph *>().size(), 2);
+    ASSERT_FALSE(tags.isNull()) << "the tags block was made again";
+    ASSERT_FALSE(field.isNull());
+    EXPECT_EQ(field->lineEdit()->text(), QStringLiteral("hil"));
+    EXPECT_EQ(details.findChild<SessionLapsTable *>(), laps);
+    EXPECT_EQ(laps->visibleColumnIds(), columns);
+    QStringList headers;
+    for (int c = 0; c < laps->table()->columnCount(); ++c)
+        headers << laps->table()->horizontalHeaderItem(c)->text();
+    EXPECT_TRUE(headers.contains(QStringLiteral("Avg Speed (mph)"))) << headers.join(',').toStdString();
+    EXPECT_EQ(details.sectionHeadings(),
+              (QStringList{"TAGS", "NOTES", "DETAILED METRICS", "TRAINING DATA", "HEART RATE ZONES", "PACE ZONES", "LAPS"}));
 }

@@ -60,9 +60,11 @@ SessionLapsTable::SessionLapsTable(TrainingSessionDetailsController &controller,
     m_table->setMaximumHeight(400);
     m_table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     m_layout->addWidget(m_table);
-    // The page makes the table again when the session or the athlete settings change.
+    // The page makes the table again when the session changes; the speed columns follow the
+    // athlete settings here, keeping the columns chosen.
     m_mobile = isMobileSize(this);
     initializeVisibleColumns();
+    connect(&controller, &TrainingSessionDetailsController::athleteSettingsChanged, this, &SessionLapsTable::rebuild);
     rebuild();
 }
 

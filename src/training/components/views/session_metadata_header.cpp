@@ -65,7 +65,9 @@ SessionMetadataHeader::SessionMetadataHeader(TrainingSessionDetailsController &c
     };
     if (auto *linked = LinkedPlannedSessionWidget::create(controller.session().id, callbacks, this))
         m_layout->addWidget(linked);
-    // The page makes the header again when the session or the athlete settings change.
+    // The page makes the header again when the session changes; the metrics follow the speed
+    // unit of the athlete settings here.
+    connect(&controller, &TrainingSessionDetailsController::athleteSettingsChanged, this, &SessionMetadataHeader::rebuild);
     rebuild();
 }
 

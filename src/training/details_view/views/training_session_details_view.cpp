@@ -98,6 +98,32 @@ QWidget *figureGrid(const std::vector<SessionFigure> &figures, int perRow, QWidg
     return box;
 }
 
+// An empty box in the page's column whose content is made again on its own.
+QWidget *blockHolder(QWidget *parent)
+{
+    auto *holder = new QWidget(parent);
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return holder;
+}
+
+// Puts `content` (or nothing) in the holder in place of what it held.
+void fillBlock(QWidget *holder, QWidget *content)
+{
+    QLayout *layout = holder->layout();
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    if (content)
+        layout->addWidget(content);
+    holder->setVisible(content != nullptr);   // no gap in the column where the block is left out
+}
+
 } // namespace
 
 void TrainingSessionDetails::setRouteMapFactory(SectionFactory factory) { detailsFactories().routeMap = std::move(factory); }
@@ -134,12 +160,15 @@ TrainingSessionDetails::TrainingSessionDetails(const TrainingSession &session, Z
     m_column->setContentsMargins(0, 0, 0, 24);
     scroll->setWidget(page);
 
-    // The page is made again when what its blocks read changes; the chart and map follow the
-    // cursor and selection themselves.
+    // The page is made again when the session or the planned template changes; the chart and
+    // map follow the cursor and selection themselves. The athlete settings, loaded a moment
+    // after the page opens, change only the blocks that read them: the tags field being typed
+    // in, the chart and the chosen lap columns stay as they are.
     for (auto signal : {&TrainingSessionDetailsController::sessionChanged,
-                        &TrainingSessionDetailsController::templateToShowChanged,
-                        &TrainingSessionDetailsController::isLoadingAthleteSettingsChanged})
+                        &TrainingSessionDetailsController::templateToShowChanged})
         connect(&m_controller, signal, this, &TrainingSessionDetails::rebuild);
+    connect(&m_controller, &TrainingSessionDetailsController::isLoadingAthleteSettingsChanged, this,
+            &TrainingSessionDetails::showSettingsBlocks);
     rebuild();
 }
 
@@ -191,7 +220,8 @@ void TrainingSessionDetails::rebuild()
     title->setObjectName(QStringLiteral("sessionDetailsTitle"));
     title->setFont(textFont(TextStyle::LargeTitle, 22, QFont::Bold));
     column->addWidget(title);
-    column->addWidget(figureGrid(sessionSummaryFigures(session, m_controller.speedUnit(), userDatePattern()), 4, columnBox));
+    m_figures = blockHolder(columnBox);
+    column->addWidget(m_figures);
     column->addWidget(detailsSeparator(columnBox));
 
     column->addWidget(new TagsSection(m_controller, m_database, columnBox));
@@ -223,15 +253,25 @@ void TrainingSessionDetails::rebuild()
         column->addWidget(detailsSeparator(columnBox));
     }
 
-    if (QWidget *zones = buildZones(columnBox))
-        column->addWidget(zones);
+    m_zones = blockHolder(columnBox);
+    column->addWidget(m_zones);
 
     if (!sessionLaps(session).empty()) {
         column->addWidget(detailsSectionHeading(QStringLiteral("LAPS"), columnBox));
         column->addWidget(new SessionLapsTable(m_controller, columnBox));
     }
     page->addStretch(1);
+    showSettingsBlocks();
     m_column->addWidget(m_content);
+}
+
+void TrainingSessionDetails::showSettingsBlocks()
+{
+    if (!m_figures || !m_zones)
+        return;
+    const TrainingSession &session = m_controller.session();
+    fillBlock(m_figures, figureGrid(sessionSummaryFigures(session, m_controller.speedUnit(), userDatePattern()), 4, m_figures));
+    fillBlock(m_zones, buildZones(m_zones));
 }
 
 QWidget *TrainingSessionDetails::buildZones(QWidget *parent)

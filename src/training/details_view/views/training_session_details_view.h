@@ -4,6 +4,7 @@
 #include "training/model/training_session_model.h"
 
 #include <QFuture>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -42,12 +43,16 @@ public:
 
 private:
     void rebuild();
+    // The summary figures and the time in zones, which read the athlete settings.
+    void showSettingsBlocks();
     QWidget *buildZones(QWidget *parent);
 
     TrainingSessionDetailsController &m_controller;
     ZavorizDatabase &m_database;
     QVBoxLayout *m_column = nullptr;
     QWidget *m_content = nullptr;
+    QPointer<QWidget> m_figures;
+    QPointer<QWidget> m_zones;
 };
 
 // Loads a session by id, then shows its page, or a loading, error or not-found state. UI thread.
