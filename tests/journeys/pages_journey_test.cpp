@@ -10,6 +10,7 @@
 #include "application_logs/views/application_logs_page.h"
 #include "app/commands/command_palette_controller.h"
 #include "app/commands/views/command_dialog.h"
+#include "common_components/views/zavoriz_dialog.h"
 #include "common_components/top_bar/views/desktop_window_top_bar.h"
 #include "http_logs/views/http_logs_settings_page.h"
 #include "navigation/shell/views/base_navigation.h"
@@ -18,6 +19,7 @@
 #include "navigation/zavoriz_destination.h"
 
 #include <QApplication>
+#include <QVariantAnimation>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
@@ -135,8 +137,17 @@ TEST_P(PagesJourney, ThePaletteHotKeyTakesTheTypingAndFindsTheImport)
     ASSERT_NO_FATAL_FAILURE(press(&window(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier));
     ASSERT_TRUE(waitUntil([] { return openCommandDialog() != nullptr; }));
     CommandDialog *palette = openCommandDialog();
+    // It appears over 300 ms, sliding down into its place; typing meanwhile already counts.
+    auto *appear = palette->findChild<QVariantAnimation *>(QStringLiteral("paletteAppearance"));
+    ASSERT_NE(appear, nullptr);
+    EXPECT_EQ(appear->duration(), CommandDialog::appearMs);
     typeIntoFocus(QStringLiteral("import"));
     EXPECT_EQ(palette->searchField()->text(), QStringLiteral("import"));
+    ASSERT_TRUE(waitUntil([&] { return !palette->findChild<QVariantAnimation *>(QStringLiteral("paletteAppearance")); }));
+    ZavorizDialog *holder = ZavorizDialog::topmost(&window());
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->panel()->graphicsEffect(), nullptr);
+    EXPECT_GE(holder->panel()->y(), 0);
     const QString import = QStringLiteral("Import training file (.tcx, .fit)");
     auto position = [&] { return shownCommandPosition(*palette, import); };
     ASSERT_TRUE(waitUntil([&] { return position() > 0; }));

@@ -12,6 +12,8 @@
 #include "settings/settings_provider.h"
 #include "utils/when_done.h"
 
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -20,6 +22,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
 
 namespace zavoriz {
 
@@ -264,6 +269,45 @@ void CommandDialog::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!m_mobile)
         m_search->setFocus();
+    if (!event->spontaneous())
+        animateAppearance();
+}
+
+void CommandDialog::animateAppearance()
+{
+    ZavorizDialog *dialog = nullptr;
+    for (QWidget *w = parentWidget(); w && !dialog; w = w->parentWidget())
+        dialog = qobject_cast<ZavorizDialog *>(w);
+    QWidget *panel = dialog && dialog->panel() ? dialog->panel() : this;
+    if (panel->property("paletteAppeared").toBool())
+        return;
+    panel->setProperty("paletteAppeared", true);
+    auto *fade = new QGraphicsOpacityEffect(panel);
+    fade->setOpacity(0);
+    panel->setGraphicsEffect(fade);
+    auto *appear = new QVariantAnimation(this);
+    appear->setObjectName(QStringLiteral("paletteAppearance"));
+    appear->setDuration(appearMs);
+    appear->setStartValue(0.0);
+    appear->setEndValue(1.0);
+    // The place the dialog gave the panel; the slide moves it from 50 above and back there.
+    const QPoint place = panel->pos();
+    QPointer<QWidget> target(panel);
+    connect(appear, &QVariantAnimation::valueChanged, this, [target, fade, place](const QVariant &value) {
+        if (!target)
+            return;
+        const double t = value.toDouble();
+        fade->setOpacity(QEasingCurve(QEasingCurve::OutQuad).valueForProgress(t));
+        const double slide = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
+        target->move(place.x(), place.y() - int(std::lround(50 * (1 - slide))));
+    });
+    connect(appear, &QVariantAnimation::finished, this, [target, place] {
+        if (!target)
+            return;
+        target->move(place);
+        target->setGraphicsEffect(nullptr);   // drawn directly again once in place
+    });
+    appear->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void CommandDialog::close()

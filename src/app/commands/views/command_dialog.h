@@ -30,12 +30,17 @@ public:
     QSize sizeHint() const override;
     void refreshKitStyle() override;
 
+    // How long the palette takes to appear: it slides down from 50 pixels above its place while
+    // it fades in.
+    static constexpr int appearMs = 300;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void close();
+    void animateAppearance();
 
     CommandPaletteController *m_controller = nullptr;
     bool m_mobile;
