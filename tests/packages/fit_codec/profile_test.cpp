@@ -253,53 +253,41 @@ TEST(WellnessProfile, SleepAssessmentAverageStress)
     EXPECT_EQ(m->remSleepScore(), std::nullopt);
 }
 
+// One data record of `message` with the given field definitions and body, decoded.
+template <typename T> const T *decodeRecord(uint16_t message, const std::vector<Triple> &fields, const Bytes &body)
+{
+    Builder b;
+    b.definition(0, message, fields);
+    b.data(0x00, body);
+    return decodeOne<T>(b);
+}
+
 // The typed getters of the bike profile, goal, course point and activity messages; a field the
 // definition leaves out gives none.
 TEST(WellnessProfile, ProfileGoalCoursePointAndActivityGetters)
 {
-    {
-        Builder b;
-        b.definition(0, 6, {{14, 1, 0x02}});
-        b.data(0x00, {3});
-        const auto *m = decodeOne<fit_codec::BikeProfileMessage>(b);
-        ASSERT_NE(m, nullptr);
-        EXPECT_EQ(m->id(), 3);
-    }
-    {
-        Builder b;
-        b.definition(0, 15, {{4, 1, 0x00}, {5, 4, 0x86}});
-        b.data(0x00, cat({{2}, le32(10000)}));
-        const auto *m = decodeOne<fit_codec::GoalMessage>(b);
-        ASSERT_NE(m, nullptr);
-        EXPECT_EQ(m->type(), 2);
-        EXPECT_EQ(m->value(), 10000);
-    }
-    {
-        Builder b;
-        b.definition(0, 32, {{1, 4, 0x86}, {5, 1, 0x00}});
-        b.data(0x00, cat({le32(0), {9}}));
-        const auto *m = decodeOne<fit_codec::CoursePointMessage>(b);
-        ASSERT_NE(m, nullptr);
-        EXPECT_EQ(m->type(), 9);
-        EXPECT_EQ(m->timestamp(), 631065600000);
-    }
-    {
-        Builder b;
-        b.definition(0, 34, {{253, 4, 0x86}, {2, 1, 0x00}});
-        b.data(0x00, cat({le32(0), {1}}));
-        const auto *m = decodeOne<fit_codec::ActivityMessage>(b);
-        ASSERT_NE(m, nullptr);
-        EXPECT_EQ(m->type(), 1);
-        EXPECT_EQ(m->timestamp(), 631065600000);
-    }
-    {
-        Builder b;
-        b.definition(0, 34, {{253, 4, 0x86}});
-        b.data(0x00, le32(0));
-        const auto *m = decodeOne<fit_codec::ActivityMessage>(b);
-        ASSERT_NE(m, nullptr);
-        EXPECT_EQ(m->type(), std::nullopt);
-    }
+    const auto *bike = decodeRecord<fit_codec::BikeProfileMessage>(6, {{14, 1, 0x02}}, {3});
+    ASSERT_NE(bike, nullptr);
+    EXPECT_EQ(bike->id(), 3);
+
+    const auto *goal = decodeRecord<fit_codec::GoalMessage>(15, {{4, 1, 0x00}, {5, 4, 0x86}}, cat({{2}, le32(10000)}));
+    ASSERT_NE(goal, nullptr);
+    EXPECT_EQ(goal->type(), 2);
+    EXPECT_EQ(goal->value(), 10000);
+
+    const auto *point = decodeRecord<fit_codec::CoursePointMessage>(32, {{1, 4, 0x86}, {5, 1, 0x00}}, cat({le32(0), {9}}));
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->type(), 9);
+    EXPECT_EQ(point->timestamp(), 631065600000);
+
+    const auto *activity = decodeRecord<fit_codec::ActivityMessage>(34, {{253, 4, 0x86}, {2, 1, 0x00}}, cat({le32(0), {1}}));
+    ASSERT_NE(activity, nullptr);
+    EXPECT_EQ(activity->type(), 1);
+    EXPECT_EQ(activity->timestamp(), 631065600000);
+
+    const auto *bare = decodeRecord<fit_codec::ActivityMessage>(34, {{253, 4, 0x86}}, le32(0));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->type(), std::nullopt);
 }
 
 struct StepsCase {
