@@ -253,11 +253,15 @@ TEST_F(VariableRowTest, ATransparentColourIsShownOpaqueAndCancelHandsNothingUp)
 TEST_F(VariableRowTest, SetTimeRangeWithoutAPageRangeGivesTheLastThirtyDays)
 {
     make(variable(), GraphConfiguration());
+    // The range ends at the moment of the click, however long the machine takes around it.
+    const QDateTime before = QDateTime::currentDateTime();
     row->setSpecificTimeRange();
+    const QDateTime after = QDateTime::currentDateTime();
     ASSERT_TRUE(stored.timeRange);
     EXPECT_EQ(stored.timeRange->quickSelection, ZavorizWidgetTimeRangeQuickSelection::Custom);
     EXPECT_NEAR(double(stored.timeRange->start->secsTo(*stored.timeRange->end)), 2592000.0, 1.0);
-    EXPECT_NEAR(double(stored.timeRange->end->secsTo(QDateTime::currentDateTime())), 0.0, 5.0);
+    EXPECT_GE(*stored.timeRange->end, before.addSecs(-1));
+    EXPECT_LE(*stored.timeRange->end, after.addSecs(1));
     EXPECT_TRUE(row->control(VariableControl::TimeRangePicker)->isVisible());
 }
 

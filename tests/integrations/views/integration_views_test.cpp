@@ -440,11 +440,15 @@ TEST_F(IntegrationViewsOuraOnly, ManualSyncDialogKeepsTheRangeAndSynchronisesIt)
     EXPECT_TRUE(showsText(dialog, "Select the date range to manually sync from Oura."));
     auto *editor = dialog->findChild<SyncRangeEditor *>();
     ASSERT_NE(editor, nullptr);
+    // The start goes back to 28 days before the moment it was cleared, however long the machine
+    // takes around it.
     const QDateTime before = QDateTime::currentDateTime();
     editor->clearStart();
     settle();
-    EXPECT_LE(std::abs(oura->dateRange().start.secsTo(before.addDays(-28))), 5);
     const SyncDateRange picked = oura->dateRange();
+    const QDateTime after = QDateTime::currentDateTime();
+    EXPECT_GE(picked.start, before.addDays(-28).addSecs(-1));
+    EXPECT_LE(picked.start, after.addDays(-28).addSecs(1));
     button(dialog, "Cancel")->click();
     settle();
     EXPECT_EQ(ZavorizDialog::topmost(window.get()), nullptr);
