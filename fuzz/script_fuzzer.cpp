@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     dart::RunLimits limits;
     limits.maxSteps = 200'000;
     limits.timeLimit = std::chrono::milliseconds(2000);
-    limits.maxHeapGrowth = size_t(128) << 20;
+    limits.maxMemory = size_t(128) << 20;
     dart::RunResult run = compiled.program->call("main", {}, limits);
     if (run.ok())
         (void)compiled.program->toText(*run.value, limits);

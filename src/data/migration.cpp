@@ -5,6 +5,9 @@
 #include "data/schema.h"
 #include "data/schema_history.h"
 
+#include <QSet>
+
+#include <map>
 #include <vector>
 
 namespace zavoriz {
@@ -120,6 +123,53 @@ void checkStoredVersion(int storedVersion, const QString &path)
         throw unknownMigration(storedVersion);
 }
 
+namespace {
+
+// Whether every step from the stored version on applies to the file: each table a step adds
+// columns to exists (as stored, or made by an earlier step) and lacks those columns. A file of
+// another schema that only carries our version number is refused before any step commits, so
+// it stays as it was. Gives the first problem, empty when all steps apply.
+QString firstStepProblem(Connection &connection, int storedVersion)
+{
+    std::map<QString, QSet<QString>> tables;   // table -> its columns
+    for (const ValueMap &row : connection.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
+        const QString name = row.value(QStringLiteral("name")).toQString();
+        QSet<QString> &columns = tables[name];
+        for (const ValueMap &column : connection.query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {name}))
+            columns.insert(column.value(QStringLiteral("name")).toQString());
+    }
+    for (int target = storedVersion + 1; target <= ZavorizDatabase::schemaVersion; ++target) {
+        const SchemaSnapshot snapshot(target);
+        for (const StepStatement &statement : stepStatements(target)) {
+            const QString name = QString::fromLatin1(statement.table);
+            auto stored = tables.find(name);
+            if (statement.addedColumns.empty()) {
+                if (stored == tables.end()) {   // CREATE TABLE IF NOT EXISTS: a table there already stays
+                    QSet<QString> &columns = tables[name];
+                    for (const ColumnInfo &column : snapshot.table(name).columns)
+                        columns.insert(column.name);
+                }
+                continue;
+            }
+            if (stored == tables.end())
+                return QStringLiteral("the step to version %1 adds columns to the table %2, which the file does not have")
+                    .arg(target)
+                    .arg(name);
+            for (const char *column : statement.addedColumns) {
+                const QString columnName = QString::fromLatin1(column);
+                if (stored->second.contains(columnName))
+                    return QStringLiteral("the step to version %1 adds the column %2.%3, which the file has already")
+                        .arg(target)
+                        .arg(name, columnName);
+                stored->second.insert(columnName);
+            }
+        }
+    }
+    return {};
+}
+
+} // namespace
+
 int runMigrationStep(Connection &connection, int fromVersion)
 {
     if (fromVersion < SchemaSnapshot::oldestVersion || fromVersion >= ZavorizDatabase::schemaVersion)
@@ -154,6 +204,12 @@ void migrate(Connection &connection, int storedVersion)
             QStringLiteral("Created the database schema, version %1").arg(ZavorizDatabase::schemaVersion));
         return;
     }
+    if (const QString problem = firstStepProblem(connection, storedVersion); !problem.isEmpty())
+        throw DatabaseError(QStringLiteral("The database %1 of version %2 does not hold the schema of that version "
+                                           "(%3); it is left as it was")
+                                .arg(connection.path())
+                                .arg(storedVersion)
+                                .arg(problem));
     int version = storedVersion;
     while (version < ZavorizDatabase::schemaVersion) {
         Transaction transaction(connection);

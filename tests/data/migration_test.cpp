@@ -201,6 +201,41 @@ TEST(Upgrade, FailedStepLeavesTheFileAtThePreviousVersion)
                     .empty());
 }
 
+// A file of another schema that carries a version number of ours: refused before any step
+// commits, so its tables and version stay as they were.
+TEST(Upgrade, FileOfAForeignSchemaIsLeftAsItWas)
+{
+    QTemporaryDir tmp;
+    const QString path = QDir(tmp.path()).filePath(getDatabaseFileName());
+    QString schemaBefore;
+    {
+        Connection c;
+        c.open(path);
+        c.execute("CREATE TABLE notes (id TEXT PRIMARY KEY, body TEXT)");
+        c.execute("INSERT INTO notes VALUES ('a', 'kept')");
+        c.setUserVersion(5);
+        for (const ValueMap &row : c.query("SELECT sql FROM sqlite_master ORDER BY name"))
+            schemaBefore += row.value("sql").toQString() + '\n';
+    }
+    {
+        ZavorizDatabase db(tmp.path());
+        try {
+            db.open().waitForFinished();
+            ADD_FAILURE() << "a foreign schema was upgraded";
+        } catch (const DatabaseError &e) {
+            EXPECT_TRUE(e.message().contains("does not hold the schema of that version")) << e.message().toStdString();
+        }
+    }
+    Connection c;
+    c.open(path);
+    EXPECT_EQ(c.userVersion(), 5);
+    QString schemaAfter;
+    for (const ValueMap &row : c.query("SELECT sql FROM sqlite_master ORDER BY name"))
+        schemaAfter += row.value("sql").toQString() + '\n';
+    EXPECT_EQ(schemaAfter, schemaBefore);
+    EXPECT_EQ(c.queryValue("SELECT body FROM notes WHERE id = 'a'"), Value("kept"));
+}
+
 TEST(Upgrade, StepToTwentyToleratesATableThatAlreadyExists)
 {
     QTemporaryDir tmp;

@@ -26,9 +26,9 @@ struct RunLimits {
     uint64_t maxSteps = 200'000'000;
     std::chrono::milliseconds timeLimit{10'000};
     int maxCallDepth = 400;
-    // Growth of the process heap during the run (checked now and then; a rough bound, since
-    // other threads allocate too).
-    size_t maxHeapGrowth = size_t(1) << 30;
+    // Bytes the run's own objects may hold at once (texts, elements, objects), counted by the
+    // interpreter as it makes and frees them, so the bound is the same on every machine.
+    size_t maxMemory = size_t(1) << 30;
 };
 
 struct RunResult {

@@ -1771,9 +1771,22 @@ bool builtinInvoke(Interp &in, const Value &t, const std::string &name, Args &ar
     }
     switch (kindOf(t)) {
     case ObjKind::String: return stringMember(in, t, name, &args, out);
-    case ObjKind::List: return listMember(in, t, name, &args, out);
-    case ObjKind::Set: return setMember(in, t, name, &args, out);
-    case ObjKind::Map: return mapMember(in, t, name, &args, out);
+    // Members that add elements change what the collection holds: take its share again.
+    case ObjKind::List: {
+        const bool found = listMember(in, t, name, &args, out);
+        as<ListObj>(t)->accountItems();
+        return found;
+    }
+    case ObjKind::Set: {
+        const bool found = setMember(in, t, name, &args, out);
+        as<SetObj>(t)->accountItems();
+        return found;
+    }
+    case ObjKind::Map: {
+        const bool found = mapMember(in, t, name, &args, out);
+        as<MapObj>(t)->accountItems();
+        return found;
+    }
     case ObjKind::DateTime: return dateMember(in, t, name, &args, out);
     case ObjKind::Duration: return durationMember(in, t, name, &args, out);
     case ObjKind::Random: {
@@ -1891,6 +1904,7 @@ bool builtinStatic(Interp &in, const TypeRef &type, const std::string &name, Arg
             int64_t n = intArg(in, args, 0, "filled");
             if (n < 0 || n > 10'000'000)
                 rangeError(in, "length", n, 0, 10'000'000);
+            in.charge(uint64_t(n) / 64 + 1, uint64_t(n) * sizeof(Value));
             Value v = arg(in, args, 1, "filled");
             Value l = newList(in, type, std::vector<Value>(size_t(n), v));
             if (type.args.empty())
@@ -1907,6 +1921,7 @@ bool builtinStatic(Interp &in, const TypeRef &type, const std::string &name, Arg
             if (n < 0 || n > 10'000'000)
                 rangeError(in, "length", n, 0, 10'000'000);
             const Value &fn = fnArg(in, args, 1, "generate");
+            in.charge(1, uint64_t(n) * sizeof(Value));
             std::vector<Value> items;
             items.reserve(size_t(n));
             for (int64_t i = 0; i < n; ++i)

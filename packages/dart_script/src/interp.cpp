@@ -3,13 +3,11 @@
 #include "nodes.h"
 #include "parser.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <set>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #if defined(__SANITIZE_ADDRESS__)
 #define DART_SCRIPT_ASAN 1
 #elif defined(__has_feature)
@@ -17,26 +15,11 @@
 #define DART_SCRIPT_ASAN 1
 #endif
 #endif
-#ifdef DART_SCRIPT_ASAN
-#include <sanitizer/allocator_interface.h>
-#endif
 
 namespace dart {
 
 namespace {
-// Bytes the allocator has handed out in this process (0 where that cannot be measured).
-size_t heapInUse()
-{
-#if defined(DART_SCRIPT_ASAN)
-    // AddressSanitizer replaces the allocator, so the C library's figures stay at zero.
-    return __sanitizer_get_current_allocated_bytes();
-#elif defined(__GLIBC__)
-    struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#else
-    return 0;
-#endif
-}
+std::atomic<uint32_t> lastRun{0};
 }  // namespace
 
 // ============================================================ resolver
@@ -520,17 +503,18 @@ void buildProgram(ProgramImpl &prog)
 Interp::Interp(ProgramImpl &p, const RunLimits &l) : prog(p), limits(l)
 {
     deadline = std::chrono::steady_clock::now() + limits.timeLimit;
-    heapStart = heapInUse();
+    budget.limit = limits.maxMemory;
+    budget.run = ++lastRun;
+    if (budget.run == 0)   // wrapped: 0 marks objects made outside any run
+        budget.run = ++lastRun;
+    outerBudget = activeBudget();
+    activeBudget() = &budget;
 }
+
+Interp::~Interp() { activeBudget() = outerBudget; }
 
 void Interp::checkTime()
 {
-    if ((steps & ((1u << 16) - 1)) == 0 && heapStart > 0) {
-        const size_t now = heapInUse();
-        if (now > heapStart && now - heapStart > limits.maxHeapGrowth)
-            abortRun("Execution stopped: the script used more than " + std::to_string(limits.maxHeapGrowth >> 20) +
-                     " MB of memory");
-    }
     if (std::chrono::steady_clock::now() > deadline)
         abortRun("Execution stopped: the script ran longer than its time limit of " +
                  std::to_string(limits.timeLimit.count()) + " ms");
@@ -546,13 +530,8 @@ void Interp::charge(uint64_t work, uint64_t bytes)
     if (work > limits.maxSteps || steps > limits.maxSteps - work)
         abortRun("Execution stopped: the script exceeded its step budget of " + std::to_string(limits.maxSteps) + " steps");
     steps += work;
-    if (bytes >= (uint64_t(1) << 20) && heapStart > 0) {
-        const size_t now = heapInUse();
-        const uint64_t used = now > heapStart ? now - heapStart : 0;
-        if (bytes > limits.maxHeapGrowth || used + bytes > limits.maxHeapGrowth)
-            abortRun("Execution stopped: the script used more than " + std::to_string(limits.maxHeapGrowth >> 20) +
-                     " MB of memory");
-    }
+    if (bytes > budget.limit - budget.live)
+        abortRun(outOfMemoryMessage(budget.limit));
     if (work >= 1024)
         checkTime();
 }
@@ -643,6 +622,7 @@ Value Interp::makeList(std::vector<Value> items, TypeRef elem)
     auto l = std::make_shared<ListObj>();
     l->items = std::move(items);
     l->elementType = std::move(elem);
+    l->accountItems();
     return Value::object(l);
 }
 Value Interp::makeIterable(std::vector<Value> items, TypeRef elem)
@@ -651,6 +631,7 @@ Value Interp::makeIterable(std::vector<Value> items, TypeRef elem)
     l->items = std::move(items);
     l->elementType = std::move(elem);
     l->iterableView = true;
+    l->accountItems();
     return Value::object(l);
 }
 Value Interp::makeMap(TypeRef k, TypeRef v)
@@ -822,6 +803,7 @@ Value Interp::construct(const ClassInfo *cls, const std::string &ctorName, Args 
     DepthGuard guard(*this);
     auto inst = std::make_shared<InstanceObj>(cls);
     inst->fields.resize(cls->allFields.size());
+    inst->accountItems();
     Value self = Value::object(inst);
     std::function<void(const ClassInfo *, const FunctionDecl *, Args &)> run = [&](const ClassInfo *c, const FunctionDecl *k,
                                                                                     Args &a) {
@@ -1276,6 +1258,7 @@ void Interp::setIndex(const Value &target, const Value &index, const Value &valu
         case ObjKind::Map: {
             MapObj *m = as<MapObj>(target);
             m->table.set(index, m->valueType.base == TypeRef::Base::Double ? coerceDouble(value) : value);
+            m->accountItems();
             return;
         }
         case ObjKind::Instance: {
@@ -1936,12 +1919,19 @@ struct Builder {
 void emitElement(Interp &in, Env &env, Element &el, Builder &b)
 {
     switch (el.kind) {
-    case Element::Single:
-        b.items.push_back(el.value->eval(in, env));
+    case Element::Single: {
+        Value v = el.value->eval(in, env);
+        if (b.items.size() == b.items.capacity())   // the next element doubles the storage
+            in.charge(0, std::max<uint64_t>(b.items.capacity(), 1) * sizeof(Value));
+        b.items.push_back(std::move(v));
         return;
+    }
     case Element::Pair: {
         Value k = el.key->eval(in, env);
-        b.pairs.emplace_back(std::move(k), el.value->eval(in, env));
+        Value v = el.value->eval(in, env);
+        if (b.pairs.size() == b.pairs.capacity())
+            in.charge(0, std::max<uint64_t>(b.pairs.capacity(), 1) * sizeof(b.pairs[0]));
+        b.pairs.emplace_back(std::move(k), std::move(v));
         return;
     }
     case Element::Spread: {
@@ -2104,6 +2094,7 @@ Value CollectionExpr::eval(Interp &in, Env &env)
         Value s = in.makeSet(et);
         for (auto &v : b.items)
             as<SetObj>(s)->table.set(v, Value());
+        as<SetObj>(s)->accountItems();
         return s;
     }
     default: {
@@ -2127,6 +2118,7 @@ Value CollectionExpr::eval(Interp &in, Env &env)
         OrderedTable &t = as<MapObj>(m)->table;
         for (auto &p : b.pairs)
             t.set(p.first, vt.base == TypeRef::Base::Double ? coerceDouble(p.second) : p.second);
+        as<MapObj>(m)->accountItems();
         return m;
     }
     }

@@ -29,12 +29,16 @@ struct ProgramImpl {
 class Interp {
 public:
     Interp(ProgramImpl &p, const RunLimits &l);
+    ~Interp();
+    Interp(const Interp &) = delete;
+    Interp &operator=(const Interp &) = delete;
 
     ProgramImpl &prog;
     RunLimits limits;
     uint64_t steps = 0;
     std::chrono::steady_clock::time_point deadline;
-    size_t heapStart = 0;   // allocator use when the run started
+    MemoryBudget budget;                       // what this run's objects hold
+    MemoryBudget *outerBudget = nullptr;       // the budget active before this run
     std::string output;
     int depth = 0;
     int line = 0;
@@ -54,8 +58,8 @@ public:
     [[noreturn]] void abortRun(const std::string &message);
 
     // A built-in whose one call loops or allocates in proportion to its arguments charges that
-    // work to the step budget, and the bytes it is about to allocate to the memory bound, before
-    // doing it: one call must not run past either.
+    // work to the step budget, and checks that the bytes it is about to allocate fit in the
+    // memory budget, before doing it: one call must not run past either.
     void charge(uint64_t work, uint64_t bytes = 0);
     // Strings longer than this give Dart's OutOfMemoryError, before they are built.
     static constexpr uint64_t kMaxStringBytes = uint64_t(64) << 20;

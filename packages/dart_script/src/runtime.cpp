@@ -273,6 +273,50 @@ namespace {
 thread_local std::vector<Value> *pendingRelease = nullptr;
 }
 
+MemoryBudget *&activeBudget()
+{
+    thread_local MemoryBudget *budget = nullptr;
+    return budget;
+}
+
+std::string outOfMemoryMessage(uint64_t limit)
+{
+    return "Out of Memory: the script used more than " + std::to_string(limit >> 20) + " MB of memory";
+}
+
+Object::~Object()
+{
+    MemoryBudget *budget = activeBudget();
+    if (budget && run == budget->run)
+        budget->live -= charged;
+}
+
+void Object::account(uint64_t bytes)
+{
+    MemoryBudget *budget = activeBudget();
+    if (!budget)
+        return;
+    const uint64_t held = run == budget->run ? charged : 0;
+    if (bytes > held && bytes - held > budget->limit - budget->live)
+        throw RunAbort{outOfMemoryMessage(budget->limit)};
+    budget->live = budget->live - held + bytes;
+    run = budget->run;
+    charged = bytes;
+}
+
+void accountItems(const Value &v)
+{
+    if (!v.isObject())
+        return;
+    switch (kindOf(v)) {
+    case ObjKind::List: as<ListObj>(v)->accountItems(); break;
+    case ObjKind::Map: as<MapObj>(v)->accountItems(); break;
+    case ObjKind::Set: as<SetObj>(v)->accountItems(); break;
+    case ObjKind::Instance: as<InstanceObj>(v)->accountItems(); break;
+    default: break;
+    }
+}
+
 void releaseLater(std::vector<Value> &values)
 {
     if (values.empty())

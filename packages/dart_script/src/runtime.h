@@ -24,16 +24,41 @@ struct Object;
 // scopes are freed one at a time instead of by nested destructor calls.
 void releaseLater(std::vector<Value> &values);
 
+// The memory one run may hold at once. While a run is active on a thread, every object made
+// on that thread takes its share (a flat part for the object, plus its text or element storage),
+// and gives it back when it dies; the run stops at the first share past the limit. The count is
+// the interpreter's own, so a script gets the same bound on every machine.
+struct MemoryBudget {
+    uint64_t live = 0;
+    uint64_t limit = 0;
+    uint32_t run = 0;
+};
+// The budget of the run active on this thread, or null.
+MemoryBudget *&activeBudget();
+
 struct Object {
-    explicit Object(ObjKind k) : kind(k) {}
-    virtual ~Object() = default;
+    // What an object costs besides its text or elements: the object, its reference count block
+    // and the allocator's bookkeeping.
+    static constexpr uint64_t kBaseBytes = 64;
+
+    explicit Object(ObjKind k) : kind(k) { account(kBaseBytes); }
+    virtual ~Object();
     // Drops references to other objects so reference cycles die with their program.
     virtual void clearRefs() {}
+    // Sets this object's share of the active run's budget to bytes (stopping the run when that
+    // is past its limit).
+    void account(uint64_t bytes);
     ObjKind kind;
+    uint32_t run = 0;       // the run whose budget holds charged
+    uint64_t charged = 0;
 };
 
 struct StringObj final : Object {
-    explicit StringObj(std::string s) : Object(ObjKind::String), value(std::move(s)) {}
+    explicit StringObj(std::string s) : Object(ObjKind::String), value(std::move(s))
+    {
+        if (value.capacity() > 15)
+            account(kBaseBytes + value.capacity());
+    }
     std::string value;
 };
 
@@ -45,6 +70,7 @@ struct ListObj final : Object {
     TypeRef elementType;
     bool growable = true;
     bool iterableView = false;   // result of map/where/reversed...: prints as (a, b)
+    void accountItems() { account(kBaseBytes + items.capacity() * sizeof(Value)); }
 };
 
 struct ValueHash {
@@ -76,6 +102,12 @@ struct OrderedTable {
     }
     std::vector<Value> keys() const;
     std::vector<Value> values() const;
+    // Bytes the table holds: its entries, their flags and the index's nodes and buckets.
+    uint64_t bytes() const
+    {
+        return entries.capacity() * sizeof(entries[0]) + removed.capacity() / 8 +
+               index.size() * (sizeof(Value) + sizeof(size_t) + 2 * sizeof(void *)) + index.bucket_count() * sizeof(void *);
+    }
 };
 
 struct MapObj final : Object {
@@ -84,6 +116,7 @@ struct MapObj final : Object {
     void clearRefs() override { table.clear(); }
     OrderedTable table;
     TypeRef keyType, valueType;
+    void accountItems() { account(kBaseBytes + table.bytes()); }
 };
 
 struct SetObj final : Object {
@@ -92,6 +125,7 @@ struct SetObj final : Object {
     void clearRefs() override { table.clear(); }
     OrderedTable table;
     TypeRef elementType;
+    void accountItems() { account(kBaseBytes + table.bytes()); }
 };
 
 struct MapEntryObj final : Object {
@@ -131,6 +165,7 @@ struct InstanceObj final : Object {
     void clearRefs() override { fields.clear(); }
     const ClassInfo *cls;
     std::vector<Value> fields;
+    void accountItems() { account(kBaseBytes + fields.capacity() * sizeof(Value)); }
 };
 
 struct ClassRefObj final : Object {
@@ -195,6 +230,9 @@ struct DartThrow {
 struct RunAbort {
     std::string message;
 };
+std::string outOfMemoryMessage(uint64_t limit);
+// Takes the share of a list, map, set or instance again after its elements changed.
+void accountItems(const Value &v);
 
 std::string doubleToString(double d);
 std::string typeNameOf(const Value &v);

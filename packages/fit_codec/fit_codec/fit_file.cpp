@@ -6,6 +6,7 @@
 #include "fit_codec/utils/crc.h"
 #include "fit_codec/utils/utf8.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -71,6 +72,11 @@ void defineDeveloperField(const FieldDescriptionMessage &message, DeveloperField
     byNumber.erase(uint8_t(number));
     byNumber.emplace(uint8_t(number), DeveloperField(uint8_t(number), std::move(name), type, offset, scale, 0,
                                                      true, std::move(units), uint8_t(index)));
+}
+
+bool isEmpty(const DefinitionMessage &definition)
+{
+    return definition.fieldDefinitions().empty() && definition.developerFieldDefinitions().empty();
 }
 
 } // namespace
@@ -215,6 +221,7 @@ FitFile FitFile::fromBytes(std::span<const uint8_t> bytes)
 
     DefinitionMap definitions;
     DeveloperFieldMap developerFields;
+    std::vector<uint16_t> emptyKept;   // message numbers of which an empty record is kept
     int64_t remaining = file.m_header.recordsLength;
     while (remaining >= 1) {
         if (offset >= bytes.size())
@@ -229,6 +236,14 @@ FitFile FitFile::fromBytes(std::span<const uint8_t> bytes)
         crc = crc16(bytes.subspan(offset, length), crc);
         offset += length;
         remaining -= int64_t(length);
+        if (!record.header.isDefinition && isEmpty(*record.message->definitionMessage())) {
+            const uint16_t number = record.message->globalId();
+            if (std::find(emptyKept.begin(), emptyKept.end(), number) != emptyKept.end())
+                continue;
+            emptyKept.push_back(number);
+        }
+        if (file.m_records.size() == maxRecords)
+            rangeError("file holds more than " + std::to_string(maxRecords) + " records");
         file.m_records.push_back(std::move(record));
     }
     if (offset + 2 > bytes.size())

@@ -78,8 +78,13 @@ struct FitRecord {
 class FitFile {
 public:
     static constexpr size_t maxFileSize = size_t(32) << 20;
+    // Records kept at most: far beyond what a day's wellness file holds (a sample a second is
+    // 86,400), and a bound on what a hostile file of small records can make the reader hold.
+    static constexpr size_t maxRecords = 1'000'000;
 
-    // Raises a FitError for a malformed or truncated file or a file CRC mismatch.
+    // Raises a FitError for a malformed or truncated file, a file CRC mismatch, or more than
+    // maxRecords records to keep. A data record without any field says nothing its copies do
+    // not: of those, only the first of each message number is kept.
     static FitFile fromBytes(std::span<const uint8_t> bytes);
 
     const FitFileHeader &header() const { return m_header; }

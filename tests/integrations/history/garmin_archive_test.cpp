@@ -10,6 +10,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <map>
 
@@ -178,6 +182,60 @@ INSTANTIATE_TEST_SUITE_P(Entries, HostileEntryTest,
                                            HostileEntry{"link", "ok/link", true}),
                          [](const auto &info) { return std::string(info.param.label); });
 
+// Entries the file system cannot hold as named are skipped and listed like unsafe names; the
+// rest of the archive is written. The listed name of a very long one is shortened.
+TEST_F(GarminArchiveTest, UnwritableEntriesAreSkippedAndListed)
+{
+    const QString longName = QString(60000, QLatin1Char('n')) + QStringLiteral(".fit");
+    ZipFixture()
+        .file(QStringLiteral("ok/1.fit"), "x")
+        .file(QStringLiteral("clash"), "a file")
+        .file(QStringLiteral("clash/inside.fit"), "x")
+        .directory(QStringLiteral("clash/folder/"))
+        .directory(QStringLiteral("ok/2.fit/"))
+        .file(QStringLiteral("ok/2.fit"), "x")
+        .file(longName, "x")
+        .file(QStringLiteral("ok/3.fit"), "x")
+        .write(work(QStringLiteral("unwritable.zip")));
+    ArchiveExtractionContext context;
+    const GarminPathDiscoveryResult result =
+        GarminPathDiscovery::discoverFitFilePaths(work(QStringLiteral("unwritable.zip")), context);
+    ASSERT_EQ(result.tempDirectories.size(), 1);
+    EXPECT_EQ(testing::filesBelow(result.tempDirectories[0]),
+              (QStringList{QStringLiteral("clash"), QStringLiteral("ok/1.fit"), QStringLiteral("ok/3.fit")}));
+    ASSERT_EQ(result.rejections.size(), 4u);
+    EXPECT_EQ(result.rejections[0].entry, QStringLiteral("clash/inside.fit"));
+    EXPECT_EQ(result.rejections[0].reason, QStringLiteral("a folder where the archive has a file of the same name"));
+    EXPECT_EQ(result.rejections[1].entry, QStringLiteral("clash/folder/"));
+    EXPECT_EQ(result.rejections[2].entry, QStringLiteral("ok/2.fit"));
+    EXPECT_EQ(result.rejections[2].reason, QStringLiteral("a second entry of the same name"));
+    EXPECT_LT(result.rejections[3].entry.size(), 200);
+    EXPECT_TRUE(result.rejections[3].entry.contains(QStringLiteral("60004 characters")))
+        << result.rejections[3].entry.toStdString();
+    EXPECT_TRUE(result.rejections[3].reason.startsWith(QStringLiteral("a name this file system cannot hold")));
+    GarminArchiveUtils::cleanupTempDirectories(result.tempDirectories);
+}
+
+// An entry that declares a size of 0xFFFFFFFF without its ZIP64 field: libzip answers "No such
+// file", the message says what is wrong.
+TEST_F(GarminArchiveTest, DeclaredSizeOfAllOnesIsNamed)
+{
+    QByteArray bytes = ZipFixture().file(QStringLiteral("a.fit"), "hello world").bytes();
+    const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+    ASSERT_GE(central, 0);
+    bytes.replace(central + 24, 4, QByteArray(4, '\xFF'));
+    writeFile(work(QStringLiteral("sized.zip")), bytes);
+    try {
+        GarminPathDiscovery::discoverFitFilePaths(work(QStringLiteral("sized.zip")));
+        ADD_FAILURE() << "the archive was read";
+    } catch (const std::exception &e) {
+        const std::string message = e.what();
+        EXPECT_EQ(message.find("No such file"), std::string::npos) << message;
+        EXPECT_NE(message.find("entry a.fit declares a size of 0xFFFFFFFF"), std::string::npos) << message;
+    }
+    EXPECT_TRUE(extractionFolders().isEmpty());
+}
+
 std::string limitError(const QString &path, ArchiveExtractionContext &context)
 {
     try {
@@ -259,6 +317,55 @@ TEST_F(GarminArchiveTest, LinkBackToAParentIsSearchedOnce)
     writeFile(root + QStringLiteral("/z/x_sleepData.json"), "[]");
     const GarminPathDiscoveryResult result = GarminPathDiscovery::discoverFitFilePaths(root);
     EXPECT_EQ(result.jsonDirectories, QStringList{root + QStringLiteral("/z")});
+}
+
+// 600 nested folders (a small hostile archive held 1,900) are searched in one pass: each
+// folder's canonical path is its parent's plus its name, not resolved again from the root.
+TEST_F(GarminArchiveTest, DeepFoldersAreSearchedToTheBottom)
+{
+    QString deepest = work(QStringLiteral("deep"));
+    for (int i = 0; i < 600; ++i)
+        deepest += QStringLiteral("/d");
+    ASSERT_TRUE(QDir().mkpath(deepest));
+    ASSERT_TRUE(QFile::link(work(QStringLiteral("deep")), deepest + QStringLiteral("/up")));
+    writeFile(deepest + QStringLiteral("/z/x_sleepData.json"), "[]");
+    const GarminPathDiscoveryResult result = GarminPathDiscovery::discoverFitFilePaths(work(QStringLiteral("deep")));
+    EXPECT_EQ(result.jsonDirectories, QStringList{deepest + QStringLiteral("/z")});
+}
+
+// What an import killed before its clean-up left is removed by the next import: folders of a
+// process that no longer runs, and older ones without a process id; a running import's folder,
+// and folders not named as ours, stay.
+TEST_F(GarminArchiveTest, NextImportRemovesTheFoldersOfAKilledOne)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);   // a process id that no longer runs
+    const QDir temp(QDir::tempPath());
+    const QString dead = QStringLiteral("garmin_extract_%1_AbC123").arg(child);
+    const QString deadPolar = QStringLiteral("polar_extract_%1_xyz789").arg(child);
+    const QString running = QStringLiteral("garmin_extract_1_Run123");   // init runs
+    const QString legacy = QStringLiteral("garmin_extract_Old123");
+    const QString foreign = QStringLiteral("garmin_extract_notes.d");
+    for (const QString &name : {dead, deadPolar, running, legacy, foreign})
+        writeFile(temp.filePath(name + QStringLiteral("/inside/1.fit")), "x");
+    const struct timeval old[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};   // 2001
+    ASSERT_EQ(::utimes(QFile::encodeName(temp.filePath(legacy)).constData(), old), 0);
+
+    exportArchive().write(work(QStringLiteral("export.zip")));
+    ArchiveExtractionContext context;
+    const GarminPathDiscoveryResult result = GarminPathDiscovery::discoverFitFilePaths(work(QStringLiteral("export.zip")), context);
+    EXPECT_FALSE(result.fitDirectories.isEmpty());
+    for (const QString &name : {dead, deadPolar, legacy})
+        EXPECT_FALSE(temp.exists(name)) << name.toStdString();
+    for (const QString &name : {running, foreign})
+        EXPECT_TRUE(temp.exists(name)) << name.toStdString();
+    for (const QString &folder : result.tempDirectories)
+        EXPECT_TRUE(QFileInfo(folder).fileName().startsWith(QStringLiteral("garmin_extract_%1_").arg(::getpid())))
+            << folder.toStdString();
+    GarminArchiveUtils::cleanupTempDirectories(context.createdDirectories);
 }
 
 TEST_F(GarminArchiveTest, CancelStopsTheUnpackingAndRemovesItsFolders)

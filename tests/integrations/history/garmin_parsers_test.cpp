@@ -1,5 +1,6 @@
 #include "integrations/garmin/history_file_parsing/garmin_daily_activity_fit.h"
 #include "integrations/garmin/history_file_parsing/garmin_daily_data_merger.h"
+#include "integrations/garmin/history_file_parsing/garmin_export_json.h"
 #include "integrations/garmin/history_file_parsing/garmin_sleep_parser.h"
 #include "integrations/garmin/history_file_parsing/garmin_uds_parser.h"
 #include "integrations/garmin/history_file_parsing/garmin_zone_parser.h"
@@ -43,6 +44,30 @@ TEST_F(GarminParsersTest, UdsDayWithOnlyItsDateTakesTheDefaults)
     EXPECT_EQ(r["distanceInMeters"], Value(0.0));
     EXPECT_EQ(r.asMap().keys().front(), QStringLiteral("summaryId"));
     EXPECT_EQ(r.size(), 30u);
+}
+
+// A JSON file past the bound fails alone, before its bytes are read; one at the bound is read.
+TEST_F(GarminParsersTest, JsonFileLargerThanTheBoundFailsBeforeItIsRead)
+{
+    const QString small = file("small.json", QByteArray("[") + QByteArray(1000, ' ') + "1]");
+    EXPECT_EQ(garmin_export::readJsonList(small, 1003).size(), 1u);
+    try {
+        garmin_export::readJsonList(small, 1002);
+        ADD_FAILURE() << "a file past the bound was read";
+    } catch (const garmin_export::ExportValueError &e) {
+        EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QStringLiteral("is larger than")), -1) << e.what();
+    }
+
+    // A sleep file of 257 MiB (sparse: it takes no disk) gives a clear error and no night.
+    const QString huge = file("2024_sleepData.json", "[");
+    ASSERT_TRUE(QFile::resize(huge, garmin_export::kMaxJsonFileBytes + (qint64(1) << 20)));
+    try {
+        garmin_export::readJsonList(huge);
+        ADD_FAILURE() << "a file past the bound was read";
+    } catch (const garmin_export::ExportValueError &e) {
+        EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QStringLiteral("is larger than 256 MiB")), -1) << e.what();
+    }
+    EXPECT_FALSE(parseGarminSleepData(huge));
 }
 
 TEST_F(GarminParsersTest, UdsValuesAreTruncatedAndAWrongTypeDropsOnlyItsDay)

@@ -153,11 +153,67 @@ TEST(DartScriptSafety, RunawayAllocationStopsAtTheMemoryBound)
     auto c = dart::Program::compile("main() { final l = []; while (true) { l.add('x' * 1000); } }");
     ASSERT_TRUE(c.program);
     dart::RunLimits limits;
-    limits.maxHeapGrowth = size_t(64) << 20;
+    limits.maxMemory = size_t(64) << 20;
     limits.timeLimit = std::chrono::minutes(5);   // only the memory bound may stop it, even on a loaded machine
     dart::RunResult r = c.program->call("main", {}, limits);
     ASSERT_FALSE(r.ok());
     EXPECT_NE(r.error.find("MB of memory"), std::string::npos) << r.error;
+}
+
+// The memory bound is the interpreter's own count of what the run holds, so it stops a runaway
+// loop of big lists at the same point on every machine, and gives back what the script drops.
+struct BudgetCase {
+    const char *name;
+    const char *source;
+    bool fits;
+};
+
+class DartScriptBudget : public ::testing::TestWithParam<BudgetCase> {};
+
+TEST_P(DartScriptBudget, CountsWhatTheRunHolds)
+{
+    auto c = dart::Program::compile(GetParam().source);
+    ASSERT_TRUE(c.program) << c.error->toString();
+    dart::RunLimits limits;
+    limits.maxMemory = size_t(64) << 20;
+    limits.timeLimit = std::chrono::minutes(5);   // only the memory bound may stop it
+    dart::RunResult r = c.program->call("main", {}, limits);
+    if (GetParam().fits) {
+        EXPECT_TRUE(r.ok()) << r.error;
+    } else {
+        ASSERT_FALSE(r.ok());
+        EXPECT_NE(r.error.find("Out of Memory"), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find("64 MB of memory"), std::string::npos) << r.error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, DartScriptBudget,
+    ::testing::Values(
+        // 100 lists of 10,000,000 elements: stops at the first that does not fit, not after minutes
+        BudgetCase{"loop_of_huge_filled_lists",
+                   "main() { var l = []; for (var i = 0; i < 100; i++) { l.add(List.filled(10000000, i)); } return l.length; }",
+                   false},
+        BudgetCase{"loop_of_generated_lists",
+                   "main() { var l = []; for (var i = 0; i < 100; i++) { l.add(List.generate(1000000, (j) => j)); } return l.length; }",
+                   false},
+        BudgetCase{"collection_for_past_the_budget", "main() => [for (var i = 0; i < 9000000; i++) i].length;", false},
+        BudgetCase{"map_past_the_budget", "main() { var m = {}; for (var i = 0; i < 9000000; i++) { m[i] = i; } }", false},
+        BudgetCase{"many_small_strings_kept", "main() { var l = []; for (var i = 0; i < 2000000; i++) { l.add('item number $i ok'); } }",
+                   false},
+        BudgetCase{"objects_kept", "class P { var a; var b; P(this.a, this.b); } main() { var l = []; for (var i = 0; i < 2000000; i++) { l.add(P(i, i)); } }",
+                   false},
+        // Dropped lists give their share back: 100 lists of 1,000,000 elements one after the
+        // other fit in 64 MB, though all of them together would not.
+        BudgetCase{"dropped_lists_are_given_back",
+                   "main() { var n = 0; for (var i = 0; i < 100; i++) { var l = List.filled(1000000, i); n += l.length; } return n; }",
+                   true},
+        BudgetCase{"a_list_that_fits", "main() => List.filled(2000000, 0).length;", true}),
+    [](const ::testing::TestParamInfo<BudgetCase> &info) { return std::string(info.param.name); });
+
+TEST(DartScriptSafety, TheMemoryBudgetIsFixed)
+{
+    EXPECT_EQ(dart::RunLimits{}.maxMemory, size_t(1) << 30);
 }
 
 }  // namespace

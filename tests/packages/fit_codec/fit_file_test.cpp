@@ -338,3 +338,36 @@ TEST(FitFile, ZeroSizedDeveloperFieldReadsAbsentWithoutDescription)
 }
 
 } // namespace
+
+namespace {
+
+// Millions of one-byte records (a data record under a definition of no fields) cost the reader
+// one kept record, not one each; a file of more small records than a wellness file ever holds
+// ends in an error instead of growing the reader's memory with it.
+TEST(ReadsManyRecords, KeepsOneEmptyRecordOfEachKind)
+{
+    Builder b;
+    b.definition(0, 0, {{0, 1, kEnum}});   // file_id: type
+    b.data(0x00, {32});
+    b.definition(1, 55, {});               // monitoring without fields
+    b.records.insert(b.records.end(), 2'000'000, uint8_t(0x01));
+    b.definition(2, 275, {});              // sleep_level without fields
+    b.records.insert(b.records.end(), 10, uint8_t(0x02));
+    const FitFile file = FitFile::fromBytes(b.file());
+    EXPECT_EQ(file.records().size(), 6u);   // three definitions, file_id and one empty record of each kind
+    EXPECT_EQ(file.messagesOf<fit_codec::MonitoringMessage>().size(), 1u);
+    EXPECT_EQ(file.messagesOf<fit_codec::SleepLevelMessage>().size(), 1u);
+}
+
+TEST(ReadsManyRecords, RefusesMoreRecordsThanItKeeps)
+{
+    Builder b;
+    b.definition(0, 55, {{3, 1, kUInt8}});   // monitoring: one byte of cycles each
+    for (size_t i = 0; i < FitFile::maxRecords; ++i)
+        b.data(0x00, {uint8_t(i)});
+    std::string message;
+    EXPECT_EQ(errorOf(b.file(), &message), ErrorKind::Range);
+    EXPECT_NE(message.find("more than 1000000 records"), std::string::npos) << message;
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 
 #include "utils/logging/zavoriz_logger.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,14 +15,17 @@
 #include <zip.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <exception>
 #include <latch>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,12 +39,61 @@ Logger garminArchiveLog()
     return getLogger(QStringLiteral("garmin_archive"));
 }
 
+// When this process started (Linux: its start in clock ticks after boot, plus the boot time);
+// the first call's time where that cannot be read.
+QDateTime processStartTime()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    QFile system(QStringLiteral("/proc/stat"));
+    if (stat.open(QIODevice::ReadOnly) && system.open(QIODevice::ReadOnly)) {
+        const QByteArray line = stat.readAll();
+        // Fields after the command name (which may hold spaces) start after its last ')'.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        qint64 bootSeconds = 0;
+        for (const QByteArray &row : system.readAll().split('\n'))
+            if (row.startsWith("btime "))
+                bootSeconds = row.mid(6).trimmed().toLongLong();
+        const long ticks = ::sysconf(_SC_CLK_TCK);
+        bool ok = false;
+        const qint64 startTicks = fields.size() > 19 ? fields[19].toLongLong(&ok) : 0;   // field 22: starttime
+        if (ok && bootSeconds > 0 && ticks > 0)
+            return QDateTime::fromMSecsSinceEpoch(bootSeconds * 1000 + startTicks * 1000 / ticks, Qt::UTC);
+    }
+    return QDateTime::currentDateTimeUtc();
+}
+
 struct ZipArchiveCloser {
     void operator()(zip_t *archive) const { zip_discard(archive); }
 };
 struct ZipEntryCloser {
     void operator()(zip_file_t *file) const { zip_fclose(file); }
 };
+
+// An entry's name as messages show it: a very long one keeps its start and its end.
+QString shortEntryName(const QString &name)
+{
+    constexpr qsizetype kShown = 120;
+    if (name.size() <= kShown)
+        return name;
+    return name.left(80) + QStringLiteral("…(%1 characters)…").arg(name.size()) + name.right(30);
+}
+
+// Why a folder of an entry cannot be made below the extraction folder when the cause is the
+// archive's names (empty when it is the file system's own failure): a part of the path is a
+// file the archive wrote, or a name part is longer than the file system allows.
+QString unwritableFolderProblem(const QString &root, const QString &folder)
+{
+    QString path = root;
+    for (const QString &part : folder.mid(root.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + part;
+        if (QFile::encodeName(part).size() > NAME_MAX || QFile::encodeName(path).size() >= PATH_MAX)
+            return QStringLiteral("a name this file system cannot hold (%1)").arg(QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)));
+        const QFileInfo info(path);
+        if (info.exists() && !info.isDir())
+            return QStringLiteral("a folder where the archive has a file of the same name");
+    }
+    return {};
+}
 
 QString zipErrorText(int code)
 {
@@ -49,6 +102,53 @@ QString zipErrorText(int code)
     const QString text = QString::fromUtf8(zip_error_strerror(&error));
     zip_error_fini(&error);
     return text;
+}
+
+// What is wrong with an archive whose file exists but that libzip refuses with "No such file":
+// it says so for a list of entries whose sizes or offsets point past what the file holds, as
+// a size of 0xFFFFFFFF without the ZIP64 field that must then give the real one.
+QString damagedDirectoryText(const QString &zipPath)
+{
+    QFile file(zipPath);
+    const QString generic = QStringLiteral("its list of entries is damaged (an entry's size or place does not fit the file)");
+    if (!file.open(QIODevice::ReadOnly))
+        return generic;
+    // The end record is in the last 64 KiB + 22 bytes.
+    const qint64 tail = std::min<qint64>(file.size(), 65557);
+    file.seek(file.size() - tail);
+    const QByteArray end = file.read(tail);
+    const qsizetype at = end.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (at < 0 || at + 22 > end.size())
+        return generic;
+    const auto u16 = [](const QByteArray &b, qsizetype i) { return uint32_t(uchar(b[i])) | (uint32_t(uchar(b[i + 1])) << 8); };
+    const auto u32 = [&](const QByteArray &b, qsizetype i) { return u16(b, i) | (u16(b, i + 2) << 16); };
+    const uint32_t directorySize = u32(end, at + 12);
+    const uint32_t directoryOffset = u32(end, at + 16);
+    if (directorySize > (uint32_t(64) << 20) || !file.seek(directoryOffset))
+        return generic;
+    const QByteArray directory = file.read(directorySize);
+    for (qsizetype i = 0; i + 46 <= directory.size();) {
+        if (directory.mid(i, 4) != QByteArray("PK\x01\x02", 4))
+            break;
+        const uint32_t nameLength = u16(directory, i + 28);
+        const uint32_t extraLength = u16(directory, i + 30);
+        const uint32_t commentLength = u16(directory, i + 32);
+        const QString name = shortEntryName(QString::fromUtf8(directory.mid(i + 46, nameLength)));
+        const QByteArray extra = directory.mid(i + 46 + nameLength, extraLength);
+        bool zip64 = false;
+        for (qsizetype e = 0; e + 4 <= extra.size(); e += 4 + u16(extra, e + 2))
+            zip64 = zip64 || u16(extra, e) == 0x0001;
+        const char *field = u32(directory, i + 24) == 0xFFFFFFFFu   ? "a size"
+                            : u32(directory, i + 20) == 0xFFFFFFFFu ? "a compressed size"
+                            : u32(directory, i + 42) == 0xFFFFFFFFu ? "an offset"
+                                                                     : nullptr;
+        if (field && !zip64)
+            return QStringLiteral("entry %1 declares %2 of 0xFFFFFFFF without the ZIP64 field that must then give "
+                                  "the real one")
+                .arg(name, QLatin1String(field));
+        i += 46 + nameLength + extraLength + commentLength;
+    }
+    return generic;
 }
 
 QString byteLimitText(uint64_t bytes)
@@ -328,10 +428,14 @@ QString GarminArchiveUtils::extractZipToTemp(const QString &zipPath, int nesting
                                     .arg(nesting)
                                     .arg(context.limits.maxNesting)
                                     .toStdString());
-    if (nesting <= 1)
+    if (nesting <= 1) {
         context.budgetBytes += context.limits.maxTotalRatio * uint64_t(zipInfo.size());
+        removeAbandonedExtractions();
+    }
 
-    QTemporaryDir temporary(QDir::tempPath() + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"));
+    // The process id in the name tells a later import whether the folder's import still runs.
+    QTemporaryDir temporary(QDir::tempPath() + QLatin1Char('/') + prefix + QString::number(::getpid()) +
+                            QStringLiteral("_XXXXXX"));
     if (!temporary.isValid())
         throw std::runtime_error(
             QStringLiteral("Cannot create a temporary directory: %1").arg(temporary.errorString()).toStdString());
@@ -345,8 +449,10 @@ QString GarminArchiveUtils::extractZipToTemp(const QString &zipPath, int nesting
         std::unique_ptr<zip_t, ZipArchiveCloser> archive(
             zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &errorCode));
         if (!archive)
-            throw std::runtime_error(
-                QStringLiteral("Cannot read the archive %1: %2").arg(zipPath, zipErrorText(errorCode)).toStdString());
+            throw std::runtime_error(QStringLiteral("Cannot read the archive %1: %2")
+                                         .arg(zipPath, errorCode == ZIP_ER_NOENT ? damagedDirectoryText(zipPath)
+                                                                                 : zipErrorText(errorCode))
+                                         .toStdString());
         const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
         if (count < 0)
             throw std::runtime_error(QStringLiteral("Cannot read the archive %1").arg(zipPath).toStdString());
@@ -369,7 +475,7 @@ QString GarminArchiveUtils::extractZipToTemp(const QString &zipPath, int nesting
                 const char *rawName = zip_get_name(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
                 const QString name = rawName ? QString::fromUtf8(rawName) : QString();
                 auto reject = [&](const QString &reason) {
-                    rejections.emplace_back(files.size(), ArchiveRejection{zipPath, name, reason});
+                    rejections.emplace_back(files.size(), ArchiveRejection{zipPath, shortEntryName(name), reason});
                 };
                 if (const QString problem = entryNameProblem(name); !problem.isEmpty()) {
                     reject(problem);
@@ -387,14 +493,24 @@ QString GarminArchiveUtils::extractZipToTemp(const QString &zipPath, int nesting
                     continue;
                 }
                 if (relative.endsWith(QLatin1Char('/'))) {
-                    if (!root.mkpath(target))
-                        throw std::runtime_error(QStringLiteral("Cannot create %1").arg(target).toStdString());
+                    if (!root.mkpath(target)) {
+                        if (const QString problem = unwritableFolderProblem(directory, target); !problem.isEmpty()) {
+                            reject(problem);
+                            continue;
+                        }
+                        throw std::runtime_error(QStringLiteral("Cannot create %1").arg(shortEntryName(target)).toStdString());
+                    }
                     continue;
                 }
                 const QString parent = QFileInfo(target).path();
                 if (!madeFolders.contains(parent)) {
-                    if (!root.mkpath(parent))
-                        throw std::runtime_error(QStringLiteral("Cannot create %1").arg(parent).toStdString());
+                    if (!root.mkpath(parent)) {
+                        if (const QString problem = unwritableFolderProblem(directory, parent); !problem.isEmpty()) {
+                            reject(problem);
+                            continue;
+                        }
+                        throw std::runtime_error(QStringLiteral("Cannot create %1").arg(shortEntryName(parent)).toStdString());
+                    }
                     madeFolders.insert(parent);
                 }
                 QByteArray encodedTarget = QFile::encodeName(target);
@@ -403,9 +519,16 @@ QString GarminArchiveUtils::extractZipToTemp(const QString &zipPath, int nesting
                     reject(QStringLiteral("a second entry of the same name"));
                     continue;
                 }
+                if (fd < 0 && (errno == EISDIR || errno == ENAMETOOLONG || errno == ENOTDIR || errno == EILSEQ ||
+                               errno == EINVAL)) {
+                    reject(errno == EISDIR ? QStringLiteral("a second entry of the same name")
+                                           : QStringLiteral("a name this file system cannot hold (%1)")
+                                                 .arg(systemErrorText(errno)));
+                    continue;
+                }
                 if (fd < 0)
                     throw std::runtime_error(
-                        QStringLiteral("Cannot create %1: %2").arg(target, systemErrorText(errno)).toStdString());
+                        QStringLiteral("Cannot create %1: %2").arg(shortEntryName(target), systemErrorText(errno)).toStdString());
                 ::close(fd);
                 files.push_back({zip_uint64_t(i), name, std::move(encodedTarget)});
             }
@@ -456,6 +579,37 @@ GarminArchiveUtils::extractAllZipsInDirectory(const QString &path, int nesting, 
                                  QString::fromUtf8(e.what()));
         throw;
     }
+}
+
+int GarminArchiveUtils::removeAbandonedExtractions()
+{
+    static const QDateTime processStart = processStartTime();
+    static const QRegularExpression ours(QStringLiteral("^(garmin|polar)_extract_(?:(\\d+)_)?[A-Za-z0-9]+$"));
+    int removed = 0;
+    const QDir temp(QDir::tempPath());
+    for (const QFileInfo &folder : temp.entryInfoList({QStringLiteral("garmin_extract_*"), QStringLiteral("polar_extract_*")},
+                                                      QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        const QRegularExpressionMatch match = ours.match(folder.fileName());
+        if (!match.hasMatch())
+            continue;
+        bool abandoned = false;
+        if (match.capturedLength(2) > 0) {
+            bool ok = false;
+            const qint64 pid = match.captured(2).toLongLong(&ok);
+            // A process that does not run any more (kill answers ESRCH); a live one keeps its folder.
+            abandoned = ok && pid > 0 && pid != ::getpid() && pid <= std::numeric_limits<pid_t>::max() &&
+                        ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+        } else {
+            abandoned = folder.lastModified().toUTC() < processStart;
+        }
+        if (!abandoned)
+            continue;
+        garminArchiveLog().info(QStringLiteral("Removing the extraction folder an earlier import left: %1")
+                                    .arg(folder.filePath()));
+        cleanupTempDirectory(folder.filePath());
+        ++removed;
+    }
+    return removed;
 }
 
 void GarminArchiveUtils::cleanupTempDirectories(const QStringList &paths)

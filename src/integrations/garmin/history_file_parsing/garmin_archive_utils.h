@@ -81,7 +81,7 @@ public:
     // refusal, empty when the name is fine.
     static QString entryNameProblem(const QString &name);
 
-    // Unpacks one ZIP file into a new folder "<prefix>*" in the system's temporary
+    // Unpacks one ZIP file into a new folder "<prefix><pid>_*" in the system's temporary
     // folder and gives its path. `nesting` is the archive's level (the chosen archive 1; an
     // archive found inside an unpacked one a level deeper). Entries are streamed from the file
     // and written as new files; unsafe entries are skipped and listed in the context. The
@@ -97,6 +97,12 @@ public:
     // Every ZIP file directly in a folder, in listing order: base name to its folder.
     static std::vector<std::pair<QString, QString>> extractAllZipsInDirectory(const QString &path, int nesting,
                                                                             ArchiveExtractionContext &context);
+
+    // Removes the extraction folders that imports killed before their clean-up left in the
+    // system's temporary folder: "<prefix><pid>_*" of a process that no longer runs, and the
+    // older "<prefix>*" without a process id when they are older than this process. Runs at the
+    // start of each import (the first extraction of its chosen archive); gives the number removed.
+    static int removeAbandonedExtractions();
 
     // Removes each folder with its contents; a failure is logged, never thrown.
     static void cleanupTempDirectories(const QStringList &paths);

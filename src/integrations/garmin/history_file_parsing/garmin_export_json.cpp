@@ -10,13 +10,32 @@
 
 namespace zavoriz::garmin_export {
 
-ValueList readJsonList(const QString &path)
+ValueList readJsonList(const QString &path, qint64 maxBytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ExportValueError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    const auto tooLarge = [&] {
+        return ExportValueError(QStringLiteral("%1 is larger than %2 MiB").arg(path).arg(maxBytes >> 20));
+    };
+    if (file.size() > maxBytes)
+        throw tooLarge();
+    // Read in pieces up to the bound: the size seen above may not be the size read.
+    constexpr qint64 kPieceBytes = qint64(1) << 20;
+    QByteArray bytes;
+    bytes.reserve(qsizetype(file.size()));
+    while (true) {
+        const QByteArray piece = file.read(kPieceBytes);
+        if (piece.isEmpty())
+            break;
+        if (bytes.size() + piece.size() > maxBytes)
+            throw tooLarge();
+        bytes.append(piece);
+    }
+    if (file.error() != QFileDevice::NoError)
+        throw ExportValueError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
     QString error;
-    const std::optional<Value> parsed = Value::parseJson(file.readAll(), &error);
+    const std::optional<Value> parsed = Value::parseJson(bytes, &error);
     if (!parsed)
         throw ExportValueError(QStringLiteral("Not JSON: %1").arg(error));
     if (!parsed->isList())

@@ -16,8 +16,13 @@ public:
     explicit ExportValueError(const QString &message) : std::runtime_error(message.toStdString()) {}
 };
 
-// The file's JSON list; throws ExportValueError when it cannot be read, is not JSON or holds no list.
-ValueList readJsonList(const QString &path);
+// Bytes of one JSON file read at most, as for Polar's export: a larger file fails alone (its
+// parsed values take several times its size), and the rest of the export imports.
+constexpr qint64 kMaxJsonFileBytes = qint64(256) << 20;
+
+// The file's JSON list; throws ExportValueError when it cannot be read, is larger than maxBytes,
+// is not JSON or holds no list.
+ValueList readJsonList(const QString &path, qint64 maxBytes = kMaxJsonFileBytes);
 
 // A number (integer or real) truncated toward zero; the fallback when absent or null; throws
 // for another type.

@@ -32,6 +32,14 @@ QString canonical(const QString &path)
     return result.isEmpty() ? QDir::cleanPath(path) : result;
 }
 
+// The canonical path of a folder found in the folder whose canonical path is parent.
+QString canonicalChild(const QFileInfo &child, const QString &parent)
+{
+    if (child.isSymLink())
+        return canonical(child.filePath());
+    return parent + QLatin1Char('/') + child.fileName();
+}
+
 QFileInfoList subdirectories(const QString &path)
 {
     return QDir(path).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
@@ -82,11 +90,11 @@ GarminPathDiscoveryResult GarminPathDiscovery::discoverFitFilePaths(const QStrin
             const QString directory = GarminArchiveUtils::extractZipToTemp(path, 1, context);
             search.tempDirectories.append(directory);
             search.levels[directory] = 1;
-            found = discoverInDirectory(directory, search);
+            found = discoverInDirectory(directory, canonical(directory), search);
             break;
         }
         case GarminArchiveUtils::PathType::Directory:
-            found = discoverInDirectory(path, search);
+            found = discoverInDirectory(path, canonical(path), search);
             break;
         case GarminArchiveUtils::PathType::NotFound:
             throw std::runtime_error(QStringLiteral("Invalid path type: %1").arg(path).toStdString());
@@ -106,9 +114,8 @@ GarminPathDiscoveryResult GarminPathDiscovery::discoverFitFilePaths(const QStrin
     }
 }
 
-int GarminPathDiscovery::levelOf(const QString &path, const Search &search)
+int GarminPathDiscovery::levelOf(const QString &canonicalPath, const Search &search)
 {
-    const QString canonicalPath = canonical(path);
     int level = 0;
     for (const auto &[directory, directoryLevel] : search.levels) {
         if ((canonicalPath == directory || canonicalPath.startsWith(directory + QLatin1Char('/'))) &&
@@ -118,8 +125,8 @@ int GarminPathDiscovery::levelOf(const QString &path, const Search &search)
     return level;
 }
 
-GarminPathDiscovery::DirectoryDiscoveryResult GarminPathDiscovery::discoverInDirectory(const QString &path,
-                                                                                     Search &search)
+GarminPathDiscovery::DirectoryDiscoveryResult
+GarminPathDiscovery::discoverInDirectory(const QString &path, const QString &canonicalPath, Search &search)
 {
     DirectoryDiscoveryResult result;
     if (!QFileInfo(path).isDir()) {
@@ -128,7 +135,6 @@ GarminPathDiscovery::DirectoryDiscoveryResult GarminPathDiscovery::discoverInDir
     }
     if (search.context.isCancelled())
         throw ArchiveCancelledError("The import was cancelled");
-    const QString canonicalPath = canonical(path);
     if (search.visited.contains(canonicalPath))
         return result;
     search.visited.insert(canonicalPath);
@@ -152,7 +158,7 @@ GarminPathDiscovery::DirectoryDiscoveryResult GarminPathDiscovery::discoverInDir
         const QDir diConnect(directory.filePath(QStringLiteral("DI_CONNECT")));
         const QString uploaded = diConnect.filePath(QStringLiteral("DI-Connect-Uploaded-Files"));
         if (QFileInfo(uploaded).isDir())
-            result.fitDirectories.append(processUploadedFilesDirectory(uploaded, search));
+            result.fitDirectories.append(processUploadedFilesDirectory(uploaded, canonical(uploaded), search));
         for (const char *name : {"DI-Connect-Wellness", "DI-Connect-Aggregator"}) {
             const QString folder = diConnect.filePath(QLatin1String(name));
             if (QFileInfo(folder).isDir() && directoryContainsRelevantJsonFiles(folder))
@@ -161,7 +167,7 @@ GarminPathDiscovery::DirectoryDiscoveryResult GarminPathDiscovery::discoverInDir
     }
 
     if (result.fitDirectories.isEmpty() && result.jsonDirectories.isEmpty() && directoryContainsZipFiles(path)) {
-        const int level = levelOf(path, search) + 1;
+        const int level = levelOf(canonicalPath, search) + 1;
         QStringList extractedHere;
         for (const auto &[zipName, extracted] :
              GarminArchiveUtils::extractAllZipsInDirectory(path, level, search.context)) {
@@ -170,7 +176,7 @@ GarminPathDiscovery::DirectoryDiscoveryResult GarminPathDiscovery::discoverInDir
             extractedHere.append(extracted);
         }
         for (const QString &extracted : extractedHere) {
-            const DirectoryDiscoveryResult nested = discoverInDirectory(extracted, search);
+            const DirectoryDiscoveryResult nested = discoverInDirectory(extracted, canonical(extracted), search);
             result.fitDirectories.append(nested.fitDirectories);
             result.jsonDirectories.append(nested.jsonDirectories);
         }
@@ -178,7 +184,8 @@ GarminPathDiscovery::DirectoryDiscoveryResult GarminPathDiscovery::discoverInDir
 
     if (result.fitDirectories.isEmpty() && result.jsonDirectories.isEmpty()) {
         for (const QFileInfo &child : subdirectories(path)) {
-            const DirectoryDiscoveryResult nested = discoverInDirectory(child.filePath(), search);
+            const DirectoryDiscoveryResult nested =
+                discoverInDirectory(child.filePath(), canonicalChild(child, canonicalPath), search);
             result.fitDirectories.append(nested.fitDirectories);
             result.jsonDirectories.append(nested.jsonDirectories);
         }
@@ -186,10 +193,11 @@ GarminPathDiscovery::DirectoryDiscoveryResult GarminPathDiscovery::discoverInDir
     return result;
 }
 
-QStringList GarminPathDiscovery::processUploadedFilesDirectory(const QString &path, Search &search)
+QStringList GarminPathDiscovery::processUploadedFilesDirectory(const QString &path, const QString &canonicalPath,
+                                                               Search &search)
 {
     QStringList found;
-    const int level = levelOf(path, search) + 1;
+    const int level = levelOf(canonicalPath, search) + 1;
     QFileInfoList zips;
     for (const QFileInfo &entry : QDir(path).entryInfoList(QDir::Files, QDir::Name)) {
         if (GarminArchiveUtils::isZipFile(entry.fileName()))
@@ -216,25 +224,25 @@ QStringList GarminPathDiscovery::processUploadedFilesDirectory(const QString &pa
         if (directoryContainsFitFiles(extracted))
             found.append(extracted);
         else
-            findAllDirectoriesWithFitFiles(extracted, found, search.visited);
+            findAllDirectoriesWithFitFiles(extracted, canonical(extracted), found, search.visited);
     }
     garminDiscoveryLog().info(QStringLiteral("Processed %1 zip files from uploaded files directory").arg(zips.size()));
     return found;
 }
 
-void GarminPathDiscovery::findAllDirectoriesWithFitFiles(const QString &path, QStringList &found,
-                                                         QSet<QString> &visited)
+void GarminPathDiscovery::findAllDirectoriesWithFitFiles(const QString &path, const QString &canonicalPath,
+                                                         QStringList &found, QSet<QString> &visited)
 {
     if (!QFileInfo(path).isDir())
         return;
     if (directoryContainsFitFiles(path))
         found.append(path);
     for (const QFileInfo &child : subdirectories(path)) {
-        const QString canonicalChild = canonical(child.filePath());
-        if (visited.contains(canonicalChild))
+        const QString childPath = canonicalChild(child, canonicalPath);
+        if (visited.contains(childPath))
             continue;
-        visited.insert(canonicalChild);
-        findAllDirectoriesWithFitFiles(child.filePath(), found, visited);
+        visited.insert(childPath);
+        findAllDirectoriesWithFitFiles(child.filePath(), childPath, found, visited);
     }
 }
 

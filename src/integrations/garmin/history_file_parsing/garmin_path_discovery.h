@@ -41,10 +41,15 @@ private:
         QSet<QString> visited;           // canonical folders already searched
     };
 
-    static DirectoryDiscoveryResult discoverInDirectory(const QString &path, Search &search);
-    static QStringList processUploadedFilesDirectory(const QString &path, Search &search);
-    static void findAllDirectoriesWithFitFiles(const QString &path, QStringList &found, QSet<QString> &visited);
-    static int levelOf(const QString &path, const Search &search);
+    // canonicalPath is path's canonical form: a child's is its parent's plus its name unless the
+    // child is a link, so a deep tree is not resolved again from the root at every level.
+    static DirectoryDiscoveryResult discoverInDirectory(const QString &path, const QString &canonicalPath,
+                                                        Search &search);
+    static QStringList processUploadedFilesDirectory(const QString &path, const QString &canonicalPath,
+                                                     Search &search);
+    static void findAllDirectoriesWithFitFiles(const QString &path, const QString &canonicalPath, QStringList &found,
+                                               QSet<QString> &visited);
+    static int levelOf(const QString &canonicalPath, const Search &search);
 
 public:
     static bool directoryContainsFitFiles(const QString &path);

@@ -13,6 +13,7 @@
 #include "training/session_explorer/session_explorer_state.h"
 #include "training/session_explorer/views/session_explorer_tab.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPropertyAnimation>

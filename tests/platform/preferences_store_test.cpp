@@ -1,0 +1,58 @@
+#include "platform/preferences_store.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+namespace zavoriz {
+namespace {
+
+int modeOf(const QString &path)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+    return int(info.st_mode & 0777);
+}
+
+// The settings an older installation left readable for everyone (0644 in a 0755 folder) are the
+// user's alone as soon as the store opens, before any value is written.
+TEST(PreferencesStore, AnOlderInstallationsSettingsBecomePrivateAtStartUp)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    // This binary's only test: no QSettings has read the configuration folder before.
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    const QString folder = home.filePath(QStringLiteral("config/zavoriz"));
+    const QString ini = folder + QStringLiteral("/zavoriz.ini");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\ntheme=dark\n");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(ini).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+
+    QSettingsPreferencesStore store;
+    EXPECT_EQ(store.string(QStringLiteral("theme")), QStringLiteral("dark"));
+    EXPECT_EQ(modeOf(ini), 0600);
+    EXPECT_EQ(modeOf(folder), 0700);
+
+    // A store in a file of its own tightens that file, not the folder around it.
+    const QString own = home.filePath(QStringLiteral("own.ini"));
+    {
+        QFile file(own);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0644), 0);
+    QSettingsPreferencesStore ownStore(own);
+    EXPECT_EQ(modeOf(own), 0600);
+    EXPECT_EQ(modeOf(home.path()), 0700);   // QTemporaryDir's own
+}
+
+}  // namespace
+}  // namespace zavoriz
