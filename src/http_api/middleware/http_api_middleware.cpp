@@ -206,6 +206,12 @@ bool BasicAuthGuard::isAccepted(const QByteArray &header, const QString &user, c
     return ok;
 }
 
+bool BasicAuthGuard::isRemembered(const QByteArray &header) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_accepted.contains(header);
+}
+
 ApiResponse createUnauthorizedResponse(const QString &message)
 {
     ApiResponse response = errorResponse(http_api::ApiError::unauthorized(message));

@@ -34,11 +34,13 @@ public:
     explicit BasicAuthGuard(HttpServerSettings settings);
     // The user name when the exact header was accepted before or the pair matches now.
     bool isAccepted(const QByteArray &header, const QString &user, const QString &password);
+    // Whether this exact header was accepted before (no hash check).
+    bool isRemembered(const QByteArray &header) const;
 
 private:
     static constexpr int maxRemembered = 32;
     HttpServerSettings m_settings;
-    QMutex m_mutex;
+    mutable QMutex m_mutex;
     QSet<QByteArray> m_accepted;
     QSemaphore m_hashChecks{2};
 };
