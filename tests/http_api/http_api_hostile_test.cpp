@@ -1,7 +1,11 @@
 #include "hostile_crowd.h"
 #include "http_api_test_support.h"
+#include "utils/logging/zavoriz_logger.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -205,6 +209,36 @@ TEST(HttpApiHostile, AWellBehavedClientIsServedWhileAThousandHostileConnectionsH
     EXPECT_EQ(answered, 60);
     EXPECT_GE(crowd.opened(), hostile);
     EXPECT_GT(crowd.answers(), 0);
+}
+
+// Requests without the password are counted, not logged one by one with their URIs: a flood of
+// them adds a line or two to the day's log, and nothing a client sent.
+TEST(HttpApiHostile, UnauthenticatedRequestsAreNotLoggedPerUri)
+{
+    QTemporaryDir logs;
+    ASSERT_TRUE(LogManager::initialize(logs.path()));
+    const QString path = LogManager::logFilePath();
+    {
+        HttpApiFixture api(guardedSettings());
+        httplib::Client client("127.0.0.1", api.server->port());
+        client.set_read_timeout(30, 0);
+        for (int i = 0; i < 200; ++i) {
+            auto r = client.Get("/api/v1/training/sessions?probe=flood-marker-" + std::to_string(i) + "%1b%00");
+            ASSERT_TRUE(r) << i << ": " << httplib::to_string(r.error());
+            ASSERT_EQ(r->status, 401);
+        }
+        auto r = client.Get("/health", {{"Authorization", basicHeader("athlete:secret")}});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200);
+    }
+    LogManager::shutdown();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray log = file.readAll();
+    EXPECT_FALSE(log.contains("flood-marker")) << log.left(2000).constData();
+    EXPECT_LE(log.count("Authorization header"), 2) << log.left(2000).constData();
+    EXPECT_FALSE(log.contains('\x1b'));
+    EXPECT_FALSE(log.contains('\0'));
 }
 
 }  // namespace

@@ -12,9 +12,9 @@
 
 namespace zavoriz {
 
-// The steps every request of the local HTTP API passes, outermost first: logging, errors,
-// loopback guard, preflight, CORS, security headers, Basic authentication (when configured),
-// JSON validation, then the router.
+// The steps every request of the local HTTP API passes, outermost first: errors, loopback
+// guard, preflight, CORS, security headers, Basic authentication (when configured), logging,
+// JSON validation, then the router. Refusals before the logging step are counted, not logged.
 ApiMiddleware createDetailedLoggingMiddleware();
 ApiMiddleware createErrorMiddleware();
 // Refuses with 403 a Host other than 127.0.0.1, localhost or [::1] (with any port), so a page
