@@ -207,6 +207,7 @@ struct HttpConnectionDispatcher::Impl {
     std::map<std::string, int> perClient;
     std::vector<ConnectionPtr> returned;   // from the workers, back to the reader
     bool trimPending = false;
+    Clock::time_point nextExpiry;   // reader thread only
 
     // Complete requests, one queue per client, the clients taking turns.
     std::mutex queueMutex;
@@ -360,7 +361,12 @@ void HttpConnectionDispatcher::Impl::runReader()
         back.swap(returned);
         for (const ConnectionPtr &c : back)
             takeBack(c);
-        expire(Clock::now());
+        // Deadlines are looked at every 50 ms, not on every wake: a scan walks all connections.
+        const auto now = Clock::now();
+        if (now >= nextExpiry) {
+            expire(now);
+            nextExpiry = now + std::chrono::milliseconds(50);
+        }
         // Large buffers of closed connections go back to the system once the rush is over.
         if (trimPending && connections.size() < 16) {
             trimPending = false;
@@ -372,13 +378,7 @@ void HttpConnectionDispatcher::Impl::runReader()
 
 int HttpConnectionDispatcher::Impl::waitMilliseconds(Clock::time_point now) const
 {
-    std::lock_guard lock(mutex);
-    auto next = now + std::chrono::milliseconds(250);
-    for (const auto &[fd, c] : connections) {
-        if (c->state != Connection::State::Busy)
-            next = std::min(next, c->deadline);
-    }
-    return int(std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1));
+    return int(std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(nextExpiry - now).count() + 1));
 }
 
 void HttpConnectionDispatcher::Impl::readFrom(const ConnectionPtr &c)
@@ -426,7 +426,9 @@ void HttpConnectionDispatcher::Impl::examine(const ConnectionPtr &c)
     QString message;
     switch (scan(*c, status, message)) {
     case Scan::Refused:
-        refuse(c, status, message, 2 * limits.maxBodyBytes);
+        // A body a little over the limit is read and dropped, so that its client, still sending,
+        // gets to read the refusal; a far larger one is cut off.
+        refuse(c, status, message, status == 413 && c->bodyLength > 0 ? c->bodyLength + 4096 : std::size_t(256 * 1024));
         return;
     case Scan::Complete:
         enqueue(c);
@@ -513,6 +515,7 @@ Scan HttpConnectionDispatcher::Impl::scan(Connection &c, int &status, QString &m
             }
             const unsigned long long declared = std::stoull(std::string(*length));
             if (declared > limits.maxBodyBytes) {
+                c.bodyLength = declared <= 2 * limits.maxBodyBytes ? std::size_t(declared) : 0;
                 status = 413;
                 message = QStringLiteral("Request body exceeds the limit of 1 MiB");
                 return Scan::Refused;
