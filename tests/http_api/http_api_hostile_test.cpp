@@ -23,15 +23,6 @@ using httpapitest::basicHeader;
 using httpapitest::HostileCrowd;
 using httpapitest::HttpApiFixture;
 
-HttpServerSettings guardedSettings()
-{
-    HttpServerSettings s;
-    s.enabled = true;
-    s.username = QStringLiteral("athlete");
-    s.setPassword(QStringLiteral("secret"));
-    return s;
-}
-
 // A blocking connection from 127.0.0.1 with generous time-outs for a loaded machine.
 int connectTo(int port)
 {
@@ -95,7 +86,7 @@ class HttpApiHeads : public testing::TestWithParam<HeadCase> {};
 // and the refusal is the API's JSON error.
 TEST_P(HttpApiHeads, AreRefusedBeforeTheyAreStored)
 {
-    HttpApiFixture api(guardedSettings());
+    HttpApiFixture api(httpapitest::athleteSettings());
     const HeadCase &c = GetParam();
     const std::string answer = sendUntilAnswered(api.server->port(), c.head, c.fill, c.total);
     EXPECT_EQ(answer.substr(0, 12), std::string("HTTP/1.1 ") + c.status) << answer.substr(0, 300);
@@ -126,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
 // answered while more of them than there are workers keep trickling bytes.
 TEST(HttpApiHostile, SlowConnectionsDoNotHoldAnAuthenticatedRequest)
 {
-    HttpApiFixture api(guardedSettings());
+    HttpApiFixture api(httpapitest::athleteSettings());
     HostileCrowd crowd(api.server->port(), 4 * HttpApiServer::workerCount, 1, {HostileCrowd::Slow, HostileCrowd::Idle});
     crowd.start();
     httplib::Client client("127.0.0.1", api.server->port());
@@ -144,7 +135,7 @@ TEST(HttpApiHostile, SlowConnectionsDoNotHoldAnAuthenticatedRequest)
 // while other addresses are served.
 TEST(HttpApiHostile, ConnectionsPerClientAreCapped)
 {
-    HttpApiFixture api(guardedSettings());
+    HttpApiFixture api(httpapitest::athleteSettings());
     constexpr int attempts = 200;
     std::vector<int> fds;
     for (int i = 0; i < attempts; ++i) {
@@ -183,7 +174,7 @@ TEST(HttpApiHostile, AWellBehavedClientIsServedWhileAThousandHostileConnectionsH
     constexpr int hostile = 1000;
     if (!HostileCrowd::allowOpenFiles(3 * hostile))
         GTEST_SKIP() << "the open-file limit does not allow " << 3 * hostile << " descriptors";
-    HttpApiFixture api(guardedSettings());
+    HttpApiFixture api(httpapitest::athleteSettings());
     HostileCrowd crowd(api.server->port(), hostile);
     crowd.start();
     const httplib::Headers good{{"Authorization", basicHeader("athlete:secret")}};
@@ -219,7 +210,7 @@ TEST(HttpApiHostile, UnauthenticatedRequestsAreNotLoggedPerUri)
     ASSERT_TRUE(LogManager::initialize(logs.path()));
     const QString path = LogManager::logFilePath();
     {
-        HttpApiFixture api(guardedSettings());
+        HttpApiFixture api(httpapitest::athleteSettings());
         httplib::Client client("127.0.0.1", api.server->port());
         client.set_read_timeout(30, 0);
         for (int i = 0; i < 200; ++i) {
