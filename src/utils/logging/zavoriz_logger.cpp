@@ -124,12 +124,15 @@ bool LogManager::initialize(const QString &appDirectory, const QDateTime &now)
                      qPrintable(logsDirectory));
         return false;
     }
+    // What the log holds is the user's own: its folder and file are not readable by others.
+    QFile::setPermissions(logsDirectory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
         std::fprintf(stderr, "Cannot open the log file %s (%s); logging to the console\n", qPrintable(path),
                      qPrintable(file->errorString()));
         return false;
     }
+    file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // A crash is written to the same file, through a descriptor of its own.
     setFatalSignalLogFile(::fcntl(file->handle(), F_DUPFD_CLOEXEC, 0), QDateTime::currentDateTime().offsetFromUtc());
     LogState &s = state();
