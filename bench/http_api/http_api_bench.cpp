@@ -1,13 +1,18 @@
 // Throughput of the local HTTP API: /health over 16 keep-alive connections with Basic
 // authentication (a success is cached per header), alone and while 4 more connections keep
 // sending wrong passwords (each one a full hash check, at most two at once).
+#include "http_api/hostile_crowd.h"
 #include "http_api/http_api_test_support.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -80,6 +85,76 @@ void BM_HealthWhileWrongPasswordsArrive(benchmark::State &state)
 {
     healthLoad(state, 4);
 }
+// The process's resident memory in MiB, from /proc.
+double residentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
+}
+
+// A well-behaved client's time per request (alternately /health over a kept connection and a
+// query over a new one), alone and while `state.range(0)` hostile connections of every kind
+// hold; the counters give its median and 99th percentile, and the memory before, during and
+// after the crowd.
+void BM_GoodClientAmongHostileConnections(benchmark::State &state)
+{
+    const int hostile = int(state.range(0));
+    if (!httpapitest::HostileCrowd::allowOpenFiles(rlim_t(3 * hostile + 256))) {
+        state.SkipWithError("the open-file limit is too low");
+        return;
+    }
+    HttpApiFixture api(credentials());
+    const httplib::Headers good{{"Authorization", basicHeader("athlete:secret")}};
+    std::vector<double> millis;
+    double before = 0, during = 0, after = 0;
+    long failed = 0;
+    for (auto _ : state) {
+        before = residentMiB();
+        auto crowd = std::make_unique<httpapitest::HostileCrowd>(api.server->port(), hostile);
+        if (hostile > 0)
+            crowd->start();
+        httplib::Client kept("127.0.0.1", api.server->port());
+        kept.set_read_timeout(30, 0);
+        for (int i = 0; i < 400; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            bool ok = false;
+            if (i % 2 == 0) {
+                auto r = kept.Get("/health", good);
+                ok = r && r->status == 200;
+            } else {
+                httplib::Client fresh("127.0.0.1", api.server->port());
+                fresh.set_keep_alive(false);
+                fresh.set_read_timeout(30, 0);
+                auto r = fresh.Get("/api/v1/query?variables=garmin.sleep.durationInSeconds&start=2025-01-01&end=2025-01-31", good);
+                ok = r && r->status == 200;
+            }
+            millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            failed += ok ? 0 : 1;
+        }
+        during = std::max(during, residentMiB());
+        crowd.reset();
+        // The server lets go of the crowd's connections within its time-outs; a last request
+        // after them shows it serving and lets the memory settle.
+        auto settled = kept.Get("/health", good);
+        failed += settled && settled->status == 200 ? 0 : 1;
+        after = residentMiB();
+    }
+    std::sort(millis.begin(), millis.end());
+    state.counters["p50_ms"] = millis[millis.size() / 2];
+    state.counters["p99_ms"] = millis[std::min(millis.size() - 1, millis.size() * 99 / 100)];
+    state.counters["max_ms"] = millis.back();
+    state.counters["rss_before_MiB"] = before;
+    state.counters["rss_during_MiB"] = during;
+    state.counters["rss_after_MiB"] = after;
+    state.counters["failed"] = double(failed);
+}
+BENCHMARK(BM_GoodClientAmongHostileConnections)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 BENCHMARK(BM_HealthWithCachedAuth)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_HealthWhileWrongPasswordsArrive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

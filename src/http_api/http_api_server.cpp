@@ -1,5 +1,6 @@
 #include "http_api/http_api_server.h"
 
+#include "http_api/http_connection_dispatcher.h"
 #include "http_api/middleware/http_api_middleware.h"
 #include "http_api/models/api_error.h"
 #include "utils/logging/zavoriz_logger.h"
@@ -8,13 +9,16 @@
 #include <httplib.h>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <QMutex>
 #include <QPromise>
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 namespace zavoriz {
@@ -63,13 +67,69 @@ void writeResponse(const ApiResponse &response, httplib::Response &res)
         res.body = response.body.toStdString();
 }
 
+// The value of the first header `name` (lower case) in a request head, trimmed.
+std::optional<QByteArray> headerValue(std::string_view head, std::string_view name)
+{
+    std::size_t at = head.find("\r\n");
+    while (at != std::string_view::npos && at + 2 < head.size()) {
+        const std::size_t start = at + 2;
+        const std::size_t end = head.find("\r\n", start);
+        const std::string_view line = head.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (line.size() > name.size() && line[name.size()] == ':'
+            && QByteArray::fromRawData(line.data(), qsizetype(name.size())).compare(QByteArray::fromRawData(name.data(), qsizetype(name.size())), Qt::CaseInsensitive) == 0)
+            return QByteArray(line.data() + name.size() + 1, qsizetype(line.size() - name.size() - 1)).trimmed();
+        at = end;
+    }
+    return std::nullopt;
+}
+
+// The toolkit's request processing behind our own connection handling: its accept loop hands
+// each socket to the dispatcher, whose workers give it complete requests only.
+class DispatchedServer final : public httplib::Server {
+public:
+    DispatchedServer()
+    {
+        // The accept loop runs the "task" at once: adopting a socket never blocks.
+        new_task_queue = [] { return new InlineQueue; };
+    }
+
+    void setDispatcher(HttpConnectionDispatcher *dispatcher) { m_dispatcher = dispatcher; }
+
+    void serve(httplib::Stream &stream, bool &close)
+    {
+        bool closed = false;
+        const bool written = process_request(stream, false, closed, nullptr);
+        close = closed || !written;
+    }
+
+private:
+    struct InlineQueue final : httplib::TaskQueue {
+        void enqueue(std::function<void()> fn) override { fn(); }
+        void shutdown() override {}
+    };
+
+    bool process_and_close_socket(socket_t sock) override
+    {
+        if (m_dispatcher) {
+            m_dispatcher->adopt(sock);
+        } else {
+            ::shutdown(sock, SHUT_RDWR);
+            ::close(sock);
+        }
+        return true;
+    }
+
+    HttpConnectionDispatcher *m_dispatcher = nullptr;
+};
+
 }  // namespace
 
 struct HttpApiServer::Impl {
     int port = 0;
     std::optional<HttpServerSettings> authentication;
     HttpApiServices services;
-    httplib::Server server;
+    DispatchedServer server;
+    std::unique_ptr<HttpConnectionDispatcher> dispatcher;
     std::thread thread;
     std::atomic<bool> running{false};
     int listeningSocket = -1;
@@ -119,8 +179,21 @@ void HttpApiServer::start()
         std::shared_ptr<BasicAuthGuard> guard =
             m_impl->authentication ? std::make_shared<BasicAuthGuard>(*m_impl->authentication) : nullptr;
         const ApiHandler handler = createHttpApiHandler(createHttpApiRouter(m_impl->services), guard);
-        httplib::Server &server = m_impl->server;
-        server.new_task_queue = [] { return new httplib::ThreadPool(workerCount); };
+        DispatchedServer &server = m_impl->server;
+        HttpConnectionLimits limits;
+        limits.maxBodyBytes = size_t(maxBodyBytes);
+        limits.workerCount = workerCount;
+        // A client whose credentials passed before goes first: wrong passwords, each a slow hash
+        // check, then cannot keep it waiting.
+        HttpConnectionDispatcher::Prefer prefer;
+        if (guard)
+            prefer = [guard](std::string_view head) {
+                const std::optional<QByteArray> header = headerValue(head, "authorization");
+                return header && guard->isRemembered(*header);
+            };
+        m_impl->dispatcher = std::make_unique<HttpConnectionDispatcher>(
+            limits, [&server](httplib::Stream &stream, bool &close) { server.serve(stream, close); }, std::move(prefer));
+        server.setDispatcher(m_impl->dispatcher.get());
         server.set_payload_max_length(size_t(maxBodyBytes));
         // Address reuse only: no SO_REUSEPORT, so no other process can bind the same port and
         // take a share of the connections.
@@ -132,9 +205,6 @@ void HttpApiServer::start()
         // Headers and body go out in separate writes: without this, the body waits for the
         // client's delayed acknowledgement (tens of milliseconds per request).
         server.set_tcp_nodelay(true);
-        server.set_read_timeout(10, 0);
-        server.set_write_timeout(10, 0);
-        server.set_keep_alive_timeout(5);
         auto serve = [handler](const httplib::Request &req, httplib::Response &res) {
             try {
                 writeResponse(handler(toApiRequest(req)), res);
@@ -194,6 +264,11 @@ void HttpApiServer::stop()
     if (m_impl->thread.joinable()) {
         m_impl->server.stop();
         m_impl->thread.join();
+    }
+    if (m_impl->dispatcher) {
+        m_impl->dispatcher->stop();
+        m_impl->server.setDispatcher(nullptr);
+        m_impl->dispatcher.reset();
     }
     m_impl->running = false;
 }

@@ -13,9 +13,10 @@
 
 namespace zavoriz {
 
-// The local HTTP API: cpp-httplib on 127.0.0.1 only, its worker threads running the request
-// chain (which reaches the core through futures and blocks only those workers). Bodies over
-// 1 MiB are refused with 413; every refusal of the toolkit gets a JSON body. Basic
+// The local HTTP API: cpp-httplib on 127.0.0.1 only. One reader thread takes every connection's
+// bytes until its request is complete (bounded head, body and time, a cap of connections per
+// client); the workers then run the request chain (which reaches the core through futures and
+// blocks only those workers). Bodies over 1 MiB are refused with 413; every refusal gets a JSON body. Basic
 // authentication applies when the settings hold both a user name and a password (hashed).
 // start() and stop() from one thread; the destructor stops.
 class HttpApiServer final {

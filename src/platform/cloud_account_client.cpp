@@ -321,7 +321,9 @@ void CloudAccountClient::persist() const
         return;
     }
     const QFileInfo info(m_options.sessionFile);
-    QDir().mkpath(info.absolutePath());
+    // The folder of the session store is the user's only, like the file.
+    if (QDir().mkpath(info.absolutePath()))
+        QFile::setPermissions(info.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QSaveFile file(m_options.sessionFile);
     const QByteArray content = QByteArray::fromStdString(sessionToJson(*m_session).dump());
     // Tokens are secrets: the file is readable and writable by the user only, from the start.

@@ -10,10 +10,13 @@
 #include "fakes/fake_account_service.h"
 #include "fakes/fake_backend.h"
 #include "settings/log_capture.h"
+#include "utils/logging/zavoriz_logger.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -448,4 +451,81 @@ TEST_F(AccountFlows, RequestLogOfTheSharedClientNeverHoldsTheToken)
             EXPECT_FALSE(value.contains(currentToken())) << value.toStdString();
         EXPECT_FALSE(entry.url.contains(currentToken()));
     }
+}
+
+// The app's own path: the shared client with the request log and its console trace, and the day's
+// log file, through a sign-in, the user record and the synchronisation it starts.
+class AccountSecrets : public AccountFlows {
+protected:
+    RequestLogProvider requestLog;
+    std::shared_ptr<HttpClient> loggedHttp;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(LogManager::initialize(dir.path()));
+        loggedHttp = createZavorizHttpClient(requestLog);
+        users = std::make_unique<UserEndpoints>(*loggedHttp, backend.baseUrl());
+        backend.addUserRecord({userId, "athlete@example.com"}, {"polar", "strava", "garmin"});
+        startApp();
+    }
+
+    void TearDown() override
+    {
+        AccountFlows::TearDown();
+        loggedHttp.reset();
+        LogManager::shutdown();
+    }
+};
+
+// After a sign-in and a sync, neither the password nor a token nor an Authorization value is in
+// the day's log, the request log or any file of the app folder but the session store; files
+// there are the user's only (0600) and folders too (0700).
+TEST_F(AccountSecrets, NoSecretIsLoggedOrStoredOpenly)
+{
+    waitFor(notifier->initialize());
+    const AccountSession session =
+        waitFor(notifier->signInWithEmailAndPassword(QStringLiteral("athlete@example.com"),
+                                                     QStringLiteral("correct horse")))
+            .result();
+    ASSERT_TRUE(waitUntil([&] { return syncs.size() == 2; }));
+    ASSERT_FALSE(session.accessToken.isEmpty());
+    ASSERT_GE(requestLog.logs().size(), 1);
+    LogManager::shutdown();
+
+    const QList<QByteArray> secrets{session.accessToken.toUtf8(), session.refreshToken.toUtf8(),
+                                    QByteArrayLiteral("correct horse"),
+                                    QByteArrayLiteral("correct horse").toBase64()};
+    for (const HttpRequestLog &entry : requestLog.logs()) {
+        QByteArray text = entry.url.toUtf8() + entry.errorMessage.value_or(QString()).toUtf8();
+        for (auto it = entry.requestHeaders.begin(); it != entry.requestHeaders.end(); ++it)
+            text += it.key().toUtf8() + ": " + it.value().toUtf8() + "\n";
+        for (const QByteArray &secret : secrets) {
+            if (!secret.isEmpty())
+                EXPECT_FALSE(text.contains(secret)) << "request log entry " << entry.url.toStdString();
+        }
+    }
+    int files = 0;
+    QDirIterator it(dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat info {};
+        ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &info), 0) << path.toStdString();
+        if (S_ISDIR(info.st_mode)) {
+            EXPECT_EQ(info.st_mode & 0777, 0700u) << path.toStdString();
+            continue;
+        }
+        ++files;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << path.toStdString();
+        if (path == sessionFile())
+            continue;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QByteArray content = file.readAll();
+        for (const QByteArray &secret : secrets) {
+            if (!secret.isEmpty())
+                EXPECT_FALSE(content.contains(secret)) << path.toStdString();
+        }
+        EXPECT_FALSE(content.contains("Bearer ey")) << path.toStdString();
+    }
+    EXPECT_GE(files, 2);   // the day's log and the session store at least
 }

@@ -18,21 +18,12 @@ using httpapitest::HttpApiFixture;
 // What one client sends in its turn, and the status the server must answer with.
 enum class Shot { Query, Schedule, MalformedJson, WrongContentType, BadBase64, WrongPassword, Oversize };
 
-HttpServerSettings credentials()
-{
-    HttpServerSettings s;
-    s.enabled = true;
-    s.username = QStringLiteral("athlete");
-    s.setPassword(QStringLiteral("secret"));
-    return s;
-}
-
 // Many clients at once, mixing good requests with every kind of bad one: each answer carries its
 // status and a JSON body, and the store ends up holding exactly the schedules that were answered
 // with success, none lost to a concurrent write and none added by a refused request.
 TEST(HttpApiLoad, ConcurrentClientsGetTheirAnswersAndLoseNoSchedule)
 {
-    HttpApiFixture api(credentials());
+    HttpApiFixture api(httpapitest::athleteSettings());
     {
         FileTrainingSessionTemplateRepository templates(api.dir.path());
         TrainingSessionTemplate t;

@@ -46,6 +46,16 @@ inline Value bodyOf(const httplib::Result &r)
     return Value::parseJson(r->body).value_or(Value());
 }
 
+// Settings with Basic authentication for "athlete" and "secret".
+inline HttpServerSettings athleteSettings()
+{
+    HttpServerSettings s;
+    s.enabled = true;
+    s.username = QStringLiteral("athlete");
+    s.setPassword(QStringLiteral("secret"));
+    return s;
+}
+
 inline std::string basicHeader(const std::string &credentials)
 {
     return "Basic " + QByteArray::fromStdString(credentials).toBase64().toStdString();

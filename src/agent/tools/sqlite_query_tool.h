@@ -14,6 +14,7 @@ class ZavorizDatabase;
 struct SqliteQueryLimits {
     qsizetype maxRows = 1000;                  // more rows are cut off, "truncated" true
     std::chrono::milliseconds timeout{5000};   // then "Query timed out"
+    qsizetype maxAnswerBytes = 8 * 1024 * 1024;   // all values of the answer, and any single one
 };
 
 // The "sqlite_query" tool: one read-only statement (SELECT, WITH or PRAGMA) with positional

@@ -8,6 +8,10 @@
 #include <QElapsedTimer>
 #include <QStringDecoder>
 
+#include <chrono>
+#include <mutex>
+#include <optional>
+
 namespace zavoriz {
 
 namespace {
@@ -26,6 +30,23 @@ const ApiHeaders &corsHeaders()
         {"Access-Control-Max-Age", "86400"},
     };
     return headers;
+}
+
+// Refused requests come from clients that have not authenticated: each is counted, and the
+// count is written at most once in ten seconds, so that a flood of them cannot grow the log.
+void noteRefusal(const QString &what)
+{
+    static std::mutex mutex;
+    static qint64 count = 0;
+    static std::optional<std::chrono::steady_clock::time_point> lastWritten;
+    std::lock_guard lock(mutex);
+    ++count;
+    const auto now = std::chrono::steady_clock::now();
+    if (lastWritten && now - *lastWritten < std::chrono::seconds(10))
+        return;
+    httpApiLog().warning(QStringLiteral("HTTP API: %1 (%2 refused since the last report)").arg(what).arg(count));
+    count = 0;
+    lastWritten = now;
 }
 
 ApiResponse errorResponse(const http_api::ApiError &error)
@@ -130,11 +151,11 @@ ApiMiddleware createLoopbackGuardMiddleware(bool authenticationEnabled)
     return [authenticationEnabled](ApiHandler inner) -> ApiHandler {
         return [inner, authenticationEnabled](const ApiRequest &request) {
             if (!isLoopbackAuthority(request.header("host"))) {
-                httpApiLog().warning(QStringLiteral("HTTP API: refused a request for another host"));
+                noteRefusal(QStringLiteral("refused a request for another host"));
                 return errorResponse(http_api::ApiError::forbidden(QStringLiteral("Host not allowed")));
             }
             if (!authenticationEnabled && request.hasHeader("origin") && !isLoopbackOrigin(request.header("origin"))) {
-                httpApiLog().warning(QStringLiteral("HTTP API: refused a request from a web page of another origin"));
+                noteRefusal(QStringLiteral("refused a request from a web page of another origin"));
                 return errorResponse(http_api::ApiError::forbidden(QStringLiteral("Origin not allowed")));
             }
             return inner(request);
@@ -206,6 +227,12 @@ bool BasicAuthGuard::isAccepted(const QByteArray &header, const QString &user, c
     return ok;
 }
 
+bool BasicAuthGuard::isRemembered(const QByteArray &header) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_accepted.contains(header);
+}
+
 ApiResponse createUnauthorizedResponse(const QString &message)
 {
     ApiResponse response = errorResponse(http_api::ApiError::unauthorized(message));
@@ -221,12 +248,12 @@ ApiMiddleware createBasicAuthMiddleware(std::shared_ptr<BasicAuthGuard> guard)
                 return inner(request);
             try {
                 if (!request.hasHeader("authorization")) {
-                    httpApiLog().warning(QStringLiteral("HTTP API: a request without an Authorization header"));
+                    noteRefusal(QStringLiteral("a request without an Authorization header"));
                     return createUnauthorizedResponse(QStringLiteral("Missing Authorization header"));
                 }
                 const QByteArray header = request.header("authorization");
                 if (!header.startsWith("Basic ")) {
-                    httpApiLog().warning(QStringLiteral("HTTP API: an Authorization header of another scheme"));
+                    noteRefusal(QStringLiteral("an Authorization header of another scheme"));
                     return createUnauthorizedResponse(QStringLiteral("Invalid Authorization header format"));
                 }
                 const auto decoded =
@@ -234,19 +261,19 @@ ApiMiddleware createBasicAuthMiddleware(std::shared_ptr<BasicAuthGuard> guard)
                 const std::optional<QString> text =
                     decoded.decodingStatus == QByteArray::Base64DecodingStatus::Ok ? strictUtf8(*decoded) : std::nullopt;
                 if (!text) {
-                    httpApiLog().warning(QStringLiteral("HTTP API: credentials that are not Base64 UTF-8 text"));
+                    noteRefusal(QStringLiteral("credentials that are not Base64 UTF-8 text"));
                     return createUnauthorizedResponse(QStringLiteral("Invalid credentials encoding"));
                 }
                 // The user name ends at the first colon; the password may hold colons.
                 const qsizetype colon = text->indexOf(QLatin1Char(':'));
                 if (colon < 0) {
-                    httpApiLog().warning(QStringLiteral("HTTP API: credentials without a colon"));
+                    noteRefusal(QStringLiteral("credentials without a colon"));
                     return createUnauthorizedResponse(QStringLiteral("Invalid credentials format"));
                 }
                 const QString user = text->left(colon);
                 const QString password = text->mid(colon + 1);
                 if (!guard->isAccepted(header, user, password)) {
-                    httpApiLog().warning(QStringLiteral("HTTP API: Invalid credentials for user \"%1\"").arg(user));
+                    noteRefusal(QStringLiteral("Invalid credentials for user \"%1\"").arg(user.left(64)));
                     return createUnauthorizedResponse(QStringLiteral("Invalid username or password"));
                 }
                 httpApiLog().debug(QStringLiteral("HTTP API: Authenticated user \"%1\"").arg(user));
@@ -291,11 +318,13 @@ ApiMiddleware createJsonValidationMiddleware()
 
 ApiHandler createHttpApiHandler(ApiHandler router, std::shared_ptr<BasicAuthGuard> guard)
 {
-    std::vector<ApiMiddleware> steps{createDetailedLoggingMiddleware(), createErrorMiddleware(),
-                                     createLoopbackGuardMiddleware(guard != nullptr), handleOptionsMiddleware(),
-                                     createCorsMiddleware(), createSecurityHeadersMiddleware()};
+    // Requests are logged only once authenticated: what a client without the password sends
+    // is counted by the refusals, never written out.
+    std::vector<ApiMiddleware> steps{createErrorMiddleware(), createLoopbackGuardMiddleware(guard != nullptr),
+                                     handleOptionsMiddleware(), createCorsMiddleware(), createSecurityHeadersMiddleware()};
     if (guard)
         steps.push_back(createBasicAuthMiddleware(guard));
+    steps.push_back(createDetailedLoggingMiddleware());
     steps.push_back(createJsonValidationMiddleware());
     ApiHandler handler = std::move(router);
     for (auto it = steps.rbegin(); it != steps.rend(); ++it)

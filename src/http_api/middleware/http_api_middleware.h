@@ -12,9 +12,9 @@
 
 namespace zavoriz {
 
-// The steps every request of the local HTTP API passes, outermost first: logging, errors,
-// loopback guard, preflight, CORS, security headers, Basic authentication (when configured),
-// JSON validation, then the router.
+// The steps every request of the local HTTP API passes, outermost first: errors, loopback
+// guard, preflight, CORS, security headers, Basic authentication (when configured), logging,
+// JSON validation, then the router. Refusals before the logging step are counted, not logged.
 ApiMiddleware createDetailedLoggingMiddleware();
 ApiMiddleware createErrorMiddleware();
 // Refuses with 403 a Host other than 127.0.0.1, localhost or [::1] (with any port), so a page
@@ -34,11 +34,13 @@ public:
     explicit BasicAuthGuard(HttpServerSettings settings);
     // The user name when the exact header was accepted before or the pair matches now.
     bool isAccepted(const QByteArray &header, const QString &user, const QString &password);
+    // Whether this exact header was accepted before (no hash check).
+    bool isRemembered(const QByteArray &header) const;
 
 private:
     static constexpr int maxRemembered = 32;
     HttpServerSettings m_settings;
-    QMutex m_mutex;
+    mutable QMutex m_mutex;
     QSet<QByteArray> m_accepted;
     QSemaphore m_hashChecks{2};
 };

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
+#include <limits>
 #include <stdexcept>
 
 namespace zavoriz {
@@ -171,12 +172,17 @@ void QueryService::validateRequest(const QueryRequest &request)
 {
     if (request.variables.isEmpty())
         badRequest(QStringLiteral("Variables list cannot be empty"));
-    const qint64 startMicros = request.dateRange.start.toMSecsSinceEpoch() * 1000 + request.dateRange.startMicros;
-    const qint64 endMicros = request.dateRange.end.toMSecsSinceEpoch() * 1000 + request.dateRange.endMicros;
+    // Microseconds since the epoch of far dates do not fit 64 bits: compare in 128.
+    const __int128 startMicros = __int128(request.dateRange.start.toMSecsSinceEpoch()) * 1000 + request.dateRange.startMicros;
+    const __int128 endMicros = __int128(request.dateRange.end.toMSecsSinceEpoch()) * 1000 + request.dateRange.endMicros;
     if (startMicros > endMicros)
         badRequest(QStringLiteral("Start date must be before end date"));
-    if (endMicros - startMicros > 365LL * 24 * 3600 * 1000 * 1000)
+    if (endMicros - startMicros > __int128(365LL * 24 * 3600 * 1000 * 1000))
         badRequest(QStringLiteral("Date range cannot exceed 365 days"));
+    // The stores count time in 64-bit microseconds too; a range beyond them has no data.
+    constexpr qint64 farthestMillis = std::numeric_limits<qint64>::max() / 1000 - 1000;
+    if (request.dateRange.start.toMSecsSinceEpoch() < -farthestMillis || request.dateRange.end.toMSecsSinceEpoch() > farthestMillis)
+        badRequest(QStringLiteral("Date is out of range"));
     for (const QString &variable : request.variables) {
         if (!isValidVariableFormat(variable))
             badRequest(QStringLiteral("Invalid variable format: ") + variable);

@@ -1,6 +1,7 @@
 #include "utils/logging/zavoriz_logger.h"
 
 #include "utils/logging/fatal_signal_log.h"
+#include "utils/logging/log_file_limit.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,9 @@ struct LogState {
     std::mutex mutex;
     std::unique_ptr<QFile> file;
     QString path;
+    qint64 sizeLimit = defaultLogFileSizeLimit;
+    bool full = false;     // the notice of the limit is written; later events are dropped
+    qint64 dropped = 0;
 };
 
 LogState &state()
@@ -27,12 +31,30 @@ LogState &state()
     return *instance;
 }
 
-QString oneLine(QString text)
+// Line breaks become "\n"; every other control character (NUL, ESC, DEL, the C1 range, the
+// Unicode line and paragraph separators) becomes "\xNN" or "\uNNNN", so that outside text in a
+// message can neither split an event nor drive a terminal that shows the file.
+QString oneLine(const QString &text)
 {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"));
-    text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    text.replace(QLatin1Char('\r'), QStringLiteral("\\n"));
-    return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\r' || c == u'\n') {
+            out += QStringLiteral("\\n");
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+        } else if (c == u'\t') {
+            out += QStringLiteral("\\t");
+        } else if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) {
+            out += QStringLiteral("\\x%1").arg(int(c), 2, 16, QLatin1Char('0'));
+        } else if (c == 0x2028 || c == 0x2029 || c == 0xfeff) {
+            out += QStringLiteral("\\u%1").arg(int(c), 4, 16, QLatin1Char('0'));
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 QString tagWord(const QString &tag)
@@ -102,16 +124,21 @@ bool LogManager::initialize(const QString &appDirectory, const QDateTime &now)
                      qPrintable(logsDirectory));
         return false;
     }
+    // What the log holds is the user's own: its folder and file are not readable by others.
+    QFile::setPermissions(logsDirectory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
         std::fprintf(stderr, "Cannot open the log file %s (%s); logging to the console\n", qPrintable(path),
                      qPrintable(file->errorString()));
         return false;
     }
+    file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // A crash is written to the same file, through a descriptor of its own.
     setFatalSignalLogFile(::fcntl(file->handle(), F_DUPFD_CLOEXEC, 0), QDateTime::currentDateTime().offsetFromUtc());
     LogState &s = state();
     std::lock_guard lock(s.mutex);
+    s.full = false;
+    s.dropped = 0;
     s.file = std::move(file);
     s.path = path;
     return true;
@@ -142,6 +169,20 @@ void LogManager::shutdown()
     setFatalSignalLogFile(-1, QDateTime::currentDateTime().offsetFromUtc());
 }
 
+void setLogFileSizeLimit(qint64 bytes)
+{
+    LogState &s = state();
+    std::lock_guard lock(s.mutex);
+    s.sizeLimit = bytes;
+}
+
+qint64 droppedLogEvents()
+{
+    LogState &s = state();
+    std::lock_guard lock(s.mutex);
+    return s.dropped;
+}
+
 QString LogManager::logFileName(const QDate &day)
 {
     return QStringLiteral("zavoriz_logs_") + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".txt");
@@ -165,6 +206,24 @@ void LogManager::write(LogLevel level, const QString &tag, const QString &messag
     LogState &s = state();
     std::lock_guard lock(s.mutex);
     if (s.file) {
+        if (s.full) {
+            ++s.dropped;
+            return;
+        }
+        if (s.file->size() + bytes.size() > s.sizeLimit) {
+            // A flood must not fill the disk: one notice, then the day's later events are dropped.
+            s.full = true;
+            ++s.dropped;
+            const QByteArray notice =
+                formatLine(QDateTime::currentDateTime(), LogLevel::Warning, QStringLiteral("zavoriz"),
+                           QStringLiteral("The day's log reached its limit of %1 bytes; later events of this run are not written")
+                               .arg(s.sizeLimit))
+                    .toUtf8() +
+                '\n';
+            s.file->write(notice);
+            s.file->flush();
+            return;
+        }
         if (s.file->write(bytes) == bytes.size() && s.file->flush())
             return;
         // The file went away (disk full, folder removed): keep the event on the console.

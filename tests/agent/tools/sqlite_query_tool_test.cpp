@@ -79,8 +79,46 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"attach", "SELECT 1; ATTACH DATABASE 'x.db' AS x", "Only one statement is allowed"},
         RefusedCase{"empty", "", "SQL query cannot be empty"},
         RefusedCase{"blanks", "   ", "Only SELECT, WITH, and PRAGMA queries are allowed"},
-        RefusedCase{"syntax", "SELECT FROM WHERE", "syntax error"}),
+        RefusedCase{"syntax", "SELECT FROM WHERE", "syntax error"},
+        RefusedCase{"cte_insert", "WITH x AS (SELECT 1) INSERT INTO tags SELECT * FROM tags", "read-only"},
+        RefusedCase{"cte_update", "WITH x AS (SELECT 1) UPDATE tags SET id = id", "read-only"},
+        RefusedCase{"pragma_temp_store_directory", "PRAGMA temp_store_directory = '/tmp'", "read-only"},
+        RefusedCase{"pragma_temp_store_directory_read", "PRAGMA temp_store_directory", "read-only"},
+        RefusedCase{"pragma_writable_schema", "PRAGMA writable_schema = 1", "read-only"},
+        RefusedCase{"pragma_journal_mode", "PRAGMA journal_mode = DELETE", "read-only"},
+        RefusedCase{"pragma_table_form", "SELECT * FROM pragma_compile_options", "read-only"},
+        RefusedCase{"fts3_tokenizer", "SELECT fts3_tokenizer('simple')", "fts3_tokenizer"},
+        RefusedCase{"load_extension", "SELECT load_extension('/tmp/evil.so')", "load_extension"},
+        RefusedCase{"temp_schema", "SELECT * FROM temp.sqlite_master", "read-only"},
+        RefusedCase{"vacuum_into", "VACUUM INTO '/tmp/copy.db'", "Only SELECT, WITH, and PRAGMA queries are allowed"},
+        RefusedCase{"stacked_attach", "SELECT 1; ATTACH DATABASE ':memory:' AS x; SELECT 1", "Only one statement is allowed"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+class SqliteQueryToolHugeAnswers : public SqliteQueryTool, public testing::WithParamInterface<const char *> {};
+
+// Values or answers beyond the bound stop with a clear error at once, rather than after a long
+// single step that the time limit cannot interrupt and gigabytes of memory.
+TEST_P(SqliteQueryToolHugeAnswers, StopWithAClearError)
+{
+    const Value answer = run(Value::map({{"sql", GetParam()}}));
+    EXPECT_FALSE(answer["success"].toBool());
+    EXPECT_TRUE(answer["error"].toQString().contains(QStringLiteral("exceeds the limit"))) << answer["error"].toQString().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, SqliteQueryToolHugeAnswers,
+                         testing::Values("SELECT zeroblob(9e8)", "SELECT printf('%.*c', 9e8, 'x')", "SELECT format('%900000000d', 1)",
+                                         "SELECT randomblob(1e8), randomblob(1e8), randomblob(1e8)",
+                                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 900) "
+                                         "SELECT i, zeroblob(100000) AS z FROM n"));
+
+TEST_F(SqliteQueryTool, SchemaPragmasStayAllowed)
+{
+    for (const char *sql : {"PRAGMA table_info(tags)", "PRAGMA user_version", "SELECT name FROM sqlite_master WHERE type = 'table'",
+                            "SELECT printf('%5.2f|%-4s|%d', 3.14159, 'ab', 7) AS p"}) {
+        const Value answer = run(Value::map({{"sql", sql}}));
+        EXPECT_TRUE(answer["success"].toBool()) << sql << ": " << answer["error"].toQString().toStdString();
+    }
+}
 
 TEST_F(SqliteQueryTool, TrailingSemicolonAndCommentAreOneStatement)
 {

@@ -1,9 +1,12 @@
 #include "utils/logging/zavoriz_logger.h"
 
+#include "utils/logging/log_file_limit.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -117,6 +120,54 @@ TEST_F(LoggerTest, MultiLineMessageAndErrorStayOneLine)
     const auto parsed = parse(lines.first());
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->message, QStringLiteral(R"(Import failed\nsecond line | error: bad header\nat 12)"));
+}
+
+struct EscapeCase {
+    const char *name;
+    QString message;
+    QString written;
+};
+
+class LogEscapes : public ::testing::TestWithParam<EscapeCase> {};
+
+// Control characters from outside text (a URI, a file name) are written escaped: the line stays
+// one line and holds no byte a terminal would act on.
+TEST_P(LogEscapes, ControlCharactersAreWrittenEscaped)
+{
+    const QDateTime time(QDate(2024, 5, 1), QTime(7, 30, 15, 123));
+    const QString line = LogManager::formatLine(time, LogLevel::Info, QStringLiteral("t"), GetParam().message);
+    EXPECT_EQ(line, QStringLiteral("2024-05-01T07:30:15.123 INFO t ") + GetParam().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Characters, LogEscapes,
+    ::testing::Values(EscapeCase{"nul", QString(QChar(u'\0')) + QStringLiteral("x"), QStringLiteral(R"(\x00x)")},
+                    EscapeCase{"escape", QStringLiteral("\x1b[2Jred"), QStringLiteral(R"(\x1b[2Jred)")},
+                    EscapeCase{"bell_and_backspace", QStringLiteral("a\x07\x08"), QStringLiteral(R"(a\x07\x08)")},
+                    EscapeCase{"delete_and_c1", QStringLiteral("a") + QChar(0x7f) + QChar(0x9b), QStringLiteral(R"(a\x7f\x9b)")},
+                    EscapeCase{"tab", QStringLiteral("a\tb"), QStringLiteral(R"(a\tb)")},
+                    EscapeCase{"crlf_is_one_break", QStringLiteral("a\r\nb\rc"), QStringLiteral(R"(a\nb\nc)")},
+                    EscapeCase{"line_separator", QStringLiteral("a") + QChar(0x2028) + QStringLiteral("b"), QStringLiteral(R"(a\u2028b)")},
+                    EscapeCase{"plain_text_unchanged", QStringLiteral("Läufe über 5 km"), QStringLiteral("Läufe über 5 km")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A flood of events does not grow the day's file past its limit: one notice, then the events are
+// counted and dropped.
+TEST_F(LoggerTest, TheDaysFileStopsAtItsSizeLimit)
+{
+    constexpr qint64 limit = 8 * 1024;
+    setLogFileSizeLimit(limit);
+    ASSERT_TRUE(LogManager::initialize(m_dir.path()));
+    for (int i = 0; i < 1000; ++i)
+        getLogger().info(QStringLiteral("flood %1 ").arg(i) + QString(100, QLatin1Char('x')));
+    const qint64 size = QFileInfo(LogManager::logFilePath()).size();
+    setLogFileSizeLimit(defaultLogFileSizeLimit);
+    EXPECT_LE(size, limit + 300);
+    EXPECT_GT(size, limit / 2);
+    EXPECT_GT(droppedLogEvents(), 900);
+    const QStringList lines = readLines(LogManager::logFilePath());
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().contains(QStringLiteral("reached its limit"))) << lines.last().toStdString();
 }
 
 TEST(LogFormat, TimestampIsLocalIsoWithMilliseconds)
