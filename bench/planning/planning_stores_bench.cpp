@@ -1,5 +1,6 @@
-// The planner's JSON stores on real files: reading 500 templates of twenty steps each, and the
-// planned sessions of one month out of 5,000.
+// The planner's JSON stores on real files: reading 500 templates of twenty steps each, saving
+// 50 and 500 of them one by one (each save writes the file; the cost per save should grow
+// with the file's bytes only), and the planned sessions of one month out of 5,000.
 #include "planning/sessions/file_planned_training_session_repository.h"
 #include "planning/templates/file_training_session_template_repository.h"
 
@@ -44,6 +45,21 @@ void BM_GetTemplates500(benchmark::State &state)
     }
 }
 BENCHMARK(BM_GetTemplates500)->Unit(benchmark::kMillisecond);
+
+void BM_SaveTemplatesOneByOne(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        FileTrainingSessionTemplateRepository store(dir.path());
+        for (int i = 0; i < count; ++i)
+            store.saveTemplate(twentyStepTemplate(i)).waitForFinished();
+        benchmark::DoNotOptimize(store.getTemplates().result().size());
+    }
+    state.counters["per_save_ms"] =
+        benchmark::Counter(double(count) / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SaveTemplatesOneByOne)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_PlannedSessionsOfAMonthOutOf5000(benchmark::State &state)
 {

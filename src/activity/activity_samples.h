@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 namespace zavoriz {
@@ -27,6 +28,17 @@ std::vector<QMap<QDateTime, qint64>> steps(Connection &connection, const QDateTi
                                            qint64 integrationCode);
 std::vector<QMap<QDateTime, double>> met(Connection &connection, const QDateTime &from, const QDateTime &to,
                                          qint64 integrationCode);
+
+// The samples of many days in one pass: one statement per kind for the whole span instead of
+// three per day. `windows` are the days' bounds in whole seconds, both included (they may
+// overlap); the result has one entry per window, in the shapes of the reads above.
+struct DaySamples {
+    ValueList heartRate;
+    std::vector<QMap<QDateTime, qint64>> steps;
+    std::vector<QMap<QDateTime, double>> met;
+};
+std::vector<DaySamples> ofDays(Connection &connection, const std::vector<std::pair<qint64, qint64>> &windows,
+                               qint64 integrationCode, const QString &integration);
 
 }  // namespace activity_samples
 

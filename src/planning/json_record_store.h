@@ -14,7 +14,9 @@
 #include <QPromise>
 #include <QString>
 
+#include <algorithm>
 #include <exception>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -22,8 +24,14 @@
 namespace zavoriz {
 
 // The shared mechanism of the template and planned-session stores: one JSON array of records in
-// one file of the application directory, read whole, changed in memory and written back whole.
-// A record type gives `id`, toMap() and fromMap(value, &error).
+// one file of the application directory, changed in memory and written back whole. A record type
+// gives `id`, toMap() and fromMap(value, &error).
+//
+// The store keeps the records it last read or wrote, each with its JSON text, and the file's
+// bytes: while the file holds those bytes it is not parsed again, and a change encodes only the
+// records it adds, so saving records one by one costs reading and writing the file's bytes, not
+// parsing and encoding every record. A file that another store or process changed differs, and
+// is parsed anew.
 //
 // Every operation runs on a worker thread, in the order this store was asked, and holds the lock
 // of the file while it reads and writes, so changes of every store instance, thread and process
@@ -65,10 +73,10 @@ public:
                 return QList<Record>{};
             }
             FileUpdateLock lock(where.path);
-            const Load load = readFile(where.path);
-            if (!load.ok())
-                logger().warning(load.error + QStringLiteral("; reading it as empty"));
-            return load.records;
+            const Document &document = read(where.path);
+            if (!document.ok())
+                logger().warning(document.error + QStringLiteral("; reading it as empty"));
+            return document.records;
         });
     }
 
@@ -80,9 +88,9 @@ public:
             if (!where.error.isEmpty())
                 return false;
             FileUpdateLock lock(where.path);
-            const Load load = readFile(where.path);
+            const Document &document = read(where.path);
             if (m_publish)
-                m_publish(load.records);
+                m_publish(document.records);
             return true;
         });
     }
@@ -90,9 +98,9 @@ public:
     // Appends `prepare(record)` (the store's id and creation date for a record without id).
     QFuture<Result> append(Record record, std::function<Record(Record)> prepare)
     {
-        return change([record = std::move(record), prepare = std::move(prepare)](QList<Record> &records, bool) {
+        return change([record = std::move(record), prepare = std::move(prepare)](Document &document, bool) {
             Record stored = prepare(record);
-            records.append(stored);
+            document.append(stored);
             return Result{{}, stored};
         });
     }
@@ -102,10 +110,10 @@ public:
     QFuture<Result> replace(Record record, std::function<Record(Record)> stamp, std::function<Record(Record)> prepare)
     {
         return change([record = std::move(record), stamp = std::move(stamp),
-                       prepare = std::move(prepare)](QList<Record> &records, bool existed) {
+                       prepare = std::move(prepare)](Document &document, bool existed) {
             Record stored = existed ? stamp(record) : prepare(record);
-            records.removeIf([&](const Record &r) { return r.id == record.id; });
-            records.append(stored);
+            document.removeId(record.id);
+            document.append(stored);
             return Result{{}, stored};
         });
     }
@@ -114,19 +122,19 @@ public:
     // With no file it does nothing.
     QFuture<Result> remove(QString id)
     {
-        return change([id = std::move(id)](QList<Record> &records, bool) {
-            records.removeIf([&](const Record &r) { return r.id == id; });
+        return change([id = std::move(id)](Document &document, bool) {
+            document.removeId(id);
             return Result{};
         }, /*createFile=*/false);
     }
 
     static QByteArray encode(const QList<Record> &records)
     {
-        ValueList list;
-        list.reserve(size_t(records.size()));
+        QList<QByteArray> texts;
+        texts.reserve(records.size());
         for (const Record &r : records)
-            list.push_back(r.toMap());
-        return Value(std::move(list)).toJsonText();
+            texts.append(encodeOne(r));
+        return join(texts);
     }
 
     static Load decode(const QByteArray &text)
@@ -173,21 +181,92 @@ private:
         }
     }
 
-    static Load readFile(const QString &path)
+    // The records of the file with the JSON text of each (texts[i] is records[i] encoded).
+    struct Document {
+        QList<Record> records;
+        QList<QByteArray> texts;
+        QString error;   // set when stored data exists but cannot be read
+        bool ok() const { return error.isEmpty(); }
+        void append(Record record)
+        {
+            texts.append(encodeOne(record));
+            records.append(std::move(record));
+        }
+        void removeId(const QString &id)
+        {
+            for (qsizetype i = records.size() - 1; i >= 0; --i) {
+                if (records[i].id == id) {
+                    records.removeAt(i);
+                    texts.removeAt(i);
+                }
+            }
+        }
+    };
+
+    // Compact JSON, as Value::toJsonText writes a list of the records' maps.
+    static QByteArray encodeOne(const Record &record) { return Value(record.toMap()).toJsonText(); }
+    static QByteArray join(const QList<QByteArray> &texts)
     {
-        QFile file(path);
-        if (!file.exists())
-            return {};
-        if (!file.open(QIODevice::ReadOnly))
-            return {{}, QStringLiteral("%1 could not be read: %2").arg(path, file.errorString())};
-        Load load = decode(file.readAll());
-        if (!load.ok())
-            load.error = QStringLiteral("%1 could not be read: %2").arg(path, load.error);
-        return load;
+        qsizetype size = 2 + std::max<qsizetype>(texts.size() - 1, 0);
+        for (const QByteArray &t : texts)
+            size += t.size();
+        QByteArray out;
+        out.reserve(size);
+        out.append('[');
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            if (i > 0)
+                out.append(',');
+            out.append(texts[i]);
+        }
+        out.append(']');
+        return out;
     }
 
-    // Runs edit(records, fileExisted) on the current list under the file's lock and writes the
-    // result. createFile false: a missing file is left missing.
+    // The document of the file at `path`: the one kept while the file holds the bytes it was read
+    // or written with, else the file parsed anew. Worker thread, under the file's lock.
+    const Document &read(const QString &path)
+    {
+        QFile file(path);
+        if (!file.exists()) {
+            keep(path, std::nullopt, Document{});
+            return *m_cached;
+        }
+        if (!file.open(QIODevice::ReadOnly)) {
+            m_cached.reset();
+            m_unreadable = Document{};
+            m_unreadable.error = QStringLiteral("%1 could not be read: %2").arg(path, file.errorString());
+            return m_unreadable;
+        }
+        QByteArray bytes = file.readAll();
+        if (m_cached && m_cachedPath == path && m_cachedBytes == bytes)
+            return *m_cached;
+        Load load = decode(bytes);
+        if (!load.ok()) {
+            // Read again next time: the file may be mended meanwhile.
+            m_cached.reset();
+            m_unreadable = Document{};
+            m_unreadable.error = QStringLiteral("%1 could not be read: %2").arg(path, load.error);
+            return m_unreadable;
+        }
+        Document document;
+        document.texts.reserve(load.records.size());
+        for (const Record &r : load.records)
+            document.texts.append(encodeOne(r));
+        document.records = std::move(load.records);
+        keep(path, std::move(bytes), std::move(document));
+        return *m_cached;
+    }
+
+    // `bytes`: the file's content; nullopt for no file.
+    void keep(const QString &path, std::optional<QByteArray> bytes, Document document)
+    {
+        m_cachedPath = path;
+        m_cachedBytes = std::move(bytes);
+        m_cached = std::move(document);
+    }
+
+    // Runs edit(document, fileExisted) on the current records under the file's lock and writes
+    // the result. createFile false: a missing file is left missing.
     template <typename Edit>
     QFuture<Result> change(Edit edit, bool createFile = true)
     {
@@ -201,21 +280,28 @@ private:
             const bool existed = QFile::exists(where.path);
             if (!existed && !createFile)
                 return Result{};
-            Load load = readFile(where.path);
-            if (!load.ok()) {
+            const Document &current = read(where.path);
+            if (!current.ok()) {
                 // Never replace stored records that could not be read with a shorter list.
-                const QString error = load.error + QStringLiteral("; the file is kept unchanged");
+                const QString error = current.error + QStringLiteral("; the file is kept unchanged");
                 logger().error(error);
                 return Result{error, std::nullopt};
             }
-            Result result = edit(load.records, existed);
-            const QString written = writeFileAtomically(where.path, encode(load.records));
+            // Edited on a copy (the lists are shared until changed): a failed write keeps the
+            // document that matches the file.
+            Document document = current;
+            Result result = edit(document, existed);
+            QByteArray bytes = join(document.texts);
+            const QString written = writeFileAtomically(where.path, bytes);
             if (!written.isEmpty()) {
                 logger().error(written);
+                m_cached.reset();
                 return Result{written, std::nullopt};
             }
+            const QList<Record> records = document.records;
+            keep(where.path, std::move(bytes), std::move(document));
             if (m_publish)
-                m_publish(load.records);
+                m_publish(records);
             return result;
         });
     }
@@ -246,6 +332,11 @@ private:
     DirectoryProvider m_directory;
     QString m_logTag;
     Publish m_publish;
+    // Touched only by the queue's tasks, one at a time.
+    std::optional<Document> m_cached;
+    QString m_cachedPath;
+    std::optional<QByteArray> m_cachedBytes;
+    Document m_unreadable;   // what read() returns for a file it could not read
     SerialTaskQueue m_queue;
 };
 

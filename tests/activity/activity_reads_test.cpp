@@ -144,6 +144,43 @@ TEST_F(ActivityReads, PolarSamplesBelongToTheirOwnDay)
     EXPECT_EQ(records[0].metSamples[0].value(localAt(3, 5, 10)), 1.5);
 }
 
+TEST_F(ActivityReads, PolarDaysOfARangeEachGetTheirOwnSamples)
+{
+    // Days 4 to 7 stored, day 6 without samples; samples at both edges of each day and on day 8.
+    for (int day = 4; day <= 7; ++day)
+        addPolar(day, localAt(3, day));
+    for (int day = 4; day <= 8; ++day) {
+        if (day == 6)
+            continue;
+        addPeriod(GenericPeriodType::HeartRate, 0, localAt(3, day), 50 + day);
+        addPeriod(GenericPeriodType::HeartRate, 0, localAt(3, day, 23, 59, 59), 60 + day);
+        addPeriod(GenericPeriodType::Steps, 0, localAt(3, day, 9), 100 + day);
+        addPeriod(GenericPeriodType::Met, 0, localAt(3, day, 9), 1.0 + day);
+        addPeriod(GenericPeriodType::Met, 0, localAt(3, day, 10), 2.0 + day);
+    }
+    const auto records = awaitFuture(getPolarDailyActivityForRange(database, localAt(3, 4), localAt(3, 7), true));
+    ASSERT_EQ(records.size(), 4u);
+    for (const DailyActivity &record : records) {
+        const int day = record.date.date().day();
+        SCOPED_TRACE(day);
+        if (day == 6) {
+            EXPECT_TRUE(record.hrSamples.empty());
+            EXPECT_TRUE(record.stepSamples.empty());
+            EXPECT_TRUE(record.metSamples.empty());
+            continue;
+        }
+        ASSERT_EQ(record.hrSamples.size(), 2u);
+        EXPECT_EQ(record.hrSamples[0]["time"], Value(localAt(3, day)));
+        EXPECT_EQ(record.hrSamples[0]["polar.activity.hr_samples"], Value(50.0 + day));
+        EXPECT_EQ(record.hrSamples[1]["time"], Value(localAt(3, day, 23, 59, 59)));
+        ASSERT_EQ(record.stepSamples.size(), 1u);
+        EXPECT_EQ(record.stepSamples[0], (QMap<QDateTime, qint64>{{localAt(3, day, 9), 100 + day}}));
+        ASSERT_EQ(record.metSamples.size(), 1u);
+        EXPECT_EQ(record.metSamples[0],
+                  (QMap<QDateTime, double>{{localAt(3, day, 9), 1.0 + day}, {localAt(3, day, 10), 2.0 + day}}));
+    }
+}
+
 TEST_F(ActivityReads, OuraClassesFillFiveMinuteSlotsOnlyWithSamples)
 {
     addOura(QStringLiteral("o1"), localAt(3, 5), QStringLiteral("01x3"));

@@ -206,6 +206,39 @@ TYPED_TEST(PlanningStore, ChangesPublishTheWholeList)
     EXPECT_EQ(TypeParam::label(list[1]), "x");
 }
 
+TYPED_TEST(PlanningStore, SavesOneByOneWriteWhatOneWriteOfTheListWould)
+{
+    ValueList maps;
+    for (int i = 0; i < 20; ++i) {
+        const auto record = TypeParam::make(QString::number(i), QStringLiteral("r%1").arg(i));
+        ASSERT_TRUE(TypeParam::save(this->repository, record).ok());
+        maps.push_back(record.toMap());
+    }
+    ASSERT_TRUE(TypeParam::remove(this->repository, "3").ok());
+    maps.erase(maps.begin() + 3);
+    EXPECT_EQ(this->readFile(), Value(maps).toJsonText());
+    typename TypeParam::Repository fresh{this->dir.path()};
+    EXPECT_EQ(TypeParam::all(fresh).size(), 19);
+}
+
+TYPED_TEST(PlanningStore, AFileChangedBehindTheStoreIsReadAgain)
+{
+    ASSERT_TRUE(TypeParam::save(this->repository, TypeParam::make("a", "first")).ok());
+    EXPECT_EQ(this->labels(), QStringList{"first"});
+    // Written in place with the same size, as another program might, right after the save.
+    QByteArray changed = this->readFile();
+    ASSERT_TRUE(changed.contains("first"));
+    changed.replace("first", "other");
+    this->writeFile(changed);
+    EXPECT_EQ(this->labels(), QStringList{"other"});
+    ASSERT_TRUE(TypeParam::save(this->repository, TypeParam::make("b", "second")).ok());
+    EXPECT_EQ(this->labels(), (QStringList{"other", "second"}));
+    // A store of its own changes the file too; the first one sees it.
+    typename TypeParam::Repository other{this->dir.path()};
+    ASSERT_TRUE(TypeParam::remove(other, "a").ok());
+    EXPECT_EQ(this->labels(), QStringList{"second"});
+}
+
 TYPED_TEST(PlanningStore, OverlappingSavesOfTwoInstancesAreAllKept)
 {
     typename TypeParam::Repository other{this->dir.path()};

@@ -2,6 +2,7 @@
 
 #include "activity/activity_samples.h"
 #include "data/database.h"
+#include "data/table.h"
 #include "data/table_statements.h"
 #include "utils/time_utils.h"
 
@@ -61,19 +62,24 @@ QFuture<std::vector<DailyActivity>> getPolarDailyActivityForRange(ZavorizDatabas
                                                            QStringLiteral("WHERE date BETWEEN ? AND ?"), {start, end});
         std::vector<DailyActivity> activities;
         activities.reserve(rows.size());
-        for (const PolarActivity &row : rows) {
-            if (!getSamples) {
+        if (!getSamples) {
+            for (const PolarActivity &row : rows)
                 activities.push_back(polarActivityToDailyActivity(row));
-                continue;
-            }
-            const QDateTime from = activityLocalMidnight(row.date);
-            const QDateTime to = from.addMSecs(86400000 - 1);
-            auto met = activity_samples::met(connection, from, to, activity_samples::polarCode);
-            auto steps = activity_samples::steps(connection, from, to, activity_samples::polarCode);
-            auto hr = activity_samples::heartRate(connection, from, to, activity_samples::polarCode,
-                                                  QStringLiteral("polar"));
-            activities.push_back(polarActivityToDailyActivity(row, std::move(steps), std::move(met), std::move(hr)));
+            return activities;
         }
+        // Each day's samples lie from its local midnight to the last millisecond before the next.
+        std::vector<std::pair<qint64, qint64>> windows;
+        windows.reserve(rows.size());
+        for (const PolarActivity &row : rows) {
+            const QDateTime from = activityLocalMidnight(row.date);
+            windows.emplace_back(dateTimeToSeconds(from), dateTimeToSeconds(from.addMSecs(86400000 - 1)));
+        }
+        std::vector<activity_samples::DaySamples> samples =
+            activity_samples::ofDays(connection, windows, activity_samples::polarCode, QStringLiteral("polar"));
+        for (size_t i = 0; i < rows.size(); ++i)
+            activities.push_back(polarActivityToDailyActivity(rows[i], std::move(samples[i].steps),
+                                                              std::move(samples[i].met),
+                                                              std::move(samples[i].heartRate)));
         return activities;
     });
 }

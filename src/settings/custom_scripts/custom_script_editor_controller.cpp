@@ -112,7 +112,8 @@ ValueMap CustomScriptEditorController::testParameters() const
 {
     ValueMap parameters;
     if (m_type == ScriptType::Session) {
-        if (m_testSession)
+        // A session whose map is still being read is not handed over yet.
+        if (m_testSession && !m_testSession->session.isNull())
             parameters.insert(QStringLiteral("selectedSession"), m_testSession->session);
     } else if (m_startDate && m_endDate) {
         parameters.insert(QStringLiteral("startDate"), *m_startDate);
@@ -157,11 +158,17 @@ void CustomScriptEditorController::start()
                     setSavedScripts(scripts);
                 });
     }
-    if (m_host.loadTestSessions)
-        whenDone(m_host.loadTestSessions(), this, [this](const QList<ScriptTestSession> &sessions) {
-            m_testSessions = sessions;
-            emit testChanged();
-        });
+}
+
+void CustomScriptEditorController::loadTestSessions()
+{
+    if (m_testSessionsRequested || !m_host.loadTestSessions)
+        return;
+    m_testSessionsRequested = true;
+    whenDone(m_host.loadTestSessions(), this, [this](const QList<ScriptTestSession> &sessions) {
+        m_testSessions = sessions;
+        emit testChanged();
+    });
 }
 
 void CustomScriptEditorController::setSavedScripts(const QList<CustomZavorizScript> &scripts)
@@ -384,10 +391,7 @@ QFuture<void> CustomScriptEditorController::executeScript()
 
 void CustomScriptEditorController::chooseTestSession(const ScriptTestSession &session)
 {
-    if (m_testSession == session)
-        return;
-    m_testSession = session;
-    emit testChanged();
+    applyTestSession(session);
 }
 
 void CustomScriptEditorController::setTestSession(const std::optional<QString> &id)
@@ -397,10 +401,34 @@ void CustomScriptEditorController::setTestSession(const std::optional<QString> &
         for (const ScriptTestSession &s : m_testSessions)
             if (s.id == *id)
                 chosen = s;
-    if (chosen == m_testSession)
+    applyTestSession(chosen);
+}
+
+void CustomScriptEditorController::applyTestSession(const std::optional<ScriptTestSession> &session)
+{
+    // The same session chosen again keeps the map already read.
+    if (session && m_testSession && m_testSession->id == session->id && m_testSession->label == session->label &&
+        (session->session.isNull() || m_testSession->session == session->session))
         return;
-    m_testSession = chosen;
+    if (!session && !m_testSession)
+        return;
+    const quint64 read = ++m_testSessionRead;
+    m_testSession = session;
     emit testChanged();
+    if (!session || !session->session.isNull() || !m_host.loadTestSession)
+        return;
+    const QString id = session->id;
+    whenDone(m_host.loadTestSession(id), this, [this, read, id](const std::optional<Value> &map) {
+        if (read != m_testSessionRead || !m_testSession || m_testSession->id != id)
+            return;
+        if (!map) {
+            editorLog().error(QStringLiteral("The test session %1 could not be read; choose another").arg(id));
+            m_testSession.reset();
+        } else {
+            m_testSession->session = *map;
+        }
+        emit testChanged();
+    });
 }
 
 void CustomScriptEditorController::setStartDate(const QDateTime &date)

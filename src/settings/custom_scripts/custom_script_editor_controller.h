@@ -19,21 +19,24 @@ namespace zavoriz {
 
 class AbstractCustomScriptRepository;
 
-// A stored training session offered as test input of a session script.
+// A stored training session offered as test input of a session script. The list of sessions
+// carries only summaries (a null `session`); the map of the chosen one is read when it is chosen.
 struct ScriptTestSession {
     QString id;
     QString label;   // what the session list shows
-    Value session;   // the session's domain-prefixed map, handed to the script
+    Value session;   // the session's domain-prefixed map, handed to the script; null until read
     bool operator==(const ScriptTestSession &) const = default;
 };
 
-// What the host of the editor does with a script: run a test, store it, delete it, and list
-// the sessions a session script can be tested on.
+// What the host of the editor does with a script: run a test, store it, delete it, list the
+// sessions a session script can be tested on (a page of summaries) and read the one chosen
+// (its domain-prefixed map with samples; none when it is gone).
 struct CustomScriptEditorHost {
     std::function<QFuture<CustomScriptEvaluateResult>(const CustomZavorizScript &, const ValueMap &)> execute;
     std::function<QFuture<void>(const CustomZavorizScript &, const ValueMap &)> save;
     std::function<QFuture<void>(const QString &id)> remove;
     std::function<QFuture<QList<ScriptTestSession>>()> loadTestSessions;
+    std::function<QFuture<std::optional<Value>>(const QString &id)> loadTestSession;
     std::function<QString()> newId;   // a random (version 4) UUID
 };
 
@@ -104,8 +107,11 @@ public:
     bool typeChangeDiscardsEdits() const;
     bool saveReplacesAnotherScript() const;
 
-    // Loads the stored scripts and follows the store's changes; loads the test sessions.
+    // Loads the stored scripts and follows the store's changes. It reads no training session:
+    // the test sessions are listed when the picker asks for them.
     void start();
+    // Lists the test sessions once (later calls do nothing); the picker calls it when shown.
+    void loadTestSessions();
     void setCode(const QString &code);
     void setName(const QString &name);
     void setScriptType(ScriptType type);
@@ -116,8 +122,10 @@ public:
     QFuture<void> deleteScript();
     void resetToDefaultState();
     QFuture<void> executeScript();
+    // The listed session of that id (none clears it) as the test session; its map is read
+    // through the host when the list gave only its summary.
     void setTestSession(const std::optional<QString> &id);
-    // A session found elsewhere (the session search) as the test session.
+    // A session found elsewhere (the session search) as the test session, read as above.
     void chooseTestSession(const ScriptTestSession &session);
     void setStartDate(const QDateTime &date);
     void setEndDate(const QDateTime &date);
@@ -149,6 +157,7 @@ private:
     void initializeDateRanges();
     CustomZavorizScript currentRecord(const QString &id) const;
     void closeForm();
+    void applyTestSession(const std::optional<ScriptTestSession> &session);
 
     AbstractCustomScriptRepository *m_scripts;
     CustomScriptEditorHost m_host;
@@ -164,7 +173,9 @@ private:
     std::optional<CustomZavorizScript> m_selected;
     int m_saving = 0;   // saves under way
     QList<ScriptTestSession> m_testSessions;
+    bool m_testSessionsRequested = false;
     std::optional<ScriptTestSession> m_testSession;
+    quint64 m_testSessionRead = 0;   // answers to older reads of a test session are dropped
     std::optional<QDateTime> m_startDate;
     std::optional<QDateTime> m_endDate;
     bool m_running = false;

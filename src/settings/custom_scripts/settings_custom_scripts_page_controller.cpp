@@ -130,25 +130,43 @@ QFuture<QList<ScriptTestSession>> SettingsCustomScriptsPageController::loadTestS
     if (!database)
         return QtFuture::makeReadyFuture(QList<ScriptTestSession>{});
     return recoverFailure(
-        loadTrainingZones()
-            .then(QtFuture::Launch::Inherit,
-                  [database](const TrainingZones &zones) {
-                      return readSessionsWithSamples(*database, {}, zones);
-                  })
-            .unwrap()
-            .then([](const std::vector<TrainingSession> &sessions) {
+        getLatestTrainingSessionSummaries(*database, testSessionPageSize)
+            .then([](const std::vector<TrainingSessionSummary> &sessions) {
                 QList<ScriptTestSession> out;
-                for (const TrainingSession &s : sessions) {
-                    const QString when =
-                        s.startTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+                out.reserve(qsizetype(sessions.size()));
+                for (const TrainingSessionSummary &s : sessions) {
+                    const QString when = QDateTime::fromMSecsSinceEpoch(s.startTimeMs)
+                                             .toLocalTime()
+                                             .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
                     const QString label = s.type.isEmpty() ? when : when + QStringLiteral(" · ") + s.type;
-                    out.append(ScriptTestSession{s.id, label, s.toMapDomainPrefixed()});
+                    out.append(ScriptTestSession{s.id, label, Value()});
                 }
                 return out;
             }),
         [] {
             scriptsPageLog().error(QStringLiteral("Could not read the stored sessions for test runs; offering none"));
             return QList<ScriptTestSession>{};
+        });
+}
+
+QFuture<std::optional<Value>> SettingsCustomScriptsPageController::loadTestSession(const QString &id)
+{
+    ZavorizDatabase *database = m_history.database;
+    if (!database)
+        return QtFuture::makeReadyFuture(std::optional<Value>{});
+    return recoverFailure(
+        loadTrainingZones()
+            .then(QtFuture::Launch::Inherit,
+                  [database, id](const TrainingZones &zones) { return getTrainingSessionById(*database, id, zones); })
+            .unwrap()
+            .then([](const std::optional<TrainingSession> &session) -> std::optional<Value> {
+                if (!session)
+                    return std::nullopt;
+                return session->toMapDomainPrefixed();
+            }),
+        [id] {
+            scriptsPageLog().error(QStringLiteral("Could not read the test session %1; offering none").arg(id));
+            return std::optional<Value>{};
         });
 }
 
@@ -161,6 +179,7 @@ CustomScriptEditorHost SettingsCustomScriptsPageController::editorHost()
     host.save = [this](const CustomZavorizScript &script, const ValueMap &) { return saveScript(script); };
     host.remove = [this](const QString &id) { return deleteScript(id); };
     host.loadTestSessions = [this] { return loadTestSessions(); };
+    host.loadTestSession = [this](const QString &id) { return loadTestSession(id); };
     host.newId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
     return host;
 }

@@ -28,9 +28,13 @@ public:
     // Fails with the store's error.
     QFuture<void> saveScript(const CustomZavorizScript &script);
     QFuture<void> deleteScript(const QString &id);
-    // The stored sessions a session script can be tested on, newest first (without samples);
-    // empty without a database or when it cannot be read.
+    // The newest stored sessions a session script can be tested on, newest first, as summaries
+    // (id and label; no map, no samples); empty without a database or when it cannot be read.
+    static constexpr int testSessionPageSize = 50;
     QFuture<QList<ScriptTestSession>> loadTestSessions();
+    // The stored session's domain-prefixed map with its samples; none when it is not stored or
+    // cannot be read.
+    QFuture<std::optional<Value>> loadTestSession(const QString &id);
     AbstractCustomScriptRepository *scriptRepository() const { return m_scripts; }
     // The database of the stored sessions (test runs search it), or nullptr.
     ZavorizDatabase *database() const { return m_history.database; }

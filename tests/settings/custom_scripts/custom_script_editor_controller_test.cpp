@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace zavoriz {
 namespace {
@@ -298,6 +299,75 @@ TEST(ScriptEditorHost, SaveFailureKeepsTextAndReportsIt)
     EXPECT_EQ(editor.name(), "calculate_session_metric");
     EXPECT_FALSE(editor.selectedScript());
     EXPECT_FALSE(editor.isSaving());
+}
+
+// A host whose session list and session reads are counted; the list gives summaries only.
+struct CountingSessionHost {
+    int listed = 0;
+    QStringList read;
+    CustomScriptEditorHost host()
+    {
+        CustomScriptEditorHost h;
+        h.loadTestSessions = [this] {
+            ++listed;
+            return QtFuture::makeReadyFuture(QList<ScriptTestSession>{{"s1", "2024-03-01 07:30", Value()},
+                                                                      {"s2", "2024-03-02 07:30", Value()}});
+        };
+        h.loadTestSession = [this](const QString &id) {
+            read.append(id);
+            if (id == QStringLiteral("gone"))
+                return QtFuture::makeReadyFuture(std::optional<Value>{});
+            return QtFuture::makeReadyFuture(
+                std::optional<Value>(Value(ValueMap{{"polar.training.id", Value(id)}})));
+        };
+        return h;
+    }
+};
+
+TEST(ScriptEditorTestSessions, StartReadsNoSessionAndTheListIsReadOnce)
+{
+    CountingSessionHost counting;
+    CustomScriptEditorController editor(nullptr, counting.host());
+    editor.start();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counting.listed, 0);
+    EXPECT_TRUE(counting.read.isEmpty());
+    QSignalSpy changed(&editor, &CustomScriptEditorController::testChanged);
+    editor.loadTestSessions();
+    editor.loadTestSessions();
+    ASSERT_TRUE(changed.wait(10000));
+    EXPECT_EQ(counting.listed, 1);
+    EXPECT_EQ(editor.testSessions().size(), 2);
+    EXPECT_TRUE(counting.read.isEmpty());   // listing reads no session whole
+}
+
+TEST(ScriptEditorTestSessions, OnlyTheChosenSessionIsReadAndHandedToTheRun)
+{
+    CountingSessionHost counting;
+    CustomScriptEditorController editor(nullptr, counting.host());
+    QSignalSpy changed(&editor, &CustomScriptEditorController::testChanged);
+    editor.loadTestSessions();
+    ASSERT_TRUE(changed.wait(10000));
+    editor.setTestSession(QStringLiteral("s2"));
+    ASSERT_TRUE(editor.testSession());
+    EXPECT_FALSE(editor.testParameters().contains(QStringLiteral("selectedSession")));   // not read yet
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.testSession()->session.isNull(); }, 10000));
+    EXPECT_EQ(counting.read, QStringList{"s2"});
+    EXPECT_EQ(editor.testParameters().value(QStringLiteral("selectedSession")),
+              Value(ValueMap{{"polar.training.id", Value(QStringLiteral("s2"))}}));
+    editor.setTestSession(QStringLiteral("s2"));   // the same again keeps what was read
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counting.read, QStringList{"s2"});
+}
+
+TEST(ScriptEditorTestSessions, AChosenSessionThatCannotBeReadIsDropped)
+{
+    CountingSessionHost counting;
+    CustomScriptEditorController editor(nullptr, counting.host());
+    editor.chooseTestSession(ScriptTestSession{"gone", "2024-03-03 07:30", Value()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.testSession().has_value(); }, 10000));
+    EXPECT_EQ(counting.read, QStringList{"gone"});
+    EXPECT_TRUE(editor.testParameters().isEmpty());
 }
 
 }  // namespace

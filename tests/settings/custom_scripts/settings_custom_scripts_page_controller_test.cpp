@@ -78,7 +78,7 @@ TEST_F(ScriptsPageTestRuns, SessionTemplateOnAStoredSessionEndsWithoutErrors)
     EXPECT_TRUE(r.originalResult.at(0).contains("session_metric"));
 }
 
-TEST_F(ScriptsPageTestRuns, TestSessionsAreTheStoredSessionsWithTheirPrefixedMaps)
+TEST_F(ScriptsPageTestRuns, TestSessionsAreSummariesAndTheChosenOneIsReadWhole)
 {
     const TrainingSession stored = testing_training::makeSession(QStringLiteral("run-1"));
     saveTrainingSession(database, stored).waitForFinished();
@@ -87,8 +87,27 @@ TEST_F(ScriptsPageTestRuns, TestSessionsAreTheStoredSessionsWithTheirPrefixedMap
     ASSERT_EQ(sessions.size(), 1);
     EXPECT_EQ(sessions[0].id, "run-1");
     EXPECT_FALSE(sessions[0].label.isEmpty());
+    EXPECT_TRUE(sessions[0].session.isNull());   // the list reads no session whole
     // The map a session script gets (read back, so zone values may differ from the saved model).
-    EXPECT_EQ(sessions[0].session.asMap().keys(), stored.toMapDomainPrefixed().asMap().keys());
+    const std::optional<Value> chosen = page.loadTestSession(QStringLiteral("run-1")).result();
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->asMap().keys(), stored.toMapDomainPrefixed().asMap().keys());
+    EXPECT_FALSE(page.loadTestSession(QStringLiteral("missing")).result().has_value());
+}
+
+TEST_F(ScriptsPageTestRuns, TestSessionListIsOnePageOfTheNewest)
+{
+    const int stored = SettingsCustomScriptsPageController::testSessionPageSize + 3;
+    for (int i = 0; i < stored; ++i) {
+        TrainingSession s = testing_training::makeSession(QStringLiteral("run-%1").arg(i), 2);
+        s.startTime = QDateTime(QDate(2024, 1, 1), QTime(7, 0), Qt::UTC).addDays(i);
+        saveTrainingSession(database, s).waitForFinished();
+    }
+    SettingsCustomScriptsPageController page(&scripts, &metrics, context);
+    const QList<ScriptTestSession> sessions = page.loadTestSessions().result();
+    ASSERT_EQ(sessions.size(), SettingsCustomScriptsPageController::testSessionPageSize);
+    EXPECT_EQ(sessions.front().id, QStringLiteral("run-%1").arg(stored - 1));
+    EXPECT_EQ(sessions.back().id, QStringLiteral("run-3"));
 }
 
 struct InputCase {

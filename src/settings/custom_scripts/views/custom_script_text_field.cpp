@@ -434,15 +434,18 @@ void CustomScriptTextField::renderTestInputs()
                         m_controller.setTestSession(std::optional<QString>());
                         return;
                     }
+                    // The search hands a summary; the controller reads the chosen session whole.
                     const QString when = session->startTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
                     m_controller.chooseTestSession(ScriptTestSession{
                         session->id, session->type.isEmpty() ? when : when + QStringLiteral(" · ") + session->type,
-                        session->toMapDomainPrefixed()});
+                        Value()});
                 });
             search->setObjectName(QStringLiteral("testSessionSearch"));
             m_testInputs->addWidget(search);
             m_sessionSearch = search;
         } else {
+            // The list is read the first time the picker is shown, never before.
+            m_controller.loadTestSessions();
             auto *row = new QHBoxLayout;
             ZavorizDropdownButton::Options sessions;
             QHash<QString, QString> labels;

@@ -6,6 +6,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace zavoriz {
 
 namespace {
@@ -137,6 +139,24 @@ QFuture<std::vector<TrainingSession>> getTrainingSessionsForRange(ZavorizDatabas
         parameters.emplace_back(*integration);
     }
     return readGrouped(db, clause, parameters, SessionRowsMode::Outer, std::nullopt, zones);
+}
+
+QFuture<std::vector<TrainingSessionSummary>> getLatestTrainingSessionSummaries(ZavorizDatabase &db, int limit)
+{
+    return db.read<std::vector<TrainingSessionSummary>>([limit](Connection &c) {
+        std::vector<TrainingSessionSummary> out;
+        out.reserve(size_t(std::max(limit, 0)));
+        Statement s = c.prepare(QStringLiteral(
+            "SELECT id, start_time, type FROM training_sessions ORDER BY start_time DESC LIMIT ?"));
+        s.bind(1, Value(qint64(limit)));
+        while (s.step()) {
+            const Value start = s.columnValue(1);
+            out.push_back(TrainingSessionSummary{s.columnValue(0).toQString(),
+                                                 start.isInt() ? start.toInt() * 1000 : 0,
+                                                 s.columnValue(2).toQString()});
+        }
+        return out;
+    });
 }
 
 QFuture<std::vector<std::pair<QString, qint64>>> getCountOfSessionsPerMonth(ZavorizDatabase &db)

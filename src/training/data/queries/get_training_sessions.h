@@ -49,6 +49,17 @@ QFuture<std::vector<TrainingSession>>
 getTrainingSessionsForRange(ZavorizDatabase &database, const QDateTime &from, const QDateTime &to,
                             const TrainingZones &zones, const std::optional<QString> &integration = {});
 
+// What a list of sessions shows of one: no sub-sessions, laps or samples.
+struct TrainingSessionSummary {
+    QString id;
+    qint64 startTimeMs = 0;   // UTC, since the epoch
+    QString type;
+    bool operator==(const TrainingSessionSummary &) const = default;
+};
+
+// The `limit` sessions of the latest start, newest first.
+QFuture<std::vector<TrainingSessionSummary>> getLatestTrainingSessionSummaries(ZavorizDatabase &database, int limit);
+
 // Sessions per local start month, keyed "<year>-<MM>", in order of first appearance.
 QFuture<std::vector<std::pair<QString, qint64>>> getCountOfSessionsPerMonth(ZavorizDatabase &database);
 
