@@ -141,7 +141,8 @@ void Journey::keepWindowActive()
     if (QApplication::activeWindow() || QApplication::activePopupWidget())
         return;
     window().activateWindow();
-    QTest::qWaitForWindowActive(&window(), 10000);
+    // A platform without window activation (offscreen) leaves it inactive: the keys still reach it.
+    static_cast<void>(QTest::qWaitForWindowActive(&window(), 10000));
 }
 
 void Journey::typeIntoFocus(const QString &text)

@@ -199,7 +199,8 @@ void JourneyApp::resize(QSize size)
     if (!m_window)
         return;
     m_window->resize(size);
-    QTest::qWaitFor([&] { return m_window->size() == size; }, 10000);
+    // The journeys check what they see at the size they get; a size the window refuses shows there.
+    static_cast<void>(QTest::qWaitFor([&] { return m_window->size() == size; }, 10000));
     QCoreApplication::processEvents();
 }
 
@@ -212,7 +213,8 @@ void JourneyApp::tidy()
         if (!dialog)
             break;
         dialog->dismiss();
-        QTest::qWaitFor([&] { return ZavorizDialog::topmost(m_window.get()) != dialog; }, 10000);
+        // A dialog that stays is dismissed again by the next round of the guard.
+        static_cast<void>(QTest::qWaitFor([&] { return ZavorizDialog::topmost(m_window.get()) != dialog; }, 10000));
     }
     if (ZavorizPageStack *stack = m_root->pageStack()) {
         while (stack->canPop())

@@ -157,7 +157,7 @@ TEST(GraphViews, ATapFindsTheDateOfTheNearestPoint)
 // what the application installed, for the tapped day, over the graph.
 TEST(GraphViews, ATappedDaysMenuOpensTagAssignmentAndManualInputForThatDay)
 {
-    for (const QString entry : {QStringLiteral("Assign Tag"), QStringLiteral("Custom Metric Manual Input")}) {
+    for (const QString &entry : {QStringLiteral("Assign Tag"), QStringLiteral("Custom Metric Manual Input")}) {
         testing::DayMenuRecorder recorder;
         QWidget host;
         host.setAttribute(Qt::WA_DontShowOnScreen);
