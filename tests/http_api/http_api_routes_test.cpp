@@ -211,6 +211,10 @@ TEST(HttpApiMetrics, KnownIntegrationsInAnyCaseAndUnknownOnes)
     ASSERT_TRUE(other);
     EXPECT_EQ(other->status, 404);
     EXPECT_EQ(httpapitest::bodyOf(other)["message"].toQString(), "Unknown integration: apple_health");
+    auto none = api.client().Get("/api/v1/metrics/");
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->status, 400);
+    EXPECT_EQ(httpapitest::bodyOf(none)["message"].toQString(), "Integration parameter is required");
 }
 
 TEST(HttpApiSportTypes, GroupsTheStoredTypesPerIntegration)

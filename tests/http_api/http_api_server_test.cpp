@@ -41,7 +41,7 @@ TEST(HttpApiServer, UnknownRoutesAndMethodsGetTheCatchAll)
         EXPECT_EQ(r->body, "{\"error\": \"Endpoint not found\"}");
     };
     check(c.Delete("/api/v1/query"));
-    check(c.Get("/api/v1/metrics/"));
+    check(c.Get("/api/v1/metrics/polar/extra"));
     check(c.Get("/nowhere"));
     check(c.Put("/health", "", "application/json"));
 }
