@@ -48,7 +48,7 @@ Folders foldersFromEnvironment()
 }
 
 ICloudBackupService::Options killOptions(const Folders &f, ICloudDocuments &iCloud, DatabaseOpeningGate &gate,
-                                     ZavorizDatabase *database, const QString &device, QDateTime time)
+                                         ZavorizDatabase *database, const QString &device, QDateTime time)
 {
     ICloudBackupService::Options o;
     o.iCloud = &iCloud;
@@ -106,11 +106,13 @@ TEST(ICloudKillChild, RunsItsRoleUntilKilled)
     std::fflush(stdout);
     if (role == QLatin1String("backup")) {
         ZavorizDatabase db(f.appDir);
-        ICloudBackupService service(killOptions(f, iCloud, gate, &db, QStringLiteral("device-here"), killBackupTime));
+        ICloudBackupService service(
+            killOptions(f, iCloud, gate, &db, QStringLiteral("device-here"), killBackupTime));
         for (;;)
             service.backupDatabaseToiCloud().result();
     }
-    ICloudBackupService service(killOptions(f, iCloud, gate, nullptr, QStringLiteral("device-here"), killBackupTime));
+    ICloudBackupService service(
+        killOptions(f, iCloud, gate, nullptr, QStringLiteral("device-here"), killBackupTime));
     service.restoreFromiCloudIfNewer().result();
     std::printf("done\n");
     std::fflush(stdout);
@@ -140,7 +142,8 @@ protected:
         environment.insert(QStringLiteral("ZAVORIZ_KILL_APP"), f.appDir);
         environment.insert(QStringLiteral("ZAVORIZ_KILL_CLOUD"), f.cloudDir);
         child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ICloudKillChild.*")});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=ICloudKillChild.*")});
         ASSERT_TRUE(child.waitForStarted(30000));
         while (!child.readAllStandardOutput().contains("started"))
             ASSERT_TRUE(child.waitForReadyRead(30000)) << "the child never started";
@@ -154,7 +157,8 @@ protected:
     {
         FolderICloudDocuments iCloud(f.cloudDir);
         DatabaseOpeningGate gate;
-        ICloudBackupService service(killOptions(f, iCloud, gate, nullptr, QStringLiteral("device-here"), killBackupTime));
+        ICloudBackupService service(
+            killOptions(f, iCloud, gate, nullptr, QStringLiteral("device-here"), killBackupTime));
         for (const ICloudBackupMetadata &m : service.listBackups().result()) {
             const QString file = QDir(f.backups()).filePath(backupFileName(m.timestamp));
             ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
@@ -178,20 +182,21 @@ TEST_F(ICloudKill, ABackupKilledAtAnyMomentLeavesTheDatabaseAndEveryListedBackup
     ZavorizDatabase db(f.appDir);
     FolderICloudDocuments iCloud(f.cloudDir);
     DatabaseOpeningGate gate;
-    ICloudBackupService service(killOptions(f, iCloud, gate, &db, QStringLiteral("device-here"), killBackupTime));
+    ICloudBackupService service(
+        killOptions(f, iCloud, gate, &db, QStringLiteral("device-here"), killBackupTime));
     ASSERT_TRUE(service.backupDatabaseToiCloud().result());
     const QString file = QDir(f.backups()).filePath(backupFileName(killBackupTime));
     EXPECT_EQ(killedProbeRows(file), 20000);
     expectListedBackupsWhole();
     // Kills during a copy leave its temporary file; none of them is listed as a backup.
     const qsizetype files = QDir(f.backups()).entryList(QDir::Files | QDir::Hidden).size();
-    std::printf("backup killed %d times; %lld temporary files left beside the backup and its sidecar\n", trialCount(),
-                static_cast<long long>(files - 2));
+    std::printf("backup killed %d times; %lld temporary files left beside the backup and its sidecar\n",
+                trialCount(), static_cast<long long>(files - 2));
 }
 
 TEST_F(ICloudKill, ARestoreKilledAtAnyMomentLosesNothingAndResumesToTheBackup)
 {
-    int before = 0, between = 0, after = 0;   // where the kills found the restore
+    int before = 0, between = 0, after = 0; // where the kills found the restore
     for (int trial = 0; trial < trialCount(); ++trial) {
         SCOPED_TRACE(trial);
         // A local database of 2 rows, a day older than a backup of 20000 rows from another device.
@@ -204,7 +209,11 @@ TEST_F(ICloudKill, ARestoreKilledAtAnyMomentLosesNothingAndResumesToTheBackup)
             makeKillDatabase(other.path(), 20000);
             const QString file = QDir(f.backups()).filePath(backupFileName(killBackupTime));
             ASSERT_TRUE(QFile::copy(QDir(other.path()).filePath(getDatabaseFileName()), file));
-            ICloudBackupMetadata m{QStringLiteral("device-there"), killBackupTime, *fileSha256(file), QFileInfo(file).size(), 20,
+            ICloudBackupMetadata m{QStringLiteral("device-there"),
+                                   killBackupTime,
+                                   *fileSha256(file),
+                                   QFileInfo(file).size(),
+                                   20,
                                    std::nullopt};
             QFile sidecar(QDir(f.backups()).filePath(backupMetadataFileName(QFileInfo(file).fileName())));
             ASSERT_TRUE(sidecar.open(QIODevice::WriteOnly));
@@ -231,13 +240,15 @@ TEST_F(ICloudKill, ARestoreKilledAtAnyMomentLosesNothingAndResumesToTheBackup)
         // Resumed, the restore ends where a clean one does.
         FolderICloudDocuments iCloud(f.cloudDir);
         DatabaseOpeningGate gate;
-        ICloudBackupService service(killOptions(f, iCloud, gate, nullptr, QStringLiteral("device-here"), killBackupTime));
+        ICloudBackupService service(
+            killOptions(f, iCloud, gate, nullptr, QStringLiteral("device-here"), killBackupTime));
         service.restoreFromiCloudIfNewer().result();
         EXPECT_EQ(checkDatabase(f.local()), "ok");
         EXPECT_EQ(killedProbeRows(f.local()), 20000);
     }
-    std::printf("restore killed %d times: before the swap %d, between %d, after %d\n", trialCount(), before, between, after);
+    std::printf("restore killed %d times: before the swap %d, between %d, after %d\n", trialCount(), before,
+                between, after);
 }
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz
