@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/database_opening_gate.h"
 #include "platform/icloud_documents.h"
+#include "support/kill_trial.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -25,15 +24,7 @@ namespace {
 
 // A backup or a restore killed (SIGKILL) at a random moment, then checked: the local database and
 // every listed backup pass the integrity check, nothing stored is lost, and a run resumed after
-// the kill gives what a clean run gives. The work runs in a child process: this binary again,
-// running only ICloudKillChild with the trial's role in the environment.
-// ZAVORIZ_KILL_TRIALS sets the number of trials (3 by default, for CI).
-
-int trialCount()
-{
-    const int n = qEnvironmentVariableIntValue("ZAVORIZ_KILL_TRIALS");
-    return n > 0 ? n : 3;
-}
+// the kill gives what a clean run gives. The child is ICloudKillChild with the trial's role.
 
 struct Folders {
     QString appDir;
@@ -120,7 +111,7 @@ TEST(ICloudKillChild, RunsItsRoleUntilKilled)
         QThread::msleep(1000);
 }
 
-class ICloudKill : public testing::Test {
+class ICloudKill : public ::testing::Test {
 protected:
     QTemporaryDir home;
     Folders f{home.filePath(QStringLiteral("app")), home.filePath(QStringLiteral("cloud"))};
@@ -132,24 +123,14 @@ protected:
         ASSERT_TRUE(QDir().mkpath(f.backups()));
     }
 
-    // Starts the child in `role`, kills it at a random moment of its work (up to `windowMs`
-    // after it starts) and waits for its end.
     void runAndKill(const char *role, int windowMs)
     {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("ZAVORIZ_KILL_ROLE"), QString::fromLatin1(role));
-        environment.insert(QStringLiteral("ZAVORIZ_KILL_APP"), f.appDir);
-        environment.insert(QStringLiteral("ZAVORIZ_KILL_CLOUD"), f.cloudDir);
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=ICloudKillChild.*")});
-        ASSERT_TRUE(child.waitForStarted(30000));
-        while (!child.readAllStandardOutput().contains("started"))
-            ASSERT_TRUE(child.waitForReadyRead(30000)) << "the child never started";
-        QThread::msleep(std::uniform_int_distribution<int>(0, windowMs)(random));
-        child.kill();
-        ASSERT_TRUE(child.waitForFinished(30000));
+        ASSERT_TRUE(
+            testing::runChildAndKill(QStringLiteral("ICloudKillChild.*"),
+                                     {{QStringLiteral("ZAVORIZ_KILL_ROLE"), QString::fromLatin1(role)},
+                                      {QStringLiteral("ZAVORIZ_KILL_APP"), f.appDir},
+                                      {QStringLiteral("ZAVORIZ_KILL_CLOUD"), f.cloudDir}},
+                                     windowMs, random));
     }
 
     // Every backup the listing offers is whole and matches its description.
@@ -171,7 +152,7 @@ protected:
 TEST_F(ICloudKill, ABackupKilledAtAnyMomentLeavesTheDatabaseAndEveryListedBackupWhole)
 {
     makeKillDatabase(f.appDir, 20000);
-    for (int trial = 0; trial < trialCount(); ++trial) {
+    for (int trial = 0; trial < testing::killTrialCount(); ++trial) {
         SCOPED_TRACE(trial);
         runAndKill("backup", 300);
         EXPECT_EQ(checkDatabase(f.local()), "ok");
@@ -191,13 +172,13 @@ TEST_F(ICloudKill, ABackupKilledAtAnyMomentLeavesTheDatabaseAndEveryListedBackup
     // Kills during a copy leave its temporary file; none of them is listed as a backup.
     const qsizetype files = QDir(f.backups()).entryList(QDir::Files | QDir::Hidden).size();
     std::printf("backup killed %d times; %lld temporary files left beside the backup and its sidecar\n",
-                trialCount(), static_cast<long long>(files - 2));
+                testing::killTrialCount(), static_cast<long long>(files - 2));
 }
 
 TEST_F(ICloudKill, ARestoreKilledAtAnyMomentLosesNothingAndResumesToTheBackup)
 {
     int before = 0, between = 0, after = 0; // where the kills found the restore
-    for (int trial = 0; trial < trialCount(); ++trial) {
+    for (int trial = 0; trial < testing::killTrialCount(); ++trial) {
         SCOPED_TRACE(trial);
         // A local database of 2 rows, a day older than a backup of 20000 rows from another device.
         QDir(f.appDir).removeRecursively();
@@ -246,8 +227,8 @@ TEST_F(ICloudKill, ARestoreKilledAtAnyMomentLosesNothingAndResumesToTheBackup)
         EXPECT_EQ(checkDatabase(f.local()), "ok");
         EXPECT_EQ(killedProbeRows(f.local()), 20000);
     }
-    std::printf("restore killed %d times: before the swap %d, between %d, after %d\n", trialCount(), before,
-                between, after);
+    std::printf("restore killed %d times: before the swap %d, between %d, after %d\n",
+                testing::killTrialCount(), before, between, after);
 }
 
 } // namespace
