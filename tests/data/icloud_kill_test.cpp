@@ -111,7 +111,7 @@ TEST(ICloudKillChild, RunsItsRoleUntilKilled)
         QThread::msleep(1000);
 }
 
-class ICloudKill : public ::testing::Test {
+class ICloudKill : public testing::Test {
 protected:
     QTemporaryDir home;
     Folders f{home.filePath(QStringLiteral("app")), home.filePath(QStringLiteral("cloud"))};
@@ -126,11 +126,11 @@ protected:
     void runAndKill(const char *role, int windowMs)
     {
         ASSERT_TRUE(
-            testing::runChildAndKill(QStringLiteral("ICloudKillChild.*"),
-                                     {{QStringLiteral("ZAVORIZ_KILL_ROLE"), QString::fromLatin1(role)},
-                                      {QStringLiteral("ZAVORIZ_KILL_APP"), f.appDir},
-                                      {QStringLiteral("ZAVORIZ_KILL_CLOUD"), f.cloudDir}},
-                                     windowMs, random));
+            killtrial::runChildAndKill(QStringLiteral("ICloudKillChild.*"),
+                                       {{QStringLiteral("ZAVORIZ_KILL_ROLE"), QString::fromLatin1(role)},
+                                        {QStringLiteral("ZAVORIZ_KILL_APP"), f.appDir},
+                                        {QStringLiteral("ZAVORIZ_KILL_CLOUD"), f.cloudDir}},
+                                       windowMs, random));
     }
 
     // Every backup the listing offers is whole and matches its description.
@@ -152,7 +152,7 @@ protected:
 TEST_F(ICloudKill, ABackupKilledAtAnyMomentLeavesTheDatabaseAndEveryListedBackupWhole)
 {
     makeKillDatabase(f.appDir, 20000);
-    for (int trial = 0; trial < testing::killTrialCount(); ++trial) {
+    for (int trial = 0; trial < killtrial::killTrialCount(); ++trial) {
         SCOPED_TRACE(trial);
         runAndKill("backup", 300);
         EXPECT_EQ(checkDatabase(f.local()), "ok");
@@ -172,13 +172,13 @@ TEST_F(ICloudKill, ABackupKilledAtAnyMomentLeavesTheDatabaseAndEveryListedBackup
     // Kills during a copy leave its temporary file; none of them is listed as a backup.
     const qsizetype files = QDir(f.backups()).entryList(QDir::Files | QDir::Hidden).size();
     std::printf("backup killed %d times; %lld temporary files left beside the backup and its sidecar\n",
-                testing::killTrialCount(), static_cast<long long>(files - 2));
+                killtrial::killTrialCount(), static_cast<long long>(files - 2));
 }
 
 TEST_F(ICloudKill, ARestoreKilledAtAnyMomentLosesNothingAndResumesToTheBackup)
 {
     int before = 0, between = 0, after = 0; // where the kills found the restore
-    for (int trial = 0; trial < testing::killTrialCount(); ++trial) {
+    for (int trial = 0; trial < killtrial::killTrialCount(); ++trial) {
         SCOPED_TRACE(trial);
         // A local database of 2 rows, a day older than a backup of 20000 rows from another device.
         QDir(f.appDir).removeRecursively();
@@ -228,7 +228,7 @@ TEST_F(ICloudKill, ARestoreKilledAtAnyMomentLosesNothingAndResumesToTheBackup)
         EXPECT_EQ(killedProbeRows(f.local()), 20000);
     }
     std::printf("restore killed %d times: before the swap %d, between %d, after %d\n",
-                testing::killTrialCount(), before, between, after);
+                killtrial::killTrialCount(), before, between, after);
 }
 
 } // namespace

@@ -46,11 +46,11 @@ TEST(SettingsKill, ASaveKilledAtAnyMomentLeavesWholeSettings)
     StorageFixture f;
     std::mt19937 random(20240305);
     int afterSaves = 0; // trials killed once the child had saved
-    for (int trial = 0; trial < testing::killTrialCount(); ++trial) {
+    for (int trial = 0; trial < killtrial::killTrialCount(); ++trial) {
         SCOPED_TRACE(trial);
-        ASSERT_TRUE(testing::runChildAndKill(QStringLiteral("SettingsKillChild.*"),
-                                             {{QStringLiteral("ZAVORIZ_KILL_SETTINGS"), f.dir.path()}}, 300,
-                                             random));
+        ASSERT_TRUE(killtrial::runChildAndKill(QStringLiteral("SettingsKillChild.*"),
+                                               {{QStringLiteral("ZAVORIZ_KILL_SETTINGS"), f.dir.path()}}, 300,
+                                               random));
         QSettingsPreferencesStore preferences(f.path(QStringLiteral("prefs.ini")));
         testing::TempStandardDirectories directories(f.dir.path());
         FolderICloudDocuments iCloud{QString()};
@@ -71,7 +71,7 @@ TEST(SettingsKill, ASaveKilledAtAnyMomentLeavesWholeSettings)
         EXPECT_EQ(again.loadSettings().result(), settingsWithPort(1234));
     }
     std::printf("settings save killed %d times, %d of them after saves had begun\n",
-                testing::killTrialCount(), afterSaves);
+                killtrial::killTrialCount(), afterSaves);
 }
 
 } // namespace

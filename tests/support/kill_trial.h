@@ -9,7 +9,7 @@
 
 #include <random>
 
-namespace zavoriz::testing {
+namespace zavoriz::killtrial {
 
 // Kill trials: work killed (SIGKILL) at a random moment, then checked by the caller. The work runs
 // in a child process, the test binary itself running only `childFilter` with `variables` in its
@@ -46,4 +46,4 @@ inline bool runChildAndKill(const QString &childFilter, const QMap<QString, QStr
     return child.waitForFinished(30000);
 }
 
-} // namespace zavoriz::testing
+} // namespace zavoriz::killtrial
