@@ -25,6 +25,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -47,7 +48,8 @@ constexpr std::string_view continueLine = "HTTP/1.1 100 Continue\r\n\r\n";
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -73,24 +75,24 @@ struct Connection {
     enum class State { Reading, Busy, Draining };
 
     int fd = -1;
-    std::string client;   // the peer's address: the key of the per-client limits and turns
+    std::string client; // the peer's address: the key of the per-client limits and turns
     int port = 0;
     State state = State::Reading;
-    std::string input;    // bytes read and not yet served (a request, perhaps the start of the next)
+    std::string input; // bytes read and not yet served (a request, perhaps the start of the next)
     Clock::time_point deadline;
     bool requestStarted = false;
     bool peerClosed = false;
     // Where the scan of `input` stands: the head's line count and end, the body's length.
     std::size_t scanned = 0;
     int lines = 0;
-    std::size_t headEnd = 0;     // 0 while the head is incomplete
+    std::size_t headEnd = 0; // 0 while the head is incomplete
     bool chunked = false;
-    std::size_t bodyLength = 0;  // with Content-Length
-    std::size_t chunkAt = 0;     // with chunks: the offset of the next chunk's size line
+    std::size_t bodyLength = 0; // with Content-Length
+    std::size_t chunkAt = 0;    // with chunks: the offset of the next chunk's size line
     bool continueSent = false;
-    std::size_t requestBytes = 0;   // the complete request's length, once it is
+    std::size_t requestBytes = 0; // the complete request's length, once it is
     std::size_t drainBudget = 0;
-    bool closeAfter = false;        // set by the worker
+    bool closeAfter = false; // set by the worker
 };
 
 using ConnectionPtr = std::shared_ptr<Connection>;
@@ -101,7 +103,8 @@ enum class Scan { Incomplete, Complete, Refused };
 class BufferedStream final : public httplib::Stream {
 public:
     BufferedStream(const Connection &connection, std::chrono::milliseconds writeTimeout)
-        : m_connection(connection), m_writeDeadline(Clock::now() + writeTimeout), m_swallowContinue(connection.continueSent)
+        : m_connection(connection), m_writeDeadline(Clock::now() + writeTimeout),
+          m_swallowContinue(connection.continueSent)
     {
     }
 
@@ -154,7 +157,8 @@ public:
         socklen_t length = sizeof(address);
         ip.clear();
         port = 0;
-        if (::getsockname(m_connection.fd, reinterpret_cast<sockaddr *>(&address), &length) != 0 || address.ss_family != AF_INET)
+        if (::getsockname(m_connection.fd, reinterpret_cast<sockaddr *>(&address), &length) != 0 ||
+            address.ss_family != AF_INET)
             return;
         const auto *in = reinterpret_cast<const sockaddr_in *>(&address);
         char text[INET_ADDRSTRLEN] = {};
@@ -171,7 +175,8 @@ private:
     bool waitWritable() const
     {
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_writeDeadline - Clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(m_writeDeadline - Clock::now()).count();
             if (left <= 0)
                 return false;
             pollfd p{m_connection.fd, POLLOUT, 0};
@@ -189,7 +194,7 @@ private:
     bool m_failed = false;
 };
 
-}  // namespace
+} // namespace
 
 struct HttpConnectionDispatcher::Impl {
     HttpConnectionLimits limits;
@@ -205,9 +210,9 @@ struct HttpConnectionDispatcher::Impl {
     mutable std::mutex mutex;
     std::unordered_map<int, ConnectionPtr> connections;
     std::map<std::string, int> perClient;
-    std::vector<ConnectionPtr> returned;   // from the workers, back to the reader
+    std::vector<ConnectionPtr> returned; // from the workers, back to the reader
     bool trimPending = false;
-    Clock::time_point nextExpiry;   // reader thread only
+    Clock::time_point nextExpiry; // reader thread only
 
     // Complete requests, one queue per client, the clients taking turns.
     std::mutex queueMutex;
@@ -278,7 +283,8 @@ void HttpConnectionDispatcher::adopt(int socket)
     c->fd = socket;
     sockaddr_storage address{};
     socklen_t length = sizeof(address);
-    if (::getpeername(socket, reinterpret_cast<sockaddr *>(&address), &length) == 0 && address.ss_family == AF_INET) {
+    if (::getpeername(socket, reinterpret_cast<sockaddr *>(&address), &length) == 0 &&
+        address.ss_family == AF_INET) {
         const auto *in = reinterpret_cast<const sockaddr_in *>(&address);
         char text[INET_ADDRSTRLEN] = {};
         ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof(text));
@@ -291,11 +297,13 @@ void HttpConnectionDispatcher::adopt(int socket)
 
     std::lock_guard lock(d.mutex);
     int &count = d.perClient[c->client];
-    if (d.stopping || count >= d.limits.maxConnectionsPerClient || int(d.connections.size()) >= d.limits.maxConnections) {
+    if (d.stopping || count >= d.limits.maxConnectionsPerClient ||
+        int(d.connections.size()) >= d.limits.maxConnections) {
         if (count == 0)
             d.perClient.erase(c->client);
         const std::string answer = refusal(503, QStringLiteral("Too many connections"));
-        [[maybe_unused]] const ssize_t n = ::send(socket, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        [[maybe_unused]] const ssize_t n =
+            ::send(socket, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         ::close(socket);
         return;
     }
@@ -338,9 +346,11 @@ void HttpConnectionDispatcher::Impl::runReader()
 {
     std::vector<epoll_event> events(256);
     while (!stopping) {
-        const int n = ::epoll_wait(epollFd, events.data(), int(events.size()), waitMilliseconds(Clock::now()));
+        const int n =
+            ::epoll_wait(epollFd, events.data(), int(events.size()), waitMilliseconds(Clock::now()));
         if (n < 0 && errno != EINTR) {
-            dispatcherLog().error(QStringLiteral("HTTP API: the connection reader stopped"), QString::fromLocal8Bit(std::strerror(errno)));
+            dispatcherLog().error(QStringLiteral("HTTP API: the connection reader stopped"),
+                                  QString::fromLocal8Bit(std::strerror(errno)));
             return;
         }
         std::unique_lock lock(mutex);
@@ -353,7 +363,7 @@ void HttpConnectionDispatcher::Impl::runReader()
             }
             const auto it = connections.find(fd);
             if (it != connections.end()) {
-                const ConnectionPtr c = it->second;   // a copy: reading may close and erase it
+                const ConnectionPtr c = it->second; // a copy: reading may close and erase it
                 readFrom(c);
             }
         }
@@ -378,7 +388,8 @@ void HttpConnectionDispatcher::Impl::runReader()
 
 int HttpConnectionDispatcher::Impl::waitMilliseconds(Clock::time_point now) const
 {
-    return int(std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(nextExpiry - now).count() + 1));
+    return int(std::max<long long>(
+        0, std::chrono::duration_cast<std::chrono::milliseconds>(nextExpiry - now).count() + 1));
 }
 
 void HttpConnectionDispatcher::Impl::readFrom(const ConnectionPtr &c)
@@ -428,7 +439,8 @@ void HttpConnectionDispatcher::Impl::examine(const ConnectionPtr &c)
     case Scan::Refused:
         // A body a little over the limit is read and dropped, so that its client, still sending,
         // gets to read the refusal; a far larger one is cut off.
-        refuse(c, status, message, status == 413 && c->bodyLength > 0 ? c->bodyLength + 4096 : std::size_t(256 * 1024));
+        refuse(c, status, message,
+               status == 413 && c->bodyLength > 0 ? c->bodyLength + 4096 : std::size_t(256 * 1024));
         return;
     case Scan::Complete:
         enqueue(c);
@@ -459,7 +471,8 @@ Scan HttpConnectionDispatcher::Impl::scan(Connection &c, int &status, QString &m
                 continue;
             if (++c.lines > limits.maxHeaderCount + 1) {
                 status = 431;
-                message = QStringLiteral("Request headers exceed the limit of %1 lines").arg(limits.maxHeaderCount);
+                message =
+                    QStringLiteral("Request headers exceed the limit of %1 lines").arg(limits.maxHeaderCount);
                 return Scan::Refused;
             }
             if (i >= 3 && c.input.compare(i - 3, 4, "\r\n\r\n") == 0) {
@@ -471,7 +484,8 @@ Scan HttpConnectionDispatcher::Impl::scan(Connection &c, int &status, QString &m
         if (c.headEnd == 0) {
             if (c.input.size() >= limits.maxHeaderBytes) {
                 status = 431;
-                message = QStringLiteral("Request headers exceed the limit of %1 KiB").arg(limits.maxHeaderBytes / 1024);
+                message = QStringLiteral("Request headers exceed the limit of %1 KiB")
+                              .arg(limits.maxHeaderBytes / 1024);
                 return Scan::Refused;
             }
             return Scan::Incomplete;
@@ -506,8 +520,9 @@ Scan HttpConnectionDispatcher::Impl::scan(Connection &c, int &status, QString &m
         if (c.chunked) {
             c.chunkAt = c.headEnd;
         } else if (length) {
-            const bool digits = !length->empty() && length->size() <= 19 &&
-                                std::all_of(length->begin(), length->end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+            const bool digits =
+                !length->empty() && length->size() <= 19 &&
+                std::all_of(length->begin(), length->end(), [](char ch) { return ch >= '0' && ch <= '9'; });
             if (!digits) {
                 status = 400;
                 message = QStringLiteral("Invalid Content-Length header");
@@ -525,7 +540,8 @@ Scan HttpConnectionDispatcher::Impl::scan(Connection &c, int &status, QString &m
         if (expectContinue && !c.continueSent && (c.chunked || c.bodyLength > 0) &&
             c.input.size() < c.headEnd + c.bodyLength) {
             c.continueSent = true;
-            [[maybe_unused]] const ssize_t n = ::send(c.fd, continueLine.data(), continueLine.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            [[maybe_unused]] const ssize_t n =
+                ::send(c.fd, continueLine.data(), continueLine.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         }
     }
     if (!c.chunked) {
@@ -559,7 +575,10 @@ Scan HttpConnectionDispatcher::Impl::scan(Connection &c, int &status, QString &m
             return Scan::Refused;
         }
         for (const char ch : sizeText) {
-            const int digit = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : -1;
+            const int digit = ch >= '0' && ch <= '9'   ? ch - '0'
+                              : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                              : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                                       : -1;
             if (digit < 0) {
                 status = 400;
                 message = QStringLiteral("Invalid chunked body");
@@ -573,7 +592,8 @@ Scan HttpConnectionDispatcher::Impl::scan(Connection &c, int &status, QString &m
             if (end == std::string::npos) {
                 if (c.input.size() - lineEnd > limits.maxHeaderBytes) {
                     status = 431;
-                    message = QStringLiteral("Request headers exceed the limit of %1 KiB").arg(limits.maxHeaderBytes / 1024);
+                    message = QStringLiteral("Request headers exceed the limit of %1 KiB")
+                                  .arg(limits.maxHeaderBytes / 1024);
                     return Scan::Refused;
                 }
                 return Scan::Incomplete;
@@ -593,10 +613,12 @@ Scan HttpConnectionDispatcher::Impl::scan(Connection &c, int &status, QString &m
     }
 }
 
-void HttpConnectionDispatcher::Impl::refuse(const ConnectionPtr &c, int status, const QString &message, std::size_t drainBudget)
+void HttpConnectionDispatcher::Impl::refuse(const ConnectionPtr &c, int status, const QString &message,
+                                            std::size_t drainBudget)
 {
     const std::string answer = refusal(status, message);
-    [[maybe_unused]] const ssize_t n = ::send(c->fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    [[maybe_unused]] const ssize_t n =
+        ::send(c->fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::shutdown(c->fd, SHUT_WR);
     // What the client still sends is read and dropped for a while, so that it reads the answer
     // rather than a reset connection.
@@ -706,7 +728,7 @@ void HttpConnectionDispatcher::Impl::takeBack(const ConnectionPtr &c)
 
 void HttpConnectionDispatcher::Impl::close(const ConnectionPtr &connection)
 {
-    const ConnectionPtr c = connection;   // the map's may be the only other owner
+    const ConnectionPtr c = connection; // the map's may be the only other owner
     if (c->input.capacity() > 64 * 1024)
         trimPending = true;
     ::epoll_ctl(epollFd, EPOLL_CTL_DEL, c->fd, nullptr);
@@ -731,4 +753,4 @@ void HttpConnectionDispatcher::Impl::expire(Clock::time_point now)
     }
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

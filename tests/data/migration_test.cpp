@@ -2,11 +2,16 @@
 #include "data/migration.h"
 #include "data/schema.h"
 #include "data/schema_history.h"
+#include "support/kill_trial.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QThread>
 #include <QTemporaryDir>
+
+#include <cstdio>
+#include <random>
 
 namespace zavoriz {
 namespace {
@@ -261,7 +266,8 @@ TEST(Upgrade, UnknownVersionsAreArgumentErrors)
         } catch (const DatabaseError &e) {
             EXPECT_EQ(e.message(), QStringLiteral("Unknown migration from %1").arg(version));
             EXPECT_EQ(e.kind(), DatabaseError::Kind::Argument);
-            EXPECT_EQ(std::string(e.what()), "Invalid argument: \"Unknown migration from " + std::to_string(version) + "\"");
+            EXPECT_EQ(std::string(e.what()),
+                      "Invalid argument: \"Unknown migration from " + std::to_string(version) + "\"");
         }
     }
 }
@@ -311,6 +317,83 @@ TEST(Snapshots, StatementsUseTheTableConstraintText)
               "moderate_intensity_duration_in_seconds");
     EXPECT_EQ(v22.table("garmin_daily_activity_entities").columns.at(22).name,
               "moderate_intensity_duration_in_seconds");
+}
+
+// Every table's rows of a database file, in order, as text: two files with the same text hold the
+// same data.
+QByteArray dumpTables(const QString &path)
+{
+    Connection c;
+    c.open(path);
+    QByteArray dump;
+    for (const ValueMap &table : c.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                                        "AND name NOT LIKE 'sqlite_%' ORDER BY name"))) {
+        const QString name = table.value(QStringLiteral("name")).toQString();
+        dump += name.toUtf8() + '\n';
+        for (const ValueMap &row : c.query("SELECT * FROM \"" + name + "\" ORDER BY rowid"))
+            dump += Value(row).toJsonText() + '\n';
+    }
+    return dump;
+}
+
+// The child's part of the kill trials: upgrades the file in its folder, then waits to be killed.
+TEST(UpgradeKillChild, UpgradesUntilKilled)
+{
+    const QString folder = qEnvironmentVariable("ZAVORIZ_KILL_UPGRADE");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only as the child of an UpgradeKill trial";
+    std::printf("started\n");
+    std::fflush(stdout);
+    {
+        ZavorizDatabase db(folder);
+        db.open().waitForFinished();
+    }
+    for (;;)
+        QThread::msleep(1000);
+}
+
+// An upgrade of an old file killed at any moment leaves a file that passes the integrity and
+// foreign key checks at a version it had or reached, and the next opening ends with the data a
+// clean upgrade gives.
+TEST(UpgradeKill, AnUpgradeKilledAtAnyMomentResumesToTheCleanResult)
+{
+    QTemporaryDir clean;
+    const QString cleanPath = QDir(clean.path()).filePath(getDatabaseFileName());
+    buildHistoricalFile(cleanPath, 4);
+    {
+        ZavorizDatabase db(clean.path());
+        db.open().waitForFinished();
+    }
+    const QByteArray expected = dumpTables(cleanPath);
+    std::mt19937 random(20240305);
+    int midway = 0; // trials that found the file between the old and the current version
+    for (int trial = 0; trial < killtrial::killTrialCount(); ++trial) {
+        SCOPED_TRACE(trial);
+        QTemporaryDir tmp;
+        const QString path = QDir(tmp.path()).filePath(getDatabaseFileName());
+        buildHistoricalFile(path, 4);
+        ASSERT_TRUE(killtrial::runChildAndKill(QStringLiteral("UpgradeKillChild.*"),
+                                               {{QStringLiteral("ZAVORIZ_KILL_UPGRADE"), tmp.path()}}, 150,
+                                               random));
+        {
+            Connection c;
+            c.open(path);
+            EXPECT_EQ(c.queryValue(QStringLiteral("PRAGMA integrity_check")).toQString(),
+                      QStringLiteral("ok"));
+            EXPECT_TRUE(c.query(QStringLiteral("PRAGMA foreign_key_check")).empty());
+            const int version = c.userVersion();
+            EXPECT_GE(version, 4);
+            EXPECT_LE(version, 22);
+            midway += version > 4 && version < 22 ? 1 : 0;
+        }
+        {
+            ZavorizDatabase db(tmp.path());
+            db.open().waitForFinished();
+        }
+        EXPECT_EQ(dumpTables(path), expected);
+    }
+    std::printf("upgrade killed %d times, %d of them between the old and the current version\n",
+                killtrial::killTrialCount(), midway);
 }
 
 } // namespace

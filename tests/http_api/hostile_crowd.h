@@ -25,7 +25,17 @@ namespace zavoriz::httpapitest {
 // own thread between start() and stop().
 class HostileCrowd {
 public:
-    enum Kind { BrokenLine, HugeHead, HugeBody, Slow, WrongPassword, MissingPassword, HostileQuery, Idle, KindCount };
+    enum Kind {
+        BrokenLine,
+        HugeHead,
+        HugeBody,
+        Slow,
+        WrongPassword,
+        MissingPassword,
+        HostileQuery,
+        Idle,
+        KindCount
+    };
 
     // `count` connections, their kinds taken in turn from `kinds` (every kind when empty).
     HostileCrowd(int port, int count, int addresses = 10, std::vector<Kind> kinds = {})
@@ -79,8 +89,8 @@ public:
             m_thread.join();
     }
 
-    long opened() const { return m_opened; }          // connections opened in all
-    long answers() const { return m_answers; }        // reads that brought bytes
+    long opened() const { return m_opened; }   // connections opened in all
+    long answers() const { return m_answers; } // reads that brought bytes
     int rounds() const { return m_rounds; }
 
 private:
@@ -152,12 +162,14 @@ private:
                 alive = send(c, zeros);
             break;
         case Slow:
-            alive = send(c, c.sent == 0 ? std::string("GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ") : std::string("a"));
+            alive = send(c, c.sent == 0 ? std::string("GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ")
+                                        : std::string("a"));
             break;
         case WrongPassword:
             if (c.sent == 0 || answered)
                 alive = send(c, request("/api/v1/training/sessions",
-                                        "Authorization: Basic " + base64("athlete:guess" + std::to_string(m_rounds)) + "\r\n"));
+                                        "Authorization: Basic " +
+                                            base64("athlete:guess" + std::to_string(m_rounds)) + "\r\n"));
             break;
         case MissingPassword:
             if (c.sent == 0 || answered)
@@ -165,7 +177,9 @@ private:
             break;
         case HostileQuery:
             if (c.sent == 0 || answered)
-                alive = send(c, request(hostileTarget, "Authorization: Basic " + base64(std::string("athlete:\0\x1b", 10)) + "\r\n"));
+                alive =
+                    send(c, request(hostileTarget, "Authorization: Basic " +
+                                                       base64(std::string("athlete:\0\x1b", 10)) + "\r\n"));
             break;
         case Idle:
         case KindCount:
@@ -203,7 +217,8 @@ private:
                     ++m_answers;
                     continue;
                 }
-                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOTCONN || errno == EINPROGRESS))
+                if (n < 0 &&
+                    (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOTCONN || errno == EINPROGRESS))
                     break;
                 closed = true;
             }
@@ -242,4 +257,4 @@ private:
     std::atomic<int> m_rounds{0};
 };
 
-}  // namespace zavoriz::httpapitest
+} // namespace zavoriz::httpapitest

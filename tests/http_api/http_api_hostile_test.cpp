@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -99,18 +100,22 @@ TEST_P(HttpApiHeads, AreRefusedBeforeTheyAreStored)
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, HttpApiHeads,
-    testing::Values(HeadCase{"many_short_header_lines", "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n", "X: y\r\n",
-                             3'000'000 * 6, "431"},
+    testing::Values(HeadCase{"many_short_header_lines", "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n",
+                             "X: y\r\n", 3'000'000 * 6, "431"},
                     HeadCase{"a_megabyte_of_long_header_lines", "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n",
                              "X-Fill: " + std::string(8000, 'a') + "\r\n", std::size_t(1) << 20, "431"},
                     HeadCase{"a_declared_body_of_100_MB",
                              "POST /api/v1/training/sessions/schedule HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                              "Content-Type: application/json\r\nContent-Length: 104857600\r\n\r\n",
-                             {}, 0, "413"},
+                             {},
+                             0,
+                             "413"},
                     HeadCase{"a_content_length_that_is_no_number",
                              "POST /api/v1/training/sessions/schedule HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                              "Content-Length: 12abc\r\n\r\n",
-                             {}, 0, "400"}),
+                             {},
+                             0,
+                             "400"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Connections that never finish their request hold no worker: an authenticated request is
@@ -118,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HttpApiHostile, SlowConnectionsDoNotHoldAnAuthenticatedRequest)
 {
     HttpApiFixture api(httpapitest::athleteSettings());
-    HostileCrowd crowd(api.server->port(), 4 * HttpApiServer::workerCount, 1, {HostileCrowd::Slow, HostileCrowd::Idle});
+    HostileCrowd crowd(api.server->port(), 4 * HttpApiServer::workerCount, 1,
+                       {HostileCrowd::Slow, HostileCrowd::Idle});
     crowd.start();
     httplib::Client client("127.0.0.1", api.server->port());
     client.set_read_timeout(30, 0);
@@ -182,7 +188,8 @@ TEST(HttpApiHostile, AWellBehavedClientIsServedWhileAThousandHostileConnectionsH
     kept.set_read_timeout(30, 0);
     int answered = 0;
     for (int i = 0; i < 60; ++i) {
-        auto q = kept.Get("/api/v1/query?variables=garmin.sleep.durationInSeconds&start=2025-01-01&end=2025-01-31", good);
+        auto q = kept.Get(
+            "/api/v1/query?variables=garmin.sleep.durationInSeconds&start=2025-01-01&end=2025-01-31", good);
         ASSERT_TRUE(q) << i << ": " << httplib::to_string(q.error());
         ASSERT_EQ(q->status, 200) << q->body;
         const Value body = httpapitest::bodyOf(q);
@@ -214,7 +221,8 @@ TEST(HttpApiHostile, UnauthenticatedRequestsAreNotLoggedPerUri)
         httplib::Client client("127.0.0.1", api.server->port());
         client.set_read_timeout(30, 0);
         for (int i = 0; i < 200; ++i) {
-            auto r = client.Get("/api/v1/training/sessions?probe=flood-marker-" + std::to_string(i) + "%1b%00");
+            auto r =
+                client.Get("/api/v1/training/sessions?probe=flood-marker-" + std::to_string(i) + "%1b%00");
             ASSERT_TRUE(r) << i << ": " << httplib::to_string(r.error());
             ASSERT_EQ(r->status, 401);
         }
@@ -232,5 +240,5 @@ TEST(HttpApiHostile, UnauthenticatedRequestsAreNotLoggedPerUri)
     EXPECT_FALSE(log.contains('\0'));
 }
 
-}  // namespace
-}  // namespace zavoriz
+} // namespace
+} // namespace zavoriz
