@@ -62,9 +62,17 @@ MultiLevelCalendarWidget::MultiLevelCalendarWidget(PlanningState &planning, Cale
     m_fadeAnimation = new QPropertyAnimation(m_fade, "opacity", this);
     m_fadeAnimation->setDuration(140);
     m_fadeAnimation->setEasingCurve(QEasingCurve::InOutCubic);
+    // The fade draws the view through a picture of it; once the view stands, it paints itself
+    // again (a picture kept from before would show the old view's grid through the new one).
+    connect(m_fadeAnimation, &QPropertyAnimation::stateChanged, this, [this](QAbstractAnimation::State state) {
+        if (state == QAbstractAnimation::Running)
+            m_fade->setEnabled(true);
+    });
     connect(m_fadeAnimation, &QPropertyAnimation::finished, this, [this] {
-        if (m_fade->opacity() >= 1.0)
+        if (m_fade->opacity() >= 1.0) {
+            m_fade->setEnabled(false);
             emit viewShown();
+        }
     });
 
     connect(&calendar, &CalendarState::changed, this, &MultiLevelCalendarWidget::render);
@@ -78,6 +86,11 @@ MultiLevelCalendarWidget::MultiLevelCalendarWidget(PlanningState &planning, Cale
 QString MultiLevelCalendarWidget::titleText() const
 {
     return m_title->text();
+}
+
+bool MultiLevelCalendarWidget::isViewShown() const
+{
+    return !m_switching && !m_fade->isEnabled() && m_fade->opacity() >= 1.0;
 }
 
 bool MultiLevelCalendarWidget::eventFilter(QObject *watched, QEvent *event)
