@@ -23,19 +23,6 @@ namespace {
 
 class PlanningLayout : public LayoutJourney {
 protected:
-    PlanningPage *openPlanner()
-    {
-        [&] { ASSERT_NO_FATAL_FAILURE(showPage(PlanningPageIndex)); }();
-        PlanningPage *page = nullptr;
-        const bool shown = waitUntil([&] {
-            page = firstShown<PlanningPage>(&window());
-            return page && !page->planningState().isLoading() && page->calendarState() && page->calendar() &&
-                   page->sidebar();
-        });
-        EXPECT_TRUE(shown);
-        return shown ? page : nullptr;
-    }
-
     // Two templates in the sidebar, once per run of the binary, and each planned this week.
     void planThisWeek(PlanningPage *page)
     {
