@@ -71,6 +71,11 @@ MultiLevelCalendarWidget::MultiLevelCalendarWidget(PlanningState &planning, Cale
     connect(m_fadeAnimation, &QPropertyAnimation::finished, this, [this] {
         if (m_fade->opacity() >= 1.0) {
             m_fade->setEnabled(false);
+            // The parts painted through the fade (the week's scrolling grid keeps what it drew)
+            // are painted again at full strength.
+            m_body->update();
+            for (QWidget *child : m_body->findChildren<QWidget *>())
+                child->update();
             emit viewShown();
         }
     });
