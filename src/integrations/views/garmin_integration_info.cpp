@@ -21,7 +21,8 @@ namespace zavoriz {
 
 namespace {
 
-// The Garmin metrics, each variable with its readable name (the catalogue's description).
+// The Garmin metrics, each variable with its readable name: the catalogue's description up to
+// its first full stop or comma ("HR zone 5", "Exercise load of the training session").
 std::pair<QStringList, QStringList> garminVariables()
 {
     QStringList variables;
@@ -30,7 +31,7 @@ std::pair<QStringList, QStringList> garminVariables()
                               &querableGarminSleepColumns(), &querableGarminStressColumns()})
         for (const ZavorizQuerableMetric &metric : *table) {
             variables << metric.variable;
-            names << metric.description;
+            names << metric.description.section(QStringLiteral(". "), 0, 0).section(QStringLiteral(", "), 0, 0);
         }
     return {variables, names};
 }
