@@ -10,6 +10,9 @@
 #include "navigation/shell/views/base_navigation.h"
 #include "navigation/shell/views/desktop_sidebar_navigation.h"
 #include "navigation/zavoriz_destination.h"
+#include "planning/calendar/views/multi_level_calendar_widget.h"
+#include "planning/state/planning_state.h"
+#include "planning/views/planning_page.h"
 #include "settings/views/settings_page.h"
 #include "support/test_support.h"
 #include "utils/logging/zavoriz_logger.h"
@@ -76,6 +79,19 @@ bool Journey::sidebarHasSettled() const
         return true;   // the compact layout has none
     return sidebar->width() ==
            (sidebar->isCollapsed() ? DesktopSidebarNavigation::kCollapsedWidth : DesktopSidebarNavigation::kExpandedWidth);
+}
+
+PlanningPage *Journey::openPlanner()
+{
+    [&] { ASSERT_NO_FATAL_FAILURE(showPage(PlanningPageIndex)); }();
+    PlanningPage *page = nullptr;
+    const bool shown = waitUntil([&] {
+        page = firstShown<PlanningPage>(&window());
+        return page && !page->planningState().isLoading() && page->calendarState() && page->calendar() &&
+               page->calendar()->monthView() && page->sidebar();
+    });
+    EXPECT_TRUE(shown);
+    return shown ? page : nullptr;
 }
 
 void Journey::TearDown()

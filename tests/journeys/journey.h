@@ -28,6 +28,7 @@ namespace zavoriz {
 
 class BaseNavigation;
 class CommandDialog;
+class PlanningPage;
 class ZavorizToaster;
 
 namespace testing {
@@ -61,6 +62,9 @@ protected:
     // (the popup of a group while the sidebar is collapsed), and for the two log pages the
     // settings page's buttons. Waits until the page is shown.
     void showPage(int page);
+    // The planning page through the sidebar, once its planner (templates and the month) stands;
+    // nullptr with a failure when it does not come.
+    PlanningPage *openPlanner();
     // The shown widgets of type T below `root` (with that object name when one is given).
     template <typename T> static QList<T *> shown(const QWidget *root, const QString &objectName = {})
     {

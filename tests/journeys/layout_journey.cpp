@@ -6,6 +6,7 @@
 #include "app/views/zavoriz_window.h"
 #include "common_components/views/ios_settings.h"
 #include "navigation/shell/views/base_navigation.h"
+#include "navigation/shell/views/desktop_sidebar_navigation.h"
 #include "navigation/shell/views/ios_tab_bar.h"
 #include "navigation/views/zavoriz_page_stack.h"
 #include "settings/mobile/settings_page_mobile.h"
@@ -172,6 +173,17 @@ void LayoutJourney::showCompactSettingsRow(const QString &title)
     ZavorizPageStack &pages = *app().root().pageStack();
     ASSERT_NO_FATAL_FAILURE(click(tile));
     ASSERT_TRUE(waitUntil([&] { return pages.canPop() && pages.topPage() && pages.topPage()->isVisible(); }));
+    settle();
+}
+
+void LayoutJourney::setSidebarOpen(bool open)
+{
+    DesktopSidebarNavigation *sidebar = navigation().sidebar();
+    ASSERT_NE(sidebar, nullptr);
+    if (sidebar->isCollapsed() == !open)
+        return;
+    ASSERT_NO_FATAL_FAILURE(click(firstShown<QWidget>(sidebar, QStringLiteral("sidebarToggle"))));
+    ASSERT_TRUE(waitUntil([&] { return sidebar->isCollapsed() == !open && sidebarHasSettled(); }));
     settle();
 }
 

@@ -20,6 +20,11 @@
 namespace zavoriz::testing {
 
 class LayoutJourney : public Journey {
+public:
+    // On a desktop window: the main navigation's sidebar opened or folded with its toggle, as a
+    // person does, once it has settled.
+    void setSidebarOpen(bool open);
+
 protected:
     static constexpr int kNarrowWidth = 390;
     static constexpr int kNarrowHeight = 844;

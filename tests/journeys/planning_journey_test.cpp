@@ -33,19 +33,6 @@ namespace {
 
 class PlanningJourney : public Journey {
 protected:
-    PlanningPage *openPlanner()
-    {
-        [&] { ASSERT_NO_FATAL_FAILURE(showPage(PlanningPageIndex)); }();
-        PlanningPage *page = nullptr;
-        const bool shown = waitUntil([&] {
-            page = firstShown<PlanningPage>(&window());
-            return page && !page->planningState().isLoading() && page->calendarState() && page->calendar()->monthView() &&
-                   page->sidebar();
-        });
-        EXPECT_TRUE(shown);
-        return shown ? page : nullptr;
-    }
-
     // The month after this one in the planner, through its "next" button: the journey plans
     // there, on a day of its own per window size, clear of the workouts other journeys plan
     // today (a cell has room for a few blocks only).

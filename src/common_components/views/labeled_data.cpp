@@ -270,10 +270,26 @@ void OutlinedText::paintEvent(QPaintEvent *)
     p.drawText(rect(), Qt::AlignCenter, shownText());
 }
 
+void OutlinedText::setDetail(const QString &detail)
+{
+    m_detail = detail;
+    updateToolTip();
+}
+
 void OutlinedText::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    setToolTip(width() < sizeHint().width() ? m_text : QString());
+    updateToolTip();
+}
+
+void OutlinedText::updateToolTip()
+{
+    QStringList lines;
+    if (width() < sizeHint().width())
+        lines << m_text;
+    if (!m_detail.isEmpty())
+        lines << m_detail;
+    setToolTip(lines.join(QLatin1Char('\n')));
 }
 
 JsonHighlightedWidget::JsonHighlightedWidget(const QString &json, int maxHeight, QWidget *parent)

@@ -79,14 +79,19 @@ public:
     void refreshKitStyle() override { update(); }
     // The text as drawn at the badge's width.
     QString shownText() const;
+    // A line the tooltip always shows (under the whole text when the badge shortens it).
+    void setDetail(const QString &detail);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void updateToolTip();
+
     QString m_text;
     std::optional<QColor> m_outline;
+    QString m_detail;
 };
 
 // JSON text pretty-printed and coloured by token class, selectable, scrolling inside a box of

@@ -21,14 +21,19 @@ namespace zavoriz {
 
 namespace {
 
-QStringList garminVariables()
+// The Garmin metrics, each variable with its readable name: the catalogue's description up to
+// its first full stop or comma ("HR zone 5", "Exercise load of the training session").
+std::pair<QStringList, QStringList> garminVariables()
 {
     QStringList variables;
+    QStringList names;
     for (const auto *table : {&querableGarminTrainingColumns(), &querableGarminActivityColumns(),
                               &querableGarminSleepColumns(), &querableGarminStressColumns()})
-        for (const ZavorizQuerableMetric &metric : *table)
+        for (const ZavorizQuerableMetric &metric : *table) {
             variables << metric.variable;
-    return variables;
+            names << metric.description.section(QStringLiteral(". "), 0, 0).section(QStringLiteral(", "), 0, 0);
+        }
+    return {variables, names};
 }
 
 // The Garmin Connect logo, 24 pixels high; no logo ships with the app, so a watch icon in the
@@ -108,7 +113,8 @@ void GarminIntegrationInfo::build(QVBoxLayout *column)
     column->addWidget(pageDivider());
 
     column->addWidget(pageText(QStringLiteral("Metric types"), TextStyle::MediumTitle));
-    auto *chips = new MetricChips(garminVariables(), 12);
+    auto [variables, names] = garminVariables();
+    auto *chips = new MetricChips(std::move(variables), std::move(names), 12);
     chips->setObjectName(QStringLiteral("metricChips"));
     column->addWidget(chips);
 

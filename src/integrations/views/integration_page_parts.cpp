@@ -266,7 +266,12 @@ void IntegrationInfoPage::rebuildPage()
 }
 
 MetricChips::MetricChips(QStringList variables, int spacing, QWidget *parent)
-    : QWidget(parent), m_variables(std::move(variables)), m_spacing(spacing)
+    : MetricChips(std::move(variables), {}, spacing, parent)
+{
+}
+
+MetricChips::MetricChips(QStringList variables, QStringList labels, int spacing, QWidget *parent)
+    : QWidget(parent), m_variables(std::move(variables)), m_labels(std::move(labels)), m_spacing(spacing)
 {
     new FlowLayout(this, spacing, spacing);
     fill();
@@ -282,8 +287,14 @@ void MetricChips::fill()
     QLayout *wrap = layout();
     clearLayout(wrap);
     const bool dark = isDarkTheme();
-    for (const QString &variable : m_variables)
-        wrap->addWidget(new OutlinedText(variable, getColorForVariable(variable, dark), this));
+    for (qsizetype i = 0; i < m_variables.size(); ++i) {
+        const QString &variable = m_variables[i];
+        const QString label = i < m_labels.size() ? m_labels[i] : QString();
+        auto *chip = new OutlinedText(label.isEmpty() ? variable : label, getColorForVariable(variable, dark), this);
+        if (!label.isEmpty())
+            chip->setDetail(variable);
+        wrap->addWidget(chip);
+    }
 }
 
 }  // namespace zavoriz

@@ -87,11 +87,14 @@ private:
 };
 
 // One outlined chip per variable string, wrapped onto lines with `spacing` pixels between chips
-// and lines, each outlined in its domain's colour for the current theme.
+// and lines, each outlined in its domain's colour for the current theme. With labels, a chip
+// shows its variable's label (a readable name) and the variable string in its tooltip.
 class MetricChips final : public QWidget, public KitControl {
     Q_OBJECT
 public:
     MetricChips(QStringList variables, int spacing, QWidget *parent = nullptr);
+    // `labels` by index of `variables`; a missing or empty one shows the variable string.
+    MetricChips(QStringList variables, QStringList labels, int spacing, QWidget *parent = nullptr);
 
     const QStringList &variables() const { return m_variables; }
     void refreshKitStyle() override;
@@ -100,6 +103,7 @@ private:
     void fill();
 
     QStringList m_variables;
+    QStringList m_labels;
     int m_spacing;
 };
 

@@ -1,5 +1,6 @@
 #include "planning/views/template_sidebar.h"
 
+#include "common_components/theme/color_rules.h"
 #include "common_components/theme/theme_colors.h"
 #include "common_components/material_icons.h"
 #include "common_components/theme/theme_fonts.h"
@@ -56,7 +57,11 @@ TemplateListItem::TemplateListItem(TrainingSessionTemplate t, PlanningState *pla
     layout->setSpacing(3);
 
     auto *header = new QHBoxLayout;
-    header->addWidget(new SportTypeIcon(m_template.workoutType, 16, this));
+    // The sport's colour, darkened on a light card just enough to stay readable.
+    const QColor sportColor = readableOn(workoutTypeColor(m_template.workoutType), theme.card);
+    auto *sportIcon = new SportTypeIcon(m_template.workoutType, 16, this);
+    sportIcon->setColor(readableOn(sportIcon->color(), theme.card));
+    header->addWidget(sportIcon);
     QLabel *title = sidebarText(m_template.title, this, 13, QFont::DemiBold, theme.onSurface);
     title->setWordWrap(true);
     header->addWidget(title, 1);
@@ -73,7 +78,7 @@ TemplateListItem::TemplateListItem(TrainingSessionTemplate t, PlanningState *pla
     m_labels << m_template.title;
 
     const QString sport = workoutTypeDisplayName(m_template.workoutType);
-    layout->addWidget(sidebarText(sport, this, 11, QFont::Bold, workoutTypeColor(m_template.workoutType)));
+    layout->addWidget(sidebarText(sport, this, 11, QFont::Bold, sportColor));
     m_labels << sport;
     if (m_template.description && !m_template.description->isEmpty()) {
         QLabel *description = sidebarText(*m_template.description, this, 11, QFont::Normal, withOpacity(theme.onSurface, 0.7));

@@ -81,8 +81,12 @@ ChartSpec sleepMultiSessionChartSpec(const SleepMultiSessionGraphProvider &provi
     ChartAxis x = timeOfDay ? ChartAxis::dateTime(QString::fromLatin1(kPrimaryXAxis), QStringLiteral("HH:mm"))
                             : ChartAxis::numeric(QString::fromLatin1(kPrimaryXAxis), ChartAxisSide::Bottom);
     x.title = timeOfDay ? QStringLiteral("Time of Day") : QStringLiteral("Time from Start (HH:mm:ss)");
-    if (!timeOfDay)
+    if (!timeOfDay) {
         x.labelFormatter = [](double seconds) { return sleepGraphSecondsText(seconds); };
+        // Whole seconds, minutes and hours: a decimal step writes the same second on every tick
+        // of a short span and odd times ("00:41:40") on a night's.
+        x.tickSteps = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
+    }
     x.majorGrid = gridStyle(gridColor);
     x.rangePadding = false;
     spec.axes.push_back(x);

@@ -13,6 +13,7 @@
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_widget_timerange_picker.h"
 #include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_text_field.h"
 #include "common_components/views/zavoriz_filter_chip.h"
 #include "filter/views/filter_input.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
@@ -310,6 +311,31 @@ TEST_F(VariableRowTest, MobileRowShowsTheVariableStringWithoutAName)
     EXPECT_TRUE(row->isMobileLayout());
     EXPECT_TRUE(row->compactRow()->isVisible());
     EXPECT_EQ(row->compactName(), "sleep.duration");
+}
+
+TEST_F(VariableRowTest, MobileRowNamesItsIconButtonsAndTheSheetGivesTheNameItsHeight)
+{
+    make(variable("sleep.duration"), GraphConfiguration(), std::nullopt, 420);
+    QStringList names;
+    for (ZavorizIconButton *button : row->compactRow()->findChildren<ZavorizIconButton *>())
+        names << button->accessibleName();
+    EXPECT_EQ(names, (QStringList{"Move up", "Move down", "Remove variable", "Edit metric"}));
+
+    row->showEditBottomSheet();
+    ASSERT_NE(row->editSheet(), nullptr);
+    QTest::qWait(0);
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    auto *name = row->editSheet()->findChild<ZavorizSaveableTextField *>();
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(name->isVisible());
+    // The field's box and its label stand whole in their row.
+    EXPECT_GE(name->height(), name->minimumSizeHint().height());
+    EXPECT_GE(name->height(), 40);
+    QWidget *formRow = name->parentWidget();
+    ASSERT_NE(formRow, nullptr);
+    EXPECT_GE(formRow->height(), name->height());
+    QApplication::processEvents();
 }
 
 TEST_F(VariableRowTest, MobileSheetOfARangeGraphSetsOneRangeEndVariable)

@@ -34,6 +34,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -477,6 +479,35 @@ TEST_P(SleepExplorerViews, OneNightOffersNoCombinedAverage)
     EXPECT_EQ(boxes[0], nullptr);
     EXPECT_EQ(boxes[1]->text(), QStringLiteral("Show individual averages"));
     EXPECT_EQ(boxes[2]->text(), QStringLiteral("Hide individual sessions"));
+}
+
+TEST_P(SleepExplorerViews, ANightsTimeAxisTicksWholeHoursThatFitAndANightWithoutSamplesSaysSo)
+{
+    auto page = openPage();
+    page->resize(1000, 800);   // the workbench beside the list at the window's default size
+    page->state().addToWorkbench(QStringLiteral("oura-100"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().workbench().size() == 1; }, 10000));
+    SleepMultiSessionGraph *graph = page->workbench()->graph();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return graph->isChartShown(); }, 10000));
+    settle();
+    // A night of seven or eight hours from its start: a label every whole hour or more, each
+    // written once, as many as fit side by side.
+    QStringList labels = graph->chart()->tickLabels(QString::fromLatin1(kPrimaryXAxis));
+    labels.removeAll(QString());
+    ASSERT_GE(labels.size(), 2) << labels.join(QLatin1Char(' ')).toStdString();
+    const QRegularExpression wholeHours(QStringLiteral("^\\d\\d:00:00$"));
+    for (const QString &label : labels)
+        EXPECT_TRUE(wholeHours.match(label).hasMatch()) << label.toStdString();
+    EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size()) << labels.join(QLatin1Char(' ')).toStdString();
+    EXPECT_LE(labels.size(), 8);
+
+    // A Garmin night without stages or samples offers nothing: no chart over made-up axes.
+    page->state().clearWorkbench();
+    page->state().addToWorkbench(QStringLiteral("garmin-7"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().workbench().size() == 1; }, 10000));
+    const QString nothing = QStringLiteral("No data available for selected variables.");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return graph->stateText() == nothing; }, 10000)) << graph->stateText().toStdString();
+    EXPECT_FALSE(graph->isChartShown());
 }
 
 TEST_P(SleepExplorerViews, FullScreenSleepShowsTheColumnBesideTheNight)

@@ -82,6 +82,9 @@ struct ChartAxis {
 
     // Replaces the text of each tick label (the value in the axis' coordinates).
     std::function<QString(double)> labelFormatter;
+    // Numeric axes: the tick steps to choose from, smallest first (seconds of a clock, say);
+    // the smallest whose labels fit the axis is taken. Empty: round decimal steps.
+    std::vector<double> tickSteps;
     // Category axes: the labels by index.
     QStringList categories;
     bool labelsBetweenTicks = true;

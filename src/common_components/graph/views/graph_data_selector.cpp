@@ -286,11 +286,9 @@ void GraphDataSelector::renderEditSheet()
     };
 
     QList<QWidget *> main;
-    auto formRow = [](QWidget *content) {
-        auto *row = new IosFormRow(QString(), content);
-        row->setMinimumHeight(content->sizeHint().height() + 16);
-        return row;
-    };
+    // A row is as tall as its field needs (at least 44): a fixed minimum taken from the field's
+    // size before it was laid out squeezed the "Display Name" field to a sliver.
+    auto formRow = [](QWidget *content) { return new IosFormRow(QString(), content); };
     main << formRow(new ZavorizSaveableTextField(copy.name, [change](const QString &text) {
         ZavorizVariable::Changes c;
         c.name = text;
@@ -459,13 +457,24 @@ void GraphDataSelector::build()
     m_compactPosition = new QLabel(m_compact);
     m_compactPosition->setFont(textFont(TextStyle::MediumBody, 0, 600));
     compact->addWidget(m_compactPosition);
-    compact->addWidget(new ZavorizIconButton(materialIcon(u"arrow_upward"), [this] { callHandler(m_inputs.onMoveUp); }, 18, m_compact));
-    compact->addWidget(new ZavorizIconButton(materialIcon(u"arrow_downward"), [this] { callHandler(m_inputs.onMoveDown); }, 18, m_compact));
-    compact->addWidget(new ZavorizIconButton(materialIcon(u"delete_outline"), [this] { callHandler(m_inputs.onRemove, m_inputs.graphVariable); }, 18, m_compact));
+    // On a phone the icon buttons have no tooltips: their names are for screen readers.
+    auto named = [](ZavorizIconButton *button, const QString &name) {
+        button->setAccessibleName(name);
+        button->setObjectName(QStringLiteral("compact ") + name);
+        return button;
+    };
+    compact->addWidget(named(new ZavorizIconButton(materialIcon(u"arrow_upward"), [this] { callHandler(m_inputs.onMoveUp); }, 18, m_compact),
+                             QStringLiteral("Move up")));
+    compact->addWidget(named(new ZavorizIconButton(materialIcon(u"arrow_downward"), [this] { callHandler(m_inputs.onMoveDown); }, 18, m_compact),
+                             QStringLiteral("Move down")));
+    compact->addWidget(named(new ZavorizIconButton(materialIcon(u"delete_outline"),
+                                                   [this] { callHandler(m_inputs.onRemove, m_inputs.graphVariable); }, 18, m_compact),
+                             QStringLiteral("Remove variable")));
     m_compactName = new QLabel(m_compact);
     m_compactName->setMinimumWidth(40);
     compact->addWidget(m_compactName, 1);
-    compact->addWidget(new ZavorizIconButton(materialIcon(u"edit"), [this] { showEditBottomSheet(); }, 18, m_compact));
+    compact->addWidget(named(new ZavorizIconButton(materialIcon(u"edit"), [this] { showEditBottomSheet(); }, 18, m_compact),
+                             QStringLiteral("Edit metric")));
     column->addWidget(m_compact);
 
     m_position = new QLabel(row);

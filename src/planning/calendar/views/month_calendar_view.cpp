@@ -39,7 +39,12 @@ MonthCalendarView::MonthCalendarView(PlanningState &planning, CalendarState &cal
 {
     setAcceptDrops(true);
     setMouseTracking(true);
-    setMinimumSize(560, 420);
+    // Seven columns of day cells beside the week buttons still fit the page at the smallest
+    // window with the sidebar open (1000 less the 250 of the sidebar and the 300 of the
+    // templates); the blocks shorten their titles.
+    setMinimumSize(kMinimumWidth, 420);
+    // What the pointer is over gives the text (a block its whole title, a day the hint).
+    setToolTip(QStringLiteral("Left-click: Open day • Right-click: Context menu • Drag template here"));
     connect(&calendar, &CalendarState::changed, this, qOverload<>(&QWidget::update));
     connect(&planning, &PlanningState::changed, this, qOverload<>(&QWidget::update));
     connect(&planning.templateTags(), &TemplateTagCache::changed, this, qOverload<>(&QWidget::update));
@@ -358,6 +363,14 @@ bool MonthCalendarView::event(QEvent *event)
         }
         const std::optional<QDate> day = dayAt(help->pos());
         if (day && inShownMonth(*day)) {
+            const QList<CellBlock> blocks = blocksOf(*day);
+            if (const CellBlock *block = blockAt(blocks, help->pos())) {
+                QToolTip::showText(help->globalPos(),
+                                   block->planned ? templateOrPlaceholder(m_planning.templates(), block->planned->templateId).title
+                                                  : block->recorded->type,
+                                   this);
+                return true;
+            }
             QToolTip::showText(help->globalPos(),
                                QStringLiteral("Left-click: Open day • Right-click: Context menu • Drag template here"), this);
             return true;

@@ -29,6 +29,8 @@ class PlanningState;
 class MonthCalendarView final : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kMinimumWidth = 400;
+
     MonthCalendarView(PlanningState &planning, CalendarState &calendar, PlanningPageHoverState *hover = nullptr,
                       QWidget *parent = nullptr);
 

@@ -62,9 +62,22 @@ MultiLevelCalendarWidget::MultiLevelCalendarWidget(PlanningState &planning, Cale
     m_fadeAnimation = new QPropertyAnimation(m_fade, "opacity", this);
     m_fadeAnimation->setDuration(140);
     m_fadeAnimation->setEasingCurve(QEasingCurve::InOutCubic);
+    // The fade draws the view through a picture of it; once the view stands, it paints itself
+    // again (a picture kept from before would show the old view's grid through the new one).
+    connect(m_fadeAnimation, &QPropertyAnimation::stateChanged, this, [this](QAbstractAnimation::State state) {
+        if (state == QAbstractAnimation::Running)
+            m_fade->setEnabled(true);
+    });
     connect(m_fadeAnimation, &QPropertyAnimation::finished, this, [this] {
-        if (m_fade->opacity() >= 1.0)
+        if (m_fade->opacity() >= 1.0) {
+            m_fade->setEnabled(false);
+            // The parts painted through the fade (the week's scrolling grid keeps what it drew)
+            // are painted again at full strength.
+            m_body->update();
+            for (QWidget *child : m_body->findChildren<QWidget *>())
+                child->update();
             emit viewShown();
+        }
     });
 
     connect(&calendar, &CalendarState::changed, this, &MultiLevelCalendarWidget::render);
@@ -78,6 +91,11 @@ MultiLevelCalendarWidget::MultiLevelCalendarWidget(PlanningState &planning, Cale
 QString MultiLevelCalendarWidget::titleText() const
 {
     return m_title->text();
+}
+
+bool MultiLevelCalendarWidget::isViewShown() const
+{
+    return !m_switching && !m_fade->isEnabled() && m_fade->opacity() >= 1.0;
 }
 
 bool MultiLevelCalendarWidget::eventFilter(QObject *watched, QEvent *event)

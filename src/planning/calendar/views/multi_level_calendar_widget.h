@@ -30,6 +30,8 @@ public:
     MonthCalendarView *monthView() const { return m_month; }
     WeekCalendarView *weekView() const { return m_week; }
     QString titleText() const;
+    // The current view stands fully faded in, no switch under way.
+    bool isViewShown() const;
     KitButton *monthButton() const { return m_monthButton; }
     KitButton *weekButton() const { return m_weekButton; }
     // Runs the fade and the switch (nothing when the mode is already shown).

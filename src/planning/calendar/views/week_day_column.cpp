@@ -29,6 +29,19 @@ WeekDayColumn::WeekDayColumn(const QDate &date, const TimeSlotInfo &info, QList<
     setMouseTracking(true);
     setMinimumHeight(int(m_info.slotCount * m_info.slotHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    updateToolTip();
+}
+
+void WeekDayColumn::updateToolTip()
+{
+    // A narrow column shortens its blocks' titles: the day's tooltip names each in full.
+    QStringList lines;
+    for (const CalendarPlannedSessionItem &item : m_planned)
+        lines << QStringLiteral("%1 %2").arg(item.scheduledDate.toString(QStringLiteral("HH:mm")),
+                                              templateOrPlaceholder(m_templates, item.templateId).title);
+    for (const CalendarTrainingSessionItem &item : m_recorded)
+        lines << QStringLiteral("%1 %2").arg(item.startTime.toLocalTime().toString(QStringLiteral("HH:mm")), item.type);
+    setToolTip(lines.join(QLatin1Char('\n')));
 }
 
 void WeekDayColumn::setSessions(QList<CalendarPlannedSessionItem> planned, QList<CalendarTrainingSessionItem> recorded,
@@ -39,6 +52,7 @@ void WeekDayColumn::setSessions(QList<CalendarPlannedSessionItem> planned, QList
     m_templates = std::move(templates);
     m_sessions = std::move(sessions);
     layoutBlocks();
+    updateToolTip();
     update();
 }
 

@@ -76,6 +76,7 @@ private:
         std::optional<CalendarTrainingSessionItem> recorded;
     };
     void layoutBlocks();
+    void updateToolTip();
     int slotAt(const QPoint &point) const;
     QDateTime slotTime(int slot) const;
     const Block *blockAt(const QPoint &point) const;

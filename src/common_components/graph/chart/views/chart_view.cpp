@@ -139,11 +139,12 @@ private:
     DateFormatter m_formatter;
 };
 
-// Nice numeric steps, labelled by the axis' formatter.
+// Nice numeric steps, labelled by the axis' formatter: never more labels than fit the axis,
+// and, where the axis names its steps, only those (whole seconds on a clock axis).
 class KitNumberTicker final : public QCPAxisTicker {
 public:
-    KitNumberTicker(QCPAxis *axis, std::function<QString(double)> formatter)
-        : m_axis(axis), m_formatter(std::move(formatter))
+    KitNumberTicker(QCPAxis *axis, std::function<QString(double)> formatter, std::vector<double> steps)
+        : m_axis(axis), m_formatter(std::move(formatter)), m_steps(std::move(steps))
     {
     }
 
@@ -156,6 +157,26 @@ public:
 
 protected:
     int getSubTickCount(double) override { return 0; }
+    double getTickStep(const QCPRange &range) override
+    {
+        // A step gives at most span / step + 1 labels.
+        const double span = range.size();
+        auto fits = [&](double step) { return step > 0 && span / step + 1 <= tickCount() + 1e-9; };
+        if (!m_steps.empty()) {
+            for (double step : m_steps)
+                if (fits(step))
+                    return step;
+            double step = m_steps.back();
+            while (!fits(step))
+                step *= 2;
+            return step;
+        }
+        // QCustomPlot rounds its step to a readable one, which may give more labels than asked.
+        double step = QCPAxisTicker::getTickStep(range);
+        for (int guard = 0; guard < 64 && !fits(step); ++guard)
+            step = cleanMantissa(step * 1.5) > step ? cleanMantissa(step * 1.5) : step * 2;
+        return step;
+    }
     QString getTickLabel(double tick, const QLocale &locale, QChar formatChar, int precision) override
     {
         if (std::abs(tick) < 1e-12)
@@ -168,6 +189,7 @@ protected:
 private:
     QCPAxis *m_axis;
     std::function<QString(double)> m_formatter;
+    std::vector<double> m_steps;
 };
 
 // One tick per category index, labelled with the category's text.
@@ -1029,7 +1051,7 @@ void ChartView::Impl::setUpAxes()
             axis->setTicker(QSharedPointer<QCPAxisTicker>(new KitCategoryTicker(axis, config.categories)));
             break;
         case ChartAxisKind::Numeric:
-            axis->setTicker(QSharedPointer<QCPAxisTicker>(new KitNumberTicker(axis, config.labelFormatter)));
+            axis->setTicker(QSharedPointer<QCPAxisTicker>(new KitNumberTicker(axis, config.labelFormatter, config.tickSteps)));
             break;
         }
         axis->setRangeReversed(config.inverted);
