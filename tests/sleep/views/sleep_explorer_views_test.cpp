@@ -501,7 +501,8 @@ TEST_P(SleepExplorerViews, ANightsTimeAxisTicksWholeHoursThatFitAndANightWithout
     EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size()) << labels.join(QLatin1Char(' ')).toStdString();
     EXPECT_LE(labels.size(), 8);
 
-    // A Garmin night without stages or samples offers nothing: no chart over made-up axes.
+    // A Garmin night without stages or samples, with the variables chosen for the night before:
+    // the text says so, no chart over made-up axes.
     page->state().clearWorkbench();
     page->state().addToWorkbench(QStringLiteral("garmin-7"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().workbench().size() == 1; }, 10000));

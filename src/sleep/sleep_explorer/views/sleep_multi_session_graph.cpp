@@ -199,9 +199,8 @@ void SleepMultiSessionGraph::render()
 
     if (provider.selectedVariables().isEmpty() && !provider.availableChipVariables().isEmpty()) {
         m_stateText = QStringLiteral("Select variables to display.");
-    } else if (provider.chartSeries().empty()) {
-        // Also when the nights hold no samples at all, so nothing is offered to select: an empty
-        // chart would only show made-up axes.
+    } else if (provider.chartSeries().empty() && !provider.selectedVariables().isEmpty()) {
+        // Nights without any samples offer nothing to select: they get the empty chart.
         m_stateText = QStringLiteral("No data available for selected variables.");
     }
     if (!m_stateText.isEmpty()) {
