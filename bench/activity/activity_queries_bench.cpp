@@ -10,6 +10,7 @@
 #include "data/tables/generic_period_entity.h"
 #include "data/tables/oura_activity.h"
 #include "data/tables/polar_activity.h"
+#include "utils/time_utils.h"
 
 #include <benchmark/benchmark.h>
 
@@ -145,6 +146,7 @@ BENCHMARK(BM_PolarYearWithMinuteHeartRate)->Unit(benchmark::kMillisecond)->Measu
 
 int main(int argc, char **argv)
 {
+    zavoriz::pinLocalTimeZone();   // as the app does: local times without a look at the zone file each
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
