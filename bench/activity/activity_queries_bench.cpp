@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFutureWatcher>
 #include <QTemporaryDir>
 
 namespace zavoriz {
@@ -71,8 +72,16 @@ void fillActivityBench(ZavorizDatabase &db, int days, bool minuteHeartRate)
 template <typename T>
 T awaitBench(QFuture<T> future)
 {
-    while (!future.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Sleeps in the event loop until the future ends: a loop polling it would spend the CPU
+    // time measured here, and on one core take it from the database thread.
+    if (!future.isFinished()) {
+        QEventLoop loop;
+        QFutureWatcher<T> watcher;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(future);
+        if (!future.isFinished())
+            loop.exec();
+    }
     return future.result();
 }
 
