@@ -70,6 +70,11 @@ struct BenchDatabase {
                 sample.reset();
             }
         }).waitForFinished();
+        // Both sides read the database file itself, not a write-ahead log the generation left.
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(path().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+            sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
     }
 
     QString path() const { return QDir(dir.path()).filePath(getDatabaseFileName()); }
