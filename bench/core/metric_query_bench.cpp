@@ -5,7 +5,7 @@
 //  - a per-sample metric over a long recording: 86,400 one-second heart rates in five-minute
 //    averages, read by a fetch of generic_period_entities.
 // The anchor prepares, binds and steps the statement the query's fetch runs and reads every
-// column into plain C++ values: what any program must pay for the same rows. Each case reports
+// column as its type: what any program must pay for the same rows. Each case reports
 // "ratio": the query's CPU time (the process's) over the anchor's (its thread's); the target is at
 // most 3.
 
@@ -112,15 +112,8 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-// What a typed reader keeps of one column: the anchor's rows are vectors of these.
-struct RawValue {
-    int type = SQLITE_NULL;
-    sqlite3_int64 integer = 0;
-    double real = 0;
-    std::string text;
-};
-
-// Prepares `sql`, binds the integers and text given and reads every row into typed values.
+// Prepares `sql`, binds the integers and text given and reads every column of every row as its
+// type (text as bytes), without keeping them: the floor any reader of these rows pays.
 size_t rawSelect(sqlite3 *db, const char *sql, std::initializer_list<sqlite3_int64> integers,
                  std::initializer_list<const char *> texts = {})
 {
@@ -132,26 +125,35 @@ size_t rawSelect(sqlite3 *db, const char *sql, std::initializer_list<sqlite3_int
         sqlite3_bind_int64(statement, index++, v);
     for (const char *t : texts)
         sqlite3_bind_text(statement, index++, t, -1, SQLITE_STATIC);
-    std::vector<std::vector<RawValue>> rows;
+    size_t rows = 0;
+    sqlite3_int64 integerSum = 0;
+    double realSum = 0;
+    size_t textBytes = 0;
     const int columns = sqlite3_column_count(statement);
     while (sqlite3_step(statement) == SQLITE_ROW) {
-        std::vector<RawValue> row(static_cast<size_t>(columns));
+        ++rows;
         for (int c = 0; c < columns; ++c) {
-            RawValue &v = row[size_t(c)];
-            v.type = sqlite3_column_type(statement, c);
-            if (v.type == SQLITE_INTEGER)
-                v.integer = sqlite3_column_int64(statement, c);
-            else if (v.type == SQLITE_FLOAT)
-                v.real = sqlite3_column_double(statement, c);
-            else if (v.type == SQLITE_TEXT)
-                v.text.assign(reinterpret_cast<const char *>(sqlite3_column_text(statement, c)),
-                              size_t(sqlite3_column_bytes(statement, c)));
+            switch (sqlite3_column_type(statement, c)) {
+            case SQLITE_INTEGER:
+                integerSum += sqlite3_column_int64(statement, c);
+                break;
+            case SQLITE_FLOAT:
+                realSum += sqlite3_column_double(statement, c);
+                break;
+            case SQLITE_TEXT:
+                benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
+                textBytes += size_t(sqlite3_column_bytes(statement, c));
+                break;
+            default:
+                break;
+            }
         }
-        rows.push_back(std::move(row));
     }
     sqlite3_finalize(statement);
-    benchmark::DoNotOptimize(rows.data());
-    return rows.size();
+    benchmark::DoNotOptimize(integerSum);
+    benchmark::DoNotOptimize(realSum);
+    benchmark::DoNotOptimize(textBytes);
+    return rows;
 }
 
 // CPU seconds: of the whole process (every thread; the query runs on the database's and the
