@@ -10,11 +10,13 @@
 #include "data/tables/generic_period_entity.h"
 #include "data/tables/oura_activity.h"
 #include "data/tables/polar_activity.h"
+#include "utils/time_utils.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFutureWatcher>
 #include <QTemporaryDir>
 
 namespace zavoriz {
@@ -70,8 +72,16 @@ void fillActivityBench(ZavorizDatabase &db, int days, bool minuteHeartRate)
 template <typename T>
 T awaitBench(QFuture<T> future)
 {
-    while (!future.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Sleeps in the event loop until the future ends: a loop polling it would spend the CPU
+    // time measured here, and on one core take it from the database thread.
+    if (!future.isFinished()) {
+        QEventLoop loop;
+        QFutureWatcher<T> watcher;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(future);
+        if (!future.isFinished())
+            loop.exec();
+    }
     return future.result();
 }
 
@@ -145,6 +155,7 @@ BENCHMARK(BM_PolarYearWithMinuteHeartRate)->Unit(benchmark::kMillisecond)->Measu
 
 int main(int argc, char **argv)
 {
+    zavoriz::pinLocalTimeZone();   // as the app does: local times without a look at the zone file each
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

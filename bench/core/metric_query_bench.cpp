@@ -1,8 +1,13 @@
-// The metric query against a raw SQL select of the same rows, on a real database file:
-//  - a daily metric over ten years: garmin.training.calories of 3,653 sessions, combined per day;
+// The metric query against the same SQL read through the SQLite C API, on a real database file,
+// at 1x, 10x and 100x the data (sessions per day) so that growth shows:
+//  - daily calories over ten years: garmin.training.calories of 3,653 days, combined per day;
+//  - weekly training load over ten years: garmin.training.exercise_load summed per week;
 //  - a per-sample metric over a long recording: 86,400 one-second heart rates in five-minute
 //    averages, read by a fetch of generic_period_entities.
-// Each case reports "ratio": the query's time over the raw select's (the target is at most 3).
+// The anchor prepares, binds and steps the statement the query's fetch runs and reads every
+// column as its type: what any program must pay for the same rows. Each case reports
+// "ratio": the query's CPU time (the process's) over the anchor's (its thread's); the target is at
+// most 3.
 
 #include "core/zavoriz_metric_query.h"
 #include "data/connection.h"
@@ -10,38 +15,51 @@
 #include "utils/time_utils.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
-#include <chrono>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
 
 using namespace zavoriz;
 
 namespace {
 
-constexpr int kSessions = 3653;
+constexpr int kDays = 3653;
 constexpr int kSamples = 86'400;
 
 const QDateTime kFirstDay(QDate(2014, 1, 1), QTime(0, 0), Qt::LocalTime);
 
+// Ten years of days with `perDay` one-hour sessions each, and one day of one-second samples.
 struct BenchDatabase {
     QTemporaryDir dir;
     std::unique_ptr<ZavorizDatabase> database;
+    int perDay = 1;
 
-    BenchDatabase()
+    explicit BenchDatabase(int sessionsPerDay) : perDay(sessionsPerDay)
     {
         database = std::make_unique<ZavorizDatabase>(dir.path());
-        database->transaction<void>([](Connection &c) {
+        database->transaction<void>([this](Connection &c) {
             c.execute("INSERT INTO devices (id, serial_number, manufacturer, product, device_type) VALUES (1, 's', "
                       "'garmin', 'fr', 'watch')");
-            Statement session = c.prepare("INSERT INTO training_sessions (id, type, integration, start_time, "
-                                          "end_time, device_id, calories_total) VALUES (?, 'running', 'garmin', ?, ?, 1, ?)");
-            for (int i = 0; i < kSessions; ++i) {
-                const qint64 start = kFirstDay.addDays(i).addSecs(7 * 3600).toSecsSinceEpoch();
-                session.bindAll({QStringLiteral("s%1").arg(i), start, start + 3600, 300 + i % 400});
-                session.step();
-                session.reset();
+            Statement session =
+                c.prepare("INSERT INTO training_sessions (id, type, integration, start_time, end_time, device_id, "
+                          "calories_total, exercise_load) VALUES (?, 'running', 'garmin', ?, ?, 1, ?, ?)");
+            for (int day = 0; day < kDays; ++day) {
+                const qint64 dayStart = kFirstDay.addDays(day).toSecsSinceEpoch();
+                for (int n = 0; n < perDay; ++n) {
+                    const int i = day * perDay + n;
+                    const qint64 start = dayStart + 6 * 3600 + n * 60;
+                    session.bindAll({QStringLiteral("s%1").arg(i), start, start + 3600, 300 + i % 400,
+                                     double(20 + i % 80) + 0.5});
+                    session.step();
+                    session.reset();
+                }
             }
             Statement sample = c.prepare("INSERT INTO generic_period_entities (timestamp, value, type, integration) "
                                          "VALUES (?, ?, 0, 2)");
@@ -52,17 +70,162 @@ struct BenchDatabase {
                 sample.reset();
             }
         }).waitForFinished();
+        // Both sides read the database file itself, not a write-ahead log the generation left.
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(path().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+            sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
     }
+
+    QString path() const { return QDir(dir.path()).filePath(getDatabaseFileName()); }
 };
 
-BenchDatabase &benchDatabase()
+BenchDatabase &benchDatabase(int perDay)
 {
-    static BenchDatabase db;
-    return db;
+    static std::map<int, std::unique_ptr<BenchDatabase>> databases;
+    auto &db = databases[perDay];
+    if (!db)
+        db = std::make_unique<BenchDatabase>(perDay);
+    return *db;
 }
 
-const QString kSampleSelect = QStringLiteral(
-    "SELECT timestamp, value FROM generic_period_entities WHERE type = 0 AND integration = 2 AND timestamp BETWEEN ? AND ?");
+// A plain connection to the same file, for the anchor.
+class RawConnection {
+public:
+    explicit RawConnection(const QString &path)
+    {
+        // Opened and set up as the app's own connections are.
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+            SQLITE_OK) {
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            return;
+        }
+        sqlite3_exec(m_db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+    }
+    ~RawConnection() { sqlite3_close(m_db); }
+    RawConnection(const RawConnection &) = delete;
+    RawConnection &operator=(const RawConnection &) = delete;
+    sqlite3 *get() const { return m_db; }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// Prepares `sql`, binds the integers and text given and reads every column of every row as its
+// type (text as bytes), without keeping them: the floor any reader of these rows pays.
+size_t rawSelect(sqlite3 *db, const char *sql, std::initializer_list<sqlite3_int64> integers,
+                 std::initializer_list<const char *> texts = {})
+{
+    sqlite3_stmt *statement = nullptr;
+    if (!db || sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+        return 0;
+    int index = 1;
+    for (sqlite3_int64 v : integers)
+        sqlite3_bind_int64(statement, index++, v);
+    for (const char *t : texts)
+        sqlite3_bind_text(statement, index++, t, -1, SQLITE_STATIC);
+    size_t rows = 0;
+    sqlite3_int64 integerSum = 0;
+    double realSum = 0;
+    size_t textBytes = 0;
+    const int columns = sqlite3_column_count(statement);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        ++rows;
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(statement, c)) {
+            case SQLITE_INTEGER:
+                integerSum += sqlite3_column_int64(statement, c);
+                break;
+            case SQLITE_FLOAT:
+                realSum += sqlite3_column_double(statement, c);
+                break;
+            case SQLITE_TEXT:
+                benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
+                textBytes += size_t(sqlite3_column_bytes(statement, c));
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    sqlite3_finalize(statement);
+    benchmark::DoNotOptimize(integerSum);
+    benchmark::DoNotOptimize(realSum);
+    benchmark::DoNotOptimize(textBytes);
+    return rows;
+}
+
+// CPU seconds: of the whole process (every thread; the query runs on the database's and the
+// pool's threads), or of the calling thread (the anchor runs there alone, and work the query's
+// threads still finish must not count for it). On a loaded machine wall time says more about
+// the neighbours than about either side.
+double cpuSeconds(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+template <typename Raw, typename Query> void compare(benchmark::State &state, Raw raw, Query query, size_t expectedRows)
+{
+    double rawSeconds = 0, querySeconds = 0;
+    for (auto _ : state) {
+        const double t0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const size_t rawRows = raw();
+        const double t1 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double p0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const size_t rows = query();
+        const double p1 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        rawSeconds += t1 - t0;
+        querySeconds += p1 - p0;
+        if (rows != expectedRows || rawRows == 0)
+            state.SkipWithError("unexpected row count");
+    }
+    state.counters["raw_cpu_ms"] = benchmark::Counter(rawSeconds * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["query_cpu_ms"] = benchmark::Counter(querySeconds * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = rawSeconds > 0 ? querySeconds / rawSeconds : 0;
+}
+
+// The statement the training fetch runs for one column of the sessions of a range.
+std::string sessionSelect(const char *column)
+{
+    return std::string("SELECT id, start_time, end_time, integration, device_id, type, ") + column +
+           " FROM training_sessions WHERE start_time BETWEEN ? AND ? AND integration IN (?) ORDER BY start_time DESC";
+}
+
+void sessionCase(benchmark::State &state, const char *column, const QString &variable, MetricQueryOptions options,
+                 size_t expectedRows)
+{
+    BenchDatabase &bench = benchDatabase(int(state.range(0)));
+    MetricQueryContext context{.database = bench.database.get(), .trainingZones = TrainingZones::defaults()};
+    const DateTimeRange range{kFirstDay, kFirstDay.addDays(kDays)};
+    RawConnection raw(bench.path());
+    const std::string sql = sessionSelect(column);
+    compare(
+        state,
+        [&] {
+            return rawSelect(raw.get(), sql.c_str(),
+                             {range.start.toSecsSinceEpoch(), range.end.addSecs(86400).toSecsSinceEpoch()}, {"garmin"});
+        },
+        [&] { return zavorizMetricQuery(context, {variable}, range, options).result().size(); }, expectedRows);
+    state.counters["sessions"] = double(kDays) * double(state.range(0));
+}
+
+void BM_DailyCaloriesOverTenYears(benchmark::State &state)
+{
+    sessionCase(state, "calories_total", QStringLiteral("garmin.training.calories"), {}, kDays);
+}
+
+void BM_WeeklyTrainingLoadOverTenYears(benchmark::State &state)
+{
+    const MetricQueryOptions weekly{.rollupTimeframe = RollupTimeframe::Week, .rollupType = RollupType::Sum};
+    // 3,653 days from a Wednesday: 523 weeks, the first and last partly.
+    sessionCase(state, "exercise_load", QStringLiteral("garmin.training.exercise_load"), weekly, 523);
+}
+
+const char *const kSampleSelect =
+    "SELECT timestamp, value FROM generic_period_entities WHERE type = 0 AND integration = 2 AND timestamp BETWEEN ? AND ?";
 
 // The heart-rate samples of the range as one activity row (until the activity reads exist).
 QFuture<ValueList> fetchSampleRows(const MetricQueryContext &context, const DomainFetchRequest &r)
@@ -70,7 +233,7 @@ QFuture<ValueList> fetchSampleRows(const MetricQueryContext &context, const Doma
     const ValueList parameters{r.start, r.end};
     return context.database->read<ValueList>([parameters, start = r.start](Connection &c) {
         ValueList samples;
-        Statement statement = c.prepare(kSampleSelect);
+        Statement statement = c.prepare(QString::fromLatin1(kSampleSelect));
         statement.bindAll(parameters);
         while (statement.step())
             samples.push_back(Value::map({{"time", statement.columnValue(0).toInt() * 1000},
@@ -81,61 +244,27 @@ QFuture<ValueList> fetchSampleRows(const MetricQueryContext &context, const Doma
     });
 }
 
-template <typename Raw, typename Query> void compare(benchmark::State &state, Raw raw, Query query, size_t expectedRows)
-{
-    double rawSeconds = 0, querySeconds = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const size_t rawRows = raw();
-        const auto t1 = std::chrono::steady_clock::now();
-        const size_t rows = query();
-        const auto t2 = std::chrono::steady_clock::now();
-        rawSeconds += std::chrono::duration<double>(t1 - t0).count();
-        querySeconds += std::chrono::duration<double>(t2 - t1).count();
-        if (rows != expectedRows || rawRows == 0)
-            state.SkipWithError("unexpected row count");
-    }
-    state.counters["raw_ms"] = benchmark::Counter(rawSeconds * 1000, benchmark::Counter::kAvgIterations);
-    state.counters["query_ms"] = benchmark::Counter(querySeconds * 1000, benchmark::Counter::kAvgIterations);
-    state.counters["ratio"] = rawSeconds > 0 ? querySeconds / rawSeconds : 0;
-}
-
-void BM_DailyMetricOverTenYears(benchmark::State &state)
-{
-    ZavorizDatabase &database = *benchDatabase().database;
-    MetricQueryContext context{.database = &database, .trainingZones = TrainingZones::defaults()};
-    const DateTimeRange range{kFirstDay, kFirstDay.addDays(kSessions)};
-    compare(
-        state,
-        [&] {
-            return database
-                .select("SELECT id, start_time, end_time, integration, device_id, type, calories_total FROM "
-                        "training_sessions WHERE start_time BETWEEN ? AND ?",
-                        {range.start, range.end.addSecs(86400)})
-                .result()
-                .size();
-        },
-        [&] { return zavorizMetricQuery(context, {"garmin.training.calories"}, range).result().size(); }, kSessions);
-}
-
 void BM_SamplesInFiveMinuteAverages(benchmark::State &state)
 {
-    ZavorizDatabase &database = *benchDatabase().database;
-    MetricQueryContext context{.database = &database};
+    BenchDatabase &bench = benchDatabase(1);
+    MetricQueryContext context{.database = bench.database.get()};
     context.fetchOverrides["activity"] = fetchSampleRows;
     const DateTimeRange range{kFirstDay, kFirstDay.addSecs(kSamples - 1)};
     const MetricQueryOptions options{.performDateCombining = false,
                                      .rollupTimeframe = RollupTimeframe::FiveMin,
                                      .rollupType = RollupType::Avg};
+    RawConnection raw(bench.path());
     // 288 five-minute buckets; the activity row itself shares the first one.
     compare(
-        state, [&] { return database.select(kSampleSelect, {range.start, range.end}).result().size(); },
+        state,
+        [&] { return rawSelect(raw.get(), kSampleSelect, {range.start.toSecsSinceEpoch(), range.end.toSecsSinceEpoch()}); },
         [&] { return zavorizMetricQuery(context, {"garmin.activity.hr_samples"}, range, options).result().size(); },
         size_t(kSamples / 300));
 }
 
-BENCHMARK(BM_DailyMetricOverTenYears)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SamplesInFiveMinuteAverages)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DailyCaloriesOverTenYears)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_WeeklyTrainingLoadOverTenYears)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_SamplesInFiveMinuteAverages)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 
@@ -144,7 +273,6 @@ int main(int argc, char **argv)
     pinLocalTimeZone();   // as the app does
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchDatabase();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -59,7 +59,7 @@ void BM_SaveTemplatesOneByOne(benchmark::State &state)
     state.counters["per_save_ms"] =
         benchmark::Counter(double(count) / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_SaveTemplatesOneByOne)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SaveTemplatesOneByOne)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
 
 void BM_PlannedSessionsOfAMonthOutOf5000(benchmark::State &state)
 {

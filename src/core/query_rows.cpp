@@ -98,18 +98,18 @@ Value combine(const std::vector<const Value *> &numbers, RollupType type)
 
 } // namespace
 
-ValueList applyRollup(const ValueList &rows, RollupType type, RollupTimeframe timeframe)
+ValueList applyRollup(ValueList rows, RollupType type, RollupTimeframe timeframe)
 {
     if (rows.size() < 2)
         return rows;
     LocalTimeCache cache;
     std::vector<BucketKey> order;
-    std::vector<std::vector<const ValueMap *>> buckets;
+    std::vector<std::vector<size_t>> buckets;   // row indices
     QHash<BucketKey, size_t> indexOf;
     std::optional<BucketKey> lastKey;
     size_t lastIndex = 0;
-    for (const Value &row : rows) {
-        const ValueMap &map = row.asMap();
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const ValueMap &map = std::as_const(rows[r]).asMap();
         const std::optional<LocalTimeCache::Fields> fields = getSuitableLocalFieldsFromDataPoint(map, cache);
         if (!fields)
             continue;
@@ -127,14 +127,20 @@ ValueList applyRollup(const ValueList &rows, RollupType type, RollupTimeframe ti
         }
         lastKey = key;
         lastIndex = index;
-        buckets[index].push_back(&map);
+        buckets[index].push_back(r);
     }
     ValueList result;
     result.reserve(buckets.size());
     std::vector<const Value *> numbers;
+    std::vector<const ValueMap *> members;
     for (size_t b = 0; b < buckets.size(); ++b) {
-        const std::vector<const ValueMap *> &members = buckets[b];
-        ValueMap out = *members.front();
+        // The first row's map becomes the bucket's row (a detaching copy only when shared); the
+        // others are read where they are.
+        ValueMap out = std::move(rows[buckets[b].front()].asMap());
+        members.clear();
+        members.push_back(&out);
+        for (size_t m = 1; m < buckets[b].size(); ++m)
+            members.push_back(&std::as_const(rows[buckets[b][m]]).asMap());
         for (auto &[key, value] : out) {
             if (key == QLatin1String("date") || key == QLatin1String("domainType"))
                 continue;
@@ -144,6 +150,7 @@ ValueList applyRollup(const ValueList &rows, RollupType type, RollupTimeframe ti
                 if (v && isNumber(*v))
                     numbers.push_back(v);
             }
+            // Read before the value is replaced (the first member is `out` itself).
             if (!numbers.empty())
                 value = combine(numbers, type);
         }

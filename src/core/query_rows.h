@@ -31,8 +31,9 @@ private:
 // Rows gathered into buckets of the timeframe (by the local calendar fields of each row's
 // date-time), each bucket one row: the first row's keys, every numeric key combined by the
 // type, "date" set to the bucket start. Lists of fewer than two rows come back unchanged; rows
-// without a date-time are dropped.
-ValueList applyRollup(const ValueList &rows, RollupType type, RollupTimeframe timeframe);
+// without a date-time are dropped. Each bucket's row is made from its first row's map, moved
+// where this list holds it alone (pass the rows by std::move when they are not needed after).
+ValueList applyRollup(ValueList rows, RollupType type, RollupTimeframe timeframe);
 
 // Every sample of a key containing "hr_samples" becomes a row of its own ("domainType"
 // "activity"), before the row it came from, which loses the sample keys. A value there that is

@@ -184,7 +184,7 @@ ValueList runMetricQuery(MetricQueryContext context, QStringList working, DateTi
     if (options.performDateCombining)
         rows = combineRowsPerDay(std::move(rows));
     if (options.rollupType && options.rollupTimeframe)
-        rows = applyRollup(rows, *options.rollupType, *options.rollupTimeframe);
+        rows = applyRollup(std::move(rows), *options.rollupType, *options.rollupTimeframe);
 
     QStringList asked;
     for (const QString &v : working) {

@@ -72,17 +72,22 @@ ValueList runHistoryQuery(MetricQueryContext context, std::vector<ZavorizVariabl
     }
     ValueList rows;
     for (QFuture<ValueList> &fetch : fetches) {
-        const ValueList part = fetch.result();
-        rows.insert(rows.end(), part.begin(), part.end());
+        // Taken, not copied: the rows are this query's alone.
+        ValueList part = fetch.takeResult();
+        if (rows.empty())
+            rows = std::move(part);
+        else
+            rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }
     if (std::any_of(variables.begin(), variables.end(),
                     [](const ZavorizVariableString &v) { return v.metric.contains(QLatin1String("hr_samples")); }))
-        rows = expandSampleResponse(rows);
+        rows = expandSampleResponse(std::move(rows));
 
     ValueList rolled;
     for (const ZavorizVariableString &v : variables) {
         const QString key = keyText(v);
         ValueList own;
+        own.reserve(rows.size());
         for (const Value &row : rows)
             if (rowHasKeyContaining(row, key))
                 own.push_back(row);
@@ -90,8 +95,12 @@ ValueList runHistoryQuery(MetricQueryContext context, std::vector<ZavorizVariabl
         const RollupTimeframe timeframe =
             v.hasRollup() ? *v.rollupTimeframe
                           : (v.metric.contains(QLatin1String("sample")) ? RollupTimeframe::FiveMin : RollupTimeframe::Day);
-        const ValueList part = applyRollup(own, type, timeframe);
-        rolled.insert(rolled.end(), part.begin(), part.end());
+        // The rows are shared with the other variables' lists (copy-on-write), never deep-copied.
+        ValueList part = applyRollup(std::move(own), type, timeframe);
+        if (rolled.empty())
+            rolled = std::move(part);
+        else
+            rolled.insert(rolled.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }
     const ValueList combined = combineRowsPerDay(std::move(rolled));
 

@@ -370,6 +370,15 @@ QFuture<void> CustomScriptEditorController::executeScript()
     emit testChanged();
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
+    // A chosen session still being read is waited for; a failed read leaves none chosen.
+    whenSettled(m_testSessionReady, this, [this, promise](std::exception_ptr, const QFuture<void> &) {
+        runTest(promise);
+    });
+    return promise->future();
+}
+
+void CustomScriptEditorController::runTest(const std::shared_ptr<QPromise<void>> &promise)
+{
     whenSettled(
         m_host.execute(currentRecord(QString()), testParameters()), this,
         [this, promise](const CustomScriptEvaluateResult &result) {
@@ -386,7 +395,6 @@ QFuture<void> CustomScriptEditorController::executeScript()
             emit testChanged();
             promise->finish();
         });
-    return promise->future();
 }
 
 void CustomScriptEditorController::chooseTestSession(const ScriptTestSession &session)
@@ -418,7 +426,11 @@ void CustomScriptEditorController::applyTestSession(const std::optional<ScriptTe
     if (!session || !session->session.isNull() || !m_host.loadTestSession)
         return;
     const QString id = session->id;
-    whenDone(m_host.loadTestSession(id), this, [this, read, id](const std::optional<Value> &map) {
+    auto ready = std::make_shared<QPromise<void>>();
+    ready->start();
+    m_testSessionReady = ready->future();
+    auto apply = [this, read, id, ready](const std::optional<Value> &map) {
+        ready->finish();
         if (read != m_testSessionRead || !m_testSession || m_testSession->id != id)
             return;
         if (!map) {
@@ -428,7 +440,8 @@ void CustomScriptEditorController::applyTestSession(const std::optional<ScriptTe
             m_testSession->session = *map;
         }
         emit testChanged();
-    });
+    };
+    whenSettled(m_host.loadTestSession(id), this, apply, [apply](const QString &) { apply(std::nullopt); });
 }
 
 void CustomScriptEditorController::setStartDate(const QDateTime &date)

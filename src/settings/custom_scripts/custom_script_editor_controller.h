@@ -9,10 +9,12 @@
 #include <QFuture>
 #include <QList>
 #include <QObject>
+#include <QPromise>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace zavoriz {
@@ -158,6 +160,7 @@ private:
     CustomZavorizScript currentRecord(const QString &id) const;
     void closeForm();
     void applyTestSession(const std::optional<ScriptTestSession> &session);
+    void runTest(const std::shared_ptr<QPromise<void>> &promise);
 
     AbstractCustomScriptRepository *m_scripts;
     CustomScriptEditorHost m_host;
@@ -176,6 +179,7 @@ private:
     bool m_testSessionsRequested = false;
     std::optional<ScriptTestSession> m_testSession;
     quint64 m_testSessionRead = 0;   // answers to older reads of a test session are dropped
+    QFuture<void> m_testSessionReady = QtFuture::makeReadyFuture();   // the last read has ended
     std::optional<QDateTime> m_startDate;
     std::optional<QDateTime> m_endDate;
     bool m_running = false;

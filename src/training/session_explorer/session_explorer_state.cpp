@@ -34,6 +34,12 @@ LoadedSessions readSessions(Connection &c)
 {
     LoadedSessions out;
     QHash<QString, int> byId;
+    // Sized once: years of sessions pass here.
+    const qsizetype stored = qsizetype(c.queryValue(QStringLiteral("SELECT count(*) FROM training_sessions")).toInt());
+    out.sessions.reserve(size_t(stored));
+    out.startMsecs.reserve(size_t(stored));
+    out.monthKeys.reserve(size_t(stored));
+    byId.reserve(stored);
     Statement sessions = c.prepare(QStringLiteral(
         "SELECT id, type, total_distance, duration_seconds, hr_average, integration, start_time "
         "FROM training_sessions ORDER BY start_time IS NULL, start_time DESC"));
@@ -209,8 +215,16 @@ QFuture<void> SessionExplorerState::loadTrainingSessions()
     notify();
     auto done = std::make_shared<QPromise<void>>();
     done->start();
-    whenDone(settle(m_database.read<LoadedSessions>(readSessions)), this,
-             [this, done](Outcome<LoadedSessions> outcome) {
+    // The read's future is this call's alone, so its result is taken, never copied.
+    whenSettled(m_database.read<LoadedSessions>(readSessions), this,
+             [this, done](std::exception_ptr error, QFuture<LoadedSessions> finished) {
+                 Outcome<LoadedSessions> outcome;
+                 if (error)
+                     outcome = Outcome<LoadedSessions>::failure(describeException(error));
+                 else if (finished.isCanceled() || finished.resultCount() == 0)
+                     outcome = Outcome<LoadedSessions>::failure(QStringLiteral("The work was cancelled"));
+                 else
+                     outcome = Outcome<LoadedSessions>::success(finished.takeResult());
                  if (outcome.ok()) {
                      LoadedSessions &loaded = *outcome.value;
                      // Group in display order, then sort; the old lists go only now.

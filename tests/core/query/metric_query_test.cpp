@@ -331,6 +331,24 @@ TEST(RollupRows, SingleRowComesBackUnchanged)
     EXPECT_TRUE(applyRollup({}, RollupType::Avg, RollupTimeframe::Day).empty());
 }
 
+TEST(RollupRows, TheCallersRowsStayAsTheyWere)
+{
+    const ValueList rows{Value::map({{"time", localTime(4, 1)}, {"v", 1}}),
+                         Value::map({{"time", localTime(4, 2)}, {"v", 2}}),
+                         Value::map({{"time", localTime(5, 2)}, {"v", 4}})};
+    const ValueList before = rows;
+    ValueList kept = rows;
+    const ValueList out = applyRollup(kept, RollupType::Sum, RollupTimeframe::Day);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0]["v"], Value(3));
+    EXPECT_EQ(out[1]["v"], Value(4));
+    EXPECT_EQ(kept, before);   // the maps are shared with the copy given, and detach on change
+    // Moved in, the rows' own maps are used.
+    const ValueList moved = applyRollup(std::move(kept), RollupType::Sum, RollupTimeframe::Day);
+    EXPECT_EQ(moved, out);
+    EXPECT_EQ(rows, before);
+}
+
 TEST(RollupRows, KeysOnlyLaterRowsCarryAreLeftOut)
 {
     const ValueList rows{Value::map({{"time", localTime(4, 1)}, {"v", 1}}),

@@ -360,6 +360,23 @@ TEST(ScriptEditorTestSessions, OnlyTheChosenSessionIsReadAndHandedToTheRun)
     EXPECT_EQ(counting.read, QStringList{"s2"});
 }
 
+TEST(ScriptEditorTestSessions, ARunStartedWhileTheChosenSessionIsReadWaitsForIt)
+{
+    CountingSessionHost counting;
+    CustomScriptEditorHost host = counting.host();
+    ValueMap handed;
+    host.execute = [&handed](const CustomZavorizScript &, const ValueMap &parameters) {
+        handed = parameters;
+        return QtFuture::makeReadyFuture(CustomScriptEvaluateResult{Value(ValueMap{}), {}, {}});
+    };
+    CustomScriptEditorController editor(nullptr, host);
+    editor.setName(QStringLiteral("calculate_session_metric"));
+    editor.chooseTestSession(ScriptTestSession{"s1", "2024-03-01 07:30", Value()});
+    settle(editor.executeScript());
+    EXPECT_EQ(handed.value(QStringLiteral("selectedSession")),
+              Value(ValueMap{{"polar.training.id", Value(QStringLiteral("s1"))}}));
+}
+
 TEST(ScriptEditorTestSessions, AChosenSessionThatCannotBeReadIsDropped)
 {
     CountingSessionHost counting;

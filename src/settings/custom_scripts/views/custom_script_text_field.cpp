@@ -407,7 +407,8 @@ void CustomScriptTextField::renderTestPanel()
     // being typed or a field with focus is not thrown away while the output changes.
     // The search over the database does not read the stand-in list of sessions.
     const TestInputs shown{c.scriptType(), t.dark, m_database ? QList<ScriptTestSession>() : c.testSessions(),
-                           c.testSession(), c.startDate(), c.endDate()};
+                           c.testSession() ? std::optional<QString>(c.testSession()->id) : std::nullopt,
+                           c.startDate(), c.endDate()};
     if (!m_shownTestInputs || !(*m_shownTestInputs == shown)) {
         m_shownTestInputs = shown;
         renderTestInputs();

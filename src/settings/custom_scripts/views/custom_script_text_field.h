@@ -80,7 +80,7 @@ private:
         ScriptType type;
         bool dark;
         QList<ScriptTestSession> sessions;
-        std::optional<ScriptTestSession> chosen;
+        std::optional<QString> chosen;   // its id: the chosen session's map arriving changes nothing shown
         std::optional<QDateTime> start;
         std::optional<QDateTime> end;
         bool operator==(const TestInputs &) const = default;

@@ -14,6 +14,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 namespace zavoriz {
 
 namespace {
@@ -153,15 +155,16 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
     QStringList names;
     for (const SelectedColumn &c : columns)
         names << c.name; // fixed names of the mapping only
-    QString sql = QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +
-                  QStringLiteral(" FROM training_sessions WHERE start_time BETWEEN ? AND ?");
+    QString where = QStringLiteral(" FROM training_sessions WHERE start_time BETWEEN ? AND ?");
     ValueList parameters{from, to.addSecs(86400)};
     if (!integrations.isEmpty()) {
-        sql += QStringLiteral(" AND integration IN (") + placeholders(integrations.size()) + QLatin1Char(')');
+        where += QStringLiteral(" AND integration IN (") + placeholders(integrations.size()) + QLatin1Char(')');
         for (const QString &i : integrations)
             parameters.emplace_back(i);
     }
-    sql += QStringLiteral(" ORDER BY start_time DESC");
+    const QString sql =
+        QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + where + QStringLiteral(" ORDER BY start_time DESC");
+    const QString countSql = QStringLiteral("SELECT count(*)") + where;
 
     return database.read<ValueList>([=](Connection &c) {
         // The column values go straight into each session's map, in the order selected: id,
@@ -183,6 +186,8 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
             bool ride = false; // no running pace zones for it
         };
         std::vector<Session> sessions;
+        // Sized once (the count runs on the start-time index): years of sessions pass here.
+        sessions.reserve(size_t(std::max<qint64>(c.queryValue(countSql, parameters).toInt(), 0)));
         {
             Statement statement = c.prepare(sql);
             statement.bindAll(parameters);
