@@ -277,6 +277,12 @@ private:
                 return Result{where.error, std::nullopt};
             }
             FileUpdateLock lock(where.path, FileUpdateLock::Scope::AcrossProcesses);
+            if (lock.heldElsewhere()) {
+                const QString error = QStringLiteral("%1 is being changed by another process; the change was not made")
+                                          .arg(where.path);
+                logger().error(error);
+                return Result{error, std::nullopt};
+            }
             const bool existed = QFile::exists(where.path);
             if (!existed && !createFile)
                 return Result{};

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 
+#include <atomic>
 #include <map>
 
 namespace zavoriz {
@@ -15,6 +16,8 @@ struct FileLockTable {
     std::mutex mutex;
     std::map<QString, std::weak_ptr<std::mutex>> locks;
 };
+
+std::atomic<qint64> acrossProcessesWaitMs{60 * 1000};
 
 FileLockTable &fileLockTable()
 {
@@ -59,14 +62,25 @@ FileUpdateLock::FileUpdateLock(const QString &path, Scope scope) : m_mutex(mutex
     }
     auto lockFile = std::make_unique<QLockFile>(lockPath);
     lockFile->setStaleLockTime(30 * 1000);   // changes take milliseconds; older lock files are left-overs
-    if (lockFile->tryLock(60 * 1000)) {
+    if (lockFile->tryLock(int(acrossProcessesWaitMs.load()))) {
         m_lockFile = std::move(lockFile);
+        return;
+    }
+    if (lockFile->error() == QLockFile::LockFailedError) {
+        m_heldElsewhere = true;
+        getLogger(QStringLiteral("FileUpdateLock"))
+            .warning(QStringLiteral("Another process holds the lock file %1; %2 is left unchanged").arg(lockPath, path));
         return;
     }
     getLogger(QStringLiteral("FileUpdateLock"))
         .warning(QStringLiteral("Could not take the lock file %1 (error %2); changing the file under the process lock only")
                      .arg(lockPath)
                      .arg(int(lockFile->error())));
+}
+
+void FileUpdateLock::setAcrossProcessesWait(std::chrono::milliseconds wait)
+{
+    acrossProcessesWaitMs = wait.count();
 }
 
 FileUpdateLock::~FileUpdateLock()

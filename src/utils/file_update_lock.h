@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -31,10 +32,16 @@ public:
 
     // Whether the lock file is held (Scope::AcrossProcesses only).
     bool holdsLockFile() const;
+    // Whether another process held the lock file for the whole wait.
+    bool heldElsewhere() const { return m_heldElsewhere; }
+
+    // How long a change waits for another process's lock file (a minute; tests shorten it).
+    static void setAcrossProcessesWait(std::chrono::milliseconds wait);
 
 private:
     std::shared_ptr<std::mutex> m_mutex;
     std::unique_ptr<QLockFile> m_lockFile;
+    bool m_heldElsewhere = false;
 };
 
 }  // namespace zavoriz

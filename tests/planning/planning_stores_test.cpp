@@ -5,10 +5,13 @@
 #include "planning/templates/file_training_session_template_repository.h"
 #include "settings/settings_repository.h"
 
+#include "utils/file_update_lock.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QPromise>
 #include <QSet>
@@ -170,6 +173,25 @@ TYPED_TEST(PlanningStore, UnreadableFileReadsEmptyAndIsNeverOverwritten)
         EXPECT_FALSE(TypeParam::remove(this->repository, "x").ok());
         EXPECT_EQ(this->readFile(), content);
     }
+}
+
+// While another process holds the file's lock past the wait, a change is refused and the file
+// stays as that process leaves it; once the lock is free the change goes through.
+TYPED_TEST(PlanningStore, AChangeWhileAnotherProcessHoldsTheLockIsRefused)
+{
+    ASSERT_TRUE(TypeParam::save(this->repository, TypeParam::make("a", "first")).ok());
+    const QByteArray before = this->readFile();
+    FileUpdateLock::setAcrossProcessesWait(std::chrono::milliseconds(100));
+    QLockFile other(this->path() + QStringLiteral(".lock"));   // as another process holds it
+    ASSERT_TRUE(other.tryLock(0));
+    const auto refused = TypeParam::save(this->repository, TypeParam::make("b", "second"));
+    other.unlock();
+    FileUpdateLock::setAcrossProcessesWait(std::chrono::minutes(1));
+    EXPECT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error.contains(QStringLiteral("another process"))) << refused.error.toStdString();
+    EXPECT_EQ(this->readFile(), before);
+    ASSERT_TRUE(TypeParam::save(this->repository, TypeParam::make("b", "second")).ok());
+    EXPECT_EQ(this->labels(), (QStringList{"first", "second"}));
 }
 
 TYPED_TEST(PlanningStore, EmptyFileIsAnEmptyList)
