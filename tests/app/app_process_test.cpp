@@ -19,6 +19,10 @@
 namespace zavoriz {
 namespace {
 
+// How long the program may take to start, log or close: on a machine running other builds and
+// test binaries beside it, its first log line once took more than 20 s.
+constexpr int processWaitMs = 90000;
+
 QString readAll(const QString &path)
 {
     QFile file(path);
@@ -77,20 +81,20 @@ TEST(ZavorizProcess, StartsLogsAndClosesCleanlyOnSigterm)
     app.setProgram(QStringLiteral(ZAVORIZ_APP_BINARY));
     const QDate day = QDate::currentDate();
     app.start();
-    ASSERT_TRUE(app.waitForStarted(10000));
+    ASSERT_TRUE(app.waitForStarted(processWaitMs));
 
     const auto logFile = [&] { return startLogOf(home, day); };
     const bool started =
-        QTest::qWaitFor([&] { return readAll(logFile()).contains(QStringLiteral("Start-up finished")); }, 20000);
+        QTest::qWaitFor([&] { return readAll(logFile()).contains(QStringLiteral("Start-up finished")); }, processWaitMs);
     ASSERT_TRUE(started) << readAll(logFile()).toStdString() << app.readAllStandardError().toStdString();
     EXPECT_EQ(app.state(), QProcess::Running);
     // The window holds the root view: its settings provider loads the settings.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return readAll(logFile()).contains(QStringLiteral("Time taken to load settings")); }, 20000))
+        [&] { return readAll(logFile()).contains(QStringLiteral("Time taken to load settings")); }, processWaitMs))
         << readAll(logFile()).toStdString();
 
     ::kill(pid_t(app.processId()), SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(20000));
+    ASSERT_TRUE(app.waitForFinished(processWaitMs));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
 
@@ -128,18 +132,18 @@ TEST(ZavorizProcess, AFailedStartUpIsLoggedAndShown)
     app.setProgram(QStringLiteral(ZAVORIZ_APP_BINARY));
     const QDate day = QDate::currentDate();
     app.start();
-    ASSERT_TRUE(app.waitForStarted(10000));
+    ASSERT_TRUE(app.waitForStarted(processWaitMs));
 
     const auto logFile = [&] { return startLogOf(home, day); };
     const bool logged =
-        QTest::qWaitFor([&] { return readAll(logFile()).contains(QStringLiteral("ERROR startup Start-up failed")); }, 20000);
+        QTest::qWaitFor([&] { return readAll(logFile()).contains(QStringLiteral("ERROR startup Start-up failed")); }, processWaitMs);
     ASSERT_TRUE(logged) << readAll(logFile()).toStdString() << app.readAllStandardError().toStdString();
     // The message waits for the user.
     QTest::qWait(200);
     EXPECT_EQ(app.state(), QProcess::Running);
 
     ::kill(pid_t(app.processId()), SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(20000));
+    ASSERT_TRUE(app.waitForFinished(processWaitMs));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 1);
 }

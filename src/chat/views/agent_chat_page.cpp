@@ -196,10 +196,18 @@ AgentChatPage::AgentChatPage(std::shared_ptr<AgentChatStateNotifier> notifier, O
     listColumn->addStretch();
     m_scroll->setWidget(listBox);
     // The list may still grow after a scroll to its end began (its layout settles after the
-    // frame): the scroll follows the end until it has arrived.
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+    // frame, on a busy machine after the scroll has arrived): the scroll follows the end, and a
+    // list resting at its end stays there until the user scrolls away.
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
         if (m_scrollAnimation)
             m_scrollAnimation->setEndValue(maximum);
+        else if (m_restsAtEnd)
+            bar->setValue(maximum);
+    });
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (!m_scrollAnimation)
+            m_restsAtEnd = value == bar->maximum();
     });
     m_messageArea = m_scroll;
     m_input = new AgentChatInputWidget({});
@@ -408,6 +416,10 @@ void AgentChatPage::scrollToBottom()
         animation->setEasingCurve(QEasingCurve::OutCubic);
         animation->setEndValue(bar->maximum());
         self->m_scrollAnimation = animation;
+        QObject::connect(animation, &QAbstractAnimation::finished, self, [self, bar] {
+            if (self)
+                self->m_restsAtEnd = bar->value() == bar->maximum();
+        });
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     });
 }

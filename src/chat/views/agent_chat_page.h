@@ -137,6 +137,7 @@ private:
     bool m_layoutHasMessages = false;
     QScrollArea *m_scroll = nullptr;
     QPointer<QPropertyAnimation> m_scrollAnimation;   // while the list scrolls to its end
+    bool m_restsAtEnd = false;                        // scrolled to its end and left there
     QWidget *m_list = nullptr;
     QVBoxLayout *m_listLayout = nullptr;
     QWidget *m_welcome = nullptr;

@@ -1,5 +1,7 @@
 #include "home/views/home_page.h"
 
+#include "common_components/views/flow_layout.h"
+
 #include "core/service_registry.h"
 #include "common_components/material_icons.h"
 #include "common_components/theme/theme_colors.h"
@@ -123,6 +125,10 @@ void HomePage::rebuild()
         m_slide->setDuration(panelSlideMs);
         connect(m_slide, &QVariantAnimation::valueChanged, m_panel,
                 [this](const QVariant &x) { m_panel->move(x.toInt(), 0); });
+        // Slid out beyond the edge, the panel leaves the screen in the same step, its content
+        // with it (a timer of the slide's length could fire after the slide had ended on a busy
+        // machine, leaving the panel shown outside the page).
+        connect(m_slide, &QAbstractAnimation::finished, m_panel, [this] { dropPanel(); });
         renderPanels();
     }
 }
@@ -134,15 +140,6 @@ void HomePage::renderPanels()
     if (!m_panel)
         return;
     QLayout *panelColumn = m_panel->layout();
-    const auto clear = [panelColumn] {
-        while (QLayoutItem *item = panelColumn->takeAt(0)) {
-            if (QWidget *w = item->widget()) {
-                w->hide();
-                w->deleteLater(); // its own button may be what closed it
-            }
-            delete item;
-        }
-    };
     const std::optional<ZavorizWidget> &editing = m_controller.editingWidget();
     QWidget *content = nullptr;
     if (editing) {
@@ -164,18 +161,12 @@ void HomePage::renderPanels()
     if (!content) {
         if (m_panelShown) {
             m_panelShown = false;
-            placePanel(true);
-            QTimer::singleShot(panelSlideMs, m_panel, [this, clear] {
-                if (!m_panelShown) {
-                    clear();
-                    m_panel->hide();
-                }
-            });
+            placePanel(true);   // hidden once it has slid out
         }
         m_panelContent = nullptr;
         return;
     }
-    clear();
+    clearLayoutLater(panelColumn);   // its own button may be what closed it
     panelColumn->addWidget(content);
     m_panelContent = content;
     const bool wasShown = m_panelShown;
@@ -199,12 +190,21 @@ void HomePage::placePanel(bool animated)
     if (!animated) {
         m_slide->stop();
         m_panel->move(target, 0);
+        dropPanel();
         return;
     }
     m_slide->stop();
     m_slide->setStartValue(m_panel->x());
     m_slide->setEndValue(target);
     m_slide->start();
+}
+
+void HomePage::dropPanel()
+{
+    if (m_panelShown || m_panel->isHidden())
+        return;
+    clearLayoutLater(m_panel->layout());
+    m_panel->hide();
 }
 
 void HomePage::addWidgetFromPanel(const ZavorizWidget &widget)

@@ -73,6 +73,8 @@ private:
     void rebuild();
     void renderPanels();
     void placePanel(bool animated);
+    // The panel slid out leaves the screen, its content with it.
+    void dropPanel();
     void addWidgetFromPanel(const ZavorizWidget &widget);
 
     HomePageController &m_controller;

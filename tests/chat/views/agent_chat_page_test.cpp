@@ -349,6 +349,42 @@ TEST_P(PageLayout, MessagesWrapToTheWidthAndTheStreamedAnswerGrowsAtTheBottom)
     applyApplicationTheme(true);
 }
 
+// The list that has scrolled to its end stays there when it grows later with no new message (its
+// layout settling after the scroll arrived, as on a busy machine, or the page getting narrower);
+// scrolled away by the user, it stays where the user left it.
+TEST_F(ChatPage, AListAtItsEndStaysThereAsItGrows)
+{
+    auto app = makeApp();
+    AgentChatStateNotifier &notifier = *app->notifier();
+    app->resize(1000, 500);
+    app->show();
+    for (int i = 0; i < 6; ++i) {
+        notifier.addMessage(AgentMessage::user(QStringLiteral("Question %1 about the long ride of the weekend").arg(i)));
+        AgentMessage answer = AgentMessage::assistant();
+        answer.status = AgentMessageStatus::Completed;
+        answer.content = QStringLiteral("The ride was long and steady, with the heart rate low on the climbs and the "
+                                        "cadence even on the flats; answer %1.").arg(i);
+        notifier.addMessage(answer);
+    }
+    AgentChatPage *page = app->page();
+    settleLayout(*page);
+    QScrollBar *bar = page->findChild<QScrollArea *>(QStringLiteral("messageList"))->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_EQ(bar->value(), bar->maximum());
+    const int scrolls = page->scrollRequests();
+
+    app->resize(520, 500);   // the answers wrap to more lines
+    settleLayout(*page, false);
+    EXPECT_EQ(page->scrollRequests(), scrolls) << "no new scroll was asked for";
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    bar->setValue(bar->maximum() / 2);
+    const int left = bar->value();
+    app->resize(480, 500);
+    settleLayout(*page, false);
+    EXPECT_EQ(bar->value(), left);
+}
+
 INSTANTIATE_TEST_SUITE_P(Themes, PageLayout, ::testing::Values(false, true), [](const auto &info) {
     return info.param ? std::string("dark") : std::string("light");
 });

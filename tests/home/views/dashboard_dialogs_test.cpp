@@ -37,6 +37,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFrame>
 #include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QLabel>
@@ -46,7 +47,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QVariantAnimation>
+
+#include <optional>
 
 namespace zavoriz {
 namespace {
@@ -611,6 +615,34 @@ TEST_F(DashboardDialogs, AddPanelLooks)
                          .isEmpty());
         m_controller->setAddWidgetPanelShown(false);
     }
+}
+
+// The closed panel slides out beyond the page's edge and is off the screen the moment its slide
+// ends, never shown outside the page however late the machine gets there.
+TEST_F(DashboardDialogs, TheClosedPanelIsHiddenWhenItsSlideEnds)
+{
+    settleDialog(m_controller->loadDashboards());
+    HomePage page(*m_controller, {});
+    page.resize(1320, 800);
+    page.show();
+    m_controller->openAddWidgetPanel();
+    pumpEvents();
+    waitForSlide(page);
+    auto *frame = page.findChild<QFrame *>(QStringLiteral("HomePageSidePanel"));
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->isVisible());
+
+    QVariantAnimation *slide = page.panelSlide();
+    ASSERT_NE(slide, nullptr);
+    std::optional<bool> hiddenAtTheEnd;
+    QObject::connect(slide, &QAbstractAnimation::finished, &page, [&] { hiddenAtTheEnd = frame->isHidden(); });
+    m_controller->setAddWidgetPanelShown(false);
+    QCoreApplication::processEvents();   // the slide starts
+    // A busy machine: the page gets no turn of the event loop for longer than the whole slide.
+    QThread::msleep(3 * HomePage::panelSlideMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hiddenAtTheEnd.has_value(); }, 10000)) << "the slide did not end";
+    EXPECT_TRUE(*hiddenAtTheEnd) << "shown at " << frame->x() << " beyond the page's width " << page.width();
+    EXPECT_TRUE(frame->isHidden());
 }
 
 TEST_F(DashboardDialogs, PullToRefreshSynchronisesFirstAndReportsAFailure)

@@ -111,16 +111,9 @@ QWidget *blockHolder(QWidget *parent)
 // Puts `content` (or nothing) in the holder in place of what it held.
 void fillBlock(QWidget *holder, QWidget *content)
 {
-    QLayout *layout = holder->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
-    }
+    clearLayoutLater(holder->layout());
     if (content)
-        layout->addWidget(content);
+        holder->layout()->addWidget(content);
     holder->setVisible(content != nullptr);   // no gap in the column where the block is left out
 }
 
