@@ -195,8 +195,10 @@ QFuture<void> CalendarState::load()
     ZavorizDatabase *database = m_services.database;
     SessionLinkingService *linking = m_services.linking;
     QFuture<LoadResult> loaded =
+        // The steps run in this state's context: a state that is gone (its planning page and
+        // services with it) takes no further step, so no pointer below outlives what it names.
         m_services.plannedSessions->getPlannedSessionsForDateRange(range.start, range.end)
-            .then(uiThread(),
+            .then(this,
                   [linking, range](QList<PlannedTrainingSession> sessions) {
                       // The store's range holds whole days up to the end's day; the range ends before it.
                       sessions.removeIf([&](const PlannedTrainingSession &s) {
@@ -215,7 +217,7 @@ QFuture<void> CalendarState::load()
                       });
                   })
             .unwrap()
-            .then([database, showAll, range](LoadResult result) -> QFuture<LoadResult> {
+            .then(this, [database, showAll, range](LoadResult result) -> QFuture<LoadResult> {
                 if (!showAll)
                     return readyFuture(std::move(result));
                 return database
