@@ -167,6 +167,11 @@ TEST_F(MultiSessionMapTest, TheWidgetLoadsLightSessionsAndRedrawsOnNewOptionsWit
     EXPECT_TRUE(controller->sessions().empty());
     EXPECT_TRUE(view.emptyText()->isVisible());
     EXPECT_EQ(view.emptyText()->text(), QStringLiteral("No sessions available for the selected date range"));
+    // On a tile narrower than the line the text breaks instead of being cut.
+    view.resize(200, 400);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view.emptyText()->wordWrap());
+    EXPECT_LE(view.emptyText()->minimumSizeHint().width(), 200);
     ServiceRegistry::instance().unregister<AbstractZavorizWidgetController>(id);
 }
 

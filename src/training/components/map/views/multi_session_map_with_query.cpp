@@ -27,6 +27,7 @@ MultiSessionMapWithQuery::MultiSessionMapWithQuery(const QString &widgetId, std:
     column->addWidget(m_loadingBar);
     m_emptyText = new QLabel(QStringLiteral("No sessions available for the selected date range"), this);
     m_emptyText->setAlignment(Qt::AlignCenter);
+    m_emptyText->setWordWrap(true);   // a narrow tile breaks the line instead of cutting it
     column->addWidget(m_emptyText, 1);
     if (!m_controller) {
         m_loadingBar->hide();
