@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zavoriz {
 
 ZavorizPopover::ZavorizPopover(QWidget *anchor, QWidget *content, ZavorizPopoverController &controller, QWidget *parent)
@@ -49,13 +51,21 @@ void ZavorizPopover::follow(bool open)
     if (!m_anchor)
         return;
     adjustSize();
-    QPoint at = m_anchor->mapToGlobal(QPoint(0, m_anchor->height() + 4));
+    // It stays inside the anchor's window (and its screen): aligned with the anchor's right edge
+    // when it would run off at the right, above the anchor when there is no room below.
+    QRect area = m_anchor->window()->geometry();
     if (const QScreen *screen = m_anchor->screen()) {
-        const QRect area = screen->availableGeometry();
-        if (at.x() + width() > area.right())
-            at.setX(m_anchor->mapToGlobal(QPoint(m_anchor->width(), 0)).x() - width());
-        at.setX(std::max(at.x(), area.left()));
+        const QRect available = screen->availableGeometry();
+        area = area.intersects(available) ? area.intersected(available) : available;
     }
+    const QRect anchor(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
+    QPoint at(anchor.left(), anchor.bottom() + 1 + 4);
+    if (at.x() + width() - 1 > area.right())
+        at.setX(anchor.right() + 1 - width());
+    at.setX(std::max(std::min(at.x(), area.right() + 1 - width()), area.left()));
+    if (at.y() + height() - 1 > area.bottom() && anchor.top() - 4 - height() >= area.top())
+        at.setY(anchor.top() - 4 - height());
+    at.setY(std::max(std::min(at.y(), area.bottom() + 1 - height()), area.top()));
     move(at);
     show();
 }

@@ -35,9 +35,10 @@ private:
     bool m_open = false;
 };
 
-// A floating panel below its anchor (right edges aligned when it would leave the screen), shown
-// while its controller is open. A click outside closes it; clicks on its own controls do not.
-// It takes over the content. UI thread.
+// A floating panel below its anchor, inside the anchor's window (right edges aligned when it
+// would leave it at the right, above the anchor when there is no room below), shown while its
+// controller is open. A click outside closes it; clicks on its own controls do not. It takes
+// over the content. UI thread.
 class ZavorizPopover final : public QFrame, public KitControl {
     Q_OBJECT
 public:

@@ -21,6 +21,7 @@
 #include "data/tables/polar_sleep.h"
 
 #include "sleep_view_fixtures.h"
+#include "support/layout_audit.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@
 #include <QEnterEvent>
 #include <QStackedLayout>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -106,12 +108,12 @@ protected:
     }
     QString shot(const QString &view) const { return testing::sleepShotName(view, GetParam()); }
     static void expectFontsHold(QWidget &root) { testing::expectSleepFontsHold(root); }
-    // The page in a window of 1400 x 900, its first load done.
-    std::unique_ptr<SleepExplorerPageWithDrawer> openPage()
+    // The page in a window of 1400 x 900 (or the size given), its first load done.
+    std::unique_ptr<SleepExplorerPageWithDrawer> openPage(QSize size = QSize(1400, 900))
     {
         auto page = std::make_unique<SleepExplorerPageWithDrawer>(db);
         page->setAttribute(Qt::WA_DontShowOnScreen);
-        page->resize(1400, 900);
+        page->resize(size);
         page->show();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !page->state().isLoading(); }, 10000));
         QApplication::processEvents();
@@ -448,6 +450,41 @@ TEST_P(SleepExplorerViews, GraphModesChipsAndVisualizations)
         page->workbench()->graphProvider().toggleVariable(v);
     settle();
     EXPECT_EQ(graph->stateText(), QStringLiteral("Select variables to display."));
+}
+
+// In the app's first window size, beside the navigation's sidebar, the popover opens whole inside
+// the window, its options readable, although the screen reaches further right than the window.
+TEST_P(SleepExplorerViews, TheVisualizationsPopoverStaysInsideTheSmallestWindow)
+{
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    auto *row = new QHBoxLayout(&window);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto *sidebar = new QWidget(&window);
+    sidebar->setFixedWidth(240);
+    row->addWidget(sidebar);
+    auto *page = new SleepExplorerPageWithDrawer(db, &window);
+    row->addWidget(page, 1);
+    window.resize(1000, 800);
+    // The window's right edge well left of the screen's.
+    window.move(-400, 0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->state().isLoading(); }, 10000));
+    SleepExplorerState &state = page->state();
+    state.addAllToWorkbench({QStringLiteral("oura-430"), QStringLiteral("oura-431")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.workbench().size() == 2; }, 10000));
+    SleepMultiSessionGraph *graph = page->workbench()->graph();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return graph->isChartShown(); }, 10000));
+    settle();
+    click(graph->visualizationsButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return graph->visualizationsPopover()->isVisible(); }, 10000));
+    settle();
+    QWidget &popover = *graph->visualizationsPopover();
+    const QList<testing::LayoutFinding> findings =
+        testing::auditPlacement(popover, window) + testing::auditLayout(popover);
+    EXPECT_TRUE(findings.isEmpty()) << testing::describeLayoutFindings(findings).toStdString();
+    graph->popoverController()->close();
 }
 
 TEST_P(SleepExplorerViews, TheGraphToolbarsControlsLineUpAtTheirBottomEdges)
