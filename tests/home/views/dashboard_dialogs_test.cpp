@@ -30,11 +30,14 @@
 #include "filter/views/filter_input.h"
 #include "home/home_test_widgets.h"
 #include "platform/file_dialogs.h"
+#include "support/layout_audit.h"
 #include "support/test_support.h"
 #include "utils/future_chain.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
@@ -124,6 +127,7 @@ protected:
             ServiceRegistry::instance().unregister<AbstractZavorizWidgetController>(w.id);
     }
     QString path(const QString &name) const { return m_dir.filePath(name); }
+    void openNewDashboardDialogInTheSmallestWindow();
     void write(const QString &name, const QByteArray &bytes) const
     {
         QFile f(path(name));
@@ -429,6 +433,63 @@ TEST_F(DashboardDialogs, NewDashboardFormSaysWhyAddIsOffWhileSignedOut)
     EXPECT_FALSE(form->signInHint()->isVisible());
     EXPECT_TRUE(form->addButton()->isEnabled());
     ZavorizDialog::topmost(&m_window)->dismiss();
+}
+
+// In the app's first window size the dialog the home page opens keeps "Cancel" and "Add" in view
+// on both tabs, with the selection error shown too, and nothing of it is cut.
+TEST_F(DashboardDialogs, NewDashboardDialogKeepsItsButtonsInViewInTheSmallestWindow)
+{
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        DialogTheme theme(dark);
+        openNewDashboardDialogInTheSmallestWindow();
+    }
+}
+
+void DashboardDialogs::openNewDashboardDialogInTheSmallestWindow()
+{
+    m_window.resize(1000, 800);
+    m_window.show();
+    auto *form = new AddDashboardDialogContent([](const QString &, const auto &) {}, [] { return true; }, {});
+    ZavorizDialogOptions options;
+    options.title = QStringLiteral("New Dashboard");
+    options.maxWidth = 680;
+    ZavorizDialog::show(form, &m_window, options);
+    pumpEvents();
+    ZavorizDialog *dialog = ZavorizDialog::topmost(&m_window);
+    ASSERT_NE(dialog, nullptr);
+    const auto check = [&](const char *step) {
+        pumpEvents();
+        QWidget *panel = dialog->panel();
+        EXPECT_TRUE(QRect(QPoint(), m_window.size()).contains(QRect(panel->mapTo(&m_window, QPoint()), panel->size())))
+            << step;
+        const auto *body = panel->findChild<QAbstractScrollArea *>(QStringLiteral("dialogBody"));
+        ASSERT_NE(body, nullptr) << step;
+        QList<QAbstractButton *> buttons;
+        for (QAbstractButton *button : form->findChildren<QAbstractButton *>())
+            if (button->text() == "Cancel" || button->text() == "Add")
+                buttons << button;
+        ASSERT_EQ(buttons.size(), 2) << step;
+        for (QAbstractButton *button : buttons) {
+            const QRect at(button->mapTo(body->viewport(), QPoint()), button->size());
+            EXPECT_TRUE(body->viewport()->rect().contains(at)) << step << ": " << button->text().toStdString()
+                                                               << " at " << at.y() << ", the body "
+                                                               << body->viewport()->height() << " high";
+        }
+        testing::LayoutAuditOptions audit;
+        audit.focus = panel;
+        const QList<testing::LayoutFinding> findings = testing::auditLayout(m_window, audit);
+        EXPECT_TRUE(findings.isEmpty()) << step << "\n" << testing::describeLayoutFindings(findings).toStdString();
+    };
+    check("manual");
+    form->tabs()->setCurrentIndex(1);
+    check("pre-made");
+    form->createDashboard();
+    ASSERT_EQ(form->premade()->error(), "Please select a dashboard");
+    check("pre-made with the error");
+    form->premade()->select(2);
+    check("pre-made, one selected");
+    dialog->dismiss();
 }
 
 TEST_F(DashboardDialogs, NewDashboardFormLooks)
