@@ -2,11 +2,15 @@
 // dialog does not show, a failed save keeps the dialog open, and its look.
 #include "planning/settings/views/planning_settings_dialog.h"
 
+#include "common_components/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_dialog.h"
 #include "planning/views/planning_view_support.h"
+#include "support/layout_audit.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLabel>
 #include <QPromise>
@@ -87,6 +91,45 @@ TEST(PlanningSettingsDialogView, CancelClosesWithNothing)
     dialog.findChild<KitButton *>(QStringLiteral("cancelButton"))->click();
     ASSERT_EQ(finished.count(), 1);
     EXPECT_FALSE(finished.last().at(0).value<std::optional<PlanningSettings>>().has_value());
+}
+
+// In the app's first window size the dialog the planner opens keeps "Save" and "Cancel" in view
+// once the switch has added the export folder and the hints, in both themes.
+TEST(PlanningSettingsDialogView, TheButtonsStayInViewInTheSmallestWindowWithTheSwitchOn)
+{
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        applyApplicationTheme(dark);
+        QWidget window;
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.resize(1000, 800);
+        window.show();
+        PlanningSettingsDialog::open(&window, PlanningSettings{}, {QStringLiteral("/home/athlete/Zavoriz"), {}, nullptr, nullptr});
+        QApplication::processEvents();
+        ZavorizDialog *dialog = ZavorizDialog::topmost(&window);
+        ASSERT_NE(dialog, nullptr);
+        auto *content = dialog->findChild<PlanningSettingsDialog *>();
+        ASSERT_NE(content, nullptr);
+        content->setFitExport(true);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        const auto *body = dialog->panel()->findChild<QAbstractScrollArea *>(QStringLiteral("dialogBody"));
+        ASSERT_NE(body, nullptr);
+        for (const char *name : {"saveButton", "cancelButton"}) {
+            auto *button = content->findChild<KitButton *>(QString::fromLatin1(name));
+            ASSERT_NE(button, nullptr) << name;
+            const QRect at(button->mapTo(body->viewport(), QPoint()), button->size());
+            EXPECT_TRUE(body->viewport()->rect().contains(at))
+                << name << " at " << at.y() << ", the body " << body->viewport()->height() << " high";
+        }
+        testing::LayoutAuditOptions audit;
+        audit.focus = dialog->panel();
+        const QList<testing::LayoutFinding> findings = testing::auditLayout(window, audit);
+        EXPECT_TRUE(findings.isEmpty()) << testing::describeLayoutFindings(findings).toStdString();
+        dialog->dismiss();
+        QApplication::processEvents();
+    }
+    applyApplicationTheme(true);
 }
 
 TEST(PlanningSettingsDialogView, LooksRightInBothThemes)

@@ -123,6 +123,19 @@ protected:
     {
         QTest::mouseClick(widget, button, Qt::NoModifier, QPoint(widget->width() / 2, widget->height() / 2));
     }
+    // Two neighbouring nights on the workbench, their chart drawn; null when it was not.
+    static SleepMultiSessionGraph *showTwoNights(SleepExplorerPageWithDrawer &page)
+    {
+        SleepExplorerState &state = page.state();
+        state.addAllToWorkbench({QStringLiteral("oura-430"), QStringLiteral("oura-431")});
+        if (!QTest::qWaitFor([&] { return state.workbench().size() == 2; }, 10000))
+            return nullptr;
+        SleepMultiSessionGraph *graph = page.workbench()->graph();
+        if (!QTest::qWaitFor([&] { return graph->isChartShown(); }, 10000))
+            return nullptr;
+        settle();
+        return graph;
+    }
     static void settle()
     {
         for (int i = 0; i < 3; ++i)
@@ -471,12 +484,8 @@ TEST_P(SleepExplorerViews, TheVisualizationsPopoverStaysInsideTheSmallestWindow)
     window.move(-400, 0);
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->state().isLoading(); }, 10000));
-    SleepExplorerState &state = page->state();
-    state.addAllToWorkbench({QStringLiteral("oura-430"), QStringLiteral("oura-431")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.workbench().size() == 2; }, 10000));
-    SleepMultiSessionGraph *graph = page->workbench()->graph();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return graph->isChartShown(); }, 10000));
-    settle();
+    SleepMultiSessionGraph *graph = showTwoNights(*page);
+    ASSERT_NE(graph, nullptr);
     click(graph->visualizationsButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return graph->visualizationsPopover()->isVisible(); }, 10000));
     settle();
@@ -490,12 +499,8 @@ TEST_P(SleepExplorerViews, TheVisualizationsPopoverStaysInsideTheSmallestWindow)
 TEST_P(SleepExplorerViews, TheGraphToolbarsControlsLineUpAtTheirBottomEdges)
 {
     auto page = openPage();
-    SleepExplorerState &state = page->state();
-    state.addAllToWorkbench({QStringLiteral("oura-430"), QStringLiteral("oura-431")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.workbench().size() == 2; }, 10000));
-    SleepMultiSessionGraph *graph = page->workbench()->graph();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return graph->isChartShown(); }, 10000));
-    settle();
+    SleepMultiSessionGraph *graph = showTwoNights(*page);
+    ASSERT_NE(graph, nullptr);
     const auto bottom = [&](QWidget *w) { return w->mapTo(graph, QPoint(0, w->height())).y(); };
     ASSERT_NE(graph->xAxisDropdown()->comboBox(), nullptr);
     ASSERT_FALSE(graph->chips().isEmpty());
