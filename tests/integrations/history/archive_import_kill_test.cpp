@@ -134,10 +134,23 @@ TEST(ArchiveImportKillChild, ImportsUntilKilled)
     ZavorizDatabase db(qEnvironmentVariable("ZAVORIZ_KILL_APP"));
     db.execute(QStringLiteral("SELECT 1")).waitForFinished(); // opened before the work begins
     testing::StorageFixture storage;
-    std::printf("started\n");
-    std::fflush(stdout);
+    // "started" before the import, or (ZAVORIZ_KILL_FROM=files) when its first file is read:
+    // the unpacking takes most of an import, and these trials aim at the writes.
+    const bool fromFiles = qEnvironmentVariable("ZAVORIZ_KILL_FROM") == QLatin1String("files");
+    bool told = false;
+    const auto tell = [&told] {
+        if (told)
+            return;
+        told = true;
+        std::printf("started\n");
+        std::fflush(stdout);
+    };
+    if (!fromFiles)
+        tell();
+    GarminHistoryImportOptions options = killImportOptions(archive, storage.environment());
+    options.onFile = [&tell](const HistoryImportFileResult &) { tell(); };
     for (;;)
-        GarminHistoryDataParseAndSave::run(db, killImportOptions(archive, storage.environment()));
+        GarminHistoryDataParseAndSave::run(db, options);
 }
 
 class ArchiveImportKill : public ::testing::Test {
@@ -152,12 +165,20 @@ protected:
     }
     void TearDown() override { qputenv("TMPDIR", m_oldTmp); }
 
-    // Imports the archive once in this process into the database in `folder`.
-    void import(const QString &folder)
+    // Imports the archive once in this process into the database in `folder`; gives the
+    // milliseconds from its first file read to its end.
+    qint64 import(const QString &folder)
     {
         ZavorizDatabase db(folder);
         testing::StorageFixture storage;
-        GarminHistoryDataParseAndSave::run(db, killImportOptions(m_archive, storage.environment()));
+        GarminHistoryImportOptions options = killImportOptions(m_archive, storage.environment());
+        QElapsedTimer files;
+        options.onFile = [&files](const HistoryImportFileResult &) {
+            if (!files.isValid())
+                files.start();
+        };
+        GarminHistoryDataParseAndSave::run(db, options);
+        return files.isValid() ? files.elapsed() : 0;
     }
 
     QTemporaryDir m_home;
@@ -173,10 +194,11 @@ TEST_F(ArchiveImportKill, AnImportKilledAtAnyMomentLeavesWholeRowsAndResumesToAC
     ASSERT_TRUE(QDir().mkpath(cleanFolder));
     QElapsedTimer importTime;
     importTime.start();
-    import(cleanFolder);
-    // The kills land in the child's first import, or in a later one that replaces the sessions.
+    const qint64 filesMs = import(cleanFolder);
     const qint64 cleanMs = importTime.elapsed();
+    // The kills land in the child's first import, or in a later one that replaces the sessions.
     const int window = int(std::max<qint64>(300, 2 * cleanMs));
+    const int filesWindow = int(std::max<qint64>(100, 2 * filesMs));
     QStringList clean;
     {
         Connection c;
@@ -186,7 +208,8 @@ TEST_F(ArchiveImportKill, AnImportKilledAtAnyMomentLeavesWholeRowsAndResumesToAC
     }
     ASSERT_TRUE(testing::extractionFolders().isEmpty());
 
-    int empty = 0, partial = 0, whole = 0, foldersLeft = 0; // where the kills found the import
+    // Where the kills found the import.
+    int empty = 0, someSessions = 0, allSessions = 0, whole = 0, foldersLeft = 0;
     for (int trial = 0; trial < killtrial::killTrialCount(); ++trial) {
         SCOPED_TRACE(trial);
         const QString app = m_home.filePath(QStringLiteral("app%1").arg(trial));
@@ -199,8 +222,10 @@ TEST_F(ArchiveImportKill, AnImportKilledAtAnyMomentLeavesWholeRowsAndResumesToAC
         ASSERT_TRUE(killtrial::runChildAndKill(QStringLiteral("ArchiveImportKillChild.*"),
                                                {{QStringLiteral("ZAVORIZ_KILL_ARCHIVE"), m_archive},
                                                 {QStringLiteral("ZAVORIZ_KILL_APP"), app},
-                                                {QStringLiteral("ZAVORIZ_KILL_TMP"), m_tmp}},
-                                               window, m_random));
+                                                {QStringLiteral("ZAVORIZ_KILL_TMP"), m_tmp},
+                                                {QStringLiteral("ZAVORIZ_KILL_FROM"),
+                                                 trial % 2 ? QStringLiteral("files") : QStringLiteral("start")}},
+                                               trial % 2 ? filesWindow : window, m_random));
         foldersLeft += int(!testing::extractionFolders().isEmpty());
         {
             Connection c;
@@ -213,7 +238,7 @@ TEST_F(ArchiveImportKill, AnImportKilledAtAnyMomentLeavesWholeRowsAndResumesToAC
             for (const QString &row : killed)
                 EXPECT_TRUE(clean.contains(row)) << "not a row of a clean import: " << row.left(300).toStdString();
             const qint64 sessions = count(c, QStringLiteral("SELECT count(*) FROM training_sessions"));
-            ++(killed == clean ? whole : sessions == 0 ? empty : partial);
+            ++(killed == clean ? whole : sessions == 0 ? empty : sessions < 12 ? someSessions : allSessions);
         }
         // Run again, the import ends where a clean one does and leaves no extraction folder.
         import(app);
@@ -223,10 +248,12 @@ TEST_F(ArchiveImportKill, AnImportKilledAtAnyMomentLeavesWholeRowsAndResumesToAC
         EXPECT_EQ(checkDatabase(c), "ok");
         EXPECT_EQ(allRows(c), clean);
     }
-    std::printf("import (%lld ms) killed %d times within %d ms: with no session stored %d, some %d, all rows %d; "
-                "an extraction folder left %d times\n",
-                static_cast<long long>(cleanMs), killtrial::killTrialCount(), window, empty, partial,
-                whole, foldersLeft);
+    std::printf("import (%lld ms, %lld ms from its first file) killed %d times within %d ms of its start or "
+                "%d ms of its first file: with no session stored %d, some sessions %d, "
+                "every session but not every day %d, every row %d; an extraction folder left %d times\n",
+                static_cast<long long>(cleanMs), static_cast<long long>(filesMs), killtrial::killTrialCount(),
+                window, filesWindow, empty, someSessions,
+                allSessions, whole, foldersLeft);
 }
 
 } // namespace
