@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPromise>
+#include <QVariantAnimation>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -76,6 +77,49 @@ KitButton *roundButton(QChar glyph, const QString &tooltip, PressHandler onPress
     return button;
 }
 
+constexpr int buttonSizeMs = 200;
+constexpr int inputAreaSizeMs = 300;
+
+QVariantAnimation *widthAnimation(QWidget *target, QObject *parent)
+{
+    auto *animation = new QVariantAnimation(parent);
+    animation->setDuration(buttonSizeMs);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, target,
+                     [target](const QVariant &value) { target->setMaximumWidth(value.toInt()); });
+    // At the end the widget is shown at its full width, or hidden: the row is laid out as it
+    // would be without the animation.
+    QObject::connect(animation, &QVariantAnimation::finished, target, [target, animation] {
+        if (animation->endValue().toInt() == 0)
+            target->hide();
+        target->setMaximumWidth(QWIDGETSIZE_MAX);
+    });
+    return animation;
+}
+
+// Shows or hides a widget of the row, growing it from no width or shrinking it to none while the
+// row is on screen.
+void setShownAnimated(QWidget *target, QVariantAnimation *animation, bool shown)
+{
+    const bool running = animation->state() == QAbstractAnimation::Running;
+    const bool showing = running ? animation->endValue().toInt() != 0 : !target->isHidden();
+    if (showing == shown)
+        return;
+    animation->stop();
+    if (!target->parentWidget() || !target->parentWidget()->isVisible()) {
+        target->setMaximumWidth(QWIDGETSIZE_MAX);
+        target->setVisible(shown);
+        return;
+    }
+    const int from = target->isHidden() ? 0 : target->width();
+    if (target->isHidden()) {
+        target->setMaximumWidth(0);
+        target->show();
+    }
+    animation->setStartValue(from);
+    animation->setEndValue(shown ? std::max(1, target->sizeHint().width()) : 0);
+    animation->start();
+}
+
 }  // namespace
 
 // -- input row ---------------------------------------------------------------------------------
@@ -99,12 +143,22 @@ AgentChatInputWidget::AgentChatInputWidget(Options options, QWidget *parent) : Q
     });
     m_cancel->setObjectName(QStringLiteral("cancelRequest"));
     row->addWidget(m_cancel);
+    // The send button and the spinner that takes its place while loading share one place, which
+    // appears and disappears as one.
+    m_sendSlot = new QWidget;
+    m_sendSlot->setObjectName(QStringLiteral("sendSlot"));
+    auto *slot = new QHBoxLayout(m_sendSlot);
+    slot->setContentsMargins(0, 0, 0, 0);
+    slot->setSpacing(0);
     m_send = roundButton(materialIcon("arrow_upward"), QStringLiteral("Send message"), [this] { submit(); });
     m_send->setObjectName(QStringLiteral("sendMessage"));
-    row->addWidget(m_send);
+    slot->addWidget(m_send);
     m_spinner = new ChatSpinner(16, 2);
     m_spinner->setToolTip(QStringLiteral("Send message"));
-    row->addWidget(m_spinner);
+    slot->addWidget(m_spinner);
+    row->addWidget(m_sendSlot);
+    m_cancelSize = widthAnimation(m_cancel, this);
+    m_sendSlotSize = widthAnimation(m_sendSlot, this);
     editor()->installEventFilter(this);
     connect(editor(), &QPlainTextEdit::textChanged, this, [this] { refresh(); });
     refresh();
@@ -132,12 +186,13 @@ void AgentChatInputWidget::refresh()
     editor()->setReadOnly(!accepts);
     editor()->setPlaceholderText(m_options.hintText);
     const bool hasText = !editor()->toPlainText().trimmed().isEmpty();
-    m_cancel->setVisible(m_options.isLoading && bool(m_options.onCancel));
+    setShownAnimated(m_cancel, m_cancelSize, m_options.isLoading && bool(m_options.onCancel));
     m_cancel->setBackgroundColor(currentTheme().error);
     m_cancel->setCustomIconColor(QColor(Qt::white));
     const bool showSend = hasText || m_options.isLoading;
-    m_send->setVisible(showSend && !m_options.isLoading);
+    m_send->setVisible(!m_options.isLoading);
     m_spinner->setVisible(m_options.isLoading);
+    setShownAnimated(m_sendSlot, m_sendSlotSize, showSend);
     const bool canSend = accepts && hasText;
     m_send->setEnabledFlag(canSend);
     m_send->setBackgroundColor(canSend ? currentTheme().primary : withOpacity(currentTheme().onSurface, 0.12));
@@ -212,6 +267,19 @@ AgentChatPage::AgentChatPage(std::shared_ptr<AgentChatStateNotifier> notifier, O
     m_messageArea = m_scroll;
     m_input = new AgentChatInputWidget({});
     m_inputArea = centred(m_input);
+    m_inputArea->setObjectName(QStringLiteral("chatInputArea"));
+    m_inputAreaSize = new QVariantAnimation(this);
+    m_inputAreaSize->setDuration(inputAreaSizeMs);
+    connect(m_inputAreaSize, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { m_inputArea->setFixedHeight(value.toInt()); });
+    // At the end the area takes the height its layout asks for again, as without the animation.
+    connect(m_inputAreaSize, &QVariantAnimation::finished, this, [this] {
+        m_inputArea->setMinimumHeight(0);
+        m_inputArea->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_inputArea->updateGeometry();
+    });
+    // The field grows with its lines, and the buttons come and go: the area follows.
+    connect(m_input->editor(), &QPlainTextEdit::textChanged, this, &AgentChatPage::followInputAreaHeight);
     connect(m_notifier.get(), &AgentChatStateNotifier::stateChanged, this, &AgentChatPage::render);
     render();
     if (!m_options.initialMessage.isEmpty() && m_options.autoSendInitialMessage) {
@@ -223,6 +291,31 @@ AgentChatPage::AgentChatPage(std::shared_ptr<AgentChatStateNotifier> notifier, O
             self->sendMessage(self->m_options.initialMessage);
         });
     }
+}
+
+void AgentChatPage::followInputAreaHeight()
+{
+    const int target = m_inputArea->sizeHint().height();
+    const bool running = m_inputAreaSize->state() == QAbstractAnimation::Running;
+    if (running ? target == m_inputAreaSize->endValue().toInt() : target == m_inputAreaHeight)
+        return;
+    const int from = m_inputArea->height();
+    const bool first = m_inputAreaHeight < 0;
+    m_inputAreaHeight = target;
+    if (first || !m_inputArea->isVisible() || from == target) {
+        if (running) {
+            m_inputAreaSize->stop();
+            m_inputArea->setMinimumHeight(0);
+            m_inputArea->setMaximumHeight(QWIDGETSIZE_MAX);
+        }
+        return;
+    }
+    // The area grows or shrinks to its new height (more lines of text, a button coming or going).
+    m_inputAreaSize->stop();
+    m_inputArea->setFixedHeight(from);
+    m_inputAreaSize->setStartValue(from);
+    m_inputAreaSize->setEndValue(target);
+    m_inputAreaSize->start();
 }
 
 AgentChatPage::~AgentChatPage()
@@ -274,6 +367,7 @@ void AgentChatPage::render()
                      : hasConversation                  ? QStringLiteral("Ask...")
                                                         : QStringLiteral("Start a new conversation first");
     m_input->setOptions(std::move(input));
+    followInputAreaHeight();
 
     if (!hasConversation) {
         if (!m_empty) {

@@ -19,6 +19,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPropertyAnimation;
 class QScrollArea;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace zavoriz {
@@ -52,6 +53,11 @@ public:
     KitButton *cancelButton() const { return m_cancel; }
     bool isSpinnerShown() const;
     QString hintText() const { return m_options.hintText; }
+    // The place of the send button (or its spinner while loading) and the size animations with
+    // which it and the cancel button appear and disappear.
+    QWidget *sendSlot() const { return m_sendSlot; }
+    QVariantAnimation *sendSlotAnimation() const { return m_sendSlotSize; }
+    QVariantAnimation *cancelAnimation() const { return m_cancelSize; }
     // Sends the trimmed text when enabled and not loading, and clears the field.
     void submit();
 
@@ -65,7 +71,10 @@ private:
     KitTextField *m_field = nullptr;
     KitButton *m_send = nullptr;
     KitButton *m_cancel = nullptr;
+    QWidget *m_sendSlot = nullptr;
     ChatSpinner *m_spinner = nullptr;
+    QVariantAnimation *m_sendSlotSize = nullptr;
+    QVariantAnimation *m_cancelSize = nullptr;
 };
 
 // The chat page: the messages of the current conversation (a welcome view while it is empty,
@@ -96,6 +105,9 @@ public:
     void refreshKitStyle() override;
     QWidget *emptyState() const { return m_empty; }
     int scrollRequests() const { return m_scrollRequests; }
+    // The row around the input, and the animation of its height while that changes.
+    QWidget *inputArea() const { return m_inputArea; }
+    QVariantAnimation *inputAreaAnimation() const { return m_inputAreaSize; }
 
     void sendMessage(const QString &text);
     void retryMessage(const AgentMessage &message);
@@ -125,6 +137,7 @@ private:
     void scrollToBottom();
     QWidget *buildWelcome();
     QWidget *buildEmptyState();
+    void followInputAreaHeight();
 
     std::shared_ptr<AgentChatStateNotifier> m_notifier;
     Options m_options;
@@ -146,6 +159,8 @@ private:
     QWidget *m_messageArea = nullptr;
     QWidget *m_inputArea = nullptr;
     AgentChatInputWidget *m_input = nullptr;
+    QVariantAnimation *m_inputAreaSize = nullptr;
+    int m_inputAreaHeight = -1;   // the height the input area last settled at
     int m_scrollRequests = 0;
 };
 

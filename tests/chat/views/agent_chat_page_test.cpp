@@ -23,8 +23,10 @@
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <nlohmann/json.hpp>
 
@@ -223,6 +225,75 @@ TEST_F(ChatPage, WhileATurnRunsTheFieldTakesNothingAndTheSpinnerShows)
     input->editor()->setPlainText(QStringLiteral("   "));
     input->submit();
     EXPECT_EQ(messages(*app).size(), 0);
+}
+
+// Waits for a size animation to end (a stopped one has ended already).
+bool animationEnds(QAbstractAnimation *animation)
+{
+    return animation->state() == QAbstractAnimation::Stopped || QSignalSpy(animation, &QAbstractAnimation::finished).wait(10000);
+}
+
+TEST_F(ChatPage, TheButtonsGrowInAndShrinkAway)
+{
+    auto app = makeApp();
+    AgentChatInputWidget *input = app->page()->input();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->notifier()->state().currentConversation.has_value(); }, 10000));
+    QWidget *slot = input->sendSlot();
+    EXPECT_FALSE(slot->isVisible());
+    input->editor()->setPlainText(QStringLiteral("How did I sleep?"));
+    QVariantAnimation *grow = input->sendSlotAnimation();
+    EXPECT_EQ(grow->duration(), 200);
+    EXPECT_EQ(grow->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(grow->startValue().toInt(), 0);
+    EXPECT_EQ(grow->endValue().toInt(), slot->sizeHint().width());
+    EXPECT_TRUE(slot->isVisible());
+    ASSERT_TRUE(animationEnds(grow));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(slot->maximumWidth(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(slot->width(), slot->sizeHint().width());
+    EXPECT_TRUE(input->sendButton()->isVisible());
+
+    app->notifier()->setLoading(true);
+    QVariantAnimation *cancel = input->cancelAnimation();
+    EXPECT_EQ(cancel->duration(), 200);
+    EXPECT_EQ(cancel->state(), QAbstractAnimation::Running);
+    EXPECT_TRUE(input->isSpinnerShown());
+    ASSERT_TRUE(animationEnds(cancel));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(input->cancelButton()->width(), input->cancelButton()->sizeHint().width());
+    app->notifier()->setLoading(false);
+    EXPECT_EQ(cancel->endValue().toInt(), 0);
+    ASSERT_TRUE(animationEnds(cancel));
+    EXPECT_TRUE(input->cancelButton()->isHidden());
+    EXPECT_EQ(input->cancelButton()->maximumWidth(), QWIDGETSIZE_MAX);
+
+    input->editor()->clear();
+    EXPECT_EQ(grow->endValue().toInt(), 0);
+    EXPECT_TRUE(slot->isVisible());   // shrinking
+    ASSERT_TRUE(animationEnds(grow));
+    EXPECT_TRUE(slot->isHidden());
+    EXPECT_EQ(slot->maximumWidth(), QWIDGETSIZE_MAX);
+}
+
+TEST_F(ChatPage, TheInputAreaGrowsToItsNewHeight)
+{
+    auto app = makeApp();
+    AgentChatPage *page = app->page();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->notifier()->state().currentConversation.has_value(); }, 10000));
+    QCoreApplication::processEvents();
+    QWidget *area = page->inputArea();
+    const int before = area->height();
+    QVariantAnimation *size = page->inputAreaAnimation();
+    EXPECT_EQ(size->duration(), 300);
+    page->input()->editor()->setPlainText(QStringLiteral("one\ntwo\nthree\nfour"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return size->state() == QAbstractAnimation::Running; }, 10000));
+    EXPECT_EQ(size->startValue().toInt(), before);
+    EXPECT_GT(size->endValue().toInt(), before);
+    ASSERT_TRUE(animationEnds(size));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area->maximumHeight(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(area->height(), area->layout()->sizeHint().height());
+    EXPECT_GT(area->height(), before);
 }
 
 // Every label of a message view has the height its text needs at the width it got.

@@ -9,6 +9,7 @@
 
 #include "core/service_registry.h"
 #include "common_components/theme/views/application_theme.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/abstract_zavoriz_widget_controller.h"
 #include "common_components/graph/graph_with_data_query_controller.h"
 #include "common_components/graph/views/graph_with_data_query.h"
@@ -21,6 +22,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFutureWatcher>
+#include <QGraphicsBlurEffect>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QVariantAnimation>
@@ -282,6 +286,90 @@ INSTANTIATE_TEST_SUITE_P(Heights, WidgetHostHeight,
                          ::testing::Values(HostHeightCase{119, false, false, 4, 14}, HostHeightCase{120, false, true, 4, 14},
                                            HostHeightCase{200, false, true, 8, 18}, HostHeightCase{199, true, true, 2, 12},
                                            HostHeightCase{200, true, true, 4, 16}),
+                         [](const auto &info) {
+                             return std::string(info.param.graph ? "graph_" : "value_") + std::to_string(info.param.height);
+                         });
+
+// Waits for a fade to end (a stopped one has ended already).
+bool fadeEnds(QAbstractAnimation *animation)
+{
+    return animation->state() == QAbstractAnimation::Stopped || QSignalSpy(animation, &QAbstractAnimation::finished).wait(10000);
+}
+
+TEST(WidgetHostOverlay, FadesInOverABlurOfTheCardAndOut)
+{
+    const ZavorizWidget widget = dashboardTestWidget(QStringLiteral("host-overlay"));
+    QWidget frame;
+    frame.resize(320, 200);
+    ZavorizWidgetWidget host(widget, false, &frame);
+    host.setGeometry(0, 0, 300, 100);
+    frame.show();
+    processEvents();
+    ASSERT_FALSE(host.isTitleShown());
+    // The pointer leaves, whatever the platform said on showing.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&host, &leave);
+    ASSERT_TRUE(fadeEnds(host.overlayFade()));
+    EXPECT_FALSE(host.overlay()->isVisible());
+
+    QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
+    QApplication::sendEvent(&host, &enter);
+    EXPECT_TRUE(host.isOverlayShown());
+    EXPECT_TRUE(host.overlay()->isVisible());
+    QPropertyAnimation *fade = host.overlayFade();
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->duration(), 200);
+    EXPECT_EQ(fade->endValue().toDouble(), 1.0);
+    EXPECT_EQ(fade->targetObject(), host.overlay()->graphicsEffect());
+    // Behind the name lies a blurred picture of the card, filling the box.
+    EXPECT_FALSE(host.overlayBackdrop()->pixmap().isNull());
+    EXPECT_EQ(host.overlayBackdrop()->size(), host.overlay()->size());
+    ASSERT_TRUE(fadeEnds(fade));
+    EXPECT_EQ(qobject_cast<QGraphicsOpacityEffect *>(host.overlay()->graphicsEffect())->opacity(), 1.0);
+    EXPECT_TRUE(host.overlay()->isVisible());
+    EXPECT_EQ(host.overlay()->pos(), QPoint(8, 8));
+    EXPECT_LE(host.overlay()->width(), 200);
+
+    QApplication::sendEvent(&host, &leave);
+    EXPECT_FALSE(host.isOverlayShown());
+    EXPECT_EQ(fade->endValue().toDouble(), 0.0);
+    ASSERT_TRUE(fadeEnds(fade)) << fade->state();
+    EXPECT_EQ(qobject_cast<QGraphicsOpacityEffect *>(host.overlay()->graphicsEffect())->opacity(), 0.0);
+    EXPECT_FALSE(host.overlay()->isVisible());
+}
+
+struct SeparatorCase {
+    bool graph;
+    int height;
+    int separatorHeight;
+    bool line;
+};
+class WidgetHostSeparator : public ::testing::TestWithParam<SeparatorCase> {};
+
+// The separator under the title: a line (a graph's across a divider of height P) or a gap.
+TEST_P(WidgetHostSeparator, DrawsTheLineOrLeavesAGap)
+{
+    const SeparatorCase &c = GetParam();
+    const ZavorizWidget widget = c.graph ? graphWidget(QStringLiteral("sep-%1").arg(c.height), "Graph", 0, 0, 4, 3, GraphType::Line)
+                                         : dashboardTestWidget(QStringLiteral("sep-v-%1").arg(c.height));
+    QWidget frame;
+    frame.resize(320, 400);
+    ZavorizWidgetWidget host(widget, false, &frame);
+    host.setGeometry(0, 0, 300, c.height);
+    frame.show();
+    processEvents();
+    ASSERT_TRUE(host.isTitleShown());
+    QWidget *separator = host.separator();
+    EXPECT_EQ(separator->height(), c.separatorHeight);
+    const QImage image = separator->grab().toImage();
+    const QColor middle = image.pixelColor(image.width() / 2, (image.height() - 1) / 2);
+    EXPECT_EQ(middle == currentTheme().kitBorder, c.line) << middle.name().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, WidgetHostSeparator,
+                         ::testing::Values(SeparatorCase{true, 181, 2, true}, SeparatorCase{true, 180, 1, false},
+                                           SeparatorCase{true, 240, 4, true}, SeparatorCase{false, 151, 1, true},
+                                           SeparatorCase{false, 150, 2, false}),
                          [](const auto &info) {
                              return std::string(info.param.graph ? "graph_" : "value_") + std::to_string(info.param.height);
                          });

@@ -23,10 +23,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QVariantAnimation>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -244,6 +246,40 @@ TEST_F(ExplorerViews, WorkbenchComparesTwoSessionsOnTheMapAndChart)
         ASSERT_TRUE(eventually([&] { return workbench.graph()->messageText() == QLatin1String("No sessions to display."); }));
         EXPECT_TRUE(workbench.tabs().empty());
     }
+}
+
+// Maximising or minimising cross-fades the area: the new content slides up from 5 % of its
+// height below its place and ends exactly where the layout puts it.
+TEST_F(ExplorerViews, WorkbenchAreaCrossFadesWhenItsContentChanges)
+{
+    SessionExplorerState state(*yearsDb);
+    SessionExplorerWorkbenchWidget workbench(state);
+    workbench.resize(1000, 800);
+    workbench.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&workbench));
+    EXPECT_EQ(workbench.areaTransition(), nullptr);   // the first content shows at once
+    const QRect place = workbench.areaContent()->geometry();
+    ASSERT_GT(place.height(), 100);
+    for (const bool map : {true, false}) {
+        workbench.setMapMaximized(map);
+        QVariantAnimation *transition = workbench.areaTransition();
+        ASSERT_NE(transition, nullptr);
+        EXPECT_EQ(transition->duration(), 150);
+        EXPECT_EQ(transition->easingCurve().type(), QEasingCurve::OutCubic);
+        EXPECT_EQ(workbench.areaContent()->y(), place.y() + qRound(0.05 * place.height()));
+        // The old content, as a picture, fades out under the new one.
+        EXPECT_EQ(workbench.areaContent()->parentWidget()->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+        QSignalSpy ended(transition, &QAbstractAnimation::finished);
+        ASSERT_TRUE(ended.wait(10000));
+        EXPECT_EQ(workbench.areaTransition(), nullptr);
+        EXPECT_EQ(workbench.areaContent()->geometry(), place);
+        EXPECT_EQ(workbench.areaContent()->graphicsEffect(), nullptr);
+        EXPECT_TRUE(workbench.areaContent()->parentWidget()->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+    }
+    // Setting a flag to the value it has changes nothing on screen.
+    workbench.setMapMaximized(false);
+    EXPECT_EQ(workbench.areaTransition(), nullptr);
+    EXPECT_TRUE(workbench.graph()->isVisible());
 }
 
 TEST(ExplorerTab, ColourFollowsHoverAndReportsIt)

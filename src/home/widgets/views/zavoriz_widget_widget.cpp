@@ -8,10 +8,14 @@
 #include "home/widgets/views/zavoriz_widget_kinds.h"
 #include "utils/enum_names.h"
 
-#include <QFrame>
+#include <QGraphicsBlurEffect>
+#include <QGraphicsOpacityEffect>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QVBoxLayout>
 
 namespace zavoriz {
@@ -32,6 +36,49 @@ QWidget *unavailableKindView(const ZavorizWidget &widget)
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(currentTheme().kitMutedForeground.name()));
     return label;
+}
+
+// The space under the title: a one-pixel line across its middle, or an empty gap.
+class TitleSeparator final : public QWidget {
+public:
+    void setLine(bool line)
+    {
+        m_line = line;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_line)
+            return;
+        QPainter painter(this);
+        painter.fillRect(QRect(0, (height() - 1) / 2, width(), 1), currentTheme().kitBorder);
+    }
+
+private:
+    bool m_line = false;
+};
+
+constexpr int overlayFadeMs = 200;
+// Qt's blur radius spans about two standard deviations: a Gaussian of sigma 5.
+constexpr qreal overlayBlurRadius = 10;
+
+QPixmap blurred(const QPixmap &source, qreal radius)
+{
+    QGraphicsScene scene;
+    QGraphicsPixmapItem *item = scene.addPixmap(source);
+    auto *blur = new QGraphicsBlurEffect;
+    blur->setBlurRadius(radius);
+    blur->setBlurHints(QGraphicsBlurEffect::QualityHint);
+    item->setGraphicsEffect(blur);
+    QPixmap out(source.size());
+    out.setDevicePixelRatio(source.devicePixelRatio());
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    const QRectF box(QPointF(0, 0), source.deviceIndependentSize());
+    scene.render(&painter, box, box);
+    return out;
 }
 
 }  // namespace
@@ -72,14 +119,29 @@ ZavorizWidgetWidget::ZavorizWidgetWidget(const ZavorizWidget &widget, bool isFul
     m_title = new ElidingLabel;
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setObjectName(QStringLiteral("widgetTitle"));
-    m_separator = new QFrame;
+    m_separator = new TitleSeparator;
+    m_separator->setObjectName(QStringLiteral("widgetTitleSeparator"));
     m_separator->setFixedHeight(1);
     m_content = new ZavorizWidgetContent(widget, isFullScreen);
     m_column->addWidget(m_title);
     m_column->addWidget(m_separator);
     m_column->addWidget(m_content, 1);
-    m_overlay = new QLabel(this);
+    // The overlay title: a blurred picture of the card behind it, under a dark tint that carries
+    // the name. The box fades as a whole (its one effect); the picture is blurred once, when the
+    // box appears.
+    m_overlay = new QWidget(this);
     m_overlay->setObjectName(QStringLiteral("widgetOverlayTitle"));
+    m_overlayBehind = new QLabel(m_overlay);
+    m_overlayText = new QLabel(m_overlay);
+    m_overlayOpacity = new QGraphicsOpacityEffect(m_overlay);
+    m_overlayOpacity->setOpacity(0.0);
+    m_overlay->setGraphicsEffect(m_overlayOpacity);
+    m_overlayFade = new QPropertyAnimation(m_overlayOpacity, "opacity", this);
+    m_overlayFade->setDuration(overlayFadeMs);
+    connect(m_overlayFade, &QPropertyAnimation::finished, this, [this] {
+        if (!m_overlayShown)
+            m_overlay->hide();
+    });
     m_overlay->hide();
     refreshKitStyle();
     updateTitle();
@@ -88,7 +150,7 @@ ZavorizWidgetWidget::ZavorizWidgetWidget(const ZavorizWidget &widget, bool isFul
 
 bool ZavorizWidgetWidget::isTitleShown() const { return m_title && !m_title->isHidden(); }
 
-bool ZavorizWidgetWidget::isOverlayShown() const { return m_overlay && !m_overlay->isHidden(); }
+bool ZavorizWidgetWidget::isOverlayShown() const { return m_overlayShown; }
 
 void ZavorizWidgetWidget::refreshKitStyle()
 {
@@ -96,9 +158,9 @@ void ZavorizWidgetWidget::refreshKitStyle()
         return;
     const ThemeColors &colors = currentTheme();
     m_title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colors.onSurface.name()));
-    m_separator->setStyleSheet(QStringLiteral("background: %1;").arg(colors.kitBorder.name()));
-    m_overlay->setStyleSheet(QStringLiteral("color: rgba(255,255,255,230); background: rgba(0,0,0,77); "
-                                            "border-radius: 8px; padding: 6px 12px; font-size: 14px;"));
+    m_separator->update();
+    m_overlayText->setStyleSheet(QStringLiteral("color: rgba(255,255,255,230); background: rgba(0,0,0,77); "
+                                                "border-radius: 8px; padding: 6px 12px; font-size: 14px;"));
     update();
 }
 
@@ -108,9 +170,15 @@ void ZavorizWidgetWidget::updateTitle()
         return;
     const ZavorizWidget &record = m_controller ? m_controller->widget() : m_widget;
     m_title->setFullText(record.name);
-    m_overlay->setText(QFontMetrics(m_overlay->font()).elidedText(record.name, Qt::ElideRight, 176));
-    m_overlay->adjustSize();
-    m_overlay->setMaximumWidth(200);
+    m_overlayText->setText(QFontMetrics(m_overlayText->font()).elidedText(record.name, Qt::ElideRight, 176));
+    m_overlayText->adjustSize();
+    const QSize box(std::min(200, m_overlayText->width()), m_overlayText->height());
+    m_overlayText->resize(box);
+    m_overlayBehind->resize(box);
+    m_overlay->resize(box);
+    QPainterPath corners;
+    corners.addRoundedRect(QRectF(QPointF(0, 0), box), 8, 8);
+    m_overlay->setMask(QRegion(corners.toFillPolygon().toPolygon()));
     applyHeight();
 }
 
@@ -140,16 +208,30 @@ void ZavorizWidgetWidget::applyHeight()
         // A divider line under the title of a tall widget; a gap otherwise.
         const bool line = graph ? h > 180 : h > 150;
         const int gap = graph ? (line ? m_spacing : std::max(1, m_spacing / 4)) : (line ? 1 : std::max(1, m_spacing / 2));
+        // A graph's divider takes the height P with its line across the middle.
         m_separator->setFixedHeight(line && !graph ? 1 : gap);
-        m_separator->setAttribute(Qt::WA_StyledBackground, line && !graph);
-        if (!(line && !graph))
-            m_separator->setStyleSheet(QStringLiteral("background: transparent;"));
-        else
-            m_separator->setStyleSheet(QStringLiteral("background: %1;").arg(currentTheme().kitBorder.name()));
+        static_cast<TitleSeparator *>(m_separator)->setLine(line);
     }
-    m_overlay->setVisible(tiny && m_hovered);
     m_overlay->move(8, 8);
-    m_overlay->raise();
+    setOverlayShown(tiny && m_hovered);
+}
+
+void ZavorizWidgetWidget::setOverlayShown(bool shown)
+{
+    if (shown == m_overlayShown)
+        return;
+    m_overlayShown = shown;
+    if (shown) {
+        // A picture of what the box covers, taken before the box shows over it.
+        if (!m_overlay->isVisible())
+            m_overlayBehind->setPixmap(blurred(grab(m_overlay->geometry()), overlayBlurRadius));
+        m_overlay->show();
+        m_overlay->raise();
+    }
+    m_overlayFade->stop();
+    m_overlayFade->setStartValue(m_overlayOpacity->opacity());
+    m_overlayFade->setEndValue(shown ? 1.0 : 0.0);
+    m_overlayFade->start();
 }
 
 void ZavorizWidgetWidget::paintEvent(QPaintEvent *event)

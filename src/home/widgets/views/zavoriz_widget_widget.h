@@ -6,8 +6,9 @@
 #include <QPointer>
 #include <QWidget>
 
-class QFrame;
+class QGraphicsOpacityEffect;
 class QLabel;
+class QPropertyAnimation;
 class QVBoxLayout;
 
 namespace zavoriz {
@@ -43,7 +44,13 @@ public:
 
     bool hasCard() const { return m_card; }
     bool isTitleShown() const;
+    // Whether the overlay title is shown or fading in (false while it fades out).
     bool isOverlayShown() const;
+    // The overlay title's fade, and the blurred picture of the card behind it.
+    QPropertyAnimation *overlayFade() const { return m_overlayFade; }
+    QLabel *overlayBackdrop() const { return m_overlayBehind; }
+    QWidget *overlay() const { return m_overlay; }
+    QWidget *separator() const { return m_separator; }
     int spacing() const { return m_spacing; }
     int titlePixelSize() const { return m_titleSize; }
     int cardMargin() const { return m_margin; }
@@ -60,6 +67,7 @@ protected:
 private:
     void applyHeight();
     void updateTitle();
+    void setOverlayShown(bool shown);
 
     ZavorizWidget m_widget;
     QPointer<AbstractZavorizWidgetController> m_controller;
@@ -67,8 +75,13 @@ private:
     bool m_hovered = false;
     QVBoxLayout *m_column = nullptr;
     ElidingLabel *m_title = nullptr;
-    QFrame *m_separator = nullptr;
-    QLabel *m_overlay = nullptr;
+    QWidget *m_separator = nullptr;
+    QWidget *m_overlay = nullptr;
+    QLabel *m_overlayBehind = nullptr;   // what the overlay covers, blurred
+    QLabel *m_overlayText = nullptr;
+    QGraphicsOpacityEffect *m_overlayOpacity = nullptr;
+    QPropertyAnimation *m_overlayFade = nullptr;
+    bool m_overlayShown = false;
     QWidget *m_content = nullptr;
     int m_spacing = 8;
     int m_titleSize = 18;

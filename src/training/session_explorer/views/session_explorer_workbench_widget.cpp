@@ -16,7 +16,8 @@
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QPropertyAnimation>
+#include <QLabel>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace zavoriz {
@@ -78,6 +79,8 @@ SessionExplorerWorkbenchWidget::SessionExplorerWorkbenchWidget(SessionExplorerSt
 
 SessionExplorerWorkbenchWidget::~SessionExplorerWorkbenchWidget()
 {
+    if (m_areaTransition)
+        m_areaTransition->stop();
     // The chart listens to the provider: it goes first.
     delete m_graph;
     m_graph = nullptr;
@@ -194,6 +197,18 @@ QWidget *SessionExplorerWorkbenchWidget::withToggle(QWidget *content, bool maxim
 
 void SessionExplorerWorkbenchWidget::rebuildArea()
 {
+    const QString identity = QStringLiteral("%1-%2").arg(m_mapMaximized ? QStringLiteral("true") : QStringLiteral("false"),
+                                                         m_graphMaximized ? QStringLiteral("true") : QStringLiteral("false"));
+    // The first content and a rebuild showing the same content appear at once.
+    const bool crossFade = m_areaContent && identity != m_areaIdentity && m_area->isVisible();
+    m_areaIdentity = identity;
+    finishAreaTransition();
+    QPixmap before;
+    QRect beforeRect;
+    if (crossFade) {
+        before = m_areaContent->grab();
+        beforeRect = m_areaContent->geometry();
+    }
     // The map and the chart stay; only their frames are made anew.
     m_map->setParent(nullptr);
     m_graph->setParent(nullptr);
@@ -219,16 +234,57 @@ void SessionExplorerWorkbenchWidget::rebuildArea()
     }
     m_areaLayout->addWidget(m_areaContent);
     m_areaContent->show();
-    // The new content fades in.
-    auto *effect = new QGraphicsOpacityEffect(m_areaContent);
-    m_areaContent->setGraphicsEffect(effect);
-    auto *fade = new QPropertyAnimation(effect, "opacity", m_areaContent);
-    fade->setDuration(150);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    fade->setEasingCurve(QEasingCurve::OutCubic);
-    connect(fade, &QPropertyAnimation::finished, m_areaContent, [content = m_areaContent] { content->setGraphicsEffect(nullptr); });
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    if (crossFade)
+        startAreaTransition(before, beforeRect);
+}
+
+void SessionExplorerWorkbenchWidget::startAreaTransition(const QPixmap &before, const QRect &beforeRect)
+{
+    // The old content (a picture of it: its map and chart now belong to the new one) fades out
+    // while the new one fades in, sliding up from 5 % of its height below its place.
+    auto *picture = new QLabel(m_area);
+    picture->setPixmap(before);
+    picture->setGeometry(beforeRect);
+    auto *pictureOpacity = new QGraphicsOpacityEffect(picture);
+    picture->setGraphicsEffect(pictureOpacity);
+    picture->show();
+    picture->stackUnder(m_areaContent);
+    m_areaBefore = picture;
+    auto *opacity = new QGraphicsOpacityEffect(m_areaContent);
+    m_areaContent->setGraphicsEffect(opacity);
+    auto apply = [this, opacity, pictureOpacity](double t) {
+        opacity->setOpacity(t);
+        pictureOpacity->setOpacity(1.0 - t);
+        const QRect place = m_area->contentsRect();
+        m_areaContent->setGeometry(place.translated(0, qRound((1.0 - t) * 0.05 * place.height())));
+    };
+    apply(0.0);
+    m_areaTransition = new QVariantAnimation(this);
+    m_areaTransition->setDuration(150);
+    m_areaTransition->setStartValue(0.0);
+    m_areaTransition->setEndValue(1.0);
+    m_areaTransition->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_areaTransition, &QVariantAnimation::valueChanged, this, [apply](const QVariant &value) { apply(value.toDouble()); });
+    connect(m_areaTransition, &QVariantAnimation::finished, this, &SessionExplorerWorkbenchWidget::finishAreaTransition);
+    m_areaTransition->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void SessionExplorerWorkbenchWidget::finishAreaTransition()
+{
+    if (m_areaTransition) {
+        QVariantAnimation *transition = m_areaTransition;
+        m_areaTransition = nullptr;
+        transition->disconnect(this);
+        transition->stop();
+    }
+    delete m_areaBefore;
+    m_areaBefore = nullptr;
+    // The content ends exactly where the layout places it.
+    if (m_areaContent) {
+        m_areaContent->setGraphicsEffect(nullptr);
+        m_areaContent->setGeometry(m_area->contentsRect());
+        m_areaLayout->invalidate();
+    }
 }
 
 } // namespace zavoriz

@@ -2,6 +2,7 @@
 
 #include "common_components/theme/views/application_theme.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace zavoriz {
@@ -40,6 +42,10 @@ public:
     bool isMapMaximized() const { return m_mapMaximized; }
     bool isGraphMaximized() const { return m_graphMaximized; }
     const std::optional<QString> &hoveredSessionId() const { return m_hovered; }
+    // The area's content (the map, the chart or both) and the cross-fade that runs while it
+    // changes (nullptr when none runs).
+    QWidget *areaContent() const { return m_areaContent; }
+    QVariantAnimation *areaTransition() const { return m_areaTransition; }
 
     void setMapMaximized(bool maximized);
     void setGraphMaximized(bool maximized);
@@ -52,6 +58,8 @@ private:
     void rebuild();
     void rebuildArea();
     void updateMap();
+    void startAreaTransition(const QPixmap &before, const QRect &beforeRect);
+    void finishAreaTransition();
     QWidget *withToggle(QWidget *content, bool maximized, std::function<void()> toggle);
 
     SessionExplorerState &m_state;
@@ -63,6 +71,9 @@ private:
     QWidget *m_area = nullptr;
     QVBoxLayout *m_areaLayout = nullptr;
     QWidget *m_areaContent = nullptr;
+    QString m_areaIdentity;   // which flags the content shows, as "false-false"
+    QPointer<QVariantAnimation> m_areaTransition;
+    QWidget *m_areaBefore = nullptr;   // a picture of the content that goes, fading out
     MultiSessionMap *m_map = nullptr;
     TrainingMultiSessionGraph *m_graph = nullptr;
     std::vector<SessionExplorerTab *> m_tabs;
