@@ -975,7 +975,7 @@ TEST_F(KitTest, ClickablePathRightClickOffersCopyAndOpen)
 // edge and ends well before its right edge.
 struct PopoverCorner {
     const char *name;
-    QPoint anchorAt;   // in the window
+    QPoint anchorAt; // in the window
     bool above;
 };
 
@@ -1017,14 +1017,15 @@ TEST_P(PopoverPlacement, StaysInsideTheWindowAndBesideItsAnchor)
     EXPECT_FALSE(popover.isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(Corners, PopoverPlacement,
-                         ::testing::Values(PopoverCorner{"top left", QPoint(420, 20), false},
-                                           PopoverCorner{"top right", QPoint(850, 20), false},
-                                           PopoverCorner{"bottom left", QPoint(420, 750), true},
-                                           PopoverCorner{"bottom right", QPoint(850, 750), true}),
-                         [](const ::testing::TestParamInfo<PopoverCorner> &info) {
-                             return QString::fromLatin1(info.param.name).remove(QLatin1Char(' ')).toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Corners, PopoverPlacement,
+    ::testing::Values(PopoverCorner{"top left", QPoint(420, 20), false},
+                      PopoverCorner{"top right", QPoint(850, 20), false},
+                      PopoverCorner{"bottom left", QPoint(420, 750), true},
+                      PopoverCorner{"bottom right", QPoint(850, 750), true}),
+    [](const ::testing::TestParamInfo<PopoverCorner> &info) {
+        return QString::fromLatin1(info.param.name).remove(QLatin1Char(' ')).toStdString();
+    });
 
 }  // namespace
 }  // namespace zavoriz
