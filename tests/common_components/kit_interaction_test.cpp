@@ -18,6 +18,7 @@
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_icon.h"
 #include "common_components/views/zavoriz_icon_svg.h"
+#include "common_components/views/zavoriz_popover.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "common_components/views/zavoriz_text_field.h"
 
@@ -29,6 +30,8 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QScreen>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QComboBox>
 #include <QEnterEvent>
@@ -965,6 +968,64 @@ TEST_F(KitTest, ClickablePathRightClickOffersCopyAndOpen)
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[0]).center());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), root.path());
 }
+
+// A popover opens inside the part of its anchor's window that is on the screen, whatever corner
+// its anchor stands in: below the anchor when there is room, else above it; left-aligned with
+// it unless that runs past the window's right edge. The window reaches past the screen's left
+// edge and ends well before its right edge.
+struct PopoverCorner {
+    const char *name;
+    QPoint anchorAt; // in the window
+    bool above;
+};
+
+void PrintTo(const PopoverCorner &corner, std::ostream *out)
+{
+    *out << corner.name;
+}
+
+class PopoverPlacement : public ::testing::TestWithParam<PopoverCorner> {};
+
+TEST_P(PopoverPlacement, StaysInsideTheWindowAndBesideItsAnchor)
+{
+    const PopoverCorner &corner = GetParam();
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.setGeometry(-400, 0, 1000, 800);
+    auto *anchor = new QPushButton(QStringLiteral("Options"), &window);
+    anchor->setGeometry(QRect(corner.anchorAt, QSize(90, 32)));
+    window.show();
+    QApplication::processEvents();
+    ZavorizPopoverController controller;
+    auto *content = new QWidget;
+    content->setFixedSize(288, 120);
+    ZavorizPopover popover(anchor, content, controller, &window);
+    controller.open();
+    QApplication::processEvents();
+    ASSERT_TRUE(popover.isVisible());
+    const QRect placed = popover.frameGeometry();
+    const QRect shown = window.geometry().intersected(window.screen()->availableGeometry());
+    EXPECT_TRUE(shown.contains(placed)) << corner.name << ": at " << placed.x() << "," << placed.y() << " "
+                                        << placed.width() << "x" << placed.height();
+    const QRect anchorRect(anchor->mapToGlobal(QPoint()), anchor->size());
+    if (corner.above)
+        EXPECT_LE(placed.bottom(), anchorRect.top()) << corner.name;
+    else
+        EXPECT_GE(placed.top(), anchorRect.bottom()) << corner.name;
+    EXPECT_TRUE(placed.left() == anchorRect.left() || placed.right() == anchorRect.right()) << corner.name;
+    controller.close();
+    EXPECT_FALSE(popover.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Corners, PopoverPlacement,
+    ::testing::Values(PopoverCorner{"top left", QPoint(420, 20), false},
+                      PopoverCorner{"top right", QPoint(850, 20), false},
+                      PopoverCorner{"bottom left", QPoint(420, 750), true},
+                      PopoverCorner{"bottom right", QPoint(850, 750), true}),
+    [](const ::testing::TestParamInfo<PopoverCorner> &info) {
+        return QString::fromLatin1(info.param.name).remove(QLatin1Char(' ')).toStdString();
+    });
 
 }  // namespace
 }  // namespace zavoriz

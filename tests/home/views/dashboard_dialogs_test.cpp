@@ -461,7 +461,8 @@ void DashboardDialogs::openNewDashboardDialogInTheSmallestWindow()
     const auto check = [&](const char *step) {
         pumpEvents();
         QWidget *panel = dialog->panel();
-        EXPECT_TRUE(QRect(QPoint(), m_window.size()).contains(QRect(panel->mapTo(&m_window, QPoint()), panel->size())))
+        EXPECT_TRUE(QRect(QPoint(), m_window.size())
+                        .contains(QRect(panel->mapTo(&m_window, QPoint()), panel->size())))
             << step;
         const auto *body = panel->findChild<QAbstractScrollArea *>(QStringLiteral("dialogBody"));
         ASSERT_NE(body, nullptr) << step;
@@ -472,14 +473,15 @@ void DashboardDialogs::openNewDashboardDialogInTheSmallestWindow()
         ASSERT_EQ(buttons.size(), 2) << step;
         for (QAbstractButton *button : buttons) {
             const QRect at(button->mapTo(body->viewport(), QPoint()), button->size());
-            EXPECT_TRUE(body->viewport()->rect().contains(at)) << step << ": " << button->text().toStdString()
-                                                               << " at " << at.y() << ", the body "
-                                                               << body->viewport()->height() << " high";
+            EXPECT_TRUE(body->viewport()->rect().contains(at))
+                << step << ": " << button->text().toStdString() << " at " << at.y() << ", the body "
+                << body->viewport()->height() << " high";
         }
         testing::LayoutAuditOptions audit;
         audit.focus = panel;
         const QList<testing::LayoutFinding> findings = testing::auditLayout(m_window, audit);
-        EXPECT_TRUE(findings.isEmpty()) << step << "\n" << testing::describeLayoutFindings(findings).toStdString();
+        EXPECT_TRUE(findings.isEmpty()) << step << "\n"
+                                        << testing::describeLayoutFindings(findings).toStdString();
     };
     check("manual");
     form->tabs()->setCurrentIndex(1);

@@ -104,7 +104,8 @@ TEST(PlanningSettingsDialogView, TheButtonsStayInViewInTheSmallestWindowWithTheS
         window.setAttribute(Qt::WA_DontShowOnScreen);
         window.resize(1000, 800);
         window.show();
-        PlanningSettingsDialog::open(&window, PlanningSettings{}, {QStringLiteral("/home/athlete/Zavoriz"), {}, nullptr, nullptr});
+        PlanningSettingsDialog::open(&window, PlanningSettings{},
+                                     {QStringLiteral("/home/athlete/Zavoriz"), {}, nullptr, nullptr});
         QApplication::processEvents();
         ZavorizDialog *dialog = ZavorizDialog::topmost(&window);
         ASSERT_NE(dialog, nullptr);
