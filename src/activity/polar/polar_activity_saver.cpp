@@ -30,8 +30,21 @@ PolarActivity polarActivityFromDailyActivity(const DailyActivity &activity, cons
     return row;
 }
 
+namespace {
+
+void setHrAverages(Connection &c, const PolarHrAverages &heartRate, const QDateTime &date)
+{
+    Companion<PolarActivity> update;
+    update.set(&PolarActivity::averageHeartRate, heartRate.average);
+    update.set(&PolarActivity::maxHeartRate, heartRate.maximum);
+    update.set(&PolarActivity::minHeartRate, heartRate.minimum);
+    updateWhere(c, polarActivitySummaryTable(), update, QStringLiteral("date = ?"), {Value(dateTimeToSeconds(date))});
+}
+
+} // namespace
+
 QFuture<DailyActivity> savePolarDailyActivity(ZavorizDatabase &database, const DailyActivity &activity,
-                                              bool shouldOverride)
+                                              bool shouldOverride, std::optional<PolarHrAverages> heartRate)
 {
     const PolarActivity row = polarActivityFromDailyActivity(activity, QDateTime::currentDateTime());
     std::vector<GenericPeriodEntity> samples;
@@ -44,14 +57,17 @@ QFuture<DailyActivity> savePolarDailyActivity(ZavorizDatabase &database, const D
         for (auto it = mets.begin(); it != mets.end(); ++it)
             samples.push_back({it.key(), it.value(), GenericPeriodType::Met, integration});
     }
-    return database.transaction<DailyActivity>([row, samples = std::move(samples), activity,
-                                                 shouldOverride](Connection &c) {
+    return database.transaction<DailyActivity>([row, samples = std::move(samples), activity, shouldOverride,
+                                                 heartRate](Connection &c) {
         // A row of the same day under another id (the AccessLink sync's): replaced only when
-        // asked to, else the day is left as it is.
+        // asked to, else the day is left as it is (but for its heart rate).
         const QString others = QStringLiteral(" FROM polar_activity_summary WHERE date = ? AND id <> ?");
         if (!c.query(QStringLiteral("SELECT id") + others, {row.date, row.id}).empty()) {
-            if (!shouldOverride)
+            if (!shouldOverride) {
+                if (heartRate)
+                    setHrAverages(c, *heartRate, activity.date);
                 return activity;
+            }
             c.query(QStringLiteral("DELETE") + others, {row.date, row.id});
         }
         // The heart-rate columns stay out, so a stored day keeps its averages.
@@ -61,6 +77,8 @@ QFuture<DailyActivity> savePolarDailyActivity(ZavorizDatabase &database, const D
             for (const GenericPeriodEntity &sample : samples)
                 insertRow(inserter, genericPeriodEntitiesTable(), sample);
         }
+        if (heartRate)
+            setHrAverages(c, *heartRate, activity.date);
         return activity;
     });
 }
@@ -68,13 +86,8 @@ QFuture<DailyActivity> savePolarDailyActivity(ZavorizDatabase &database, const D
 QFuture<void> setPolarHrDataAverages(ZavorizDatabase &database, qint64 average, qint64 maximum, qint64 minimum,
                                      const QDateTime &date)
 {
-    return database.write<void>([average, maximum, minimum, date](Connection &c) {
-        Companion<PolarActivity> update;
-        update.set(&PolarActivity::averageHeartRate, average);
-        update.set(&PolarActivity::maxHeartRate, maximum);
-        update.set(&PolarActivity::minHeartRate, minimum);
-        updateWhere(c, polarActivitySummaryTable(), update, QStringLiteral("date = ?"),
-                    {Value(dateTimeToSeconds(date))});
+    return database.write<void>([heartRate = PolarHrAverages{average, maximum, minimum}, date](Connection &c) {
+        setHrAverages(c, heartRate, date);
     });
 }
 

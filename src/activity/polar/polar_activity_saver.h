@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QFuture>
 
+#include <optional>
+
 namespace zavoriz {
 
 class ZavorizDatabase;
@@ -15,12 +17,22 @@ class ZavorizDatabase;
 // `created` is the time of the save.
 PolarActivity polarActivityFromDailyActivity(const DailyActivity &activity, const QDateTime &created);
 
+// The heart-rate average, maximum and minimum of a day.
+struct PolarHrAverages {
+    qint64 average = 0;
+    qint64 maximum = 0;
+    qint64 minimum = 0;
+};
+
 // Stores one day of the archive import: the summary row (a stored row of the same id takes the
 // new values and keeps its heart-rate columns) and its step and MET samples as generic periods,
 // in one transaction. A row of the same date under another id is replaced only with
-// shouldOverride, else the day is skipped. Gives the record.
+// shouldOverride, else the day is skipped. With `heartRate`, the same transaction then sets it
+// on the summaries of that date as setPolarHrDataAverages does, so no day is stored without
+// it. Gives the record.
 QFuture<DailyActivity> savePolarDailyActivity(ZavorizDatabase &database, const DailyActivity &activity,
-                                              bool shouldOverride = false);
+                                              bool shouldOverride = false,
+                                              std::optional<PolarHrAverages> heartRate = std::nullopt);
 
 // Sets the heart-rate average, maximum and minimum of the stored Polar summaries of that day;
 // their other columns stay.

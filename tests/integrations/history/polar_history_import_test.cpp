@@ -165,6 +165,21 @@ TEST_F(PolarHistoryImportTest, WholeExportJoinsHeartRateIntoDaysAndNights)
     EXPECT_EQ(pointCount(), 4u);   // three heart-rate points and one step sample
 }
 
+// An import that ends between a day's summary and its heart rate (killed, the app quit) would
+// leave the day without it: both go in one commit.
+TEST_F(PolarHistoryImportTest, ADayIsStoredWithItsHeartRateInOneCommit)
+{
+    std::atomic<int> dayCommits{0};
+    m_db.addChangeListener([&dayCommits](const QStringList &tables) {
+        if (tables.contains(QStringLiteral("polar_activity_summary")))
+            ++dayCommits;
+    });
+    import(options(exportFolder()));
+    ASSERT_EQ(days().size(), 1u);
+    EXPECT_EQ(days()[0].averageHeartRate, 60);
+    EXPECT_EQ(dayCommits.load(), 1);
+}
+
 TEST_F(PolarHistoryImportTest, WithoutOverrideStoredSessionsAndNightsStay)
 {
     import(options(exportFolder()));

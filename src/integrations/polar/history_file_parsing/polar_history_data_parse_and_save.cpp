@@ -67,12 +67,6 @@ std::optional<QDate> activityDayOfFileName(const QString &fileName)
     return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
 }
 
-struct DayHrStats {
-    qint64 average = 0;
-    qint64 maximum = 0;
-    qint64 minimum = 0;
-};
-
 class PolarImportRun {
 public:
     PolarImportRun(ZavorizDatabase &database, const PolarHistoryImportOptions &options)
@@ -455,12 +449,13 @@ private:
             report(file.path, file.type, Result::Skipped, QStringLiteral("no activity that day"));
             return;
         }
-        savePolarDailyActivity(m_database, *activity, m_options.shouldOverride).waitForFinished();
+        // The day and its heart rate in one write: a day stored without it would stay so when
+        // the import ends early (killed, or the app quit).
         const QDate day = activity->date.toLocalTime().date();
+        std::optional<PolarHrAverages> heartRate;
         if (const auto stats = m_dailyHrStats.find(day); stats != m_dailyHrStats.end())
-            setPolarHrDataAverages(m_database, stats->second.average, stats->second.maximum, stats->second.minimum,
-                                   activity->date)
-                .waitForFinished();
+            heartRate = stats->second;
+        savePolarDailyActivity(m_database, *activity, m_options.shouldOverride, heartRate).waitForFinished();
         m_counts[QStringLiteral("activity")] += 1;
         report(file.path, file.type, Result::Saved, day.toString(Qt::ISODate));
     }
@@ -524,7 +519,7 @@ private:
     std::shared_ptr<PolarHrPoints> m_hrPoints = std::make_shared<PolarHrPoints>();
     std::shared_ptr<PolarNightlyRecoveryMaps> m_recovery = std::make_shared<PolarNightlyRecoveryMaps>();
     std::shared_ptr<PolarSleepScores> m_scores = std::make_shared<PolarSleepScores>();
-    std::map<QDate, DayHrStats> m_dailyHrStats;
+    std::map<QDate, PolarHrAverages> m_dailyHrStats;
     TrainingSessionBatchSaver m_sessions{m_database};
 };
 
