@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/database_opening_gate.h"
 #include "platform/icloud_documents.h"
+#include "support/database_check.h"
 #include "support/kill_trial.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@
 
 namespace zavoriz {
 namespace {
+
+using killtrial::checkDatabase;
 
 // A backup or a restore killed (SIGKILL) at a random moment, then checked: the local database and
 // every listed backup pass the integrity check, nothing stored is lost, and a run resumed after
@@ -49,19 +52,6 @@ ICloudBackupService::Options killOptions(const Folders &f, ICloudDocuments &iClo
     o.device = [device] { return DeviceIdentity{device, std::nullopt}; };
     o.now = [time] { return time; };
     return o;
-}
-
-// "ok" when the file passes SQLite's integrity and foreign key checks, else what failed.
-QString checkDatabase(const QString &path)
-{
-    Connection c;
-    c.open(path);
-    const QString integrity = c.queryValue(QStringLiteral("PRAGMA integrity_check")).toQString();
-    if (integrity != QLatin1String("ok"))
-        return integrity;
-    if (c.query(QStringLiteral("PRAGMA foreign_key_check")).size() != 0)
-        return QStringLiteral("foreign keys");
-    return QStringLiteral("ok");
 }
 
 qint64 killedProbeRows(const QString &path)

@@ -5,6 +5,7 @@
 #include "integrations/polar/history_file_parsing/polar_history_data_parse_and_save.h"
 #include "packages/fit_codec/wellness_files.h"
 #include "settings/storage_fixture.h"
+#include "support/database_check.h"
 #include "support/kill_trial.h"
 #include "training/fit_import/fit_activity_writer.h"
 
@@ -21,6 +22,8 @@
 
 namespace zavoriz {
 namespace {
+
+using killtrial::checkDatabase;
 
 using testing::ZipFixture;
 
@@ -163,17 +166,6 @@ void runKillImport(const QString &kind, ZavorizDatabase &db, const QString &arch
     GarminHistoryImportOptions o = killImportOptions(archive, settings);
     o.onFile = std::move(onFile);
     GarminHistoryDataParseAndSave::run(db, o);
-}
-
-// "ok" when the file passes SQLite's integrity and foreign key checks, else what failed.
-QString checkDatabase(Connection &c)
-{
-    const QString integrity = c.queryValue(QStringLiteral("PRAGMA integrity_check")).toQString();
-    if (integrity != QLatin1String("ok"))
-        return integrity;
-    if (c.query(QStringLiteral("PRAGMA foreign_key_check")).size() != 0)
-        return QStringLiteral("foreign keys");
-    return QStringLiteral("ok");
 }
 
 // Every row of every table as text ("table: 'a',1,NULL"), sorted; without the columns that hold
