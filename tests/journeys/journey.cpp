@@ -28,6 +28,24 @@
 
 namespace zavoriz::testing {
 
+QList<JourneyPage> everyJourneyPage()
+{
+    return {
+        {HomePageIndex, "home"},
+        {SessionExplorerPageIndex, "sessions"},
+        {SleepExplorerPageIndex, "sleep"},
+        {MetricsExplorerPageIndex, "metrics"},
+        {PlanningPageIndex, "planning"},
+        {IntegrationsPageIndex, "integrations"},
+        {SettingsPageIndex, "settings"},
+        {SettingsMetricsPageIndex, "custom_metrics"},
+        {SettingsTagsPageIndex, "tags"},
+        {SettingsCustomScriptsPageIndex, "custom_scripts"},
+        {HttpLogsPageIndex, "request_log"},
+        {ApplicationLogsPageIndex, "application_logs"},
+    };
+}
+
 namespace {
 
 // The sidebar destination of a page, and the sub-destination (-1 for none).

@@ -33,6 +33,14 @@ class ZavorizToaster;
 
 namespace testing {
 
+// A page of the navigation a journey visits, with the name its screenshots carry.
+struct JourneyPage {
+    int page;
+    const char *name;
+};
+// Every page of the navigation and the two log pages, in the order the journeys visit them.
+QList<JourneyPage> everyJourneyPage();
+
 class Journey : public ::testing::TestWithParam<QSize> {
 protected:
     void SetUp() override;

@@ -51,25 +51,8 @@ TEST_P(PagesLayout, EveryPageIsReadableInBothThemes)
         }
         return;
     }
-    struct PageCase {
-        int page;
-        const char *name;
-    };
-    const PageCase cases[] = {
-        {HomePageIndex, "home"},
-        {SessionExplorerPageIndex, "sessions"},
-        {SleepExplorerPageIndex, "sleep"},
-        {MetricsExplorerPageIndex, "metrics"},
-        {PlanningPageIndex, "planning"},
-        {IntegrationsPageIndex, "integrations"},
-        {SettingsPageIndex, "settings"},
-        {SettingsMetricsPageIndex, "custom_metrics"},
-        {SettingsTagsPageIndex, "tags"},
-        {SettingsCustomScriptsPageIndex, "custom_scripts"},
-        {HttpLogsPageIndex, "request_log"},
-        {ApplicationLogsPageIndex, "application_logs"},
-    };
-    for (const PageCase &c : cases) {
+    const QList<JourneyPage> cases = everyJourneyPage();
+    for (const JourneyPage &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(showPage(c.page));
         checkView(QString::fromLatin1(c.name));

@@ -38,24 +38,7 @@ int firstNumberIn(const QString &text)
 
 TEST_P(PagesJourney, EveryPageAndTheLogPagesShowTheirContentAndHomeKeepsItsToolbar)
 {
-    struct PageCase {
-        int page;
-        const char *name;
-    };
-    const PageCase pages[] = {
-        {HomePageIndex, "home"},
-        {SessionExplorerPageIndex, "sessions"},
-        {SleepExplorerPageIndex, "sleep"},
-        {MetricsExplorerPageIndex, "metrics"},
-        {PlanningPageIndex, "planning"},
-        {IntegrationsPageIndex, "integrations"},
-        {SettingsPageIndex, "settings"},
-        {SettingsMetricsPageIndex, "custom_metrics"},
-        {SettingsTagsPageIndex, "tags"},
-        {SettingsCustomScriptsPageIndex, "custom_scripts"},
-        {HttpLogsPageIndex, "request_log"},
-        {ApplicationLogsPageIndex, "application_logs"},
-    };
+    const QList<JourneyPage> pages = everyJourneyPage();
     // On the wide window the sidebar is opened out with its toggle, as a person with room does;
     // the narrow one keeps the icons and their popups.
     if (GetParam().width() >= 1200 && navigation().sidebar()->isCollapsed()) {
@@ -65,7 +48,7 @@ TEST_P(PagesJourney, EveryPageAndTheLogPagesShowTheirContentAndHomeKeepsItsToolb
                    navigation().sidebar()->width() == DesktopSidebarNavigation::kExpandedWidth;
         }));
     }
-    for (const PageCase &c : pages) {
+    for (const JourneyPage &c : pages) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(showPage(c.page));
         QWidget *page = navigation().currentPage();
