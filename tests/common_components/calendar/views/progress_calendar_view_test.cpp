@@ -120,7 +120,7 @@ TEST(ProgressCalendarView, AFailedFetchShowsTheMessage)
 // application installed, for that day, over the calendar.
 TEST(ProgressCalendarView, ADaysMenuOpensTagAssignmentAndManualInputForThatDay)
 {
-    for (const QString entry : {QStringLiteral("Assign Tag"), QStringLiteral("Custom Metric Manual Input")}) {
+    for (const QString &entry : {QStringLiteral("Assign Tag"), QStringLiteral("Custom Metric Manual Input")}) {
         testing::DayMenuRecorder recorder;
         QWidget host;
         host.setAttribute(Qt::WA_DontShowOnScreen);
