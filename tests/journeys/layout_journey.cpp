@@ -42,8 +42,6 @@ struct KnownFinding {
 const KnownFinding knownFindings[] = {
     {LayoutFindingKind::CutText, "BasicCalendarDay",
      "the basic calendar's six week rows are lower than a line of its day cells at the default 4 x 2 slots"},
-    {LayoutFindingKind::ScrollsSideways, "DataTableWidgetEditor",
-     "the list widget's editor needs a few pixels more than the 400 wide edit panel gives its sections"},
 };
 
 const KnownFinding *knownFinding(const LayoutFinding &finding)

@@ -137,8 +137,13 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
         if (row.isEmpty())
             return;
         int x = area.x();
+        int spare = m_fillRows ? std::max(0, area.width() - rowWidth) : 0;
         for (QLayoutItem *item : row) {
-            const QSize hint = itemSize(item, area.width());
+            QSize hint = itemSize(item, area.width());
+            if (spare > 0 && (item->expandingDirections() & Qt::Horizontal)) {
+                hint.setWidth(hint.width() + spare);
+                spare = 0;
+            }
             if (apply) {
                 const int top = m_alignBottom ? y + rowHeight - hint.height() : y;
                 item->setGeometry(QRect(QPoint(x, top), hint));

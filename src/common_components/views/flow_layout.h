@@ -26,6 +26,9 @@ public:
     // As a grid: every item in a cell as wide as the widest item, at most `maxColumns` cells a
     // row, fewer where the width runs out (0: a plain flow).
     void setColumns(int maxColumns) { m_maxColumns = maxColumns; invalidate(); }
+    // In a plain flow, an item that expands sideways (its size policy) takes the room its row
+    // leaves, as in a box layout, while the row's other items keep their sizes.
+    void setFillRows(bool fill) { m_fillRows = fill; invalidate(); }
 
 private:
     int arrange(const QRect &rect, bool apply) const;
@@ -37,6 +40,7 @@ private:
     int m_rowSpacing;
     bool m_alignBottom;
     int m_maxColumns = 0;
+    bool m_fillRows = false;
 };
 
 // Empties a layout (nested layouts too). Its widgets are hidden and deleted later, since the

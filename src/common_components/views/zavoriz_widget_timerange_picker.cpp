@@ -8,6 +8,7 @@
 #include "common_components/material_icons.h"
 #include "common_components/popover_controller.h"
 #include "common_components/views/anchored_popover.h"
+#include "common_components/views/flow_layout.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_date_pickers.h"
@@ -170,15 +171,18 @@ ZavorizWidgetTimeRangePicker::ZavorizWidgetTimeRangePicker(Options options, QWid
     });
     column->addWidget(m_fieldsRow);
 
-    auto *row = new QHBoxLayout;
+    // The range and its two buttons on one line; where that is too narrow (an editor in a side
+    // panel), the buttons move under the range, which keeps its whole text.
+    auto *row = new FlowLayout(nullptr, 4, 4);
+    row->setFillRows(true);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
     m_calendarPopover = new PopoverController(this);
     m_quickMenu = new PopoverController(this);
     m_rangeButton = new ZavorizOutlinedButton(QString(), [this] { m_calendarPopover->toggle(); }, this);
     m_rangeButton->setObjectName(QStringLiteral("dateRangeButton"));
     m_rangeButton->setGlyph(materialIcon(u"date_range"));
-    row->addWidget(m_rangeButton, 1);
+    m_rangeButton->setSizePolicy(QSizePolicy::Expanding, m_rangeButton->sizePolicy().verticalPolicy());
+    row->addWidget(m_rangeButton);
     m_toggle = new ZavorizIconButton(materialIcon(u"edit_calendar"), [this] { toggleDateFields(); }, 16, this);
     row->addWidget(m_toggle);
     m_quickButton = new ZavorizIconButton(materialIcon(u"bolt"), [this] { m_quickMenu->toggle(); }, 16, this);
