@@ -4,6 +4,7 @@
 
 #include "journeys/layout_journey.h"
 
+#include "app/commands/views/command_dialog.h"
 #include "common_components/views/ios_settings.h"
 #include "navigation/main_navigation_controller.h"
 #include "navigation/shell/views/base_navigation.h"
@@ -14,6 +15,8 @@
 #include "app/views/zavoriz_app.h"
 #include "settings/mobile/settings_page_mobile.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace zavoriz::testing {
@@ -57,6 +60,41 @@ TEST_P(PagesLayout, EveryPageIsReadableInBothThemes)
         ASSERT_NO_FATAL_FAILURE(showPage(c.page));
         checkView(QString::fromLatin1(c.name));
     }
+}
+
+// The command palette with search results under its field, and the sign-in dialog the sidebar's
+// button opens (on a phone the palette is the same; signing in is a page of the settings tab).
+TEST_P(PagesLayout, ThePaletteWithResultsAndTheSignInDialog)
+{
+    if (!isNarrow())
+        ASSERT_NO_FATAL_FAILURE(showPage(HomePageIndex));
+    ASSERT_NO_FATAL_FAILURE(press(&window(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier));
+    ASSERT_TRUE(waitUntil([] { return openCommandDialog() != nullptr; }));
+    typeIntoFocus(QStringLiteral("dash"));
+    ASSERT_TRUE(waitUntil([] {
+        CommandDialog *palette = openCommandDialog();
+        return palette && shownCommandPosition(*palette, QStringLiteral("Create new dashboard")) >= 0;
+    }));
+    settle();
+    checkView(QStringLiteral("command_palette"), [] { return static_cast<QWidget *>(openCommandDialog()); });
+    ASSERT_NE(openCommandDialog(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(press(openCommandDialog()->searchField(), Qt::Key_Escape));
+    ASSERT_TRUE(waitUntil([] { return openCommandDialog() == nullptr; }));
+    if (isNarrow())
+        return;
+
+    setSidebarOpen(true);
+    auto *signIn = window().findChild<QWidget *>(QStringLiteral("desktop_nav_sign_in_button"));
+    ASSERT_NE(signIn, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return signIn->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(click(signIn));
+    QWidget *dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    settle();
+    checkView(QStringLiteral("sign_in"), dialog);
+    closeDialogs();
+    setSidebarOpen(false);
+    settle();
 }
 
 LAYOUT_JOURNEY_AT_ALL_SIZES(PagesLayout);

@@ -393,7 +393,9 @@ bool hasTooltipNear(const QWidget *widget)
 {
     int level = 0;
     for (const QWidget *w = widget; w && level < 3; w = w->parentWidget(), ++level) {
-        if (!w->toolTip().isEmpty())
+        // A painted list that shows each row's whole text as the tooltip of the row under the
+        // pointer says so with the property "rowTooltips".
+        if (!w->toolTip().isEmpty() || w->property("rowTooltips").toBool())
             return true;
         if (w->isWindow())
             break;
