@@ -78,7 +78,9 @@ bool isQtInternal(const QWidget *widget)
 {
     return widget->objectName().startsWith(QLatin1String("qt_")) || qobject_cast<const QScrollBar *>(widget) ||
            qobject_cast<const QSizeGrip *>(widget) || qobject_cast<const QFocusFrame *>(widget) ||
-           qobject_cast<const QRubberBand *>(widget);
+           qobject_cast<const QRubberBand *>(widget) ||
+           // A line edit places and sizes its icons itself, below their size hints.
+           widget->inherits("QLineEditIconButton");
 }
 
 bool isInside(const QWidget *widget, const QWidget *focus)

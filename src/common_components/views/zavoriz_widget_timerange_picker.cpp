@@ -30,6 +30,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace zavoriz {
 
 namespace {
@@ -477,6 +479,9 @@ void ZavorizWidgetTimeRangePicker::rebuildCalendarPanel()
 void ZavorizWidgetTimeRangePicker::render()
 {
     m_rangeButton->setText(dateRangeText());
+    // The range keeps its whole text down to its hint without the slack it adds, so a 300 wide
+    // picker keeps its buttons on the range's line; narrower, they move under it.
+    m_rangeButton->setMinimumWidth(std::max(0, m_rangeButton->sizeHint().width() - 2));
     m_toggle->setVisible(!m_mobile);
     m_toggle->setGlyph(materialIcon(m_fieldsShown ? u"expand_less" : u"edit_calendar"));
     m_toggle->setTooltipText(m_fieldsShown ? QStringLiteral("Hide date fields") : QStringLiteral("Show date fields"));
