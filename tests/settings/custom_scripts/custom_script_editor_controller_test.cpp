@@ -185,6 +185,29 @@ TEST_F(ScriptEditor, LoadThenDeleteResetsTheEditor)
     EXPECT_TRUE(editor.resultVariables().isEmpty());
 }
 
+TEST_F(ScriptEditor, AFailedDeleteKeepsTheScriptSelectedAndReportsIt)
+{
+    ASSERT_TRUE(
+        scripts.saveScript("kept", "dynamic kept(Map m) => m;", ScriptType::Session, {}, {}).result().ok());
+    CustomScriptEditorHost host = page.editorHost();
+    host.remove = [](const QString &) {
+        return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("disk full")));
+    };
+    CustomScriptEditorController failing(&scripts, host);
+    failing.start();
+    settle(scripts.getScripts());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(failing.savedScripts().size(), 1);
+    failing.loadScript(failing.savedScripts()[0].id);
+    QSignalSpy notices(&failing, &CustomScriptEditorController::notify);
+    settle(failing.deleteScript());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0][2].toString(), "Could not delete script: disk full");
+    ASSERT_TRUE(failing.selectedScript());
+    EXPECT_EQ(failing.name(), "kept");
+    EXPECT_EQ(scripts.getScripts().result().size(), 1);
+}
+
 TEST_F(ScriptEditor, StoreLosingTheSelectedScriptResets)
 {
     ASSERT_TRUE(scripts.saveScript("k", "dynamic k(Map m) => m;", ScriptType::Session, {}, {}).result().ok());
