@@ -324,6 +324,37 @@ TEST(ScriptEditorHost, SaveFailureKeepsTextAndReportsIt)
     EXPECT_FALSE(editor.isSaving());
 }
 
+// A store whose read fails (the file store never does: it answers an empty list).
+class UnreadableScripts final : public AbstractCustomScriptRepository {
+public:
+    QFuture<QList<CustomZavorizScript>> getScripts() override
+    {
+        return QtFuture::makeExceptionalFuture<QList<CustomZavorizScript>>(
+            std::make_exception_ptr(std::runtime_error("no access")));
+    }
+    QFuture<CustomScriptStoreResult> saveScript(const QString &, const QString &, ScriptType,
+                                                const QStringList &,
+                                                const QList<ZavorizQuerableMetric> &) override
+    {
+        return QtFuture::makeReadyFuture(CustomScriptStoreResult{});
+    }
+    QFuture<CustomScriptStoreResult> deleteScript(const QString &) override
+    {
+        return QtFuture::makeReadyFuture(CustomScriptStoreResult{});
+    }
+};
+
+TEST(ScriptEditorStore, AFailedFirstLoadIsReportedAndTheListStaysEmpty)
+{
+    UnreadableScripts store;
+    CustomScriptEditorController editor(&store, CustomScriptEditorHost{});
+    QSignalSpy notices(&editor, &CustomScriptEditorController::notify);
+    editor.start();
+    ASSERT_TRUE(!notices.isEmpty() || notices.wait(10000));
+    EXPECT_EQ(notices[0][2].toString(), "Could not load saved scripts: no access");
+    EXPECT_TRUE(editor.savedScripts().isEmpty());
+}
+
 // A host whose session list and session reads are counted; the list gives summaries only.
 struct CountingSessionHost {
     int listed = 0;
