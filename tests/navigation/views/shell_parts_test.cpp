@@ -20,7 +20,7 @@
 #include "navigation/shell/views/desktop_sidebar_navigation.h"
 #include "navigation/zavoriz_destination.h"
 #include "platform/cloud_account_client.h"
-#include "fakes/fake_account_service.h"
+#include "account_without_address.h"
 
 #include <gtest/gtest.h>
 
@@ -202,26 +202,8 @@ TEST_F(Sidebar, SignedOutTheAccountLineIsCentredWithItsIconCloseToTheText)
 // icon "Signed in as user".
 TEST_F(Sidebar, AnAccountWithoutAnAddressReadsSignedInAndSignedInAsUser)
 {
-    testing::FakeAccountService service;
-    QTemporaryDir dir;
-    HttpClientOptions options;
-    options.consoleTrace = false;
-    HttpClient http(options);
-    UserEndpoints users(http, QStringLiteral("http://127.0.0.1:9"));
-    auto client = std::make_unique<CloudAccountClient>(CloudAccountClient::Options{
-        service.baseUrl(), QStringLiteral("test-key"), dir.filePath(QStringLiteral("session.json")), 10000});
-    auto account = std::make_shared<AuthNotifier>(
-        *client, users,
-        [](const AvailableIntegration &, const SyncDateRange &) { return QtFuture::makeReadyFuture(); });
-    ServiceRegistry::instance().registerNow<AuthNotifier>(account);
-    QFuture<void> started = account->initialize();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }, 10000));
-    QFuture<std::optional<AccountSession>> signedUp =
-        client->signUp(QString(), QStringLiteral("battery staple"));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return signedUp.isFinished() && account->sessionUser().has_value(); }, 10000));
-    ASSERT_TRUE(account->sessionUser()->email.isEmpty());
-
+    testing::AccountWithoutAddress account;
+    ASSERT_TRUE(account.signIn());
     DesktopSidebarNavigation *expanded = make(HomePageIndex, false);
     auto *text = expanded->findChild<QLabel *>(QStringLiteral("authText"));
     ASSERT_NE(text, nullptr);
@@ -230,9 +212,6 @@ TEST_F(Sidebar, AnAccountWithoutAnAddressReadsSignedInAndSignedInAsUser)
     DesktopSidebarNavigation *collapsed = make(HomePageIndex, true);
     EXPECT_EQ(collapsed->authText(), QStringLiteral("Signed in as user"));
     delete collapsed;
-    ServiceRegistry::instance().clear();
-    account.reset();
-    client.reset();
 }
 
 TEST_F(Sidebar, StartingOnCustomMetricsUnfoldsSettingsOnly)
