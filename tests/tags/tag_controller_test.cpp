@@ -103,6 +103,26 @@ TEST_F(TagControllerTest, AFailedWriteBecomesTheErrorAndIsNotPassedOn)
     EXPECT_TRUE(controller.error()->contains(QLatin1String("full")));
 }
 
+TEST_F(TagControllerTest, AReadOfTheWatchThatFailsBecomesTheErrorAndKeepsTheList)
+{
+    ASSERT_TRUE(finishes(controller.initialize()));
+    ASSERT_TRUE(finishes(
+        controller.insertAbstractTag(kindNamed(QStringLiteral("k"), QStringLiteral("k"), std::nullopt))));
+    ASSERT_TRUE(waitForCount(1));
+    // The next read of the kinds asks for a column that is gone; the insert makes the watch read.
+    db.execute(QStringLiteral("ALTER TABLE abstract_tags DROP COLUMN color")).waitForFinished();
+    QSignalSpy errors(&controller, &TagController::errorChanged);
+    db.execute(QStringLiteral(
+                   "INSERT INTO abstract_tags (id, tag_type_code, integration) VALUES ('m', 'm', 'zavoriz')"))
+        .waitForFinished();
+    ASSERT_TRUE(!errors.isEmpty() || errors.wait(10000));
+    ASSERT_TRUE(controller.error().has_value());
+    EXPECT_TRUE(controller.error()->startsWith(QLatin1String("Failed to load abstract tags: ")))
+        << controller.error()->toStdString();
+    EXPECT_TRUE(controller.error()->contains(QLatin1String("color"))) << controller.error()->toStdString();
+    EXPECT_EQ(controller.abstractTags().size(), 1u);
+}
+
 TEST(TagControllerBroken, AnUnopenableDatabaseEndsInitialisationWithoutAFailure)
 {
     ZavorizDatabase broken{QStringLiteral("/proc/zavoriz-no-such-dir")};
