@@ -80,6 +80,8 @@ int main(int argc, char **argv)
     pinLocalTimeZone();
     ZavorizApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zavoriz"));
+    // Dates, numbers and the controls' own texts follow one of the app's three locales.
+    QLocale::setDefault(appLocaleFor(QLocale::system()));
     quitOnTerminationSignals(app);
 
     ZavorizWindow window;

@@ -137,6 +137,17 @@ void noticeUnreadSettings(ServiceRegistry &registry)
 
 }  // namespace
 
+QLocale appLocaleFor(const QLocale &device)
+{
+    static const QLocale supported[] = {QLocale(QLocale::English, QLocale::UnitedStates),
+                                        QLocale(QLocale::English, QLocale::UnitedKingdom),
+                                        QLocale(QLocale::German, QLocale::Germany)};
+    for (const QLocale &locale : supported)
+        if (locale.language() == device.language() && locale.territory() == device.territory())
+            return locale;
+    return supported[0];
+}
+
 QFuture<bool> runStartUp(ServiceRegistry &registry, StartUpOptions options)
 {
     QObject *context = QCoreApplication::instance();

@@ -4,6 +4,7 @@
 #include "settings/settings_repository.h"
 
 #include <QFuture>
+#include <QLocale>
 
 #include <optional>
 
@@ -31,5 +32,10 @@ struct StartUpOptions {
 // up yet, in the day's log of the default folder <Documents>/zavoriz (on the console when even
 // that cannot be written). UI thread only.
 QFuture<bool> runStartUp(ServiceRegistry &registry, StartUpOptions options = {});
+
+// The locale the app runs in for a device locale: en_US, en_GB or de_DE when both the language
+// and the country match the device's (QLocale has already replaced deprecated codes by their
+// current ones), otherwise en_US. A German device in Austria runs in en_US.
+QLocale appLocaleFor(const QLocale &device);
 
 }  // namespace zavoriz

@@ -1,5 +1,6 @@
 #include "app/start_up.h"
 
+#include "agent/api/mcp_service.h"
 #include "app/await_future.h"
 #include "platform/http_client.h"
 #include "core/service_registry.h"
@@ -9,6 +10,7 @@
 #include "data/database.h"
 #include "core/shared_enums.h"
 #include "fakes/fake_http_server.h"
+#include "http_api/http_api_server.h"
 #include "http_logs/request_log_provider.h"
 #include "platform/cloud_account_client.h"
 #include "platform/preferences_store.h"
@@ -22,7 +24,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace zavoriz {
 namespace {
@@ -189,6 +194,66 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedSettingsCase{"wrong_type", R"({"httpServer":{"enabled":true,"port":"8080"}})", "\"port\" must be an integer, got a text"},
         DamagedSettingsCase{"nested_too_deeply", deeplyNested(), "settings are not valid JSON: JSON nested too deeply"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Everything the day's log holds by now.
+QString dayLogText()
+{
+    QFile log(LogManager::logFilePath());
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
+TEST_F(StartUp, WithoutAHotKeyFacilityLogsOneWarningAndGoesOn)
+{
+    // The registry of this case has no hot-key service, as on a system without one.
+    ASSERT_TRUE(testing::awaitFuture(runStartUp(m_registry, options())));
+    const QString text = dayLogText();
+    EXPECT_EQ(text.count(QStringLiteral(" WARNING startup Hotkey manager not available: ")), 1)
+        << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("Start-up finished in ")));
+    EXPECT_TRUE(m_registry.isRegistered<CloudAccountClient>());
+}
+
+TEST_F(StartUp, AnEnabledHttpApiOnATakenPortIsLoggedAndStartUpGoesOn)
+{
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost));
+    m_preferences.setString(
+        QString::fromLatin1(appSettingsKey),
+        QStringLiteral(R"({"httpServer":{"enabled":true,"port":%1}})").arg(holder.serverPort()));
+    ASSERT_TRUE(testing::awaitFuture(runStartUp(m_registry, options())));
+    // The API starts after the start-up's future, with the assistant core.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return dayLogText().contains(QStringLiteral("The local HTTP API did not start")); }, 30000))
+        << qPrintable(dayLogText());
+    const QString text = dayLogText();
+    EXPECT_TRUE(text.contains(QStringLiteral(" ERROR ")) &&
+                text.contains(QStringLiteral("cannot bind 127.0.0.1:%1").arg(holder.serverPort())))
+        << qPrintable(text);
+    EXPECT_FALSE(isHttpApiServerRunning());
+    // The assistant core is set up all the same.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return m_registry.isRegistered<MCPService>(); }, 30000));
+}
+
+// The device's locale and the one the app runs in.
+struct LocaleCase {
+    const char *device;
+    const char *expected;
+};
+
+class AppLocale : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(AppLocale, IsTheSupportedOneOfTheSameLanguageAndCountryOrEnUs)
+{
+    EXPECT_EQ(appLocaleFor(QLocale(QString::fromLatin1(GetParam().device))).name(),
+              QString::fromLatin1(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, AppLocale,
+                         ::testing::Values(LocaleCase{"en_US", "en_US"}, LocaleCase{"en_GB", "en_GB"},
+                                           LocaleCase{"de_DE", "de_DE"}, LocaleCase{"de_AT", "en_US"},
+                                           LocaleCase{"en_AU", "en_US"}, LocaleCase{"fr_FR", "en_US"},
+                                           LocaleCase{"C", "en_US"}),
+                         [](const auto &info) { return std::string(info.param.device); });
 
 TEST_F(StartUp, RegistersThePlannerStoresOverTheApplicationDirectory)
 {

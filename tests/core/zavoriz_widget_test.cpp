@@ -1,8 +1,12 @@
 #include "core/zavoriz_widget.h"
 
 #include "core/record_json.h"
+#include "utils/logging/zavoriz_logger.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace zavoriz;
 
@@ -94,6 +98,21 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"graph_variable_without_colour",
                  R"({"type": "graph", "graphConfiguration": {"variables": [{"variable": "a.b.c"}]}})", expectFallback}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ZavorizWidget, AMapWithoutATypeIsAGraphAfterAWarning)
+{
+    // The app log goes to a file of this case while it runs.
+    QTemporaryDir logs;
+    LogManager::initialize(logs.path());
+    const ZavorizWidget widget = ZavorizWidget::fromMap(recordJson(R"({"name": "n"})"));
+    QFile log(LogManager::logFilePath());
+    const QString logged = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    LogManager::shutdown();
+    EXPECT_EQ(widget.type, ZavorizWidgetType::Graph);
+    EXPECT_TRUE(logged.contains(QStringLiteral(" WARNING ")) &&
+                logged.contains(QStringLiteral("Failed to parse dashboard widget type: null")))
+        << qPrintable(logged);
+}
 
 TEST(ZavorizWidget, FallbackWritesItsInputBack)
 {

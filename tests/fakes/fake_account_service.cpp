@@ -138,6 +138,11 @@ FakeAccountService::FakeAccountService(std::string apiKey) : m_impl(std::make_un
                 return answerJson(res, 422,
                               {{"error_code", "user_already_exists"}, {"msg", "User already registered"}});
         }
+        // Like the hosted service: a password of fewer than six characters is refused.
+        if (body.value("password", "").size() < 6)
+            return answerJson(
+                res, 422,
+                {{"error_code", "weak_password"}, {"msg", "Password should be at least 6 characters"}});
         d.accounts.push_back(
             {"user-" + std::to_string(d.accounts.size() + 1), email, body.value("password", "")});
         if (d.confirmationRequired) // the user without a session, until the address is confirmed

@@ -27,7 +27,8 @@ struct FakeAccountUser {
 };
 
 // A hosted account service on 127.0.0.1 (port 0) speaking the JSON of CloudAccountClient:
-// password sign-in and sign-up, refresh-token grants and sign-out, with tokens it issues and
+// password sign-in and sign-up (a password under six characters refused as "weak_password"),
+// refresh-token grants and sign-out, with tokens it issues and
 // can expire or revoke. Thread-safe. Destroy clients before it.
 class FakeAccountService {
 public:

@@ -8,7 +8,9 @@
 #include "platform/security_scoped_bookmarks.h"
 #include "settings/macos_bookmark_service.h"
 #include "settings/settings_provider.h"
+#include "log_capture.h"
 #include "storage_fixture.h"
+#include "utils/future_chain.h"
 
 #include "app/await_future.h"
 
@@ -163,6 +165,66 @@ TEST_F(SettingsPage, DeletingWithoutAnAccountReportsAnError)
     awaitFuture(controller().deleteAccount());
     EXPECT_EQ(toasts, QStringList({"Error / Failed to delete account. Please try again later."}));
 }
+
+// A settings store whose writes fail, as a full or read-only disk makes them fail.
+class FailingSettingsRepository final : public AbstractSettingsRepository {
+public:
+    QFuture<SettingsModel> loadSettings() override { return QtFuture::makeReadyFuture(SettingsModel{}); }
+    QFuture<void> saveSettings(const SettingsModel &) override
+    {
+        return failedFuture<void>(std::make_exception_ptr(std::runtime_error("disk full")));
+    }
+};
+
+// Each change of the page when the store refuses it: what the user is told and what the log says.
+struct FailedSaveCase {
+    const char *name;
+    std::function<QFuture<void>(SettingsController &)> change;
+    QStringList toasts;
+    const char *logged; // nullptr: nothing logged at error level for it
+};
+
+class SettingsPageWithFailingStore : public SettingsPage,
+                                     public ::testing::WithParamInterface<FailedSaveCase> {};
+
+TEST_P(SettingsPageWithFailingStore, TellsTheUserOrLogsAndKeepsTheRestartNoticeOff)
+{
+    const FailedSaveCase &c = GetParam();
+    f.enableICloud();
+    registerBackups();
+    SettingsController failing(registry, f.environment(), std::make_shared<FailingSettingsRepository>());
+    awaitFuture(failing.loadAppSettings());
+    testing::LogCapture log;
+    awaitFuture(c.change(failing));
+    EXPECT_EQ(toasts, c.toasts);
+    if (c.logged)
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged))) << qPrintable(log.messages().join('\n'));
+    EXPECT_FALSE(failing.storageLocationChanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, SettingsPageWithFailingStore,
+    ::testing::Values(FailedSaveCase{"date_format",
+                                     [](SettingsController &c) {
+                                         return c.updateDateFormat(QStringLiteral("dd.MM.yyyy HH:mm"));
+                                     },
+                                     {"Error / Failed to update date format: disk full"},
+                                     "Error updating date format: disk full"},
+                      FailedSaveCase{"backup_frequency",
+                                     [](SettingsController &c) {
+                                         return c.updateBackupFrequency(ICloudBackupFrequency::Daily);
+                                     },
+                                     {"Error / Failed to save settings: disk full"},
+                                     nullptr},
+                      FailedSaveCase{"icloud_drive",
+                                     [](SettingsController &c) { return c.useICloudDrive(); },
+                                     {},
+                                     "Error setting iCloud Drive: disk full"},
+                      FailedSaveCase{"default_directory",
+                                     [](SettingsController &c) { return c.useDefaultDirectory(); },
+                                     {},
+                                     "Error setting default directory: disk full"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct AgoCase {
     const char *name;

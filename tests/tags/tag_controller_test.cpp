@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "tags/abstract_tag.h"
+#include "tags/assign_tag_controller.h"
 #include "tags/tags_test_support.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,26 @@ TEST_F(TagControllerTest, AFailedWriteBecomesTheErrorAndIsNotPassedOn)
     EXPECT_TRUE(controller.error()->contains(QLatin1String("full")));
 }
 
+TEST_F(TagControllerTest, AReadOfTheWatchThatFailsBecomesTheErrorAndKeepsTheList)
+{
+    ASSERT_TRUE(finishes(controller.initialize()));
+    ASSERT_TRUE(finishes(
+        controller.insertAbstractTag(kindNamed(QStringLiteral("k"), QStringLiteral("k"), std::nullopt))));
+    ASSERT_TRUE(waitForCount(1));
+    // The next read of the kinds asks for a column that is gone; the insert makes the watch read.
+    db.execute(QStringLiteral("ALTER TABLE abstract_tags DROP COLUMN color")).waitForFinished();
+    QSignalSpy errors(&controller, &TagController::errorChanged);
+    db.execute(QStringLiteral(
+                   "INSERT INTO abstract_tags (id, tag_type_code, integration) VALUES ('m', 'm', 'zavoriz')"))
+        .waitForFinished();
+    ASSERT_TRUE(!errors.isEmpty() || errors.wait(10000));
+    ASSERT_TRUE(controller.error().has_value());
+    EXPECT_TRUE(controller.error()->startsWith(QLatin1String("Failed to load abstract tags: ")))
+        << controller.error()->toStdString();
+    EXPECT_TRUE(controller.error()->contains(QLatin1String("color"))) << controller.error()->toStdString();
+    EXPECT_EQ(controller.abstractTags().size(), 1u);
+}
+
 TEST(TagControllerBroken, AnUnopenableDatabaseEndsInitialisationWithoutAFailure)
 {
     ZavorizDatabase broken{QStringLiteral("/proc/zavoriz-no-such-dir")};
@@ -115,6 +136,62 @@ TEST(TagControllerBroken, AnUnopenableDatabaseEndsInitialisationWithoutAFailure)
     ASSERT_TRUE(errors.wait(10000));
     EXPECT_TRUE(failing.error()->startsWith(QLatin1String("Failed to update tag: "))) << failing.error()->toStdString();
 }
+
+// The assign-tag dialog's two failures: the kinds cannot be read, or the tags cannot be stored.
+struct AssignFailureCase {
+    const char *name;
+    const char *broken;  // the statement that breaks the database before the step
+    bool assign;         // false: loading the kinds fails; true: storing the tags does
+    const char *message; // the start of the dialog's message
+    const char *error;   // in the message: the database's error
+};
+
+class AssignTagFailure : public ::testing::TestWithParam<AssignFailureCase> {};
+
+TEST_P(AssignTagFailure, ShowsTheMessageWithTheErrorAndStoresNothing)
+{
+    const AssignFailureCase &c = GetParam();
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    db.execute(
+          QStringLiteral("INSERT INTO abstract_tags (id, tag_type_code, custom_name, integration, color) "
+                         "VALUES ('custom_Race', 'Race', 'Race', 'zavoriz', '#ff2196f3')"))
+        .waitForFinished();
+    db.execute(QString::fromUtf8(c.broken)).waitForFinished();
+    AssignTagState state;
+    state.date = QDateTime(QDate(2024, 5, 1), QTime(18, 30));
+    state.selectedTags = {
+        kindNamed(QStringLiteral("custom_Race"), QStringLiteral("Race"), QStringLiteral("Race"))};
+    AssignTagController assign(db, state);
+    QSignalSpy errors(&assign, &AssignTagController::errorChanged);
+    if (c.assign) {
+        QFuture<std::optional<std::vector<TagModel>>> stored = assign.performAssignment();
+        ASSERT_TRUE(finishes(stored));
+        EXPECT_FALSE(stored.result().has_value());
+        EXPECT_FALSE(assign.isLoading());
+    } else {
+        assign.loadTags();
+        ASSERT_TRUE(errors.wait(10000));
+        EXPECT_TRUE(assign.availableTags().empty());
+    }
+    ASSERT_TRUE(assign.state().errorMessage.has_value());
+    EXPECT_TRUE(assign.state().errorMessage->startsWith(QString::fromUtf8(c.message)))
+        << assign.state().errorMessage->toStdString();
+    EXPECT_TRUE(assign.state().errorMessage->contains(QString::fromUtf8(c.error)))
+        << assign.state().errorMessage->toStdString();
+    EXPECT_EQ(db.select(QStringLiteral("SELECT id FROM tags")).result().size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, AssignTagFailure,
+    ::testing::Values(
+        AssignFailureCase{"loading_the_kinds", "ALTER TABLE abstract_tags RENAME TO old_abstract_tags", false,
+                          "Failed to load tags: ", "abstract_tags"},
+        AssignFailureCase{
+            "storing_the_tags",
+            "CREATE TRIGGER no_tags BEFORE INSERT ON tags BEGIN SELECT RAISE(ABORT, 'full'); END", true,
+            "Failed to assign tag: ", "full"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace zavoriz

@@ -7,10 +7,12 @@
 #include "core/zavoriz_variable_string_query.h"
 #include "training/data/training_session_column_mapping.h"
 
+#include "utils/logging/zavoriz_logger.h"
 #include "training_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -125,6 +127,40 @@ TEST_F(TrainingQueries, RawSamplesByVariable)
     EXPECT_EQ(many[0].first, QStringLiteral("g"));
     EXPECT_EQ(many[1].second[0].second.size(), 0u);
     EXPECT_TRUE(many[2].second[0].second.entries()[0].second.isDouble());
+}
+
+TEST_F(TrainingQueries, RawSamplesSkipUnreadableItemsAndLogThoseWithoutATimeOrValue)
+{
+    const QString stored =
+        db.read<QString>([](Connection &c) {
+              return c.query(QStringLiteral("SELECT hr_samples FROM training_session_laps WHERE id = 'p-l1'"))
+                  .front()
+                  .value(QStringLiteral("hr_samples"))
+                  .toQString();
+          }).result();
+    const QString time = stored.section(QLatin1Char(','), 0, 0).section(QLatin1Char(';'), 0, 0);
+    ASSERT_FALSE(time.isEmpty());
+    db.execute(QStringLiteral("UPDATE training_session_laps SET hr_samples = NULL WHERE session_id = 'p'"))
+        .waitForFinished();
+    db.execute(QStringLiteral("UPDATE training_session_laps SET hr_samples = ? WHERE id = 'p-l1'"),
+               {time + QStringLiteral(";72,broken,;73,") + time + QStringLiteral(";x,,") + time +
+                QStringLiteral(";74.5")})
+        .waitForFinished();
+    // The app log goes to a file of this case while it runs.
+    QTemporaryDir logs;
+    LogManager::initialize(logs.path());
+    const SessionSamples one = getSessionSamplesByVariable(db, QStringLiteral("p"), {"hr"}).result();
+    QFile log(LogManager::logFilePath());
+    const QString logged = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    LogManager::shutdown();
+    ASSERT_EQ(one.size(), 1u);
+    // The later readable item at the same time stands; the unreadable ones add nothing.
+    ASSERT_EQ(one[0].second.size(), 1u);
+    EXPECT_EQ(one[0].second.entries()[0].second, Value(74.5));
+    EXPECT_TRUE(logged.contains(QStringLiteral("Error parsing sample pair: ;73"))) << qPrintable(logged);
+    EXPECT_TRUE(logged.contains(QStringLiteral("Error parsing sample pair: ") + time + QStringLiteral(";x")))
+        << qPrintable(logged);
+    EXPECT_FALSE(logged.contains(QStringLiteral("broken")));
 }
 
 TEST_F(TrainingQueries, WorkbenchEntriesInTheOrderAsked)

@@ -82,7 +82,7 @@ QList<Command> GlobalCommandService::getGlobalCommands(const CommandContext &con
     const bool mobile = context.mobile;
     list << command(QStringLiteral("Add widget"), "widgets", RequiredPage::Home, [self, registry, mobile] {
         if (mobile) {
-            self->openView(ViewSlot::AddWidget);
+            self->openView(ViewSlot::AddWidget, {}, QStringLiteral("Add Widget"));
             return;
         }
         if (DashboardState *state = registry->find<DashboardState>()) {
@@ -258,13 +258,14 @@ void GlobalCommandService::notify(CommandNoticeKind kind, const QString &title, 
         m_hooks.notify(kind, title, text);
 }
 
-void GlobalCommandService::openView(ViewSlot slot, const QString &text) const
+void GlobalCommandService::openView(ViewSlot slot, const QString &text, const QString &title) const
 {
     if (!m_hooks.openView)
         return;
     ViewRequest request;
     request.slot = slot;
     request.text = text;
+    request.title = title;
     m_hooks.openView(request);
 }
 

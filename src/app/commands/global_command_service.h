@@ -69,7 +69,7 @@ public:
 
 private:
     void notify(CommandNoticeKind kind, const QString &title, const QString &text) const;
-    void openView(ViewSlot slot, const QString &text = {}) const;
+    void openView(ViewSlot slot, const QString &text = {}, const QString &title = {}) const;
 
     ServiceRegistry &m_registry;
     CommandHooks m_hooks;

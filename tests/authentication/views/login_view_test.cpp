@@ -259,6 +259,19 @@ TEST_F(RegisterFlow, AnExistingAccountIsRefusedByItsCode)
     EXPECT_FALSE(c->isBusy());
 }
 
+TEST_F(RegisterFlow, AnotherRefusalOfTheAccountServiceNamesItsCode)
+{
+    auto c = controller(QStringLiteral("new@example.com"));
+    c->setPassword(QStringLiteral("abc"));
+    c->setConfirmation(QStringLiteral("abc"));
+    QFuture<bool> result = c->attemptRegister();
+    ASSERT_TRUE(finishes(result, 10000));
+    EXPECT_FALSE(result.result());
+    EXPECT_EQ(c->errorText(),
+              QStringLiteral("Something went wrong during registration, status code: weak_password"));
+    EXPECT_FALSE(c->isBusy());
+}
+
 TEST_F(RegisterFlow, ASessionCreatesTheBackendUserWithTheAddress)
 {
     auto c = controller(QStringLiteral("new@example.com"));

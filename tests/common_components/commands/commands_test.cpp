@@ -171,6 +171,19 @@ TEST_F(Commands, DialogCommandsAskForTheirViews)
     EXPECT_EQ(views.at(1).slot, ViewSlot::TagList);
 }
 
+TEST_F(Commands, AddWidgetOnAMobileWindowPushesThePanelTitledAddWidget)
+{
+    CommandContext mobile;
+    mobile.mobile = true;
+    const QList<Command> commands = service->getGlobalCommands(mobile);
+    ASSERT_EQ(commands.at(2).name, QStringLiteral("Add widget"));
+    commands.at(2).action();
+    ASSERT_EQ(views.size(), 1);
+    EXPECT_EQ(views.at(0).slot, ViewSlot::AddWidget);
+    EXPECT_EQ(views.at(0).title, QStringLiteral("Add Widget"));
+    EXPECT_FALSE(dashboards->panelShown);
+}
+
 TEST_F(Commands, GarminRefreshAnnouncesAllDataAndSyncsTheLast27Days)
 {
     registerSync();

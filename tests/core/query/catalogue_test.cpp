@@ -1,9 +1,11 @@
 #include "core/querable_data_fields.h"
 #include "core/queryable_metrics_provider.h"
 #include "data/database.h"
+#include "utils/logging/zavoriz_logger.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -153,6 +155,34 @@ TEST_F(AvailabilityTest, TheAppsCatalogueOffersPolarSleepAndEachStoredAppleHealt
         statics << m.variable;
     EXPECT_EQ(statics.count("polar.sleep.hr_average"), 1);
     EXPECT_TRUE(statics.contains("polar.sleep.hrv_samples"));
+}
+
+TEST_F(AvailabilityTest, AnAppleHealthTableThatCannotBeReadIsLoggedAndTheOtherSourcesStillLoad)
+{
+    exec("DROP TABLE apple_health_sleeps");
+    exec("INSERT INTO apple_health_vitals (id, timestamp, data_type, value, unit, source_device_id, "
+         "source_name, "
+         "recording_method) VALUES ('w_1', 1709935200, 'hrv_sdnn', 45.0, 'MILLISECOND', 'd', 'Watch', "
+         "'automatic')");
+    // The app log goes to a file of this case while it runs.
+    QTemporaryDir logs;
+    LogManager::initialize(logs.path());
+    QueryableMetricsProvider provider(m_database.get());
+    load(provider);
+    EXPECT_TRUE(provider.isInitialized());
+    EXPECT_TRUE(provider.hasAppleHealthData());
+    QStringList health;
+    for (const ZavorizQuerableMetric &m : provider.appleHealthMetrics())
+        health << m.variable;
+    EXPECT_TRUE(health.contains("health_watch.sensing.hrv_sdnn_avg")) << health.join(' ').toStdString();
+    for (const QString &variable : health)
+        EXPECT_FALSE(variable.contains(".sleep.")) << variable.toStdString();
+    QFile log(LogManager::logFilePath());
+    const QString logged = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    LogManager::shutdown();
+    EXPECT_TRUE(
+        logged.contains(QStringLiteral("Error getting distinct source names from apple_health_sleeps: ")))
+        << qPrintable(logged);
 }
 
 TEST_F(AvailabilityTest, WithoutADatabaseItStaysUninitialised)

@@ -6,6 +6,7 @@
 
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 #include "metrics/custom_metrics/file_custom_script_repository.h"
+#include "utils/logging/zavoriz_logger.h"
 
 #include <gtest/gtest.h>
 
@@ -297,6 +298,57 @@ TEST_F(TemporalEvaluator, UsedCustomMetricReachesTheMapUnderBothNamesAndOncePreC
     EXPECT_EQ(r.originalResult.at(0)["b"], Value(5.0));
     EXPECT_EQ(r.originalResult.at(0)["count"], Value(1));
 }
+
+// A metric that cannot be evaluated gets no value and a log line; the metric beside it is
+// evaluated all the same.
+struct FailingMetricCase {
+    const char *name;
+    const char *logged;
+};
+
+class TemporalEvaluatorFailure : public TemporalEvaluator,
+                                 public ::testing::WithParamInterface<FailingMetricCase> {};
+
+TEST_P(TemporalEvaluatorFailure, LogsAndLeavesTheOtherMetricsAlone)
+{
+    const std::string kind = GetParam().name;
+    addMetric(formulaMetric("custom.ok", "a + 1"));
+    if (kind == "formula_that_does_not_parse") {
+        addMetric(formulaMetric("custom.failing", "a +"));
+    } else if (kind == "script_that_is_gone") {
+        CustomMetric orphan;
+        orphan.name = QStringLiteral("custom.failing");
+        orphan.expression = QStringLiteral("custom.failing");
+        orphan.type = CustomMetricType::Script;
+        orphan.scriptId = QStringLiteral("gone");
+        addMetric(orphan);
+    } else {
+        // Reads a fourth day of an empty history: the script fails when it runs.
+        addScript("broken", "dynamic broken(List rows) => [{'date': rows[3]['date'], 'custom.failing': 1}];",
+                  ScriptType::Date, {}, {"custom.failing"});
+    }
+    // The app log goes to a file of this case while it runs.
+    QTemporaryDir logs;
+    LogManager::initialize(logs.path());
+    const ValueList rows = evaluate({"custom.failing", "custom.ok"}, {midnight(3, 1), midnight(3, 2)},
+                                    {Value::map({{"date", midnight(3, 1)}, {"a", 1}})});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["custom.ok"], Value(2.0));
+    EXPECT_TRUE(rows[0]["custom.failing"].isNull()) << rows[0]["custom.failing"].toString().toStdString();
+    QFile log(LogManager::logFilePath());
+    const QString logged = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    LogManager::shutdown();
+    EXPECT_TRUE(logged.contains(QString::fromUtf8(GetParam().logged))) << qPrintable(logged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Metrics, TemporalEvaluatorFailure,
+    ::testing::Values(FailingMetricCase{"formula_that_does_not_parse",
+                                        "Failed to evaluate calculation metric custom.failing: "},
+                      FailingMetricCase{"script_that_is_gone",
+                                        "Script not found for metric custom.failing with script ID gone"},
+                      FailingMetricCase{"date_script_with_errors", "Date script evaluation errors: "}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(TemporalEvaluator, MapsWithoutDatesRunUnchangedWithoutQueries)
 {

@@ -20,6 +20,7 @@
 #include "navigation/shell/views/desktop_sidebar_navigation.h"
 #include "navigation/zavoriz_destination.h"
 #include "platform/cloud_account_client.h"
+#include "account_without_address.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,22 @@ TEST_F(Sidebar, SignedOutTheAccountLineIsCentredWithItsIconCloseToTheText)
     EXPECT_NEAR(rowLeft, section->width() - rowRight, 4) << rowLeft << " " << rowRight << " of " << section->width();
     delete sidebar;
     ServiceRegistry::instance().clear();
+}
+
+// An account without an e-mail address: the expanded footer reads "Signed in" and the collapsed
+// icon "Signed in as user".
+TEST_F(Sidebar, AnAccountWithoutAnAddressReadsSignedInAndSignedInAsUser)
+{
+    testing::AccountWithoutAddress account;
+    ASSERT_TRUE(account.signIn());
+    DesktopSidebarNavigation *expanded = make(HomePageIndex, false);
+    auto *text = expanded->findChild<QLabel *>(QStringLiteral("authText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("Signed in"));
+    delete expanded;
+    DesktopSidebarNavigation *collapsed = make(HomePageIndex, true);
+    EXPECT_EQ(collapsed->authText(), QStringLiteral("Signed in as user"));
+    delete collapsed;
 }
 
 TEST_F(Sidebar, StartingOnCustomMetricsUnfoldsSettingsOnly)

@@ -1,6 +1,7 @@
 // The shell's views as real widgets: the main navigation at desktop, collapsed and mobile
 // widths, the in-app windows, the command palette; screenshots shell_<view>_<light|dark>.png.
 
+#include "account_without_address.h"
 #include "core/service_registry.h"
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_controller.h"
@@ -12,6 +13,7 @@
 #include "common_components/tabs/views/window_tab_bar_widget.h"
 #include "common_components/top_bar/views/desktop_window_top_bar.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_dialog.h"
 #include "common_components/window/views/zavoriz_resizable_window.h"
 #include "common_components/window/views/zavoriz_window_manager_widget.h"
 #include "common_components/window/zavoriz_window_manager_controller.h"
@@ -131,6 +133,25 @@ TEST_P(ShellViews, BelowSixHundredTheCompactLayoutHasAppBarAndTabs)
     EXPECT_EQ(navigation->appBar()->title(), QStringLiteral("Zavoriz AI"));
     QTest::mouseClick(navigation->tabBar(), Qt::LeftButton, {}, navigation->tabBar()->tabRect(0).center());
     saveScreenshot(*host, QStringLiteral("shell_main_mobile_") + theme());
+}
+
+TEST_P(ShellViews, TheCompactProfileSheetOfAnAccountWithoutAnAddressSaysUnknownUser)
+{
+    testing::AccountWithoutAddress account;
+    ASSERT_TRUE(account.signIn());
+    BaseNavigation *navigation = showMain(500);
+    auto *button = qobject_cast<QAbstractButton *>(navigation->appBar()->leading());
+    ASSERT_NE(button, nullptr);
+    button->click();
+    ZavorizDialog *sheet = nullptr;
+    settle([&] { return (sheet = ZavorizDialog::topmost(navigation)) != nullptr; });
+    QStringList texts;
+    for (const QLabel *label : sheet->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Signed in as"))) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Unknown user"))) << texts.join(" | ").toStdString();
+    sheet->dismiss();
+    host.reset();
 }
 
 TEST_P(ShellViews, WindowsFloatOverThePagesWithTheirTabs)

@@ -185,6 +185,29 @@ TEST_F(ScriptEditor, LoadThenDeleteResetsTheEditor)
     EXPECT_TRUE(editor.resultVariables().isEmpty());
 }
 
+TEST_F(ScriptEditor, AFailedDeleteKeepsTheScriptSelectedAndReportsIt)
+{
+    ASSERT_TRUE(
+        scripts.saveScript("kept", "dynamic kept(Map m) => m;", ScriptType::Session, {}, {}).result().ok());
+    CustomScriptEditorHost host = page.editorHost();
+    host.remove = [](const QString &) {
+        return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("disk full")));
+    };
+    CustomScriptEditorController failing(&scripts, host);
+    failing.start();
+    settle(scripts.getScripts());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(failing.savedScripts().size(), 1);
+    failing.loadScript(failing.savedScripts()[0].id);
+    QSignalSpy notices(&failing, &CustomScriptEditorController::notify);
+    settle(failing.deleteScript());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0][2].toString(), "Could not delete script: disk full");
+    ASSERT_TRUE(failing.selectedScript());
+    EXPECT_EQ(failing.name(), "kept");
+    EXPECT_EQ(scripts.getScripts().result().size(), 1);
+}
+
 TEST_F(ScriptEditor, StoreLosingTheSelectedScriptResets)
 {
     ASSERT_TRUE(scripts.saveScript("k", "dynamic k(Map m) => m;", ScriptType::Session, {}, {}).result().ok());
@@ -299,6 +322,37 @@ TEST(ScriptEditorHost, SaveFailureKeepsTextAndReportsIt)
     EXPECT_EQ(editor.name(), "calculate_session_metric");
     EXPECT_FALSE(editor.selectedScript());
     EXPECT_FALSE(editor.isSaving());
+}
+
+// A store whose read fails (the file store never does: it answers an empty list).
+class UnreadableScripts final : public AbstractCustomScriptRepository {
+public:
+    QFuture<QList<CustomZavorizScript>> getScripts() override
+    {
+        return QtFuture::makeExceptionalFuture<QList<CustomZavorizScript>>(
+            std::make_exception_ptr(std::runtime_error("no access")));
+    }
+    QFuture<CustomScriptStoreResult> saveScript(const QString &, const QString &, ScriptType,
+                                                const QStringList &,
+                                                const QList<ZavorizQuerableMetric> &) override
+    {
+        return QtFuture::makeReadyFuture(CustomScriptStoreResult{});
+    }
+    QFuture<CustomScriptStoreResult> deleteScript(const QString &) override
+    {
+        return QtFuture::makeReadyFuture(CustomScriptStoreResult{});
+    }
+};
+
+TEST(ScriptEditorStore, AFailedFirstLoadIsReportedAndTheListStaysEmpty)
+{
+    UnreadableScripts store;
+    CustomScriptEditorController editor(&store, CustomScriptEditorHost{});
+    QSignalSpy notices(&editor, &CustomScriptEditorController::notify);
+    editor.start();
+    ASSERT_TRUE(!notices.isEmpty() || notices.wait(10000));
+    EXPECT_EQ(notices[0][2].toString(), "Could not load saved scripts: no access");
+    EXPECT_TRUE(editor.savedScripts().isEmpty());
 }
 
 // A host whose session list and session reads are counted; the list gives summaries only.

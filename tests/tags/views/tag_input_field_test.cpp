@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -139,6 +140,34 @@ TEST_F(TagInput, CancelFoldsTheFieldAndDropsTheText)
     EXPECT_FALSE(field->isExpanded());
     EXPECT_FALSE(field->isShowingSuggestions());
     EXPECT_TRUE(submitted.isEmpty());
+}
+
+TEST_F(TagInput, LeavingTheFieldWithoutSuggestionsFoldsItAMomentLaterAndDropsTheText)
+{
+    ViewHost host(400, 200);
+    TagInputField *field = makeField(host);
+    field->expand();
+    field->lineEdit()->setText(QStringLiteral("zz"));
+    ASSERT_FALSE(field->isShowingSuggestions());
+    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(field->lineEdit(), &out);
+    EXPECT_TRUE(field->isExpanded()); // not at once: a click on a suggestion comes first
+    EXPECT_TRUE(eventually([&] { return !field->isExpanded(); }));
+    EXPECT_TRUE(submitted.isEmpty());
+    field->expand();
+    EXPECT_TRUE(field->lineEdit()->text().isEmpty());
+}
+
+TEST_F(TagInput, DeletingTheWholeTextHidesTheSuggestions)
+{
+    ViewHost host(400, 200);
+    TagInputField *field = makeField(host);
+    field->expand();
+    field->lineEdit()->setText(QStringLiteral("ra"));
+    ASSERT_TRUE(eventually([&] { return field->isShowingSuggestions(); }));
+    field->lineEdit()->setText(QString());
+    EXPECT_FALSE(field->isShowingSuggestions());
+    EXPECT_TRUE(field->isExpanded());
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 #include "training/routes/training_session_with_route.h"
 
 #include "data/database.h"
+#include "utils/logging/zavoriz_logger.h"
 #include "training/data/save_training_session.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -325,6 +327,31 @@ TEST_F(StoredRoutes, RouteRecordsAndSimilarSessionsCarryTheirTags)
         getSimilarSessionsBasedOnRoute(db, QStringLiteral("given")).result();
     ASSERT_EQ(similar.sessions.size(), 1u);
     EXPECT_EQ(similar.sessions[0].tags.size(), 1u);
+}
+
+// A read that fails (here the laps' table is gone) gives no sessions and says why in the log; a
+// failed tag lookup hands the sessions back as they were.
+TEST_F(StoredRoutes, AFailedReadGivesNoSessionsAndAFailedTagLookupKeepsTheSessions)
+{
+    save(sessionWith(QStringLiteral("routed"), {line(3)}));
+    const auto found = querySessionsWithRoutes(db, kStart.addDays(-1), kStart.addDays(1)).result();
+    ASSERT_EQ(found.size(), 1u);
+    // The app log goes to a file of this case while it runs.
+    QTemporaryDir logs;
+    LogManager::initialize(logs.path());
+    db.execute(QStringLiteral("DROP TABLE tags")).waitForFinished();
+    const auto kept = fetchTagsForRouteSessions(db, found).result();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].id, QStringLiteral("routed"));
+    db.execute(QStringLiteral("DROP TABLE training_session_laps")).waitForFinished();
+    EXPECT_TRUE(querySessionsWithRoutes(db, kStart.addDays(-1), kStart.addDays(1)).result().empty());
+    QFile log(LogManager::logFilePath());
+    const QString logged = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    LogManager::shutdown();
+    EXPECT_TRUE(logged.contains(QStringLiteral("Error fetching tags for route sessions: ")))
+        << qPrintable(logged);
+    EXPECT_TRUE(logged.contains(QStringLiteral("Error querying sessions with routes: ")))
+        << qPrintable(logged);
 }
 
 TEST_F(StoredRoutes, UnknownSessionIdFails)
