@@ -85,22 +85,28 @@ void BM_HealthWhileWrongPasswordsArrive(benchmark::State &state)
 {
     healthLoad(state, 4);
 }
-// The process's resident memory in MiB, from /proc.
-double residentMiB()
+// A line of the process's status from /proc ("VmRSS", "RssAnon"), in MiB.
+double statusMiB(const std::string &name = "VmRSS")
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind(name + ":", 0) == 0)
+            return std::stod(line.substr(name.size() + 1)) / 1024.0;
     }
     return 0;
 }
 
+double residentMiB()
+{
+    return statusMiB();
+}
+
 // A well-behaved client's time per request (alternately /health over a kept connection and a
 // query over a new one), alone and while `state.range(0)` hostile connections of every kind
-// hold; the counters give its median and 99th percentile, and the memory before, during and
-// after the crowd.
+// hold, the crowd acting as fast as answers come or (`state.range(1)`) at a fixed pace; the
+// counters give its median and 99th percentile, and the memory before, during and after the
+// crowd (resident, and without the program's own pages read from its file).
 void BM_GoodClientAmongHostileConnections(benchmark::State &state)
 {
     const int hostile = int(state.range(0));
@@ -111,11 +117,14 @@ void BM_GoodClientAmongHostileConnections(benchmark::State &state)
     HttpApiFixture api(credentials());
     const httplib::Headers good{{"Authorization", basicHeader("athlete:secret")}};
     std::vector<double> millis;
-    double before = 0, during = 0, after = 0;
+    double before = 0, during = 0, after = 0, beforeAnon = 0, afterAnon = 0;
     long failed = 0;
     for (auto _ : state) {
         before = residentMiB();
-        auto crowd = std::make_unique<httpapitest::HostileCrowd>(api.server->port(), hostile);
+        beforeAnon = statusMiB("RssAnon");
+        auto crowd = std::make_unique<httpapitest::HostileCrowd>(
+            api.server->port(), hostile, 10, std::vector<httpapitest::HostileCrowd::Kind>{},
+            state.range(1) ? httpapitest::HostileCrowd::Pace::Fixed : httpapitest::HostileCrowd::Pace::ByAnswers);
         if (hostile > 0)
             crowd->start();
         httplib::Client kept("127.0.0.1", api.server->port());
@@ -138,11 +147,15 @@ void BM_GoodClientAmongHostileConnections(benchmark::State &state)
         }
         during = std::max(during, residentMiB());
         crowd.reset();
-        // The server lets go of the crowd's connections within its time-outs; a last request
-        // after them shows it serving and lets the memory settle.
+        // The server lets go of the crowd's connections within its time-outs (the kept one
+        // stays); a last request after them shows it serving and lets the memory settle.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (api.server->connectionCount() > 1 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         auto settled = kept.Get("/health", good);
         failed += settled && settled->status == 200 ? 0 : 1;
         after = residentMiB();
+        afterAnon = statusMiB("RssAnon");
     }
     std::sort(millis.begin(), millis.end());
     state.counters["p50_ms"] = millis[millis.size() / 2];
@@ -151,9 +164,18 @@ void BM_GoodClientAmongHostileConnections(benchmark::State &state)
     state.counters["rss_before_MiB"] = before;
     state.counters["rss_during_MiB"] = during;
     state.counters["rss_after_MiB"] = after;
+    state.counters["anon_before_MiB"] = beforeAnon; // without the program's own pages read from its file
+    state.counters["anon_after_MiB"] = afterAnon;
     state.counters["failed"] = double(failed);
 }
-BENCHMARK(BM_GoodClientAmongHostileConnections)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_GoodClientAmongHostileConnections)
+    ->ArgNames({"hostile", "fixed_pace"})
+    ->Args({0, 0})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 BENCHMARK(BM_HealthWithCachedAuth)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_HealthWhileWrongPasswordsArrive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -169,6 +169,11 @@ bool HttpApiServer::hasAuthentication() const
     return m_impl->authentication.has_value();
 }
 
+int HttpApiServer::connectionCount() const
+{
+    return m_impl->dispatcher ? m_impl->dispatcher->connectionCount() : 0;
+}
+
 void HttpApiServer::start()
 {
     if (m_impl->running) {

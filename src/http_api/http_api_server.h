@@ -33,6 +33,7 @@ public:
     bool isRunning() const;
     QString url() const;       // "http://127.0.0.1:<port>"
     bool hasAuthentication() const;
+    int connectionCount() const; // the connections held open now
 
     // Binds and starts serving; throws std::runtime_error when the port cannot be bound.
     // Logs a warning and does nothing when already running.

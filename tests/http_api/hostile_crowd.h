@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -37,9 +38,14 @@ public:
         KindCount
     };
 
+    // How often the crowd acts: a round as soon as answers arrive (at most every 20 ms apart),
+    // or a round every 20 ms whatever the answers, so that a server answering faster does not
+    // get a heavier crowd (and the crowd takes less of the processor itself).
+    enum class Pace { ByAnswers, Fixed };
+
     // `count` connections, their kinds taken in turn from `kinds` (every kind when empty).
-    HostileCrowd(int port, int count, int addresses = 10, std::vector<Kind> kinds = {})
-        : m_port(port), m_addresses(addresses)
+    HostileCrowd(int port, int count, int addresses = 10, std::vector<Kind> kinds = {}, Pace pace = Pace::ByAnswers)
+        : m_port(port), m_addresses(addresses), m_pace(pace)
     {
         if (kinds.empty()) {
             for (int k = 0; k < KindCount; ++k)
@@ -203,8 +209,15 @@ private:
         fds.reserve(m_connections.size());
         for (const Connection &c : m_connections)
             fds.push_back(pollfd{c.fd, POLLIN, 0});
-        // Paces the crowd: a round each 20 ms unless answers arrive sooner.
-        ::poll(fds.data(), fds.size(), 20);
+        // Paces the crowd: a round each 20 ms, sooner when answers arrive unless the pace is fixed.
+        if (m_pace == Pace::ByAnswers) {
+            ::poll(fds.data(), fds.size(), 20);
+        } else {
+            const auto roundEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+            for (auto left = std::chrono::milliseconds(20); left.count() > 0;
+                 left = std::chrono::duration_cast<std::chrono::milliseconds>(roundEnd - std::chrono::steady_clock::now()))
+                ::poll(nullptr, 0, int(left.count()));
+        }
         char buffer[16384];
         for (std::size_t i = 0; i < m_connections.size(); ++i) {
             Connection &c = m_connections[i];
@@ -249,6 +262,7 @@ private:
 
     int m_port;
     int m_addresses;
+    Pace m_pace = Pace::ByAnswers;
     std::vector<Connection> m_connections;
     std::thread m_thread;
     std::atomic<bool> m_stopping{false};

@@ -27,8 +27,11 @@ struct RunLimits {
     std::chrono::milliseconds timeLimit{10'000};
     int maxCallDepth = 400;
     // Bytes the run's own objects may hold at once (texts, elements, objects), counted by the
-    // interpreter as it makes and frees them, so the bound is the same on every machine.
-    size_t maxMemory = size_t(1) << 30;
+    // interpreter as it makes and frees them, so the bound is the same on every machine. Scripts
+    // compute metrics from a session's values or a list of daily rows (a few MB even over
+    // years), and several runs may go at once on the thread pool: 256 MiB leaves room, and a list
+    // of the largest length (10,000,000 elements, 320 MB) is refused before it is made.
+    size_t maxMemory = size_t(256) << 20;
 };
 
 struct RunResult {

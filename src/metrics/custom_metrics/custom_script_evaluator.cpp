@@ -92,6 +92,7 @@ dart::RunLimits runLimits(const ScriptRunLimits &limits)
     dart::RunLimits l;
     l.maxSteps = limits.maxSteps;
     l.timeLimit = limits.timeLimit;
+    l.maxMemory = limits.maxMemory;
     return l;
 }
 

@@ -9,6 +9,7 @@
 #include <QFuture>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 namespace dart {
@@ -21,6 +22,7 @@ namespace zavoriz {
 struct ScriptRunLimits {
     uint64_t maxSteps = 100'000'000;
     std::chrono::milliseconds timeLimit{5000};
+    size_t maxMemory = size_t(256) << 20; // what the run's own objects may hold at once
 };
 
 // Runs user scripts in the Dart interpreter: wraps the source in a generated program with a

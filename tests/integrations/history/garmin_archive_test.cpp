@@ -6,15 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 namespace zavoriz {
@@ -319,18 +323,42 @@ TEST_F(GarminArchiveTest, LinkBackToAParentIsSearchedOnce)
     EXPECT_EQ(result.jsonDirectories, QStringList{root + QStringLiteral("/z")});
 }
 
-// 600 nested folders (a small hostile archive held 1,900) are searched in one pass: each
-// folder's canonical path is its parent's plus its name, not resolved again from the root.
+// 1,900 nested folders (as a hostile archive of 8 KB held) are searched to the bottom, with a link
+// back to the top there. The folders are made, as they are searched, relative to their parent.
 TEST_F(GarminArchiveTest, DeepFoldersAreSearchedToTheBottom)
 {
-    QString deepest = work(QStringLiteral("deep"));
-    for (int i = 0; i < 600; ++i)
+    constexpr int depth = 1900;
+    const QString top = work(QStringLiteral("deep"));
+    ASSERT_TRUE(QDir().mkpath(top));
+    int fd = ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    QString deepest = top;
+    for (int i = 0; i < depth; ++i) {
+        ASSERT_EQ(::mkdirat(fd, "d", 0700), 0) << i;
+        const int child = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = child;
+        ASSERT_GE(fd, 0) << i;
         deepest += QStringLiteral("/d");
-    ASSERT_TRUE(QDir().mkpath(deepest));
-    ASSERT_TRUE(QFile::link(work(QStringLiteral("deep")), deepest + QStringLiteral("/up")));
-    writeFile(deepest + QStringLiteral("/z/x_sleepData.json"), "[]");
-    const GarminPathDiscoveryResult result = GarminPathDiscovery::discoverFitFilePaths(work(QStringLiteral("deep")));
+    }
+    ASSERT_EQ(::symlinkat(QFile::encodeName(top).constData(), fd, "up"), 0);
+    ASSERT_EQ(::mkdirat(fd, "z", 0700), 0);
+    const int z = ::openat(fd, "z", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    ASSERT_GE(z, 0);
+    const int file = ::openat(z, "x_sleepData.json", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ::close(z);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::write(file, "[]", 2), 2);
+    ::close(file);
+
+    QElapsedTimer timer;
+    timer.start();
+    const GarminPathDiscoveryResult result = GarminPathDiscovery::discoverFitFilePaths(top);
+    const qint64 elapsed = timer.elapsed();
     EXPECT_EQ(result.jsonDirectories, QStringList{deepest + QStringLiteral("/z")});
+    RecordProperty("discovery_ms", int(elapsed));
+    std::printf("discovery of %d nested folders: %lld ms\n", depth, static_cast<long long>(elapsed));
 }
 
 // What an import killed before its clean-up left is removed by the next import: folders of a

@@ -213,8 +213,54 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DartScriptSafety, TheMemoryBudgetIsFixed)
 {
-    EXPECT_EQ(dart::RunLimits{}.maxMemory, size_t(1) << 30);
+    EXPECT_EQ(dart::RunLimits{}.maxMemory, size_t(256) << 20);
 }
+
+// Under the default limits a runaway script ends at its first allocation past the budget, before
+// it is made: the issue's loop of 100 lists of 10,000,000 elements stops at the first list, at
+// once on any machine however loaded (a list made first would cost seconds of page faults there).
+// maxSteps bounds the work done before the end: making one such list charges 156,251 steps.
+struct DefaultBudgetCase {
+    const char *name;
+    const char *source;
+    bool fits;
+    uint64_t maxSteps;
+};
+
+class DartScriptDefaultBudget : public ::testing::TestWithParam<DefaultBudgetCase> {};
+
+TEST_P(DartScriptDefaultBudget, EndsAtTheFirstAllocationPastIt)
+{
+    auto c = dart::Program::compile(GetParam().source);
+    ASSERT_TRUE(c.program) << c.error->toString();
+    dart::RunLimits limits;
+    limits.timeLimit = std::chrono::minutes(5); // the memory bound must end it, not the clock
+    dart::RunResult r = c.program->call("main", {}, limits);
+    if (GetParam().fits) {
+        EXPECT_TRUE(r.ok()) << r.error;
+    } else {
+        ASSERT_FALSE(r.ok());
+        EXPECT_NE(r.error.find("Out of Memory: the script used more than 256 MB of memory"), std::string::npos)
+            << r.error;
+    }
+    EXPECT_LE(r.steps, GetParam().maxSteps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, DartScriptDefaultBudget,
+    ::testing::Values(
+        DefaultBudgetCase{"issue_loop_of_huge_filled_lists",
+                          "main() { var l = []; for (var i = 0; i < 100; i++) { l.add(List.filled(10000000, i)); } return l.length; }",
+                          false, 200'000},
+        DefaultBudgetCase{"one_list_past_the_budget", "main() => List.filled(9000000, 0.5).length;", false, 200'000},
+        DefaultBudgetCase{"generated_list_past_the_budget", "main() => List.generate(9000000, (i) => i).length;", false,
+                          1'000},
+        // A day of samples at one a second, each a map of a few values, fits several times over.
+        DefaultBudgetCase{"a_day_of_sample_maps",
+                          "main() { var l = []; for (var i = 0; i < 86400; i++) { l.add({'t': i, 'hr': 120 + i % 40, 'speed': 3.5}); } return l.length; }",
+                          true, 5'000'000},
+        DefaultBudgetCase{"a_list_that_fits", "main() => List.filled(1000000, 0).length;", true, 100'000}),
+    [](const ::testing::TestParamInfo<DefaultBudgetCase> &info) { return std::string(info.param.name); });
 
 }  // namespace
 

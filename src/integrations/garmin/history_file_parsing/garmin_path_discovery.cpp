@@ -3,8 +3,21 @@
 #include "utils/logging/zavoriz_logger.h"
 
 #include <QDir>
-#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace zavoriz {
 
@@ -15,37 +28,168 @@ Logger garminDiscoveryLog()
     return getLogger(QStringLiteral("garmin_discovery"));
 }
 
-template <typename Match> bool directoryHoldsFile(const QString &path, Match match)
-{
-    QDirIterator it(path, QDir::Files);   // follows links; stops at the first match
-    while (it.hasNext()) {
-        it.next();
-        if (match(it.fileName()))
-            return true;
-    }
-    return false;
-}
-
 QString canonical(const QString &path)
 {
     const QString result = QFileInfo(path).canonicalFilePath();
     return result.isEmpty() ? QDir::cleanPath(path) : result;
 }
 
-// The canonical path of a folder found in the folder whose canonical path is parent.
-QString canonicalChild(const QFileInfo &child, const QString &parent)
+QString joined(const QString &path, const QString &name)
 {
-    if (child.isSymLink())
-        return canonical(child.filePath());
-    return parent + QLatin1Char('/') + child.fileName();
+    return QDir(path).filePath(name);
 }
 
-QFileInfoList subdirectories(const QString &path)
+bool holdsFitFiles(const FolderHandle::Listing &listing)
 {
-    return QDir(path).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    return std::any_of(listing.files.begin(), listing.files.end(),
+                       [](const QString &name) { return name.endsWith(QLatin1String(".fit"), Qt::CaseInsensitive); });
+}
+
+bool holdsRelevantJsonFiles(const FolderHandle::Listing &listing)
+{
+    return std::any_of(listing.files.begin(), listing.files.end(), GarminPathDiscovery::isRelevantJsonFileName);
+}
+
+bool holdsZipFiles(const FolderHandle::Listing &listing)
+{
+    return std::any_of(listing.files.begin(), listing.files.end(), GarminArchiveUtils::isZipFile);
+}
+
+// Searches the folder `name` in `directory` (at `path`) with visit(FolderHandle &). A real folder
+// is entered with its parent closed meanwhile, so that one descriptor is open however deep the
+// tree; the parent is then opened again from the child's "..", and must be the folder it was. A
+// link is entered with its parent kept open. A folder whose path would be too long to open by it
+// later is left out.
+template <typename Visit>
+void descend(FolderHandle &directory, const QString &name, bool link, const QString &childPath, Visit visit)
+{
+    if (QFile::encodeName(childPath).size() >= PATH_MAX) {
+        garminDiscoveryLog().warning(QStringLiteral("Directory path is too long: %1").arg(childPath.left(200)));
+        return;
+    }
+    FolderHandle child = directory.child(name, link);
+    if (!child.isOpen()) {
+        garminDiscoveryLog().warning(QStringLiteral("Cannot open directory %1").arg(childPath),
+                                     QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    if (link) {
+        visit(child);
+        return;
+    }
+    const FolderHandle::Identity parentIdentity = directory.identity();
+    directory = FolderHandle();
+    visit(child);
+    directory = child.parent();
+    if (!directory.isOpen() || directory.identity() != parentIdentity)
+        throw std::runtime_error(
+            QStringLiteral("The folder %1 changed while it was searched").arg(childPath).toStdString());
 }
 
 } // namespace
+
+FolderHandle::~FolderHandle()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+FolderHandle::FolderHandle(FolderHandle &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+FolderHandle &FolderHandle::operator=(FolderHandle &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+FolderHandle FolderHandle::open(const QString &path)
+{
+    return FolderHandle(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+FolderHandle::Listing FolderHandle::list() const
+{
+    Listing listing;
+    if (m_fd < 0)
+        return listing;
+    const int fd = ::dup(m_fd);
+    DIR *dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        if (fd >= 0)
+            ::close(fd);
+        return listing;
+    }
+    ::rewinddir(dir); // the copy shares the position of earlier listings
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        // Hidden entries are left out, as the folder listings of the toolkit do.
+        if (name[0] == '.')
+            continue;
+        unsigned char type = entry->d_type;
+        bool link = type == DT_LNK;
+        if (type == DT_LNK || type == DT_UNKNOWN) {
+            struct stat info {};
+            if (type == DT_UNKNOWN) {
+                if (::fstatat(m_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                link = S_ISLNK(info.st_mode);
+            }
+            if (::fstatat(m_fd, name, &info, 0) != 0)
+                continue; // a broken link
+            type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        if (type == DT_DIR) {
+            const QString folder = QFile::decodeName(name);
+            listing.folders.append(folder);
+            if (link)
+                listing.linkFolders.insert(folder);
+        } else if (type == DT_REG) {
+            listing.files.append(QFile::decodeName(name));
+        }
+    }
+    ::closedir(dir);
+    std::sort(listing.folders.begin(), listing.folders.end());
+    return listing;
+}
+
+FolderHandle FolderHandle::child(const QString &name, bool followLinks) const
+{
+    if (m_fd < 0)
+        return {};
+    return FolderHandle(::openat(m_fd, QFile::encodeName(name).constData(),
+                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW)));
+}
+
+FolderHandle FolderHandle::parent() const
+{
+    if (m_fd < 0)
+        return {};
+    return FolderHandle(::openat(m_fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+QString FolderHandle::canonicalPath(const QString &path) const
+{
+    if (m_fd >= 0) {
+        char target[PATH_MAX];
+        const std::string link = "/proc/self/fd/" + std::to_string(m_fd);
+        const ssize_t n = ::readlink(link.c_str(), target, sizeof(target));
+        if (n > 0 && std::size_t(n) < sizeof(target) && target[0] == '/')
+            return QFile::decodeName(QByteArray(target, qsizetype(n)));
+    }
+    return canonical(path);
+}
+
+FolderHandle::Identity FolderHandle::identity() const
+{
+    struct stat info {};
+    if (m_fd < 0 || ::fstat(m_fd, &info) != 0)
+        return {};
+    return {quint64(info.st_dev), quint64(info.st_ino)};
+}
 
 bool GarminPathDiscovery::isRelevantJsonFileName(const QString &fileName)
 {
@@ -53,21 +197,6 @@ bool GarminPathDiscovery::isRelevantJsonFileName(const QString &fileName)
     return name.contains(QLatin1String("heartratezones.json")) || name.contains(QLatin1String("powerzones.json")) ||
            name.contains(QLatin1String("sleepdata.json")) ||
            (name.contains(QLatin1String("udsfile")) && name.endsWith(QLatin1String(".json")));
-}
-
-bool GarminPathDiscovery::directoryContainsFitFiles(const QString &path)
-{
-    return directoryHoldsFile(path, [](const QString &name) { return name.endsWith(QLatin1String(".fit"), Qt::CaseInsensitive); });
-}
-
-bool GarminPathDiscovery::directoryContainsRelevantJsonFiles(const QString &path)
-{
-    return directoryHoldsFile(path, isRelevantJsonFileName);
-}
-
-bool GarminPathDiscovery::directoryContainsZipFiles(const QString &path)
-{
-    return directoryHoldsFile(path, GarminArchiveUtils::isZipFile);
 }
 
 GarminPathDiscoveryResult GarminPathDiscovery::discoverFitFilePaths(const QString &path)
@@ -90,12 +219,15 @@ GarminPathDiscoveryResult GarminPathDiscovery::discoverFitFilePaths(const QStrin
             const QString directory = GarminArchiveUtils::extractZipToTemp(path, 1, context);
             search.tempDirectories.append(directory);
             search.levels[directory] = 1;
-            found = discoverInDirectory(directory, canonical(directory), search);
+            FolderHandle folder = FolderHandle::open(directory);
+            found = discoverInDirectory(folder, directory, canonical(directory), search);
             break;
         }
-        case GarminArchiveUtils::PathType::Directory:
-            found = discoverInDirectory(path, canonical(path), search);
+        case GarminArchiveUtils::PathType::Directory: {
+            FolderHandle folder = FolderHandle::open(path);
+            found = discoverInDirectory(folder, path, canonical(path), search);
             break;
+        }
         case GarminArchiveUtils::PathType::NotFound:
             throw std::runtime_error(QStringLiteral("Invalid path type: %1").arg(path).toStdString());
         }
@@ -125,11 +257,13 @@ int GarminPathDiscovery::levelOf(const QString &canonicalPath, const Search &sea
     return level;
 }
 
-GarminPathDiscovery::DirectoryDiscoveryResult
-GarminPathDiscovery::discoverInDirectory(const QString &path, const QString &canonicalPath, Search &search)
+GarminPathDiscovery::DirectoryDiscoveryResult GarminPathDiscovery::discoverInDirectory(FolderHandle &directory,
+                                                                                      const QString &path,
+                                                                                      const QString &canonicalPath,
+                                                                                      Search &search)
 {
     DirectoryDiscoveryResult result;
-    if (!QFileInfo(path).isDir()) {
+    if (!directory.isOpen()) {
         garminDiscoveryLog().warning(QStringLiteral("Directory does not exist: %1").arg(path));
         return result;
     }
@@ -139,8 +273,9 @@ GarminPathDiscovery::discoverInDirectory(const QString &path, const QString &can
         return result;
     search.visited.insert(canonicalPath);
 
-    const bool hasFit = directoryContainsFitFiles(path);
-    const bool hasJson = directoryContainsRelevantJsonFiles(path);
+    const FolderHandle::Listing listing = directory.list();
+    const bool hasFit = holdsFitFiles(listing);
+    const bool hasJson = holdsRelevantJsonFiles(listing);
     if (hasFit || hasJson) {
         if (hasFit) {
             garminDiscoveryLog().debug(QStringLiteral("Found FIT files directly in: %1").arg(path));
@@ -153,20 +288,24 @@ GarminPathDiscovery::discoverInDirectory(const QString &path, const QString &can
         return result;
     }
 
-    const QDir directory(path);
-    if (directory.exists(QStringLiteral("DI_CONNECT")) && QFileInfo(directory.filePath(QStringLiteral("DI_CONNECT"))).isDir()) {
-        const QDir diConnect(directory.filePath(QStringLiteral("DI_CONNECT")));
-        const QString uploaded = diConnect.filePath(QStringLiteral("DI-Connect-Uploaded-Files"));
-        if (QFileInfo(uploaded).isDir())
+    const QString diConnectName = QStringLiteral("DI_CONNECT");
+    if (listing.folders.contains(diConnectName)) {
+        const FolderHandle diConnect = directory.child(diConnectName, true);
+        const FolderHandle::Listing inside = diConnect.list();
+        const QString diConnectPath = joined(path, diConnectName);
+        const QString uploadedName = QStringLiteral("DI-Connect-Uploaded-Files");
+        if (inside.folders.contains(uploadedName)) {
+            const QString uploaded = joined(diConnectPath, uploadedName);
             result.fitDirectories.append(processUploadedFilesDirectory(uploaded, canonical(uploaded), search));
+        }
         for (const char *name : {"DI-Connect-Wellness", "DI-Connect-Aggregator"}) {
-            const QString folder = diConnect.filePath(QLatin1String(name));
-            if (QFileInfo(folder).isDir() && directoryContainsRelevantJsonFiles(folder))
-                result.jsonDirectories.append(folder);
+            const QString folder = QLatin1String(name);
+            if (inside.folders.contains(folder) && holdsRelevantJsonFiles(diConnect.child(folder, true).list()))
+                result.jsonDirectories.append(joined(diConnectPath, folder));
         }
     }
 
-    if (result.fitDirectories.isEmpty() && result.jsonDirectories.isEmpty() && directoryContainsZipFiles(path)) {
+    if (result.fitDirectories.isEmpty() && result.jsonDirectories.isEmpty() && holdsZipFiles(listing)) {
         const int level = levelOf(canonicalPath, search) + 1;
         QStringList extractedHere;
         for (const auto &[zipName, extracted] :
@@ -176,18 +315,24 @@ GarminPathDiscovery::discoverInDirectory(const QString &path, const QString &can
             extractedHere.append(extracted);
         }
         for (const QString &extracted : extractedHere) {
-            const DirectoryDiscoveryResult nested = discoverInDirectory(extracted, canonical(extracted), search);
+            FolderHandle folder = FolderHandle::open(extracted);
+            const DirectoryDiscoveryResult nested = discoverInDirectory(folder, extracted, canonical(extracted), search);
             result.fitDirectories.append(nested.fitDirectories);
             result.jsonDirectories.append(nested.jsonDirectories);
         }
     }
 
     if (result.fitDirectories.isEmpty() && result.jsonDirectories.isEmpty()) {
-        for (const QFileInfo &child : subdirectories(path)) {
-            const DirectoryDiscoveryResult nested =
-                discoverInDirectory(child.filePath(), canonicalChild(child, canonicalPath), search);
-            result.fitDirectories.append(nested.fitDirectories);
-            result.jsonDirectories.append(nested.jsonDirectories);
+        for (const QString &name : listing.folders) {
+            const bool link = listing.linkFolders.contains(name);
+            const QString childPath = joined(path, name);
+            descend(directory, name, link, childPath, [&](FolderHandle &child) {
+                const QString childCanonical =
+                    link ? child.canonicalPath(childPath) : canonicalPath + QLatin1Char('/') + name;
+                const DirectoryDiscoveryResult nested = discoverInDirectory(child, childPath, childCanonical, search);
+                result.fitDirectories.append(nested.fitDirectories);
+                result.jsonDirectories.append(nested.jsonDirectories);
+            });
         }
     }
     return result;
@@ -221,28 +366,36 @@ QStringList GarminPathDiscovery::processUploadedFilesDirectory(const QString &pa
         search.tempDirectories.append(extracted);
         search.levels[extracted] = level;
         search.visited.insert(extracted);
-        if (directoryContainsFitFiles(extracted))
+        FolderHandle folder = FolderHandle::open(extracted);
+        if (holdsFitFiles(folder.list()))
             found.append(extracted);
         else
-            findAllDirectoriesWithFitFiles(extracted, canonical(extracted), found, search.visited);
+            findAllDirectoriesWithFitFiles(folder, extracted, canonical(extracted), found, search.visited);
     }
     garminDiscoveryLog().info(QStringLiteral("Processed %1 zip files from uploaded files directory").arg(zips.size()));
     return found;
 }
 
-void GarminPathDiscovery::findAllDirectoriesWithFitFiles(const QString &path, const QString &canonicalPath,
-                                                         QStringList &found, QSet<QString> &visited)
+void GarminPathDiscovery::findAllDirectoriesWithFitFiles(FolderHandle &directory, const QString &path,
+                                                         const QString &canonicalPath, QStringList &found,
+                                                         QSet<QString> &visited)
 {
-    if (!QFileInfo(path).isDir())
+    if (!directory.isOpen())
         return;
-    if (directoryContainsFitFiles(path))
+    const FolderHandle::Listing listing = directory.list();
+    if (holdsFitFiles(listing))
         found.append(path);
-    for (const QFileInfo &child : subdirectories(path)) {
-        const QString childPath = canonicalChild(child, canonicalPath);
-        if (visited.contains(childPath))
-            continue;
-        visited.insert(childPath);
-        findAllDirectoriesWithFitFiles(child.filePath(), childPath, found, visited);
+    for (const QString &name : listing.folders) {
+        const bool link = listing.linkFolders.contains(name);
+        const QString childPath = joined(path, name);
+        descend(directory, name, link, childPath, [&](FolderHandle &child) {
+            const QString childCanonical =
+                link ? child.canonicalPath(childPath) : canonicalPath + QLatin1Char('/') + name;
+            if (visited.contains(childCanonical))
+                return;
+            visited.insert(childCanonical);
+            findAllDirectoriesWithFitFiles(child, childPath, childCanonical, found, visited);
+        });
     }
 }
 
