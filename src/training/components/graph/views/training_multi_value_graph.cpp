@@ -349,6 +349,14 @@ SessionStatisticTable TrainingMultiValueGraph::shownStatistics() const
 
 QWidget *TrainingMultiValueGraph::buildMiniGraph(const QDateTime &start, const QDateTime &end, QWidget *parent)
 {
+    const QStringList visible = chartInputs().visibleVariables();
+    if (visible.isEmpty()) {
+        auto *none = new QLabel(QStringLiteral("No variables selected"), parent);
+        none->setObjectName(QStringLiteral("noVariablesSelected"));
+        none->setAlignment(Qt::AlignCenter);
+        none->setFixedHeight(110);
+        return none;
+    }
     const auto points = m_data ? m_data->pointsBetween(start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch())
                                : std::span<const SessionChartPoint>{};
     if (points.empty()) {
@@ -362,7 +370,7 @@ QWidget *TrainingMultiValueGraph::buildMiniGraph(const QDateTime &start, const Q
     m_mini = new ChartView(parent);
     m_mini->setObjectName(QStringLiteral("mini_graph_widget_%1_%2").arg(start.toMSecsSinceEpoch()).arg(end.toMSecsSinceEpoch()));
     m_mini->setFixedHeight(110);
-    m_mini->setSpec(sessionMiniChartSpec(points, chartInputs().visibleVariables(), m_axisSides));
+    m_mini->setSpec(sessionMiniChartSpec(points, visible, m_axisSides));
     registerChart(m_options.graphId + QStringLiteral("_mini"), m_mini);
     return m_mini;
 }
