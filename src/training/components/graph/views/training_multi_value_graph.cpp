@@ -349,24 +349,22 @@ SessionStatisticTable TrainingMultiValueGraph::shownStatistics() const
 
 QWidget *TrainingMultiValueGraph::buildMiniGraph(const QDateTime &start, const QDateTime &end, QWidget *parent)
 {
-    const QStringList visible = chartInputs().visibleVariables();
-    if (visible.isEmpty()) {
-        auto *none = new QLabel(QStringLiteral("No variables selected"), parent);
-        none->setObjectName(QStringLiteral("noVariablesSelected"));
+    // A centred text in the compact chart's place, as high as the chart.
+    auto notice = [parent](const QString &text, const QString &name) -> QWidget * {
+        auto *none = new QLabel(text, parent);
+        none->setObjectName(name);
         none->setAlignment(Qt::AlignCenter);
         none->setFixedHeight(110);
         return none;
-    }
+    };
+    const QStringList visible = chartInputs().visibleVariables();
+    if (visible.isEmpty())
+        return notice(QStringLiteral("No variables selected"), QStringLiteral("noVariablesSelected"));
     const auto points = m_data ? m_data->pointsBetween(start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch())
                                : std::span<const SessionChartPoint>{};
-    if (points.empty()) {
-        // No sample lies strictly inside the range (a range of two neighbouring samples, say).
-        auto *none = new QLabel(QStringLiteral("No data in selection"), parent);
-        none->setObjectName(QStringLiteral("noDataInSelection"));
-        none->setAlignment(Qt::AlignCenter);
-        none->setFixedHeight(110);
-        return none;
-    }
+    // No sample lies strictly inside the range (a range of two neighbouring samples, say).
+    if (points.empty())
+        return notice(QStringLiteral("No data in selection"), QStringLiteral("noDataInSelection"));
     m_mini = new ChartView(parent);
     m_mini->setObjectName(QStringLiteral("mini_graph_widget_%1_%2").arg(start.toMSecsSinceEpoch()).arg(end.toMSecsSinceEpoch()));
     m_mini->setFixedHeight(110);
