@@ -2,6 +2,7 @@
 #include "home/dashboard_grid_v2/views/dashboard_grid_layout_view.h"
 #include "home/home_page_controller.h"
 #include "home/views/home_page.h"
+#include "home/widget_add/views/home_page_add_widget_panel.h"
 #include "home/views/home_page_top_actions.h"
 #include "home/widgets/views/onboarding_widget.h"
 #include "home/widgets/views/zavoriz_widget_kinds.h"
@@ -18,6 +19,10 @@
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <QAbstractButton>
+
+#include <QPointer>
 
 #include <QApplication>
 #include <QDir>
@@ -419,6 +424,45 @@ TEST_P(HomePageLook, GraphsOnTheGridInEditMode)
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(item->isActionBarShown());
     EXPECT_FALSE(testing::saveScreenshot(page, QStringLiteral("dashboard_edit_%1").arg(suffix)).isEmpty());
+}
+
+// On a mobile-size window the welcome widget's "Add widget" step (any request for the add
+// panel) pushes the add-widget panel as a page titled "Add Widget"; and
+// the side panel's flag is cleared.
+TEST_F(HomeViews, OnAMobileWindowTheAddPanelOpensAsAPage)
+{
+    settleOn(m_controller->loadDashboards());
+    QStringList titles;
+    QPointer<QWidget> pushed;
+    bool closed = false;
+    HomePage::Shell shell;
+    shell.pushPage = [&](QWidget *page, const QString &title, std::function<void()> &closePage) {
+        titles << title;
+        pushed = page;
+        closePage = [&closed] { closed = true; };
+    };
+    HomePage page(*m_controller, shell);
+    page.resize(700, 760);
+    page.show();
+    page.grid()->rebuildNow();
+    processEvents();
+    ASSERT_TRUE(page.isMobileLayout());
+    ASSERT_NE(page.findChild<OnboardingWidget *>(), nullptr);
+    QAbstractButton *addStep = nullptr;
+    for (QAbstractButton *button : page.findChild<OnboardingWidget *>()->findChildren<QAbstractButton *>())
+        if (button->text() == QLatin1String("Add widget"))
+            addStep = button;
+    if (addStep)
+        addStep->click();
+    else
+        m_controller->setAddWidgetPanelShown(true);   // what the step does
+    processEvents();
+    ASSERT_EQ(titles, QStringList{"Add Widget"});
+    auto *panel = qobject_cast<AddWidgetPanel *>(pushed.data());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(m_controller->isAddWidgetPanelOpen());
+    EXPECT_FALSE(closed);
+    delete pushed.data();
 }
 
 // The grid makes its items before it places them in the window: the copy button follows the
