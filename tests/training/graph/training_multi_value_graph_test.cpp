@@ -15,6 +15,8 @@
 
 #include "session_charts_fixture.h"
 
+#include "settings/log_capture.h"
+
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
@@ -266,6 +268,16 @@ TEST_P(SessionSampleChart, DragBackwardsSelectsForwardAndShowsTheRangePanel)
     settle();
     EXPECT_FALSE(controller->hasSelection());
     EXPECT_EQ(chart.findChild<QWidget *>(QStringLiteral("selectionPanel")), nullptr);
+}
+
+// Each chart that joins the chart's trackball synchronisation is logged with the number of
+// charts registered.
+TEST_P(SessionSampleChart, RegisteringAChartIsLoggedWithTheCount)
+{
+    zavoriz::testing::LogCapture log;
+    open();
+    EXPECT_TRUE(log.contains(QStringLiteral("Added chart controller for key: run-1, total controllers: 1")))
+        << log.messages().join('\n').toStdString();
 }
 
 // The compact chart of a range between two neighbouring samples holds no point strictly inside

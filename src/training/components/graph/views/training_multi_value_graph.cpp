@@ -17,6 +17,7 @@
 #include "training/components/views/training_graph_full_screen_dialog.h"
 #include "training/details_view/training_session_details_controller.h"
 #include "training/details_view/views/training_session_details_view.h"
+#include "training/training_log.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -533,6 +534,9 @@ void TrainingMultiValueGraph::registerChart(const QString &key, ChartView *chart
 {
     m_sync->addTrackball(key, chart, chart);
     m_sync->addChartController(key, chart, chart);
+    training_log::debug(QStringLiteral("Added chart controller for key: %1, total controllers: %2")
+                            .arg(key)
+                            .arg(m_sync->chartControllerCount()));
     // Connected once per chart, however often its description is replaced.
     if (chart->property("sessionChartKey").toString() == key)
         return;
