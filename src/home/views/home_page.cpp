@@ -213,7 +213,7 @@ void HomePage::dropPanel()
 
 void HomePage::pushAddWidgetPage()
 {
-    m_controller.setAddWidgetPanelShown(false);   // the page stands in for the panel
+    m_controller.setAddWidgetPanelShown(false); // the page stands in for the panel
     if (!m_shell.pushPage)
         return;
     auto closePage = std::make_shared<std::function<void()>>();

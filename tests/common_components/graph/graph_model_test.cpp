@@ -162,12 +162,14 @@ TEST(GraphModel, AConfiguredVariableWithoutDataIsSkippedWithALogLine)
     in.configuration.variables = {distance, calories};
     ZavorizVariableWithData record;
     record.variable = distance;
-    record.seriesData = {Value::map({{"date", QDateTime(QDate(2024, 3, 1), QTime())}, {"g.training.distance.sum", 12}})};
+    record.seriesData = {
+        Value::map({{"date", QDateTime(QDate(2024, 3, 1), QTime())}, {"g.training.distance.sum", 12}})};
     in.variablesWithData = {record};
     const GraphBuild build = buildGraph(in);
     ASSERT_EQ(build.chart.series.size(), 1u);
     EXPECT_EQ(build.variableSeries, std::vector<int>{0});
-    EXPECT_TRUE(log.contains(QStringLiteral("Skipping variable g.training.calories - no data available for key g.training.calories")));
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "Skipping variable g.training.calories - no data available for key g.training.calories")));
     EXPECT_FALSE(log.contains(QStringLiteral("Skipping variable g.training.distance")));
 }
 

@@ -206,7 +206,8 @@ TEST(GraphViews, APointTapOpensOneMenuAtThePointsXHalfWayDown)
     ServiceRegistry &registry = ServiceRegistry::instance();
     registry.registerNow<GraphTrackballSync>(std::make_shared<GraphTrackballSync>());
     testing::DayMenuRecorder recorder;
-    ShownGraph shown(inputsFor(basicConfig(GraphType::Point), dailyRows({"garmin.training.distance", "garmin.training.calories"})));
+    ShownGraph shown(inputsFor(basicConfig(GraphType::Point),
+                               dailyRows({"garmin.training.distance", "garmin.training.calories"})));
     GraphView *graph = shown.graph;
     // The point of the first variable furthest from half the height, so a menu at the press
     // and one half way down stand apart.
@@ -219,11 +220,13 @@ TEST(GraphViews, APointTapOpensOneMenuAtThePointsXHalfWayDown)
     ASSERT_GE(chosen, 0);
     ASSERT_GT(std::abs(pixel.y() - 210), 40);
     QSignalSpy dates(graph, &GraphView::dateTapped);
-    QTest::mouseClick(shown.plot(), Qt::LeftButton, {}, (pixel + QPointF(0, pixel.y() > 210 ? -6 : 6)).toPoint());
+    QTest::mouseClick(shown.plot(), Qt::LeftButton, {},
+                      (pixel + QPointF(0, pixel.y() > 210 ? -6 : 6)).toPoint());
     ASSERT_TRUE(QTest::qWaitFor([&] { return openContextMenu(graph) != nullptr; }, 10000));
     ASSERT_EQ(dates.size(), 1);
     EXPECT_EQ(dates[0][0].toDateTime().date(), QDate(2024, 3, 1).addDays(chosen));
-    const QPoint expected = graph->mapToGlobal(QPoint(graph->chart()->mapTo(graph, pixel.toPoint()).x(), graph->height() / 2));
+    const QPoint expected =
+        graph->mapToGlobal(QPoint(graph->chart()->mapTo(graph, pixel.toPoint()).x(), graph->height() / 2));
     const QPoint menuAt = openContextMenu(graph)->pos();
     EXPECT_LE(std::abs(menuAt.x() - expected.x()), 2) << menuAt.x() << " " << expected.x();
     EXPECT_LE(std::abs(menuAt.y() - expected.y()), 2) << menuAt.y() << " " << expected.y();
@@ -240,21 +243,26 @@ TEST(GraphViews, ATapWithoutANearestPointFallsBackToTheTrackballPoint)
     ServiceRegistry &registry = ServiceRegistry::instance();
     registry.registerNow<GraphTrackballSync>(std::make_shared<GraphTrackballSync>());
     GraphTrackballSync &sync = registry.get<GraphTrackballSync>();
-    const GraphMetricQuery noQuery = [](const QStringList &, const DateTimeRange &, const std::optional<ZavorizFilters> &) {
+    const GraphMetricQuery noQuery = [](const QStringList &, const DateTimeRange &,
+                                        const std::optional<ZavorizFilters> &) {
         return QtFuture::makeReadyFuture(ValueList{});
     };
     GraphWithDataQueryController controller(ZavorizWidget{}, noQuery);
     {
-        ShownGraph drawn(inputsFor(basicConfig(GraphType::Line), dailyRows({"garmin.training.distance", "garmin.training.calories"})));
+        ShownGraph drawn(inputsFor(basicConfig(GraphType::Line),
+                                   dailyRows({"garmin.training.distance", "garmin.training.calories"})));
         drawn.graph->setTrackballPointStore(&controller);
         QEnterEvent enter(QPointF(100, 100), QPointF(100, 100), drawn.plot()->mapToGlobal(QPointF(100, 100)));
         QApplication::sendEvent(drawn.plot(), &enter);
         ASSERT_TRUE(sync.isLeader(QStringLiteral("basic")));
-        const QPointF pixel = *drawn.graph->chart()->nearestPointPixel(double(kStart.addDays(5).addSecs(8 * 3600).toMSecsSinceEpoch()));
-        QMouseEvent move(QEvent::MouseMove, pixel, drawn.plot()->mapToGlobal(pixel), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        const QPointF pixel = *drawn.graph->chart()->nearestPointPixel(
+            double(kStart.addDays(5).addSecs(8 * 3600).toMSecsSinceEpoch()));
+        QMouseEvent move(QEvent::MouseMove, pixel, drawn.plot()->mapToGlobal(pixel), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(drawn.plot(), &move);
         ASSERT_TRUE(controller.trackballPoint());
-        EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(qint64(controller.trackballPoint()->x())).date(), QDate(2024, 3, 6));
+        EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(qint64(controller.trackballPoint()->x())).date(),
+                  QDate(2024, 3, 6));
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(drawn.plot(), &leave);
     }

@@ -455,7 +455,7 @@ TEST_F(HomeViews, OnAMobileWindowTheAddPanelOpensAsAPage)
     if (addStep)
         addStep->click();
     else
-        m_controller->setAddWidgetPanelShown(true);   // what the step does
+        m_controller->setAddWidgetPanelShown(true); // what the step does
     processEvents();
     ASSERT_EQ(titles, QStringList{"Add Widget"});
     auto *panel = qobject_cast<AddWidgetPanel *>(pushed.data());

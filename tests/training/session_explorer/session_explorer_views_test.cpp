@@ -324,7 +324,8 @@ class FixedScripts final : public AbstractCustomScriptRepository {
 public:
     explicit FixedScripts(QList<CustomZavorizScript> scripts) : m_scripts(std::move(scripts)) {}
     QFuture<QList<CustomZavorizScript>> getScripts() override { return QtFuture::makeReadyFuture(m_scripts); }
-    QFuture<CustomScriptStoreResult> saveScript(const QString &, const QString &, ScriptType, const QStringList &,
+    QFuture<CustomScriptStoreResult> saveScript(const QString &, const QString &, ScriptType,
+                                                const QStringList &,
                                                 const QList<ZavorizQuerableMetric> &) override
     {
         return QtFuture::makeReadyFuture(CustomScriptStoreResult{});
@@ -347,7 +348,8 @@ TEST(ExplorerComparisonChart, TheChipsOfferTheSessionScriptsForSelection)
     FixedScripts scripts({zones, daily});
     TrainingMultiSessionGraphProvider provider(&scripts);
     TrainingMultiSessionGraph graph(provider);
-    ValueMap map{{"id", "a"}, {"garmin.training.integration", "garmin"}, {"garmin.training.start_time", qint64(0)}};
+    ValueMap map{
+        {"id", "a"}, {"garmin.training.integration", "garmin"}, {"garmin.training.start_time", qint64(0)}};
     map.insert("garmin.training.hr_samples", ValueList{ValueMap{{"time", "1000"}, {"value", 100}}});
     provider.initialize({Value(map)}, {});
     auto chipLabels = [&] {
@@ -356,8 +358,9 @@ TEST(ExplorerComparisonChart, TheChipsOfferTheSessionScriptsForSelection)
             labels.push_back(chip->findChild<QLabel *>()->text());
         return labels;
     };
-    ASSERT_TRUE(eventually([&] { return provider.localSessionScripts().size() == 1 && chipLabels().contains("Zones"); }))
-        << chipLabels().join(", ").toStdString();
+    ASSERT_TRUE(eventually([&] {
+        return provider.localSessionScripts().size() == 1 && chipLabels().contains("Zones");
+    })) << chipLabels().join(", ").toStdString();
     EXPECT_EQ(chipLabels(), (QStringList{"Hr", "Zones"}));
     for (ZavorizChipWithDropdown *chip : graph.findChildren<ZavorizChipWithDropdown *>())
         if (chip->findChild<QLabel *>()->text() == QLatin1String("Zones"))

@@ -48,8 +48,9 @@ bool GraphTrackballSync::hasGraph(const QString &graphKey) const
 
 int GraphTrackballSync::chartControllerCount() const
 {
-    return int(std::count_if(m_entries.begin(), m_entries.end(),
-                             [](const auto &entry) { return entry.second.controller && entry.second.controllerLifetime; }));
+    return int(std::count_if(m_entries.begin(), m_entries.end(), [](const auto &entry) {
+        return entry.second.controller && entry.second.controllerLifetime;
+    }));
 }
 
 void GraphTrackballSync::watchLifetime(QObject *lifetime)

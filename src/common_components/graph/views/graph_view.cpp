@@ -283,15 +283,16 @@ GraphView::GraphView(QWidget *parent) : QWidget(parent), m(std::make_unique<Impl
         if (!sync || !sync->isLeader(graphKey()))
             return;
         if (m->trackballPointStore)
-            m->trackballPointStore->setTrackballPoint(move.hasPoint ? std::optional<QPointF>(QPointF(move.x, move.y))
-                                                                    : std::nullopt);
+            m->trackballPointStore->setTrackballPoint(
+                move.hasPoint ? std::optional<QPointF>(QPointF(move.x, move.y)) : std::nullopt);
         sync->handleTrackballPositionChanging(graphKey(), move);
     });
     // A press on a point of a variable's series (basic graphs): the menu of the point's day, at
     // the point's x half way down the graph (its centre when the point has no pixel).
     connect(m->chart, &ChartView::pointTapped, this, [this](int series, int point, QPoint) {
         const std::vector<int> &records = m->build.variableSeries;
-        if (m->inputs.configuration.xAxisType != GraphXAxisType::Date || series < 0 || series >= int(records.size()))
+        if (m->inputs.configuration.xAxisType != GraphXAxisType::Date || series < 0 ||
+            series >= int(records.size()))
             return;
         const std::vector<ChartPoint> &points = m->build.chart.series[size_t(series)].points;
         if (point < 0 || point >= int(points.size()) || !hasValue(points[size_t(point)].x))
@@ -327,7 +328,8 @@ void GraphView::openDayMenu(const QDateTime &date, QPoint windowPosition)
     whenDone(getZavorizContextMenuItemsDefault(date.date(), this), this,
              [this, date, pattern, windowPosition](const QList<ZavorizMenuItem> &items) {
                  if (!items.isEmpty())
-                     showZavorizContextMenu(this, items, windowPosition, DateFormatter{pattern, QLocale()}.format(date));
+                     showZavorizContextMenu(this, items, windowPosition,
+                                            DateFormatter{pattern, QLocale()}.format(date));
              });
 }
 
@@ -349,7 +351,10 @@ std::optional<QDateTime> GraphView::findNearestDateFromTap(QPointF pixel) const
     return QDateTime::fromMSecsSinceEpoch(qint64(info.x));
 }
 
-const GraphBuild &GraphView::build() const { return m->build; }
+const GraphBuild &GraphView::build() const
+{
+    return m->build;
+}
 ChartView *GraphView::chart() const { return m->chart; }
 QString GraphView::graphKey() const { return m->inputs.configuration.id; }
 
@@ -360,7 +365,10 @@ void GraphView::setInputs(GraphInputs inputs)
     refreshKitStyle();
 }
 
-void GraphView::setTrackballPointStore(GraphWithDataQueryController *controller) { m->trackballPointStore = controller; }
+void GraphView::setTrackballPointStore(GraphWithDataQueryController *controller)
+{
+    m->trackballPointStore = controller;
+}
 
 void GraphView::resizeEvent(QResizeEvent *event)
 {
@@ -422,7 +430,8 @@ void GraphView::refreshKitStyle()
             if (!points.count(dayMs))
                 if (const auto pixel = m->chart->pointToPixel(point.x(), point.y()))
                     points[dayMs] = *pixel;
-        positions = TagPositioning::calculateTagPositions(QSizeF(chartRect.size()), m->build.tagConfig, points, m->build.tags);
+        positions = TagPositioning::calculateTagPositions(QSizeF(chartRect.size()), m->build.tagConfig,
+                                                          points, m->build.tags);
     }
     m->overlay->setContent(&m->build, positions, chartHeight);
     m->overlay->raise();

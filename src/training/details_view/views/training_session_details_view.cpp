@@ -158,7 +158,8 @@ TrainingSessionDetails::TrainingSessionDetails(const TrainingSession &session, Z
     // the route map keeps its tiles and the linked plan's panel its state. The athlete settings,
     // loaded a moment after the page opens, change only the blocks that read them: the tags
     // field being typed in, the chart and the chosen lap columns stay as they are.
-    connect(&m_controller, &TrainingSessionDetailsController::sessionChanged, this, &TrainingSessionDetails::rebuild);
+    connect(&m_controller, &TrainingSessionDetailsController::sessionChanged, this,
+            &TrainingSessionDetails::rebuild);
     connect(&m_controller, &TrainingSessionDetailsController::templateToShowChanged, this,
             &TrainingSessionDetails::showTemplateBlock);
     connect(&m_controller, &TrainingSessionDetailsController::isLoadingAthleteSettingsChanged, this,

@@ -243,7 +243,8 @@ TEST(DataTableWithQuery, ASleepRowThatCannotBeLoadedSaysSo)
     for (const bool withDatabase : {true, false}) {
         QTemporaryDir dir;
         if (withDatabase)
-            ServiceRegistry::instance().registerNow<ZavorizDatabase>(std::make_shared<ZavorizDatabase>(dir.path()));
+            ServiceRegistry::instance().registerNow<ZavorizDatabase>(
+                std::make_shared<ZavorizDatabase>(dir.path()));
         QWidget window;
         window.resize(800, 500);
         auto *view = new DataTableWithQuery(controller, &window);

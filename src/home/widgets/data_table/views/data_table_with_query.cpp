@@ -85,7 +85,8 @@ void DataTableWithQuery::render()
                          controller->removeRow(row);
                  });
     };
-    inputs.openRow = [domain = m_controller.domain(), self = QPointer<DataTableWithQuery>(this)](const Value &row) {
+    inputs.openRow = [domain = m_controller.domain(),
+                      self = QPointer<DataTableWithQuery>(this)](const Value &row) {
         const std::optional<QString> id = getIdFromDataPoint(row.asMap());
         if (!id)
             return;
@@ -108,16 +109,19 @@ void DataTableWithQuery::openSleep(const QString &sleepId)
 {
     auto *database = ServiceRegistry::instance().find<ZavorizDatabase>();
     if (!database) {
-        showZavorizErrorSnackbar(this, QStringLiteral("Error"), QStringLiteral("Could not open sleep details"));
+        showZavorizErrorSnackbar(this, QStringLiteral("Error"),
+                                 QStringLiteral("Could not open sleep details"));
         return;
     }
     whenDone(getSleepById(*database, sleepId), this, [this](const std::optional<Sleep> &sleep) {
         if (!sleep) {
-            showZavorizErrorSnackbar(this, QStringLiteral("Error"), QStringLiteral("Could not open sleep details"));
+            showZavorizErrorSnackbar(this, QStringLiteral("Error"),
+                                     QStringLiteral("Could not open sleep details"));
             return;
         }
         ZavorizNavigator::to(new SleepDetails(*sleep),
-                             QStringLiteral("Sleep ") + sleep->date.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+                             QStringLiteral("Sleep ") +
+                                 sleep->date.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
     });
 }
 
