@@ -1,5 +1,5 @@
 // The page of each integration passes the layout check at each window size in both themes:
-// Oura, Polar and Garmin Connect beside the narrowed list (also with the main navigation's
+// Oura, Polar, Garmin Connect and Apple Health beside the narrowed list (also with the main navigation's
 // sidebar open, where the panel is narrowest), and as a pushed page on a phone-sized window
 // (screenshots integration_<name>_<size>_<theme>.png).
 
@@ -65,7 +65,8 @@ TEST_P(IntegrationsLayout, ThePageOfEachIntegration)
     };
     const Entry entries[] = {{AvailableIntegration::oura(), "oura"},
                              {AvailableIntegration::polar(), "polar"},
-                             {AvailableIntegration::garmin(), "garmin"}};
+                             {AvailableIntegration::garmin(), "garmin"},
+                             {AvailableIntegration::appleHealth(), "apple_health"}};
     for (const Entry &entry : entries) {
         SCOPED_TRACE(entry.name);
         QWidget *shown = openEntry(page, entry.integration);

@@ -4,6 +4,15 @@
 
 #include "journeys/layout_journey.h"
 
+#include "app/commands/views/command_dialog.h"
+#include "common_components/graph/views/data_graph_with_control_buttons.h"
+#include "common_components/graph/views/graph_data_selector.h"
+#include "common_components/graph/views/graph_variable_list.h"
+#include "common_components/popover_controller.h"
+#include "common_components/views/querable_metrics_dropdown2.h"
+#include "core/service_registry.h"
+#include "metrics/metrics_page_controller.h"
+#include "metrics/views/metrics_page.h"
 #include "common_components/views/ios_settings.h"
 #include "navigation/main_navigation_controller.h"
 #include "navigation/shell/views/base_navigation.h"
@@ -14,6 +23,8 @@
 #include "app/views/zavoriz_app.h"
 #include "settings/mobile/settings_page_mobile.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace zavoriz::testing {
@@ -57,6 +68,87 @@ TEST_P(PagesLayout, EveryPageIsReadableInBothThemes)
         ASSERT_NO_FATAL_FAILURE(showPage(c.page));
         checkView(QString::fromLatin1(c.name));
     }
+}
+
+// The command palette with search results under its field, and the sign-in dialog the sidebar's
+// button opens (on a phone the palette is the same; signing in is a page of the settings tab).
+TEST_P(PagesLayout, ThePaletteWithResultsAndTheSignInDialog)
+{
+    if (!isNarrow())
+        ASSERT_NO_FATAL_FAILURE(showPage(HomePageIndex));
+    ASSERT_NO_FATAL_FAILURE(press(&window(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier));
+    ASSERT_TRUE(waitUntil([] { return openCommandDialog() != nullptr; }));
+    typeIntoFocus(QStringLiteral("dash"));
+    ASSERT_TRUE(waitUntil([] {
+        CommandDialog *palette = openCommandDialog();
+        return palette && shownCommandPosition(*palette, QStringLiteral("Create new dashboard")) >= 0;
+    }));
+    settle();
+    checkView(QStringLiteral("command_palette"), [] { return static_cast<QWidget *>(openCommandDialog()); });
+    ASSERT_NE(openCommandDialog(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(press(openCommandDialog()->searchField(), Qt::Key_Escape));
+    ASSERT_TRUE(waitUntil([] { return openCommandDialog() == nullptr; }));
+    if (isNarrow())
+        return;
+
+    setSidebarOpen(true);
+    auto *signIn = window().findChild<QWidget *>(QStringLiteral("desktop_nav_sign_in_button"));
+    ASSERT_NE(signIn, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return signIn->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(click(signIn));
+    QWidget *dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    settle();
+    checkView(QStringLiteral("sign_in"), dialog);
+    closeDialogs();
+    setSidebarOpen(false);
+    settle();
+}
+
+// The metrics explorer's graph editor: a new metric row with its metric picker open (on a phone
+// the picker is a sheet of its own, which the metrics journeys reach).
+TEST_P(PagesLayout, TheMetricsExplorersRowWithItsMetricPickerOpen)
+{
+    if (isNarrow())
+        return;
+    ASSERT_NO_FATAL_FAILURE(showPage(MetricsExplorerPageIndex));
+    auto *page = qobject_cast<MetricsPage *>(navigation().currentPage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !page->graphCards().isEmpty(); }));
+    const QString graphId = app().registry().get<MetricsPageController>().graphs().front().id;
+    DataGraphWithControlButtons *card = page->graphCard(graphId);
+    ASSERT_NE(card, nullptr);
+    const size_t before = card->inputs().variables.size();
+    ASSERT_NO_FATAL_FAILURE(click(firstShown<QWidget>(card, QStringLiteral("addMetricButton"))));
+    ASSERT_TRUE(waitUntil([&] { return (card = page->graphCard(graphId)) && card->inputs().variables.size() == before + 1; }));
+    const QString key = card->inputs().variables.back().key;
+    const auto picker = [&]() -> QuerableMetricsDropdown2 * {
+        DataGraphWithControlButtons *shown = page->graphCard(graphId);
+        GraphDataSelector *row = shown ? shown->variableList()->rowOf(key) : nullptr;
+        return row && row->isVisible() ? row->metricPicker() : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return picker() != nullptr; }));
+    settle();
+    checkView(QStringLiteral("metrics_variable_row"));
+    ASSERT_NE(picker(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(click(picker()->trigger()));
+    ASSERT_TRUE(waitUntil([&] { return picker() && picker()->isPopoverOpen(); }));
+    settle();
+    checkView(QStringLiteral("metrics_metric_picker"));
+    if (QuerableMetricsDropdown2 *open = picker())
+        open->popoverController().hide();
+    settle();
+    // The new, empty row goes again so the other cases see the page as it was.
+    auto &controller = app().registry().get<MetricsPageController>();
+    if (const GraphConfiguration *graph = controller.graph(graphId)) {
+        std::vector<ZavorizVariable> variables = graph->variables;
+        variables.erase(std::remove_if(variables.begin(), variables.end(),
+                                       [&](const ZavorizVariable &v) { return v.key == key; }),
+                        variables.end());
+        QFuture<void> saved = controller.saveVariables(graphId, variables);
+        ASSERT_TRUE(waitUntil([&] { return saved.isFinished(); }));
+    }
+    settle();
 }
 
 LAYOUT_JOURNEY_AT_ALL_SIZES(PagesLayout);

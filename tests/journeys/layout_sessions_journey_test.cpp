@@ -22,6 +22,9 @@
 #include "app/views/zavoriz_app.h"
 #include "sleep/sleep_explorer/sleep_explorer_state.h"
 #include "sleep/sleep_explorer/views/sleep_explorer_page_with_drawer.h"
+#include "sleep/sleep_explorer/views/sleep_multi_session_graph.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_popover.h"
 #include "training/details_view/views/training_session_details_view.h"
 #include "training/session_explorer/session_explorer_list_model.h"
 #include "training/session_explorer/session_explorer_state.h"
@@ -193,6 +196,21 @@ TEST_P(SessionsLayout, TheSleepListANightsChartAndTheNightsDetails)
             state.addToWorkbench(state.sessions().front().id);
         ASSERT_TRUE(waitUntil([&] { return !state.workbench().empty(); }));
         checkView(QStringLiteral("sleep_night_chart"));
+        // The chart's "Visualizations" pop-up, opened from its button.
+        SleepMultiSessionGraph *graph = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (graph = firstShown<SleepMultiSessionGraph>(&window())) != nullptr; }));
+        ASSERT_NO_FATAL_FAILURE(click(graph->visualizationsButton()));
+        const auto popover = [this]() -> QWidget * {
+            SleepMultiSessionGraph *shown = firstShown<SleepMultiSessionGraph>(&window());
+            QWidget *popup = shown ? shown->visualizationsPopover() : nullptr;
+            return popup && popup->isVisible() ? popup : nullptr;
+        };
+        ASSERT_TRUE(waitUntil([&] { return popover() != nullptr; }));
+        settle();
+        checkView(QStringLiteral("sleep_visualizations"), popover);
+        if (SleepMultiSessionGraph *shown = firstShown<SleepMultiSessionGraph>(&window()))
+            shown->popoverController()->close();
+        settle();
         state.clearWorkbench();
     }
     // The details of last night, as the palette's search opens them.

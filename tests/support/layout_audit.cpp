@@ -78,7 +78,9 @@ bool isQtInternal(const QWidget *widget)
 {
     return widget->objectName().startsWith(QLatin1String("qt_")) || qobject_cast<const QScrollBar *>(widget) ||
            qobject_cast<const QSizeGrip *>(widget) || qobject_cast<const QFocusFrame *>(widget) ||
-           qobject_cast<const QRubberBand *>(widget);
+           qobject_cast<const QRubberBand *>(widget) ||
+           // A line edit places and sizes its icons itself, below their size hints.
+           widget->inherits("QLineEditIconButton");
 }
 
 bool isInside(const QWidget *widget, const QWidget *focus)
@@ -393,7 +395,9 @@ bool hasTooltipNear(const QWidget *widget)
 {
     int level = 0;
     for (const QWidget *w = widget; w && level < 3; w = w->parentWidget(), ++level) {
-        if (!w->toolTip().isEmpty())
+        // A painted list that shows each row's whole text as the tooltip of the row under the
+        // pointer says so with the property "rowTooltips".
+        if (!w->toolTip().isEmpty() || w->property("rowTooltips").toBool())
             return true;
         if (w->isWindow())
             break;

@@ -122,6 +122,11 @@ int FlowLayout::arrangeColumns(const QRect &area, bool apply) const
     return index == 0 ? 0 : y + rowHeight - area.y();
 }
 
+bool FlowLayout::fills(const QLayoutItem *item) const
+{
+    return m_fillRows && (item->expandingDirections() & Qt::Horizontal);
+}
+
 int FlowLayout::arrange(const QRect &rect, bool apply) const
 {
     const QMargins m = contentsMargins();
@@ -137,8 +142,15 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
         if (row.isEmpty())
             return;
         int x = area.x();
+        // The first item that fills takes what its row leaves (it was counted at its least width).
+        int spare = std::max(0, area.width() - rowWidth);
+        bool filled = false;
         for (QLayoutItem *item : row) {
-            const QSize hint = itemSize(item, area.width());
+            QSize hint = itemSize(item, area.width());
+            if (!filled && fills(item)) {
+                hint.setWidth(item->minimumSize().width() + spare);
+                filled = true;
+            }
             if (apply) {
                 const int top = m_alignBottom ? y + rowHeight - hint.height() : y;
                 item->setGeometry(QRect(QPoint(x, top), hint));
@@ -154,7 +166,9 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
     for (QLayoutItem *item : m_items) {
         if (item->isEmpty())
             continue;
-        const QSize hint = itemSize(item, area.width());
+        QSize hint = itemSize(item, area.width());
+        if (fills(item))
+            hint.setWidth(item->minimumSize().width());
         const int needed = rowWidth + (row.isEmpty() ? 0 : m_spacing) + hint.width();
         if (!row.isEmpty() && needed > area.width())
             flush();

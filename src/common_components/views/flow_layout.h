@@ -26,17 +26,23 @@ public:
     // As a grid: every item in a cell as wide as the widest item, at most `maxColumns` cells a
     // row, fewer where the width runs out (0: a plain flow).
     void setColumns(int maxColumns) { m_maxColumns = maxColumns; invalidate(); }
+    // In a plain flow, an item that expands sideways (its size policy) counts at its least width
+    // and takes the room its row leaves, as in a box layout; the row's other items keep their
+    // sizes, and they wrap only where the expanding item would go below its least width.
+    void setFillRows(bool fill) { m_fillRows = fill; invalidate(); }
 
 private:
     int arrange(const QRect &rect, bool apply) const;
     int arrangeColumns(const QRect &area, bool apply) const;
     int cellWidth() const;
+    bool fills(const QLayoutItem *item) const;
 
     QList<QLayoutItem *> m_items;
     int m_spacing;
     int m_rowSpacing;
     bool m_alignBottom;
     int m_maxColumns = 0;
+    bool m_fillRows = false;
 };
 
 // Empties a layout (nested layouts too). Its widgets are hidden and deleted later, since the

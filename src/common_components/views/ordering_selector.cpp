@@ -95,7 +95,7 @@ OrderingSelector::OrderingSelector(Options options, QWidget *parent)
                  m_options.onOrderTypeChanged(OrderType(v.toInt()));
          },
          [](const QVariant &v) { return orderTypeName(OrderType(v.toInt())); }, QStringLiteral("Order type"),
-         QStringLiteral("Order type"), 320, true},
+         QStringLiteral("Order type"), ZavorizDropdownButton::fillWidth, true},
         this);
     layout->addWidget(m_orderType);
 }

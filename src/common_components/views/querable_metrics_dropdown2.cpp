@@ -104,16 +104,25 @@ private:
     std::function<QString()> m_selected;
 };
 
+// The search field's frame, text and icon in the current theme's colours (again after a switch).
+void styleSearchField(QLineEdit *edit)
+{
+    const QIcon icon = glyphIcon(materialIcon(u"search"), withOpacity(currentTheme().onSurface, 0.6), 18);
+    if (edit->actions().isEmpty())
+        edit->addAction(icon, QLineEdit::LeadingPosition);
+    else
+        edit->actions().front()->setIcon(icon);
+    edit->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 6px; padding: 0 6px; background: transparent; color: %2; }")
+                            .arg(cssColor(withOpacity(currentTheme().onSurface, 0.2)), cssColor(currentTheme().onSurface)));
+}
+
 QLineEdit *makeSearchField(QWidget *parent, const QString &initial = {})
 {
     auto *edit = new QLineEdit(initial, parent);
     edit->setPlaceholderText(QStringLiteral("Search..."));
-    edit->addAction(glyphIcon(materialIcon(u"search"), withOpacity(currentTheme().onSurface, 0.6), 18),
-                    QLineEdit::LeadingPosition);
     edit->setClearButtonEnabled(false);
     edit->setMinimumHeight(36);
-    edit->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 6px; padding: 0 6px; background: transparent; color: %2; }")
-                            .arg(cssColor(withOpacity(currentTheme().onSurface, 0.2)), cssColor(currentTheme().onSurface)));
+    styleSearchField(edit);
     return edit;
 }
 
@@ -209,6 +218,8 @@ void QuerableMetricsDropdown2::refreshKitStyle()
         palette.setColor(QPalette::WindowText, currentTheme().onSurface);
         m_caption->setPalette(palette);
     }
+    if (m_search)
+        styleSearchField(m_search);
     m_descriptionPanel->setVisible(!mobile);
     m_popoverView->setFixedWidth(mobile ? 300 : 600);
     m_trigger->update();
@@ -292,7 +303,9 @@ void QuerableMetricsDropdown2::buildPopover()
     m_description->setFont(textFont(TextStyle::MediumBody));
     panel->addWidget(m_description);
     row->addWidget(m_descriptionPanel);
-    content->setMinimumHeight(260);
+    // Room for the search field and four rows, so the pop-up fits where a trigger low in a
+    // 800 high window leaves it less than its 400.
+    content->setMinimumHeight(220);
     m_popoverView = new AnchoredPopover(*m_popover, m_trigger, content, {600, 400, true});
 }
 

@@ -8,6 +8,7 @@
 #include "common_components/material_icons.h"
 #include "common_components/popover_controller.h"
 #include "common_components/views/anchored_popover.h"
+#include "common_components/views/flow_layout.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_date_pickers.h"
@@ -28,6 +29,8 @@
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace zavoriz {
 
@@ -170,15 +173,18 @@ ZavorizWidgetTimeRangePicker::ZavorizWidgetTimeRangePicker(Options options, QWid
     });
     column->addWidget(m_fieldsRow);
 
-    auto *row = new QHBoxLayout;
+    // The range and its two buttons on one line; where that is too narrow (an editor in a side
+    // panel), the buttons move under the range, which keeps its whole text.
+    auto *row = new FlowLayout(nullptr, 4, 4);
+    row->setFillRows(true);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
     m_calendarPopover = new PopoverController(this);
     m_quickMenu = new PopoverController(this);
     m_rangeButton = new ZavorizOutlinedButton(QString(), [this] { m_calendarPopover->toggle(); }, this);
     m_rangeButton->setObjectName(QStringLiteral("dateRangeButton"));
     m_rangeButton->setGlyph(materialIcon(u"date_range"));
-    row->addWidget(m_rangeButton, 1);
+    m_rangeButton->setSizePolicy(QSizePolicy::Expanding, m_rangeButton->sizePolicy().verticalPolicy());
+    row->addWidget(m_rangeButton);
     m_toggle = new ZavorizIconButton(materialIcon(u"edit_calendar"), [this] { toggleDateFields(); }, 16, this);
     row->addWidget(m_toggle);
     m_quickButton = new ZavorizIconButton(materialIcon(u"bolt"), [this] { m_quickMenu->toggle(); }, 16, this);
@@ -473,6 +479,9 @@ void ZavorizWidgetTimeRangePicker::rebuildCalendarPanel()
 void ZavorizWidgetTimeRangePicker::render()
 {
     m_rangeButton->setText(dateRangeText());
+    // The range keeps its whole text down to its hint without the slack it adds, so a 300 wide
+    // picker keeps its buttons on the range's line; narrower, they move under it.
+    m_rangeButton->setMinimumWidth(std::max(0, m_rangeButton->sizeHint().width() - 2));
     m_toggle->setVisible(!m_mobile);
     m_toggle->setGlyph(materialIcon(m_fieldsShown ? u"expand_less" : u"edit_calendar"));
     m_toggle->setTooltipText(m_fieldsShown ? QStringLiteral("Hide date fields") : QStringLiteral("Show date fields"));

@@ -151,6 +151,35 @@ TEST(ChartView, DrawsEveryKindInBothThemes)
     shoot(heat, "heatmap");
 }
 
+TEST(ChartView, NamesOfNarrowBandsDoNotCoverEachOther)
+{
+    // Pace zones (minutes per kilometre) on an axis that also carries heart rate: five bands a
+    // few pixels high, whose names would be drawn over one another.
+    ChartSpec spec = dateSpec();
+    spec.series = {series(ChartSeriesKind::Line, "hr", QColor(0xFFF44336), {120, 150, 170, 160, 140, 150, 155})};
+    const double bounds[] = {0, 3.5, 4.2, 5.0, 6.1, 7.5};
+    for (int i = 0; i < 5; ++i) {
+        ChartBand band;
+        band.from = bounds[i];
+        band.to = bounds[i + 1];
+        band.color = QColor(0x4D2196F3);
+        band.label = QStringLiteral("Zone %1").arg(i + 1);
+        spec.bands.push_back(band);
+    }
+    ChartBand wide;   // a band of its own height keeps its name
+    wide.from = 100;
+    wide.to = 130;
+    wide.color = QColor(0x334CAF50);
+    wide.label = QStringLiteral("Recovery");
+    spec.bands.push_back(wide);
+    auto chart = shownChart(spec);
+    chart->grab();
+    const QStringList shown = chart->drawnBandLabels();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Recovery")));
+    EXPECT_GE(shown.size(), 2);
+    EXPECT_LE(shown.size(), 3) << shown.join(QStringLiteral(", ")).toStdString();
+}
+
 TEST(ChartView, FitsRangesToTheDataAndFixedEnds)
 {
     ChartSpec spec = dateSpec();

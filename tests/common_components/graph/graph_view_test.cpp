@@ -425,6 +425,15 @@ TEST(GraphViews, TagOverlays)
     shoot(inputs, "tags_under_x_axis", {900, 420}, [&](GraphView &graph) {
         EXPECT_EQ(graph.build().tags.size(), 6u);
         markers = int(graph.build().tags.size());
+        // The chips (three of the fullest day and its "+2 more") lie below the chart with its
+        // axis labels and above the legend.
+        const int chartBottom = graph.chart()->geometry().bottom();
+        const double legendTop = graph.height() - graph.findChild<QWidget *>(QStringLiteral("GraphLegend"))->height();
+        ASSERT_EQ(graph.tagPositions().size(), 5u);
+        for (const TagPosition &p : graph.tagPositions()) {
+            EXPECT_GT(p.y, chartBottom) << p.tagId.toStdString();
+            EXPECT_LE(p.y + 24, legendTop + 0.5) << p.tagId.toStdString();
+        }
     });
     EXPECT_EQ(markers, 6);
     inputs.configuration.tagDisplayConfig.mode = TagDisplayMode::SidebarOverlay;

@@ -5,6 +5,7 @@
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/metric_picker_rules.h"
 #include "common_components/popover_controller.h"
+#include "common_components/views/kit_paint.h"
 #include "common_components/views/querable_metrics_dropdown2.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "core/queryable_metrics_provider.h"
@@ -171,6 +172,22 @@ TEST_F(PickerView, TypingFiltersAndHoverShowsTheDescription)
     picker->activate();
     EXPECT_EQ(picker->searchField()->text(), "");   // every opening starts from an empty search
     EXPECT_EQ(picker->filteredItems().size(), sample().size());
+}
+
+TEST_F(PickerView, TheSearchFieldTakesTheColoursOfATheme)
+{
+    // Built in the dark theme; after a switch to the light one its text and frame are no longer
+    // white on the white pop-up.
+    auto *picker = make({"Metric", true, std::nullopt, {}, 260, sample()});
+    applyApplicationTheme(false);
+    refreshKitControls(m_window.get());
+    picker->activate();
+    const QString light = picker->searchField()->styleSheet();
+    EXPECT_TRUE(light.contains(cssColor(currentTheme().onSurface))) << light.toStdString();
+    applyApplicationTheme(true);
+    refreshKitControls(m_window.get());
+    EXPECT_NE(picker->searchField()->styleSheet(), light);
+    EXPECT_EQ(picker->searchField()->actions().size(), 1);   // one search icon, however often styled
 }
 
 TEST_F(PickerView, ReopeningScrollsToTheSelectionOrWhereItWas)

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -47,6 +48,9 @@ public:
     {
         setMouseTracking(true);
         setCursor(Qt::PointingHandCursor);
+        // Rows shortened to the panel's width show their whole text as the tooltip of the row
+        // under the pointer.
+        setProperty("rowTooltips", true);
     }
 
     int rowHeight(const Command &command) const
@@ -126,7 +130,8 @@ protected:
                                        : command.secondaryText.value_or(QString());
             if (!second.isEmpty()) {
                 p.setFont(secondaryFont());
-                p.setPen(QColor(0x9E, 0x9E, 0x9E));
+                // Grey that keeps its contrast on the white panel and on a selected row.
+                p.setPen(t.dark ? QColor(0x9E, 0x9E, 0x9E) : QColor(0x61, 0x61, 0x61));
                 const int sh = QFontMetrics(secondaryFont()).height();
                 p.drawText(QRect(textLeft, ty, textWidth, sh), Qt::AlignVCenter | Qt::AlignLeft,
                            QFontMetrics(secondaryFont()).elidedText(second, Qt::ElideRight, textWidth));
@@ -156,6 +161,31 @@ protected:
         const int row = rowAt(event->position().toPoint().y());
         if (row >= 0)
             m_controller.setSelectedIndex(row);
+    }
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            auto *help = static_cast<QHelpEvent *>(event);
+            const int row = rowAt(help->pos().y());
+            const QList<Command> &shown = m_controller.shownCommands();
+            QString text;
+            if (row >= 0 && row < shown.size()) {
+                const Command &command = shown.at(row);
+                const QString second = !command.secondaryParts.isEmpty() ? command.secondaryParts.join(QLatin1Char(' '))
+                                                                         : command.secondaryText.value_or(QString());
+                const int textWidth = width() - 8 - (10 + 16 + 10) - 8 - 4;
+                const bool shortened = QFontMetrics(nameFont()).horizontalAdvance(command.name) > textWidth ||
+                                       QFontMetrics(secondaryFont()).horizontalAdvance(second) > textWidth;
+                if (shortened)
+                    text = second.isEmpty() ? command.name : command.name + QLatin1Char('\n') + second;
+            }
+            if (text.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), text, this);
+            return true;
+        }
+        return QWidget::event(event);
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {

@@ -147,6 +147,19 @@ int TagPositioning::overflowCount(const std::vector<TagDisplayData> &tags, const
     return int(std::clamp<qint64>(qint64(onDay) - config.maxTagsPerPoint, 0, 99));
 }
 
+double TagPositioning::underXAxisDepth(const TagDisplayConfiguration &config, const std::vector<TagDisplayData> &tags)
+{
+    std::map<qint64, qint64> perDay;
+    qint64 fullest = 0;
+    for (const TagDisplayData &tag : tags)
+        fullest = std::max(fullest, ++perDay[dayKey(tag.startTime)]);
+    const qint64 n = std::max<qint64>(0, config.maxTagsPerPoint);
+    qint64 rows = std::min(fullest, n);
+    if (fullest > n && config.overflowMode == TagOverflowMode::ShowCount)
+        ++rows;
+    return double(rows) * (tagMarkerSize(config.size) + config.tagSpacing);
+}
+
 std::vector<TagPosition> TagPositioning::calculateTagPositions(QSizeF size, const TagDisplayConfiguration &config,
                                                                const TagPointPositions &points,
                                                                const std::vector<TagDisplayData> &tags)

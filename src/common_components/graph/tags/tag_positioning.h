@@ -24,6 +24,9 @@ public:
     // The width a chip needs: the marker size without labels; with labels 8 per character of
     // the shown name plus 16, at least 40.
     static double estimateTagWidth(const TagDisplayData &tag, const TagDisplayConfiguration &config);
+    // How far the rows of chips under the x axis reach below their base line: one row per tag
+    // of the fullest day up to the limit, one more for an overflow indicator.
+    static double underXAxisDepth(const TagDisplayConfiguration &config, const std::vector<TagDisplayData> &tags);
     // "+N more" count of an overflow indicator: the day's tags beyond the limit, 0 to 99.
     static int overflowCount(const std::vector<TagDisplayData> &tags, const QDate &day,
                              const TagDisplayConfiguration &config);

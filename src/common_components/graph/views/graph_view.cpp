@@ -35,7 +35,7 @@ QColor dividerColor() { return withOpacity(currentTheme().onSurface, 0.2); }
 // The legend labels and the correlation panel under a chart.
 class GraphLegendView final : public QWidget {
 public:
-    explicit GraphLegendView(QWidget *parent) : QWidget(parent) {}
+    explicit GraphLegendView(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("GraphLegend")); }
 
     void setContent(const GraphBuild *build)
     {
@@ -246,6 +246,7 @@ struct GraphView::Impl {
     GraphInputs inputs;
     bool hasInputs = false;
     GraphBuild build;
+    std::vector<TagPosition> tagPositions;
     ChartView *chart = nullptr;
     ChartView *heatmap = nullptr;
     GraphLegendView *legend = nullptr;
@@ -351,10 +352,8 @@ std::optional<QDateTime> GraphView::findNearestDateFromTap(QPointF pixel) const
     return QDateTime::fromMSecsSinceEpoch(qint64(info.x));
 }
 
-const GraphBuild &GraphView::build() const
-{
-    return m->build;
-}
+const GraphBuild &GraphView::build() const { return m->build; }
+const std::vector<TagPosition> &GraphView::tagPositions() const { return m->tagPositions; }
 ChartView *GraphView::chart() const { return m->chart; }
 QString GraphView::graphKey() const { return m->inputs.configuration.id; }
 
@@ -399,10 +398,14 @@ void GraphView::refreshKitStyle()
         }
     }
     const double chartHeight = std::max(0.0, h - legendHeight);
-    const QRect chartRect(0, 0, int(w), int(chartHeight));
+    // Chips under the x axis get a band of their own below the axis labels, as deep as the
+    // fullest day's rows, so they cover neither the labels nor the legend; the chart keeps at
+    // least two thirds of its height.
+    double tagBand = 0;
+    if (m->build.showTags && !m->build.tags.empty() && m->build.tagConfig.mode == TagDisplayMode::UnderXAxis)
+        tagBand = std::min(TagPositioning::underXAxisDepth(m->build.tagConfig, m->build.tags), chartHeight / 3);
+    const QRect chartRect(0, 0, int(w), int(chartHeight - tagBand));
     m->chart->setGeometry(chartRect);
-    // Tags placed under the axis may run past the chart into the legend area, as the overlay
-    // is not clipped to the chart.
     m->overlay->setGeometry(0, 0, int(w), int(h));
     m->message->setGeometry(chartRect.adjusted(8, 8, -8, -8));
     m->legend->setGeometry(0, int(chartHeight), int(w), int(legendHeight));
@@ -430,9 +433,12 @@ void GraphView::refreshKitStyle()
             if (!points.count(dayMs))
                 if (const auto pixel = m->chart->pointToPixel(point.x(), point.y()))
                     points[dayMs] = *pixel;
-        positions = TagPositioning::calculateTagPositions(QSizeF(chartRect.size()), m->build.tagConfig,
-                                                          points, m->build.tags);
+        // The rows start where the chart ends (the base line lies 32 above the bottom of the
+        // area the positions are computed for).
+        const QSizeF area(chartRect.width(), chartRect.height() + (tagBand > 0 ? 32 : 0));
+        positions = TagPositioning::calculateTagPositions(area, m->build.tagConfig, points, m->build.tags);
     }
+    m->tagPositions = positions;
     m->overlay->setContent(&m->build, positions, chartHeight);
     m->overlay->raise();
 

@@ -28,6 +28,8 @@ public:
     ~GraphView() override;
 
     const GraphBuild &build() const;
+    // Where the tag markers of the last build stand, in the view's coordinates.
+    const std::vector<TagPosition> &tagPositions() const;
     ChartView *chart() const;
     QString graphKey() const;
     // The date of the plotted point nearest to a tap at `pixel` (chart coordinates), with the

@@ -116,6 +116,28 @@ TEST_F(SessionMapView, ShowsStartEndAndLapChangesAndTheZoomButtonsStepByOne)
     EXPECT_EQ(fullScreenRequests, 1);
 }
 
+TEST_F(SessionMapView, TheRouteStaysFittedWhenTheMapIsResizedUntilTheCameraIsMoved)
+{
+    auto map = show();
+    TileMapWidget &tiles = *map->map();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tiles.hasDrawn(); }, 10000));
+    const double fittedAtFirstSize = tiles.zoom();
+    // Snapped to a quarter of the screen: the whole route must still be in view, so the camera
+    // zooms out with the view.
+    map->resize(300, 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tiles.width() == 300; }, 10000));
+    EXPECT_LT(tiles.zoom(), fittedAtFirstSize - 0.5);
+    map->resize(900, 420);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tiles.width() == 900; }, 10000));
+    EXPECT_NEAR(tiles.zoom(), fittedAtFirstSize, 1e-9);
+    // Once the user zooms, a resize leaves the camera where the user put it.
+    map->zoomControls()->zoomInButton()->click();
+    const double chosen = tiles.zoom();
+    map->resize(300, 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tiles.width() == 300; }, 10000));
+    EXPECT_DOUBLE_EQ(tiles.zoom(), chosen);
+}
+
 TEST_F(SessionMapView, TheAttributionOpensTheLicencePage)
 {
     qputenv("ZAVORIZ_MAP_LICENCE_URL", "https://licence.example/copyright");

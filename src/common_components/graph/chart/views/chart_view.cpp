@@ -406,6 +406,24 @@ protected:
     DrawnLabels *m_drawn;
 };
 
+// The name of a band (a heart-rate or pace zone) at its left edge; left out where it would
+// cover the name of a band drawn before it (narrow bands of one axis lie close together).
+class KitBandLabel final : public QCPItemText {
+public:
+    KitBandLabel(QCustomPlot *plot, DrawnLabels *drawn) : QCPItemText(plot), m_drawn(drawn) {}
+
+protected:
+    void draw(QCPPainter *painter) override
+    {
+        if (m_drawn && !m_drawn->take(this, textItemBox(*this, position->pixelPosition())))
+            return;
+        QCPItemText::draw(painter);
+    }
+
+private:
+    DrawnLabels *m_drawn;
+};
+
 class KitEdgeLabel final : public QCPItemText {
 public:
     KitEdgeLabel(QCustomPlot *plot, DrawnLabels *drawn) : QCPItemText(plot), m_drawn(drawn) {}
@@ -845,6 +863,7 @@ struct ChartView::Impl {
     QSize tickedSize;
     int catchUpReplots = 0;
     DrawnLabels drawnLabels;
+    DrawnLabels drawnBandLabels;   // apart: a zone's name does not hide a value label
 
     void rebuild();
     void setUpAxes();
@@ -884,6 +903,7 @@ ChartView::ChartView(QWidget *parent) : QWidget(parent), m(std::make_unique<Impl
     connect(m->plot, &QCustomPlot::beforeReplot, this, [this] {
         m->tickedSize = m->plot->axisRect()->size();
         m->drawnLabels.boxes.clear();
+        m->drawnBandLabels.boxes.clear();
     });
     connect(m->plot, &QCustomPlot::afterReplot, this, [this] {
         if (m->plot->axisRect()->size() == m->tickedSize || m->catchUpReplots >= 2) {
@@ -1538,7 +1558,7 @@ void ChartView::Impl::drawBandsAndLabels()
         }
         if (band.label.isEmpty())
             continue;
-        auto *label = new QCPItemText(plot);
+        auto *label = new KitBandLabel(plot, &drawnBandLabels);
         label->setLayer(QStringLiteral("grid"));
         label->setClipToAxisRect(true);
         label->position->setAxes(horizontal ? axis : other, horizontal ? other : axis);
@@ -1641,6 +1661,14 @@ TrackballInfo ChartView::trackballInfoAt(double x) const
         info.points.push_back({int(s), pointIndex, p.x, p.y, p.high, p.low});
     }
     return info;
+}
+
+QStringList ChartView::drawnBandLabels() const
+{
+    QStringList texts;
+    for (const auto &[owner, box] : m->drawnBandLabels.boxes)
+        texts << static_cast<const QCPItemText *>(owner)->text();
+    return texts;
 }
 
 std::optional<QPointF> ChartView::drawnPointPixel(int series, int point) const

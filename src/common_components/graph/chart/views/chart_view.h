@@ -61,6 +61,9 @@ public:
     TrackballInfo trackballInfoAt(double x) const;
     // The pixel of one point as drawn (the top of a stacked segment, the high of a range).
     std::optional<QPointF> drawnPointPixel(int series, int point) const;
+    // The names of bands that the last drawing showed (names that would have covered another
+    // band's are left out).
+    QStringList drawnBandLabels() const;
 
     // ChartTrackball
     void showTrackballAt(QPointF pixel) override;

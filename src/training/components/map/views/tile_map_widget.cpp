@@ -142,6 +142,7 @@ void TileMapWidget::moveCamera(const LatLng &centre, double zoom)
     const LatLng clampedCentre{std::clamp(centre.lat, -webmercator::maxLatitude, webmercator::maxLatitude),
                                std::remainder(centre.lng, 360.0)};
     const double clampedZoom = std::clamp(zoom, minZoom, maxZoom);
+    m_fitted.reset(); // the camera is placed now, by the user or the code: a resize keeps it
     if (clampedCentre == m_centre && clampedZoom == m_zoom)
         return;
     m_centre = clampedCentre;
@@ -167,6 +168,7 @@ void TileMapWidget::applyPendingFit()
     m_pendingFit.reset();
     const double lower = std::max(fit.minZoomBound, minZoom);
     moveCamera(webmercator::centreOf(fit.bounds), webmercator::zoomToFit(fit.bounds, size(), fit.inset, lower, maxZoom));
+    m_fitted = fit;
 }
 
 void TileMapWidget::setPolylines(std::vector<MapPolyline> lines)
@@ -349,6 +351,10 @@ void TileMapWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     invalidateBase();
+    // A camera fitted to bounds stays fitted while the view grows or shrinks (a window snapped to
+    // half the screen, a page settling), until the camera is moved.
+    if (m_fitted && !m_pendingFit)
+        m_pendingFit = m_fitted;
     if (m_drawn)
         applyPendingFit();
 }

@@ -126,6 +126,7 @@ private:
     bool m_baseDirty = true;
     bool m_drawn = false;
     std::optional<PendingFit> m_pendingFit;
+    std::optional<PendingFit> m_fitted; // the last fit, until the camera moves otherwise
     bool m_hitTesting = false;
     double m_minHitWidth = 10;
     QVariantList m_hovered;
