@@ -58,6 +58,15 @@ void processEvents()
         QCoreApplication::processEvents();
 }
 
+// Shows the home page at a size with its grid laid out.
+void showPage(HomePage &page, QSize size)
+{
+    page.resize(size);
+    page.show();
+    page.grid()->rebuildNow();
+    processEvents();
+}
+
 struct Themed {
     explicit Themed(bool dark) { applyApplicationTheme(dark); }
     ~Themed() { applyApplicationTheme(true); }
@@ -386,10 +395,7 @@ TEST_P(HomePageLook, FirstStartShowsTheWelcomeWidget)
     Themed theme(GetParam());
     settleOn(m_controller->loadDashboards());
     HomePage page(*m_controller, {});
-    page.resize(1320, 760);
-    page.show();
-    page.grid()->rebuildNow();
-    processEvents();
+    showPage(page, {1320, 760});
     EXPECT_FALSE(page.isMobileLayout());
     EXPECT_NE(page.findChild<OnboardingWidget *>(), nullptr);
     EXPECT_FALSE(page.topActions()->isVisible());
@@ -442,10 +448,7 @@ TEST_F(HomeViews, OnAMobileWindowTheAddPanelOpensAsAPage)
         closePage = [&closed] { closed = true; };
     };
     HomePage page(*m_controller, shell);
-    page.resize(700, 760);
-    page.show();
-    page.grid()->rebuildNow();
-    processEvents();
+    showPage(page, {700, 760});
     ASSERT_TRUE(page.isMobileLayout());
     ASSERT_NE(page.findChild<OnboardingWidget *>(), nullptr);
     QAbstractButton *addStep = nullptr;
@@ -473,10 +476,7 @@ TEST_F(HomeViews, GridItemsOfferCopyByTheWindowTheyStandIn)
         .waitForFinished();
     settleOn(m_controller->loadDashboards());
     HomePage page(*m_controller, {});
-    page.resize(1320, 760);
-    page.show();
-    page.grid()->rebuildNow();
-    processEvents();
+    showPage(page, {1320, 760});
     m_controller->setEditing(true);
     processEvents();
     auto *item = page.findChild<DashboardWidgetWithActionButtons *>();
