@@ -832,10 +832,16 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
         spec.axes.push_back(top);
     }
 
-    // Variable series, then tag markers, then average lines.
+    // Variable series, then tag markers, then average lines. A variable of the configuration
+    // whose data has not arrived (or whose fetch gave no record) draws nothing.
+    std::vector<ZavorizVariable> toGraph;
+    for (const ZavorizVariableWithData &entry : in.variablesWithData)
+        toGraph.push_back(entry.variable);
+    for (const ZavorizVariable &configured : config.variables)
+        if (!recordFor(in.variablesWithData, configured.key))
+            toGraph.push_back(configured);
     std::vector<ChartSeries> averages;
-    for (const ZavorizVariableWithData &entry : in.variablesWithData) {
-        const ZavorizVariable &variable = entry.variable;
+    for (const ZavorizVariable &variable : toGraph) {
         const ZavorizVariableWithData *record = recordFor(in.variablesWithData, variable.key);
         if (!record) {
             getLogger().debug(QStringLiteral("Skipping variable %1 - no data available for key %2").arg(variable.variable, variable.key));
@@ -846,6 +852,7 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
         if (record->seriesData.empty())
             continue;
         spec.series.push_back(createSeries(variable, record->seriesData, xType, categories, config.showMissingPoints));
+        build.variableSeries.push_back(int(record - in.variablesWithData.data()));
         if (variable.showAverage && variable.type != GraphType::Range) {
             const double average = record->statistics.average.number().value_or(getAverage(valueKey(variable), record->seriesData));
             ChartSeries line = ChartSeries::ofKind(ChartSeriesKind::Line, seriesName(variable) + QStringLiteral(".average"),

@@ -74,6 +74,9 @@ struct GraphBuild {
     std::vector<TagDisplayData> tags;
     // Tag days to chart points: each row's day and the (x, y) of the point to place tags at.
     std::vector<std::pair<qint64, QPointF>> tagAnchors;
+    // Basic graphs: the chart's first series are the variables' series; entry i is the index
+    // into variablesWithData of series i's record (a point tap on it opens that day's menu).
+    std::vector<int> variableSeries;
 };
 
 // The graph of the configuration's base graph type (range draws as basic).

@@ -137,8 +137,12 @@ void HomePage::rebuild()
 // shown panel is built anew, so it starts afresh from the record.
 void HomePage::renderPanels()
 {
-    if (!m_panel)
+    if (!m_panel) {
+        // A mobile-size window has no side panel: the add panel opens as a page of its own.
+        if (m_mobile && m_controller.isAddWidgetPanelOpen())
+            pushAddWidgetPage();
         return;
+    }
     QLayout *panelColumn = m_panel->layout();
     const std::optional<ZavorizWidget> &editing = m_controller.editingWidget();
     QWidget *content = nullptr;
@@ -205,6 +209,28 @@ void HomePage::dropPanel()
         return;
     clearLayoutLater(m_panel->layout());
     m_panel->hide();
+}
+
+void HomePage::pushAddWidgetPage()
+{
+    m_controller.setAddWidgetPanelShown(false); // the page stands in for the panel
+    if (!m_shell.pushPage)
+        return;
+    auto closePage = std::make_shared<std::function<void()>>();
+    AddWidgetPanel::Options options;
+    options.showHeader = false;
+    options.askForWidgets = m_shell.askForWidgets;
+    options.onClose = [closePage] {
+        if (*closePage)
+            (*closePage)();
+    };
+    HomePageController *controller = &m_controller;
+    options.onSave = [controller, closePage](const ZavorizWidget &widget) {
+        logFailures(controller->addWidget(widget), QStringLiteral("Adding a widget"));
+        if (*closePage)
+            (*closePage)();
+    };
+    m_shell.pushPage(new AddWidgetPanel(std::move(options)), QStringLiteral("Add Widget"), *closePage);
 }
 
 void HomePage::addWidgetFromPanel(const ZavorizWidget &widget)

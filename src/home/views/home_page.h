@@ -72,6 +72,7 @@ protected:
 private:
     void rebuild();
     void renderPanels();
+    void pushAddWidgetPage();
     void placePanel(bool animated);
     // The panel slid out leaves the screen, its content with it.
     void dropPanel();

@@ -1,5 +1,7 @@
 #include "common_components/graph/graph_model.h"
 
+#include "settings/log_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -148,6 +150,27 @@ TEST(GraphModel, RangeGraphsDrawAsBasicWithTheirSeriesNamed)
     EXPECT_EQ(build.chart.series[0].points[0].high, 70);
     ASSERT_EQ(build.legend.size(), 1u);
     EXPECT_EQ(build.legend[0].blocks.size(), 2u);
+}
+
+// A variable of the configuration without a record draws nothing and says so in the log; the
+// others still draw.
+TEST(GraphModel, AConfiguredVariableWithoutDataIsSkippedWithALogLine)
+{
+    testing::LogCapture log;
+    GraphInputs in;
+    const ZavorizVariable distance = var("g.training.distance"), calories = var("g.training.calories");
+    in.configuration.variables = {distance, calories};
+    ZavorizVariableWithData record;
+    record.variable = distance;
+    record.seriesData = {
+        Value::map({{"date", QDateTime(QDate(2024, 3, 1), QTime())}, {"g.training.distance.sum", 12}})};
+    in.variablesWithData = {record};
+    const GraphBuild build = buildGraph(in);
+    ASSERT_EQ(build.chart.series.size(), 1u);
+    EXPECT_EQ(build.variableSeries, std::vector<int>{0});
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "Skipping variable g.training.calories - no data available for key g.training.calories")));
+    EXPECT_FALSE(log.contains(QStringLiteral("Skipping variable g.training.distance")));
 }
 
 // Variables of one joint query share its rows; a stacked column counts each row once, while two

@@ -1,6 +1,7 @@
 #include "common_components/graph/chart/graph_trackball_sync.h"
 #include "common_components/graph/chart/views/chart_view.h"
 #include "common_components/graph/data_processors/series_data_processor.h"
+#include "common_components/graph/graph_with_data_query_controller.h"
 #include "common_components/graph/views/graph_view.h"
 
 #include "core/service_registry.h"
@@ -178,6 +179,110 @@ TEST(GraphViews, ATappedDaysMenuOpensTagAssignmentAndManualInputForThatDay)
         ASSERT_TRUE(testing::chooseMenuEntry(graph, entry)) << entry.toStdString();
         EXPECT_TRUE(recorder.ranOnly(entry, QDate(2024, 3, 5), graph)) << entry.toStdString();
     }
+}
+
+// A graph on a shown host window, its plot widget found.
+struct ShownGraph {
+    explicit ShownGraph(const GraphInputs &inputs, QSize size = {900, 420})
+    {
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        host.resize(size);
+        graph = new GraphView(&host);
+        graph->setGeometry(0, 0, size.width(), size.height());
+        host.show();
+        graph->setInputs(inputs);
+        QApplication::processEvents();
+    }
+    QWidget *plot() const { return graph->chart()->plotWidget(); }
+
+    QWidget host;
+    GraphView *graph = nullptr;
+};
+
+// A press on a plotted point opens one menu, for the point's day, at the point's x half way down
+// the graph (with the trackball synchronisation there to turn points into pixels).
+TEST(GraphViews, APointTapOpensOneMenuAtThePointsXHalfWayDown)
+{
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    registry.registerNow<GraphTrackballSync>(std::make_shared<GraphTrackballSync>());
+    testing::DayMenuRecorder recorder;
+    ShownGraph shown(inputsFor(basicConfig(GraphType::Point),
+                               dailyRows({"garmin.training.distance", "garmin.training.calories"})));
+    GraphView *graph = shown.graph;
+    // The point of the first variable furthest from half the height, so a menu at the press
+    // and one half way down stand apart.
+    int chosen = -1;
+    QPointF pixel;
+    for (int i = 0; i < 21; ++i)
+        if (const auto p = graph->chart()->drawnPointPixel(0, i);
+            p && (chosen < 0 || std::abs(p->y() - 210) > std::abs(pixel.y() - 210)))
+            chosen = i, pixel = *p;
+    ASSERT_GE(chosen, 0);
+    ASSERT_GT(std::abs(pixel.y() - 210), 40);
+    QSignalSpy dates(graph, &GraphView::dateTapped);
+    QTest::mouseClick(shown.plot(), Qt::LeftButton, {},
+                      (pixel + QPointF(0, pixel.y() > 210 ? -6 : 6)).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openContextMenu(graph) != nullptr; }, 10000));
+    ASSERT_EQ(dates.size(), 1);
+    EXPECT_EQ(dates[0][0].toDateTime().date(), QDate(2024, 3, 1).addDays(chosen));
+    const QPoint expected =
+        graph->mapToGlobal(QPoint(graph->chart()->mapTo(graph, pixel.toPoint()).x(), graph->height() / 2));
+    const QPoint menuAt = openContextMenu(graph)->pos();
+    EXPECT_LE(std::abs(menuAt.x() - expected.x()), 2) << menuAt.x() << " " << expected.x();
+    EXPECT_LE(std::abs(menuAt.y() - expected.y()), 2) << menuAt.y() << " " << expected.y();
+    ASSERT_TRUE(testing::chooseMenuEntry(graph, QStringLiteral("Assign Tag")));
+    EXPECT_TRUE(recorder.ranOnly(QStringLiteral("Assign Tag"), QDate(2024, 3, 1).addDays(chosen), graph));
+    registry.unregister<GraphTrackballSync>();
+}
+
+// The leading graph keeps the point under its trackball in its widget's controller; a tap that
+// finds no nearest point (here: a graph whose variables have no rows) opens the menu of that
+// point's day; without a kept point it opens none.
+TEST(GraphViews, ATapWithoutANearestPointFallsBackToTheTrackballPoint)
+{
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    registry.registerNow<GraphTrackballSync>(std::make_shared<GraphTrackballSync>());
+    GraphTrackballSync &sync = registry.get<GraphTrackballSync>();
+    const GraphMetricQuery noQuery = [](const QStringList &, const DateTimeRange &,
+                                        const std::optional<ZavorizFilters> &) {
+        return QtFuture::makeReadyFuture(ValueList{});
+    };
+    GraphWithDataQueryController controller(ZavorizWidget{}, noQuery);
+    {
+        ShownGraph drawn(inputsFor(basicConfig(GraphType::Line),
+                                   dailyRows({"garmin.training.distance", "garmin.training.calories"})));
+        drawn.graph->setTrackballPointStore(&controller);
+        QEnterEvent enter(QPointF(100, 100), QPointF(100, 100), drawn.plot()->mapToGlobal(QPointF(100, 100)));
+        QApplication::sendEvent(drawn.plot(), &enter);
+        ASSERT_TRUE(sync.isLeader(QStringLiteral("basic")));
+        const QPointF pixel = *drawn.graph->chart()->nearestPointPixel(
+            double(kStart.addDays(5).addSecs(8 * 3600).toMSecsSinceEpoch()));
+        QMouseEvent move(QEvent::MouseMove, pixel, drawn.plot()->mapToGlobal(pixel), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(drawn.plot(), &move);
+        ASSERT_TRUE(controller.trackballPoint());
+        EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(qint64(controller.trackballPoint()->x())).date(),
+                  QDate(2024, 3, 6));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(drawn.plot(), &leave);
+    }
+    for (const bool kept : {true, false}) {
+        testing::DayMenuRecorder recorder;
+        GraphInputs empty = inputsFor(basicConfig(GraphType::Line), {});
+        ShownGraph shown(empty);
+        if (kept)
+            shown.graph->setTrackballPointStore(&controller);
+        ASSERT_FALSE(shown.graph->findNearestDateFromTap(QPointF(300, 150)));
+        QTest::mouseClick(shown.plot(), Qt::LeftButton, {}, QPoint(300, 150));
+        if (kept) {
+            ASSERT_TRUE(testing::chooseMenuEntry(shown.graph, QStringLiteral("Assign Tag")));
+            EXPECT_TRUE(recorder.ranOnly(QStringLiteral("Assign Tag"), QDate(2024, 3, 6), shown.graph));
+        } else {
+            QApplication::processEvents();
+            EXPECT_EQ(openContextMenu(shown.graph), nullptr);
+        }
+    }
+    registry.unregister<GraphTrackballSync>();
 }
 
 TEST(GraphViews, RangeGraph)

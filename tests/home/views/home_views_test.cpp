@@ -2,6 +2,7 @@
 #include "home/dashboard_grid_v2/views/dashboard_grid_layout_view.h"
 #include "home/home_page_controller.h"
 #include "home/views/home_page.h"
+#include "home/widget_add/views/home_page_add_widget_panel.h"
 #include "home/views/home_page_top_actions.h"
 #include "home/widgets/views/onboarding_widget.h"
 #include "home/widgets/views/zavoriz_widget_kinds.h"
@@ -18,6 +19,10 @@
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <QAbstractButton>
+
+#include <QPointer>
 
 #include <QApplication>
 #include <QDir>
@@ -51,6 +56,15 @@ void processEvents()
 {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
+}
+
+// Shows the home page at a size with its grid laid out.
+void showPage(HomePage &page, QSize size)
+{
+    page.resize(size);
+    page.show();
+    page.grid()->rebuildNow();
+    processEvents();
 }
 
 struct Themed {
@@ -381,10 +395,7 @@ TEST_P(HomePageLook, FirstStartShowsTheWelcomeWidget)
     Themed theme(GetParam());
     settleOn(m_controller->loadDashboards());
     HomePage page(*m_controller, {});
-    page.resize(1320, 760);
-    page.show();
-    page.grid()->rebuildNow();
-    processEvents();
+    showPage(page, {1320, 760});
     EXPECT_FALSE(page.isMobileLayout());
     EXPECT_NE(page.findChild<OnboardingWidget *>(), nullptr);
     EXPECT_FALSE(page.topActions()->isVisible());
@@ -421,6 +432,42 @@ TEST_P(HomePageLook, GraphsOnTheGridInEditMode)
     EXPECT_FALSE(testing::saveScreenshot(page, QStringLiteral("dashboard_edit_%1").arg(suffix)).isEmpty());
 }
 
+// On a mobile-size window the welcome widget's "Add widget" step (any request for the add
+// panel) pushes the add-widget panel as a page titled "Add Widget"; and
+// the side panel's flag is cleared.
+TEST_F(HomeViews, OnAMobileWindowTheAddPanelOpensAsAPage)
+{
+    settleOn(m_controller->loadDashboards());
+    QStringList titles;
+    QPointer<QWidget> pushed;
+    bool closed = false;
+    HomePage::Shell shell;
+    shell.pushPage = [&](QWidget *page, const QString &title, std::function<void()> &closePage) {
+        titles << title;
+        pushed = page;
+        closePage = [&closed] { closed = true; };
+    };
+    HomePage page(*m_controller, shell);
+    showPage(page, {700, 760});
+    ASSERT_TRUE(page.isMobileLayout());
+    ASSERT_NE(page.findChild<OnboardingWidget *>(), nullptr);
+    QAbstractButton *addStep = nullptr;
+    for (QAbstractButton *button : page.findChild<OnboardingWidget *>()->findChildren<QAbstractButton *>())
+        if (button->text() == QLatin1String("Add widget"))
+            addStep = button;
+    if (addStep)
+        addStep->click();
+    else
+        m_controller->setAddWidgetPanelShown(true); // what the step does
+    processEvents();
+    ASSERT_EQ(titles, QStringList{"Add Widget"});
+    auto *panel = qobject_cast<AddWidgetPanel *>(pushed.data());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(m_controller->isAddWidgetPanelOpen());
+    EXPECT_FALSE(closed);
+    delete pushed.data();
+}
+
 // The grid makes its items before it places them in the window: the copy button follows the
 // window the item stands in, offered on a desktop window and not on a mobile-size one.
 TEST_F(HomeViews, GridItemsOfferCopyByTheWindowTheyStandIn)
@@ -429,10 +476,7 @@ TEST_F(HomeViews, GridItemsOfferCopyByTheWindowTheyStandIn)
         .waitForFinished();
     settleOn(m_controller->loadDashboards());
     HomePage page(*m_controller, {});
-    page.resize(1320, 760);
-    page.show();
-    page.grid()->rebuildNow();
-    processEvents();
+    showPage(page, {1320, 760});
     m_controller->setEditing(true);
     processEvents();
     auto *item = page.findChild<DashboardWidgetWithActionButtons *>();

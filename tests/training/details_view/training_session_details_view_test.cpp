@@ -15,6 +15,7 @@
 #include "training/data/save_training_session.h"
 #include "training/details_view/training_session_details_controller.h"
 #include "training/details_view/session_tagging.h"
+#include "planning/templates/training_session_template.h"
 #include "tags/abstract_tag.h"
 #include "training/details_view/views/tags_section.h"
 #include "tags/views/tag_chips.h"
@@ -125,6 +126,39 @@ TEST_F(SessionDetailsView, AStoredSessionOpensByIdWithEveryBlock)
                                                      : QStringLiteral("session_details_page_light"));
         ServiceRegistry::instance().unregister<TrainingSessionDetailsController>(session.id);
     }
+}
+
+// Showing and hiding the planned template changes its block alone: the route map (and so its
+// tiles) and the header with the linked plan's panel stay the widgets they were.
+TEST_F(SessionDetailsView, ThePlannedTemplateComesAndGoesWithoutRemakingThePage)
+{
+    int maps = 0;
+    TrainingSessionDetails::setRouteMapFactory([&maps](TrainingSessionDetailsController &, QWidget *parent) {
+        ++maps;
+        return new QWidget(parent);
+    });
+    auto view = open(session.id);
+    ASSERT_EQ(view->state(), TrainingSessionDetailsWithQuery::State::Shown);
+    ASSERT_EQ(maps, 1);
+    QPointer<SessionMetadataHeader> header = view->findChild<SessionMetadataHeader *>();
+    ASSERT_TRUE(header);
+    TrainingSessionTemplate plan;
+    plan.id = QStringLiteral("t1");
+    plan.title = QStringLiteral("Tempo Run");
+    view->details()->controller().setTemplateToShow(plan);
+    QCoreApplication::processEvents();
+    auto shownTitle = [&] {
+        auto *label = view->findChild<QLabel *>(QStringLiteral("plannedSessionTitle"));
+        return label && label->isVisibleTo(view.get()) ? label->text() : QString();
+    };
+    EXPECT_TRUE(shownTitle().contains(QStringLiteral("Tempo Run")));
+    view->details()->controller().setTemplateToShow(std::nullopt);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shownTitle().isEmpty());
+    EXPECT_EQ(maps, 1);
+    EXPECT_TRUE(header);
+    TrainingSessionDetails::setRouteMapFactory({});
 }
 
 TEST_F(SessionDetailsView, AnUnknownIdSaysSo)

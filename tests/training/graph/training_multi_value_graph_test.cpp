@@ -15,6 +15,8 @@
 
 #include "session_charts_fixture.h"
 
+#include "settings/log_capture.h"
+
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
@@ -268,8 +270,18 @@ TEST_P(SessionSampleChart, DragBackwardsSelectsForwardAndShowsTheRangePanel)
     EXPECT_EQ(chart.findChild<QWidget *>(QStringLiteral("selectionPanel")), nullptr);
 }
 
+// Each chart that joins the chart's trackball synchronisation is logged with the number of
+// charts registered.
+TEST_P(SessionSampleChart, RegisteringAChartIsLoggedWithTheCount)
+{
+    zavoriz::testing::LogCapture log;
+    open();
+    EXPECT_TRUE(log.contains(QStringLiteral("Added chart controller for key: run-1, total controllers: 1")))
+        << log.messages().join('\n').toStdString();
+}
+
 // The compact chart of a range between two neighbouring samples holds no point strictly inside
-// it and says so; a wider range draws its samples.
+// it and says so; a wider range draws its samples; with no variable shown the panel says that.
 TEST_P(SessionSampleChart, ACompactChartWithoutSamplesInsideSaysNoDataInSelection)
 {
     TrainingMultiValueGraph &chart = open();
@@ -282,6 +294,11 @@ TEST_P(SessionSampleChart, ACompactChartWithoutSamplesInsideSaysNoDataInSelectio
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->text(), "No data in selection");
     EXPECT_NE(qobject_cast<ChartView *>(chart.buildMiniGraph(at(0), at(2), &holder)), nullptr);
+    // With every variable hidden the panel says so in the chart's place.
+    controller->setHiddenVariables(controller->availableVariables());
+    auto *hidden = qobject_cast<QLabel *>(chart.buildMiniGraph(at(0), at(2), &holder));
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(hidden->text(), "No variables selected");
 }
 
 TEST_P(SessionSampleChart, MobileWindowShowsSelectDataAndIgnoresThePointer)

@@ -2,6 +2,8 @@
 
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_dropdown_button.h"
+#include "core/abstract_custom_script_repository.h"
 #include "common_components/views/zavoriz_context_menu.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "fakes/fake_tile_server.h"
@@ -315,6 +317,56 @@ TEST(ExplorerComparisonChart, MessagesByState)
     provider.toggleVariable("power");
     ASSERT_TRUE(eventually(
         [&] { return graph.messageText() == QLatin1String("No data available for selected variables or scripts."); }));
+}
+
+// Scripts that are there for the asking: a fixed list, no changes.
+class FixedScripts final : public AbstractCustomScriptRepository {
+public:
+    explicit FixedScripts(QList<CustomZavorizScript> scripts) : m_scripts(std::move(scripts)) {}
+    QFuture<QList<CustomZavorizScript>> getScripts() override { return QtFuture::makeReadyFuture(m_scripts); }
+    QFuture<CustomScriptStoreResult> saveScript(const QString &, const QString &, ScriptType,
+                                                const QStringList &,
+                                                const QList<ZavorizQuerableMetric> &) override
+    {
+        return QtFuture::makeReadyFuture(CustomScriptStoreResult{});
+    }
+    QFuture<CustomScriptStoreResult> deleteScript(const QString &) override
+    {
+        return QtFuture::makeReadyFuture(CustomScriptStoreResult{});
+    }
+
+private:
+    QList<CustomZavorizScript> m_scripts;
+};
+
+// The chip bar offers each session script (not the date scripts) beside the standard variables;
+// ticking its chip selects it.
+TEST(ExplorerComparisonChart, TheChipsOfferTheSessionScriptsForSelection)
+{
+    CustomZavorizScript zones{"1", "zones", "", {}, {}, ScriptType::Session};
+    CustomZavorizScript daily{"2", "daily", "", {}, {}, ScriptType::Date};
+    FixedScripts scripts({zones, daily});
+    TrainingMultiSessionGraphProvider provider(&scripts);
+    TrainingMultiSessionGraph graph(provider);
+    ValueMap map{
+        {"id", "a"}, {"garmin.training.integration", "garmin"}, {"garmin.training.start_time", qint64(0)}};
+    map.insert("garmin.training.hr_samples", ValueList{ValueMap{{"time", "1000"}, {"value", 100}}});
+    provider.initialize({Value(map)}, {});
+    auto chipLabels = [&] {
+        QStringList labels;
+        for (ZavorizChipWithDropdown *chip : graph.findChildren<ZavorizChipWithDropdown *>())
+            labels.push_back(chip->findChild<QLabel *>()->text());
+        return labels;
+    };
+    ASSERT_TRUE(eventually([&] {
+        return provider.localSessionScripts().size() == 1 && chipLabels().contains("Zones");
+    })) << chipLabels().join(", ").toStdString();
+    EXPECT_EQ(chipLabels(), (QStringList{"Hr", "Zones"}));
+    for (ZavorizChipWithDropdown *chip : graph.findChildren<ZavorizChipWithDropdown *>())
+        if (chip->findChild<QLabel *>()->text() == QLatin1String("Zones"))
+            chip->checkbox()->click();
+    ASSERT_TRUE(eventually([&] { return provider.selectedVariables().contains("zones"); }));
+    EXPECT_TRUE(eventually([&] { return chipLabels() == QStringList({"Hr", "Zones"}); }));
 }
 
 // Two running sessions compared by pace and heart rate with their averages; the trackball label

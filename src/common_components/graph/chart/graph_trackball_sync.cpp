@@ -4,6 +4,7 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <exception>
 
 namespace zavoriz {
@@ -43,6 +44,13 @@ bool GraphTrackballSync::isLeader(const QString &graphKey) const
 bool GraphTrackballSync::hasGraph(const QString &graphKey) const
 {
     return trackball(graphKey) || chartController(graphKey);
+}
+
+int GraphTrackballSync::chartControllerCount() const
+{
+    return int(std::count_if(m_entries.begin(), m_entries.end(), [](const auto &entry) {
+        return entry.second.controller && entry.second.controllerLifetime;
+    }));
 }
 
 void GraphTrackballSync::watchLifetime(QObject *lifetime)

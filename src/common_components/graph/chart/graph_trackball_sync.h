@@ -25,6 +25,8 @@ public:
     ChartSeriesController *chartController(const QString &graphKey) const;
     bool isLeader(const QString &graphKey) const;
     bool hasGraph(const QString &graphKey) const;
+    // The graphs whose series controller is registered and alive.
+    int chartControllerCount() const;
 
     // Replace the trackball (or series controller) registered under the key. A new key starts
     // without the leader flag.

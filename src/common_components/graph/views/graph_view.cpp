@@ -6,6 +6,7 @@
 #include "common_components/date_format_helper.h"
 #include "common_components/graph/chart/graph_trackball_sync.h"
 #include "common_components/graph/chart/views/chart_view.h"
+#include "common_components/graph/graph_with_data_query_controller.h"
 #include "common_components/graph/tags/tag_positioning.h"
 #include "common_components/graph/tags/views/tag_display_overlay.h"
 #include "common_components/views/zavoriz_context_menu.h"
@@ -17,10 +18,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace zavoriz {
 
@@ -249,6 +252,10 @@ struct GraphView::Impl {
     GraphLegendView *legend = nullptr;
     GraphOverlayView *overlay = nullptr;
     QLabel *message = nullptr;
+    QPointer<GraphWithDataQueryController> trackballPointStore;
+    // Set by a press on a plotted point, whose own menu opens: the chart tap of the same press
+    // then opens none.
+    bool pressOpenedPointMenu = false;
 };
 
 GraphView::GraphView(QWidget *parent) : QWidget(parent), m(std::make_unique<Impl>())
@@ -274,24 +281,57 @@ GraphView::GraphView(QWidget *parent) : QWidget(parent), m(std::make_unique<Impl
     });
     connect(m->chart, &ChartView::trackballMoved, this, [this](const ChartTrackballMove &move) {
         GraphTrackballSync *sync = trackballSync();
-        if (sync && sync->isLeader(graphKey()))
-            sync->handleTrackballPositionChanging(graphKey(), move);
+        if (!sync || !sync->isLeader(graphKey()))
+            return;
+        if (m->trackballPointStore)
+            m->trackballPointStore->setTrackballPoint(
+                move.hasPoint ? std::optional<QPointF>(QPointF(move.x, move.y)) : std::nullopt);
+        sync->handleTrackballPositionChanging(graphKey(), move);
+    });
+    // A press on a point of a variable's series (basic graphs): the menu of the point's day, at
+    // the point's x half way down the graph (its centre when the point has no pixel).
+    connect(m->chart, &ChartView::pointTapped, this, [this](int series, int point, QPoint) {
+        const std::vector<int> &records = m->build.variableSeries;
+        if (m->inputs.configuration.xAxisType != GraphXAxisType::Date || series < 0 ||
+            series >= int(records.size()))
+            return;
+        const std::vector<ChartPoint> &points = m->build.chart.series[size_t(series)].points;
+        if (point < 0 || point >= int(points.size()) || !hasValue(points[size_t(point)].x))
+            return;
+        const QDateTime date = QDateTime::fromMSecsSinceEpoch(qint64(points[size_t(point)].x));
+        QPoint position = rect().center();
+        if (trackballSync() && hasValue(points[size_t(point)].y))
+            if (const auto pixel = m->chart->drawnPointPixel(series, point))
+                position = QPoint(m->chart->mapTo(this, pixel->toPoint()).x(), height() / 2);
+        m->pressOpenedPointMenu = true;
+        emit dateTapped(date);
+        openDayMenu(date, mapTo(window(), position));
     });
     connect(m->chart, &ChartView::chartTapped, this, [this](QPointF pixel, QPoint, Qt::MouseButton) {
-        const std::optional<QDateTime> nearest = findNearestDateFromTap(pixel);
-        if (!nearest)
+        if (std::exchange(m->pressOpenedPointMenu, false))
             return;
-        const QDateTime date = *nearest;
-        emit dateTapped(date);
-        const QPoint windowPosition = m->chart->mapTo(window(), pixel.toPoint());
-        const QString pattern = m->inputs.userDateFormat.isEmpty() ? QStringLiteral("dd.MM.yyyy")
-                                                                   : getDateOnlyFormat(m->inputs.userDateFormat);
-        whenDone(getZavorizContextMenuItemsDefault(date.date(), this), this,
-                 [this, date, pattern, windowPosition](const QList<ZavorizMenuItem> &items) {
-                     if (!items.isEmpty())
-                         showZavorizContextMenu(this, items, windowPosition, DateFormatter{pattern, QLocale()}.format(date));
-                 });
+        std::optional<QDateTime> date = findNearestDateFromTap(pixel);
+        // No nearest point: the day of the point last under the trackball, on a date axis.
+        if (!date && m->trackballPointStore && m->trackballPointStore->trackballPoint() &&
+            m->inputs.configuration.xAxisType == GraphXAxisType::Date)
+            date = QDateTime::fromMSecsSinceEpoch(qint64(m->trackballPointStore->trackballPoint()->x()));
+        if (!date)
+            return;
+        emit dateTapped(*date);
+        openDayMenu(*date, m->chart->mapTo(window(), pixel.toPoint()));
     });
+}
+
+void GraphView::openDayMenu(const QDateTime &date, QPoint windowPosition)
+{
+    const QString pattern = m->inputs.userDateFormat.isEmpty() ? QStringLiteral("dd.MM.yyyy")
+                                                               : getDateOnlyFormat(m->inputs.userDateFormat);
+    whenDone(getZavorizContextMenuItemsDefault(date.date(), this), this,
+             [this, date, pattern, windowPosition](const QList<ZavorizMenuItem> &items) {
+                 if (!items.isEmpty())
+                     showZavorizContextMenu(this, items, windowPosition,
+                                            DateFormatter{pattern, QLocale()}.format(date));
+             });
 }
 
 GraphView::~GraphView()
@@ -322,6 +362,11 @@ void GraphView::setInputs(GraphInputs inputs)
     m->inputs = std::move(inputs);
     m->hasInputs = true;
     refreshKitStyle();
+}
+
+void GraphView::setTrackballPointStore(GraphWithDataQueryController *controller)
+{
+    m->trackballPointStore = controller;
 }
 
 void GraphView::resizeEvent(QResizeEvent *event)

@@ -13,6 +13,7 @@
 namespace zavoriz {
 
 class ChartView;
+class GraphWithDataQueryController;
 
 // Draws one graph of a configuration (MultiTypeGraph): the graph class the base graph type
 // picks, built anew from its inputs at every size change and theme switch, with the legend
@@ -36,16 +37,23 @@ public:
     std::optional<QDateTime> findNearestDateFromTap(QPointF pixel) const;
 
     void setInputs(GraphInputs inputs);
+    // The dashboard widget's controller that keeps the point last under this graph's trackball
+    // (while the graph leads the trackball synchronisation); a tap that finds no nearest point
+    // opens the menu of that point's day. None (the default) keeps no point.
+    void setTrackballPointStore(GraphWithDataQueryController *controller);
     void refreshKitStyle() override;
 
 signals:
-    // The date of the chart point nearest to a tap (before the context menu opens).
+    // The date of a tapped point, or of the point nearest to a tap (before the context menu
+    // opens).
     void dateTapped(const QDateTime &date);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void openDayMenu(const QDateTime &date, QPoint windowPosition);
+
     struct Impl;
     std::unique_ptr<Impl> m;
 };

@@ -41,6 +41,7 @@ GraphWithDataQuery::GraphWithDataQuery(GraphWithDataQueryController &controller,
     errorLayout->addWidget(message);
 
     m_graph = new GraphView(this);
+    m_graph->setTrackballPointStore(&controller);
     m_pages->addWidget(loading);
     m_pages->addWidget(m_error);
     m_pages->addWidget(m_graph);

@@ -153,13 +153,15 @@ TrainingSessionDetails::TrainingSessionDetails(const TrainingSession &session, Z
     m_column->setContentsMargins(0, 0, 0, 24);
     scroll->setWidget(page);
 
-    // The page is made again when the session or the planned template changes; the chart and
-    // map follow the cursor and selection themselves. The athlete settings, loaded a moment
-    // after the page opens, change only the blocks that read them: the tags field being typed
-    // in, the chart and the chosen lap columns stay as they are.
-    for (auto signal : {&TrainingSessionDetailsController::sessionChanged,
-                        &TrainingSessionDetailsController::templateToShowChanged})
-        connect(&m_controller, signal, this, &TrainingSessionDetails::rebuild);
+    // The page is made again when the session changes; the chart and map follow the cursor and
+    // selection themselves. The planned template shown or hidden changes only its own block, so
+    // the route map keeps its tiles and the linked plan's panel its state. The athlete settings,
+    // loaded a moment after the page opens, change only the blocks that read them: the tags
+    // field being typed in, the chart and the chosen lap columns stay as they are.
+    connect(&m_controller, &TrainingSessionDetailsController::sessionChanged, this,
+            &TrainingSessionDetails::rebuild);
+    connect(&m_controller, &TrainingSessionDetailsController::templateToShowChanged, this,
+            &TrainingSessionDetails::showTemplateBlock);
     connect(&m_controller, &TrainingSessionDetailsController::isLoadingAthleteSettingsChanged, this,
             &TrainingSessionDetails::showSettingsBlocks);
     rebuild();
@@ -221,20 +223,9 @@ void TrainingSessionDetails::rebuild()
     column->addWidget(new SessionMetadataHeader(m_controller, m_database, columnBox));
     column->addWidget(detailsSeparator(columnBox));
 
-    if (const auto &shown = m_controller.templateToShow()) {
-        auto *row = new QHBoxLayout;
-        auto *icon = new QLabel(QString(materialIcon("timeline")), columnBox);
-        icon->setFont(iconFont(18));
-        row->addWidget(icon);
-        auto *label = new QLabel(QStringLiteral("Planned Session: <span style=\"color:%1\">%2</span>")
-                                     .arg(currentTheme().primary.name(), shown->title.toHtmlEscaped()),
-                                 columnBox);
-        label->setObjectName(QStringLiteral("plannedSessionTitle"));
-        row->addWidget(label, 1);
-        column->addLayout(row);
-        column->addWidget(new TrainingTemplateGraphWidget(shown->structure, 400, nullptr, columnBox));
-        column->addWidget(detailsSeparator(columnBox));
-    }
+    m_template = blockHolder(columnBox);
+    column->addWidget(m_template);
+    showTemplateBlock();
 
     if (m_controller.hasAnySamples()) {
         column->addWidget(detailsSectionHeading(QStringLiteral("TRAINING DATA"), columnBox));
@@ -256,6 +247,34 @@ void TrainingSessionDetails::rebuild()
     page->addStretch(1);
     showSettingsBlocks();
     m_column->addWidget(m_content);
+}
+
+void TrainingSessionDetails::showTemplateBlock()
+{
+    if (!m_template)
+        return;
+    const auto &shown = m_controller.templateToShow();
+    if (!shown) {
+        fillBlock(m_template, nullptr);
+        return;
+    }
+    auto *block = new QWidget(m_template);
+    auto *column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto *row = new QHBoxLayout;
+    auto *icon = new QLabel(QString(materialIcon("timeline")), block);
+    icon->setFont(iconFont(18));
+    row->addWidget(icon);
+    auto *label = new QLabel(QStringLiteral("Planned Session: <span style=\"color:%1\">%2</span>")
+                                 .arg(currentTheme().primary.name(), shown->title.toHtmlEscaped()),
+                             block);
+    label->setObjectName(QStringLiteral("plannedSessionTitle"));
+    row->addWidget(label, 1);
+    column->addLayout(row);
+    column->addWidget(new TrainingTemplateGraphWidget(shown->structure, 400, nullptr, block));
+    column->addWidget(detailsSeparator(block));
+    fillBlock(m_template, block);
 }
 
 void TrainingSessionDetails::showSettingsBlocks()

@@ -45,6 +45,7 @@ private:
     void rebuild();
     // The summary figures and the time in zones, which read the athlete settings.
     void showSettingsBlocks();
+    void showTemplateBlock();
     QWidget *buildZones(QWidget *parent);
 
     TrainingSessionDetailsController &m_controller;
@@ -53,6 +54,7 @@ private:
     QWidget *m_content = nullptr;
     QPointer<QWidget> m_figures;
     QPointer<QWidget> m_zones;
+    QPointer<QWidget> m_template;
 };
 
 // Loads a session by id, then shows its page, or a loading, error or not-found state. UI thread.

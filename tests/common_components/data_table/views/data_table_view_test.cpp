@@ -4,6 +4,9 @@
 #include "home/widgets/data_table/views/data_table_with_query.h"
 #include "home/widgets/data_table/views/zavoriz_data_table.h"
 #include "common_components/views/row_motion_effect.h"
+#include "common_components/views/zavoriz_snackbar.h"
+#include "core/service_registry.h"
+#include "data/database.h"
 #include "support/test_support.h"
 #include "utils/future_chain.h"
 
@@ -14,6 +17,7 @@
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace zavoriz {
@@ -221,6 +225,37 @@ TEST(DataTableWithQuery, AFetchFillsTheShownTableInPlaceAndTheEntranceReturnsAft
     fetch();
     ASSERT_TRUE(view.table());
     EXPECT_EQ(view.table()->entrance()->state(), QAbstractAnimation::Running);
+}
+
+// A sleep row whose sleep is not stored (or with no database at hand) opens nothing and says
+// "Could not open sleep details".
+TEST(DataTableWithQuery, ASleepRowThatCannotBeLoadedSaysSo)
+{
+    WidgetDataSources sources;
+    sources.metricQuery = [](const QStringList &, const DateTimeRange &, const MetricQueryOptions &) {
+        return readyFuture(ValueList{});
+    };
+    sources.tagsForSessions = [](const QStringList &) { return readyFuture(std::vector<TagModel>{}); };
+    ZavorizWidget widget;
+    widget.id = QStringLiteral("sleeps");
+    widget.type = ZavorizWidgetType::SleepList;
+    DataTableWithDataQueryController controller(DomainType::Sleep, widget, sources);
+    for (const bool withDatabase : {true, false}) {
+        QTemporaryDir dir;
+        if (withDatabase)
+            ServiceRegistry::instance().registerNow<ZavorizDatabase>(
+                std::make_shared<ZavorizDatabase>(dir.path()));
+        QWidget window;
+        window.resize(800, 500);
+        auto *view = new DataTableWithQuery(controller, &window);
+        window.show();
+        QSignalSpy toasts(ZavorizToaster::of(view), &ZavorizToaster::toastShown);
+        view->openSleep(QStringLiteral("no-such-sleep"));
+        ASSERT_TRUE(toasts.size() > 0 || toasts.wait(10000)) << withDatabase;
+        EXPECT_EQ(ZavorizToaster::of(view)->description(), QStringLiteral("Could not open sleep details"));
+        if (withDatabase)
+            ServiceRegistry::instance().unregister<ZavorizDatabase>();
+    }
 }
 
 TEST(DataTableWidgetEditor, SavesAddUpAndClearTheMaximum)

@@ -3,6 +3,12 @@
 #include "home/widgets/data_table/data_table_with_data_query_controller.h"
 #include "home/widgets/data_table/views/zavoriz_data_table.h"
 #include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_snackbar.h"
+#include "core/service_registry.h"
+#include "data/database.h"
+#include "navigation/views/zavoriz_page_stack.h"
+#include "sleep/data/sleep_lookups.h"
+#include "sleep/views/sleep_details.h"
 #include "training/details_view/views/training_session_details_view.h"
 #include "utils/util.h"
 #include "utils/when_done.h"
@@ -79,11 +85,15 @@ void DataTableWithQuery::render()
                          controller->removeRow(row);
                  });
     };
-    inputs.openRow = [domain = m_controller.domain()](const Value &row) {
-        if (domain != DomainType::Training)
+    inputs.openRow = [domain = m_controller.domain(),
+                      self = QPointer<DataTableWithQuery>(this)](const Value &row) {
+        const std::optional<QString> id = getIdFromDataPoint(row.asMap());
+        if (!id)
             return;
-        if (const std::optional<QString> id = getIdFromDataPoint(row.asMap()))
+        if (domain == DomainType::Training)
             openTrainingSessionDetailsById(*id);
+        else if (domain == DomainType::Sleep && self)
+            self->openSleep(*id);
     };
     // A table already shown takes the new rows in place: its sort arrow stays and its rows do not
     // enter again. It enters anew only after "No data available".
@@ -93,6 +103,26 @@ void DataTableWithQuery::render()
     }
     m_table = new ZavorizDataTable(std::move(inputs), this);
     m_layout->addWidget(m_table, 1);
+}
+
+void DataTableWithQuery::openSleep(const QString &sleepId)
+{
+    auto *database = ServiceRegistry::instance().find<ZavorizDatabase>();
+    if (!database) {
+        showZavorizErrorSnackbar(this, QStringLiteral("Error"),
+                                 QStringLiteral("Could not open sleep details"));
+        return;
+    }
+    whenDone(getSleepById(*database, sleepId), this, [this](const std::optional<Sleep> &sleep) {
+        if (!sleep) {
+            showZavorizErrorSnackbar(this, QStringLiteral("Error"),
+                                     QStringLiteral("Could not open sleep details"));
+            return;
+        }
+        ZavorizNavigator::to(new SleepDetails(*sleep),
+                             QStringLiteral("Sleep ") +
+                                 sleep->date.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+    });
 }
 
 } // namespace zavoriz

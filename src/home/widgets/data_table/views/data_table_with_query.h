@@ -24,6 +24,9 @@ public:
     ZavorizDataTable *table() const { return m_table; }
     bool showsNoData() const;
     bool showsLoading() const;
+    // A sleep row's details: the sleep of that id in a window titled "Sleep <date>", or the
+    // error notification "Could not open sleep details" when it cannot be loaded.
+    void openSleep(const QString &sleepId);
 
 private:
     void render();

@@ -191,7 +191,14 @@ void TrainingMultiSessionGraph::rebuild()
     if (p.sessions().size() >= 2)
         wrap->addWidget(new ZavorizCheckbox(p.showAverages(), [this](bool) { m_provider.toggleShowAverages(); },
                                             QStringLiteral("Show Averages")));
-    for (const QString &variable : p.availableChipVariables()) {
+    // The chips of the standard variables and of the selected scripts, and one for each session
+    // script not selected yet, so a script can be chosen; in the order of their texts.
+    QStringList chipVariables = p.availableChipVariables();
+    for (const CustomZavorizScript &script : p.localSessionScripts())
+        if (!chipVariables.contains(script.name))
+            chipVariables.push_back(script.name);
+    chipVariables.sort();
+    for (const QString &variable : chipVariables) {
         ZavorizChipWithDropdown::Options chip;
         chip.label = cap(variable);
         chip.selected = p.selectedVariables().contains(variable);

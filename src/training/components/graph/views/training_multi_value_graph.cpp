@@ -17,6 +17,7 @@
 #include "training/components/views/training_graph_full_screen_dialog.h"
 #include "training/details_view/training_session_details_controller.h"
 #include "training/details_view/views/training_session_details_view.h"
+#include "training/training_log.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -349,20 +350,26 @@ SessionStatisticTable TrainingMultiValueGraph::shownStatistics() const
 
 QWidget *TrainingMultiValueGraph::buildMiniGraph(const QDateTime &start, const QDateTime &end, QWidget *parent)
 {
-    const auto points = m_data ? m_data->pointsBetween(start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch())
-                               : std::span<const SessionChartPoint>{};
-    if (points.empty()) {
-        // No sample lies strictly inside the range (a range of two neighbouring samples, say).
-        auto *none = new QLabel(QStringLiteral("No data in selection"), parent);
-        none->setObjectName(QStringLiteral("noDataInSelection"));
+    // A centred text in the compact chart's place, as high as the chart.
+    auto notice = [parent](const QString &text, const QString &name) -> QWidget * {
+        auto *none = new QLabel(text, parent);
+        none->setObjectName(name);
         none->setAlignment(Qt::AlignCenter);
         none->setFixedHeight(110);
         return none;
-    }
+    };
+    const QStringList visible = chartInputs().visibleVariables();
+    if (visible.isEmpty())
+        return notice(QStringLiteral("No variables selected"), QStringLiteral("noVariablesSelected"));
+    const auto points = m_data ? m_data->pointsBetween(start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch())
+                               : std::span<const SessionChartPoint>{};
+    // No sample lies strictly inside the range (a range of two neighbouring samples, say).
+    if (points.empty())
+        return notice(QStringLiteral("No data in selection"), QStringLiteral("noDataInSelection"));
     m_mini = new ChartView(parent);
     m_mini->setObjectName(QStringLiteral("mini_graph_widget_%1_%2").arg(start.toMSecsSinceEpoch()).arg(end.toMSecsSinceEpoch()));
     m_mini->setFixedHeight(110);
-    m_mini->setSpec(sessionMiniChartSpec(points, chartInputs().visibleVariables(), m_axisSides));
+    m_mini->setSpec(sessionMiniChartSpec(points, visible, m_axisSides));
     registerChart(m_options.graphId + QStringLiteral("_mini"), m_mini);
     return m_mini;
 }
@@ -527,6 +534,9 @@ void TrainingMultiValueGraph::registerChart(const QString &key, ChartView *chart
 {
     m_sync->addTrackball(key, chart, chart);
     m_sync->addChartController(key, chart, chart);
+    training_log::debug(QStringLiteral("Added chart controller for key: %1, total controllers: %2")
+                            .arg(key)
+                            .arg(m_sync->chartControllerCount()));
     // Connected once per chart, however often its description is replaced.
     if (chart->property("sessionChartKey").toString() == key)
         return;
