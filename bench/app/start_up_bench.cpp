@@ -552,6 +552,8 @@ int runBench(int argc, char **argv)
     Side tenYears{"ten years", homes.filePath(QStringLiteral("ten-years")), {}};
     for (const Side *side : {&empty, &tenYears}) {
         QDir().mkpath(side->home + QStringLiteral("/.runtime"));
+        QFile::setPermissions(side->home + QStringLiteral("/.runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QDir().mkpath(side->home + QStringLiteral("/Documents/zavoriz"));
     }
     if (!QFile::copy(QDir(source).filePath(getDatabaseFileName()),
