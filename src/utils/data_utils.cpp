@@ -23,9 +23,7 @@ struct Accumulator {
     Value min, max;
     double minValue = std::numeric_limits<double>::infinity();
     double maxValue = -std::numeric_limits<double>::infinity();
-    bool sumIsInt = true;
-    qint64 intSum = 0;
-    double realSum = 0;
+    RunningSum runningSum;
     qint64 count = 0;
 
     void add(const Value &v)
@@ -39,19 +37,11 @@ struct Accumulator {
             maxValue = d;
             max = v;
         }
-        if (v.isInt() && sumIsInt) {
-            intSum += v.toInt();
-        } else {
-            if (sumIsInt) {
-                realSum = double(intSum);
-                sumIsInt = false;
-            }
-            realSum += d;
-        }
+        runningSum.add(v);
         ++count;
     }
-    Value sum() const { return sumIsInt ? Value(intSum) : Value(realSum); }
-    Value average() const { return count == 0 ? Value(0) : Value((sumIsInt ? double(intSum) : realSum) / double(count)); }
+    Value sum() const { return runningSum.sum(); }
+    Value average() const { return count == 0 ? Value(0) : Value(runningSum.sum().toDouble() / double(count)); }
     Value minimum() const { return count == 0 ? Value(0) : min; }
     Value maximum() const { return count == 0 ? Value(0) : max; }
 };
@@ -94,6 +84,24 @@ Value roundedToThousandths(double d)
 }
 
 } // namespace
+
+void RunningSum::add(const Value &number)
+{
+    if (number.isInt() && m_isInt) {
+        m_int += number.toInt();
+        return;
+    }
+    if (m_isInt) {
+        m_real = double(m_int);
+        m_isInt = false;
+    }
+    m_real += *number.number();
+}
+
+void RunningSum::addRowValue(const Value &rowValue)
+{
+    forEachCountedValue(rowValue, [this](const Value &v) { add(v); });
+}
 
 int weekOfYear(const QDateTime &t)
 {
