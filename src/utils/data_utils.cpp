@@ -68,13 +68,14 @@ Accumulator overRows(const QString &variable, const ValueList &rows)
 }
 
 // Every counted value of the rows' variables; a row without one of them adds nothing for it.
-Accumulator overVariables(const QStringList &variables, const ValueList &rows)
+Accumulator overVariables(const QStringList &variables, const std::vector<const ValueList *> &rowLists)
 {
     Accumulator a;
-    for (const Value &row : rows)
-        for (const QString &variable : variables)
-            if (const Value *v = row.asMap().find(variable))
-                forEachCountedValue(*v, [&a](const Value &x) { a.add(x); });
+    for (const ValueList *rows : rowLists)
+        for (const Value &row : *rows)
+            for (const QString &variable : variables)
+                if (const Value *v = row.asMap().find(variable))
+                    forEachCountedValue(*v, [&a](const Value &x) { a.add(x); });
     return a;
 }
 
@@ -201,7 +202,7 @@ Value getMinForVariables(const QStringList &variables, const ValueList &rows)
 {
     if (rows.empty() || variables.isEmpty())
         return 0;
-    const Accumulator a = overVariables(variables, rows);
+    const Accumulator a = overVariables(variables, {&rows});
     return a.count == 0 ? Value(0) : roundedToThousandths(a.minValue);
 }
 
@@ -209,8 +210,17 @@ Value getMaxForVariables(const QStringList &variables, const ValueList &rows)
 {
     if (rows.empty())
         return 0;
-    const Accumulator a = overVariables(variables, rows);
+    const Accumulator a = overVariables(variables, {&rows});
     return a.count == 0 ? Value(0) : roundedToThousandths(a.maxValue);
+}
+
+std::pair<Value, Value> getMinAndMaxForVariables(const QStringList &variables,
+                                                 const std::vector<const ValueList *> &rowLists)
+{
+    const Accumulator a = overVariables(variables, rowLists);
+    if (a.count == 0)
+        return {Value(0), Value(0)};
+    return {roundedToThousandths(a.minValue), roundedToThousandths(a.maxValue)};
 }
 
 } // namespace zavoriz

@@ -11,6 +11,8 @@
 #include <QStringList>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace zavoriz {
 
@@ -42,6 +44,9 @@ Value getCumulativeForVariable(const QString &variable, const ValueList &rows);
 // The extreme over several variables, rounded to three decimals (a real); 0 when none counts.
 Value getMinForVariables(const QStringList &variables, const ValueList &rows);
 Value getMaxForVariables(const QStringList &variables, const ValueList &rows);
+// Both in one pass over several lists of rows, as if they were one list (none is copied).
+std::pair<Value, Value> getMinAndMaxForVariables(const QStringList &variables,
+                                                 const std::vector<const ValueList *> &rowLists);
 
 // The sum of getSumForVariable taken one row value at a time, for callers that sum many groups
 // of rows without gathering each group: ints stay ints until a real is counted.
