@@ -5,6 +5,8 @@
 #include "common_components/graph/chart/views/chart_view.h"
 #include "common_components/graph/data_processors/series_data_processor.h"
 #include "common_components/graph/graph_model.h"
+#include "common_components/graph/graph_rows.h"
+#include "utils/data_utils.h"
 
 #include <benchmark/benchmark.h>
 
@@ -136,6 +138,17 @@ void BM_DrawSecondRows(benchmark::State &state) { draw(state, minutes()); }
 void BM_BuildDaily(benchmark::State &state) { build(state, daily()); }
 void BM_BuildSecondRows(benchmark::State &state) { build(state, minutes(int(state.range(0)))); }
 // The rows to the graph: the series step and the build together, as a graph widget runs them.
+// The anchor of the build's growth: one pass reading the value of every chart row (1.44 M rows
+// do not fit the caches, so this too grows faster than the rows there).
+void BM_SecondChartRowsReadAnchor(benchmark::State &state)
+{
+    const GraphInputs in = inputsOf(minutes(int(state.range(0))));
+    const ZavorizVariableWithData &data = in.variablesWithData.front();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(getSumForVariable(valueKey(data.variable), data.seriesData));
+    state.counters["rows"] = double(data.seriesData.size());
+}
+
 void BM_SecondRowsToGraph(benchmark::State &state)
 {
     const Prepared p = minutes(int(state.range(0)));
@@ -182,6 +195,7 @@ BENCHMARK(BM_DrawDaily)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawSecondRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildDaily)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildSecondRows)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SecondChartRowsReadAnchor)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SecondRowsToGraph)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KitLine)->Args({14400, 2})->Args({14400, 1})->Args({3653, 2})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrackballMove)->Unit(benchmark::kMicrosecond);
