@@ -5,6 +5,8 @@
 #include "common_components/graph/chart/views/chart_view.h"
 #include "common_components/graph/data_processors/series_data_processor.h"
 #include "common_components/graph/graph_model.h"
+#include "common_components/graph/graph_rows.h"
+#include "utils/data_utils.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,12 +41,13 @@ ValueList dailyRows()
     return rows;
 }
 
-// Four hours of one-second samples.
-ValueList secondRows()
+// Four hours of one-second samples, or `times` as many (1x, 10x and 100x show the growth).
+ValueList secondRows(int times = 1)
 {
     ValueList rows;
     const qint64 first = QDateTime(QDate(2024, 3, 1), QTime(6, 0)).toMSecsSinceEpoch();
-    for (int s = 0; s < 14400; ++s)
+    rows.reserve(size_t(14400) * size_t(times));
+    for (int s = 0; s < 14400 * times; ++s)
         rows.push_back(Value::map({{"time", first + qint64(s) * 1000}, {"garmin.training.distance", 120 + (s % 37)}}));
     return rows;
 }
@@ -65,13 +68,14 @@ Prepared daily()
     return p;
 }
 
-Prepared minutes()
+Prepared minutes(int times = 1)
 {
     Prepared p;
     p.config.xAxisType = GraphXAxisType::Minute;
     p.config.variables = {benchVariable(CalculationType::Average)};
-    p.rows = secondRows();
-    p.range = {QDateTime(QDate(2024, 3, 1), QTime(6, 0)), QDateTime(QDate(2024, 3, 1), QTime(10, 0))};
+    p.rows = secondRows(times);
+    const QDateTime start(QDate(2024, 3, 1), QTime(6, 0));
+    p.range = {start, start.addSecs(qint64(14400) * times)};
     return p;
 }
 
@@ -132,7 +136,26 @@ void build(benchmark::State &state, const Prepared &p)
 void BM_DrawDaily(benchmark::State &state) { draw(state, daily()); }
 void BM_DrawSecondRows(benchmark::State &state) { draw(state, minutes()); }
 void BM_BuildDaily(benchmark::State &state) { build(state, daily()); }
-void BM_BuildSecondRows(benchmark::State &state) { build(state, minutes()); }
+void BM_BuildSecondRows(benchmark::State &state) { build(state, minutes(int(state.range(0)))); }
+// The rows to the graph: the series step and the build together, as a graph widget runs them.
+// The anchor of the build's growth: one pass reading the value of every chart row (1.44 M rows
+// do not fit the caches, so this too grows faster than the rows there).
+void BM_SecondChartRowsReadAnchor(benchmark::State &state)
+{
+    const GraphInputs in = inputsOf(minutes(int(state.range(0))));
+    const ZavorizVariableWithData &data = in.variablesWithData.front();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(getSumForVariable(valueKey(data.variable), data.seriesData));
+    state.counters["rows"] = double(data.seriesData.size());
+}
+
+void BM_SecondRowsToGraph(benchmark::State &state)
+{
+    const Prepared p = minutes(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(buildGraph(inputsOf(p)).chart.series.size());
+    state.counters["rows"] = double(p.rows.size());
+}
 
 // The kit alone: one line of n points, with or without markers.
 void BM_KitLine(benchmark::State &state)
@@ -171,7 +194,9 @@ BENCHMARK(BM_ProcessSecondRowsOnMinuteAxis)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawDaily)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawSecondRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildDaily)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildSecondRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildSecondRows)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SecondChartRowsReadAnchor)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SecondRowsToGraph)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KitLine)->Args({14400, 2})->Args({14400, 1})->Args({3653, 2})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrackballMove)->Unit(benchmark::kMicrosecond);
 

@@ -4,6 +4,7 @@
 #include "common_components/clock_graph/views/clock_graph_painter.h"
 #include "common_components/progress/progress_bar_rules.h"
 #include "common_components/query/text_query_widget_controller.h"
+#include "utils/data_utils.h"
 #include "utils/time_utils.h"
 
 #include <benchmark/benchmark.h>
@@ -12,35 +13,54 @@
 #include <QImage>
 #include <QPainter>
 
+#include <map>
+
 namespace {
 
 using namespace zavoriz;
 
 constexpr int days = 3653;
 
-const ValueList &dailyRows()
+// Ten years of days with `perDay` rows each (one a day, or several sessions a day).
+const ValueList &dailyRows(int perDay = 1)
 {
-    static const ValueList rows = [] {
-        ValueList out;
+    static std::map<int, ValueList> made;
+    ValueList &out = made[perDay];
+    if (out.empty()) {
         const QDateTime first(QDate(2015, 1, 1), QTime(0, 0));
+        out.reserve(size_t(days) * size_t(perDay));
         for (int d = 0; d < days; ++d) {
             const qint64 day = first.addDays(d).toMSecsSinceEpoch();
-            out.push_back(Value::map({{"date", day},
-                                      {"garmin.activity.steps", 6000 + (d * 37) % 9000},
-                                      {"garmin.sleep.start_time", day - 3'600'000 - (d % 90) * 60'000}}));
+            for (int n = 0; n < perDay; ++n)
+                out.push_back(Value::map({{"date", day + n * 60'000},
+                                          {"garmin.activity.steps", 6000 + (d * 37 + n) % 9000},
+                                          {"garmin.sleep.start_time", day - 3'600'000 - (d % 90) * 60'000}}));
         }
-        return out;
-    }();
-    return rows;
+    }
+    return out;
 }
 
+// The value widget over 1x, 10x and 100x the rows (rows a day): its cost should grow as the rows.
 void valueStep(benchmark::State &state)
 {
     const TextQueryVariable query{"garmin.activity.steps", CalculationType::Average, CalculationTimeType(state.range(0))};
+    const ValueList &rows = dailyRows(int(state.range(1)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(computeTextQueryResult(dailyRows(), query));
+        benchmark::DoNotOptimize(computeTextQueryResult(rows, query));
+    state.counters["rows"] = double(rows.size());
 }
-BENCHMARK(valueStep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(valueStep)->ArgsProduct({{0, 1, 2}, {1, 10, 100}})->Unit(benchmark::kMillisecond);
+
+// The anchor of the growth: one pass reading the variable of every row (the rows do not fit the
+// caches at 100x, so this too grows faster than the rows there).
+void rowsReadAnchor(benchmark::State &state)
+{
+    const ValueList &rows = dailyRows(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(getSumForVariable(QStringLiteral("garmin.activity.steps"), rows));
+    state.counters["rows"] = double(rows.size());
+}
+BENCHMARK(rowsReadAnchor)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 void progressStep(benchmark::State &state)
 {

@@ -23,9 +23,7 @@ struct Accumulator {
     Value min, max;
     double minValue = std::numeric_limits<double>::infinity();
     double maxValue = -std::numeric_limits<double>::infinity();
-    bool sumIsInt = true;
-    qint64 intSum = 0;
-    double realSum = 0;
+    RunningSum runningSum;
     qint64 count = 0;
 
     void add(const Value &v)
@@ -39,19 +37,11 @@ struct Accumulator {
             maxValue = d;
             max = v;
         }
-        if (v.isInt() && sumIsInt) {
-            intSum += v.toInt();
-        } else {
-            if (sumIsInt) {
-                realSum = double(intSum);
-                sumIsInt = false;
-            }
-            realSum += d;
-        }
+        runningSum.add(v);
         ++count;
     }
-    Value sum() const { return sumIsInt ? Value(intSum) : Value(realSum); }
-    Value average() const { return count == 0 ? Value(0) : Value((sumIsInt ? double(intSum) : realSum) / double(count)); }
+    Value sum() const { return runningSum.sum(); }
+    Value average() const { return count == 0 ? Value(0) : Value(runningSum.sum().toDouble() / double(count)); }
     Value minimum() const { return count == 0 ? Value(0) : min; }
     Value maximum() const { return count == 0 ? Value(0) : max; }
 };
@@ -78,13 +68,14 @@ Accumulator overRows(const QString &variable, const ValueList &rows)
 }
 
 // Every counted value of the rows' variables; a row without one of them adds nothing for it.
-Accumulator overVariables(const QStringList &variables, const ValueList &rows)
+Accumulator overVariables(const QStringList &variables, const std::vector<const ValueList *> &rowLists)
 {
     Accumulator a;
-    for (const Value &row : rows)
-        for (const QString &variable : variables)
-            if (const Value *v = row.asMap().find(variable))
-                forEachCountedValue(*v, [&a](const Value &x) { a.add(x); });
+    for (const ValueList *rows : rowLists)
+        for (const Value &row : *rows)
+            for (const QString &variable : variables)
+                if (const Value *v = row.asMap().find(variable))
+                    forEachCountedValue(*v, [&a](const Value &x) { a.add(x); });
     return a;
 }
 
@@ -94,6 +85,24 @@ Value roundedToThousandths(double d)
 }
 
 } // namespace
+
+void RunningSum::add(const Value &number)
+{
+    if (number.isInt() && m_isInt) {
+        m_int += number.toInt();
+        return;
+    }
+    if (m_isInt) {
+        m_real = double(m_int);
+        m_isInt = false;
+    }
+    m_real += *number.number();
+}
+
+void RunningSum::addRowValue(const Value &rowValue)
+{
+    forEachCountedValue(rowValue, [this](const Value &v) { add(v); });
+}
 
 int weekOfYear(const QDateTime &t)
 {
@@ -193,7 +202,7 @@ Value getMinForVariables(const QStringList &variables, const ValueList &rows)
 {
     if (rows.empty() || variables.isEmpty())
         return 0;
-    const Accumulator a = overVariables(variables, rows);
+    const Accumulator a = overVariables(variables, {&rows});
     return a.count == 0 ? Value(0) : roundedToThousandths(a.minValue);
 }
 
@@ -201,8 +210,17 @@ Value getMaxForVariables(const QStringList &variables, const ValueList &rows)
 {
     if (rows.empty())
         return 0;
-    const Accumulator a = overVariables(variables, rows);
+    const Accumulator a = overVariables(variables, {&rows});
     return a.count == 0 ? Value(0) : roundedToThousandths(a.maxValue);
+}
+
+std::pair<Value, Value> getMinAndMaxForVariables(const QStringList &variables,
+                                                 const std::vector<const ValueList *> &rowLists)
+{
+    const Accumulator a = overVariables(variables, rowLists);
+    if (a.count == 0)
+        return {Value(0), Value(0)};
+    return {roundedToThousandths(a.minValue), roundedToThousandths(a.maxValue)};
 }
 
 } // namespace zavoriz

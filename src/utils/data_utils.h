@@ -11,6 +11,8 @@
 #include <QStringList>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace zavoriz {
 
@@ -42,6 +44,23 @@ Value getCumulativeForVariable(const QString &variable, const ValueList &rows);
 // The extreme over several variables, rounded to three decimals (a real); 0 when none counts.
 Value getMinForVariables(const QStringList &variables, const ValueList &rows);
 Value getMaxForVariables(const QStringList &variables, const ValueList &rows);
+// Both in one pass over several lists of rows, as if they were one list (none is copied).
+std::pair<Value, Value> getMinAndMaxForVariables(const QStringList &variables,
+                                                 const std::vector<const ValueList *> &rowLists);
+
+// The sum of getSumForVariable taken one row value at a time, for callers that sum many groups
+// of rows without gathering each group: ints stay ints until a real is counted.
+class RunningSum {
+public:
+    void addRowValue(const Value &rowValue);   // a row's value of the variable
+    void add(const Value &number);             // one counted value (a finite number)
+    Value sum() const { return m_isInt ? Value(m_int) : Value(m_real); }
+
+private:
+    bool m_isInt = true;
+    qint64 m_int = 0;
+    double m_real = 0;
+};
 
 // Internal to the statistics: the counted values of a row value (a map's finite numbers, or the
 // value itself when it is a finite number).

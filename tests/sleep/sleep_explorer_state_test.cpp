@@ -48,6 +48,7 @@ protected:
     }
     static void waitLoaded(SleepExplorerState &state)
     {
+        state.ensureLoaded();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isLoading(); }, 10000));
     }
     QTemporaryDir dir;

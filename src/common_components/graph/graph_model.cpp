@@ -13,6 +13,7 @@
 #include "utils/util.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <map>
 #include <set>
@@ -249,20 +250,37 @@ QColor decideLabelColor(int position, const ZavorizVariable &variable, bool stac
     return stackedColumn ? defaultColors()[size_t(position) % defaultColors().size()] : argbColor(variable.color);
 }
 
-void fillLegend(GraphBuild &build, const GraphInputs &in, const LegendSeriesData &rows, bool stackedColumn,
-                bool withStatistics)
+// The legend of every variable over the rows `rowsOf` gives for its key (none: no rows); the rows
+// are read where they are.
+void fillLegendFrom(GraphBuild &build, const GraphInputs &in,
+                    const std::function<const ValueList *(const QString &)> &rowsOf, bool stackedColumn,
+                    bool withStatistics)
 {
+    static const ValueList noRows;
     build.showLegend = in.configuration.showLegend;
     for (size_t i = 0; i < in.variablesWithData.size(); ++i) {
         const ZavorizVariable &variable = in.variablesWithData[i].variable;
-        ValueList legendRows;
-        for (const auto &[v, r] : rows)
-            if (v.key == variable.key)
-                legendRows = r;
+        const ValueList *legendRows = rowsOf(variable.key);
         const QColor color = decideLabelColor(int(i), variable, stackedColumn);
-        build.legend.push_back(legendFor(variable, legendRows,
+        build.legend.push_back(legendFor(variable, legendRows ? *legendRows : noRows,
                                          withStatistics ? recordFor(in.variablesWithData, variable.key) : nullptr, color));
     }
+}
+
+// With the rows of the last entry of `rows` that has the variable's key.
+void fillLegend(GraphBuild &build, const GraphInputs &in, const LegendSeriesData &rows, bool stackedColumn,
+                bool withStatistics)
+{
+    fillLegendFrom(
+        build, in,
+        [&rows](const QString &key) -> const ValueList * {
+            const ValueList *found = nullptr;
+            for (const auto &[v, r] : rows)
+                if (v.key == key)
+                    found = &r;
+            return found;
+        },
+        stackedColumn, withStatistics);
 }
 
 bool hasStackedColumn(const GraphConfiguration &configuration)
@@ -387,7 +405,15 @@ double calculateMarkerSize(double screenWidth) { return std::clamp(screenWidth *
 
 std::optional<double> calculateYAxisMinimum(const ValueList &rows, const std::vector<ZavorizVariable> &variables)
 {
-    if (rows.empty() || variables.empty())
+    return calculateYAxisMinimumOverLists({&rows}, variables);
+}
+
+std::optional<double> calculateYAxisMinimumOverLists(const std::vector<const ValueList *> &rowLists,
+                                                     const std::vector<ZavorizVariable> &variables)
+{
+    const bool noRows =
+        std::all_of(rowLists.begin(), rowLists.end(), [](const ValueList *rows) { return rows->empty(); });
+    if (noRows || variables.empty())
         return std::nullopt;
     QStringList keys;
     for (const ZavorizVariable &v : variables) {
@@ -398,8 +424,9 @@ std::optional<double> calculateYAxisMinimum(const ValueList &rows, const std::ve
             keys << valueKey(v);
         }
     }
-    const double low = getMinForVariables(keys, rows).toDouble();
-    const double high = getMaxForVariables(keys, rows).toDouble();
+    const auto [lowest, highest] = getMinAndMaxForVariables(keys, rowLists);
+    const double low = lowest.toDouble();
+    const double high = highest.toDouble();
     if (!std::isfinite(low) || !std::isfinite(high))
         return std::nullopt;
     if (!(high > low))
@@ -738,6 +765,7 @@ ChartSeries createSeries(const ZavorizVariable &variable, const ValueList &rows,
         break;
     case GraphType::Range: break;
     }
+    series.points.reserve(rows.size());
     for (const Value &row : rows) {
         ChartPoint p{xOf(row), finiteNumber(row[key])};
         const QColor pointColor = getPointColor(variable, row, color);
@@ -790,15 +818,15 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
     x.categories = categories;
     spec.axes.push_back(x);
 
-    ValueList leftRows, rightRows;
+    // The rows of each side's variables, read where they are.
+    std::vector<const ValueList *> leftRows, rightRows;
     std::vector<ZavorizVariable> leftVariables, rightVariables;
     bool anyTop = false;
     for (const ZavorizVariableWithData &record : in.variablesWithData) {
         const ZavorizVariable &v = record.variable;
         const ZavorizVariableWithData *own = recordFor(in.variablesWithData, v.key);
-        ValueList &rows = v.yAxisSide == YAxisSide::Left ? leftRows : rightRows;
         if (own)
-            rows.insert(rows.end(), own->seriesData.begin(), own->seriesData.end());
+            (v.yAxisSide == YAxisSide::Left ? leftRows : rightRows).push_back(&own->seriesData);
         (v.yAxisSide == YAxisSide::Left ? leftVariables : rightVariables).push_back(v);
         anyTop = anyTop || v.xAxisSide == XAxisSide::Top;
     }
@@ -807,7 +835,7 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
     y.majorGrid = dashedGrid();
     if (config.startYAxisFromZero)
         y.minimum = 0;
-    else if (const auto minimum = calculateYAxisMinimum(leftRows, leftVariables)) {
+    else if (const auto minimum = calculateYAxisMinimumOverLists(leftRows, leftVariables)) {
         y.minimum = *minimum;
         y.rangePadding = false;
     }
@@ -818,7 +846,7 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
         right.majorGrid = noGrid();
         if (config.startYAxisFromZero)
             right.minimum = 0;
-        else if (const auto minimum = calculateYAxisMinimum(rightRows, rightVariables)) {
+        else if (const auto minimum = calculateYAxisMinimumOverLists(rightRows, rightVariables)) {
             right.minimum = *minimum;
             right.rangePadding = false;
         }
@@ -927,18 +955,30 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
     spec.series.insert(spec.series.end(), averages.begin(), averages.end());
     attachTrackball(spec, xType, normalize, in.userDateFormat, categories);
 
-    LegendSeriesData legendRows;
-    for (const ZavorizVariableWithData &record : in.variablesWithData) {
-        auto it = std::find_if(legendRows.begin(), legendRows.end(),
-                               [&](const auto &e) { return e.first.key == record.variable.key; });
-        if (it != legendRows.end())
-            it->second = record.seriesData;
-        else
-            legendRows.emplace_back(record.variable, record.seriesData);
-    }
-    fillLegend(build, in, legendRows, false, true);
-    if (config.showCorrelations)
+    // Each variable's legend reads the chart rows of the last record with its key, where they are;
+    // only the correlations take copies.
+    fillLegendFrom(
+        build, in,
+        [&in](const QString &key) -> const ValueList * {
+            const ValueList *found = nullptr;
+            for (const ZavorizVariableWithData &record : in.variablesWithData)
+                if (record.variable.key == key)
+                    found = &record.seriesData;
+            return found;
+        },
+        false, true);
+    if (config.showCorrelations) {
+        LegendSeriesData legendRows;
+        for (const ZavorizVariableWithData &record : in.variablesWithData) {
+            auto it = std::find_if(legendRows.begin(), legendRows.end(),
+                                   [&](const auto &e) { return e.first.key == record.variable.key; });
+            if (it != legendRows.end())
+                it->second = record.seriesData;
+            else
+                legendRows.emplace_back(record.variable, record.seriesData);
+        }
         build.correlation = buildCorrelationDisplay(legendRows, config.correlationMode, config.selectedCorrelationMetrics);
+    }
 
     // Tags.
     build.showTags = config.showTags && config.tagDisplayConfig.mode != TagDisplayMode::None;

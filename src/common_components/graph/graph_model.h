@@ -108,6 +108,9 @@ ValueList createAdditionalCumulativeDataPoints(const ValueList &rows, const std:
 Value calculateIntermediateGroupedByValue(const ValueList &values, CalculationType type);
 double calculateMarkerSize(double screenWidth);
 std::optional<double> calculateYAxisMinimum(const ValueList &rows, const std::vector<ZavorizVariable> &variables);
+// The same over several lists of rows taken as one (none is copied).
+std::optional<double> calculateYAxisMinimumOverLists(const std::vector<const ValueList *> &rowLists,
+                                                     const std::vector<ZavorizVariable> &variables);
 QColor getPointColor(const ZavorizVariable &variable, const Value &row, const QColor &base);
 QString seriesName(const ZavorizVariable &variable);
 

@@ -57,7 +57,9 @@ std::optional<TextQueryVariableResult> computeTextQueryResult(const ValueList &r
     const QString &variable = query.variable;
     LocalTimeCache local;
     std::unordered_map<qint64, size_t> periodIndex;
-    std::vector<ValueList> periods;   // the data points of each period, in first-seen order
+    // The sum of each period's data points, in first-seen order: the rows are read where they
+    // are, never gathered per period.
+    std::vector<RunningSum> periods;
     qint64 count = 0;
     for (const Value &row : rows) {
         const Value *v = row.asMap().find(variable);
@@ -74,12 +76,12 @@ std::optional<TextQueryVariableResult> computeTextQueryResult(const ValueList &r
         auto [it, inserted] = periodIndex.try_emplace(key, periods.size());
         if (inserted)
             periods.emplace_back();
-        periods[it->second].push_back(row);
+        periods[it->second].addRowValue(*v);
     }
     ValueList periodValues;
     periodValues.reserve(periods.size());
-    for (const ValueList &points : periods)
-        periodValues.push_back(getSumForVariable(variable, points));
+    for (const RunningSum &sum : periods)
+        periodValues.push_back(sum.sum());
     Value combined = combine(periodValues, query.type);
     if (combined.isDouble() && std::isinf(combined.toDouble()) && combined.toDouble() > 0)
         combined = 0;

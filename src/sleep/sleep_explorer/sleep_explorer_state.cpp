@@ -37,7 +37,12 @@ QString sleepMonthKey(const QDateTime &date)
 SleepExplorerState::SleepExplorerState(ZavorizDatabase &database, QObject *parent)
     : QObject(parent), m_database(database)
 {
-    loadSleepSessions();
+}
+
+void SleepExplorerState::ensureLoaded()
+{
+    if (m_loadGeneration == 0)
+        loadSleepSessions();
 }
 
 bool SleepExplorerState::isAdmitted(const SleepSessionSearchResult &result)

@@ -27,7 +27,7 @@ QString sleepMonthKey(const QDateTime &date);
 class SleepExplorerState final : public QObject {
     Q_OBJECT
 public:
-    // Starts the first load at once.
+    // Reads nothing until a load is asked for (ensureLoaded, loadSleepSessions).
     explicit SleepExplorerState(ZavorizDatabase &database, QObject *parent = nullptr);
 
     ZavorizDatabase &database() const { return m_database; }
@@ -40,6 +40,8 @@ public:
 
     // Loads, admits and orders the sleeps; the future finishes when this load has settled.
     QFuture<void> loadSleepSessions();
+    // The first load, once: later calls do nothing.
+    void ensureLoaded();
     // Month key -> the month's sleeps (newest first), months in the order of first occurrence.
     std::vector<std::pair<QString, std::vector<SleepSessionSearchResult>>> sessionsByMonth() const;
     // The month keys sorted by text: ascending when sortAscending, else descending.

@@ -140,8 +140,8 @@ SessionExplorerState::SessionExplorerState(ZavorizDatabase &database, QObject *p
     m_storeWatch = new TableChangeWatch(
         database, {QStringLiteral("training_sessions"), QStringLiteral("tags"), QStringLiteral("abstract_tags")}, this);
     connect(m_storeWatch, &TableChangeWatch::changed, this, [this](quint64 sequence) {
-        // A load started after that commit has it already.
-        if (sequence <= m_loadedChanges)
+        // Nothing shows the sessions yet, or a load started after that commit has it already.
+        if (!m_loadAsked || sequence <= m_loadedChanges)
             return;
         if (m_loading)
             m_reloadAfterLoad = true;
@@ -206,8 +206,15 @@ QString SessionExplorerState::getSessionTabTitle(const TrainingSessionWorkbenchD
     return entry.startTime.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" - ") + entry.type;
 }
 
+void SessionExplorerState::ensureLoaded()
+{
+    if (!m_loadAsked)
+        loadTrainingSessions();
+}
+
 QFuture<void> SessionExplorerState::loadTrainingSessions()
 {
+    m_loadAsked = true;
     if (m_loading)
         return finishedFuture();
     m_loading = true;

@@ -32,8 +32,10 @@ using SessionMonths = std::vector<SessionMonth>;
 // colour each. Views read it and call its commands; every change that alters what they show
 // ends with one changed(). It follows the store: committed changes of sessions or tags (an
 // import, a sync, a tag added in a details view) load the sessions again, once more after a
-// load that was running when they came. Owned by the explorer page; UI thread only. Database
-// work continues on this object only while it lives.
+// load that was running when they came. Nothing is read until the first load is asked for (the
+// page asks when it is first shown): before that, changes of the store are not followed. Owned
+// by the explorer page; UI thread only. Database work continues on this object only while it
+// lives.
 class SessionExplorerState final : public QObject {
     Q_OBJECT
 public:
@@ -76,6 +78,8 @@ public:
     // Reloads every session and its tags. A load asked for while one runs is dropped. The new
     // lists replace the old ones only when the load succeeded.
     QFuture<void> loadTrainingSessions();
+    // The first load, once: later calls do nothing.
+    void ensureLoaded();
     void toggleMonth(const QString &monthKey);
     // Replaces the expanded months (the "expand or collapse all" button).
     void setExpandedMonths(const QStringList &monthKeys);
@@ -118,6 +122,7 @@ private:
     QSet<QString> m_pending;   // ids whose workbench data is being read
     TableChangeWatch *m_storeWatch = nullptr;
     bool m_reloadAfterLoad = false;   // the store changed while a load ran
+    bool m_loadAsked = false;         // a load was asked for: the store is followed from then on
     quint64 m_loadedChanges = 0;      // the store's changes the last load started after
 };
 

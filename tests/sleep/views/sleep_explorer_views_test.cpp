@@ -189,6 +189,20 @@ TEST_P(SleepExplorerViews, SideListShowsMonthsNewestFirstAndSortsThem)
     expectFontsHold(*page);
 }
 
+// The main window builds every page at start-up: this one reads its nights only once shown.
+TEST_P(SleepExplorerViews, APageReadsItsNightsWhenFirstShown)
+{
+    SleepExplorerPageWithDrawer page(db);
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    QApplication::processEvents();
+    EXPECT_FALSE(page.state().isLoading());
+    EXPECT_TRUE(page.state().sessions().empty());
+    page.show();
+    EXPECT_TRUE(page.state().isLoading());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.state().isLoading(); }, 10000));
+    EXPECT_FALSE(page.state().sessions().empty());
+}
+
 TEST_P(SleepExplorerViews, FilterOpensTheFirstMatchingMonthOnce)
 {
     auto page = openPage();

@@ -1,5 +1,6 @@
 #include "training/session_explorer/session_explorer_state.h"
 
+#include "tags/tag_watch.h"
 #include "tags/tags_test_support.h"
 
 #include "explorer_fixtures.h"
@@ -140,6 +141,29 @@ TEST_F(SessionExplorerStateTest, FollowsTheStoreWithoutARefresh)
         return size_t(0);
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return tagsOfJune() == 1u && !state.isLoading(); }, 10000));
+}
+
+// A state whose page was never shown reads nothing, not even when the store changes; the first
+// load reads once, and from then on the store is followed.
+TEST_F(SessionExplorerStateTest, ReadsNothingBeforeTheFirstLoadIsAsked)
+{
+    TableChangeWatch watch(db, {QStringLiteral("training_sessions")});
+    QSignalSpy stored(&watch, &TableChangeWatch::changed);
+    save(explorerSession("jun-run", "running", "garmin", at(2024, 6, 2, 7, 0), 1200, 4000, 145));
+    // The state's own watch is told before this one.
+    ASSERT_TRUE(stored.wait(10000));
+    EXPECT_FALSE(state.isLoading());
+    EXPECT_TRUE(state.sessions().empty());
+
+    state.ensureLoaded();
+    EXPECT_TRUE(state.isLoading());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isLoading(); }, 10000));
+    EXPECT_EQ(state.sessions().size(), 6u);
+    state.ensureLoaded();   // once only
+    EXPECT_FALSE(state.isLoading());
+
+    save(explorerSession("jul-run", "running", "garmin", at(2024, 7, 2, 7, 0), 1200, 4000, 145));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.sessions().size() == 7u && !state.isLoading(); }, 10000));
 }
 
 TEST_F(SessionExplorerStateTest, WorkbenchEntryArrivesWithSamplesAndColourOnce)

@@ -424,6 +424,19 @@ TEST(ExplorerComparisonChart, PaceReadsAsMinutesAndSecondsAndTheChartDrawsInBoth
     applyApplicationTheme(false);
 }
 
+// The main window builds every page at start-up: this one reads its sessions only once shown.
+TEST_F(ExplorerViews, APageReadsItsSessionsWhenFirstShown)
+{
+    SessionExplorerPageWithDrawer page(*yearsDb, nullptr);
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(page.state().isLoading());
+    EXPECT_TRUE(page.state().sessions().empty());
+    page.show();
+    EXPECT_TRUE(page.state().isLoading());
+    ASSERT_TRUE(eventually([&] { return !page.state().isLoading() && !page.state().sessions().empty(); }, 10000));
+}
+
 TEST_F(ExplorerViews, PageHoldsTheSideListAndTheWorkbench)
 {
     for (bool dark : {false, true}) {

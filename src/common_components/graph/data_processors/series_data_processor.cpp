@@ -71,14 +71,22 @@ void addRangeValues(ValueMap &row, const ZavorizVariable &variable, const ValueL
         row.insert(valueKey(range), aggregateRows(range.variable, range.calculationType, bucketRows));
 }
 
-Value makeChartRow(const QString &xKey, const Value &x, const Value &value, const ZavorizVariable &variable)
+// `key` is valueKey(variable): a loop over many rows makes it once.
+Value makeChartRow(const QString &xKey, const Value &x, const Value &value, const ZavorizVariable &variable,
+                   const QString &key)
 {
     ValueMap row;
+    row.reserve(4);
     row.insert(xKey, x);
-    row.insert(valueKey(variable), value);
+    row.insert(key, value);
     row.insert(variable.variable, value);
     row.insert(QStringLiteral("variable"), variable.variable);
     return Value(std::move(row));
+}
+
+Value makeChartRow(const QString &xKey, const Value &x, const Value &value, const ZavorizVariable &variable)
+{
+    return makeChartRow(xKey, x, value, variable, valueKey(variable));
 }
 
 std::optional<QDate> dayOfX(const Value &row, const QString &xKey)
@@ -353,11 +361,13 @@ ValueList minuteSeries(const ValueList &rows, const ZavorizVariable &variable,
 {
     ValueList chart;
     chart.reserve(rows.size());
+    const QString timeKey = QStringLiteral("time");
+    const QString key = valueKey(variable);
     for (const Value &row : rows) {
         const QDateTime time = rowTime(row);
         if (!time.isValid())
             throw std::runtime_error("a row without a date on the minute axis");
-        chart.push_back(makeChartRow(QStringLiteral("time"), time, row[variable.variable], variable));
+        chart.push_back(makeChartRow(timeKey, time, row[variable.variable], variable, key));
     }
     return sortAndBound(std::move(chart), start, end);
 }

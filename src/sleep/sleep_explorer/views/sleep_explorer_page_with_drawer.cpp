@@ -20,6 +20,13 @@ SleepExplorerPageWithDrawer::SleepExplorerPageWithDrawer(ZavorizDatabase &databa
     row->addWidget(m_workbench, 1);
 }
 
+void SleepExplorerPageWithDrawer::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The first time: the read runs on the database while the page draws its first frame.
+    m_state->ensureLoaded();
+}
+
 SleepExplorerPageWithDrawer::~SleepExplorerPageWithDrawer()
 {
     // The views listen to the state: they go first.

@@ -10,7 +10,8 @@ class SleepExplorerWorkbenchWidget;
 class ZavorizDatabase;
 
 // The sleep explorer page: the side list of months beside the workbench, over one explorer
-// state that the page owns (its first load starts with the page). UI thread.
+// state that the page owns (its first load starts when the page is first shown: a page built at
+// start-up and never opened reads nothing). UI thread.
 class SleepExplorerPageWithDrawer final : public QWidget {
     Q_OBJECT
 public:
@@ -20,6 +21,9 @@ public:
     SleepExplorerState &state() const { return *m_state; }
     SleepExplorerSideList *sideList() const { return m_sideList; }
     SleepExplorerWorkbenchWidget *workbench() const { return m_workbench; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     SleepExplorerState *m_state = nullptr;

@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QTimer>
 
 namespace zavoriz {
 
@@ -41,10 +40,16 @@ SessionExplorerPageWithDrawer::SessionExplorerPageWithDrawer(ZavorizDatabase &da
             if (loaded.ok())
                 m_sideList->setDatePattern(loaded.value->dateFormat);
         });
-    QTimer::singleShot(0, m_state, [state = m_state] { state->loadTrainingSessions(); });
 }
 
 SessionExplorerPageWithDrawer::~SessionExplorerPageWithDrawer() = default;
+
+void SessionExplorerPageWithDrawer::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The first time: the read runs on the database while the page draws its first frame.
+    m_state->ensureLoaded();
+}
 
 QWidget *SessionExplorerPageWithDrawer::create()
 {

@@ -11,8 +11,9 @@ class SessionExplorerWorkbenchWidget;
 class ZavorizDatabase;
 
 // The session explorer page: one explorer state for the page's life, the side list of months at
-// the left and the workbench filling the rest. The sessions load after the first frame; the
-// user's date format comes from the settings. UI thread.
+// the left and the workbench filling the rest. The sessions are read when the page is first shown
+// (a page built at start-up and never opened reads none); the user's date format comes from the
+// settings. UI thread.
 class SessionExplorerPageWithDrawer final : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +28,9 @@ public:
     SessionExplorerState &state() const { return *m_state; }
     SessionExplorerPageSideList *sideList() const { return m_sideList; }
     SessionExplorerWorkbenchWidget *workbench() const { return m_workbench; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     SessionExplorerState *m_state = nullptr;
