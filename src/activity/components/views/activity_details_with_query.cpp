@@ -169,9 +169,11 @@ void ActivityDetailsWithQuery::choose(int index)
 {
     if (index < 0 || size_t(index) >= m_found.size())
         return;
+    // A full page over the whole window, wherever the list itself is shown; its back button
+    // returns to the list.
     const DailyActivity &activity = m_found[size_t(index)];
-    ZavorizNavigator::to(new ActivityDetailsView(activity, m_settings),
-                         activity.integration.toLower() + QStringLiteral(" Activity Details"));
+    MobileNavigationHelper::to(new ActivityDetailsView(activity, m_settings),
+                               activity.integration.toLower() + QStringLiteral(" Activity Details"));
 }
 
 void ActivityDetailsWithQuery::showError(const QString &message)
