@@ -8,6 +8,7 @@
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/graph/chart/views/chart_view.h"
+#include "common_components/views/zavoriz_button.h"
 
 #include "sleep_view_fixtures.h"
 #include "support/test_support.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
@@ -164,6 +166,32 @@ TEST_P(SleepViews, QueryViewFindsByIdAndIntegrationOrSaysNotFound)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !found.isWaiting(); }, 10000));
     ASSERT_NE(found.details(), nullptr);
     EXPECT_EQ(found.details()->sleep().id, QStringLiteral("o1"));
+}
+
+TEST_P(SleepViews, QueryViewThatCannotReadSaysWhyAndRetries)
+{
+    // A database that cannot open fails every read.
+    QTemporaryDir broken;
+    QFile blocker(broken.filePath(QStringLiteral("dir")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ZavorizDatabase failing(broken.filePath(QStringLiteral("dir")));
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(900, 600);
+    auto *view = new SleepDetailsViewWithQuery(failing, QStringLiteral("o1"), QStringLiteral("oura"), &host);
+    view->resize(host.size());
+    host.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isWaiting(); }, 10000));
+    ASSERT_EQ(view->stateTexts().size(), 2);
+    EXPECT_EQ(view->stateTexts()[0], "Error loading sleep session");
+    EXPECT_FALSE(view->stateTexts()[1].isEmpty());
+    EXPECT_EQ(view->details(), nullptr);
+    ASSERT_NE(view->retryButton(), nullptr);
+    QSignalSpy settledAgain(view, &SleepDetailsViewWithQuery::settled);
+    view->retryButton()->click();   // a new lookup, which fails again
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settledAgain.size() == 1; }, 10000));
+    EXPECT_EQ(view->stateTexts()[0], "Error loading sleep session");
 }
 
 TEST_P(SleepViews, HypnogramAndHeartRateCharts)
