@@ -301,6 +301,11 @@ TEST_F(PlannerTools, CreateRefusalsAndTheEditorMode)
          "Invalid argument(s): Invalid workoutType:  run. Valid types: swim, bike, run, xTrain, mtb, strength, xcSki, rowing, "
          "walk, other"},
         {Value::map({{"title", "x"}, {"workoutType", "run"}}), "Invalid argument(s): Structure is required and cannot be empty"},
+        {Value::map({{"title", "x"}, {"structure", structure}}), "Invalid argument(s): WorkoutType is required"},
+        {Value::map({{"title", "x"}, {"workoutType", " "}, {"structure", structure}}),
+         "Invalid argument(s): WorkoutType is required"},
+        {Value::map({{"title", "x"}, {"workoutType", "run"}, {"structure", Value::list({Value(3)})}}),
+         "Invalid argument(s): Invalid structure format: a step must be a map"},
         {Value::map({{"title", "x"}, {"workoutType", "run"}, {"structure", structure}, {"structureDisplayUnit", "furlong"}}),
          "Invalid argument(s): Invalid structureDisplayUnit: furlong. Valid units: meter, mile, kilometer, yard"},
         // With no template editor open the template would be lost.
