@@ -21,6 +21,7 @@
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/views/application_theme.h"
 #include "planning/views/template_sidebar.h"
+#include "common_components/views/zavoriz_snackbar.h"
 #include "planning_view_support.h"
 #include "settings/storage_fixture.h"
 #include "support/test_support.h"
@@ -29,7 +30,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -354,6 +357,28 @@ TEST_F(PlanningPageTest, DeletingATemplateKeepsItsPlannedSessions)
     EXPECT_FALSE(page->planningState().templateById(QStringLiteral("tempo")));
     EXPECT_EQ(templates.getTemplates().result().size(), 3);
     EXPECT_EQ(sessions.getPlannedSessions().result().size(), 1);
+}
+
+TEST_F(PlanningPageTest, ATemplateThatCannotBeDeletedStaysAndSaysSo)
+{
+    std::unique_ptr<PlanningPage> page = makePage();
+    // The store never writes over a file it cannot read: the delete fails and the file stays.
+    QFile file(QDir(dir.path()).filePath(QString::fromLatin1(FileTrainingSessionTemplateRepository::fileName)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("{ not json");
+    file.close();
+    ZavorizToaster *toaster = ZavorizToaster::of(page.get());
+    QSignalSpy toasts(toaster, &ZavorizToaster::toastShown);
+    page->confirmTemplateDelete(*page->planningState().templateById(QStringLiteral("tempo")));
+    QApplication::processEvents();
+    QAbstractButton *remove = dialogButton(page.get(), QStringLiteral("Delete"));
+    ASSERT_TRUE(remove);
+    remove->click();
+    ASSERT_TRUE(toasts.wait(10000));
+    EXPECT_EQ(toasts.at(0).at(0).toString(), QStringLiteral("Failed to delete template"));
+    EXPECT_EQ(ZavorizDialog::topmost(page.get()), nullptr);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("{ not json"));
 }
 
 TEST_F(PlanningPageTest, TheDayDialogShowsTheDayAsOneColumn)
