@@ -18,6 +18,7 @@
 #include "navigation/views/zavoriz_page_stack.h"
 #include "settings/settings_repository.h"
 #include "support/test_support.h"
+#include "support/unopenable_database.h"
 
 #include <gtest/gtest.h>
 
@@ -386,12 +387,10 @@ TEST_P(ActivityViews, AnEmptyDayAndAFailedLoadSayWhy)
     testing::saveScreenshot(host, shot(QStringLiteral("empty")));
     expectFontsHold(host);
 
-    // A database that cannot open fails every read.
     QTemporaryDir broken;
-    QFile blocker(broken.filePath(QStringLiteral("dir")));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    ZavorizDatabase failing(broken.filePath(QStringLiteral("dir")));
+    const QString unopenable = testing::unopenableDatabaseFolder(broken);
+    ASSERT_FALSE(unopenable.isEmpty());
+    ZavorizDatabase failing(unopenable);
     QWidget errorHost;
     errorHost.setAttribute(Qt::WA_DontShowOnScreen);
     errorHost.resize(600, 400);

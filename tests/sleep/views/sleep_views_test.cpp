@@ -12,12 +12,12 @@
 
 #include "sleep_view_fixtures.h"
 #include "support/test_support.h"
+#include "support/unopenable_database.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QEnterEvent>
-#include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
@@ -170,12 +170,10 @@ TEST_P(SleepViews, QueryViewFindsByIdAndIntegrationOrSaysNotFound)
 
 TEST_P(SleepViews, QueryViewThatCannotReadSaysWhyAndRetries)
 {
-    // A database that cannot open fails every read.
     QTemporaryDir broken;
-    QFile blocker(broken.filePath(QStringLiteral("dir")));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    ZavorizDatabase failing(broken.filePath(QStringLiteral("dir")));
+    const QString unopenable = testing::unopenableDatabaseFolder(broken);
+    ASSERT_FALSE(unopenable.isEmpty());
+    ZavorizDatabase failing(unopenable);
     QWidget host;
     host.setAttribute(Qt::WA_DontShowOnScreen);
     host.resize(900, 600);
