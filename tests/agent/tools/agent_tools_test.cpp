@@ -248,6 +248,8 @@ TEST_F(PlannerTools, ScheduleRefusalsStoreNothing)
          "Invalid argument(s): Provide either scheduledDate or scheduledDates, not both"},
         {Value::map({{"templateId", templateId}, {"scheduledDates", Value(tooMany)}}),
          "Invalid argument(s): At most 366 dates can be scheduled at once"},
+        {Value::map({{"templateId", templateId}, {"scheduledDate", "next monday"}}),
+         "Invalid argument(s): Invalid scheduledDate format. Use ISO8601 format (e.g., \"2025-01-15T09:00:00Z\")"},
         {Value::map({{"templateId", templateId}, {"scheduledDates", Value::list({"2030-05-02", "soon"})}}),
          "Invalid argument(s): Invalid date format in scheduledDates: soon. Use ISO8601 format (e.g., \"2025-01-15T09:00:00Z\")"},
         {Value::map({{"templateId", templateId}, {"scheduledDate", "2030-05-01"}, {"status", "done"}}),
