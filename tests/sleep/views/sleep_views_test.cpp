@@ -332,6 +332,30 @@ TEST_P(SleepViews, CardComparesWithTheLast28Days)
     EXPECT_EQ(lastNight.card()->sleep().id, QStringLiteral("o1"));
 }
 
+TEST_P(SleepViews, CardsThatCannotReadSayWhy)
+{
+    QTemporaryDir broken;
+    const QString unopenable = testing::unopenableDatabaseFolder(broken);
+    ASSERT_FALSE(unopenable.isEmpty());
+    ZavorizDatabase failing(unopenable);
+    SleepCard card(demoSleep(), failing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card.isLoaded(); }, 10000));
+    EXPECT_EQ(card.comparisonStateText(), QStringLiteral("Error loading data"));
+    EXPECT_TRUE(card.comparisonTexts().isEmpty());
+
+    SleepCardWithFuture lastNight(failing, kViewNight);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastNight.isLoaded(); }, 10000));
+    EXPECT_EQ(lastNight.stateText(), QStringLiteral("Failed to load sleep data"));
+    EXPECT_EQ(lastNight.card(), nullptr);
+
+    // Closed before its answers arrive, a card drops them.
+    auto *early = new SleepCardWithFuture(db, kViewNight);
+    auto *earlyCard = new SleepCard(demoSleep(), db);
+    delete early;
+    delete earlyCard;
+    testing::settleBackgroundWork();
+}
+
 INSTANTIATE_TEST_SUITE_P(Themes, SleepViews, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Dark" : "Light"; });
 
