@@ -12,11 +12,11 @@
 #include "common_components/views/zavoriz_icon.h"
 #include "common_components/views/zavoriz_progress_indicator.h"
 #include "navigation/views/zavoriz_page_stack.h"
+#include "utils/when_done.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -94,22 +94,17 @@ void ActivityDetailsWithQuery::load()
     m_cards.clear();
     m_retry = nullptr;
     show(centredProgressIndicator(this));
-    QPointer<ActivityDetailsWithQuery> self(this);
-    getDailyActivitySummaryForDate(m_database, QDateTime(m_date, QTime(0, 0)), m_integration)
-        .then(this,
-              [self, generation](const std::vector<DailyActivity> &activities) {
-                  if (self && generation == self->m_generation)
-                      self->showFound(activities);
-              })
-        .onFailed(this,
-                  [self, generation](const std::exception &e) {
-                      if (self && generation == self->m_generation)
-                          self->showError(QString::fromUtf8(e.what()));
-                  })
-        .onFailed(this, [self, generation] {
-            if (self && generation == self->m_generation)
-                self->showError(QStringLiteral("Unknown error"));
-        });
+    // The watcher belongs to the view: a closed view drops the answer; an older lookup's answer
+    // (before a retry) is dropped too.
+    whenSettled(getDailyActivitySummaryForDate(m_database, QDateTime(m_date, QTime(0, 0)), m_integration), this,
+                [this, generation](std::exception_ptr error, const QFuture<std::vector<DailyActivity>> &done) {
+                    if (generation != m_generation)
+                        return;
+                    if (!error && done.resultCount() > 0)
+                        showFound(done.result());
+                    else
+                        showError(describeException(error));
+                });
 }
 
 void ActivityDetailsWithQuery::show(QWidget *content)
