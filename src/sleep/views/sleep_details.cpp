@@ -21,7 +21,7 @@
 #include "sleep/data/sleep_lookups.h"
 #include "sleep/sleep_charts_controller.h"
 #include "sleep/sleep_explorer/views/sleep_explorer_side_list.h"
-#include "utils/when_done.h"
+#include "utils/when_result.h"
 #include "utils/util.h"
 
 #include <QEvent>
@@ -271,15 +271,16 @@ void SleepDetailsViewWithQuery::load()
 
     // The watcher belongs to the view: a closed view drops the answer; an older lookup's answer
     // (before a retry) is dropped too.
-    whenSettled(getSleepById(m_database, m_sleepId, m_integration), this,
-                [this, generation](std::exception_ptr error, const QFuture<std::optional<Sleep>> &done) {
-                    if (generation != m_generation)
-                        return;
-                    if (!error && done.resultCount() > 0)
-                        showFound(done.result());
-                    else
-                        showError(describeException(error));
-                });
+    whenResult(
+        getSleepById(m_database, m_sleepId, m_integration), this,
+        [this, generation](const std::optional<Sleep> &sleep) {
+            if (generation == m_generation)
+                showFound(sleep);
+        },
+        [this, generation](const QString &error) {
+            if (generation == m_generation)
+                showError(error);
+        });
 }
 
 void SleepDetailsViewWithQuery::show(QWidget *content)

@@ -12,7 +12,7 @@
 #include "common_components/views/zavoriz_icon.h"
 #include "common_components/views/zavoriz_progress_indicator.h"
 #include "navigation/views/zavoriz_page_stack.h"
-#include "utils/when_done.h"
+#include "utils/when_result.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -96,15 +96,16 @@ void ActivityDetailsWithQuery::load()
     show(centredProgressIndicator(this));
     // The watcher belongs to the view: a closed view drops the answer; an older lookup's answer
     // (before a retry) is dropped too.
-    whenSettled(getDailyActivitySummaryForDate(m_database, QDateTime(m_date, QTime(0, 0)), m_integration), this,
-                [this, generation](std::exception_ptr error, const QFuture<std::vector<DailyActivity>> &done) {
-                    if (generation != m_generation)
-                        return;
-                    if (!error && done.resultCount() > 0)
-                        showFound(done.result());
-                    else
-                        showError(describeException(error));
-                });
+    whenResult(
+        getDailyActivitySummaryForDate(m_database, QDateTime(m_date, QTime(0, 0)), m_integration), this,
+        [this, generation](const std::vector<DailyActivity> &activities) {
+            if (generation == m_generation)
+                showFound(activities);
+        },
+        [this, generation](const QString &error) {
+            if (generation == m_generation)
+                showError(error);
+        });
 }
 
 void ActivityDetailsWithQuery::show(QWidget *content)

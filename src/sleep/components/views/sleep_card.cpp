@@ -18,7 +18,7 @@
 #include "sleep/data/sleep_lookups.h"
 #include "sleep/views/full_screen_sleep.h"
 #include "sleep/views/sleep_details.h"
-#include "utils/when_done.h"
+#include "utils/when_result.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -100,16 +100,11 @@ SleepCard::SleepCard(const Sleep &sleep, ZavorizDatabase &database, QWidget *par
     column->addWidget(loading);
 
     // The watcher belongs to the card: a card closed before the averages arrive drops them.
-    whenSettled(getAverageForSleepFields(database, {QStringLiteral("hr_average"), QStringLiteral("hrv_average"),
-                                                    QStringLiteral("breathing_average"), QStringLiteral("sleep_score")}),
-                this, [this](std::exception_ptr error, const QFuture<ValueMap> &done) {
-                    if (error || done.resultCount() == 0) {
-                        showAverages(nullptr);
-                        return;
-                    }
-                    const ValueMap averages = done.result();
-                    showAverages(&averages);
-                });
+    whenResult(
+        getAverageForSleepFields(database, {QStringLiteral("hr_average"), QStringLiteral("hrv_average"),
+                                            QStringLiteral("breathing_average"), QStringLiteral("sleep_score")}),
+        this, [this](const ValueMap &averages) { showAverages(&averages); },
+        [this](const QString &) { showAverages(nullptr); });
 }
 
 void SleepCard::refreshKitStyle()
@@ -180,13 +175,9 @@ SleepCardWithFuture::SleepCardWithFuture(ZavorizDatabase &database, const QDate 
     showState(busy, QString());
 
     // The watcher belongs to the view: one closed before the night arrives drops it.
-    whenSettled(getSleepForDate(database, day), this,
-                [this](std::exception_ptr error, const QFuture<std::vector<Sleep>> &done) {
-                    if (error || done.resultCount() == 0)
-                        showFailure();
-                    else
-                        showFound(done.result());
-                });
+    whenResult(
+        getSleepForDate(database, day), this, [this](const std::vector<Sleep> &sleeps) { showFound(sleeps); },
+        [this](const QString &) { showFailure(); });
 }
 
 void SleepCardWithFuture::showFound(const std::vector<Sleep> &sleeps)
