@@ -1,20 +1,13 @@
 #pragma once
 
 #include "core/value.h"
+#include "utils/documents_not_saved_error.h"
 
 #include <QFuture>
 
 #include <functional>
-#include <stdexcept>
 
 namespace zavoriz {
-
-// Some documents of an answer could not be saved (each was logged); the others were. The run
-// that called the sync reports the step as failed and does not count the range as synced.
-class DocumentsNotSavedError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Saves the documents one after another on the UI thread, each awaited before the next. A
 // document whose save fails is handed to onFailure with the error text and skipped; the

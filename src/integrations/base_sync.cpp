@@ -1,10 +1,10 @@
 #include "integrations/base_sync.h"
 
-#include "activity/save_in_order.h"
 #include "common_components/toast_service.h"
 #include "integrations/api_error_handler.h"
 #include "integrations/sync_loading_controller.h"
 #include "settings/iso_date_time.h"
+#include "utils/documents_not_saved_error.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 
