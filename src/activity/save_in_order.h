@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/value.h"
+#include "utils/documents_not_saved_error.h"
 
 #include <QFuture>
 

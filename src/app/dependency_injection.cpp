@@ -15,6 +15,7 @@
 #include "core/shared_enums.h"
 #include "http_logs/http_logs_controller.h"
 #include "integrations/app_sync.h"
+#include "integrations/apple_health/apple_health_integration_info_controller.h"
 #include "integrations/garmin/garmin_integration_info_controller.h"
 #include "integrations/history_import_controller.h"
 #include "integrations/integration_info_controller.h"
@@ -302,6 +303,10 @@ QFuture<void> initializeDependencies(ServiceRegistry &registry, const StorageEnv
     // ... and as the shell reads it (the top bar's indicator, the palette's sync reports).
     registry.registerNow<SyncProgressSource>(
         std::make_shared<SyncLoadingProgressSource>(registry.get<SyncLoadingController>()));
+    // ... and the Apple Health page's account of the import, lazy.
+    registry.registerLazy<AppleHealthIntegrationInfoController>([&registry] {
+        return std::make_shared<AppleHealthIntegrationInfoController>(registry.get<SyncLoadingController>());
+    });
     // 28 RegisterViewController, lazy.
     // 29 IntegrationTypeConverter, lazy.
     registry.registerLazy<IntegrationTypeConverter>([] { return std::make_shared<IntegrationTypeConverter>(); });

@@ -4,6 +4,7 @@
 #include "integrations/api_error_handler.h"
 #include "integrations/sync_loading_controller.h"
 #include "settings/iso_date_time.h"
+#include "utils/documents_not_saved_error.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 
@@ -174,6 +175,8 @@ struct OuraRunState {
     std::vector<std::pair<QDateTime, QDateTime>> windows;
     int savedSleeps = 0;
     ValueList sleeps;
+    std::optional<QString> activityNotSaved;   // this window's documents that could not be saved
+    bool incomplete = false;                   // some data of the range was not stored
 
     void report(DomainType domain, int count, const QString &message,
                 SyncDataTypeStatus status = SyncDataTypeStatus::InProgress)
@@ -229,7 +232,13 @@ QFuture<void> syncOuraWindow(std::shared_ptr<OuraRunState> run, int index)
                   const OuraSyncSteps &steps = run->steps;
                   const QList<QFuture<void>> together = {
                       guarded([&steps, s, e, token] { return steps.continuousHr(s, e, token); }),
-                      guarded([&steps, s, e, token] { return steps.activity(s, e, token); }),
+                      // Documents that could not be saved end only this step: the rest of the
+                      // window goes on, and the step and the run are not reported as done.
+                      guarded([&steps, s, e, token] { return steps.activity(s, e, token); })
+                          .onFailed(uiThread(),
+                                    [run](const DocumentsNotSavedError &error) {
+                                        run->activityNotSaved = QString::fromUtf8(error.what());
+                                    }),
                       guarded([&steps, s, e, token] { return steps.tags(s, e, token); }),
                       guarded([&steps, s, e, token] { return steps.sensing(s, e, token); }),
                   };
@@ -240,8 +249,17 @@ QFuture<void> syncOuraWindow(std::shared_ptr<OuraRunState> run, int index)
               [run, s, e, token] {
                   run->report(DomainType::Sensing, 1, QStringLiteral("Continuous HR sync completed for this period"),
                               SyncDataTypeStatus::Completed);
-                  run->report(DomainType::Activity, 1, QStringLiteral("Activity summaries sync completed for this period"),
-                              SyncDataTypeStatus::Completed);
+                  if (run->activityNotSaved) {
+                      run->incomplete = true;
+                      run->report(DomainType::Activity, 0,
+                                  QStringLiteral("Failed to save activity summaries: ") + *run->activityNotSaved,
+                                  SyncDataTypeStatus::Failed);
+                      run->activityNotSaved.reset();
+                  } else {
+                      run->report(DomainType::Activity, 1,
+                                  QStringLiteral("Activity summaries sync completed for this period"),
+                                  SyncDataTypeStatus::Completed);
+                  }
                   run->report(DomainType::Sensing, 1, QStringLiteral("Sensing data sync completed for this period"),
                               SyncDataTypeStatus::Completed);
                   run->report(DomainType::Stress, 0, QStringLiteral("Starting stress data sync..."));
@@ -303,7 +321,8 @@ SyncRun ouraBaseSync(OuraSyncSteps steps, ProviderSyncContext context)
                       run->report(DomainType::Sleep, run->savedSleeps,
                                   QStringLiteral("Completed syncing %1 sleep records").arg(run->savedSleeps),
                                   SyncDataTypeStatus::Completed);
-                      run->context.progress->finishSync(AvailableIntegration::oura(), true);
+                      // A range with documents that were not saved is not stored as synced.
+                      run->context.progress->finishSync(AvailableIntegration::oura(), !run->incomplete);
                   })
             .onFailed(uiThread(), [run] {
                 const std::exception_ptr error = std::current_exception();

@@ -4,7 +4,10 @@
 #include "platform/http_client.h"
 #include "data/database.h"
 #include "data/table_statements.h"
+#include "activity/save_in_order.h"
 #include "fakes/fake_provider_backend.h"
+#include "integrations/integration_test_support.h"
+#include "settings/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -41,11 +44,15 @@ protected:
     ~OuraActivitySync() override { http.reset(); }
 
     void answer(const std::string &data) { backend.route("GET", ouraActivityPath, FakeResponse::json(200, data)); }
+    QFuture<void> start(const QString &token)
+    {
+        return syncOuraActivitySummaries({http.get(), &database, backend.baseUrl() + QStringLiteral("/api/oura/proxy")},
+                                         QDateTime(QDate(2024, 2, 1), QTime(0, 0)),
+                                         QDateTime(QDate(2024, 2, 29), QTime(23, 59)), token);
+    }
     void sync(const QString &token = QString::fromLatin1(FakeProviderBackend::defaultToken))
     {
-        awaitFuture(syncOuraActivitySummaries(
-            {http.get(), &database, backend.baseUrl() + QStringLiteral("/api/oura/proxy")},
-            QDateTime(QDate(2024, 2, 1), QTime(0, 0)), QDateTime(QDate(2024, 2, 29), QTime(23, 59)), token));
+        awaitFuture(start(token));
     }
     std::vector<OuraActivity> rows()
     {
@@ -59,7 +66,20 @@ TEST_F(OuraActivitySync, SavesGoodDocumentsAndSkipsRefusedOnes)
            ouraActivityDocument("b", "2024-02-04") + "," +  // no contributors: refused
            ouraActivityDocument("c", "2024-02-05", R"(,"contributors":{},"score":2.5)") + "," +  // real score
            R"("not an object"]})");
-    sync();
+    // The good document is stored; the call then fails, so its run does not count the range as synced.
+    LogCapture log;
+    QFuture<void> call = start(QString::fromLatin1(FakeProviderBackend::defaultToken));
+    EXPECT_EQ(failureOf(call), "3 of 4 activity summaries were not saved");
+    bool typed = false;
+    try {
+        call.waitForFinished();
+    } catch (const DocumentsNotSavedError &) {
+        typed = true;
+    } catch (...) {
+    }
+    EXPECT_TRUE(typed);
+    for (const char *id : {"b", "c"})
+        EXPECT_TRUE(log.contains(QStringLiteral("Failed to save activity summary: ") + QLatin1String(id))) << id;
     const auto stored = rows();
     ASSERT_EQ(stored.size(), 1u);
     const OuraActivity &a = stored[0];
@@ -95,8 +115,10 @@ TEST_F(OuraActivitySync, RealFieldsTakeAnyNumberAndTheSameIdKeepsItsHeartRates)
 TEST_F(OuraActivitySync, ARefusedStatusSavesNothingAndCompletes)
 {
     answer(R"({"data":[)" + ouraActivityDocument("a", "2024-02-03", R"(,"contributors":{})") + "]}");
+    LogCapture log;
     sync(QStringLiteral("wrong-token"));
     EXPECT_TRUE(rows().empty());
+    EXPECT_TRUE(log.contains(QStringLiteral("Oura activity sync received invalid status code: 401")));
     backend.route("GET", ouraActivityPath, FakeResponse::json(200, R"({"other":1})"));
     sync();
     EXPECT_TRUE(rows().empty());

@@ -5,6 +5,7 @@
 #include "data/table_statements.h"
 #include "data/tables/polar_sleep.h"
 #include "fakes/fake_provider_backend.h"
+#include "utils/documents_not_saved_error.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,27 @@ TEST_F(PolarSleepFetch, AChunkSavesItsNights)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].heartRateMin, 48);
     EXPECT_EQ(rows[0].heartRateMax, 60);
+}
+
+TEST_F(PolarSleepFetch, AChunkWithANightThatCannotBeSavedSavesTheOthersAndSaysSo)
+{
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    // The second night has no start time: it cannot be stored.
+    backend.setPolarSleep(std::string("[") + kPolarNight + R"(,{"date":"2024-02-27","device_id":"d"}])", "[]");
+    QFuture<void> chunk = syncPolarSleepForRange(db, kPolarToday.addDays(-27), kPolarToday,
+                                                 QString::fromStdString(backend.token()), services());
+    polarFetchWait(chunk);
+    std::string failure;
+    try {
+        chunk.waitForFinished();
+    } catch (const DocumentsNotSavedError &e) {
+        failure = e.what();
+    }
+    EXPECT_EQ(failure, "1 of 2 sleep nights were not saved");
+    const std::vector<PolarSleep> rows = selectRows(db, polarSleepsTable()).result();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].date, QStringLiteral("2024-02-28"));
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <QUrl>
 
+#include <memory>
+
 namespace zavoriz {
 
 namespace {
@@ -46,13 +48,28 @@ QFuture<void> syncOuraActivitySummaries(const OuraDailySyncServices &services, c
                   }
                   if (!data.isList())
                       throw ProviderDocumentError("Oura activity answer: \"data\" is not a list");
+                  // Every document that can be saved is; the ones that cannot are logged and
+                  // counted, and the count fails the call once the others are stored, so the run
+                  // does not report the range as synced.
+                  auto failed = std::make_shared<int>(0);
+                  const qsizetype total = data.asList().size();
                   return saveEachInOrder(
-                      data.asList(),
-                      [database](const Value &document) { return saveOuraActivitySummaryJson(*database, document); },
-                      [](const Value &document, const QString &error) {
-                          ouraActivitySyncLog().error(QStringLiteral("Failed to save activity summary: ") +
-                                                          document["id"].toString(),
-                                                      error);
+                             data.asList(),
+                             [database](const Value &document) {
+                                 return saveOuraActivitySummaryJson(*database, document);
+                             },
+                             [failed](const Value &document, const QString &error) {
+                                 ++*failed;
+                                 ouraActivitySyncLog().error(QStringLiteral("Failed to save activity summary: ") +
+                                                                 document["id"].toString(),
+                                                             error);
+                             })
+                      .then(uiThread(), [failed, total] {
+                          if (*failed > 0)
+                              throw DocumentsNotSavedError(QStringLiteral("%1 of %2 activity summaries were not saved")
+                                                               .arg(*failed)
+                                                               .arg(total)
+                                                               .toStdString());
                       });
               })
         .unwrap();

@@ -212,9 +212,14 @@ QFuture<AppleHealthSaveCount> AppleHealthSyncService::processDataType(const QStr
     });
 }
 
-QFuture<void> AppleHealthSyncService::syncAppleHealthData(const QStringList &types, const QDateTime &start,
-                                                          const QDateTime &end)
+QFuture<void> AppleHealthSyncService::syncAppleHealthData(const QStringList &types, const QDateTime &from,
+                                                          const QDateTime &to)
 {
+    // The processors rebuild each source's day from the points they are given, and the row
+    // replaces the stored one: a window that cut a day would store that day's partial totals. So
+    // the days at both ends are read whole (points after now do not exist yet).
+    const QDateTime start = from.toLocalTime().date().startOfDay();
+    const QDateTime end = to.toLocalTime().date().endOfDay();
     appleHealthSyncLog().info(QStringLiteral("AppleHealthSyncService: Starting Apple Health sync from %1 to %2")
                                   .arg(formatIsoDateTime(start), formatIsoDateTime(end)));
     emitProgress({});

@@ -68,7 +68,8 @@ public:
     std::optional<QDateTime> getLastSyncDate() const;
     void updateLastSyncDate(const QDateTime &time);
 
-    // Imports the types' points between start and end. The last-import time moves to now only
+    // Imports the types' points from the local midnight of start's day to the end of end's day
+    // (whole days, so no stored day is rebuilt from part of it). The last-import time moves to now only
     // when every step saved all its rows. Fails when the read or the checks fail.
     QFuture<void> syncAppleHealthData(const QStringList &types, const QDateTime &start, const QDateTime &end);
 

@@ -2,6 +2,7 @@
 
 #include "integrations/api_error_handler.h"
 #include "integrations/sync_loading_controller.h"
+#include "utils/documents_not_saved_error.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 
@@ -28,6 +29,9 @@ struct PolarRunState {
     PolarSyncSteps steps;
     ProviderSyncContext context;
     std::vector<std::pair<QDateTime, QDateTime>> chunks;
+    // Sleep nights of some chunk could not be saved: sleep stays reported as failed and the run
+    // stores no sync time.
+    bool sleepNotSaved = false;
 
     void report(DomainType domain, int count, const QString &message,
                 SyncDataTypeStatus status = SyncDataTypeStatus::InProgress)
@@ -54,14 +58,26 @@ QFuture<void> syncChunk(std::shared_ptr<PolarRunState> run, int j)
     const QString t = *token;
     const auto step = [run](DomainType domain, int count, const QString &message, std::function<QFuture<void>()> work) {
         return [run, domain, count, message, work] {
-            run->report(domain, count, message);
+            if (domain != DomainType::Sleep || !run->sleepNotSaved)   // a sleep failure stays on show
+                run->report(domain, count, message);
             return work();
         };
     };
     PolarSyncSteps &steps = run->steps;
     return QtFuture::makeReadyFuture()
         .then(uiThread(), step(DomainType::Sleep, j, QStringLiteral("Syncing sleep data..."),
-                               [&steps, s, e, t] { return steps.sleep(s, e, t); }))
+                               [&steps, s, e, t, run] {
+                                   // Nights that could not be saved end only this step: the rest
+                                   // of the chunk and the later chunks go on.
+                                   return steps.sleep(s, e, t).onFailed(
+                                       uiThread(), [run](const DocumentsNotSavedError &error) {
+                                           run->sleepNotSaved = true;
+                                           run->report(DomainType::Sleep, 0,
+                                                       QStringLiteral("Failed to save sleep data: ") +
+                                                           QString::fromUtf8(error.what()),
+                                                       SyncDataTypeStatus::Failed);
+                                       });
+                               }))
         .unwrap()
         .then(uiThread(), step(DomainType::Sensing, j, QStringLiteral("Syncing cardio load data..."),
                                [&steps, s, e, t] { return steps.cardioLoad(s, e, t); }))
@@ -91,6 +107,8 @@ QFuture<void> syncChunk(std::shared_ptr<PolarRunState> run, int j)
             const bool last = j + 1 == n;
             for (DomainType domain : {DomainType::Sleep, DomainType::Training, DomainType::Sensing,
                                       DomainType::Activity, DomainType::Stress}) {
+                if (domain == DomainType::Sleep && run->sleepNotSaved)
+                    continue;
                 const QString name = memberName(domain);
                 if (last)
                     run->report(domain, j + 1, QStringLiteral("All %1 data synced successfully").arg(name),
@@ -153,7 +171,11 @@ SyncRun polarBaseSync(PolarSyncSteps steps, ProviderSyncContext context)
         progress.startSync(AvailableIntegration::polar());
         progress.setSyncStatus(polarName());
         return forEachInTurn(int(run->chunks.size()), [run](int j) { return syncChunk(run, j); })
-            .then(uiThread(), [run] { run->context.progress->finishSync(AvailableIntegration::polar(), true); })
+            .then(uiThread(),
+                  [run] {
+                      // A range with nights that were not saved is not stored as synced.
+                      run->context.progress->finishSync(AvailableIntegration::polar(), !run->sleepNotSaved);
+                  })
             .onFailed(uiThread(), [run] {
                 const std::exception_ptr error = std::current_exception();
                 bool missingToken = false;

@@ -1,6 +1,8 @@
 #include "integrations/views/apple_health_integration_info.h"
 
 #include "core/queryable_metrics_provider.h"
+#include "core/service_registry.h"
+#include "integrations/apple_health/apple_health_integration_info_controller.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -12,6 +14,12 @@ AppleHealthIntegrationInfo::AppleHealthIntegrationInfo(QueryableMetricsProvider 
     : IntegrationInfoPage(std::move(onClose), parent), m_metrics(metrics)
 {
     setObjectName(QStringLiteral("AppleHealthIntegrationInfo"));
+    m_controller = ServiceRegistry::instance().find<AppleHealthIntegrationInfoController>();
+    if (m_controller)
+        connect(m_controller, &AppleHealthIntegrationInfoController::importStatusChanged, this, [this] {
+            if (m_import)
+                m_import->rebuild();
+        });
     if (metrics)
         connect(metrics, &QueryableMetricsProvider::isLoadingChanged, this, [this] {
             if (m_list)
@@ -23,14 +31,13 @@ void AppleHealthIntegrationInfo::build(QVBoxLayout *column)
 {
     if (!isMobileLayout())
         column->addWidget(pageHeader(QStringLiteral("Apple Health"), onClose()));
-    // The permission status and the import progress: no controller of them exists here.
-    auto *permission = new QWidget;
+    auto *permission = new PageSection([this](QVBoxLayout *c) { permissionStatus(c); });
     permission->setObjectName(QStringLiteral("permissionStatus"));
     column->addWidget(permission);
     column->addWidget(pageDivider());
-    auto *progress = new QWidget;
-    progress->setObjectName(QStringLiteral("importProgress"));
-    column->addWidget(progress);
+    m_import = new PageSection([this](QVBoxLayout *c) { importProgress(c); });
+    m_import->setObjectName(QStringLiteral("importProgress"));
+    column->addWidget(m_import);
     column->addWidget(pageText(QStringLiteral("Metric types"), TextStyle::MediumTitle));
     column->addWidget(pageText(
         QStringLiteral("The data types available for import depend on what data is stored in Apple Health and what you "
@@ -39,6 +46,20 @@ void AppleHealthIntegrationInfo::build(QVBoxLayout *column)
         TextStyle::SmallBody));
     m_list = new PageSection([this](QVBoxLayout *c) { metricList(c); });
     column->addWidget(m_list);
+}
+
+void AppleHealthIntegrationInfo::permissionStatus(QVBoxLayout *column)
+{
+    if (!m_controller)
+        return;
+    column->addWidget(pageText(m_controller->permissionStatus(), TextStyle::SmallBody, PageTextTone::Dimmed));
+}
+
+void AppleHealthIntegrationInfo::importProgress(QVBoxLayout *column)
+{
+    if (!m_controller)
+        return;
+    column->addWidget(pageText(m_controller->importStatus(), TextStyle::SmallBody));
 }
 
 void AppleHealthIntegrationInfo::metricList(QVBoxLayout *column)

@@ -4,12 +4,14 @@
 
 namespace zavoriz {
 
+class AppleHealthIntegrationInfoController;
 class PageSection;
 class QueryableMetricsProvider;
 
-// The Apple Health page: what the HealthKit import brings and the Apple Health metrics the stored
-// data offers. Nothing on this machine starts that import and no controller follows it, so the
-// permission and import sections stay empty. `metrics` may be absent (no chips then).
+// The Apple Health page: where the import's data comes from, how the last import went, what the
+// HealthKit import brings and the Apple Health metrics the stored data offers. The import sections
+// follow the registry's AppleHealthIntegrationInfoController and stay empty without one;
+// `metrics` may be absent (no chips then).
 class AppleHealthIntegrationInfo final : public IntegrationInfoPage {
     Q_OBJECT
 public:
@@ -21,9 +23,13 @@ protected:
 
 private:
     void metricList(QVBoxLayout *column);
+    void permissionStatus(QVBoxLayout *column);
+    void importProgress(QVBoxLayout *column);
 
     QueryableMetricsProvider *m_metrics;
+    AppleHealthIntegrationInfoController *m_controller = nullptr;
     PageSection *m_list = nullptr;
+    PageSection *m_import = nullptr;
 };
 
 }  // namespace zavoriz

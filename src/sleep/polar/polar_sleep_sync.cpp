@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "integrations/api_error_handler.h"
 #include "sleep/polar/polar_sleep_entity.h"
+#include "utils/documents_not_saved_error.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 
@@ -138,14 +139,24 @@ QFuture<void> syncPolarSleepForRange(ZavorizDatabase &database, const QDateTime 
         .then(&waitingPool(), [db](const Result<ValueList> &result) {
             if (result.isFailure())
                 return;
+            // Every night that can be saved is; the ones that cannot are logged and counted, and
+            // the count fails the chunk once the others are stored, so the run does not report
+            // the chunk's sleep as synced.
+            int failed = 0;
             for (const Value &night : result.value()) {
                 try {
                     savePolarSleepJson(*db, night).waitForFinished();
                 } catch (const std::exception &e) {
+                    ++failed;
                     polarSleepSyncLog().error(QStringLiteral("Failed to save a Polar sleep night"),
                                               QString::fromUtf8(e.what()));
                 }
             }
+            if (failed > 0)
+                throw DocumentsNotSavedError(QStringLiteral("%1 of %2 sleep nights were not saved")
+                                                 .arg(failed)
+                                                 .arg(result.value().size())
+                                                 .toStdString());
         });
 }
 

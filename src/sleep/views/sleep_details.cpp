@@ -21,6 +21,7 @@
 #include "sleep/data/sleep_lookups.h"
 #include "sleep/sleep_charts_controller.h"
 #include "sleep/sleep_explorer/views/sleep_explorer_side_list.h"
+#include "utils/when_result.h"
 #include "utils/util.h"
 
 #include <QEvent>
@@ -268,19 +269,17 @@ void SleepDetailsViewWithQuery::load()
     m_stateTexts.clear();
     show(centredProgressIndicator(this));
 
-    QPointer<SleepDetailsViewWithQuery> self(this);
-    getSleepById(m_database, m_sleepId, m_integration)
-        .then(this, [self, generation](const std::optional<Sleep> &sleep) {
-            if (self && generation == self->m_generation)
-                self->showFound(sleep);
-        })
-        .onFailed(this, [self, generation](const std::exception &e) {
-            if (self && generation == self->m_generation)
-                self->showError(QString::fromUtf8(e.what()));
-        })
-        .onFailed(this, [self, generation] {
-            if (self && generation == self->m_generation)
-                self->showError(QStringLiteral("Unknown error"));
+    // The watcher belongs to the view: a closed view drops the answer; an older lookup's answer
+    // (before a retry) is dropped too.
+    whenResult(
+        getSleepById(m_database, m_sleepId, m_integration), this,
+        [this, generation](const std::optional<Sleep> &sleep) {
+            if (generation == m_generation)
+                showFound(sleep);
+        },
+        [this, generation](const QString &error) {
+            if (generation == m_generation)
+                showError(error);
         });
 }
 

@@ -13,9 +13,12 @@
 #include "data/tables/garmin_daily_activity.h"
 #include "data/tables/oura_activity.h"
 #include "common_components/views/zavoriz_context_menu.h"
+#include "core/service_registry.h"
 #include "navigation/shell/views/day_menu_records.h"
+#include "navigation/views/zavoriz_page_stack.h"
 #include "settings/settings_repository.h"
 #include "support/test_support.h"
+#include "support/unopenable_database.h"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +296,53 @@ TEST_P(ActivityViews, ADayOfTwoSourcesOffersAChoiceInTheirOrder)
     EXPECT_EQ(garminOnly.details()->integrationText(), "Garmin");
 }
 
+TEST_P(ActivityViews, AChosenSourceOpensAsAPageAndBackReturnsToTheList)
+{
+    addGarmin();
+    addOura(QStringLiteral("o1"), 7000);
+    ZavorizPageStack stack;
+    stack.setAttribute(Qt::WA_DontShowOnScreen);
+    stack.resize(1000, 700);
+    auto *view = new ActivityDetailsWithQuery(db, QDate(2024, 3, 5), std::nullopt, nullptr);
+    stack.setRootPage(view);
+    stack.show();
+    settle(*view);
+    ASSERT_EQ(view->choiceCards().size(), 2);
+    QTest::mouseClick(view->choiceCards().at(1), Qt::LeftButton);
+    ASSERT_EQ(stack.depth(), 1);
+    EXPECT_EQ(stack.topTitle(), "garmin Activity Details");
+    auto *details = stack.topPage()->findChild<ActivityDetailsView *>();
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->controller().activity().integration, "garmin");
+    ASSERT_TRUE(stack.pop());
+    EXPECT_EQ(stack.topPage(), view);
+    EXPECT_EQ(view->choiceCards().size(), 2);
+}
+
+TEST_P(ActivityViews, TheDetailsControllerIsRegisteredUnderItsTagWhileTheViewLives)
+{
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    const DailyActivity activity = demoActivity(QStringLiteral("polar"));
+    const QString tag = QString::number(activity.date.toMSecsSinceEpoch()) + QStringLiteral("-polar");
+    EXPECT_EQ(activityDetailsControllerTag(activity), tag);
+    FixedSettings pattern(QStringLiteral("yyyy-MM-dd"));
+    {
+        ActivityDetailsView first(activity, &pattern);
+        EXPECT_EQ(registry.find<ActivityDetailsController>(tag), &first.controller());
+        // A later view of the same day (after a sync changed it) shows and registers its own record.
+        DailyActivity changed = activity;
+        changed.steps += 1;
+        {
+            ActivityDetailsView second(changed, &pattern);
+            EXPECT_EQ(registry.find<ActivityDetailsController>(tag), &second.controller());
+            EXPECT_EQ(second.controller().activity().steps, changed.steps);
+            EXPECT_EQ(first.controller().activity().steps, activity.steps);
+        }
+        EXPECT_EQ(registry.find<ActivityDetailsController>(tag), nullptr);
+    }
+    EXPECT_EQ(registry.find<ActivityDetailsController>(tag), nullptr);
+}
+
 TEST_P(ActivityViews, TheChoiceOfSourcesStaysReadableAfterTheThemeSwitches)
 {
     addGarmin();
@@ -337,12 +387,10 @@ TEST_P(ActivityViews, AnEmptyDayAndAFailedLoadSayWhy)
     testing::saveScreenshot(host, shot(QStringLiteral("empty")));
     expectFontsHold(host);
 
-    // A database that cannot open fails every read.
     QTemporaryDir broken;
-    QFile blocker(broken.filePath(QStringLiteral("dir")));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    ZavorizDatabase failing(broken.filePath(QStringLiteral("dir")));
+    const QString unopenable = testing::unopenableDatabaseFolder(broken);
+    ASSERT_FALSE(unopenable.isEmpty());
+    ZavorizDatabase failing(unopenable);
     QWidget errorHost;
     errorHost.setAttribute(Qt::WA_DontShowOnScreen);
     errorHost.resize(600, 400);

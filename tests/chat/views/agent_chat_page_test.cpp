@@ -154,9 +154,16 @@ TEST_F(ChatPage, ClearAllAsksWithATextCancelAndARedClearAll)
     const auto buttonOf = [](ZavorizDialog *dialog, const QString &label) {
         return dialog ? dialog->findChild<QAbstractButton *>(label) : nullptr;
     };
+    const auto showsText = [](QWidget *root, const QString &text) {
+        for (QLabel *label : root->findChildren<QLabel *>())
+            if (label->isVisibleTo(root) && label->text() == text)
+                return true;
+        return false;
+    };
     QFuture<void> kept = page->clearAllConversations(true);
     ZavorizDialog *dialog = ZavorizDialog::topmost(app.get());
     ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(showsText(dialog, "Are you sure you want to clear all conversations? This action cannot be undone."));
     EXPECT_NE(qobject_cast<ZavorizTextButton *>(buttonOf(dialog, "Cancel")), nullptr);
     EXPECT_NE(qobject_cast<ZavorizButtonDestructive *>(buttonOf(dialog, "Clear All")), nullptr);
     QTest::mouseClick(buttonOf(dialog, "Cancel"), Qt::LeftButton);
@@ -170,6 +177,17 @@ TEST_F(ChatPage, ClearAllAsksWithATextCancelAndARedClearAll)
     ASSERT_TRUE(waitForFuture(cleared));
     QCoreApplication::processEvents();
     EXPECT_EQ(page->input()->hintText(), "Start a new conversation first");
+    // With no conversation left the page offers a new one.
+    QWidget *empty = page->findChild<QWidget *>(QStringLiteral("noConversation"));
+    ASSERT_NE(empty, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return empty->isVisible(); }, 10000));
+    EXPECT_TRUE(showsText(empty, "No Conversation Selected"));
+    EXPECT_TRUE(showsText(empty, "Start a new conversation to begin"));
+    auto *start = empty->findChild<QAbstractButton *>(QStringLiteral("newConversation"));
+    ASSERT_NE(start, nullptr);
+    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->welcomeView() && page->welcomeView()->isVisible(); }, 10000));
+    EXPECT_NE(page->input()->hintText(), "Start a new conversation first");
 }
 
 TEST_F(ChatPage, AStreamedUpdateRedrawsOnlyItsMessageAndLoadingAloneDoesNotScroll)

@@ -141,6 +141,35 @@ protected:
     }
 };
 
+// The processors rebuild a source's day from the points handed in, replacing the stored row: the
+// read covers the days at both ends of the window whole, so no day is stored from part of it.
+struct WindowCase {
+    const char *name;
+    QTime from;
+    QTime to;
+};
+
+class AppleHealthImportWindow : public AppleHealthImport, public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(AppleHealthImportWindow, ReadsTheDaysAtBothEndsWhole)
+{
+    const QDate first(2024, 6, 10);
+    const QDate last(2024, 6, 12);
+    const std::unique_ptr<AppleHealthSyncService> import = service();
+    EXPECT_EQ(failureOf(import->syncAppleHealthData({QStringLiteral("STEPS")}, QDateTime(first, GetParam().from),
+                                                    QDateTime(last, GetParam().to))),
+              "");
+    ASSERT_EQ(asked->size(), 1u);
+    EXPECT_EQ(asked->at(0).start, first.startOfDay());
+    EXPECT_EQ(asked->at(0).end, last.endOfDay());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, AppleHealthImportWindow,
+                         ::testing::Values(WindowCase{"midday_to_midday", QTime(10, 0), QTime(14, 0)},
+                                           WindowCase{"whole_days", QTime(0, 0), QTime(23, 59, 59, 999)},
+                                           WindowCase{"late_to_early", QTime(23, 30), QTime(0, 30)}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(AppleHealthImport, VitalsAreAllSaved)
 {
     std::vector<HealthDataPoint> many;

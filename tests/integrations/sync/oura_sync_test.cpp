@@ -1,5 +1,6 @@
 #include "integrations/base_sync.h"
 
+#include "activity/save_in_order.h"
 #include "common_components/toast_service.h"
 #include "integrations/sync/run_test_support.h"
 
@@ -23,6 +24,8 @@ protected:
     int sleepsPerWindow = 0;
     std::optional<QString> sleepFailure;
     int saved = 0;
+    int activityNotSavedWindow = -1;   // the window (from 0) whose activity documents are not all saved
+    int activityCalls = 0;
 
     void SetUp() override
     {
@@ -47,7 +50,13 @@ protected:
             return QtFuture::makeReadyFuture();
         };
         s.continuousHr = steps.range("hr");
-        s.activity = steps.range("activity");
+        s.activity = [this, recorded = steps.range("activity")](const QDateTime &start, const QDateTime &end,
+                                                                  const QString &token) {
+            QFuture<void> call = recorded(start, end, token);
+            if (activityCalls++ == activityNotSavedWindow)
+                return failedFuture(std::make_exception_ptr(DocumentsNotSavedError("1 of 3 activity summaries were not saved")));
+            return call;
+        };
         s.tags = steps.range("tags");
         s.sensing = steps.range("sensing");
         s.stress = steps.range("stress");
@@ -121,6 +130,18 @@ TEST_F(OuraRun, AFailingJointStepEndsTheRunAfterAllFourEnded)
     EXPECT_TRUE(steps.callsOf(QStringLiteral("stress")).isEmpty());
     EXPECT_EQ(progress.progress(QStringLiteral("oura"), DomainType::Sleep)->statusMessage,
               std::optional<QString>(QStringLiteral("Oura sync failed: step failed")));
+    EXPECT_FALSE(progress.lastSyncTime(QStringLiteral("oura")));
+}
+
+TEST_F(OuraRun, ActivityDocumentsThatWereNotSavedFailTheStepAndTheRangeIsNotStoredAsSynced)
+{
+    activityNotSavedWindow = 0;
+    ASSERT_EQ(run({at(2024, 2, 5), at(2024, 3, 5)}), "");
+    EXPECT_EQ(steps.callsOf(QStringLiteral("stress")).size(), 2);   // the window and the next one go on
+    EXPECT_TRUE(reports.reports.contains(QStringLiteral(
+        "oura activity failed 0 Failed to save activity summaries: 1 of 3 activity summaries were not saved")));
+    // The second window's documents were all saved: that window's step is done.
+    EXPECT_EQ(reports.containing(QStringLiteral("Activity summaries sync completed for this period")).size(), 1);
     EXPECT_FALSE(progress.lastSyncTime(QStringLiteral("oura")));
 }
 

@@ -3,6 +3,7 @@
 #include "common_components/toast_service.h"
 #include "integrations/api_error_handler.h"
 #include "integrations/sync/run_test_support.h"
+#include "utils/documents_not_saved_error.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,29 @@ TEST_F(PolarRun, AFailingStepEndsTheRunWithAMessageForTheUser)
     EXPECT_EQ(steps.callsOf(QStringLiteral("cardio")).size(), 1);   // the older chunks are not synchronised
     EXPECT_EQ(progress.progress(QStringLiteral("polar"), DomainType::Sleep)->statusMessage,
               std::optional<QString>(QStringLiteral("Connection failed. Please check your internet and try again.")));
+    EXPECT_FALSE(progress.isSyncing());
+}
+
+TEST_F(PolarRun, SleepNightsThatWereNotSavedFailTheStepAndTheRangeIsNotStoredAsSynced)
+{
+    PolarSyncSteps polar = polarSteps();
+    int chunk = 0;
+    polar.sleep = [recorded = polar.sleep, &chunk](const QDateTime &start, const QDateTime &end, const QString &token) {
+        QFuture<void> call = recorded(start, end, token);
+        if (chunk++ == 0)   // the newest chunk
+            return failedFuture(std::make_exception_ptr(DocumentsNotSavedError("1 of 4 sleep nights were not saved")));
+        return call;
+    };
+    EXPECT_EQ(failureOf(polarBaseSync(polar, contextWith(progress, nullptr, QStringLiteral("tok")))(
+                  {at(2024, 1, 1), at(2024, 3, 5)})),
+              "");
+    EXPECT_EQ(steps.callsOf(QStringLiteral("cardio")).size(), 3);   // every chunk goes on
+    EXPECT_EQ(progress.progress(QStringLiteral("polar"), DomainType::Sleep)->statusMessage,
+              std::optional<QString>(QStringLiteral("Failed to save sleep data: 1 of 4 sleep nights were not saved")));
+    EXPECT_EQ(progress.progress(QStringLiteral("polar"), DomainType::Sleep)->status, SyncDataTypeStatus::Failed);
+    EXPECT_TRUE(reports.containing(QStringLiteral("All sleep data synced successfully")).isEmpty());
+    EXPECT_FALSE(reports.containing(QStringLiteral("All training data synced successfully")).isEmpty());
+    EXPECT_FALSE(progress.lastSyncTime(QStringLiteral("polar")));
     EXPECT_FALSE(progress.isSyncing());
 }
 

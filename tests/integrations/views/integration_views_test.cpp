@@ -8,7 +8,10 @@
 #include "common_components/views/zavoriz_snackbar.h"
 #include "core/queryable_metrics_provider.h"
 #include "data/database.h"
+#include "integrations/apple_health/apple_health_integration_info_controller.h"
+#include "integrations/integration_test_support.h"
 #include "integrations/integration_view_controller.h"
+#include "integrations/sync_loading_controller.h"
 #include "integrations/integrations_page_controller.h"
 #include "integrations/oauth/oauth_helper.h"
 #include "integrations/views/apple_health_integration_info.h"
@@ -392,6 +395,42 @@ TEST_F(IntegrationViews, OuraListsItsFiftyFiveVariablesAndAppleHealthItsEmptyTex
     settle();
     EXPECT_EQ(apple->findChild<KitButton *>(QStringLiteral("closeButton")), nullptr);
     EXPECT_TRUE(showsText(apple, "No Apple Health data found"));
+}
+
+TEST_F(IntegrationViews, AppleHealthShowsWhereItsDataComesFromAndHowTheImportGoes)
+{
+    MemoryPreferencesStore preferences;
+    SyncLoadingController progress(preferences);
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    registry.unregister<AppleHealthIntegrationInfoController>();
+    registry.registerNow<AppleHealthIntegrationInfoController>(
+        std::make_shared<AppleHealthIntegrationInfoController>(progress));
+    auto *page = new AppleHealthIntegrationInfo(nullptr, [] {});
+    auto window = host(page, QSize(900, 600));
+    EXPECT_TRUE(showsText(page, "HealthKit is not available on this computer"));
+    EXPECT_TRUE(showsText(page, "No import yet"));
+
+    const AvailableIntegration apple = AvailableIntegration::appleHealth();
+    progress.startSync(apple);
+    progress.updateSyncProgress(apple.name, DomainType::Sensing, 0, SyncDataTypeStatus::InProgress,
+                                QStringLiteral("Syncing 17 data types..."), 17);
+    settle();
+    EXPECT_TRUE(showsText(page, "Syncing 17 data types..."));
+    progress.updateSyncProgress(apple.name, DomainType::Sensing, 17, SyncDataTypeStatus::Completed,
+                                QStringLiteral("Synced all 17 data types successfully"), 17);
+    progress.finishSync(apple, true);
+    settle();
+    EXPECT_TRUE(showsText(page, "Last import: "));
+    EXPECT_FALSE(showsText(page, "Syncing 17 data types..."));
+
+    progress.startSync(apple);
+    progress.updateSyncProgress(apple.name, DomainType::Sensing, 0, SyncDataTypeStatus::Failed,
+                                QStringLiteral("Apple Health sync failed: HealthKit read refused"));
+    progress.finishSync(apple, false);
+    settle();
+    EXPECT_TRUE(showsText(page, "Apple Health sync failed: HealthKit read refused"));
+    window.reset();
+    registry.unregister<AppleHealthIntegrationInfoController>();
 }
 
 TEST_F(IntegrationViews, AppleHealthListsTheMetricsOfTheStoredSources)

@@ -5,6 +5,7 @@
 #include "app/await_future.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_snackbar.h"
 #include "data/database.h"
 #include "data/table_statements.h"
 #include "data/tables/device_entity.h"
@@ -159,6 +160,26 @@ TEST_F(ManualLinking, ATapSelectsASecondTapClearsAndErasedNotesStoreTheDefault)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].value(QStringLiteral("notes")).toQString(), QStringLiteral("Manually linked by user"));
     EXPECT_EQ(rows[0].value(QStringLiteral("link_type")).toInt(), 1);
+}
+
+TEST_F(ManualLinking, ALinkRefusedMeanwhileClosesTheDialogAndSaysSo)
+{
+    storeTraining("morning", "Running", QTime(7, 5), 3725, 10460, 150);
+    ManualSessionLinkingDialog *dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    dialog->toggleCandidate(QStringLiteral("morning"));
+    ASSERT_TRUE(dialog->selectedSession());
+    // Another planned session takes the training session while the dialog is open.
+    ASSERT_TRUE(awaitFuture(linking.createManualLink(QStringLiteral("other-plan"), QStringLiteral("morning"))));
+    ZavorizToaster *toaster = ZavorizToaster::of(&window);
+    QSignalSpy toasts(toaster, &ZavorizToaster::toastShown);
+    EXPECT_FALSE(awaitFuture(dialog->linkSessions()));
+    QApplication::processEvents();
+    EXPECT_FALSE(ZavorizDialog::topmost(&window));   // closed after the attempt
+    ASSERT_FALSE(toasts.isEmpty());
+    EXPECT_EQ(toasts.at(0).at(0).toString(), QStringLiteral("Error"));
+    EXPECT_EQ(toasts.at(0).at(1).toString(), QStringLiteral("Failed to link sessions"));
+    EXPECT_EQ(linkRows().size(), 1u);   // only the other plan's link
 }
 
 TEST_F(ManualLinking, ALinkedSessionShowsItsLinkAndUnlinks)

@@ -21,6 +21,8 @@
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/views/application_theme.h"
 #include "planning/views/template_sidebar.h"
+#include "common_components/views/zavoriz_snackbar.h"
+#include "planning/calendar/views/planning_calendar_actions.h"
 #include "planning_view_support.h"
 #include "settings/storage_fixture.h"
 #include "support/test_support.h"
@@ -29,7 +31,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -39,6 +43,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace zavoriz {
@@ -355,6 +360,69 @@ TEST_F(PlanningPageTest, DeletingATemplateKeepsItsPlannedSessions)
     EXPECT_EQ(templates.getTemplates().result().size(), 3);
     EXPECT_EQ(sessions.getPlannedSessions().result().size(), 1);
 }
+
+// A change the store refuses (it never writes over a file it cannot read) leaves the file as it
+// was and says so.
+struct RefusedChange {
+    const char *name;
+    const char *file;
+    std::function<void(PlanningPage &)> act;   // starts the change, confirming where asked
+    const char *title;
+    const char *description;
+};
+
+class PlanningPageRefusedChanges : public PlanningPageTest, public ::testing::WithParamInterface<RefusedChange> {};
+
+TEST_P(PlanningPageRefusedChanges, KeepTheFileAndSaySo)
+{
+    std::unique_ptr<PlanningPage> page = makePage();
+    QFile file(QDir(dir.path()).filePath(QString::fromLatin1(GetParam().file)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("{ not json");
+    file.close();
+    ZavorizToaster *toaster = ZavorizToaster::of(page.get());
+    QSignalSpy toasts(toaster, &ZavorizToaster::toastShown);
+    GetParam().act(*page);
+    ASSERT_TRUE(toasts.wait(10000));
+    EXPECT_EQ(toasts.at(0).at(0).toString(), QString::fromLatin1(GetParam().title));
+    EXPECT_EQ(toasts.at(0).at(1).toString(), QString::fromLatin1(GetParam().description));
+    EXPECT_EQ(ZavorizDialog::topmost(page.get()), nullptr);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("{ not json"));
+}
+
+void confirmWith(PlanningPage &page, const char *button)
+{
+    QApplication::processEvents();
+    QAbstractButton *confirm = dialogButton(&page, QString::fromLatin1(button));
+    ASSERT_TRUE(confirm);
+    confirm->click();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, PlanningPageRefusedChanges,
+    ::testing::Values(
+        RefusedChange{"template_delete", FileTrainingSessionTemplateRepository::fileName,
+                      [](PlanningPage &page) {
+                          page.confirmTemplateDelete(*page.planningState().templateById(QStringLiteral("tempo")));
+                          confirmWith(page, "Delete");
+                      },
+                      "Failed to delete template", ""},
+        RefusedChange{"session_delete", FilePlannedTrainingSessionRepository::fileName,
+                      [](PlanningPage &page) {
+                          page.confirmSessionDelete(page.planningState().plannedSessions().first(),
+                                                    *page.planningState().templateById(QStringLiteral("tempo")));
+                          confirmWith(page, "Delete");
+                      },
+                      "Error", "Failed to delete session"},
+        RefusedChange{"session_move", FilePlannedTrainingSessionRepository::fileName,
+                      [](PlanningPage &page) {
+                          const PlannedTrainingSession session = page.planningState().plannedSessions().first();
+                          movePlannedSession(&page, page.planningState(), page.calendarState(), session,
+                                             session.scheduledDate.addSecs(3600));
+                      },
+                      "Error", "Failed to move session"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PlanningPageTest, TheDayDialogShowsTheDayAsOneColumn)
 {

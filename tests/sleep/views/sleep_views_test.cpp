@@ -8,9 +8,11 @@
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/graph/chart/views/chart_view.h"
+#include "common_components/views/zavoriz_button.h"
 
 #include "sleep_view_fixtures.h"
 #include "support/test_support.h"
+#include "support/unopenable_database.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +168,30 @@ TEST_P(SleepViews, QueryViewFindsByIdAndIntegrationOrSaysNotFound)
     EXPECT_EQ(found.details()->sleep().id, QStringLiteral("o1"));
 }
 
+TEST_P(SleepViews, QueryViewThatCannotReadSaysWhyAndRetries)
+{
+    QTemporaryDir broken;
+    const QString unopenable = testing::unopenableDatabaseFolder(broken);
+    ASSERT_FALSE(unopenable.isEmpty());
+    ZavorizDatabase failing(unopenable);
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(900, 600);
+    auto *view = new SleepDetailsViewWithQuery(failing, QStringLiteral("o1"), QStringLiteral("oura"), &host);
+    view->resize(host.size());
+    host.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isWaiting(); }, 10000));
+    ASSERT_EQ(view->stateTexts().size(), 2);
+    EXPECT_EQ(view->stateTexts()[0], "Error loading sleep session");
+    EXPECT_FALSE(view->stateTexts()[1].isEmpty());
+    EXPECT_EQ(view->details(), nullptr);
+    ASSERT_NE(view->retryButton(), nullptr);
+    QSignalSpy settledAgain(view, &SleepDetailsViewWithQuery::settled);
+    view->retryButton()->click();   // a new lookup, which fails again
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settledAgain.size() == 1; }, 10000));
+    EXPECT_EQ(view->stateTexts()[0], "Error loading sleep session");
+}
+
 TEST_P(SleepViews, HypnogramAndHeartRateCharts)
 {
     const Sleep sleep = demoSleep();
@@ -304,6 +330,30 @@ TEST_P(SleepViews, CardComparesWithTheLast28Days)
     EXPECT_EQ(lastNight.stateText(), QString());
     ASSERT_NE(lastNight.card(), nullptr);
     EXPECT_EQ(lastNight.card()->sleep().id, QStringLiteral("o1"));
+}
+
+TEST_P(SleepViews, CardsThatCannotReadSayWhy)
+{
+    QTemporaryDir broken;
+    const QString unopenable = testing::unopenableDatabaseFolder(broken);
+    ASSERT_FALSE(unopenable.isEmpty());
+    ZavorizDatabase failing(unopenable);
+    SleepCard card(demoSleep(), failing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card.isLoaded(); }, 10000));
+    EXPECT_EQ(card.comparisonStateText(), QStringLiteral("Error loading data"));
+    EXPECT_TRUE(card.comparisonTexts().isEmpty());
+
+    SleepCardWithFuture lastNight(failing, kViewNight);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastNight.isLoaded(); }, 10000));
+    EXPECT_EQ(lastNight.stateText(), QStringLiteral("Failed to load sleep data"));
+    EXPECT_EQ(lastNight.card(), nullptr);
+
+    // Closed before its answers arrive, a card drops them.
+    auto *early = new SleepCardWithFuture(db, kViewNight);
+    auto *earlyCard = new SleepCard(demoSleep(), db);
+    delete early;
+    delete earlyCard;
+    testing::settleBackgroundWork();
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, SleepViews, ::testing::Values(false, true),

@@ -21,10 +21,21 @@
 
 namespace zavoriz {
 
+QString activityDetailsControllerTag(const DailyActivity &activity)
+{
+    return QString::number(activity.date.toMSecsSinceEpoch()) + QLatin1Char('-') + activity.integration;
+}
+
 ActivityDetailsView::ActivityDetailsView(const DailyActivity &activity, AbstractSettingsRepository *settings,
                                          QWidget *parent)
-    : QWidget(parent), m_controller(std::make_unique<ActivityDetailsController>(activity))
+    : QWidget(parent), m_controller(std::make_shared<ActivityDetailsController>(activity)),
+      m_tag(activityDetailsControllerTag(activity))
 {
+    // The newest view of a record holds the registration: an earlier view's controller may hold
+    // the record as it was before a sync changed it.
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    registry.unregister<ActivityDetailsController>(m_tag);
+    registry.registerNow<ActivityDetailsController>(m_controller, m_tag);
     setObjectName(QStringLiteral("ActivityDetailsView"));
     const DailyActivity &a = m_controller->activity();
     auto *outer = new QVBoxLayout(this);
@@ -144,6 +155,14 @@ ActivityDetailsView::ActivityDetailsView(const DailyActivity &activity, Abstract
         setDatePattern(QString());
     }
     updateWidth();
+}
+
+ActivityDetailsView::~ActivityDetailsView()
+{
+    // Only this view's own registration goes (a later view of the record may have replaced it).
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    if (registry.find<ActivityDetailsController>(m_tag) == m_controller.get())
+        registry.unregister<ActivityDetailsController>(m_tag);
 }
 
 QString ActivityDetailsView::dateText() const

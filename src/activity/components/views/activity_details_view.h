@@ -20,12 +20,18 @@ class ZavorizIconButton;
 // One day's activity of one integration on a scrolling page at most 500 wide (the whole width on
 // a mobile-size window): the date and source, the key figures, the steps and calories summaries,
 // the time per activity level and, when the record has classes, the class timeline with a
-// "Full Screen" button. The view owns its controller; nothing is registered. UI thread.
+// "Full Screen" button. Its controller is registered under activityDetailsControllerTag() while
+// the view lives. UI thread.
+// The registry tag of a record's details controller: "<date in ms since the epoch>-<integration>".
+QString activityDetailsControllerTag(const DailyActivity &activity);
+
 class ActivityDetailsView final : public QWidget {
     Q_OBJECT
 public:
     explicit ActivityDetailsView(const DailyActivity &activity, AbstractSettingsRepository *settings = nullptr,
                                  QWidget *parent = nullptr);
+
+    ~ActivityDetailsView() override;
 
     ActivityDetailsController &controller() const { return *m_controller; }
     QString dateText() const;
@@ -50,7 +56,8 @@ private:
     void setDatePattern(const QString &pattern);
     void updateWidth();
 
-    std::unique_ptr<ActivityDetailsController> m_controller;
+    std::shared_ptr<ActivityDetailsController> m_controller;
+    QString m_tag;
     QWidget *m_content = nullptr;
     QLabel *m_date = nullptr;
     QLabel *m_integration = nullptr;

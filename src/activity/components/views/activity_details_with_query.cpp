@@ -12,11 +12,11 @@
 #include "common_components/views/zavoriz_icon.h"
 #include "common_components/views/zavoriz_progress_indicator.h"
 #include "navigation/views/zavoriz_page_stack.h"
+#include "utils/when_result.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -94,21 +94,17 @@ void ActivityDetailsWithQuery::load()
     m_cards.clear();
     m_retry = nullptr;
     show(centredProgressIndicator(this));
-    QPointer<ActivityDetailsWithQuery> self(this);
-    getDailyActivitySummaryForDate(m_database, QDateTime(m_date, QTime(0, 0)), m_integration)
-        .then(this,
-              [self, generation](const std::vector<DailyActivity> &activities) {
-                  if (self && generation == self->m_generation)
-                      self->showFound(activities);
-              })
-        .onFailed(this,
-                  [self, generation](const std::exception &e) {
-                      if (self && generation == self->m_generation)
-                          self->showError(QString::fromUtf8(e.what()));
-                  })
-        .onFailed(this, [self, generation] {
-            if (self && generation == self->m_generation)
-                self->showError(QStringLiteral("Unknown error"));
+    // The watcher belongs to the view: a closed view drops the answer; an older lookup's answer
+    // (before a retry) is dropped too.
+    whenResult(
+        getDailyActivitySummaryForDate(m_database, QDateTime(m_date, QTime(0, 0)), m_integration), this,
+        [this, generation](const std::vector<DailyActivity> &activities) {
+            if (generation == m_generation)
+                showFound(activities);
+        },
+        [this, generation](const QString &error) {
+            if (generation == m_generation)
+                showError(error);
         });
 }
 
@@ -169,9 +165,11 @@ void ActivityDetailsWithQuery::choose(int index)
 {
     if (index < 0 || size_t(index) >= m_found.size())
         return;
+    // A full page over the whole window, wherever the list itself is shown; its back button
+    // returns to the list.
     const DailyActivity &activity = m_found[size_t(index)];
-    ZavorizNavigator::to(new ActivityDetailsView(activity, m_settings),
-                         activity.integration.toLower() + QStringLiteral(" Activity Details"));
+    MobileNavigationHelper::to(new ActivityDetailsView(activity, m_settings),
+                               activity.integration.toLower() + QStringLiteral(" Activity Details"));
 }
 
 void ActivityDetailsWithQuery::showError(const QString &message)

@@ -18,10 +18,10 @@
 #include "sleep/data/sleep_lookups.h"
 #include "sleep/views/full_screen_sleep.h"
 #include "sleep/views/sleep_details.h"
+#include "utils/when_result.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -99,17 +99,12 @@ SleepCard::SleepCard(const Sleep &sleep, ZavorizDatabase &database, QWidget *par
     m_comparison = loading;
     column->addWidget(loading);
 
-    QPointer<SleepCard> self(this);
-    getAverageForSleepFields(database, {QStringLiteral("hr_average"), QStringLiteral("hrv_average"),
-                                        QStringLiteral("breathing_average"), QStringLiteral("sleep_score")})
-        .then(this, [self](const ValueMap &averages) {
-            if (self)
-                self->showAverages(&averages);
-        })
-        .onFailed(this, [self] {
-            if (self)
-                self->showAverages(nullptr);
-        });
+    // The watcher belongs to the card: a card closed before the averages arrive drops them.
+    whenResult(
+        getAverageForSleepFields(database, {QStringLiteral("hr_average"), QStringLiteral("hrv_average"),
+                                            QStringLiteral("breathing_average"), QStringLiteral("sleep_score")}),
+        this, [this](const ValueMap &averages) { showAverages(&averages); },
+        [this](const QString &) { showAverages(nullptr); });
 }
 
 void SleepCard::refreshKitStyle()
@@ -179,42 +174,44 @@ SleepCardWithFuture::SleepCardWithFuture(ZavorizDatabase &database, const QDate 
     busy->setMaximumWidth(120);
     showState(busy, QString());
 
-    QPointer<SleepCardWithFuture> self(this);
-    getSleepForDate(database, day)
-        .then(this, [self](const std::vector<Sleep> &sleeps) {
-            if (!self)
-                return;
-            if (sleeps.empty()) {
-                auto *label = new QLabel(QStringLiteral("No sleep data for last night"), self);
-                label->setAlignment(Qt::AlignCenter);
-                self->showState(label, label->text());
-            } else {
-                self->m_card = new SleepCard(sleeps.front(), self->m_database, self);
-                self->showState(self->m_card, QString());
-            }
-            self->m_loaded = true;
-            emit self->loaded();
-        })
-        .onFailed(this, [self] {
-            if (!self)
-                return;
-            auto *box = new QWidget(self);
-            auto *col = new QVBoxLayout(box);
-            col->setSpacing(4);
-            col->addStretch(1);
-            col->addWidget(new ZavorizIcon(materialIcon("error_outline"), 24, currentTheme().error, box), 0, Qt::AlignHCenter);
-            auto *label = new QLabel(QStringLiteral("Failed to load sleep data"), box);
-            label->setFont(textFont(TextStyle::SmallLabel));
-            QPalette red = label->palette();
-            red.setColor(QPalette::WindowText, currentTheme().error);
-            label->setPalette(red);
-            label->setAlignment(Qt::AlignCenter);
-            col->addWidget(label);
-            col->addStretch(1);
-            self->showState(box, label->text());
-            self->m_loaded = true;
-            emit self->loaded();
-        });
+    // The watcher belongs to the view: one closed before the night arrives drops it.
+    whenResult(
+        getSleepForDate(database, day), this, [this](const std::vector<Sleep> &sleeps) { showFound(sleeps); },
+        [this](const QString &) { showFailure(); });
+}
+
+void SleepCardWithFuture::showFound(const std::vector<Sleep> &sleeps)
+{
+    if (sleeps.empty()) {
+        auto *label = new QLabel(QStringLiteral("No sleep data for last night"), this);
+        label->setAlignment(Qt::AlignCenter);
+        showState(label, label->text());
+    } else {
+        m_card = new SleepCard(sleeps.front(), m_database, this);
+        showState(m_card, QString());
+    }
+    m_loaded = true;
+    emit loaded();
+}
+
+void SleepCardWithFuture::showFailure()
+{
+    auto *box = new QWidget(this);
+    auto *col = new QVBoxLayout(box);
+    col->setSpacing(4);
+    col->addStretch(1);
+    col->addWidget(new ZavorizIcon(materialIcon("error_outline"), 24, currentTheme().error, box), 0, Qt::AlignHCenter);
+    auto *label = new QLabel(QStringLiteral("Failed to load sleep data"), box);
+    label->setFont(textFont(TextStyle::SmallLabel));
+    QPalette red = label->palette();
+    red.setColor(QPalette::WindowText, currentTheme().error);
+    label->setPalette(red);
+    label->setAlignment(Qt::AlignCenter);
+    col->addWidget(label);
+    col->addStretch(1);
+    showState(box, label->text());
+    m_loaded = true;
+    emit loaded();
 }
 
 void SleepCardWithFuture::showState(QWidget *content, const QString &text)

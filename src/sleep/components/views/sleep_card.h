@@ -77,6 +77,8 @@ signals:
     void loaded();
 
 private:
+    void showFound(const std::vector<Sleep> &sleeps);
+    void showFailure();
     void showState(QWidget *content, const QString &text);
 
     ZavorizDatabase &m_database;
