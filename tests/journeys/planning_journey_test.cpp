@@ -7,6 +7,7 @@
 #include "journeys/journey.h"
 
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/window/zavoriz_window_manager_controller.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "navigation/zavoriz_destination.h"
@@ -260,6 +261,19 @@ TEST_P(PlanningJourney, AWorkoutPlannedFromATemplateOpensAndItsFitFileIsNamedInA
     page->calendarState()->reloadCurrentView();
     ASSERT_NO_FATAL_FAILURE(click(firstShown<QWidget>(page->calendar(), QStringLiteral("previousPeriodButton"))));
     EXPECT_TRUE(waitUntil([&] { return page->calendar()->monthView()->dayRect(QDate::currentDate()).has_value(); }));
+}
+
+TEST_P(PlanningJourney, ARecordedSessionOfTheCalendarOpensTitledTrainingSession)
+{
+    PlanningPage *page = openPlanner();
+    ASSERT_NE(page, nullptr);
+    auto &windows = app().registry().get<ZavorizWindowManagerController>();
+    const qsizetype before = windows.windows().size();
+    // The calendar hands the session's id on, as a tap on a recorded session does.
+    page->openTrainingSession(QStringLiteral("no-such-session"));
+    ASSERT_TRUE(waitUntil([&] { return windows.windows().size() == before + 1; }));
+    EXPECT_EQ(windows.windows().last().title, QStringLiteral("Training Session"));
+    windows.removeDetailViewWindow(int(windows.windows().size()) - 1);
 }
 
 JOURNEY_AT_BOTH_SIZES(PlanningJourney);

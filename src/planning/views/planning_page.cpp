@@ -174,8 +174,7 @@ void PlanningPage::connectCalendarView(QWidget *view)
         connect(month, &MonthCalendarView::sessionMenuRequested, this, &PlanningPage::showSessionMenu);
         connect(month, &MonthCalendarView::sessionLinkRequested, this, &PlanningPage::openLinking);
         connect(month, &MonthCalendarView::trainingSessionOpened, this, [this](const QString &id) {
-            if (m_services.openTrainingSession)
-                m_services.openTrainingSession(id);
+            openTrainingSession(id);
         });
     } else if (auto *week = qobject_cast<WeekCalendarView *>(view)) {
         connect(week, &WeekCalendarView::scheduleRequested, this,

@@ -46,6 +46,12 @@ public:
     ~PlanningPage() override;
 
     PlanningState &planningState() { return *m_planning; }
+    // Opens a recorded session of the calendar (as a tap on it does).
+    void openTrainingSession(const QString &id) const
+    {
+        if (m_services.openTrainingSession)
+            m_services.openTrainingSession(id);
+    }
     CalendarState *calendarState() const { return m_calendar; }
     TemplateSidebar *sidebar() const { return m_sidebar; }
     MultiLevelCalendarWidget *calendar() const { return m_frame; }

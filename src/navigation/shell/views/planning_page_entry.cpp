@@ -42,7 +42,9 @@ QWidget *makePlanningPage()
     services.settings = registry.find<SettingsNotifier>();
     services.athleteSettings = registry.find<AthleteSettingsNotifier>();
     services.openTrainingSession = [](const QString &id) {
-        openRequestedView(ViewRequest{ViewSlot::TrainingSessionDetails, id, {}, {}, {}});
+        // The calendar knows the session by its id only: the window is titled as every view
+        // of a stored session opened by its id.
+        openRequestedView(ViewRequest{ViewSlot::TrainingSessionDetails, id, {}, {}, QStringLiteral("Training Session")});
     };
     return new PlanningPage(std::move(services));
 }
