@@ -41,13 +41,15 @@ QString joined(const QString &path, const QString &name)
 
 bool holdsFitFiles(const FolderHandle::Listing &listing)
 {
-    return std::any_of(listing.files.begin(), listing.files.end(),
-                       [](const QString &name) { return name.endsWith(QLatin1String(".fit"), Qt::CaseInsensitive); });
+    return std::any_of(listing.files.begin(), listing.files.end(), [](const QString &name) {
+        return name.endsWith(QLatin1String(".fit"), Qt::CaseInsensitive);
+    });
 }
 
 bool holdsRelevantJsonFiles(const FolderHandle::Listing &listing)
 {
-    return std::any_of(listing.files.begin(), listing.files.end(), GarminPathDiscovery::isRelevantJsonFileName);
+    return std::any_of(listing.files.begin(), listing.files.end(),
+                       GarminPathDiscovery::isRelevantJsonFileName);
 }
 
 bool holdsZipFiles(const FolderHandle::Listing &listing)
@@ -55,16 +57,19 @@ bool holdsZipFiles(const FolderHandle::Listing &listing)
     return std::any_of(listing.files.begin(), listing.files.end(), GarminArchiveUtils::isZipFile);
 }
 
-// Searches the folder `name` in `directory` (at `path`) with visit(FolderHandle &). A real folder
+// Searches the folder `name` in `directory` (at `path`, whose real path is `canonicalParent`) with
+// visit(FolderHandle &, its real path). A real folder
 // is entered with its parent closed meanwhile, so that one descriptor is open however deep the
 // tree; the parent is then opened again from the child's "..", and must be the folder it was. A
 // link is entered with its parent kept open. A folder whose path would be too long to open by it
 // later is left out.
 template <typename Visit>
-void descend(FolderHandle &directory, const QString &name, bool link, const QString &childPath, Visit visit)
+void descend(FolderHandle &directory, const QString &name, bool link, const QString &childPath,
+             const QString &canonicalParent, Visit visit)
 {
     if (QFile::encodeName(childPath).size() >= PATH_MAX) {
-        garminDiscoveryLog().warning(QStringLiteral("Directory path is too long: %1").arg(childPath.left(200)));
+        garminDiscoveryLog().warning(
+            QStringLiteral("Directory path is too long: %1").arg(childPath.left(200)));
         return;
     }
     FolderHandle child = directory.child(name, link);
@@ -74,12 +79,12 @@ void descend(FolderHandle &directory, const QString &name, bool link, const QStr
         return;
     }
     if (link) {
-        visit(child);
+        visit(child, child.canonicalPath(childPath));
         return;
     }
     const FolderHandle::Identity parentIdentity = directory.identity();
     directory = FolderHandle();
-    visit(child);
+    visit(child, canonicalParent + QLatin1Char('/') + name);
     directory = child.parent();
     if (!directory.isOpen() || directory.identity() != parentIdentity)
         throw std::runtime_error(
@@ -194,7 +199,8 @@ FolderHandle::Identity FolderHandle::identity() const
 bool GarminPathDiscovery::isRelevantJsonFileName(const QString &fileName)
 {
     const QString name = fileName.toLower();
-    return name.contains(QLatin1String("heartratezones.json")) || name.contains(QLatin1String("powerzones.json")) ||
+    return name.contains(QLatin1String("heartratezones.json")) ||
+           name.contains(QLatin1String("powerzones.json")) ||
            name.contains(QLatin1String("sleepdata.json")) ||
            (name.contains(QLatin1String("udsfile")) && name.endsWith(QLatin1String(".json")));
 }
@@ -235,12 +241,14 @@ GarminPathDiscoveryResult GarminPathDiscovery::discoverFitFilePaths(const QStrin
             throw std::runtime_error(
                 "No .fit or .json files found in the selected path. Please check your Garmin export data.");
         garminDiscoveryLog().info(
-            QStringLiteral("Discovery complete: found %1 directories with FIT files, %2 directories with JSON files")
+            QStringLiteral(
+                "Discovery complete: found %1 directories with FIT files, %2 directories with JSON files")
                 .arg(found.fitDirectories.size())
                 .arg(found.jsonDirectories.size()));
         return {found.fitDirectories, found.jsonDirectories, search.tempDirectories, context.rejections};
     } catch (const std::exception &e) {
-        garminDiscoveryLog().error(QStringLiteral("Discovery failed for %1").arg(path), QString::fromUtf8(e.what()));
+        garminDiscoveryLog().error(QStringLiteral("Discovery failed for %1").arg(path),
+                                   QString::fromUtf8(e.what()));
         GarminArchiveUtils::cleanupTempDirectories(context.createdDirectories);
         throw;
     }
@@ -257,10 +265,9 @@ int GarminPathDiscovery::levelOf(const QString &canonicalPath, const Search &sea
     return level;
 }
 
-GarminPathDiscovery::DirectoryDiscoveryResult GarminPathDiscovery::discoverInDirectory(FolderHandle &directory,
-                                                                                      const QString &path,
-                                                                                      const QString &canonicalPath,
-                                                                                      Search &search)
+GarminPathDiscovery::DirectoryDiscoveryResult
+GarminPathDiscovery::discoverInDirectory(FolderHandle &directory, const QString &path,
+                                         const QString &canonicalPath, Search &search)
 {
     DirectoryDiscoveryResult result;
     if (!directory.isOpen()) {
@@ -296,11 +303,13 @@ GarminPathDiscovery::DirectoryDiscoveryResult GarminPathDiscovery::discoverInDir
         const QString uploadedName = QStringLiteral("DI-Connect-Uploaded-Files");
         if (inside.folders.contains(uploadedName)) {
             const QString uploaded = joined(diConnectPath, uploadedName);
-            result.fitDirectories.append(processUploadedFilesDirectory(uploaded, canonical(uploaded), search));
+            result.fitDirectories.append(
+                processUploadedFilesDirectory(uploaded, canonical(uploaded), search));
         }
         for (const char *name : {"DI-Connect-Wellness", "DI-Connect-Aggregator"}) {
             const QString folder = QLatin1String(name);
-            if (inside.folders.contains(folder) && holdsRelevantJsonFiles(diConnect.child(folder, true).list()))
+            if (inside.folders.contains(folder) &&
+                holdsRelevantJsonFiles(diConnect.child(folder, true).list()))
                 result.jsonDirectories.append(joined(diConnectPath, folder));
         }
     }
@@ -316,7 +325,8 @@ GarminPathDiscovery::DirectoryDiscoveryResult GarminPathDiscovery::discoverInDir
         }
         for (const QString &extracted : extractedHere) {
             FolderHandle folder = FolderHandle::open(extracted);
-            const DirectoryDiscoveryResult nested = discoverInDirectory(folder, extracted, canonical(extracted), search);
+            const DirectoryDiscoveryResult nested =
+                discoverInDirectory(folder, extracted, canonical(extracted), search);
             result.fitDirectories.append(nested.fitDirectories);
             result.jsonDirectories.append(nested.jsonDirectories);
         }
@@ -326,20 +336,20 @@ GarminPathDiscovery::DirectoryDiscoveryResult GarminPathDiscovery::discoverInDir
         for (const QString &name : listing.folders) {
             const bool link = listing.linkFolders.contains(name);
             const QString childPath = joined(path, name);
-            descend(directory, name, link, childPath, [&](FolderHandle &child) {
-                const QString childCanonical =
-                    link ? child.canonicalPath(childPath) : canonicalPath + QLatin1Char('/') + name;
-                const DirectoryDiscoveryResult nested = discoverInDirectory(child, childPath, childCanonical, search);
-                result.fitDirectories.append(nested.fitDirectories);
-                result.jsonDirectories.append(nested.jsonDirectories);
-            });
+            descend(directory, name, link, childPath, canonicalPath,
+                    [&](FolderHandle &child, const QString &childCanonical) {
+                        const DirectoryDiscoveryResult nested =
+                            discoverInDirectory(child, childPath, childCanonical, search);
+                        result.fitDirectories.append(nested.fitDirectories);
+                        result.jsonDirectories.append(nested.jsonDirectories);
+                    });
         }
     }
     return result;
 }
 
-QStringList GarminPathDiscovery::processUploadedFilesDirectory(const QString &path, const QString &canonicalPath,
-                                                               Search &search)
+QStringList GarminPathDiscovery::processUploadedFilesDirectory(const QString &path,
+                                                               const QString &canonicalPath, Search &search)
 {
     QStringList found;
     const int level = levelOf(canonicalPath, search) + 1;
@@ -372,7 +382,8 @@ QStringList GarminPathDiscovery::processUploadedFilesDirectory(const QString &pa
         else
             findAllDirectoriesWithFitFiles(folder, extracted, canonical(extracted), found, search.visited);
     }
-    garminDiscoveryLog().info(QStringLiteral("Processed %1 zip files from uploaded files directory").arg(zips.size()));
+    garminDiscoveryLog().info(
+        QStringLiteral("Processed %1 zip files from uploaded files directory").arg(zips.size()));
     return found;
 }
 
@@ -388,14 +399,13 @@ void GarminPathDiscovery::findAllDirectoriesWithFitFiles(FolderHandle &directory
     for (const QString &name : listing.folders) {
         const bool link = listing.linkFolders.contains(name);
         const QString childPath = joined(path, name);
-        descend(directory, name, link, childPath, [&](FolderHandle &child) {
-            const QString childCanonical =
-                link ? child.canonicalPath(childPath) : canonicalPath + QLatin1Char('/') + name;
-            if (visited.contains(childCanonical))
-                return;
-            visited.insert(childCanonical);
-            findAllDirectoriesWithFitFiles(child, childPath, childCanonical, found, visited);
-        });
+        descend(directory, name, link, childPath, canonicalPath,
+                [&](FolderHandle &child, const QString &childCanonical) {
+                    if (visited.contains(childCanonical))
+                        return;
+                    visited.insert(childCanonical);
+                    findAllDirectoriesWithFitFiles(child, childPath, childCanonical, found, visited);
+                });
     }
 }
 
