@@ -235,6 +235,27 @@ TEST(GraphViews, APointTapOpensOneMenuAtThePointsXHalfWayDown)
     registry.unregister<GraphTrackballSync>();
 }
 
+// A tap on a stacked graph does nothing (a basic graph over the same rows opens its day's menu).
+TEST(GraphViews, ATapOnAStackedGraphOpensNoMenu)
+{
+    const ValueList rows = dailyRows({"garmin.training.distance", "garmin.training.calories"});
+    for (BaseGraphType type : {BaseGraphType::Basic, BaseGraphType::StackedBar, BaseGraphType::StackedBar100,
+                               BaseGraphType::StackedArea, BaseGraphType::StackedArea100}) {
+        SCOPED_TRACE(int(type));
+        GraphConfiguration config = basicConfig(GraphType::Line);
+        config.baseGraphType = type;
+        ShownGraph shown(inputsFor(config, rows));
+        QSignalSpy dates(shown.graph, &GraphView::dateTapped);
+        QTest::mouseClick(shown.plot(), Qt::LeftButton, {}, shown.plot()->rect().center());
+        EXPECT_EQ(dates.size(), type == BaseGraphType::Basic ? 1 : 0);
+        if (type == BaseGraphType::Basic) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return openContextMenu(shown.graph) != nullptr; }, 10000));
+            openContextMenu(shown.graph)->close();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return openContextMenu(shown.graph) == nullptr; }, 10000));
+        }
+    }
+}
+
 // The leading graph keeps the point under its trackball in its widget's controller; a tap that
 // finds no nearest point (here: a graph whose variables have no rows) opens the menu of that
 // point's day; without a kept point it opens none.

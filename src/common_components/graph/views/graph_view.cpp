@@ -292,7 +292,7 @@ GraphView::GraphView(QWidget *parent) : QWidget(parent), m(std::make_unique<Impl
     // the point's x half way down the graph (its centre when the point has no pixel).
     connect(m->chart, &ChartView::pointTapped, this, [this](int series, int point, QPoint) {
         const std::vector<int> &records = m->build.variableSeries;
-        if (m->inputs.configuration.xAxisType != GraphXAxisType::Date || series < 0 ||
+        if (!tapsOpenDayMenus() || m->inputs.configuration.xAxisType != GraphXAxisType::Date || series < 0 ||
             series >= int(records.size()))
             return;
         const std::vector<ChartPoint> &points = m->build.chart.series[size_t(series)].points;
@@ -308,7 +308,7 @@ GraphView::GraphView(QWidget *parent) : QWidget(parent), m(std::make_unique<Impl
         openDayMenu(date, mapTo(window(), position));
     });
     connect(m->chart, &ChartView::chartTapped, this, [this](QPointF pixel, QPoint, Qt::MouseButton) {
-        if (std::exchange(m->pressOpenedPointMenu, false))
+        if (std::exchange(m->pressOpenedPointMenu, false) || !tapsOpenDayMenus())
             return;
         std::optional<QDateTime> date = findNearestDateFromTap(pixel);
         // No nearest point: the day of the point last under the trackball, on a date axis.
@@ -320,6 +320,18 @@ GraphView::GraphView(QWidget *parent) : QWidget(parent), m(std::make_unique<Impl
         emit dateTapped(*date);
         openDayMenu(*date, m->chart->mapTo(window(), pixel.toPoint()));
     });
+}
+
+bool GraphView::tapsOpenDayMenus() const
+{
+    // A stacked graph's chart takes no taps: its trackball shows each stack's values.
+    switch (m->inputs.configuration.baseGraphType) {
+    case BaseGraphType::StackedBar:
+    case BaseGraphType::StackedBar100:
+    case BaseGraphType::StackedArea:
+    case BaseGraphType::StackedArea100: return false;
+    default: return true;
+    }
 }
 
 void GraphView::openDayMenu(const QDateTime &date, QPoint windowPosition)

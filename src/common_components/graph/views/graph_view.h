@@ -52,6 +52,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    bool tapsOpenDayMenus() const;
     void openDayMenu(const QDateTime &date, QPoint windowPosition);
 
     struct Impl;
