@@ -230,7 +230,7 @@ void HomePage::pushAddWidgetPage()
         if (*closePage)
             (*closePage)();
     };
-    m_shell.pushPage(new AddWidgetPanel(std::move(options)), QStringLiteral("Add Widget"), *closePage);
+    m_shell.pushPage(new AddWidgetPanel(std::move(options)), QStringLiteral("Add Widget"), {}, *closePage);
 }
 
 void HomePage::addWidgetFromPanel(const ZavorizWidget &widget)
@@ -321,7 +321,7 @@ void HomePage::openWidgetEditor(const ZavorizWidget &widget)
                     (*closePage)();
             },
             false);
-        m_shell.pushPage(panel, QStringLiteral("Edit Widget"), *closePage);
+        m_shell.pushPage(panel, QStringLiteral("Edit Widget"), {}, *closePage);
         return;
     }
     if (hasNoEditor(record.type))
@@ -335,8 +335,21 @@ void HomePage::showFullScreenWidget(const ZavorizWidget &widget)
     if (m_mobile) {
         if (!m_shell.pushPage)
             return;
-        std::function<void()> closePage;
-        m_shell.pushPage(new ZavorizWidgetWidget(widget, true), widget.name, closePage);
+        // While the dashboard is edited, the page's bar has an edit button: back, then the
+        // widget's edit page.
+        auto closePage = std::make_shared<std::function<void()>>();
+        QList<QWidget *> actions;
+        if (m_controller.isEditingDashboard()) {
+            auto *edit = new ZavorizIconButton(materialIcon(u"edit"), [this, widget, closePage] {
+                if (*closePage)
+                    (*closePage)();
+                openWidgetEditor(widget);
+            }, 16);
+            edit->setObjectName(QStringLiteral("fullScreenEditButton"));
+            edit->setTooltipText(QStringLiteral("Edit widget"));
+            actions << edit;
+        }
+        m_shell.pushPage(new ZavorizWidgetWidget(widget, true), widget.name, actions, *closePage);
         return;
     }
     // 32 from every window edge, 16 of space inside: a row with the close button at its right

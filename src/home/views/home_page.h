@@ -36,7 +36,10 @@ public:
         // Edits a graph widget (the metrics explorer's editor); none: graphs are not edited here.
         std::function<void(const ZavorizWidget &widget)> editGraphWidget;
         // Pushes a page with a title (mobile edit page); none: nothing opens.
-        std::function<void(QWidget *page, const QString &title, std::function<void()> &closePage)> pushPage;
+        // Pushes a page with its title and the actions of its bar; sets closePage to what goes back.
+        std::function<void(QWidget *page, const QString &title, const QList<QWidget *> &actions,
+                           std::function<void()> &closePage)>
+            pushPage;
     };
 
     static constexpr int panelWidth = 400;

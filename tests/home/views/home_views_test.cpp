@@ -442,7 +442,7 @@ TEST_F(HomeViews, OnAMobileWindowTheAddPanelOpensAsAPage)
     QPointer<QWidget> pushed;
     bool closed = false;
     HomePage::Shell shell;
-    shell.pushPage = [&](QWidget *page, const QString &title, std::function<void()> &closePage) {
+    shell.pushPage = [&](QWidget *page, const QString &title, const QList<QWidget *> &, std::function<void()> &closePage) {
         titles << title;
         pushed = page;
         closePage = [&closed] { closed = true; };
@@ -466,6 +466,54 @@ TEST_F(HomeViews, OnAMobileWindowTheAddPanelOpensAsAPage)
     EXPECT_FALSE(m_controller->isAddWidgetPanelOpen());
     EXPECT_FALSE(closed);
     delete pushed.data();
+}
+
+// On a mobile-size window a widget opens full screen as a page titled with its name; while the
+// dashboard is edited its bar has an edit button, which goes back and pushes the widget's edit
+// page.
+TEST_F(HomeViews, OnAMobileWindowTheFullScreenPageOffersEditWhileEditing)
+{
+    m_repository.writeSingleDashboard("Phone", {dashboardTestWidget("phone-value", ZavorizWidgetType::QueryValue, 0, 0, 3, 2)})
+        .waitForFinished();
+    settleOn(m_controller->loadDashboards());
+    QStringList titles;
+    QList<QList<QWidget *>> bars;
+    QList<QPointer<QWidget>> pushed;
+    int closed = 0;
+    HomePage::Shell shell;
+    shell.pushPage = [&](QWidget *page, const QString &title, const QList<QWidget *> &actions,
+                         std::function<void()> &closePage) {
+        titles << title;
+        bars << actions;
+        pushed << page;
+        closePage = [&closed] { ++closed; };
+    };
+    HomePage page(*m_controller, shell);
+    showPage(page, {700, 760});
+    ASSERT_TRUE(page.isMobileLayout());
+    ASSERT_FALSE(m_controller->widgets().empty());
+    const ZavorizWidget widget = m_controller->widgets().front();
+    page.showFullScreenWidget(widget);
+    ASSERT_EQ(titles, QStringList{widget.name});
+    EXPECT_TRUE(bars.front().isEmpty());   // not editing: no edit button
+
+    m_controller->setEditing(true);
+    processEvents();
+    page.showFullScreenWidget(widget);
+    ASSERT_EQ(bars.size(), 2);
+    ASSERT_EQ(bars.back().size(), 1);
+    auto *edit = qobject_cast<QAbstractButton *>(bars.back().front());
+    ASSERT_NE(edit, nullptr);
+    edit->click();
+    processEvents();
+    EXPECT_EQ(closed, 1);
+    ASSERT_EQ(titles.size(), 3);
+    EXPECT_EQ(titles.back(), QStringLiteral("Edit Widget"));
+    m_controller->setEditing(false);
+    for (QList<QWidget *> &bar : bars)
+        qDeleteAll(bar);
+    for (QPointer<QWidget> &p : pushed)
+        delete p.data();
 }
 
 // The grid makes its items before it places them in the window: the copy button follows the

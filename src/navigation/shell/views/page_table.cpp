@@ -84,13 +84,15 @@ QWidget *homePage()
     shell.editGraphWidget = [controller](const ZavorizWidget &widget) {
         editGraphWidgetInExplorer(*controller, widget, ServiceRegistry::instance());
     };
-    shell.pushPage = [](QWidget *page, const QString &title, std::function<void()> &closePage) {
+    shell.pushPage = [](QWidget *page, const QString &title, const QList<QWidget *> &actions,
+                        std::function<void()> &closePage) {
         ZavorizPageStack *stack = ZavorizPageStack::current();
         if (!stack) {
             delete page;
+            qDeleteAll(actions);
             return;
         }
-        stack->push(page, title);
+        stack->push(page, title, actions);
         closePage = [] {
             if (ZavorizPageStack *current = ZavorizPageStack::current())
                 current->pop();
