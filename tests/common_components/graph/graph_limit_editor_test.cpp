@@ -9,6 +9,7 @@
 #include "common_components/views/zavoriz_text_field.h"
 #include "core/record_reading.h"
 #include "core/value.h"
+#include "support/layout_audit.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,32 @@ void choose(ZavorizDropdownButton *dropdown, int index)
 Value json(const char *text)
 {
     return *Value::parseJson(QByteArray(text));
+}
+
+// A colour button's text and icon read on any colour it is given (random variable colours
+// include bright greens, where white text has 2:1), in both themes.
+TEST(ColourButton, ItsTextReadsOnEveryColour)
+{
+    for (bool dark : {true, false}) {
+        applyApplicationTheme(dark);
+        for (quint32 argb : {0xFF0CD13Fu, 0xFFFFEB3Bu, 0xFF1A237Eu, 0xFFE53935u, 0x40FF0000u, 0xFF9E9E9Eu}) {
+            SCOPED_TRACE(QString::number(argb, 16).toStdString() + (dark ? " dark" : " light"));
+            QWidget host;
+            host.setAutoFillBackground(true);
+            host.resize(200, 60);
+            auto *button = new ZavorizButton(QStringLiteral("Color"), [] {}, &host);
+            button->move(20, 15);
+            paintColorButton(button, argb);
+            host.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, 10000));
+            QList<testing::LayoutFinding> low;
+            for (const testing::LayoutFinding &finding : testing::auditLayout(host))
+                if (finding.kind == testing::LayoutFindingKind::LowContrast)
+                    low << finding;
+            EXPECT_TRUE(low.isEmpty()) << testing::describeLayoutFindings(low).toStdString();
+        }
+    }
+    applyApplicationTheme(true);
 }
 
 TEST(GraphLimitMap, ReadsAColourAloneWithDefaults)

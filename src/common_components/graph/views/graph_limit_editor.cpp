@@ -1,5 +1,6 @@
 #include "common_components/graph/views/graph_limit_editor.h"
 
+#include "common_components/theme/color_rules.h"
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/graph/graph_limit_edits.h"
@@ -72,9 +73,16 @@ void paintColorButton(KitButton *button, quint32 argb)
 {
     const QColor color = QColor::fromRgba(argb);
     button->setBackgroundColor(color);
-    const bool light = color.alphaF() < 0.5 || qGray(color.rgb()) > 150;
-    button->setCustomLabelColor(light ? QColor(Qt::black) : QColor(Qt::white));
-    button->setCustomIconColor(light ? QColor(Qt::black) : QColor(Qt::white));
+    // Black or white, whichever reads better on the colour as it shows over the theme's surface
+    // (a random bright green takes black).
+    const QColor surface = currentTheme().surface;
+    const double a = color.alphaF();
+    const QColor shown = QColor::fromRgbF(float(color.redF() * a + surface.redF() * (1 - a)),
+                                          float(color.greenF() * a + surface.greenF() * (1 - a)),
+                                          float(color.blueF() * a + surface.blueF() * (1 - a)));
+    const QColor text = textColorOn(shown);
+    button->setCustomLabelColor(text);
+    button->setCustomIconColor(text);
 }
 
 GraphLimitEditorState::GraphLimitEditorState(std::vector<GraphLimit> limits, LimitsChanged onChanged, quint32 resetColor,
