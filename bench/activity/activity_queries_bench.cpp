@@ -10,6 +10,7 @@
 #include "data/tables/generic_period_entity.h"
 #include "data/tables/oura_activity.h"
 #include "data/tables/polar_activity.h"
+#include "utils/await_future.h"
 #include "utils/time_utils.h"
 
 #include <benchmark/benchmark.h>
@@ -72,16 +73,9 @@ void fillActivityBench(ZavorizDatabase &db, int days, bool minuteHeartRate)
 template <typename T>
 T awaitBench(QFuture<T> future)
 {
-    // Sleeps in the event loop until the future ends: a loop polling it would spend the CPU
-    // time measured here, and on one core take it from the database thread.
-    if (!future.isFinished()) {
-        QEventLoop loop;
-        QFutureWatcher<T> watcher;
-        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(future);
-        if (!future.isFinished())
-            loop.exec();
-    }
+    // Sleeps in the event loop: a loop polling the future would spend the CPU time measured
+    // here, and on one core take it from the database thread.
+    awaitFuture(future);
     return future.result();
 }
 

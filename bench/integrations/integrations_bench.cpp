@@ -10,6 +10,7 @@
 #include "integrations/apple_health/apple_health_sync_service.h"
 #include "platform/health_kit_bridge.h"
 #include "platform/preferences_store.h"
+#include "utils/await_future.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,19 +38,6 @@ public:
 private:
     QHash<QString, QString> m_values;
 };
-
-template <typename T>
-void waitOnLoop(QFuture<T> future)
-{
-    if (future.isFinished())
-        return;
-    QEventLoop loop;
-    QFutureWatcher<T> watcher;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
-    if (!future.isFinished())
-        loop.exec();
-}
 
 // 100,000 heart-rate points of two sources, five minutes apart, ending an hour ago.
 QByteArray exportOfPoints(int count)
@@ -99,7 +87,7 @@ void BM_AppleHealthImportOfExportedPoints(benchmark::State &state)
         const QDateTime now = QDateTime::currentDateTime();
         state.ResumeTiming();
         QFuture<void> import = service.syncAppleHealthData({QStringLiteral("HEART_RATE")}, now.addDays(-400), now);
-        waitOnLoop(import);
+        awaitFuture(import);
         state.PauseTiming();
         const qint64 stored =
             database.select(QStringLiteral("SELECT COUNT(*) AS n FROM apple_health_vitals")).result().at(0).value(

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QEventLoop>
+#include "utils/await_future.h"
+
 #include <QFuture>
-#include <QFutureWatcher>
 #include <QStringList>
 
 #include <exception>
@@ -22,20 +22,7 @@ int printJsonError(const QString &message);
 // returns 1. An exception that is neither a database error nor a standard one goes on.
 int printFailure(std::exception_ptr error);
 
-// Runs this thread's event loop until the future has finished: work that continues on the
-// main thread (tools, controllers) needs it.
-template <typename T>
-void awaitFuture(const QFuture<T> &future)
-{
-    if (future.isFinished())
-        return;
-    QEventLoop loop;
-    QFutureWatcher<T> watcher;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
-    if (!future.isFinished())
-        loop.exec();
-}
+using zavoriz::awaitFuture;
 
 // awaitFuture, then the future's result; a void future's failure is rethrown the same way.
 template <typename T>

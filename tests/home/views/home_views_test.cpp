@@ -268,6 +268,23 @@ TEST_F(HomeViews, AControllerOfAnotherKindIsReplaced)
     EXPECT_EQ(ServiceRegistry::instance().find<AbstractZavorizWidgetController>("swap-g"), controller);
 }
 
+// A widget host (a graph's or a value's) 300 wide and `height` high, placed in a frame as the
+// dashboard grid places it: a top-level widget would be held at its content's minimum height.
+struct PlacedHost {
+    PlacedHost(bool graph, const QString &prefix, int height)
+        : frame(), host(graph ? graphWidget(QStringLiteral("%1-%2").arg(prefix).arg(height), "Graph", 0, 0, 4, 3, GraphType::Line)
+                              : dashboardTestWidget(QStringLiteral("%1-v-%2").arg(prefix).arg(height)),
+                        false, &frame)
+    {
+        frame.resize(320, 400);
+        host.setGeometry(0, 0, 300, height);
+        frame.show();
+        processEvents();
+    }
+    QWidget frame;
+    ZavorizWidgetWidget host;
+};
+
 struct HostHeightCase {
     int height;
     bool graph;
@@ -280,16 +297,8 @@ class WidgetHostHeight : public ::testing::TestWithParam<HostHeightCase> {};
 TEST_P(WidgetHostHeight, SetsTitleAndSpacing)
 {
     const HostHeightCase &c = GetParam();
-    const ZavorizWidget widget = c.graph ? graphWidget(QStringLiteral("host-%1").arg(c.height), "Graph", 0, 0, 4, 3, GraphType::Line)
-                                         : dashboardTestWidget(QStringLiteral("host-v-%1").arg(c.height));
-    // Placed in a frame as the dashboard grid places it: a top-level widget would be held at its
-    // content's minimum height.
-    QWidget frame;
-    frame.resize(320, 400);
-    ZavorizWidgetWidget host(widget, false, &frame);
-    host.setGeometry(0, 0, 300, c.height);
-    frame.show();
-    processEvents();
+    PlacedHost placed(c.graph, QStringLiteral("host"), c.height);
+    ZavorizWidgetWidget &host = placed.host;
     ASSERT_EQ(host.height(), c.height);
     EXPECT_EQ(host.isTitleShown(), c.title);
     EXPECT_EQ(host.spacing(), c.spacing);
@@ -364,14 +373,8 @@ class WidgetHostSeparator : public ::testing::TestWithParam<SeparatorCase> {};
 TEST_P(WidgetHostSeparator, DrawsTheLineOrLeavesAGap)
 {
     const SeparatorCase &c = GetParam();
-    const ZavorizWidget widget = c.graph ? graphWidget(QStringLiteral("sep-%1").arg(c.height), "Graph", 0, 0, 4, 3, GraphType::Line)
-                                         : dashboardTestWidget(QStringLiteral("sep-v-%1").arg(c.height));
-    QWidget frame;
-    frame.resize(320, 400);
-    ZavorizWidgetWidget host(widget, false, &frame);
-    host.setGeometry(0, 0, 300, c.height);
-    frame.show();
-    processEvents();
+    PlacedHost placed(c.graph, QStringLiteral("sep"), c.height);
+    ZavorizWidgetWidget &host = placed.host;
     ASSERT_TRUE(host.isTitleShown());
     QWidget *separator = host.separator();
     EXPECT_EQ(separator->height(), c.separatorHeight);
