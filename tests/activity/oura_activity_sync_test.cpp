@@ -7,7 +7,7 @@
 #include "activity/save_in_order.h"
 #include "fakes/fake_provider_backend.h"
 #include "integrations/integration_test_support.h"
-#include "settings/log_capture.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include "fakes/fake_account_service.h"
 #include "fakes/fake_backend.h"
-#include "settings/log_capture.h"
+#include "support/log_capture.h"
 #include "utils/logging/zavoriz_logger.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "integrations/integrations.h"
 
 #include "integrations/integration_test_support.h"
-#include "settings/log_capture.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 

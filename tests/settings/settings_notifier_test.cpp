@@ -3,7 +3,7 @@
 #include "settings/macos_bookmark_service.h"
 #include "settings/settings_provider.h"
 
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "storage_fixture.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "platform/security_scoped_bookmarks.h"
 #include "settings/macos_bookmark_service.h"
 #include "settings/settings_provider.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "storage_fixture.h"
 #include "utils/future_chain.h"
 

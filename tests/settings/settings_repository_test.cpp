@@ -1,6 +1,6 @@
 #include "settings/settings_repository.h"
 
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "storage_fixture.h"
 
 #include <gtest/gtest.h>

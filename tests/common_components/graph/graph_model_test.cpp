@@ -1,6 +1,6 @@
 #include "common_components/graph/graph_model.h"
 
-#include "settings/log_capture.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "integrations/apple_health/apple_health_data_processor.h"
 
-#include "settings/log_capture.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "integrations/oauth/oauth_helper.h"
 
 #include "integrations/pages/integration_pages_support.h"
-#include "settings/log_capture.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 

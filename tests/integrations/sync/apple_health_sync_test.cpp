@@ -4,7 +4,7 @@
 #include "data/database.h"
 #include "data/table_statements.h"
 #include "integrations/sync/run_test_support.h"
-#include "settings/log_capture.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 

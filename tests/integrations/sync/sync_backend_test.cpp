@@ -9,7 +9,7 @@
 #include "integrations/garmin/garmin_data_files.h"
 #include "integrations/polar/polar_user.h"
 #include "integrations/sync/run_test_support.h"
-#include "settings/log_capture.h"
+#include "support/log_capture.h"
 #include "training/data/save_training_session.h"
 #include "training/fit_import/fit_activity_writer.h"
 #include "training/garmin/sync_garmin_fit_files.h"

@@ -15,7 +15,7 @@
 
 #include "session_charts_fixture.h"
 
-#include "settings/log_capture.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 #include <qcustomplot.h>

@@ -5,7 +5,7 @@
 #include "data/database.h"
 #include "fakes/fake_provider_backend.h"
 #include "integrations/integration_test_support.h"
-#include "settings/log_capture.h"
+#include "support/log_capture.h"
 #include "training/data/save_training_session.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "log_capture.h"
+#include "support/log_capture.h"
 
 #include "utils/logging/zavoriz_logger.h"
 
