@@ -16,6 +16,7 @@
 #include "planning/state/planning_state.h"
 #include "planning/views/planning_page.h"
 #include "planning/templates/views/complex_template_editor.h"
+#include "planning/templates/views/phase_editor_widget.h"
 #include "planning/views/template_sidebar.h"
 #include "common_components/views/zavoriz_context_menu.h"
 
@@ -176,6 +177,11 @@ TEST_P(PlanningLayout, TheDialogsOfADayAPlannedSessionAndTheSettings)
     checkView(QStringLiteral("planning_template_editor"));
     ComplexTemplateEditor *editor = firstShown<ComplexTemplateEditor>(page);
     ASSERT_NE(editor, nullptr);
+    // With a phase: its editor under the intensity graph (the template is not saved).
+    ASSERT_NO_FATAL_FAILURE(click(firstShown<QWidget>(editor, QStringLiteral("addPhase"))));
+    ASSERT_TRUE(waitUntil([&] { return !editor->phaseEditors().empty() && editor->phaseEditors().front()->isVisible(); }));
+    settle();
+    checkView(QStringLiteral("planning_template_editor_phase"));
     ASSERT_NO_FATAL_FAILURE(click(firstShown<QWidget>(editor, QStringLiteral("backButton"))));
     ASSERT_TRUE(waitUntil([&] { return !page->isEditorShown() && page->calendar() && page->calendar()->monthView(); }));
     settle();
