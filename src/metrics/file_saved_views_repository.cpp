@@ -1,5 +1,6 @@
 #include "metrics/file_saved_views_repository.h"
 
+#include "utils/await_future.h"
 #include "core/record_reading.h"
 #include "utils/atomic_file.h"
 #include "utils/logging/zavoriz_logger.h"
@@ -52,7 +53,7 @@ struct FileSavedViewsRepository::Impl {
     std::optional<QList<SavedView>> cache;
     QString unreadable;   // why the file could not be read; changes are refused while set
 
-    QString path() const { return pathIn(settingsDirectory ? settingsDirectory().result() : QString()); }
+    QString path() const { return pathIn(settingsDirectory ? resultOrThrow(settingsDirectory(), "The settings folder is not known") : QString()); }
 
     // The list, read from the file when there is no usable cache.
     void load()

@@ -54,6 +54,20 @@ TEST_F(DashboardFiles, ListsOnlyLowerCaseJsonFiles)
     EXPECT_EQ(names, (QStringList{"a", "morning.run"}));
 }
 
+// A settings folder that never comes (its provider cancelled, as at the app's exit) fails the
+// call with a clear error instead of reading a result that is not there.
+TEST_F(DashboardFiles, ASettingsFolderThatNeverComesFailsTheCall)
+{
+    DashboardRepository repository([] { return QFuture<QString>(); });   // cancelled, no result
+    QFuture<QStringList> listed = repository.listDashboards();
+    try {
+        listed.waitForFinished();
+        ADD_FAILURE() << "the list did not fail";
+    } catch (const std::exception &error) {
+        EXPECT_STREQ(error.what(), "The settings folder is not known");
+    }
+}
+
 struct StoredTextCase {
     const char *name;
     QByteArray text;

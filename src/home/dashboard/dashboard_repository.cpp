@@ -3,6 +3,7 @@
 #include "core/value.h"
 #include "settings/settings_repository.h"
 #include "utils/atomic_file.h"
+#include "utils/await_future.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/serial_task_queue.h"
 
@@ -142,7 +143,7 @@ template <typename T> QFuture<T> DashboardRepository::run(std::function<T(const 
     QFuture<QString> directory = m_settingsDirectory();
     m_queue->post([promise, directory, work = std::move(work)]() mutable {
         try {
-            const QString dir = directory.result();
+            const QString dir = resultOrThrow(directory, "The settings folder is not known");
             if constexpr (std::is_void_v<T>)
                 work(dir);
             else

@@ -1,7 +1,7 @@
 #include "planning/templates/views/complex_template_editor.h"
 
 #include "common_components/views/flow_layout.h"
-#include "common_components/views/themed_label.h"
+#include "common_components/views/kit_themed.h"
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
@@ -56,7 +56,7 @@ Logger templateEditorLogger()
 
 QLabel *editorText(const QString &text, TextStyle style, double opacity = 1.0)
 {
-    QLabel *label = ThemedLabel::onSurface(text, opacity);
+    QLabel *label = onSurfaceLabel(text, opacity);
     label->setWordWrap(true);
     label->setFont(textFont(style));
     return label;
