@@ -7,6 +7,8 @@
 #include "chat/views/custom_code_block.h"
 #include "common_components/views/labeled_data.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_snackbar.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextEdit>
 
@@ -188,9 +191,15 @@ TEST(EmbeddedWidgets, AMarkerKeepsItsRecordAcrossStreamedUpdates)
 
 TEST(EmbeddedWidgets, BadAndUnknownMarkersShowTheirCards)
 {
-    AgentMessage m = messageOf(AgentMessageType::Assistant, AgentMessageStatus::Completed,
-                               QStringLiteral("@@widget[bad] {}\n\n@@widget[ sleep ]"));
+    AgentMessage m =
+        messageOf(AgentMessageType::Assistant, AgentMessageStatus::Completed,
+                  QStringLiteral("@@widget[bad] {}\n\n@@widget[ sleep "
+                                 "]\n\n@@widget[odd]{\"type\":\"trainingList\",\"maxItems\":\"7\"}"));
+    zavoriz::testing::LogCapture log;
     AgentMessageWidget view(m, {}, {});
+    // JSON that is no widget (a text where a number belongs) is refused when it is registered.
+    EXPECT_TRUE(log.contains(QStringLiteral("Error registering widget odd")));
+    EXPECT_FALSE(MarkdownWidgetRegistry::record(QStringLiteral("odd")));
     QWidget *parse = view.findChild<QWidget *>(QStringLiteral("widgetParseError"));
     ASSERT_TRUE(parse);
     EXPECT_EQ(labelText(*parse, "widgetCardTitle"), "Widget Parse Error: bad");
@@ -198,6 +207,7 @@ TEST(EmbeddedWidgets, BadAndUnknownMarkersShowTheirCards)
               "Invalid argument(s): Invalid JSON configuration: Invalid argument(s): Widget configuration must include \"type\" field");
     QWidget *missing = view.findChild<QWidget *>(QStringLiteral("widgetNotFound"));
     ASSERT_TRUE(missing);
+    EXPECT_EQ(labelText(*missing, "widgetCardTitle"), "Widget Not Found");
     EXPECT_EQ(labelText(*missing, "widgetCardText"), "Widget \"sleep\" has not been registered.");
 }
 
@@ -226,6 +236,49 @@ TEST(RenderedWidgets, CardsOfferTheEmbeddersActions)
     editor.customActions << RenderedWidgetAction{QStringLiteral("accept_change"), QChar(0xe5ca), QStringLiteral("Accept"), {}, {}, 0};
     AgentMessageWidget embedded(m, {}, {}, editor);
     EXPECT_EQ(tooltipsOf(embedded, "widget_1"), QStringList({"accept_change", "toggle_config"}));
+}
+
+TEST(RenderedWidgets, AWidgetThatCannotBeReadShowsItsErrorCard)
+{
+    AgentMessage m =
+        messageOf(AgentMessageType::Assistant, AgentMessageStatus::Completed, QStringLiteral("Here it is"));
+    m.renderedWidgets << AgentRenderedWidget{QStringLiteral("widget_2"),
+                                             Value::map({{"type", "trainingList"}, {"maxItems", "7"}}),
+                                             std::make_shared<const WidgetWithSchema>()};
+    AgentMessageWidget view(m, {}, {});
+    QWidget *card = view.findChild<QWidget *>(QStringLiteral("widgetError"));
+    ASSERT_TRUE(card);
+    EXPECT_EQ(labelText(*card, "widgetCardTitle"), "Widget Error: widget_2");
+    EXPECT_FALSE(labelText(*card, "widgetCardText").isEmpty());
+}
+
+// Without the dashboards or the explorer (not loaded in this process) the two actions say so.
+TEST(RenderedWidgets, ActionsWithoutTheirPagesSaySo)
+{
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(900, 700);
+    AgentMessage m =
+        messageOf(AgentMessageType::Assistant, AgentMessageStatus::Completed, QStringLiteral("Here it is"));
+    m.renderedWidgets << AgentRenderedWidget{QStringLiteral("widget_1"),
+                                             Value::map({{"type", "graph"}, {"name", "Sleep"}}),
+                                             std::make_shared<const WidgetWithSchema>()};
+    auto *view = new AgentMessageWidget(m, {}, {}, {}, &window);
+    window.show();
+    QSignalSpy toasts(ZavorizToaster::of(&window), &ZavorizToaster::toastShown);
+    zavoriz::testing::LogCapture log;
+    const QList<KitButton *> buttons = view->widgetActionButtons(QStringLiteral("widget_1"));
+    ASSERT_EQ(buttons.size(), 3);
+    buttons[0]->click(); // add to dashboard
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Error showing add to dashboard dialog: the dashboards are not loaded")));
+    buttons[1]->click(); // open in explorer
+    while (toasts.size() < 2 && toasts.wait(10000)) {
+    }
+    ASSERT_EQ(toasts.size(), 2);
+    EXPECT_EQ(toasts.at(0).at(1).toString(), "Error: the dashboards are not loaded");
+    EXPECT_TRUE(toasts.at(1).at(1).toString().startsWith("Failed to open widget in Explorer: "))
+        << toasts.at(1).at(1).toString().toStdString();
 }
 
 TEST(ChatMarkdownViews, CodeBlocksCopyTheirCodeAndLinksOpenOnlyWhenSafe)
