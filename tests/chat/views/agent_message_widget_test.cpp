@@ -1,5 +1,7 @@
 #include "chat/views/agent_message_widget.h"
 
+#include "agent/api/wait_for_future.h"
+
 #include "common_components/theme/theme_colors.h"
 #include "chat/views/chat_markdown_view.h"
 #include "chat/views/chat_view_test_support.h"
@@ -7,6 +9,11 @@
 #include "chat/views/custom_code_block.h"
 #include "common_components/views/labeled_data.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_dialog.h"
+#include "core/service_registry.h"
+#include "home/dashboard/dashboard_repository.h"
+#include "home/home_page_controller.h"
+#include "home/views/add_widget_to_dashboard_content.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "support/log_capture.h"
 
@@ -17,6 +24,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
 
@@ -279,6 +287,55 @@ TEST(RenderedWidgets, ActionsWithoutTheirPagesSaySo)
     EXPECT_EQ(toasts.at(0).at(1).toString(), "Error: the dashboards are not loaded");
     EXPECT_TRUE(toasts.at(1).at(1).toString().startsWith("Failed to open widget in Explorer: "))
         << toasts.at(1).at(1).toString().toStdString();
+}
+
+// The dashboard chosen cannot be written (a folder stands where its file goes): the chat says so.
+TEST(RenderedWidgets, AWidgetThatCannotBeAddedToItsDashboardSaysSo)
+{
+    QTemporaryDir dir;
+    const DashboardRepository repository([path = dir.path()] { return QtFuture::makeReadyFuture(path); });
+    ASSERT_TRUE(waitForFuture(repository.writeSingleDashboard(QStringLiteral("Main"), {})));
+    ASSERT_TRUE(waitForFuture(repository.writeSingleDashboard(QStringLiteral("Other"), {})));
+    auto home = std::make_shared<HomePageController>(repository);
+    ServiceRegistry::instance().registerNow<HomePageController>(home);
+    struct Unregister {
+        ~Unregister() { ServiceRegistry::instance().unregister<HomePageController>(); }
+    } unregister;
+    ASSERT_TRUE(waitForFuture(home->loadDashboards()));
+    const QStringList names = home->dashboardNames();
+    ASSERT_TRUE(names.contains(QStringLiteral("Other"))) << names.join(", ").toStdString();
+    const QString target = home->currentDashboard() == QStringLiteral("Other") ? QStringLiteral("Main")
+                                                                               : QStringLiteral("Other");
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("dashboards/%1.json").arg(target));
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file));
+
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(900, 700);
+    AgentMessage m =
+        messageOf(AgentMessageType::Assistant, AgentMessageStatus::Completed, QStringLiteral("Here it is"));
+    m.renderedWidgets << AgentRenderedWidget{QStringLiteral("widget_1"),
+                                             Value::map({{"type", "graph"}, {"name", "Sleep"}}),
+                                             std::make_shared<const WidgetWithSchema>()};
+    auto *view = new AgentMessageWidget(m, {}, {}, {}, &window);
+    window.show();
+    QSignalSpy toasts(ZavorizToaster::of(&window), &ZavorizToaster::toastShown);
+    zavoriz::testing::LogCapture log;
+    view->widgetActionButtons(QStringLiteral("widget_1")).first()->click();
+    ZavorizDialog *dialog = ZavorizDialog::topmost(&window);
+    ASSERT_TRUE(dialog);
+    auto *content = qobject_cast<AddWidgetToDashboardContent *>(dialog->content());
+    if (!content)
+        content = dialog->content()->findChild<AddWidgetToDashboardContent *>();
+    ASSERT_TRUE(content);
+    content->choose(target);
+    content->add();
+    while (toasts.isEmpty() && toasts.wait(10000)) {
+    }
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts.at(0).at(1).toString(), "Error adding widget to dashboard");
+    EXPECT_TRUE(log.contains(QStringLiteral("Error adding widget to dashboard: ")));
 }
 
 TEST(ChatMarkdownViews, CodeBlocksCopyTheirCodeAndLinksOpenOnlyWhenSafe)
