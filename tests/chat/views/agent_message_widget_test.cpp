@@ -260,19 +260,30 @@ TEST(RenderedWidgets, AWidgetThatCannotBeReadShowsItsErrorCard)
     EXPECT_FALSE(labelText(*card, "widgetCardText").isEmpty());
 }
 
+// An answer with one rendered graph card "widget_1", shown in a window (the notices need one).
+struct GraphCardInWindow {
+    GraphCardInWindow()
+    {
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.resize(900, 700);
+        AgentMessage m =
+            messageOf(AgentMessageType::Assistant, AgentMessageStatus::Completed, QStringLiteral("Here it is"));
+        m.renderedWidgets << AgentRenderedWidget{QStringLiteral("widget_1"),
+                                                 Value::map({{"type", "graph"}, {"name", "Sleep"}}),
+                                                 std::make_shared<const WidgetWithSchema>()};
+        view = new AgentMessageWidget(m, {}, {}, {}, &window);
+        window.show();
+    }
+    QWidget window;
+    AgentMessageWidget *view = nullptr;
+};
+
 // Without the dashboards or the explorer (not loaded in this process) the two actions say so.
 TEST(RenderedWidgets, ActionsWithoutTheirPagesSaySo)
 {
-    QWidget window;
-    window.setAttribute(Qt::WA_DontShowOnScreen);
-    window.resize(900, 700);
-    AgentMessage m =
-        messageOf(AgentMessageType::Assistant, AgentMessageStatus::Completed, QStringLiteral("Here it is"));
-    m.renderedWidgets << AgentRenderedWidget{QStringLiteral("widget_1"),
-                                             Value::map({{"type", "graph"}, {"name", "Sleep"}}),
-                                             std::make_shared<const WidgetWithSchema>()};
-    auto *view = new AgentMessageWidget(m, {}, {}, {}, &window);
-    window.show();
+    GraphCardInWindow shown;
+    QWidget &window = shown.window;
+    AgentMessageWidget *view = shown.view;
     QSignalSpy toasts(ZavorizToaster::of(&window), &ZavorizToaster::toastShown);
     zavoriz::testing::LogCapture log;
     const QList<KitButton *> buttons = view->widgetActionButtons(QStringLiteral("widget_1"));
@@ -310,16 +321,9 @@ TEST(RenderedWidgets, AWidgetThatCannotBeAddedToItsDashboardSaysSo)
     ASSERT_TRUE(QFile::remove(file));
     ASSERT_TRUE(QDir().mkpath(file));
 
-    QWidget window;
-    window.setAttribute(Qt::WA_DontShowOnScreen);
-    window.resize(900, 700);
-    AgentMessage m =
-        messageOf(AgentMessageType::Assistant, AgentMessageStatus::Completed, QStringLiteral("Here it is"));
-    m.renderedWidgets << AgentRenderedWidget{QStringLiteral("widget_1"),
-                                             Value::map({{"type", "graph"}, {"name", "Sleep"}}),
-                                             std::make_shared<const WidgetWithSchema>()};
-    auto *view = new AgentMessageWidget(m, {}, {}, {}, &window);
-    window.show();
+    GraphCardInWindow shown;
+    QWidget &window = shown.window;
+    AgentMessageWidget *view = shown.view;
     QSignalSpy toasts(ZavorizToaster::of(&window), &ZavorizToaster::toastShown);
     zavoriz::testing::LogCapture log;
     view->widgetActionButtons(QStringLiteral("widget_1")).first()->click();
