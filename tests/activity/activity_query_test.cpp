@@ -209,9 +209,9 @@ TEST_F(ActivityQuery, AStoredValueOfAnotherKindSkipsOnlyItsColumnAndIsLogged)
     addOura("o1", dayAt(3, 5));
     awaitFuture(database.execute("UPDATE polar_activity_summary SET active_steps = 'many'"));
     awaitFuture(database.execute("UPDATE oura_activity_summary SET steps = 'lots'"));
-    const ValueList rows = query(dayAt(3, 5), dayAt(3, 5), false, QStringList{"oura", "polar"},
-                                 QStringList{"polar.activity.steps", "polar.activity.active_time_minutes",
-                                             "oura.activity.steps"});
+    const ValueList rows = query(
+        dayAt(3, 5), dayAt(3, 5), false, QStringList{"oura", "polar"},
+        QStringList{"polar.activity.steps", "polar.activity.active_time_minutes", "oura.activity.steps"});
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_FALSE(rows[0].contains("oura.activity.steps"));
     EXPECT_FALSE(rows[1].contains("polar.activity.steps"));

@@ -187,7 +187,8 @@ struct OuraHrFailureCase {
     QStringList logged;
 };
 
-class OuraHeartRateFailure : public WellnessProviderSyncs, public ::testing::WithParamInterface<OuraHrFailureCase> {};
+class OuraHeartRateFailure : public WellnessProviderSyncs,
+                             public ::testing::WithParamInterface<OuraHrFailureCase> {};
 
 TEST_P(OuraHeartRateFailure, LogsTheFailureAndSavesNothing)
 {
@@ -204,14 +205,23 @@ TEST_P(OuraHeartRateFailure, LogsTheFailureAndSavesNothing)
 INSTANTIATE_TEST_SUITE_P(
     Answers, OuraHeartRateFailure,
     ::testing::Values(
-        OuraHrFailureCase{"not_found", 404, "{}",
-                          {QStringLiteral("Oura continuous HR sync failed"),
-                           QStringLiteral("Failed to fetch Oura heart rate data: ") +
-                               getUserFriendlyMessage(QStringLiteral("resourceNotFound"), QStringLiteral("Oura"))}},
-        OuraHrFailureCase{"body_not_an_object", 200, "[1,2]",
-                          {QStringLiteral("Failed to fetch Oura heart rate data: Failed to fetch Oura heart rate data")}},
-        OuraHrFailureCase{"data_not_a_list", 200, R"({"data":{"bpm":60}})",
-                          {QStringLiteral("Failed to fetch Oura heart rate data: Failed to fetch Oura heart rate data")}}),
+        OuraHrFailureCase{
+            "not_found",
+            404,
+            "{}",
+            {QStringLiteral("Oura continuous HR sync failed"),
+             QStringLiteral("Failed to fetch Oura heart rate data: ") +
+                 getUserFriendlyMessage(QStringLiteral("resourceNotFound"), QStringLiteral("Oura"))}},
+        OuraHrFailureCase{
+            "body_not_an_object",
+            200,
+            "[1,2]",
+            {QStringLiteral("Failed to fetch Oura heart rate data: Failed to fetch Oura heart rate data")}},
+        OuraHrFailureCase{
+            "data_not_a_list",
+            200,
+            R"({"data":{"bpm":60}})",
+            {QStringLiteral("Failed to fetch Oura heart rate data: Failed to fetch Oura heart rate data")}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -181,8 +181,10 @@ TEST(SyncProgressStore, AnUnreadableStoreLeavesEveryTimeEmptyAndLogsWhichOne)
     EXPECT_TRUE(controller.lastSyncTimes().count(QStringLiteral("polar")));
     EXPECT_FALSE(controller.lastSyncTime(QStringLiteral("polar")));
     EXPECT_FALSE(controller.lastSyncTime(QStringLiteral("oura")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Failed to get last sync timestamp for polar: cannot read polar_last_sync")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Failed to get last sync timestamp for oura: cannot read oura_last_sync")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Failed to get last sync timestamp for polar: cannot read polar_last_sync")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Failed to get last sync timestamp for oura: cannot read oura_last_sync")));
 }
 
 TEST(AppleHealthLastSync, AStoredTextThatIsNoDateTimeReadsAsNoneAndIsLogged)
@@ -191,8 +193,8 @@ TEST(AppleHealthLastSync, AStoredTextThatIsNoDateTimeReadsAsNoneAndIsLogged)
     preferences.setString(QStringLiteral("AppleHealth_last_sync"), QStringLiteral("yesterday"));
     LogCapture log;
     EXPECT_FALSE(readAppleHealthLastSync(preferences));
-    EXPECT_TRUE(log.contains(
-        QStringLiteral("AppleHealthSyncService: Failed to get last sync date: not an ISO-8601 date-time: yesterday")));
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "AppleHealthSyncService: Failed to get last sync date: not an ISO-8601 date-time: yesterday")));
 }
 
 TEST(AppleHealthLastSync, AStoreThatRefusesTheWriteIsLoggedAndNothingThrows)
@@ -200,8 +202,8 @@ TEST(AppleHealthLastSync, AStoreThatRefusesTheWriteIsLoggedAndNothingThrows)
     BrokenPreferencesStore preferences;
     LogCapture log;
     writeAppleHealthLastSync(preferences, QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
-    EXPECT_TRUE(log.contains(
-        QStringLiteral("AppleHealthSyncService: Failed to update last sync date: cannot write AppleHealth_last_sync")));
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "AppleHealthSyncService: Failed to update last sync date: cannot write AppleHealth_last_sync")));
 }
 
 }  // namespace

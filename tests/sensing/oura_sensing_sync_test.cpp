@@ -83,7 +83,8 @@ TEST_F(OuraSensingSync, NoSourceAtAllSavesNothingAndCompletes)
     sync();
     EXPECT_TRUE(rows().empty());
     EXPECT_EQ(backend.requestsTo("GET", vo2MaxPath).size(), 1u);
-    EXPECT_TRUE(log.contains(QStringLiteral("Failed to fetch Oura sensing data Failed to fetch any Oura sensing data")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Failed to fetch Oura sensing data Failed to fetch any Oura sensing data")));
 }
 
 }  // namespace

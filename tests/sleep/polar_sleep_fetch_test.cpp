@@ -83,7 +83,8 @@ TEST_F(PolarSleepFetch, TwentyEightDaysUseTheListsAndTwentyNineGoDayByDay)
 
 TEST_F(PolarSleepFetch, ADayThatFailsIsSkippedAndLoggedAndTheOtherDaysCome)
 {
-    backend.route("GET", "/api/polar/proxy/v3/users/sleep/2024-02-28", testing::FakeResponse::json(200, kPolarNight));
+    backend.route("GET", "/api/polar/proxy/v3/users/sleep/2024-02-28",
+                  testing::FakeResponse::json(200, kPolarNight));
     backend.route("GET", "/api/polar/proxy/v3/users/sleep/2024-02-27",
                   testing::FakeResponse::json(503, R"({"errorCode":"providerApiError","message":"down"})"));
     testing::LogCapture log;

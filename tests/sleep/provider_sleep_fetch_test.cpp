@@ -206,18 +206,24 @@ INSTANTIATE_TEST_SUITE_P(
     Columns, GarminSleepMapColumn,
     ::testing::Values(
         MapColumnCase{"sleep_levels", [](GarminSleep &r, const QString &t) { r.sleepLevelsMap = t; },
-                      [](const Sleep &s) { return size_t(s.hypnogram.size()); }, "Error parsing sleep levels map: "},
+                      [](const Sleep &s) { return size_t(s.hypnogram.size()); },
+                      "Error parsing sleep levels map: "},
         MapColumnCase{"spo2", [](GarminSleep &r, const QString &t) { r.timeOffsetSleepSpo2 = t; },
-                      [](const Sleep &s) { return size_t(s.spo2Samples.size()); }, "Error parsing SpO2 samples: "},
-        MapColumnCase{"respiration", [](GarminSleep &r, const QString &t) { r.timeOffsetSleepRespiration = t; },
+                      [](const Sleep &s) { return size_t(s.spo2Samples.size()); },
+                      "Error parsing SpO2 samples: "},
+        MapColumnCase{"respiration",
+                      [](GarminSleep &r, const QString &t) { r.timeOffsetSleepRespiration = t; },
                       [](const Sleep &s) { return size_t(s.breathingSamples.size()); },
                       "Error parsing respiration samples: "},
         MapColumnCase{"heart_rate", [](GarminSleep &r, const QString &t) { r.heartRateSamples = t; },
-                      [](const Sleep &s) { return size_t(s.hrSamples.size()); }, "Error parsing HR samples: "},
+                      [](const Sleep &s) { return size_t(s.hrSamples.size()); },
+                      "Error parsing HR samples: "},
         MapColumnCase{"hrv", [](GarminSleep &r, const QString &t) { r.hrvSamples = t; },
-                      [](const Sleep &s) { return size_t(s.hrvSamples.size()); }, "Error parsing HRV samples: "},
+                      [](const Sleep &s) { return size_t(s.hrvSamples.size()); },
+                      "Error parsing HRV samples: "},
         MapColumnCase{"stress", [](GarminSleep &r, const QString &t) { r.stressSamples = t; },
-                      [](const Sleep &s) { return size_t(s.stressSamples.size()); }, "Error parsing stress samples: "}),
+                      [](const Sleep &s) { return size_t(s.stressSamples.size()); },
+                      "Error parsing stress samples: "}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(GarminSleep, SaversStoreAndTheLookupFinds)
@@ -275,17 +281,22 @@ TEST(GarminSleepSync, AFailedHrvFetchKeepsTheSleepAndAFailedSleepFetchEndsTheRun
     FakeProviderBackend backend;
     QTemporaryDir dir;
     ZavorizDatabase db{dir.path()};
-    HttpClient http{HttpClientOptions{.connectTimeout = std::chrono::milliseconds(5000), .consoleTrace = false}};
+    HttpClient http{
+        HttpClientOptions{.connectTimeout = std::chrono::milliseconds(5000), .consoleTrace = false}};
     backend.addGarminFile("sleep_1.json", garminSummary("s1", 1704153600).toJsonText().toStdString());
     backend.addGarminFile("sleep_2.json", garminSummary("s2", 1704240000).toJsonText().toStdString());
     backend.addGarminFile("sleep_3.json", garminSummary("s3", 1704326400).toJsonText().toStdString());
     backend.addGarminFile("hrv_2024-01-02.json", R"({"hrvValues":{"0":40}})");
-    backend.setStatus("GET", "/api/garmin/data/hrv_2024-01-02.json", 503, R"({"errorCode":"providerApiError"})");
-    backend.setStatus("GET", "/api/garmin/data/sleep_2.json", 500, R"({"errorCode":"providerApiError","message":"down"})");
-    const QList<GarminZavorizFileInfo> sleepFiles{GarminZavorizFileInfo::fromName(QStringLiteral("sleep_1.json")),
-                                                  GarminZavorizFileInfo::fromName(QStringLiteral("sleep_2.json")),
-                                                  GarminZavorizFileInfo::fromName(QStringLiteral("sleep_3.json"))};
-    const QList<GarminZavorizFileInfo> hrvFiles{GarminZavorizFileInfo::fromName(QStringLiteral("hrv_2024-01-02.json"))};
+    backend.setStatus("GET", "/api/garmin/data/hrv_2024-01-02.json", 503,
+                      R"({"errorCode":"providerApiError"})");
+    backend.setStatus("GET", "/api/garmin/data/sleep_2.json", 500,
+                      R"({"errorCode":"providerApiError","message":"down"})");
+    const QList<GarminZavorizFileInfo> sleepFiles{
+        GarminZavorizFileInfo::fromName(QStringLiteral("sleep_1.json")),
+        GarminZavorizFileInfo::fromName(QStringLiteral("sleep_2.json")),
+        GarminZavorizFileInfo::fromName(QStringLiteral("sleep_3.json"))};
+    const QList<GarminZavorizFileInfo> hrvFiles{
+        GarminZavorizFileInfo::fromName(QStringLiteral("hrv_2024-01-02.json"))};
     testing::LogCapture log;
     const std::vector<GarminSleep> stored = sleepFetchResult(syncGarminSleepData(
         sleepFiles, hrvFiles,

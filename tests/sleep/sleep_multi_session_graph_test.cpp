@@ -70,11 +70,13 @@ TEST(SleepMultiSessionGraph, SessionsItCannotPlaceAreLoggedAndTheOthersAreDrawn)
     noTime.insert(QStringLiteral("oura.sleep.integration"), QStringLiteral("oura"));
     testing::LogCapture log;
     SleepMultiSessionGraphProvider provider;
-    provider.initialize({noIntegration, graphSession(QStringLiteral("a"), kGraphStart, 30, 50), noTime}, std::nullopt);
+    provider.initialize({noIntegration, graphSession(QStringLiteral("a"), kGraphStart, 30, 50), noTime},
+                        std::nullopt);
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "Could not determine integration for session unknown_session_0, skipping timestamp calculation")));
     EXPECT_TRUE(log.contains(
-        QStringLiteral("Could not determine integration for session unknown_session_0, skipping timestamp calculation")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Could not calculate earliest timestamp for session b (integration: oura). "
-                                            "No sample data or start_time found.")));
+        QStringLiteral("Could not calculate earliest timestamp for session b (integration: oura). "
+                       "No sample data or start_time found.")));
     EXPECT_EQ(provider.earliestTimestamp(QStringLiteral("a")), kGraphStart);
     EXPECT_FALSE(provider.earliestTimestamp(QStringLiteral("b")));
     EXPECT_TRUE(provider.pointsFor(0, QStringLiteral("hr")).empty());
@@ -92,12 +94,13 @@ TEST(SleepMultiSessionGraph, ASampleKeyThatIsNoTimeIsLoggedAndLeftOut)
     SleepMultiSessionGraphProvider provider;
     provider.initialize({session}, std::nullopt);
     EXPECT_EQ(provider.earliestTimestamp(QStringLiteral("a")), kGraphStart);
-    EXPECT_TRUE(log.contains(QStringLiteral("Error parsing timestamp for earliest calculation: later. Error: ")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Error parsing timestamp for earliest calculation: later. Error: ")));
     const auto points = provider.pointsFor(0, QStringLiteral("hr"));
     EXPECT_EQ(points.size(), 30u);
     EXPECT_EQ(points.front().x, 0);
-    EXPECT_TRUE(log.contains(
-        QStringLiteral("Error parsing timestamp string in _prepareStandardVariableDataForSession: later. Error: ")));
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "Error parsing timestamp string in _prepareStandardVariableDataForSession: later. Error: ")));
 }
 
 TEST(SleepMultiSessionGraph, ColoursHoverAndAverages)

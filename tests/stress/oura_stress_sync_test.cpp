@@ -134,8 +134,8 @@ struct StressFailureCase {
     QStringList logged;
 };
 
-class OuraStressSyncFailure : public OuraStressSync, public ::testing::WithParamInterface<StressFailureCase> {
-};
+class OuraStressSyncFailure : public OuraStressSync,
+                              public ::testing::WithParamInterface<StressFailureCase> {};
 
 TEST_P(OuraStressSyncFailure, LogsTheFailureAndSavesNothing)
 {
@@ -152,17 +152,33 @@ TEST_P(OuraStressSyncFailure, LogsTheFailureAndSavesNothing)
 INSTANTIATE_TEST_SUITE_P(
     Answers, OuraStressSyncFailure,
     ::testing::Values(
-        StressFailureCase{"refused_resilience", 403, R"({"data":[]})", R"({"data":[{"id":"s1","day":"2024-02-03"}]})",
-                          {QStringLiteral("Oura stress sync failed"),
-                           QStringLiteral("Failed to fetch Oura stress data ") +
-                               getUserFriendlyMessage(QStringLiteral("integrationForbidden"), QStringLiteral("Oura"))}},
-        StressFailureCase{"body_not_an_object", 200, R"([1,2])", R"({"data":[{"id":"s1","day":"2024-02-03"}]})",
-                          {QStringLiteral("Failed to fetch Oura stress data"),
-                           QStringLiteral("Failed to fetch Oura stress data Failed to fetch Oura stress data")}},
-        StressFailureCase{"data_not_a_list", 200, R"({"data":[]})", R"({"data":{"id":"s1"}})",
-                          {QStringLiteral("Failed to fetch Oura stress data Failed to fetch Oura stress data")}},
-        StressFailureCase{"day_not_text", 200, R"({"data":[{"id":"r1","day":3}]})", R"({"data":[]})",
-                          {QStringLiteral("Failed to fetch Oura stress data Failed to fetch Oura stress data")}}),
+        StressFailureCase{
+            "refused_resilience",
+            403,
+            R"({"data":[]})",
+            R"({"data":[{"id":"s1","day":"2024-02-03"}]})",
+            {QStringLiteral("Oura stress sync failed"),
+             QStringLiteral("Failed to fetch Oura stress data ") +
+                 getUserFriendlyMessage(QStringLiteral("integrationForbidden"), QStringLiteral("Oura"))}},
+        StressFailureCase{
+            "body_not_an_object",
+            200,
+            R"([1,2])",
+            R"({"data":[{"id":"s1","day":"2024-02-03"}]})",
+            {QStringLiteral("Failed to fetch Oura stress data"),
+             QStringLiteral("Failed to fetch Oura stress data Failed to fetch Oura stress data")}},
+        StressFailureCase{
+            "data_not_a_list",
+            200,
+            R"({"data":[]})",
+            R"({"data":{"id":"s1"}})",
+            {QStringLiteral("Failed to fetch Oura stress data Failed to fetch Oura stress data")}},
+        StressFailureCase{
+            "day_not_text",
+            200,
+            R"({"data":[{"id":"r1","day":3}]})",
+            R"({"data":[]})",
+            {QStringLiteral("Failed to fetch Oura stress data Failed to fetch Oura stress data")}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

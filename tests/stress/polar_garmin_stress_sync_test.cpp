@@ -131,9 +131,10 @@ TEST_F(PolarGarminStressSync, GarminStressFilesThatFailAreSkippedAndTheRestStore
     backend.addGarminFile("stress_2.json", stressSummary("s2", R"(,"startTimeOffsetInSeconds":7200,
         "timeOffsetStressLevelValues":{"0":20, "180":75})"));
     backend.addGarminFile("stress_3.json", stressSummary("s2", R"(,"startTimeOffsetInSeconds":3600)"));
-    const QList<GarminZavorizFileInfo> files{
-        GarminZavorizFileInfo::fromName("stress_1.json"), GarminZavorizFileInfo::fromName("missing_stress.json"),
-        GarminZavorizFileInfo::fromName("stress_down.json"), GarminZavorizFileInfo::fromName("stress_2.json")};
+    const QList<GarminZavorizFileInfo> files{GarminZavorizFileInfo::fromName("stress_1.json"),
+                                             GarminZavorizFileInfo::fromName("missing_stress.json"),
+                                             GarminZavorizFileInfo::fromName("stress_down.json"),
+                                             GarminZavorizFileInfo::fromName("stress_2.json")};
     const GarminDailySyncServices services{http.get(), &database, backend.baseUrl(), token()};
     awaitFuture(syncGarminStressData(files, services));
     auto rows = awaitFuture(selectRows(database, garminStressEntitiesTable()));

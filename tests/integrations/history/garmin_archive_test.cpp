@@ -143,7 +143,8 @@ TEST_F(GarminArchiveTest, WrongChoicesGiveTheirMessages)
     writeFile(work(QStringLiteral("broken.zip")), "PK\x03\x04 not really an archive");
     testing::LogCapture log;
     EXPECT_NE(discoveryError(work(QStringLiteral("broken.zip"))), "");
-    EXPECT_TRUE(log.contains(QStringLiteral("Failed to extract zip file: ") + work(QStringLiteral("broken.zip"))));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Failed to extract zip file: ") + work(QStringLiteral("broken.zip"))));
     EXPECT_TRUE(extractionFolders().isEmpty());
 }
 
@@ -153,7 +154,8 @@ TEST_F(GarminArchiveTest, UnpackingTheZipsOfAMissingFolderFailsAndIsLogged)
     testing::LogCapture log;
     EXPECT_THROW(GarminArchiveUtils::extractAllZipsInDirectory(work(QStringLiteral("missing")), 1, context),
                  std::runtime_error);
-    EXPECT_TRUE(log.contains(QStringLiteral("Failed to extract zips in directory: ") + work(QStringLiteral("missing"))));
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to extract zips in directory: ") +
+                             work(QStringLiteral("missing"))));
     EXPECT_TRUE(extractionFolders().isEmpty());
 }
 

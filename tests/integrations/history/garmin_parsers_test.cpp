@@ -103,13 +103,14 @@ TEST_F(GarminParsersTest, UdsValuesAreTruncatedAndAWrongTypeDropsOnlyItsDay)
 // An export file a parser cannot read gives nothing and is logged with its path.
 struct UnreadableFileCase {
     const char *name;
-    const char *file;   // nullptr: the file is not there
+    const char *file; // nullptr: the file is not there
     QByteArray content;
     std::function<bool(const QString &)> parses;
-    const char *logged;   // followed by the file's path
+    const char *logged; // followed by the file's path
 };
 
-class GarminUnreadableFile : public GarminParsersTest, public ::testing::WithParamInterface<UnreadableFileCase> {};
+class GarminUnreadableFile : public GarminParsersTest,
+                             public ::testing::WithParamInterface<UnreadableFileCase> {};
 
 TEST_P(GarminUnreadableFile, GivesNothingAndLogsThePath)
 {
@@ -117,7 +118,8 @@ TEST_P(GarminUnreadableFile, GivesNothingAndLogsThePath)
     const QString path = c.file ? file(c.file, c.content) : m_dir.filePath(QStringLiteral("missing.fit"));
     testing::LogCapture log;
     EXPECT_FALSE(c.parses(path));
-    EXPECT_TRUE(log.contains(QString::fromLatin1(c.logged) + path)) << log.messages().join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QString::fromLatin1(c.logged) + path))
+        << log.messages().join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,10 +137,14 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableFileCase{"power_zone_not_an_object", "x_powerZones.json", "[3]",
                            [](const QString &p) { return parseGarminPowerZones(p).has_value(); },
                            "Failed to parse power zones from "},
-        UnreadableFileCase{"sleep_fit_missing", nullptr, {},
+        UnreadableFileCase{"sleep_fit_missing",
+                           nullptr,
+                           {},
                            [](const QString &p) { return parseSleepDataFromFit(p).has_value(); },
                            "Failed to parse sleep FIT file: "},
-        UnreadableFileCase{"daily_activity_fit_missing", nullptr, {},
+        UnreadableFileCase{"daily_activity_fit_missing",
+                           nullptr,
+                           {},
                            [](const QString &p) { return parseDailyActivityFromFit(p).has_value(); },
                            "Failed to parse daily activity FIT file: "}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -146,8 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GarminParsersTest, AnUnreadableWellnessStartKeepsTheDayWithStartZeroAndIsLogged)
 {
     testing::LogCapture log;
-    const auto records =
-        parseGarminUdsJsonData(file("UDSFile_6.json", R"([{"calendarDate": "2024-03-05", "wellnessStartTimeLocal": "noon"}])"));
+    const auto records = parseGarminUdsJsonData(
+        file("UDSFile_6.json", R"([{"calendarDate": "2024-03-05", "wellnessStartTimeLocal": "noon"}])"));
     ASSERT_TRUE(records);
     ASSERT_EQ(records->size(), 1u);
     EXPECT_EQ((*records)[0]["startTimeInSeconds"], Value(0));

@@ -226,10 +226,11 @@ TEST_F(PolarHistoryImportTest, HostileFilesFailAloneAndLoseNothingStored)
     testing::LogCapture log;
     const HistoryImportCounts counts = import(o);
     EXPECT_EQ(counts, HistoryImportCounts{});
-    for (const QString &name : {QStringLiteral("sleep_result_bad.json"), QStringLiteral("247ohr_huge.json"),
-                                QStringLiteral("247ohr_far.json"), QStringLiteral("activity-2024-03-05-2.json"),
-                                QStringLiteral("training-session-2024-03-05-bad.json"),
-                                QStringLiteral("training-session-2024-03-06-deep.json")}) {
+    for (const QString &name :
+         {QStringLiteral("sleep_result_bad.json"), QStringLiteral("247ohr_huge.json"),
+          QStringLiteral("247ohr_far.json"), QStringLiteral("activity-2024-03-05-2.json"),
+          QStringLiteral("training-session-2024-03-05-bad.json"),
+          QStringLiteral("training-session-2024-03-06-deep.json")}) {
         EXPECT_EQ(resultFor(name), Result::Failed) << name.toStdString();
         EXPECT_TRUE(log.contains(QStringLiteral("Failed to process file: ") + QDir(hostile).filePath(name)))
             << name.toStdString();

@@ -129,13 +129,15 @@ TEST_P(PolarErrorMessage, FirstMatchingRuleWins)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, PolarErrorMessage,
-    ::testing::Values(MessageCase{"type 'Failure<List<dynamic>>' is not a subtype of type 'Success<List<dynamic>>' 404",
-                                  "Failed to fetch data from Polar API. Please try again later."},
-                      MessageCase{"HTTP 404 and a Connection reset", "Resource not found in Polar"},
-                      MessageCase{"TimeoutException after 120s", "Request timed out. Please check your connection and try again."},
-                      MessageCase{"status 401", "Your Polar connection has expired. Please reconnect."},
-                      MessageCase{"Too Many Requests", "Too many requests to Polar. Please try again in a few moments."},
-                      MessageCase{"something else", "Failed to sync Polar data. Please try again later."}));
+    ::testing::Values(
+        MessageCase{"type 'Failure<List<dynamic>>' is not a subtype of type 'Success<List<dynamic>>' 404",
+                    "Failed to fetch data from Polar API. Please try again later."},
+        MessageCase{"HTTP 404 and a Connection reset", "Resource not found in Polar"},
+        MessageCase{"TimeoutException after 120s",
+                    "Request timed out. Please check your connection and try again."},
+        MessageCase{"status 401", "Your Polar connection has expired. Please reconnect."},
+        MessageCase{"Too Many Requests", "Too many requests to Polar. Please try again in a few moments."},
+        MessageCase{"something else", "Failed to sync Polar data. Please try again later."}));
 
 TEST(PolarErrorMessages, AnApiErrorUsesItsCode)
 {
