@@ -298,16 +298,17 @@ TEST(GarminSleepSync, AFailedHrvFetchKeepsTheSleepAndAFailedSleepFetchEndsTheRun
     const QList<GarminZavorizFileInfo> hrvFiles{
         GarminZavorizFileInfo::fromName(QStringLiteral("hrv_2024-01-02.json"))};
     testing::LogCapture log;
-    const std::vector<GarminSleep> stored = sleepFetchResult(syncGarminSleepData(
+    sleepFetchResult(syncGarminSleepData(
         sleepFiles, hrvFiles,
         GarminSleepSyncServices{&http, &db, backend.baseUrl(), QString::fromStdString(backend.token())}));
-    ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(stored[0].summaryId, QStringLiteral("s1"));
-    EXPECT_FALSE(stored[0].hrvSamples.has_value());
-    EXPECT_EQ(selectRows(db, garminSleepsTable()).result().size(), 1u);
+    // The night before the failed file stays stored, without the HRV that could not be fetched.
+    const std::vector<GarminSleep> rows = selectRows(db, garminSleepsTable()).result();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].summaryId, QStringLiteral("s1"));
+    EXPECT_FALSE(rows[0].hrvSamples.has_value());
     EXPECT_TRUE(log.contains(
         QStringLiteral("Failed to fetch/merge HRV data for 2024-01-02, continuing with sleep data only")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Failed to sync Garmin sleep data: ")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to sync Garmin sleep data: {errorCode: providerApiError, ")));
     EXPECT_TRUE(backend.requestsTo("GET", "/api/garmin/data/sleep_3.json").empty());
 }
 
