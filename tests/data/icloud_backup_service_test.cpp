@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/database_opening_gate.h"
 #include "platform/icloud_documents.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ void makeDatabase(const QString &directory, int rows)
 
 const QDateTime backupTime(QDate(2024, 3, 5), QTime(7, 15, 2));
 
-class ICloudBackup : public testing::Test {
+class ICloudBackup : public ::testing::Test {
 protected:
     QTemporaryDir home;
     QString appDir = home.filePath(QStringLiteral("app"));
@@ -144,7 +145,9 @@ TEST_F(ICloudBackup, BackupWithoutICloudOrWithoutDatabaseWritesNothing)
     {
         ZavorizDatabase db(appDir);
         ICloudBackupService service(options(&db));
+        const testing::LogCapture log;
         EXPECT_FALSE(service.backupDatabaseToiCloud().result());   // no local database file yet
+        EXPECT_TRUE(log.contains("Local database file not found at " + local)) << qPrintable(log.messages().join('\n'));
     }
     EXPECT_TRUE(QDir(backups).isEmpty());
     ICloudBackupService::Options noCloud = options();
@@ -157,9 +160,12 @@ TEST_F(ICloudBackup, ListingSkipsUnreadableSidecarsAndPutsTheNewestFirst)
 {
     placeBackup(QStringLiteral("a"), backupTime.addDays(-2));
     placeBackup(QStringLiteral("b"), backupTime.addDays(-1));
-    writeBytes(QDir(backups).filePath(QStringLiteral("zavoriz_backup_2024-03-05_071502.meta.json")), "{\"deviceId\":");
+    const QString broken = QDir(backups).filePath(QStringLiteral("zavoriz_backup_2024-03-05_071502.meta.json"));
+    writeBytes(broken, "{\"deviceId\":");
     ICloudBackupService service(options());
+    const testing::LogCapture log;
     const QList<ICloudBackupMetadata> listed = service.listBackups().result();
+    EXPECT_TRUE(log.contains("Failed to parse metadata file: " + broken));
     ASSERT_EQ(listed.size(), 2);
     EXPECT_EQ(listed[0].deviceId, "b");
     EXPECT_EQ(service.getLatestBackupMetadata().result()->deviceId, "b");
@@ -182,7 +188,7 @@ struct DecisionCase {
     bool restored;
 };
 
-class RestoreDecision : public ICloudBackup, public testing::WithParamInterface<DecisionCase> {};
+class RestoreDecision : public ICloudBackup, public ::testing::WithParamInterface<DecisionCase> {};
 
 TEST_P(RestoreDecision, RestoresOnlyANewerDifferentBackupOfAnotherDevice)
 {
@@ -208,20 +214,21 @@ TEST_P(RestoreDecision, RestoresOnlyANewerDifferentBackupOfAnotherDevice)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RestoreDecision,
-    testing::Values(DecisionCase{"newer_other_device_different", "device-there", 1, false, true},
+    ::testing::Values(DecisionCase{"newer_other_device_different", "device-there", 1, false, true},
                     DecisionCase{"same_device", "device-here", 1, false, false},
                     DecisionCase{"same_checksum", "device-there", 1, true, false},
                     DecisionCase{"local_file_newer", "device-there", -1, false, false}),
-    [](const testing::TestParamInfo<DecisionCase> &info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<DecisionCase> &info) { return info.param.name; });
 
 // Backups that must never replace the local database, whatever their sidecar says.
 struct BadBackupCase {
     const char *name;
     void (*spoil)(const QString &file);
     bool sidecarMatches;   // the sidecar describes the spoiled file
+    const char *logged = nullptr;   // the start of the logged reason, with the backup's path after it
 };
 
-class BadBackup : public ICloudBackup, public testing::WithParamInterface<BadBackupCase> {};
+class BadBackup : public ICloudBackup, public ::testing::WithParamInterface<BadBackupCase> {};
 
 TEST_P(BadBackup, IsRefusedAndTheLocalDatabaseStaysByteIdentical)
 {
@@ -235,7 +242,10 @@ TEST_P(BadBackup, IsRefusedAndTheLocalDatabaseStaysByteIdentical)
     setModified(local, backupTime.addDays(-1));
     const QByteArray before = readBytes(local);
 
+    const testing::LogCapture log;
     EXPECT_FALSE(restore());
+    if (c.logged)
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged) + file)) << qPrintable(log.messages().join('\n'));
     EXPECT_EQ(readBytes(local), before);
     EXPECT_FALSE(QFileInfo::exists(local + ".backup"));
     EXPECT_FALSE(QFileInfo::exists(local + ".restoring"));
@@ -243,7 +253,7 @@ TEST_P(BadBackup, IsRefusedAndTheLocalDatabaseStaysByteIdentical)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadBackup,
-    testing::Values(
+    ::testing::Values(
         BadBackupCase{"garbage", [](const QString &f) { writeBytes(f, QByteArray(8192, 'x')); }, true},
         BadBackupCase{"truncated", [](const QString &f) { writeBytes(f, readBytes(f).left(int(QFileInfo(f).size() / 2))); },
                       true},
@@ -261,8 +271,8 @@ INSTANTIATE_TEST_SUITE_P(
                           writeBytes(f, bytes);
                       },
                       false},
-        BadBackupCase{"missing", [](const QString &f) { QFile::remove(f); }, false}),
-    [](const testing::TestParamInfo<BadBackupCase> &info) { return info.param.name; });
+        BadBackupCase{"missing", [](const QString &f) { QFile::remove(f); }, false, "Backup file not found at "}),
+    [](const ::testing::TestParamInfo<BadBackupCase> &info) { return info.param.name; });
 
 TEST_F(ICloudBackup, NoRestoreOnceTheDatabaseHasOpened)
 {

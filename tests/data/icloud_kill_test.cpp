@@ -101,7 +101,7 @@ TEST(ICloudKillChild, RunsItsRoleUntilKilled)
         QThread::msleep(1000);
 }
 
-class ICloudKill : public testing::Test {
+class ICloudKill : public ::testing::Test {
 protected:
     QTemporaryDir home;
     Folders f{home.filePath(QStringLiteral("app")), home.filePath(QStringLiteral("cloud"))};

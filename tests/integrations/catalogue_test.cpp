@@ -82,6 +82,9 @@ TEST(GarminCatalogue, HundredAndFourEntriesSleepTrainingActivityStress)
     EXPECT_EQ(QSet<QString>(variables.begin(), variables.end()).size(), 104);
     EXPECT_TRUE(variables.contains("garmin.training.hr_zone_8"));
     EXPECT_TRUE(variables.contains("garmin.training.pace_zone_5"));
+    const qsizetype unmeasurable = variables.indexOf("garmin.sleep.unmeasurable_sleep");
+    ASSERT_GE(unmeasurable, 0);
+    EXPECT_EQ(all[unmeasurable].description, "Sleep duration that could not be measured");
 }
 
 TEST(AppleHealthCatalogue, TheSourceKeyInTheVariableAndTheNameInTheDescription)

@@ -332,6 +332,7 @@ TEST_F(CustomDirectoryAccessTest, UnusableFolderAsksOnceWithTheBookmarkText)
     EXPECT_FALSE(shouldShowPermissionDialog(nullptr, false));
     const FolderAccessDialogText text = permissionDialogText(notifier->settings());
     EXPECT_EQ(text.title, QStringLiteral("Folder Access Required"));
+    EXPECT_EQ(text.paragraphs[0], QStringLiteral("Zavoriz cannot access your custom storage folder:"));
     EXPECT_EQ(text.paragraphs[1], broken);
     EXPECT_TRUE(text.paragraphs[2].startsWith(QStringLiteral("The security-scoped bookmark")));
     EXPECT_TRUE(permissionDialogText(custom(broken))
@@ -387,4 +388,6 @@ TEST_F(CustomDirectoryAccessTest, SwitchToDefaultDropsTheCustomFolder)
     EXPECT_EQ(notifier->settings(), saved);
     EXPECT_FALSE(waitFor(switchToDefaultLocation(nullptr, f.environment())).result());
     EXPECT_EQ(accessErrorDialogText().title, QStringLiteral("Access Error"));
+    EXPECT_EQ(accessErrorDialogText().paragraphs.value(0),
+              QStringLiteral("Cannot access the selected folder. This may be due to macOS permissions."));
 }

@@ -160,10 +160,23 @@ TEST_F(SettingsPage, BackupNowWithoutICloudReportsTheFailure)
     EXPECT_FALSE(stored().lastICloudBackup.has_value());
 }
 
+TEST_F(SettingsPage, BackupNowWithoutABackupServiceReportsTheError)
+{
+    const testing::LogCapture log;
+    awaitFuture(controller().performManualBackup());
+    EXPECT_EQ(toasts, QStringList({"Backing up... / Creating iCloud backup",
+                                   "Backup Error / Failed to create backup: the backup service is not available"}));
+    EXPECT_TRUE(log.contains("Error performing manual backup: no backup service"));
+    EXPECT_FALSE(controller().isBackupRunning());
+    EXPECT_FALSE(stored().lastICloudBackup.has_value());
+}
+
 TEST_F(SettingsPage, DeletingWithoutAnAccountReportsAnError)
 {
+    const testing::LogCapture log;
     awaitFuture(controller().deleteAccount());
     EXPECT_EQ(toasts, QStringList({"Error / Failed to delete account. Please try again later."}));
+    EXPECT_TRUE(log.contains("Failed to delete account: no account session"));
 }
 
 // A settings store whose writes fail, as a full or read-only disk makes them fail.

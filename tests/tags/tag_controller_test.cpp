@@ -137,6 +137,15 @@ TEST(TagControllerBroken, AnUnopenableDatabaseEndsInitialisationWithoutAFailure)
     EXPECT_TRUE(failing.error()->startsWith(QLatin1String("Failed to update tag: "))) << failing.error()->toStdString();
 }
 
+TEST(TagControllerBroken, TypedTagsThatCannotBeReadBecomeTheError)
+{
+    ZavorizDatabase broken{QStringLiteral("/proc/zavoriz-no-such-dir")};
+    TagController failing{broken};
+    ASSERT_TRUE(finishes(failing.loadTypedTags()));
+    ASSERT_TRUE(failing.error().has_value());
+    EXPECT_TRUE(failing.error()->startsWith(QLatin1String("Failed to load typed tags: "))) << failing.error()->toStdString();
+}
+
 // The assign-tag dialog's two failures: the kinds cannot be read, or the tags cannot be stored.
 struct AssignFailureCase {
     const char *name;

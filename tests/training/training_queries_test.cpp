@@ -8,6 +8,7 @@
 #include "training/data/training_session_column_mapping.h"
 
 #include "utils/logging/zavoriz_logger.h"
+#include "support/log_capture.h"
 #include "training_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ TEST(TrainingColumnMapping, PairsAndLookups)
 
 namespace {
 
-class TrainingQueries : public testing::Test {
+class TrainingQueries : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -204,14 +205,33 @@ TEST_F(TrainingQueries, SessionScriptsApplyInTurn)
                              }};
         return std::vector<SessionScript>{addsKey, notAMap, throws};
     };
+    const zavoriz::testing::LogCapture log;
     const std::optional<Value> applied =
         getTrainingSessionByIdAsMap(db, QStringLiteral("p"), TrainingZones::defaults(), scripts).result();
     ASSERT_TRUE(applied);
     EXPECT_EQ((*applied)["extra"], Value(1));
     EXPECT_EQ((*applied)["_script_processing_errors_adds"], Value::list({"warned"}));
     EXPECT_EQ((*applied)["_script_processing_error_general"], Value("interpreter failed"));
+    EXPECT_TRUE(log.contains("Errors applying script \"adds\" (id: 1) to session p: warned"));
+    EXPECT_TRUE(log.contains("Error applying custom scripts to session p: interpreter failed"));
     EXPECT_FALSE(
         getTrainingSessionByIdAsMap(db, QStringLiteral("none"), TrainingZones::defaults(), none).result());
+    EXPECT_TRUE(log.contains("Training session with id none not found."));
+}
+
+// Lap samples that cannot be read are logged and left out; the readable ones are kept.
+TEST_F(TrainingQueries, RangeMapLogsLapSamplesThatCannotBeRead)
+{
+    db.execute(QStringLiteral("UPDATE training_session_laps SET hr_samples = '0;120,1;abc', "
+                              "position_samples = 'nodate;1.5x2.5,bad' WHERE session_id = 'p'"))
+        .waitForFinished();
+    const zavoriz::testing::LogCapture log;
+    const ValueList r = rows({"polar.training.hr_zone_1", "polar.training.position_samples"});
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_TRUE(log.contains("Error parsing HR samples: Invalid integer '1;abc'"));
+    EXPECT_TRUE(log.contains("Error parsing individual position sample part: 'nodate;1.5x2.5'. Error: "));
+    EXPECT_TRUE(log.contains("Malformed position sample part: 'bad'"));
+    EXPECT_EQ(r[0]["crumbTrailLocations"].size(), 0u);
 }
 
 // The running pace zones of a ride say nothing: its rows have none, a run's do.

@@ -1,6 +1,7 @@
 #include "utils/util.h"
 
 #include "core/graph_configuration.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,14 @@ INSTANTIATE_TEST_SUITE_P(
                     localAt(2024, 2, 4, 23, 30)},
         DateRowCase{"invalid_date_time", ValueMap{{"date", QDateTime()}}, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SuitableDateLog, ARowWithoutADateKeyIsLoggedWithItsText)
+{
+    const zavoriz::testing::LogCapture log;
+    EXPECT_FALSE(getSuitableDateTimeFromDataPoint(ValueMap{{"domainType", "sleep"}, {"value", 3}}));
+    EXPECT_TRUE(log.contains("Could not find suitable date time for data point "));
+    EXPECT_TRUE(log.contains("domainType"));
+}
 
 TEST(AttemptToParseEnum, FullNameBareNameOrTail)
 {

@@ -11,6 +11,7 @@
 #include "common_components/views/zavoriz_snackbar.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "platform/cloud_account_client.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 #include "tags/tags_test_support.h"
 
@@ -98,9 +99,12 @@ TEST_F(LoginViews, WrongCredentialsShowTheMessageUnderBothFieldsUntilTyping)
     LoginView *view = openInDialog();
     type(view->emailField(), QStringLiteral("athlete@example.com"));
     type(view->passwordField(), QStringLiteral("wrong"));
+    const testing::LogCapture log;
     view->submitLogin();
     EXPECT_TRUE(view->controller().isBusy());
     ASSERT_TRUE(eventually([&] { return view->controller().errorText().has_value(); }, 10000));
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to login, code: invalid_credentials cause: ")))
+        << qPrintable(log.messages().join('\n'));
     EXPECT_EQ(view->emailField()->errorText(), QStringLiteral("Invalid credentials"));
     EXPECT_EQ(view->passwordField()->errorText(), QStringLiteral("Invalid credentials"));
     EXPECT_FALSE(view->controller().isBusy());
@@ -161,8 +165,10 @@ TEST_F(LoginViews, WithoutAnAccountServiceTheLoginSaysSomethingWentWrong)
     LoginView::Services none;
     LoginView view(true, none);
     view.controller().setEmail(QStringLiteral("athlete@example.com"));
+    const testing::LogCapture log;
     ASSERT_TRUE(finishes(view.controller().attemptEmailLogin()));
     EXPECT_EQ(view.controller().errorText(), QStringLiteral("Something went wrong in the login process"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to login, cause: Auth not available")));
     EXPECT_FALSE(view.controller().isBusy());
 }
 

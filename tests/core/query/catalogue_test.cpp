@@ -1,6 +1,7 @@
 #include "core/querable_data_fields.h"
 #include "core/queryable_metrics_provider.h"
 #include "data/database.h"
+#include "support/log_capture.h"
 #include "utils/logging/zavoriz_logger.h"
 
 #include <gtest/gtest.h>
@@ -188,7 +189,9 @@ TEST_F(AvailabilityTest, AnAppleHealthTableThatCannotBeReadIsLoggedAndTheOtherSo
 TEST_F(AvailabilityTest, WithoutADatabaseItStaysUninitialised)
 {
     QueryableMetricsProvider provider(nullptr);
+    const zavoriz::testing::LogCapture log;
     load(provider);
+    EXPECT_TRUE(log.contains("Failed to load metrics: no database"));
     EXPECT_FALSE(provider.isInitialized());
     EXPECT_TRUE(provider.allMetrics().empty());
 }

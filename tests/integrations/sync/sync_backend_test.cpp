@@ -6,6 +6,7 @@
 #include "authentication/user_endpoints.h"
 #include "data/database.h"
 #include "fakes/fake_provider_backend.h"
+#include "common_components/toast_service.h"
 #include "integrations/garmin/garmin_data_files.h"
 #include "integrations/polar/polar_user.h"
 #include "integrations/sync/run_test_support.h"
@@ -187,6 +188,48 @@ TEST_F(SyncAgainstBackend, GarminListingSkipsEntriesWithoutANameOrModificationTi
     for (int skipped : {1, 2, 3, 4})
         EXPECT_TRUE(log.contains(QStringLiteral("Skipping Garmin file entry %1").arg(skipped))) << skipped;
 }
+
+// A listing that fails: the user is told, the log says why, and no file is listed.
+struct GarminListingFailureCase {
+    const char *name;
+    FakeResponse answer;
+    const char *toast;
+    const char *logged;
+};
+
+class GarminListingFailure : public SyncAgainstBackend,
+                             public ::testing::WithParamInterface<GarminListingFailureCase> {};
+
+TEST_P(GarminListingFailure, ShowsTheErrorLogsItAndListsNothing)
+{
+    const GarminListingFailureCase &c = GetParam();
+    backend.route("GET", "/api/garmin/data", c.answer);
+    ToastService toasts;
+    QStringList shown;
+    QObject::connect(&toasts, &ToastService::toastRequested,
+                     [&shown](const Toast &t) { shown << t.title + QStringLiteral(" / ") + t.message; });
+    LogCapture log;
+    const QList<GarminZavorizFileInfo> files =
+        finished(GarminDataFiles{http.get(), backend.baseUrl(), token, &toasts}.listGarminFiles()).result();
+    EXPECT_TRUE(files.isEmpty());
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Error / ") + QString::fromUtf8(c.toast)});
+    EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged))) << qPrintable(log.messages().join('\n'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, GarminListingFailure,
+    ::testing::Values(
+        GarminListingFailureCase{"http_error",
+                                 FakeResponse::json(503, R"({"errorCode":"integrationTokenExpired"})"),
+                                 "Your Garmin connection has expired. Please reconnect.",
+                                 "Failed to list Garmin files: {"},
+                        GarminListingFailureCase{"other_status", FakeResponse::text(204, ""),
+                                 "Failed to list Garmin data files, please try again later",
+                                 "Failed to list Garmin files: status 204"},
+                        GarminListingFailureCase{"no_data_list", FakeResponse::json(200, R"({"files":[]})"),
+                                 "Failed to list Garmin data files, please try again later",
+                                 "Failed to list Garmin files: the answer has no \"data\" list"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SyncAgainstBackend, GarminDeleteOnlyAcceptsTwoHundred)
 {

@@ -2,6 +2,7 @@
 
 #include "custom_metric_test_support.h"
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -153,8 +154,10 @@ TEST_F(MetricEditor, UnreadableStoreIsReportedAndKept)
     CustomMetricEditorController editor(&repository, std::nullopt, CustomMetricEditorVariant::Dialog);
     QSignalSpy saved(&editor, &CustomMetricEditorController::saved);
     editor.setName("x");
+    const zavoriz::testing::LogCapture log;
     EXPECT_FALSE(save(editor));
     EXPECT_EQ(editor.errorText(), "Failed to save metric");
+    EXPECT_TRUE(log.contains("Error saving metric: "));
     EXPECT_EQ(saved.count(), 0);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "{not json");

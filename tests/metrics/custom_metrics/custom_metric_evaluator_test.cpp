@@ -22,7 +22,7 @@ struct FormulaCase {
     const char *error = ""; // the whole failure text
 };
 
-class FormulaTable : public testing::TestWithParam<FormulaCase> {};
+class FormulaTable : public ::testing::TestWithParam<FormulaCase> {};
 
 TEST_P(FormulaTable, EvaluatesToValueOrFailsWithMessage)
 {
@@ -47,7 +47,7 @@ const QHash<QString, double> kNone;
 
 INSTANTIATE_TEST_SUITE_P(
     Formulas, FormulaTable,
-    testing::Values(
+    ::testing::Values(
         // Precedence and associativity.
         FormulaCase{"prefix_minus_binds_tighter_than_power", "-2^2", kNone, 4.0},
         FormulaCase{"power_is_right_associative", "2^3^2", kNone, 512.0},

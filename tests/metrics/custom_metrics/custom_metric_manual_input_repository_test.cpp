@@ -21,7 +21,7 @@ CustomMetricManualInputValueModel weight(const QString &value, const QString &ty
     return {"0b5ad4a1-5c37-4a4e-9d51-0d4a3f0d9e11", kMorning, "custom.weight", type, value, std::nullopt};
 }
 
-class ManualInputStorage : public testing::Test {
+class ManualInputStorage : public ::testing::Test {
 protected:
     QString errorOf(QFuture<QString> future)
     {
@@ -99,7 +99,7 @@ struct RefusalCase {
     const char *error; // empty: stored
 };
 
-class ManualInputRefusal : public ManualInputStorage, public testing::WithParamInterface<RefusalCase> {};
+class ManualInputRefusal : public ManualInputStorage, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(ManualInputRefusal, StoresValidValuesAndRefusesOthersWithMessage)
 {
@@ -113,7 +113,7 @@ TEST_P(ManualInputRefusal, StoresValidValuesAndRefusesOthersWithMessage)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ManualInputRefusal,
-    testing::Values(RefusalCase{"decimal", "number", "72.5", ""},
+    ::testing::Values(RefusalCase{"decimal", "number", "72.5", ""},
                     RefusalCase{"exponent", "number", "1e3", ""}, RefusalCase{"negative", "number", "-4", ""},
                     RefusalCase{"decimal_comma", "number", "12,5", "Please enter a valid number"},
                     RefusalCase{"word", "number", "heavy", "Please enter a valid number"},
@@ -175,7 +175,7 @@ struct DomainCase {
     const char *domain;
 };
 
-class DomainOfVariable : public testing::TestWithParam<DomainCase> {};
+class DomainOfVariable : public ::testing::TestWithParam<DomainCase> {};
 
 TEST_P(DomainOfVariable, TakesTypePartWholeWord)
 {
@@ -184,7 +184,7 @@ TEST_P(DomainOfVariable, TakesTypePartWholeWord)
 
 INSTANTIATE_TEST_SUITE_P(
     Variables, DomainOfVariable,
-    testing::Values(DomainCase{"garmin.training.distance", "training"},
+    ::testing::Values(DomainCase{"garmin.training.distance", "training"},
                     DomainCase{"garmin.training.sleep_hr",
                                "training"}, // a metric named like another domain keeps its own
                     DomainCase{"oura.sleep.training_readiness", "sleep"},

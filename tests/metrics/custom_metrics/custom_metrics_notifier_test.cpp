@@ -1,6 +1,8 @@
 #include "core/custom_metrics_notifier.h"
 
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
+#include "support/log_capture.h"
+#include "utils/await_future.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +56,11 @@ TEST(CustomMetricsNotifier, KeepsPreviousListWhenFileTurnsUnreadable)
     QSignalSpy changed(&notifier, &CustomMetricsNotifier::customMetricsChanged);
 
     writeFile("not json");
-    notifier.refreshCustomMetrics();
-    repository.loadCustomMetrics().waitForFinished(); // the refresh above has read the broken file
+    {
+        const testing::LogCapture log;
+        awaitFuture(notifier.refreshCustomMetrics());
+        EXPECT_TRUE(log.contains("Error refreshing custom metrics: "));
+    }
     EXPECT_EQ(notifier.customMetrics().first().name, "custom.kept");
 
     // Refreshes answer in order: once the second one is seen, the first was handled without notifying.

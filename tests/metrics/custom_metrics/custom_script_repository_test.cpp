@@ -2,6 +2,7 @@
 // script-type custom metrics in step. Real files in a temporary directory.
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 #include "metrics/custom_metrics/file_custom_script_repository.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ ZavorizQuerableMetric variable(const QString &name)
     return ZavorizQuerableMetric{name, QStringLiteral("desc of ") + name, false, true};
 }
 
-class CustomScriptRepository : public testing::Test {
+class CustomScriptRepository : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     FileCustomMetricRepository metrics{dir.path()};
@@ -133,12 +134,38 @@ TEST_F(CustomScriptRepository, UnreadableFileReadsAsEmptyAndIsNeverOverwritten)
 {
     for (const QByteArray &bad : {QByteArray(R"({"not":"an array"})"), QByteArray("[{\"id\":1}]"), QByteArray("[{")}) {
         writeFile(bad);
-        EXPECT_TRUE(scripts.getScripts().result().isEmpty()) << bad.constData();
+        {
+            const testing::LogCapture log;
+            EXPECT_TRUE(scripts.getScripts().result().isEmpty()) << bad.constData();
+            EXPECT_TRUE(log.contains("Error loading custom scripts: ")) << bad.constData();
+        }
         const CustomScriptStoreResult r = scripts.saveScript("x", "y", ScriptType::Session, {}, {}).result();
         EXPECT_FALSE(r.ok()) << bad.constData();
         EXPECT_FALSE(scripts.deleteScript("1").result().ok());
         EXPECT_EQ(readFile(), bad);
     }
+}
+
+// The script is stored although its metrics cannot be: the broken metrics file is logged and
+// left as it is.
+TEST_F(CustomScriptRepository, UnreadableMetricsFileIsLoggedAndKeptWhileTheScriptIsSaved)
+{
+    ASSERT_TRUE(scripts.saveScript("a", "1", ScriptType::Session, {}, {variable("custom.a")}).result().ok());
+    const QString id = scripts.getScripts().result()[0].id;
+    const QString metricsPath = QDir(dir.path()).filePath(QStringLiteral("custom_metrics.json"));
+    {
+        QFile f(metricsPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[{\"name\":");
+    }
+    const testing::LogCapture log;
+    ASSERT_TRUE(scripts.saveScript("a", "2", ScriptType::Session, {}, {variable("custom.a")}).result().ok());
+    EXPECT_EQ(scripts.getScripts().result()[0].script, "2");
+    EXPECT_TRUE(log.contains("Error deleting custom metrics for script " + id + ": "));
+    EXPECT_TRUE(log.contains("Error creating custom metric for script result variable custom.a: "));
+    QFile f(metricsPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[{\"name\":"));
 }
 
 TEST(CustomZavorizScriptRecord, MapRoundTrip)

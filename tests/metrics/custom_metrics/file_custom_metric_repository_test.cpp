@@ -20,7 +20,7 @@ CustomMetric formula(const QString &name, const QString &expression = "a + b")
     return metric;
 }
 
-class FileCustomMetricRepositoryTest : public testing::Test {
+class FileCustomMetricRepositoryTest : public ::testing::Test {
 protected:
     QString path() const { return QDir(m_dir.path()).filePath("custom_metrics.json"); }
 
@@ -96,7 +96,7 @@ struct DecodeCase {
     CustomMetricType firstType = CustomMetricType::Calculation;
 };
 
-class DecodeCustomMetrics : public testing::TestWithParam<DecodeCase> {};
+class DecodeCustomMetrics : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeCustomMetrics, ReadsListOrReportsUnreadable)
 {
@@ -111,7 +111,7 @@ TEST_P(DecodeCustomMetrics, ReadsListOrReportsUnreadable)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DecodeCustomMetrics,
-    testing::Values(
+    ::testing::Values(
         DecodeCase{"empty_text", "", true}, DecodeCase{"empty_list", "[]", true},
         DecodeCase{"no_type_is_calculation", R"([{"name":"custom.a","expression":"1"}])", true, 1,
                    CustomMetricType::Calculation},

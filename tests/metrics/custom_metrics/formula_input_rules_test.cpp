@@ -16,7 +16,7 @@ struct SuggestionCase {
     QString text;
     QStringList expected;
 };
-class FormulaSuggestions : public testing::TestWithParam<SuggestionCase> {};
+class FormulaSuggestions : public ::testing::TestWithParam<SuggestionCase> {};
 
 TEST_P(FormulaSuggestions, OfferCatalogueThenNamesForTheLastPiece)
 {
@@ -26,7 +26,7 @@ TEST_P(FormulaSuggestions, OfferCatalogueThenNamesForTheLastPiece)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, FormulaSuggestions,
-    testing::Values(
+    ::testing::Values(
         // An empty field offers the catalogue only.
         SuggestionCase{"empty", "", kCatalogue},
         SuggestionCase{"upper_case_prefix", "OURA.SL", {"oura.sleep.hr_samples", "oura.sleep.score"}},

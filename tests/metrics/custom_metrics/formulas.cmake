@@ -4,4 +4,4 @@ zavoriz_test(custom_metrics BATCH 4
     file_custom_metric_repository_test.cpp
     custom_metrics_notifier_test.cpp
     custom_metric_manual_input_repository_test.cpp
-  DEPS zavoriz_custom_metrics)
+  DEPS zavoriz_custom_metrics zavoriz_log_capture)

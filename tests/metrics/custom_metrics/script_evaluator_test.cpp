@@ -2,10 +2,14 @@
 // results and errors, logging, and the limits on runaway scripts.
 #include "metrics/custom_metrics/custom_script_evaluator.h"
 
+#include "support/log_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QTimeZone>
+
+#include <functional>
 
 namespace zavoriz {
 namespace {
@@ -176,7 +180,7 @@ struct SessionCase {
     ValueMap expected;
 };
 
-class SessionScripts : public testing::TestWithParam<SessionCase> {};
+class SessionScripts : public ::testing::TestWithParam<SessionCase> {};
 
 TEST_P(SessionScripts, MergeTheirResultIntoTheInput)
 {
@@ -188,7 +192,7 @@ TEST_P(SessionScripts, MergeTheirResultIntoTheInput)
     EXPECT_EQ(r.originalResult, Value(c.expected)) << r.originalResult.toString().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, SessionScripts, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Shapes, SessionScripts, ::testing::Values(
     SessionCase{"adds_key", "return {'a': 1};", map({{"x", 2}}), {}, map({{"x", 2}, {"a", 1}})},
     SessionCase{"replaces_key", "return {'x': 5};", map({{"x", 2}}), {}, map({{"x", 5}})},
     SessionCase{"non_map_under_result", "return 7;", map({{"x", 2}}), {}, map({{"x", 2}, {"result", 7}})},
@@ -237,6 +241,42 @@ TEST(ScriptEvaluatorErrors, ManyMapsWithOneFailureGiveAllOutputsAndOneError)
     EXPECT_EQ(r.originalResult, Value(ValueList{Value(map({{"i", 1}, {"d", 2}})), Value(map({{"i", 2}})), Value(map({{"i", 3}, {"d", 6}}))}));
     EXPECT_EQ(r.logs, (QStringList{"ok 1", "ok 3"}));
 }
+
+// A script that throws while it runs: the error is returned and logged, naming the input.
+struct ThrowingScriptCase {
+    const char *name;
+    std::function<CustomScriptEvaluateResult()> run;
+    QString error;   // the start of the error, returned and logged
+};
+
+class ScriptEvaluatorThrowing : public ::testing::TestWithParam<ThrowingScriptCase> {};
+
+TEST_P(ScriptEvaluatorThrowing, ReturnsAndLogsTheErrorWithItsInput)
+{
+    const testing::LogCapture log;
+    const CustomScriptEvaluateResult r = GetParam().run();
+    ASSERT_EQ(r.errors.size(), 1);
+    EXPECT_TRUE(r.errors[0].startsWith(GetParam().error)) << r.errors[0].toStdString();
+    EXPECT_TRUE(r.errors[0].contains(QStringLiteral("Uncaught exception: bad"))) << r.errors[0].toStdString();
+    EXPECT_TRUE(log.contains(GetParam().error)) << qPrintable(log.messages().join('\n'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ScriptEvaluatorThrowing,
+    ::testing::Values(ThrowingScriptCase{"session",
+                                       [] {
+                                           return CustomScriptEvaluator::evaluateSingle(
+                                               script("s", "dynamic s(Map p) { throw 'bad'; }"), map({{"hr", 1}}));
+                                       },
+                                       "Failed to evaluate script \"s\" for parameters: {keys: [hr]}. Error: "},
+                    ThrowingScriptCase{"date",
+                                       [] {
+                                           return CustomScriptEvaluator::evaluateScriptWithHistoricalData(
+                                               script("d", "dynamic d(List rows) { throw 'bad'; }", ScriptType::Date),
+                                               {dayRow(1, 1), dayRow(2, 2)});
+                                       },
+                                       "Failed to evaluate date script \"d\" for data length: 2 Error: "}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ScriptEvaluatorDates, RowsArriveSortedByDate)
 {

@@ -4,9 +4,10 @@
 // query in place of the database.
 #include "metrics/custom_metrics/temporal_custom_metric_evaluator.h"
 
+#include "core/query_rows.h"
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 #include "metrics/custom_metrics/file_custom_script_repository.h"
-#include "utils/logging/zavoriz_logger.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <QMutex>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <stdexcept>
 
 namespace zavoriz {
@@ -39,7 +41,7 @@ ZavorizQuerableMetric result(const QString &variable)
     return ZavorizQuerableMetric{variable, variable, false, true};
 }
 
-class TemporalEvaluator : public testing::Test {
+class TemporalEvaluator : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     FileCustomMetricRepository metrics{dir.path()};
@@ -48,6 +50,8 @@ protected:
     QMutex mutex;
     std::vector<std::pair<QStringList, DateTimeRange>> historyCalls;
     ValueList historyRows;
+    // When set and true for a range, the history query fails with "history store is gone".
+    std::function<bool(const DateTimeRange &)> historyFailsFor;
 
     void SetUp() override
     {
@@ -57,6 +61,8 @@ protected:
             for (const auto &v : variables)
                 names << v.toString();
             historyCalls.emplace_back(names, range);
+            if (historyFailsFor && historyFailsFor(range))
+                throw std::runtime_error("history store is gone");
             return historyRows;
         });
     }
@@ -228,7 +234,7 @@ struct HistoryCase {
     int days;
 };
 
-class DateScriptHistory : public TemporalEvaluator, public testing::WithParamInterface<HistoryCase> {};
+class DateScriptHistory : public TemporalEvaluator, public ::testing::WithParamInterface<HistoryCase> {};
 
 TEST_P(DateScriptHistory, WindowReachesBackNinetyOrOneHundredEightyDays)
 {
@@ -243,7 +249,7 @@ TEST_P(DateScriptHistory, WindowReachesBackNinetyOrOneHundredEightyDays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Used, DateScriptHistory,
-                         testing::Values(HistoryCase{"data_only", {"garmin.sleep.duration"}, 90},
+                         ::testing::Values(HistoryCase{"data_only", {"garmin.sleep.duration"}, 90},
                                          HistoryCase{"with_custom", {"garmin.sleep.duration", "custom.other"}, 180}),
                          [](const auto &info) { return std::string(info.param.name); });
 
@@ -327,18 +333,13 @@ TEST_P(TemporalEvaluatorFailure, LogsAndLeavesTheOtherMetricsAlone)
         addScript("broken", "dynamic broken(List rows) => [{'date': rows[3]['date'], 'custom.failing': 1}];",
                   ScriptType::Date, {}, {"custom.failing"});
     }
-    // The app log goes to a file of this case while it runs.
-    QTemporaryDir logs;
-    LogManager::initialize(logs.path());
+    const testing::LogCapture log;
     const ValueList rows = evaluate({"custom.failing", "custom.ok"}, {midnight(3, 1), midnight(3, 2)},
                                     {Value::map({{"date", midnight(3, 1)}, {"a", 1}})});
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["custom.ok"], Value(2.0));
     EXPECT_TRUE(rows[0]["custom.failing"].isNull()) << rows[0]["custom.failing"].toString().toStdString();
-    QFile log(LogManager::logFilePath());
-    const QString logged = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
-    LogManager::shutdown();
-    EXPECT_TRUE(logged.contains(QString::fromUtf8(GetParam().logged))) << qPrintable(logged);
+    EXPECT_TRUE(log.contains(QString::fromUtf8(GetParam().logged))) << qPrintable(log.messages().join('\n'));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -346,9 +347,200 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailingMetricCase{"formula_that_does_not_parse",
                                         "Failed to evaluate calculation metric custom.failing: "},
                       FailingMetricCase{"script_that_is_gone",
-                                        "Script not found for metric custom.failing with script ID gone"},
+                                        "Failed to evaluate metric custom.failing: Script not found for metric "
+                                        "custom.failing with script ID gone, "},
                       FailingMetricCase{"date_script_with_errors", "Date script evaluation errors: "}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The failures of the session-script batch, the per-date evaluation and the date-range test run:
+// each case sets the stores up, runs one operation, checks what it returned, and names the lines
+// the log must have.
+class TemporalEvaluationFailure;
+
+struct EvaluationFailureCase {
+    const char *name;
+    std::function<void(TemporalEvaluationFailure &)> run;
+    QStringList logged;
+};
+
+class TemporalEvaluationFailure : public TemporalEvaluator,
+                                  public ::testing::WithParamInterface<EvaluationFailureCase> {
+public:
+    CustomZavorizScript script(const QString &name, const QString &source, ScriptType type, const QStringList &used,
+                               const QStringList &results)
+    {
+        return addScript(name, source, type, used, results);
+    }
+    void metric(const CustomMetric &m) { addMetric(m); }
+    CustomMetric scriptMetric(const QString &name, const CustomZavorizScript &s, const QString &variable)
+    {
+        CustomMetric m;
+        m.name = name;
+        m.expression = variable;
+        m.type = CustomMetricType::Script;
+        m.scriptId = s.id;
+        addMetric(m);
+        return m;
+    }
+    void failHistory(std::function<bool(const DateTimeRange &)> when) { historyFailsFor = std::move(when); }
+    void history(ValueList rows) { historyRows = std::move(rows); }
+    TemporalCustomMetricEvaluator &evaluatorUnderTest() { return evaluator; }
+};
+
+TEST_P(TemporalEvaluationFailure, LogsTheFailureAndReturnsWhatItCould)
+{
+    const testing::LogCapture log;
+    GetParam().run(*this);
+    for (const QString &line : GetParam().logged)
+        EXPECT_TRUE(log.contains(line)) << qPrintable(line) << "\nin:\n" << qPrintable(log.messages().join('\n'));
+}
+
+bool longerThanADay(const DateTimeRange &range)
+{
+    return range.start.secsTo(range.end) > 86400;
+}
+
+const EvaluationFailureCase evaluationFailureCases[] = {
+    {"input_without_a_date",
+     [](TemporalEvaluationFailure &t) {
+         const CustomZavorizScript s = t.script("s", "dynamic s(Map<String, dynamic> m) => {'x': 1};",
+                                                ScriptType::Session, {"garmin.sleep.duration"}, {"x"});
+         QList<ValueMap> inputs{ValueMap{{"label", "undated"}}, ValueMap{{"date", midnight(5, 3)}}};
+         const CustomScriptEvaluateResult r = t.evaluatorUnderTest().evaluateScriptReturningMapOnParameters(s, inputs);
+         EXPECT_TRUE(r.errors.isEmpty()) << r.errors.join('\n').toStdString();
+         EXPECT_EQ(r.originalResult.size(), 2u);
+     },
+     {"Could not extract date from parameter: ", "undated"}},
+    {"batched_query_fails_and_each_date_is_asked_alone",
+     [](TemporalEvaluationFailure &t) {
+         t.failHistory(longerThanADay);
+         t.history({Value::map({{"date", midnight(4, 2)}, {"garmin.sleep.duration", 7}})});
+         const CustomZavorizScript s =
+             t.script("s", "dynamic s(Map<String, dynamic> m) => {'out': m['garmin.sleep.duration']};",
+                      ScriptType::Session, {"garmin.sleep.duration"}, {"out"});
+         QList<ValueMap> inputs{ValueMap{{"date", midnight(4, 2)}}, ValueMap{{"date", midnight(4, 5)}}};
+         const CustomScriptEvaluateResult r = t.evaluatorUnderTest().evaluateScriptReturningMapOnParameters(s, inputs);
+         ASSERT_TRUE(r.errors.isEmpty()) << r.errors.join('\n').toStdString();
+         EXPECT_EQ(inputs[0].value("garmin.sleep.duration"), Value(7));
+         EXPECT_EQ(r.originalResult.at(0)["out"], Value(7));
+     },
+     {"Batched query failed, falling back to per-date queries: history store is gone"}},
+    {"every_query_fails",
+     [](TemporalEvaluationFailure &t) {
+         t.failHistory([](const DateTimeRange &) { return true; });
+         const CustomZavorizScript s = t.script("s", "dynamic s(Map<String, dynamic> m) => {'x': 1};",
+                                                ScriptType::Session, {"garmin.sleep.duration"}, {"x"});
+         QList<ValueMap> inputs{ValueMap{{"date", midnight(4, 2)}}};
+         const CustomScriptEvaluateResult r = t.evaluatorUnderTest().evaluateScriptReturningMapOnParameters(s, inputs);
+         EXPECT_EQ(r.originalResult, Value(ValueList{}));
+         EXPECT_EQ(r.errors, QStringList{"Temporal script evaluation error: history store is gone"});
+     },
+     {"Batched query failed, falling back to per-date queries: history store is gone",
+      "Error in temporal script evaluation: history store is gone"}},
+    {"batched_custom_metrics_fail_and_each_date_is_evaluated_alone",
+     [](TemporalEvaluationFailure &t) {
+         // custom.a and custom.b read each other: the batch fails on the circle, and so does
+         // each date, which leaves the maps as they were.
+         const CustomZavorizScript a = t.script("a", "dynamic a(Map m) => {'custom.a': 1};", ScriptType::Session,
+                                                {"custom.b"}, {"custom.a"});
+         const CustomZavorizScript b = t.script("b", "dynamic b(Map m) => {'custom.b': 1};", ScriptType::Session,
+                                                {"custom.a"}, {"custom.b"});
+         t.scriptMetric("custom.a", a, "custom.a");
+         t.scriptMetric("custom.b", b, "custom.b");
+         const CustomZavorizScript reader = t.script("reader", "dynamic reader(Map m) => {'seen': m['custom.a']};",
+                                                     ScriptType::Session, {"custom.a"}, {"seen"});
+         QList<ValueMap> inputs{ValueMap{{"date", midnight(4, 2)}}};
+         const CustomScriptEvaluateResult r =
+             t.evaluatorUnderTest().evaluateScriptReturningMapOnParameters(reader, inputs);
+         ASSERT_TRUE(r.errors.isEmpty()) << r.errors.join('\n').toStdString();
+         EXPECT_FALSE(inputs[0].contains("custom.a"));
+         EXPECT_EQ(r.originalResult.at(0)["seen"], Value(0.0));   // a used metric without a value reads 0
+     },
+     {"Batched custom metric evaluation failed, falling back to per-date evaluation: Circular dependency detected "
+      "involving metric: custom.a",
+      "Circular dependency detected involving metric: custom.a"}},
+    {"per_date_metric_that_does_not_exist",
+     [](TemporalEvaluationFailure &t) {
+         t.metric(formulaMetric("custom.f", "1"));
+         EXPECT_TRUE(t.evaluatorUnderTest()
+                         .evaluateCustomMetricsForDate({"custom.f", "custom.none"}, midnight(1, 1))
+                         .metricValues.isEmpty());
+     },
+     {"Metric not found: custom.none"}},
+    {"per_date_session_script_that_fails",
+     [](TemporalEvaluationFailure &t) {
+         const CustomZavorizScript s = t.script("broken", "dynamic broken(Map m) => {'custom.m': [1][5]};",
+                                                ScriptType::Session, {}, {"custom.m"});
+         t.scriptMetric("custom.m", s, "custom.m");
+         t.metric(formulaMetric("custom.f", "1"));
+         const ValueMap values =
+             t.evaluatorUnderTest().evaluateCustomMetricsForDate({"custom.m", "custom.f"}, midnight(1, 1)).metricValues;
+         EXPECT_FALSE(values.contains("custom.m"));
+         EXPECT_TRUE(values.contains("custom.f"));   // the next metric follows
+     },
+     {"Script evaluation errors: [", "Error evaluating script metric custom.m: Script evaluation failed: ",
+      "Failed to evaluate metric custom.m: Script evaluation failed: "}},
+    {"per_date_base_data_cannot_be_fetched",
+     [](TemporalEvaluationFailure &t) {
+         t.failHistory([](const DateTimeRange &) { return true; });
+         const CustomZavorizScript s =
+             t.script("s", "dynamic s(Map m) => {'custom.m': 3};", ScriptType::Session,
+                      {"garmin.sleep.duration"}, {"custom.m"});
+         t.scriptMetric("custom.m", s, "custom.m");
+         const ValueMap values =
+             t.evaluatorUnderTest().evaluateCustomMetricsForDate({"custom.m"}, midnight(1, 1)).metricValues;
+         EXPECT_EQ(values.value("custom.m"), Value(3));   // evaluated without the base data
+     },
+     {"Could not fetch base data for script: history store is gone"}},
+    {"per_date_date_script_that_fails",
+     [](TemporalEvaluationFailure &t) {
+         const CustomZavorizScript s =
+             t.script("daily", "dynamic daily(List rows) => [{'date': rows[3]['date'], 'custom.d': 1}];",
+                      ScriptType::Date, {}, {"custom.d"});
+         t.scriptMetric("custom.d", s, "custom.d");
+         EXPECT_TRUE(
+             t.evaluatorUnderTest().evaluateCustomMetricsForDate({"custom.d"}, midnight(1, 1)).metricValues.isEmpty());
+     },
+     {"Date script evaluation errors: [", "Error evaluating date script daily: Date script evaluation failed: ",
+      "Error evaluating script metric custom.d: Date script evaluation failed: ",
+      "Failed to evaluate metric custom.d: Date script evaluation failed: "}},
+    {"date_range_run_without_history",
+     [](TemporalEvaluationFailure &t) {
+         t.failHistory([](const DateTimeRange &) { return true; });
+         const CustomZavorizScript s =
+             t.script("d", "dynamic d(List rows) => {};", ScriptType::Date, {"garmin.sleep.duration"}, {});
+         const CustomScriptEvaluateResult r =
+             t.evaluatorUnderTest().evaluateScriptForDateRange(s, {midnight(1, 1), midnight(1, 3)});
+         EXPECT_EQ(r.originalResult, Value(ValueList{}));
+         EXPECT_EQ(r.errors, QStringList{"Temporal script evaluation error: history store is gone"});
+     },
+     {"Error in temporal script evaluation: history store is gone"}},
+    {"date_range_run_with_an_entry_that_is_no_variable",
+     [](TemporalEvaluationFailure &t) {
+         const CustomZavorizScript s = t.script("d", "dynamic d(List rows) => {'n': rows.length};", ScriptType::Date,
+                                                {"distance", "garmin.sleep.duration"}, {"n"});
+         const CustomScriptEvaluateResult r =
+             t.evaluatorUnderTest().evaluateScriptForDateRange(s, {midnight(1, 1), midnight(1, 3)});
+         ASSERT_TRUE(r.errors.isEmpty()) << r.errors.join('\n').toStdString();
+         EXPECT_EQ(r.originalResult["n"], Value(2));
+     },
+     {"Could not parse variable string: distance"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Operations, TemporalEvaluationFailure, ::testing::ValuesIn(evaluationFailureCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Ordering asked for a metric that is not among all metrics.
+TEST_F(TemporalEvaluator, OrderingAMetricThatDoesNotExistFails)
+{
+    try {
+        TemporalCustomMetricEvaluator::resolveDependencyOrder({formulaMetric("custom.gone", "1")},
+                                                              {formulaMetric("custom.other", "1")}, {});
+        FAIL() << "no error";
+    } catch (const MetricQueryError &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), "Metric not found: custom.gone");
+    }
+}
 
 TEST_F(TemporalEvaluator, MapsWithoutDatesRunUnchangedWithoutQueries)
 {

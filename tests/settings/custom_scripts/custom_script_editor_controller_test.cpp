@@ -5,6 +5,7 @@
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 #include "metrics/custom_metrics/file_custom_script_repository.h"
 #include "settings/custom_scripts/settings_custom_scripts_page_controller.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,9 @@ TEST_F(ScriptEditor, FailedFormatLeavesTheTextByteForByte)
     const QString broken = QStringLiteral("dynamic f(Map m) {\n   return {'a': m['x']  \n");
     editor.setCode(broken);
     QSignalSpy notices(&editor, &CustomScriptEditorController::notify);
+    const testing::LogCapture log;
     EXPECT_FALSE(editor.formatCode());
+    EXPECT_TRUE(log.contains("Error formatting code: "));
     EXPECT_EQ(editor.code(), broken);
     ASSERT_EQ(notices.size(), 1);
     EXPECT_EQ(notices[0][1].toString(), "Error");
@@ -349,9 +352,11 @@ TEST(ScriptEditorStore, AFailedFirstLoadIsReportedAndTheListStaysEmpty)
     UnreadableScripts store;
     CustomScriptEditorController editor(&store, CustomScriptEditorHost{});
     QSignalSpy notices(&editor, &CustomScriptEditorController::notify);
+    const testing::LogCapture log;
     editor.start();
     ASSERT_TRUE(!notices.isEmpty() || notices.wait(10000));
     EXPECT_EQ(notices[0][2].toString(), "Could not load saved scripts: no access");
+    EXPECT_TRUE(log.contains("Error loading initial scripts: no access"));
     EXPECT_TRUE(editor.savedScripts().isEmpty());
 }
 

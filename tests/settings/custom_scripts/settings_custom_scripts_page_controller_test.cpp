@@ -5,6 +5,7 @@
 #include "data/database.h"
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 #include "metrics/custom_metrics/file_custom_script_repository.h"
+#include "support/log_capture.h"
 #include "training/data/save_training_session.h"
 #include "training/training_fixtures.h"
 
@@ -13,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace zavoriz {
 namespace {
@@ -153,6 +156,45 @@ INSTANTIATE_TEST_SUITE_P(
                               "Date range not properly configured for date-type script testing"},
                     InputCase{"same_day", ScriptType::Date, ValueMap{{"startDate", day(10)}, {"endDate", day(10)}}, {}},
                     InputCase{"one_week", ScriptType::Date, ValueMap{{"startDate", day(1)}, {"endDate", day(8)}}, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A scripts file that cannot be read: saving and deleting fail, are logged, and the file is kept.
+struct StoreFailureCase {
+    const char *name;
+    std::function<QFuture<void>(SettingsCustomScriptsPageController &)> run;
+    const char *logged;
+};
+
+class ScriptsPageStoreFailure : public ScriptsPageTestRuns, public ::testing::WithParamInterface<StoreFailureCase> {};
+
+TEST_P(ScriptsPageStoreFailure, IsLoggedPassedOnAndKeepsTheFile)
+{
+    const QString path = QDir(dir.path()).filePath("custom_scripts.json");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[{");
+    }
+    const testing::LogCapture log;
+    QFuture<void> done = GetParam().run(controller);
+    EXPECT_ANY_THROW(done.waitForFinished());
+    EXPECT_TRUE(log.contains(QString::fromUtf8(GetParam().logged))) << qPrintable(log.messages().join('\n'));
+    EXPECT_EQ(fileBytes(path), QByteArray("[{"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, ScriptsPageStoreFailure,
+    ::testing::Values(StoreFailureCase{"save",
+                                       [](SettingsCustomScriptsPageController &c) {
+                                           CustomZavorizScript s;
+                                           s.name = "n";
+                                           s.script = "dynamic n(Map m) => {};";
+                                           return c.saveScript(s);
+                                       },
+                                       "Error saving script in settings: "},
+                      StoreFailureCase{"delete",
+                                       [](SettingsCustomScriptsPageController &c) { return c.deleteScript("1"); },
+                                       "Error deleting script in settings: "}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "../storage_fixture.h"
 #include "fakes/fake_account_service.h"
 #include "fakes/fake_backend.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 #include "tags/tags_test_support.h"
 
@@ -347,6 +348,47 @@ TEST_F(AccountPage, SignedInShowsTheConnectedServicesAndDeletesOnlyWhenConfirmed
     ASSERT_TRUE(eventually([&] { return !world->account->userInfo().has_value(); }, 20000));
     EXPECT_EQ(account->deleteAccountRow(), nullptr);
     EXPECT_FALSE(account->accountHeader()->isSignedIn());
+}
+
+// On the desktop page: the confirmation says what deleting means; a deletion the backend refuses
+// is shown and logged, and the account stays.
+TEST_F(AccountPage, DesktopDeleteAsksFirstAndARefusedDeletionIsReported)
+{
+    world = std::make_unique<AccountWorld>(std::vector<std::string>{});
+    ASSERT_TRUE(world->signIn());
+    registry.registerNow<AuthNotifier>(world->account);
+    QStringList toasts;
+    QObject receiver;   // ends the connection with the list
+    QObject::connect(&registry.get<ToastService>(), &ToastService::toastRequested, &receiver,
+                     [&toasts](const Toast &toast) { toasts << toast.title + QStringLiteral(" / ") + toast.message; });
+    load(SettingsModel{});
+    openSettingsPage(1100, world->account.get());
+    ASSERT_EQ(page->mobilePage(), nullptr);
+    ASSERT_TRUE(page->isDeleteAccountShown());
+    QAbstractButton *remove = nullptr;
+    for (QAbstractButton *b : page->findChildren<QAbstractButton *>())
+        if (b->text() == QStringLiteral("Delete Account"))
+            remove = b;
+    ASSERT_NE(remove, nullptr);
+    world->backend.setDeleteStatus(500);
+    remove->click();
+    ZavorizDialog *ask = dialog();
+    ASSERT_NE(ask, nullptr);
+    QString shown;
+    for (QLabel *label : ask->findChildren<QLabel *>())
+        shown += label->text() + QLatin1Char('\n');
+    EXPECT_TRUE(shown.contains(
+        QStringLiteral("Are you sure you want to delete your account? This action cannot be undone.")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("This action is permanent and cannot be reversed."))) << shown.toStdString();
+    const testing::LogCapture log;
+    press(ask, QStringLiteral("Delete Account"));
+    ASSERT_TRUE(eventually([&] { return toasts.contains(QStringLiteral("Error / Failed to delete account. Please try again later.")); },
+                           20000))
+        << toasts.join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to delete account: "))) << qPrintable(log.messages().join('\n'));
+    EXPECT_TRUE(world->account->userInfo().has_value());
+    EXPECT_TRUE(page->isDeleteAccountShown());
 }
 
 TEST_F(AccountPage, WithoutConnectedIntegrationsThereIsNoServicesSection)

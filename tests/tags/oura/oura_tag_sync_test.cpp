@@ -7,6 +7,7 @@
 #include "tags/abstract_tag.h"
 #include "tags/tag_entity.h"
 #include "tags/tags_test_support.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -73,8 +74,10 @@ TEST_F(OuraTagSync, ThreePagesAreFetchedWithTheirTokensAndASecondRunStoresNothin
 TEST_F(OuraTagSync, UnauthorizedStoresNothingAndReportsTheUserMessage)
 {
     proxy.setPages({FakeOuraTagPage{"[" + item("t1", "tag_generic_sauna") + "]", std::nullopt}});
+    const testing::LogCapture log;
     const OuraTagSyncReport report = run(QStringLiteral("expired"));
     EXPECT_EQ(report.error, QStringLiteral("Your Oura connection has expired. Please reconnect."));
+    EXPECT_TRUE(log.contains("Failed to fetch Oura tag data Your Oura connection has expired. Please reconnect."));
     EXPECT_TRUE(stored().empty());
     EXPECT_TRUE(getAbstractTagRows(db).result().empty());
     ASSERT_TRUE(testing::eventually([&] { return !errors.empty(); }));

@@ -17,6 +17,7 @@
 #include "tags/tag_entity.h"
 #include "tags/tag_list_controller.h"
 #include "tags/tags_test_support.h"
+#include "support/log_capture.h"
 #include "training/data/save_training_session.h"
 
 #include <gtest/gtest.h>
@@ -412,6 +413,38 @@ TEST_F(TagDialogs, TwoSessionsAndTwoTagsStoreFourRowsAndReportIt)
         EXPECT_NE(t.tag.sessionId, QStringLiteral("a1"));
     }
     EXPECT_EQ(onS2, 2);
+}
+
+// Storing the tags fails: the dialog stays open with the error shown and logged, nothing stored.
+TEST_F(TagDialogs, AFailedAssignToSimilarSessionsIsShownAndStoresNothing)
+{
+    addKinds();
+    db.execute(QStringLiteral("CREATE TRIGGER no_tags BEFORE INSERT ON tags BEGIN SELECT RAISE(ABORT, 'disk full'); END"))
+        .waitForFinished();
+    ViewHost host(760, 560);
+    const std::vector<TagModel> given{
+        TagModel{.integration = QStringLiteral("zavoriz"), .abstractTagId = QStringLiteral("custom_Race")}};
+    const ValueList entries{
+        Value::map({{"id", "s2"}, {"type", "running"}, {"startTime", QDateTime(QDate(2024, 5, 1), QTime(18, 30))}}),
+        Value(5)};
+    QFuture<ZavorizDialog::Result> shown =
+        ZavorizDialog::show(new SimilarSessionsDialog(db, entries, given), host.window.get(), {});
+    ZavorizDialog *dialog = dialogOver(host.window.get());
+    auto *view = dialog->content()->findChild<SimilarSessionsDialogView *>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->rowTitle(1), QStringLiteral("Invalid Session Data"));
+    view->toggleRow(0);
+    const testing::LogCapture log;
+    view->assignButton()->click();
+    ZavorizToaster *toaster = ZavorizToaster::of(host.window.get());
+    ASSERT_TRUE(eventually([&] { return toaster->title() == QStringLiteral("Error"); }, 10000));
+    EXPECT_TRUE(toaster->description().startsWith(QStringLiteral("Failed to assign tags: ")))
+        << toaster->description().toStdString();
+    EXPECT_TRUE(toaster->description().contains(QStringLiteral("disk full"))) << toaster->description().toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Error assigning tags: ")));
+    EXPECT_FALSE(shown.isFinished());
+    EXPECT_TRUE(tags().empty());
+    dialog->dismiss();
 }
 
 TEST_F(TagDialogs, RouteFormShowsNoSimilarSessionsForAnUnknownSession)

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -404,6 +405,11 @@ TEST(ScriptHelp, CodeBlocksCopyTheirWholeText)
             html += l->text();
         EXPECT_TRUE(html.contains("font-size:16px") && html.contains("Zavoriz Scripting Help"));
         EXPECT_TRUE(html.contains("font-size:13px") && html.contains("Important Notes:"));
+        // The four notes open with their bold labels.
+        for (const char *note : {"Function Name", "Error Handling", "Performance", "Data Keys"})
+            EXPECT_TRUE(html.contains(
+                QRegularExpression(QStringLiteral("font-weight:600;[^>]*>%1</span>:").arg(QLatin1String(note)))))
+                << note;
         testing::saveScreenshot(help, dark ? QStringLiteral("metrics_script_help_dark") : QStringLiteral("metrics_script_help_light"));
     }
     applyApplicationTheme(false);
