@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <stdexcept>
+
 namespace zavoriz {
 
 namespace {
@@ -25,6 +27,7 @@ QSettingsPreferencesStore::QSettingsPreferencesStore()
     : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                              QStringLiteral("zavoriz"), QStringLiteral("zavoriz")))
 {
+    m_file = m_settings->fileName();
     // An older installation left the file and its folder (ours alone: "zavoriz" in the
     // configuration folder) readable for everyone; they are the user's from the start on.
     const QFileInfo file(m_settings->fileName());
@@ -35,7 +38,7 @@ QSettingsPreferencesStore::QSettingsPreferencesStore()
 }
 
 QSettingsPreferencesStore::QSettingsPreferencesStore(const QString &iniFile)
-    : m_settings(std::make_unique<QSettings>(iniFile, QSettings::IniFormat))
+    : m_settings(std::make_unique<QSettings>(iniFile, QSettings::IniFormat)), m_file(iniFile)
 {
     if (QFileInfo::exists(iniFile))
         keepPreferencesPrivate(*m_settings);
@@ -46,7 +49,7 @@ QSettingsPreferencesStore::~QSettingsPreferencesStore() = default;
 std::optional<QString> QSettingsPreferencesStore::string(const QString &key) const
 {
     const std::lock_guard lock(m_lock);
-    const QVariant v = m_settings->value(key);
+    const QVariant v = settings().value(key);
     if (!v.isValid())
         return std::nullopt;
     return v.toString();
@@ -55,23 +58,42 @@ std::optional<QString> QSettingsPreferencesStore::string(const QString &key) con
 bool QSettingsPreferencesStore::contains(const QString &key) const
 {
     const std::lock_guard lock(m_lock);
-    return m_settings->contains(key);
+    return settings().contains(key);
 }
 
 void QSettingsPreferencesStore::setString(const QString &key, const QString &value)
 {
     const std::lock_guard lock(m_lock);
-    m_settings->setValue(key, value);
-    m_settings->sync();
-    keepPreferencesPrivate(*m_settings);
+    settings().setValue(key, value);
+    syncOrThrow();
 }
 
 void QSettingsPreferencesStore::remove(const QString &key)
 {
     const std::lock_guard lock(m_lock);
-    m_settings->remove(key);
+    settings().remove(key);
+    syncOrThrow();
+}
+
+QSettings &QSettingsPreferencesStore::settings() const
+{
+    // QSettings keeps the first error it met (a file it could not read or write) for good: while
+    // it has one, every call reads the file afresh.
+    if (!m_settings || m_settings->status() != QSettings::NoError)
+        m_settings = std::make_unique<QSettings>(m_file, QSettings::IniFormat);
+    return *m_settings;
+}
+
+void QSettingsPreferencesStore::syncOrThrow()
+{
     m_settings->sync();
-    keepPreferencesPrivate(*m_settings);
+    if (m_settings->status() == QSettings::NoError) {
+        keepPreferencesPrivate(*m_settings);
+        return;
+    }
+    // The next call reads the file afresh, without the change that could not be written.
+    m_settings.reset();
+    throw std::runtime_error(("Could not write the preferences file " + m_file).toStdString());
 }
 
 PreferencesStore &defaultPreferencesStore()

@@ -18,6 +18,7 @@ public:
 
     virtual std::optional<QString> string(const QString &key) const = 0;
     virtual bool contains(const QString &key) const = 0;
+    // Throws when the value cannot be stored.
     virtual void setString(const QString &key, const QString &value) = 0;
     virtual void remove(const QString &key) = 0;
 };
@@ -32,14 +33,20 @@ public:
 
     std::optional<QString> string(const QString &key) const override;
     bool contains(const QString &key) const override;
+    // Both write the file at once; they throw, keeping nothing of the change, when it cannot be
+    // written.
     void setString(const QString &key, const QString &value) override;
     void remove(const QString &key) override;
 
 private:
+    QSettings &settings() const;   // made anew after a failed write
+    void syncOrThrow();
+
     // Settings are read on worker threads (the planning and settings loads) while the UI thread
     // writes them; one QSettings object is not safe to share unguarded.
     mutable std::mutex m_lock;
-    std::unique_ptr<QSettings> m_settings;
+    mutable std::unique_ptr<QSettings> m_settings;
+    QString m_file;
 };
 
 // The process-wide store the app uses unless a caller passes another.

@@ -54,5 +54,25 @@ TEST(PreferencesStore, AnOlderInstallationsSettingsBecomePrivateAtStartUp)
     EXPECT_EQ(modeOf(home.path()), 0700);   // QTemporaryDir's own
 }
 
+// A file that cannot be written (a folder stands where it goes) refuses the change with an
+// error instead of taking it silently; once the file can be written again, so is the next change.
+TEST(PreferencesStore, AChangeThatCannotBeWrittenIsRefusedAndTheNextOneIsStored)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString ini = dir.filePath(QStringLiteral("prefs.ini"));
+    ASSERT_TRUE(QDir().mkpath(ini));
+    {
+        QSettingsPreferencesStore store(ini);
+        EXPECT_THROW(store.setString(QStringLiteral("settings"), QStringLiteral("{}")), std::runtime_error);
+        EXPECT_THROW(store.remove(QStringLiteral("settings")), std::runtime_error);
+        EXPECT_FALSE(store.contains(QStringLiteral("settings")));
+        ASSERT_TRUE(QDir(ini).removeRecursively());
+        store.setString(QStringLiteral("settings"), QStringLiteral("{\"theme\":\"dark\"}"));
+        EXPECT_EQ(store.string(QStringLiteral("settings")), QStringLiteral("{\"theme\":\"dark\"}"));
+    }
+    EXPECT_EQ(QSettingsPreferencesStore(ini).string(QStringLiteral("settings")), QStringLiteral("{\"theme\":\"dark\"}"));
+}
+
 }  // namespace
 }  // namespace zavoriz

@@ -16,7 +16,12 @@ void GraphWithControlButtonsController::toggleVariableList()
 {
     m_expanded = !m_expanded;
     emit isVariableListExpandedChanged();
-    m_preferences.setString(QString::fromLatin1(expandedKey), m_expanded ? QStringLiteral("true") : QStringLiteral("false"));
+    try {
+        m_preferences.setString(QString::fromLatin1(expandedKey), m_expanded ? QStringLiteral("true") : QStringLiteral("false"));
+    } catch (const std::exception &e) {
+        // The list stays as toggled; only the next start does not remember it.
+        getLogger(QStringLiteral("Graph")).warning(QStringLiteral("Could not remember the variable list's state: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 void GraphWithControlButtonsController::onFiltersChanged(const ZavorizFilters &filters)
