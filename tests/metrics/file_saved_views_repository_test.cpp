@@ -132,7 +132,7 @@ TEST_F(SavedViews, AFileWithOneMalformedElementIsKeptAndRefusesChangesUntilRepai
     write(text);
     const SavedViewsResult loaded = m_repository.loadSavedViews().result();
     EXPECT_TRUE(loaded.views.isEmpty());
-    EXPECT_TRUE(loaded.error.startsWith("Error loading saved views")) << loaded.error.toStdString();
+    EXPECT_TRUE(loaded.error.startsWith("Error loading saved views: ")) << loaded.error.toStdString();
     for (const SavedViewsResult &r : {m_repository.saveSavedView(view("n")).result(), m_repository.updateSavedView(view("ok")).result(),
                                       m_repository.deleteSavedView("ok").result()})
         EXPECT_FALSE(r.ok());
@@ -151,6 +151,7 @@ TEST_F(SavedViews, AFailedWriteLeavesTheCacheAsTheFileIs)
     QDir().mkpath(file());
     const SavedViewsResult failed = m_repository.saveSavedView(view("b")).result();
     EXPECT_FALSE(failed.ok());
+    EXPECT_TRUE(failed.error.startsWith("Error writing saved views: ")) << failed.error.toStdString();
     EXPECT_EQ(names(failed), QStringList{"a"});
     EXPECT_EQ(names(m_repository.loadSavedViews().result()), QStringList{"a"});
 }
