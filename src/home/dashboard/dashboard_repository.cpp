@@ -142,6 +142,11 @@ template <typename T> QFuture<T> DashboardRepository::run(std::function<T(const 
     QFuture<QString> directory = m_settingsDirectory();
     m_queue->post([promise, directory, work = std::move(work)]() mutable {
         try {
+            // The whole answer first: reading the result while its promise was still finishing
+            // on another thread crashed now and then (Qt 6.4), and a cancelled answer has none.
+            directory.waitForFinished();
+            if (directory.isCanceled() || directory.resultCount() == 0)
+                throw DashboardFileError("the settings folder is not known");
             const QString dir = directory.result();
             if constexpr (std::is_void_v<T>)
                 work(dir);
