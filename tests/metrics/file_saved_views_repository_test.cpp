@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPromise>
 #include <QTemporaryDir>
 
 namespace zavoriz {
@@ -141,6 +142,25 @@ TEST_F(SavedViews, AFileWithOneMalformedElementIsKeptAndRefusesChangesUntilRepai
 
     write(R"([{"name":"ok"}])");   // repaired
     EXPECT_EQ(names(m_repository.saveSavedView(view("n")).result()), (QStringList{"ok", "n"}));
+}
+
+// A settings folder that never arrives (its promise ended unanswered): the load and every
+// change fail with a clear error instead of reading a result that is not there.
+TEST(SavedViewsWithoutFolder, FailWithAClearError)
+{
+    FileSavedViewsRepository repository([] {
+        QPromise<QString> dropped;
+        QFuture<QString> answer = dropped.future();
+        dropped.start();
+        return answer;   // cancelled when the promise goes
+    });
+    const SavedViewsResult loaded = repository.loadSavedViews().result();
+    EXPECT_EQ(loaded.error, "Error loading saved views: the settings folder is not known");
+    EXPECT_TRUE(loaded.views.isEmpty());
+    SavedView v;
+    v.name = QStringLiteral("n");
+    EXPECT_FALSE(repository.saveSavedView(v).result().ok());
+    EXPECT_FALSE(repository.deleteSavedView("n").result().ok());
 }
 
 TEST_F(SavedViews, AFailedWriteLeavesTheCacheAsTheFileIs)
