@@ -430,17 +430,20 @@ TEST_F(MetricsExplorer, EveryRefusedChangeOfASavedViewIsReportedByName)
         << log.messages().join('\n').toStdString();
     struct Change {
         const char *title;
+        const char *error;   // how the error begins
         std::function<QFuture<QString>()> run;
     };
     const std::vector<Change> changes{
-        {"Error updating saved view", [&] { return controller->updateSavedView(SavedView{"ok"}); }},
-        {"Error deleting saved view", [&] { return controller->deleteSavedView(SavedView{"ok"}); }},
+        {"Error updating saved view", "Error updating saved view \"ok\": Error loading saved views: ",
+         [&] { return controller->updateSavedView(SavedView{"ok"}); }},
+        {"Error deleting saved view", "Error deleting saved view \"ok\": Error loading saved views: ",
+         [&] { return controller->deleteSavedView(SavedView{"ok"}); }},
     };
     for (const Change &change : changes) {
         SCOPED_TRACE(change.title);
         toasts.clear();
         const QString error = settled(change.run()).result();
-        const QString expected = QStringLiteral("%1 \"ok\": Error loading saved views: ").arg(change.title);
+        const QString expected = QString::fromUtf8(change.error);
         EXPECT_TRUE(error.startsWith(expected)) << error.toStdString();
         EXPECT_TRUE(log.contains(expected));
         ASSERT_EQ(toasts.count(), 1);
