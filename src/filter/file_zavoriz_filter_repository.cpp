@@ -1,5 +1,6 @@
 #include "filter/file_zavoriz_filter_repository.h"
 
+#include "utils/await_future.h"
 #include "core/record_reading.h"
 #include "utils/atomic_file.h"
 #include "utils/logging/error_report.h"
@@ -54,7 +55,7 @@ struct FileZavorizFilterRepository::Impl {
 
     QString path() const
     {
-        const QString directory = settingsDirectory ? settingsDirectory().result() : QString();
+        const QString directory = settingsDirectory ? resultOrThrow(settingsDirectory(), "The settings folder is not known") : QString();
         if (directory.isEmpty())
             throw std::runtime_error("the settings directory is unknown");
         return QDir(directory).filePath(FileZavorizFilterRepository::fileName());

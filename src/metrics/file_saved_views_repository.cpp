@@ -1,5 +1,6 @@
 #include "metrics/file_saved_views_repository.h"
 
+#include "utils/await_future.h"
 #include "core/record_reading.h"
 #include "utils/atomic_file.h"
 #include "utils/logging/zavoriz_logger.h"
@@ -52,18 +53,7 @@ struct FileSavedViewsRepository::Impl {
     std::optional<QList<SavedView>> cache;
     QString unreadable;   // why the file could not be read; changes are refused while set
 
-    QString path() const
-    {
-        if (!settingsDirectory)
-            return pathIn(QString());
-        // The whole answer first: reading the result while its promise was still finishing on
-        // another thread crashed now and then (Qt 6.4), and a cancelled answer has none.
-        QFuture<QString> directory = settingsDirectory();
-        directory.waitForFinished();
-        if (directory.isCanceled() || directory.resultCount() == 0)
-            throw std::runtime_error("the settings folder is not known");
-        return pathIn(directory.result());
-    }
+    QString path() const { return pathIn(settingsDirectory ? resultOrThrow(settingsDirectory(), "The settings folder is not known") : QString()); }
 
     // The list, read from the file when there is no usable cache.
     void load()

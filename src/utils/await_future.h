@@ -4,6 +4,8 @@
 #include <QFuture>
 #include <QFutureWatcher>
 
+#include <stdexcept>
+
 namespace zavoriz {
 
 // Runs this thread's event loop until the future has finished: for work whose steps continue
@@ -21,6 +23,19 @@ void awaitFuture(const QFuture<T> &future)
     watcher.setFuture(future);
     if (!future.isFinished())
         loop.exec();
+}
+
+// The result of the future, waited for without an event loop (for worker threads). A failed future
+// throws its error; one that ends without a result (cancelled, its producer gone, as at the
+// app's exit) throws a runtime_error with `what`, where result() would read a result that is
+// not there.
+template <typename T>
+T resultOrThrow(QFuture<T> future, const char *what)
+{
+    future.waitForFinished();
+    if (future.isCanceled() || future.resultCount() == 0)
+        throw std::runtime_error(what);
+    return future.result();
 }
 
 } // namespace zavoriz

@@ -5,6 +5,7 @@
 #include "data/tables/garmin_daily_activity.h"
 #include "data/tables/oura_activity.h"
 #include "data/tables/polar_activity.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 using namespace zavoriz;
 using zavoriz::testing::awaitFuture;
+using zavoriz::testing::LogCapture;
 
 namespace {
 
@@ -185,6 +187,37 @@ TEST_F(ActivityQuery, AFailingIntegrationGivesNoRowsAndTheOthersStillCome)
     const ValueList rows = query(dayAt(3, 5), dayAt(3, 5), false, QStringList{"garmin", "oura"}, std::nullopt);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["oura.activity.steps"], Value(7000));
+}
+
+TEST_F(ActivityQuery, AnUnreadableDurationGivesZeroMinutesAndIsLogged)
+{
+    LogCapture log;
+    // The reading is lenient; only a number past 64 bits fails it.
+    addPolar(1, dayAt(3, 5), "PT99999999999999999999H", std::nullopt);
+    const ValueList rows = query(dayAt(3, 5), dayAt(3, 5), false, QStringList{"polar"},
+                                 QStringList{"polar.activity.active_time_minutes", "polar.activity.steps"});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["polar.activity.active_time_minutes"], Value(0));
+    EXPECT_EQ(rows[0]["polar.activity.steps"], Value(1001));
+    EXPECT_TRUE(log.contains(QStringLiteral("Error parsing duration 'PT99999999999999999999H': ")));
+}
+
+TEST_F(ActivityQuery, AStoredValueOfAnotherKindSkipsOnlyItsColumnAndIsLogged)
+{
+    LogCapture log;
+    addPolar(1, dayAt(3, 5), "PT2H5M", 3);
+    addOura("o1", dayAt(3, 5));
+    awaitFuture(database.execute("UPDATE polar_activity_summary SET active_steps = 'many'"));
+    awaitFuture(database.execute("UPDATE oura_activity_summary SET steps = 'lots'"));
+    const ValueList rows = query(
+        dayAt(3, 5), dayAt(3, 5), false, QStringList{"oura", "polar"},
+        QStringList{"polar.activity.steps", "polar.activity.active_time_minutes", "oura.activity.steps"});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_FALSE(rows[0].contains("oura.activity.steps"));
+    EXPECT_FALSE(rows[1].contains("polar.activity.steps"));
+    EXPECT_EQ(rows[1]["polar.activity.active_time_minutes"], Value(125));
+    EXPECT_TRUE(log.contains(QStringLiteral("Error reading column 'active_steps' from Polar data: ")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Error reading column 'steps' from Oura data: ")));
 }
 
 }  // namespace

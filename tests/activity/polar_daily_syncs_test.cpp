@@ -11,6 +11,7 @@
 #include "data/tables/polar_activity.h"
 #include "fakes/fake_polar_access_link.h"
 #include "fakes/fake_provider_backend.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -306,6 +307,14 @@ TEST_F(PolarDailySyncs, ActivityWithoutTokenOrPolarUserAsksNothingElse)
     ASSERT_TRUE(noUser.isFailure());
     EXPECT_EQ(noUser.message(), "Failed to fetch Polar user ID");
     EXPECT_EQ(backend.requests().size(), 1u);
+}
+
+TEST_F(PolarDailySyncs, AFailedActivityFetchIsLoggedAndTheSyncCompletes)
+{
+    LogCapture log;
+    EXPECT_EQ(errorOf(syncPolarActivity(services(), std::nullopt)), "");
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to sync Polar activities: No access token provided")));
+    EXPECT_TRUE(activityRows().empty());
 }
 
 TEST_F(PolarDailySyncs, AFirstCreateOf204GivesNoDocuments)

@@ -9,6 +9,7 @@
 #include "data/tables/generic_period_entity.h"
 #include "fakes/fake_provider_backend.h"
 #include "integrations/api_error_handler.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,9 @@ std::string dailySummary(const std::string &id, const std::string &date, const s
 
 TEST_F(WellnessProviderSyncs, GarminDailiesSkipAFailingFileAndStoreTheOthers)
 {
+    LogCapture log;
+    backend.route("GET", "/api/garmin/data/dailies_down.json",
+                  FakeResponse::json(503, R"({"errorCode":"providerApiError","message":"Garmin is down"})"));
     backend.addGarminFile("dailies_1.json", dailySummary("d1", "2024-03-30", "1234"));
     backend.addGarminFile("dailies_2.json", dailySummary("d2", "2024-03-31", "1234.0"));
     backend.addGarminFile("dailies_3.json", dailySummary("d3", "2024-04-01", "99"));
@@ -155,10 +159,13 @@ TEST_F(WellnessProviderSyncs, GarminDailiesSkipAFailingFileAndStoreTheOthers)
                                              GarminZavorizFileInfo::fromName("dailies_2.json"),
                                              GarminZavorizFileInfo::fromName("missing.json"),
                                              GarminZavorizFileInfo::fromName("dailies_4.json"),
+                                             GarminZavorizFileInfo::fromName("dailies_down.json"),
                                              GarminZavorizFileInfo::fromName("dailies_3.json")};
     const auto stored = awaitFuture(syncGarminDailyActivities(files, garmin()));
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[1].summaryId, "d3");
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to sync Garmin daily activities: ")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Garmin is down")));
     const auto rows = dailies();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].day, QDateTime(QDate(2024, 3, 30), QTime(0, 0)));
@@ -171,5 +178,50 @@ TEST_F(WellnessProviderSyncs, GarminDailiesSkipAFailingFileAndStoreTheOthers)
     EXPECT_EQ(dailies(), rows);
     EXPECT_TRUE(awaitFuture(syncGarminDailyActivities({}, garmin())).empty());
 }
+
+// An answer the heart-rate fetch cannot use: logged, nothing saved, and the sync still completes.
+struct OuraHrFailureCase {
+    const char *name;
+    int status;
+    std::string body;
+    QStringList logged;
+};
+
+class OuraHeartRateFailure : public WellnessProviderSyncs,
+                             public ::testing::WithParamInterface<OuraHrFailureCase> {};
+
+TEST_P(OuraHeartRateFailure, LogsTheFailureAndSavesNothing)
+{
+    const OuraHrFailureCase &c = GetParam();
+    LogCapture log;
+    backend.route("GET", ouraHrPath, FakeResponse::json(c.status, c.body));
+    const QDateTime end(QDate(2024, 3, 5), QTime(12, 0));
+    awaitFuture(syncOuraContinuousHrForRange(oura(), end.addDays(-1), end, token()));
+    for (const QString &line : c.logged)
+        EXPECT_TRUE(log.contains(line)) << line.toStdString();
+    EXPECT_TRUE(ouraRates().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, OuraHeartRateFailure,
+    ::testing::Values(
+        OuraHrFailureCase{
+            "not_found",
+            404,
+            "{}",
+            {QStringLiteral("Oura continuous HR sync failed"),
+             QStringLiteral("Failed to fetch Oura heart rate data: ") +
+                 getUserFriendlyMessage(QStringLiteral("resourceNotFound"), QStringLiteral("Oura"))}},
+        OuraHrFailureCase{
+            "body_not_an_object",
+            200,
+            "[1,2]",
+            {QStringLiteral("Failed to fetch Oura heart rate data: Failed to fetch Oura heart rate data")}},
+        OuraHrFailureCase{
+            "data_not_a_list",
+            200,
+            R"({"data":{"bpm":60}})",
+            {QStringLiteral("Failed to fetch Oura heart rate data: Failed to fetch Oura heart rate data")}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

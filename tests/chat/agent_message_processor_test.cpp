@@ -9,6 +9,7 @@
 #include "chat/mcp_widget_manager.h"
 #include "fakes/fake_assistant_backend.h"
 #include "utils/future_chain.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,16 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"type": "response", "message": "All **done**"})", R"({"type": "done"})"},
                   "All **done**", AgentMessageStatus::Completed, 1}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ChatTurn, AnErrorEventIsShownAndLogged)
+{
+    backend.scriptStream({FakeAssistantBackend::event(R"({"type": "error", "message": "backend down"})")});
+    zavoriz::testing::LogCapture log;
+    send("question");
+    EXPECT_EQ(answer().content, QStringLiteral("❌ Error: backend down"));
+    EXPECT_EQ(answer().status, AgentMessageStatus::Failed);
+    EXPECT_TRUE(log.contains(QStringLiteral("Streaming error: backend down")));
+}
 
 TEST_F(ChatTurn, ToolCardsRecordTheToolsRealOutcome)
 {

@@ -1,6 +1,7 @@
 #include "chat/chat_markers.h"
 
 #include "chat/agent_chat_widget_actions.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,16 @@ INSTANTIATE_TEST_SUITE_P(
         MarkerCase{"null_time_range_kept", "@@widget[t]{\"type\":\"graph\",\"timeRange\":null,\"name\":\"N\"}",
                    {R"({"widget":"t","config":{"type":"graph","timeRange":null,"name":"N","id":"<generated>","x":0,"y":0,"width":2,"height":2,"filters":[],"columns":[]}})"}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ChatMarkerSearch, AConfigurationThatCannotBeReadIsLogged)
+{
+    zavoriz::testing::LogCapture log;
+    const QList<ChatSegment> segments = splitChatSegments(QStringLiteral("@@widget[b] {}"));
+    ASSERT_EQ(segments.size(), 1);
+    EXPECT_EQ(segments[0].kind, ChatSegment::Kind::WidgetError);
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Error processing embedded widget: Invalid argument(s): Invalid JSON configuration")));
+}
 
 TEST(ChatMarkerSearch, FindsAMarkerInsideAnEarlierMarkersJson)
 {

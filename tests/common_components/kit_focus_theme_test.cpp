@@ -4,6 +4,7 @@
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/views/kit_paint.h"
+#include "common_components/views/kit_themed.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_context_menu.h"
 #include "common_components/views/zavoriz_date_pickers.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -115,6 +117,28 @@ TEST_F(KitFocusTest, OpenDialogFollowsALiveThemeSwitch)
     // The panel is drawn in the dark card colour now.
     const QImage image = dialog->panel()->grab().toImage();
     EXPECT_EQ(image.pixelColor(image.width() / 2, 3).rgb(), currentTheme().card.rgb());
+}
+
+// A control that closes another window of the app while it restyles (a pop-up of its own, say):
+// the theme switch goes on over the windows that are left.
+TEST_F(KitFocusTest, AThemeSwitchGoesOnWhenARestyleDeletesAnotherWindow)
+{
+    QPointer<QWidget> first;
+    QPointer<QWidget> second;
+    int restyles = 0;
+    const auto closeTheOther = [&](QWidget *self) {
+        ++restyles;
+        QPointer<QWidget> &other = self == first.data() ? second : first;
+        if (other && restyles > 2)
+            delete other.data();
+    };
+    first = new KitThemed<QWidget>(closeTheOther);
+    second = new KitThemed<QWidget>(closeTheOther);
+    applyApplicationTheme(true);
+    EXPECT_NE(first.isNull(), second.isNull());   // one closed the other; no crash
+    delete first.data();
+    delete second.data();
+    applyApplicationTheme(false);
 }
 
 TEST_F(KitFocusTest, OpenPickersFollowALiveThemeSwitch)

@@ -32,6 +32,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QComboBox>
 #include <QEnterEvent>
@@ -217,6 +220,60 @@ TEST_F(KitTest, DesktopKitDialogHoldsContentAndActions)
     QTest::mouseClick(buttonNamed(dialog, "Cancel"), Qt::LeftButton);
     ASSERT_TRUE(result.isFinished());
     EXPECT_FALSE(result.result().has_value());   // the cancel action carries no value
+}
+
+// A form of a fixed height with a wrapped line: its layout alone asks for less than the form's
+// height, and the dialog must not squeeze it into a scrolling box.
+TEST_F(KitTest, ADialogGivesAContentOfFixedHeightWithAWrappedLineItsWholeHeight)
+{
+    auto w = window(1000, 800);
+    auto *content = new QWidget;
+    content->setFixedSize(500, 400);
+    auto *layout = new QVBoxLayout(content);
+    auto *line = new QLabel(QStringLiteral("Link \"Threshold intervals\" to a completed training session from 2026-12-14"));
+    line->setWordWrap(true);
+    layout->addWidget(line);
+    layout->addStretch();
+    ZavorizDialogOptions options;
+    options.maxWidth = 560;
+    QFuture<ZavorizDialog::Result> result = ZavorizDialog::show(content, w.get(), options);
+    ZavorizDialog *dialog = ZavorizDialog::topmost(w.get());
+    ASSERT_NE(dialog, nullptr);
+    auto *body = dialog->findChild<QScrollArea *>(QStringLiteral("dialogBody"));
+    ASSERT_NE(body, nullptr);
+    QApplication::processEvents();
+    EXPECT_GE(body->viewport()->height(), 400);
+    EXPECT_GE(body->viewport()->width(), 500);
+    EXPECT_FALSE(body->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(body->horizontalScrollBar()->isVisible());
+    dialog->dismiss();
+}
+
+// A plain label as a dialog's content is drawn on the dialog's own colour, not in a box of the
+// window's colour (as a scroll area fills its content).
+TEST_F(KitTest, ALabelAsADialogsContentHasTheDialogsColourBehindIt)
+{
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        applyApplicationTheme(dark);
+        auto w = window(1000, 800);
+        auto *content = new QLabel(QStringLiteral("Are you sure?"));
+        content->setMinimumWidth(300);
+        ZavorizDialogOptions options;
+        options.title = QStringLiteral("Clear All Conversations");
+        options.actions = {{"Cancel", std::nullopt, ZavorizDialogActionStyle::Cancel, {}}};
+        QFuture<ZavorizDialog::Result> result = ZavorizDialog::show(content, w.get(), options);
+        ZavorizDialog *dialog = ZavorizDialog::topmost(w.get());
+        ASSERT_NE(dialog, nullptr);
+        QApplication::processEvents();
+        const QImage picture = dialog->panel()->grab().toImage();
+        const QPoint behindText = content->mapTo(dialog->panel(), QPoint(content->width() - 4, content->height() / 2));
+        const QPoint besideText = content->mapTo(dialog->panel(), QPoint(content->width() - 4, -4));
+        EXPECT_EQ(picture.pixelColor(behindText * picture.devicePixelRatio()).name().toStdString(),
+                  picture.pixelColor(besideText * picture.devicePixelRatio()).name().toStdString());
+        dialog->dismiss();
+    }
+    applyApplicationTheme(false);
 }
 
 TEST_F(KitTest, NumberPickerClampsAndRejectsInvalidEntries)

@@ -81,7 +81,7 @@ struct HeadCase {
     const char *status;
 };
 
-class HttpApiHeads : public testing::TestWithParam<HeadCase> {};
+class HttpApiHeads : public ::testing::TestWithParam<HeadCase> {};
 
 // Heads beyond the limits are refused as soon as they cross them, before the rest is stored,
 // and the refusal is the API's JSON error.
@@ -100,22 +100,23 @@ TEST_P(HttpApiHeads, AreRefusedBeforeTheyAreStored)
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, HttpApiHeads,
-    testing::Values(HeadCase{"many_short_header_lines", "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n",
-                             "X: y\r\n", 3'000'000 * 6, "431"},
-                    HeadCase{"a_megabyte_of_long_header_lines", "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n",
-                             "X-Fill: " + std::string(8000, 'a') + "\r\n", std::size_t(1) << 20, "431"},
-                    HeadCase{"a_declared_body_of_100_MB",
-                             "POST /api/v1/training/sessions/schedule HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                             "Content-Type: application/json\r\nContent-Length: 104857600\r\n\r\n",
-                             {},
-                             0,
-                             "413"},
-                    HeadCase{"a_content_length_that_is_no_number",
-                             "POST /api/v1/training/sessions/schedule HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                             "Content-Length: 12abc\r\n\r\n",
-                             {},
-                             0,
-                             "400"}),
+    ::testing::Values(HeadCase{"many_short_header_lines", "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n",
+                               "X: y\r\n", 3'000'000 * 6, "431"},
+                      HeadCase{"a_megabyte_of_long_header_lines",
+                               "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n",
+                               "X-Fill: " + std::string(8000, 'a') + "\r\n", std::size_t(1) << 20, "431"},
+                      HeadCase{"a_declared_body_of_100_MB",
+                               "POST /api/v1/training/sessions/schedule HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                               "Content-Type: application/json\r\nContent-Length: 104857600\r\n\r\n",
+                               {},
+                               0,
+                               "413"},
+                      HeadCase{"a_content_length_that_is_no_number",
+                               "POST /api/v1/training/sessions/schedule HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                               "Content-Length: 12abc\r\n\r\n",
+                               {},
+                               0,
+                               "400"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Connections that never finish their request hold no worker: an authenticated request is

@@ -3,6 +3,7 @@
 #include "http_api_test_support.h"
 #include "planning/sessions/file_planned_training_session_repository.h"
 #include "planning/templates/file_training_session_template_repository.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ struct QueryCase {
     int status;
     const char *message;
 };
-class HttpApiQueryRefusals : public testing::TestWithParam<QueryCase> {};
+class HttpApiQueryRefusals : public ::testing::TestWithParam<QueryCase> {};
 
 TEST_P(HttpApiQueryRefusals, AnswerTheirMessage)
 {
@@ -31,14 +32,19 @@ TEST_P(HttpApiQueryRefusals, AnswerTheirMessage)
 #define RANGE "&start=2025-01-01T00:00:00Z&end=2025-01-10T00:00:00Z"
 INSTANTIATE_TEST_SUITE_P(
     Parameters, HttpApiQueryRefusals,
-    testing::Values(
-        QueryCase{"no_variables", "start=2025-01-01&end=2025-01-02", 400, "Missing required parameter: variables"},
+    ::testing::Values(
+        QueryCase{"no_variables", "start=2025-01-01&end=2025-01-02", 400,
+                  "Missing required parameter: variables"},
         QueryCase{"empty_variables", "variables=" RANGE, 400, "Missing required parameter: variables"},
         QueryCase{"only_commas", "variables=,%20," RANGE, 400, "Variables parameter cannot be empty"},
-        QueryCase{"no_end", "variables=garmin.sleep&start=2025-01-01", 400, "Missing required parameter: end"},
-        QueryCase{"limit_letters", "variables=garmin.sleep&limit=ten" RANGE, 400, "Invalid limit parameter: must be an integer"},
-        QueryCase{"limit_zero", "variables=garmin.sleep&limit=0" RANGE, 400, "Limit must be a positive integer"},
-        QueryCase{"limit_above", "variables=garmin.sleep&limit=10001" RANGE, 400, "Limit cannot exceed 10000"},
+        QueryCase{"no_end", "variables=garmin.sleep&start=2025-01-01", 400,
+                  "Missing required parameter: end"},
+        QueryCase{"limit_letters", "variables=garmin.sleep&limit=ten" RANGE, 400,
+                  "Invalid limit parameter: must be an integer"},
+        QueryCase{"limit_zero", "variables=garmin.sleep&limit=0" RANGE, 400,
+                  "Limit must be a positive integer"},
+        QueryCase{"limit_above", "variables=garmin.sleep&limit=10001" RANGE, 400,
+                  "Limit cannot exceed 10000"},
         QueryCase{"bad_date", "variables=garmin.sleep&start=yesterday&end=2025-01-01", 400,
                   "Invalid parameter format: Invalid date format: yesterday"},
         QueryCase{"start_after_end", "variables=garmin.sleep&start=2025-02-01&end=2025-01-01", 400,
@@ -50,15 +56,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "Date range cannot exceed 365 days"},
         QueryCase{"a_far_past_day", "variables=garmin.sleep&start=-582542-02-17&end=-582542-02-18", 400,
                   "Date is out of range"},
-        QueryCase{"bad_variable", "variables=fitbit.steps" RANGE, 400, "Invalid variable format: fitbit.steps"},
+        QueryCase{"bad_variable", "variables=fitbit.steps" RANGE, 400,
+                  "Invalid variable format: fitbit.steps"},
         QueryCase{"unsupported_operator",
-                  "variables=garmin.sleep&filters=%5B%7B%22field%22%3A%22garmin.sleep%22%2C%22operator%22%3A%22in%22%2C%22value%22%3A1%7D%5D" RANGE,
+                  "variables=garmin.sleep&filters=%5B%7B%22field%22%3A%22garmin.sleep%22%2C%22operator%22%3A%"
+                  "22in%22%2C%22value%22%3A1%7D%5D" RANGE,
                   400, "Unsupported filter operator: in"},
         QueryCase{"invalid_operator",
-                  "variables=garmin.sleep&filters=%5B%7B%22field%22%3A%22garmin.sleep%22%2C%22operator%22%3A%22between%22%2C%22value%22%3A1%7D%5D" RANGE,
+                  "variables=garmin.sleep&filters=%5B%7B%22field%22%3A%22garmin.sleep%22%2C%22operator%22%3A%"
+                  "22between%22%2C%22value%22%3A1%7D%5D" RANGE,
                   400, "Invalid filter operator: between"},
         QueryCase{"filters_not_array", "variables=garmin.sleep&filters=%7B%7D" RANGE, 400,
                   "Failed to parse query parameters: filters must be a JSON array"},
+        QueryCase{"bad_filter_field",
+                  "variables=garmin.sleep&filters=%5B%7B%22field%22%3A%22fitbit%22%2C%22operator%22%3A%22eq%"
+                  "22%2C%22value%22%3A1%7D%5D" RANGE,
+                  400, "Invalid filter field format: fitbit"},
         QueryCase{"rollup_case", "variables=garmin.sleep&rollupType=Avg&rollupTimeframe=day" RANGE, 400,
                   "Invalid rollup type: Avg"}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -76,7 +89,7 @@ TEST(HttpApiQuery, ExactlyAYearRunsTheQuery)
     EXPECT_TRUE(body["metadata"]["integrations"].isList());
 }
 
-class HttpApiTraining : public testing::Test {
+class HttpApiTraining : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -139,7 +152,8 @@ struct ScheduleRefusal {
     int status;
     const char *message;
 };
-class HttpApiScheduleRefusals : public HttpApiTraining, public testing::WithParamInterface<ScheduleRefusal> {};
+class HttpApiScheduleRefusals : public HttpApiTraining,
+                                public ::testing::WithParamInterface<ScheduleRefusal> {};
 
 TEST_P(HttpApiScheduleRefusals, StoreNothing)
 {
@@ -152,15 +166,18 @@ TEST_P(HttpApiScheduleRefusals, StoreNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Bodies, HttpApiScheduleRefusals,
-    testing::Values(
+    ::testing::Values(
         ScheduleRefusal{"not_object", "[1]", 400, "Invalid JSON format in request body"},
         ScheduleRefusal{"blank_template", R"({"templateId": "  ", "scheduledDate": "2025-01-01"})", 400,
                         "Field \"templateId\" is required and cannot be empty"},
         ScheduleRefusal{"no_date", R"({"templateId": "tmpl-1", "scheduledDates": []})", 400,
                         "Either \"scheduledDate\" or \"scheduledDates\" must be provided"},
-        ScheduleRefusal{"both_dates", R"({"templateId": "tmpl-1", "scheduledDate": "2025-01-01", "scheduledDates": ["2025-01-02"]})",
-                        400, "Provide either \"scheduledDate\" or \"scheduledDates\", not both"},
-        ScheduleRefusal{"bad_status", R"({"templateId": "tmpl-1", "scheduledDate": "2025-01-01", "status": "done"})", 400,
+        ScheduleRefusal{
+            "both_dates",
+            R"({"templateId": "tmpl-1", "scheduledDate": "2025-01-01", "scheduledDates": ["2025-01-02"]})",
+            400, "Provide either \"scheduledDate\" or \"scheduledDates\", not both"},
+        ScheduleRefusal{"bad_status",
+                        R"({"templateId": "tmpl-1", "scheduledDate": "2025-01-01", "status": "done"})", 400,
                         "Invalid status: done. Valid statuses: scheduled, completed, skipped, rescheduled"},
         ScheduleRefusal{"template_id_number", R"({"templateId": 5, "scheduledDate": "2025-01-01"})", 500,
                         "Failed to schedule training session"}),
@@ -211,6 +228,7 @@ TEST(HttpApiMetrics, KnownIntegrationsInAnyCaseAndUnknownOnes)
     ASSERT_TRUE(other);
     EXPECT_EQ(other->status, 404);
     EXPECT_EQ(httpapitest::bodyOf(other)["message"].toQString(), "Unknown integration: apple_health");
+    EXPECT_EQ(httpapitest::bodyOf(other)["error"].toQString(), "Not Found");
     auto none = api.client().Get("/api/v1/metrics/");
     ASSERT_TRUE(none);
     EXPECT_EQ(none->status, 400);
@@ -223,6 +241,45 @@ TEST(HttpApiSportTypes, GroupsTheStoredTypesPerIntegration)
     auto empty = api.client().Get("/api/v1/sport-types");
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->body, "{}");
+}
+
+TEST(HttpApiQuery, ARefusedQueryIsLoggedWithItsRequest)
+{
+    HttpApiFixture api;
+    zavoriz::testing::LogCapture log;
+    auto r = api.client().Get("/api/v1/query?variables=garmin.sleep&limit=0" RANGE);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400);
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("HTTP API: Query validation error: Limit must be a positive integer")));
+    EXPECT_TRUE(log.contains(QStringLiteral("HTTP API Error [")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("GET http://127.0.0.1:%1/api/v1/query?").arg(api.server->port())));
+}
+
+// A database that refuses the read (here: the table is gone) is a server error naming the step.
+TEST(HttpApiQuery, AReadTheDatabaseRefusesIsAServerError)
+{
+    HttpApiFixture api;
+    api.database.execute(QStringLiteral("DROP TABLE garmin_sleeps")).waitForFinished();
+    zavoriz::testing::LogCapture log;
+    auto r = api.client().Get("/api/v1/query?variables=garmin.sleep.durationInSeconds" RANGE);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 500) << r->body;
+    EXPECT_EQ(httpapitest::bodyOf(r)["message"].toQString(), "Query execution failed") << r->body;
+    EXPECT_TRUE(log.contains(QStringLiteral("HTTP API: Query execution failed")));
+}
+
+TEST(HttpApiSportTypes, AReadTheDatabaseRefusesIsAServerError)
+{
+    HttpApiFixture api;
+    api.database.execute(QStringLiteral("PRAGMA foreign_keys = OFF")).waitForFinished();
+    api.database.execute(QStringLiteral("ALTER TABLE training_sessions RENAME TO training_sessions_away"))
+        .waitForFinished();
+    auto r = api.client().Get("/api/v1/sport-types");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 500) << r->body;
+    EXPECT_EQ(httpapitest::bodyOf(r)["message"].toQString(), "Failed to retrieve sport types") << r->body;
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #include "http_api/http_api_server.h"
 
+#include "http_api/middleware/http_api_middleware.h"
 #include "http_api_test_support.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <QTcpSocket>
+
+#include <memory>
+#include <stdexcept>
 
 namespace zavoriz {
 namespace {
@@ -78,7 +83,7 @@ struct PostCase {
     int status;
     const char *message;
 };
-class HttpApiPosts : public testing::TestWithParam<PostCase> {};
+class HttpApiPosts : public ::testing::TestWithParam<PostCase> {};
 
 TEST_P(HttpApiPosts, RefuseBadBodiesWithAJsonError)
 {
@@ -95,12 +100,15 @@ TEST_P(HttpApiPosts, RefuseBadBodiesWithAJsonError)
 
 INSTANTIATE_TEST_SUITE_P(
     Bodies, HttpApiPosts,
-    testing::Values(PostCase{"text_plain", "text/plain", "{}", 400, "Content-Type must be application/json for POST requests"},
-                    PostCase{"broken_json", "application/json", "{\"title\": ", 400, "Invalid JSON format"},
-                    PostCase{"empty_with_charset", "application/json; charset=utf-8", "", 400, "Request body is required"},
-                    PostCase{"oversize", "application/json", std::string(HttpApiServer::maxBodyBytes + 1, ' '), 413,
-                             "Request body exceeds the limit of 1 MiB"},
-                    PostCase{"deep_json", "application/json", std::string(100000, '['), 400, "Invalid JSON format"}),
+    ::testing::Values(
+        PostCase{"text_plain", "text/plain", "{}", 400,
+                 "Content-Type must be application/json for POST requests"},
+        PostCase{"broken_json", "application/json", "{\"title\": ", 400, "Invalid JSON format"},
+        PostCase{"empty_with_charset", "application/json; charset=utf-8", "", 400,
+                 "Request body is required"},
+        PostCase{"oversize", "application/json", std::string(HttpApiServer::maxBodyBytes + 1, ' '), 413,
+                 "Request body exceeds the limit of 1 MiB"},
+        PostCase{"deep_json", "application/json", std::string(100000, '['), 400, "Invalid JSON format"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(HttpApiServer, ChainRaisedErrorsCarryOnlyTheContentType)
@@ -119,7 +127,7 @@ struct HostCase {
     const char *origin;   // "" for none
     int status;
 };
-class HttpApiHosts : public testing::TestWithParam<HostCase> {};
+class HttpApiHosts : public ::testing::TestWithParam<HostCase> {};
 
 TEST_P(HttpApiHosts, OnlyLoopbackNamesAndOriginsAreServed)
 {
@@ -134,19 +142,20 @@ TEST_P(HttpApiHosts, OnlyLoopbackNamesAndOriginsAreServed)
         EXPECT_EQ(httpapitest::bodyOf(r)["statusCode"], Value(403));
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, HttpApiHosts,
-                         testing::Values(HostCase{"ip", "127.0.0.1:19001", "", 200}, HostCase{"localhost", "LOCALHOST", "", 200},
-                                         HostCase{"ipv6", "[::1]:8080", "", 200},
-                                         HostCase{"rebound_name", "evil.example:19001", "", 403},
-                                         HostCase{"prefix_trick", "127.0.0.1.evil.example", "", 403},
-                                         HostCase{"port_trick", "localhost:80x", "", 403},
-                                         HostCase{"foreign_origin", "127.0.0.1", "https://evil.example", 403},
-                                         HostCase{"null_origin", "127.0.0.1", "null", 403},
-                                         HostCase{"loopback_origin", "127.0.0.1", "http://localhost:3000", 200}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Names, HttpApiHosts,
+    ::testing::Values(HostCase{"ip", "127.0.0.1:19001", "", 200}, HostCase{"localhost", "LOCALHOST", "", 200},
+                      HostCase{"ipv6", "[::1]:8080", "", 200},
+                      HostCase{"rebound_name", "evil.example:19001", "", 403},
+                      HostCase{"prefix_trick", "127.0.0.1.evil.example", "", 403},
+                      HostCase{"port_trick", "localhost:80x", "", 403},
+                      HostCase{"foreign_origin", "127.0.0.1", "https://evil.example", 403},
+                      HostCase{"null_origin", "127.0.0.1", "null", 403},
+                      HostCase{"loopback_origin", "127.0.0.1", "http://localhost:3000", 200}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // With authentication on.
-class HttpApiAuth : public testing::Test {
+class HttpApiAuth : public ::testing::Test {
 protected:
     static std::optional<HttpServerSettings> credentials()
     {
@@ -165,7 +174,7 @@ struct AuthCase {
     int status;
     const char *message;
 };
-class HttpApiAuthCases : public HttpApiAuth, public testing::WithParamInterface<AuthCase> {};
+class HttpApiAuthCases : public HttpApiAuth, public ::testing::WithParamInterface<AuthCase> {};
 
 TEST_P(HttpApiAuthCases, AnswerTheChallengeOrServe)
 {
@@ -185,17 +194,18 @@ TEST_P(HttpApiAuthCases, AnswerTheChallengeOrServe)
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, HttpApiAuthCases,
-    testing::Values(AuthCase{"missing", "", 401, "Missing Authorization header"},
-                    AuthCase{"lower_case_scheme", "basic " + QByteArray("athlete:pa:ss").toBase64().toStdString(), 401,
-                             "Invalid Authorization header format"},
-                    AuthCase{"bearer", "Bearer abc", 401, "Invalid Authorization header format"},
-                    AuthCase{"not_base64", "Basic %%%not-base64", 401, "Invalid credentials encoding"},
-                    AuthCase{"not_utf8", "Basic " + QByteArray("\xff\xfe:x").toBase64().toStdString(), 401,
-                             "Invalid credentials encoding"},
-                    AuthCase{"no_colon", basicHeader("athlete"), 401, "Invalid credentials format"},
-                    AuthCase{"wrong_password", basicHeader("athlete:wrong"), 401, "Invalid username or password"},
-                    AuthCase{"wrong_user", basicHeader("Athlete:pa:ss"), 401, "Invalid username or password"},
-                    AuthCase{"password_with_colon", basicHeader("athlete:pa:ss"), 200, ""}),
+    ::testing::Values(
+        AuthCase{"missing", "", 401, "Missing Authorization header"},
+        AuthCase{"lower_case_scheme", "basic " + QByteArray("athlete:pa:ss").toBase64().toStdString(), 401,
+                 "Invalid Authorization header format"},
+        AuthCase{"bearer", "Bearer abc", 401, "Invalid Authorization header format"},
+        AuthCase{"not_base64", "Basic %%%not-base64", 401, "Invalid credentials encoding"},
+        AuthCase{"not_utf8", "Basic " + QByteArray("\xff\xfe:x").toBase64().toStdString(), 401,
+                 "Invalid credentials encoding"},
+        AuthCase{"no_colon", basicHeader("athlete"), 401, "Invalid credentials format"},
+        AuthCase{"wrong_password", basicHeader("athlete:wrong"), 401, "Invalid username or password"},
+        AuthCase{"wrong_user", basicHeader("Athlete:pa:ss"), 401, "Invalid username or password"},
+        AuthCase{"password_with_colon", basicHeader("athlete:pa:ss"), 200, ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(HttpApiAuth, RootNeedsNoCredentialsAndRepeatsStayAccepted)
@@ -232,7 +242,10 @@ TEST(HttpApiServer, SecondPortBindFailsAndIsReported)
 {
     HttpApiFixture api;
     HttpApiServer other(api.server->port(), std::nullopt, HttpApiServices{});
+    zavoriz::testing::LogCapture log;
     EXPECT_THROW(other.start(), std::runtime_error);
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Failed to start HTTP API server on port %1").arg(api.server->port())));
     EXPECT_FALSE(other.isRunning());
 }
 
@@ -243,6 +256,56 @@ TEST(HttpApiServer, DisabledSettingsStartNothing)
     startHttpApiServerFromSettings(settings, HttpApiServices{}).waitForFinished();
     EXPECT_FALSE(isHttpApiServerRunning());
 }
+
+// The two guards of the chain answer what a handler raises besides an API error: the error step
+// with a 500 naming no detail of the route, the authentication step with its own 500 when the
+// error is about the credentials (any other error travels on to the error step).
+struct RaisedCase {
+    const char *name;
+    const char *raised;
+    bool throughAuthentication;
+    const char *error;
+    const char *message;
+    const char *logged;
+};
+class HttpApiRaisedErrors : public ::testing::TestWithParam<RaisedCase> {};
+
+TEST_P(HttpApiRaisedErrors, AnswerTheirServerError)
+{
+    const RaisedCase &c = GetParam();
+    const std::string raised = c.raised;
+    ApiHandler handler = [raised](const ApiRequest &) -> ApiResponse { throw std::runtime_error(raised); };
+    if (c.throughAuthentication)
+        handler = createBasicAuthMiddleware(std::make_shared<BasicAuthGuard>(httpapitest::athleteSettings()))(
+            handler);
+    handler = createErrorMiddleware()(handler);
+    ApiRequest request;
+    request.method = "GET";
+    request.path = QStringLiteral("/api/v1/sport-types");
+    request.requestedUri = QStringLiteral("http://127.0.0.1/api/v1/sport-types");
+    request.headers.append({"authorization", QByteArray::fromStdString(basicHeader("athlete:secret"))});
+    zavoriz::testing::LogCapture log;
+    const ApiResponse response = handler(request);
+    EXPECT_EQ(response.statusCode, 500);
+    EXPECT_EQ(response.header("content-type"), "application/json");
+    const Value body = Value::parseJson(response.body).value_or(Value());
+    EXPECT_EQ(body["error"].toQString(), QString::fromUtf8(c.error)) << response.body.constData();
+    EXPECT_EQ(body["message"].toQString(), QString::fromUtf8(c.message)) << response.body.constData();
+    EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, HttpApiRaisedErrors,
+    ::testing::Values(RaisedCase{"handler", "the disk is gone", false, "Internal Server Error",
+                                 "An internal server error occurred",
+                                 "HTTP API: Unhandled error in GET http://127.0.0.1/api/v1/sport-types"},
+                      RaisedCase{"credentials", "credential store locked", true, "Authentication error",
+                                 "An error occurred during authentication",
+                                 "HTTP API: authentication failed"},
+                      RaisedCase{"other_behind_authentication", "the disk is gone", true,
+                                 "Internal Server Error", "An internal server error occurred",
+                                 "HTTP API: Unhandled error in GET"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zavoriz

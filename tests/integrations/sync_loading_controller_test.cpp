@@ -1,13 +1,16 @@
 #include "integrations/sync_loading_controller.h"
 
+#include "integrations/apple_health/apple_health_last_sync.h"
 #include "integrations/integration_test_support.h"
 #include "settings/iso_date_time.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 
 using namespace zavoriz;
+using zavoriz::testing::LogCapture;
 using zavoriz::testing::MemoryPreferencesStore;
 
 namespace {
@@ -152,6 +155,55 @@ TEST_F(SyncProgress, EachReportIsAnnouncedAsRecorded)
                                   QStringLiteral("done"));
     ASSERT_EQ(reports.size(), 1);
     EXPECT_EQ(reports[0].statusMessage, std::optional<QString>(QStringLiteral("done")));
+}
+
+// A preferences store whose storage has gone: every read and write throws.
+class BrokenPreferencesStore final : public PreferencesStore {
+public:
+    std::optional<QString> string(const QString &key) const override
+    {
+        throw std::runtime_error("cannot read " + key.toStdString());
+    }
+    bool contains(const QString &) const override { return false; }
+    void setString(const QString &key, const QString &) override
+    {
+        throw std::runtime_error("cannot write " + key.toStdString());
+    }
+    void remove(const QString &) override {}
+};
+
+TEST(SyncProgressStore, AnUnreadableStoreLeavesEveryTimeEmptyAndLogsWhichOne)
+{
+    BrokenPreferencesStore preferences;
+    SyncLoadingController controller{preferences};
+    LogCapture log;
+    controller.onInit();
+    EXPECT_TRUE(controller.lastSyncTimes().count(QStringLiteral("polar")));
+    EXPECT_FALSE(controller.lastSyncTime(QStringLiteral("polar")));
+    EXPECT_FALSE(controller.lastSyncTime(QStringLiteral("oura")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Failed to get last sync timestamp for polar: cannot read polar_last_sync")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Failed to get last sync timestamp for oura: cannot read oura_last_sync")));
+}
+
+TEST(AppleHealthLastSync, AStoredTextThatIsNoDateTimeReadsAsNoneAndIsLogged)
+{
+    MemoryPreferencesStore preferences;
+    preferences.setString(QStringLiteral("AppleHealth_last_sync"), QStringLiteral("yesterday"));
+    LogCapture log;
+    EXPECT_FALSE(readAppleHealthLastSync(preferences));
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "AppleHealthSyncService: Failed to get last sync date: not an ISO-8601 date-time: yesterday")));
+}
+
+TEST(AppleHealthLastSync, AStoreThatRefusesTheWriteIsLoggedAndNothingThrows)
+{
+    BrokenPreferencesStore preferences;
+    LogCapture log;
+    writeAppleHealthLastSync(preferences, QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "AppleHealthSyncService: Failed to update last sync date: cannot write AppleHealth_last_sync")));
 }
 
 }  // namespace

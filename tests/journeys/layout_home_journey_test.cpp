@@ -19,12 +19,16 @@
 #include "home/home_page_controller.h"
 #include "home/views/add_dashboard_dialog_content.h"
 #include "home/views/home_page.h"
+#include "home/widgets/calendar/views/progress_calendar.h"
+#include "common_components/views/zavoriz_context_menu.h"
 #include "home/widget_add/question_response.h"
 #include "navigation/shell/views/base_navigation.h"
 #include "navigation/views/zavoriz_page_stack.h"
 #include "navigation/zavoriz_destination.h"
 #include "app/views/zavoriz_app.h"
 
+#include <QAbstractButton>
+#include <QMenu>
 #include <QTabBar>
 #include <QTest>
 
@@ -179,6 +183,86 @@ TEST_P(HomeLayout, TheNewDashboardDialogOnBothTabs)
     checkView(QStringLiteral("new_dashboard_premade"), dialog ? dialog : form);
     closeDialogs();
     popPushedPages();
+}
+
+// The day menu of a calendar widget, opened by a click on a day as a person opens it (a menu on
+// a desktop window, a sheet on a phone), and the dialogs of its own entries: a custom metric's
+// manual input and assigning a tag.
+TEST_P(HomeLayout, TheDayMenuOfACalendarAndTheDialogsItsEntriesOpen)
+{
+    // The sleep dashboard's calendar of the last 28 nights.
+    const DashboardList premade = getPremadeDashboards(QStringLiteral("garmin"), QStringLiteral("oura"));
+    std::vector<ZavorizWidget> calendars;
+    for (const NamedDashboard &dashboard : premade)
+        for (const ZavorizWidget &widget : dashboard.widgets)
+            if (widget.type == ZavorizWidgetType::ProgressCalendar && calendars.empty())
+                calendars.push_back(widget);
+    ASSERT_FALSE(calendars.empty());
+    ASSERT_NO_FATAL_FAILURE(openDashboard(QStringLiteral("Calendar"), calendars));
+    ProgressCalendar *calendar = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (calendar = firstShown<ProgressCalendar>(&window())) && !calendar->cells().empty(); }));
+    settle();
+    // The menu, from a click on the calendar's last day; the entry with that text, chosen.
+    const auto openMenu = [&] {
+        ProgressCalendar *shown = firstShown<ProgressCalendar>(&window());
+        ASSERT_NE(shown, nullptr);
+        QTest::mouseClick(shown, Qt::LeftButton, {}, shown->cells().back().rect.center().toPoint());
+        if (isNarrow())
+            ASSERT_NE(waitForDialog(), nullptr);
+        else
+            ASSERT_TRUE(waitUntil([&] { return openContextMenu(&window()) != nullptr; }));
+        settle();
+    };
+    const auto choose = [&](const QString &entry) {
+        if (QMenu *menu = openContextMenu(&window())) {
+            QAction *chosen = nullptr;
+            for (QAction *action : menu->actions())
+                if (action->text() == entry)
+                    chosen = action;
+            ASSERT_NE(chosen, nullptr) << entry.toStdString();
+            menu->close();
+            chosen->trigger();
+            return;
+        }
+        auto *sheet = qobject_cast<ZavorizDialog *>(ZavorizDialog::topmost(&window()));
+        ASSERT_NE(sheet, nullptr);
+        QAbstractButton *row = nullptr;
+        for (QAbstractButton *button : sheet->findChildren<QAbstractButton *>())
+            if (button->text() == entry && button->isVisible())
+                row = button;
+        ASSERT_NE(row, nullptr) << entry.toStdString();
+        ASSERT_NO_FATAL_FAILURE(click(row));
+    };
+
+    ASSERT_NO_FATAL_FAILURE(openMenu());
+    if (isNarrow())
+        checkView(QStringLiteral("day_menu"), ZavorizDialog::topmost(&window()));
+    else
+        checkView(QStringLiteral("day_menu"), [&]() -> QWidget * { return openContextMenu(&window()); });
+    for (const auto &choice : {std::pair{"Custom Metric Manual Input", "day_manual_input"},
+                               std::pair{"Assign Tag", "day_assign_tag"}}) {
+        const QString entry = QString::fromUtf8(choice.first);
+        const QString name = QString::fromUtf8(choice.second);
+        SCOPED_TRACE(choice.first);
+        if (!openContextMenu(&window()) && !ZavorizDialog::topmost(&window()))
+            ASSERT_NO_FATAL_FAILURE(openMenu());
+        ASSERT_NO_FATAL_FAILURE(choose(entry));
+        // On a phone the menu's sheet closes first; the entry's dialog comes after it.
+        const auto isTheMenu = [&](QWidget *shown) {
+            for (QAbstractButton *b : shown->findChildren<QAbstractButton *>())
+                if (b->text() == entry)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(waitUntil([&] {
+            QWidget *top = ZavorizDialog::topmost(&window());
+            return top && top->isVisible() && !isTheMenu(top);
+        }));
+        QWidget *dialog = waitForDialog();
+        ASSERT_NE(dialog, nullptr);
+        checkView(name, dialog);
+        closeDialogs();
+    }
 }
 
 LAYOUT_JOURNEY_AT_ALL_SIZES(HomeLayout);

@@ -5,6 +5,8 @@
 #include "journeys/layout_journey.h"
 
 #include "app/commands/views/command_dialog.h"
+#include "common_components/window/zavoriz_window_manager_controller.h"
+#include "chat/views/agent_chat_page.h"
 #include "common_components/graph/views/data_graph_with_control_buttons.h"
 #include "common_components/graph/views/graph_data_selector.h"
 #include "common_components/graph/views/graph_variable_list.h"
@@ -148,6 +150,69 @@ TEST_P(PagesLayout, TheMetricsExplorersRowWithItsMetricPickerOpen)
         QFuture<void> saved = controller.saveVariables(graphId, variables);
         ASSERT_TRUE(waitUntil([&] { return saved.isFinished(); }));
     }
+    settle();
+}
+
+// The metrics explorer's dialogs: saving the view under a name, deleting a saved view, adding a
+// graph to a dashboard (on a phone the explorer's actions are the metrics journeys').
+TEST_P(PagesLayout, TheMetricsExplorersDialogs)
+{
+    if (isNarrow())
+        return;
+    ASSERT_NO_FATAL_FAILURE(showPage(MetricsExplorerPageIndex));
+    auto *page = qobject_cast<MetricsPage *>(navigation().currentPage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !page->graphCards().isEmpty(); }));
+    auto &controller = app().registry().get<MetricsPageController>();
+    const QString graphId = controller.graphs().front().id;
+
+    QFuture<QString> saved = controller.saveCurrentView(QStringLiteral("Threshold block"));
+    ASSERT_TRUE(waitUntil([&] { return saved.isFinished(); }));
+    ASSERT_TRUE(saved.result().isEmpty()) << saved.result().toStdString();
+    page->chooseSavedView(QStringLiteral("Threshold block"));
+    ASSERT_TRUE(waitUntil([&] { return controller.selectedSavedView().has_value(); }));
+    const SavedView view = *controller.selectedSavedView();
+
+    struct Dialog {
+        const char *name;
+        std::function<void()> open;
+    };
+    for (const Dialog &dialog : {Dialog{"metrics_save_view", [&] { page->openSaveViewDialog(); }},
+                                 Dialog{"metrics_delete_view", [&] { page->openDeleteViewDialog(); }},
+                                 Dialog{"metrics_add_to_dashboard", [&] { page->openAddToDashboard(graphId); }}}) {
+        SCOPED_TRACE(dialog.name);
+        dialog.open();
+        QWidget *shown = waitForDialog();
+        ASSERT_NE(shown, nullptr);
+        checkView(QString::fromUtf8(dialog.name), shown);
+        closeDialogs();
+    }
+    QFuture<QString> deleted = controller.deleteSavedView(view);
+    ASSERT_TRUE(waitUntil([&] { return deleted.isFinished(); }));
+    settle();
+}
+
+// The assistant's question before it clears every conversation.
+TEST_P(PagesLayout, TheAssistantsClearAllConfirmation)
+{
+    // A tab on a phone; on a desktop window the palette's "Ask" opens the chat beside the page.
+    if (isNarrow())
+        ASSERT_NO_FATAL_FAILURE(showCompactTab(1));
+    else
+        ASSERT_NO_FATAL_FAILURE(runFromPalette(QString(), QStringLiteral("Ask Zavoriz AI")));
+    AgentChatPage *chat = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (chat = firstShown<AgentChatPage>(&window())) != nullptr; }));
+    settle();
+    QFuture<void> asked = chat->clearAllConversations(true);
+    QWidget *dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    checkView(QStringLiteral("chat_clear_all"), dialog);
+    closeDialogs();
+    EXPECT_TRUE(waitUntil([&] { return asked.isFinished(); }));
+    popPushedPages();
+    auto &windows = app().registry().get<ZavorizWindowManagerController>();
+    while (!windows.windows().isEmpty())
+        windows.removeDetailViewWindow(0);
     settle();
 }
 

@@ -1,7 +1,8 @@
 // The planner passes the layout check at each desktop window size in both themes: the month and
 // the week of this week's workouts beside a sidebar of templates, with the main navigation's
-// sidebar folded and open (screenshots planning_<view>_<size>_<theme>.png). The compact layout
-// has no planner.
+// sidebar folded and open (screenshots planning_<view>_<size>_<theme>.png); the dialogs the
+// planner opens for a day, a planned session and its settings, the session's menu and the
+// template editor. The compact layout has no planner.
 
 #include "journeys/layout_journey.h"
 
@@ -14,7 +15,12 @@
 #include "planning/calendar/views/week_calendar_view.h"
 #include "planning/state/planning_state.h"
 #include "planning/views/planning_page.h"
+#include "planning/templates/views/complex_template_editor.h"
+#include "planning/templates/views/phase_editor_widget.h"
 #include "planning/views/template_sidebar.h"
+#include "common_components/views/zavoriz_context_menu.h"
+
+#include <QMenu>
 
 #include <QTest>
 
@@ -113,6 +119,72 @@ TEST_P(PlanningLayout, TheMonthAndTheWeekBesideTheTemplatesWithTheSidebarFoldedA
             EXPECT_FALSE(month->isVisible());
     }
     ASSERT_NO_FATAL_FAILURE(switchTo(page, CalendarViewMode::Month));
+}
+
+// What the calendar's views ask the page for: a day, scheduling a template (new and the time of a
+// planned one), linking a planned session, deleting it, the planner's settings; the session's
+// menu; the template editor with its phases.
+TEST_P(PlanningLayout, TheDialogsOfADayAPlannedSessionAndTheSettings)
+{
+    if (isNarrow())
+        GTEST_SKIP() << "the compact layout has no planner";
+    PlanningPage *page = openPlanner();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(planThisWeek(page));
+    PlanningState &planning = page->planningState();
+    ASSERT_FALSE(planning.plannedSessions().isEmpty());
+    const PlannedTrainingSession session = planning.plannedSessions().front();
+    std::optional<TrainingSessionTemplate> planned;
+    for (const TrainingSessionTemplate &t : planning.templates())
+        if (t.id == session.templateId)
+            planned = t;
+    ASSERT_TRUE(planned.has_value());
+
+    struct Dialog {
+        const char *name;
+        std::function<void()> open;
+    };
+    const std::vector<Dialog> dialogs{
+        {"planning_day", [&] { page->openDay(session.scheduledDate.date()); }},
+        {"planning_schedule_new", [&] { page->openScheduling(session.scheduledDate.addSecs(3600), std::nullopt); }},
+        {"planning_schedule_edit_time", [&] { page->openScheduling(session.scheduledDate, planned, session); }},
+        {"planning_link_session", [&] { page->openLinking(session); }},
+        {"planning_delete_session", [&] { page->confirmSessionDelete(session, *planned); }},
+        {"planning_delete_template", [&] { page->confirmTemplateDelete(*planned); }},
+        {"planning_settings", [&] { page->openSettings(); }},
+    };
+    for (const Dialog &dialog : dialogs) {
+        SCOPED_TRACE(dialog.name);
+        dialog.open();
+        QWidget *shown = waitForDialog();
+        ASSERT_NE(shown, nullptr);
+        checkView(QString::fromUtf8(dialog.name), shown);
+        closeDialogs();
+    }
+    // Nothing was deleted: every dialog was dismissed.
+    EXPECT_EQ(planning.plannedSessions().size(), 2);
+
+    page->showSessionMenu(session, *planned, page->mapToGlobal(page->rect().center()));
+    ASSERT_TRUE(waitUntil([&] { return openContextMenu(&window()) && openContextMenu(&window())->isVisible(); }));
+    checkView(QStringLiteral("planning_session_menu"), [&]() -> QWidget * { return openContextMenu(&window()); });
+    if (QMenu *menu = openContextMenu(&window()))
+        menu->close();
+    settle();
+
+    page->openEditor(planned);
+    ASSERT_TRUE(waitUntil([&] { return page->isEditorShown() && firstShown<ComplexTemplateEditor>(page); }));
+    settle();
+    checkView(QStringLiteral("planning_template_editor"));
+    ComplexTemplateEditor *editor = firstShown<ComplexTemplateEditor>(page);
+    ASSERT_NE(editor, nullptr);
+    // With a phase: its editor under the intensity graph (the template is not saved).
+    ASSERT_NO_FATAL_FAILURE(click(firstShown<QWidget>(editor, QStringLiteral("addPhase"))));
+    ASSERT_TRUE(waitUntil([&] { return !editor->phaseEditors().empty() && editor->phaseEditors().front()->isVisible(); }));
+    settle();
+    checkView(QStringLiteral("planning_template_editor_phase"));
+    ASSERT_NO_FATAL_FAILURE(click(firstShown<QWidget>(editor, QStringLiteral("backButton"))));
+    ASSERT_TRUE(waitUntil([&] { return !page->isEditorShown() && page->calendar() && page->calendar()->monthView(); }));
+    settle();
 }
 
 LAYOUT_JOURNEY_AT_ALL_SIZES(PlanningLayout);

@@ -25,6 +25,8 @@
 #include "sleep/sleep_explorer/views/sleep_multi_session_graph.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_popover.h"
+#include "training/components/map/views/map_controls.h"
+#include "training/components/views/session_metadata_header.h"
 #include "training/details_view/views/training_session_details_view.h"
 #include "training/session_explorer/session_explorer_list_model.h"
 #include "training/session_explorer/session_explorer_state.h"
@@ -178,6 +180,30 @@ TEST_P(SessionsLayout, TheDetailsOfARunASwimAndAMissingSession)
     QWidget *missing = openDetails(QStringLiteral("no-such-session"), false);
     ASSERT_NE(missing, nullptr);
     checkView(QStringLiteral("session_details_not_found"), missing);
+    closeDetails();
+}
+
+// The dialogs a run's details open: its notes, and its route full screen.
+TEST_P(SessionsLayout, TheNotesAndTheFullScreenRouteOfARun)
+{
+    QWidget *run = openDetails(m_data.run);
+    ASSERT_NE(run, nullptr);
+    SessionMetadataHeader *header = firstShown<SessionMetadataHeader>(run);
+    ASSERT_NE(header, nullptr);
+    QFuture<void> notes = header->editNotes();
+    QWidget *dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    checkView(QStringLiteral("session_edit_notes"), dialog);
+    closeDialogs();
+    EXPECT_TRUE(waitUntil([&] { return notes.isFinished(); }));
+
+    ZoomControls *controls = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (controls = firstShown<ZoomControls>(run)) && controls->fullScreenButton(); }));
+    ASSERT_NO_FATAL_FAILURE(click(controls->fullScreenButton()));
+    dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    checkView(QStringLiteral("session_route_full_screen"), dialog);
+    closeDialogs();
     closeDetails();
 }
 

@@ -13,6 +13,8 @@
 #include "navigation/zavoriz_destination.h"
 #include "app/views/zavoriz_app.h"
 #include "settings/custom_metrics/views/settings_metrics_page.h"
+#include "settings/mobile/athlete_settings_mobile.h"
+#include "settings/mobile/general_settings_mobile.h"
 #include "settings/mobile/settings_page_mobile.h"
 #include "settings/views/settings_tags_page.h"
 
@@ -78,6 +80,42 @@ TEST_P(SettingsLayout, TheTagFormAndDialogs)
     ASSERT_NO_FATAL_FAILURE(runFromPalette(QStringLiteral("manage tags"), QStringLiteral("Manage tags")));
     checkView(QStringLiteral("tag_list_dialog"), waitForDialog());
     closeDialogs();
+}
+
+// On a phone the athlete's and the general settings ask for values in dialogs of their own: a
+// number for the maximum heart rate and the FTP, a choice of speed unit and of date format, and
+// the question before the maximum heart rate is reset.
+TEST_P(SettingsLayout, ThePhonesSettingsPickers)
+{
+    if (!isNarrow())
+        GTEST_SKIP() << "a desktop window edits these values in its forms";
+    struct Picker {
+        const char *row;
+        const char *name;
+        std::function<void(QWidget *page)> open;
+    };
+    const std::vector<Picker> pickers{
+        {"Athlete", "settings_pick_max_heart_rate", [](QWidget *p) { static_cast<AthleteSettingsMobile *>(p)->editMaxHeartRate(); }},
+        {"Athlete", "settings_pick_ftp", [](QWidget *p) { static_cast<AthleteSettingsMobile *>(p)->editFtp(); }},
+        {"Athlete", "settings_pick_speed_unit", [](QWidget *p) { static_cast<AthleteSettingsMobile *>(p)->editSpeedUnit(); }},
+        {"Athlete", "settings_reset_max_heart_rate", [](QWidget *p) { static_cast<AthleteSettingsMobile *>(p)->resetMaxHeartRate(); }},
+        {"General", "settings_pick_date_format", [](QWidget *p) { static_cast<GeneralSettingsMobile *>(p)->pickDateFormat(); }},
+        {"General", "settings_pick_backup_frequency", [](QWidget *p) { static_cast<GeneralSettingsMobile *>(p)->pickBackupFrequency(); }},
+    };
+    for (const Picker &picker : pickers) {
+        SCOPED_TRACE(picker.name);
+        const bool athlete = QLatin1String(picker.row) == QLatin1String("Athlete");
+        QWidget *page = athlete ? static_cast<QWidget *>(openSettingsPage<AthleteSettingsMobile>(SettingsPageIndex, QString::fromLatin1(picker.row)))
+                                : static_cast<QWidget *>(openSettingsPage<GeneralSettingsMobile>(SettingsPageIndex, QString::fromLatin1(picker.row)));
+        ASSERT_NE(page, nullptr);
+        settle();
+        picker.open(page);
+        QWidget *dialog = waitForDialog();
+        ASSERT_NE(dialog, nullptr);
+        checkView(QString::fromLatin1(picker.name), dialog);
+        closeDialogs();
+        popPushedPages();
+    }
 }
 
 LAYOUT_JOURNEY_AT_ALL_SIZES(SettingsLayout);

@@ -155,7 +155,7 @@ TEST(SavedViewsWithoutFolder, FailWithAClearError)
         return answer;   // cancelled when the promise goes
     });
     const SavedViewsResult loaded = repository.loadSavedViews().result();
-    EXPECT_EQ(loaded.error, "Error loading saved views: the settings folder is not known");
+    EXPECT_EQ(loaded.error, "Error loading saved views: The settings folder is not known");
     EXPECT_TRUE(loaded.views.isEmpty());
     SavedView v;
     v.name = QStringLiteral("n");

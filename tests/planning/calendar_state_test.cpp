@@ -2,6 +2,7 @@
 #include "planning/calendar/planning_calendar_style.h"
 #include "planning/calendar/planning_hover_state.h"
 
+#include "app/await_future.h"
 #include "data/database.h"
 #include "data/table_statements.h"
 #include "data/tables/device_entity.h"
@@ -9,6 +10,7 @@
 #include "planning/session_links/database_session_link_repository.h"
 #include "planning/session_links/session_linking_service.h"
 #include "planning/sessions/file_planned_training_session_repository.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +229,36 @@ TEST_F(CalendarLoads, NavigationLoadsOnlyANewRangeAndModesKeepTheirOwnCache)
     state.navigateNext();
     settle(state);
     EXPECT_EQ(state.getVisibleDateRange().start, at(2025, 12, 29));
+}
+
+TEST_F(CalendarLoads, ARecordedSessionWithoutEndIsLeftOutWithAWarning)
+{
+    record(QStringLiteral("r1"), at(2025, 3, 5, 7));
+    db.execute(QStringLiteral("UPDATE training_sessions SET end_time = NULL WHERE id = 'r1'"))
+        .waitForFinished();
+    record(QStringLiteral("r2"), at(2025, 3, 6, 7));
+    testing::LogCapture log;
+    CalendarState state(services, true, nullptr, at(2025, 3, 12));
+    settle(state);
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to parse training session: missing end_time")));
+    EXPECT_TRUE(state.getTrainingSessionsForDate(at(2025, 3, 5)).isEmpty());
+    EXPECT_EQ(state.getTrainingSessionsForDate(at(2025, 3, 6)).size(), 1);
+}
+
+TEST_F(CalendarLoads, ARecordedSessionsReadThatFailsIsLoggedAndTheLoadEnds)
+{
+    plan(QStringLiteral("t1"), at(2025, 3, 5, 7));
+    db.execute(QStringLiteral("PRAGMA foreign_keys = OFF")).waitForFinished();
+    db.execute(QStringLiteral("ALTER TABLE training_sessions RENAME TO training_sessions_away"))
+        .waitForFinished();
+    testing::LogCapture log;
+    CalendarState state(services, true, nullptr, at(2025, 3, 12));
+    // A failed load emits nothing: wait for the load itself.
+    testing::awaitFuture(state.reloadCurrentView());
+    EXPECT_TRUE(log.contains(QStringLiteral("Error loading calendar sessions: ")));
+    // The loading flag is cleared and the cache keeps its old (empty) contents.
+    EXPECT_TRUE(state.needsDataLoad());
+    EXPECT_TRUE(state.getPlannedSessionsForDate(at(2025, 3, 5)).isEmpty());
 }
 
 TEST(PlanningHover, AThrottledReportIsAppliedWhenItsWindowEnds)

@@ -9,6 +9,7 @@
 #include "planning/sessions/file_planned_training_session_repository.h"
 #include "planning/templates/file_training_session_template_repository.h"
 #include "settings/storage_fixture.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -38,15 +39,20 @@ protected:
 
     void SetUp() override
     {
+        state = std::make_unique<PlanningState>(servicesOver(templates));
+        awaitFuture(state->refresh());
+    }
+    // The real stores of the temporary directory, the fake Garmin API and a linked integration.
+    PlanningState::Services servicesOver(AbstractTrainingSessionTemplateRepository &templateStore)
+    {
         PlanningState::Services services;
-        services.templates = &templates;
+        services.templates = &templateStore;
         services.plannedSessions = &sessions;
         services.garminApi.emplace(*http, fake.apiBaseUrl(), [] { return std::optional<QString>(QStringLiteral("tok")); });
         services.appDirectory = [path = dir.path()] { return QtFuture::makeReadyFuture(path); };
         services.settingsEnvironment = storage.environment();
         services.hasGarminIntegration = true;
-        state = std::make_unique<PlanningState>(std::move(services));
-        awaitFuture(state->refresh());
+        return services;
     }
     void TearDown() override
     {
@@ -162,7 +168,9 @@ TEST_P(PlanningStateGarminNotice, AFailedScheduleShowsItsStatusNotice)
     ASSERT_TRUE(awaitFuture(state->saveTemplate(tempo(QStringLiteral("1001")))));
     fake.scriptStatus(Route::CreateSchedule, c.status);
     QSignalSpy notices(state.get(), &PlanningState::notice);
+    testing::LogCapture log;
     EXPECT_TRUE(awaitFuture(state->savePlannedSession(onDay(QDateTime(QDate(2025, 3, 5), QTime(7, 0))))));
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to export session p1 via Garmin API: ")));
     ASSERT_EQ(notices.count(), 1);
     const PlanningNotice shown = notices.last().at(0).value<PlanningNotice>();
     EXPECT_EQ(shown.title, c.title);
@@ -172,12 +180,16 @@ TEST_P(PlanningStateGarminNotice, AFailedScheduleShowsItsStatusNotice)
     EXPECT_FALSE(storedSession()->garminScheduleId.has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(Statuses, PlanningStateGarminNotice,
-                         ::testing::Values(GarminNoticeCase{"s429", 429, "Too Many Requests", "Please wait a few minutes before trying again"},
-                                           GarminNoticeCase{"s401", 401, "Garmin Authentication Error",
-                                                            "Please reconnect your Garmin account in Settings"},
-                                           GarminNoticeCase{"s500", 500, "Garmin Sync Failed", ""}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, PlanningStateGarminNotice,
+    ::testing::Values(GarminNoticeCase{"s400", 400, "Invalid Workout Data",
+                                       "There may be an issue with your workout structure"},
+                      GarminNoticeCase{"s429", 429, "Too Many Requests",
+                                       "Please wait a few minutes before trying again"},
+                      GarminNoticeCase{"s401", 401, "Garmin Authentication Error",
+                                       "Please reconnect your Garmin account in Settings"},
+                      GarminNoticeCase{"s500", 500, "Garmin Sync Failed", ""}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PlanningStateTest, ASessionWithoutItsTemplateGetsTheBasicFile)
 {
@@ -185,7 +197,9 @@ TEST_F(PlanningStateTest, ASessionWithoutItsTemplateGetsTheBasicFile)
     QSignalSpy notices(state.get(), &PlanningState::notice);
     PlannedTrainingSession orphan = onDay(QDateTime(QDate(2025, 3, 7), QTime(6, 5)));
     orphan.templateId = QStringLiteral("gone");
+    testing::LogCapture log;
     EXPECT_TRUE(awaitFuture(state->savePlannedSession(orphan)));
+    EXPECT_TRUE(log.contains(QStringLiteral("Template not found for session p1")));
     EXPECT_EQ(fake.requestCount(), 0u);
     const QString folder = PlanningSettings::getGarminExportPath(dir.path());
     const QStringList files = QDir(folder).entryList(QDir::Files);
@@ -214,7 +228,9 @@ TEST_F(PlanningStateTest, AFitFileThatCannotBeWrittenIsANotice)
     settings(true, false);
     ASSERT_TRUE(awaitFuture(state->saveTemplate(tempo())));
     QSignalSpy notices(state.get(), &PlanningState::notice);
+    testing::LogCapture log;
     EXPECT_TRUE(awaitFuture(state->savePlannedSession(onDay(QDateTime(QDate(2025, 3, 7), QTime(6, 5))))));
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to export session p1 to FIT file")));
     ASSERT_EQ(notices.count(), 1);
     EXPECT_EQ(notices.last().at(0).value<PlanningNotice>(),
               (PlanningNotice{"FIT export failed", "Tempo Run could not be saved as a FIT file", true}));
@@ -285,7 +301,9 @@ TEST_F(PlanningStateTest, DeletingAScheduledSessionRemovesItsScheduleEvenWhenGar
     ASSERT_TRUE(awaitFuture(state->savePlannedSession(s)));
     awaitFuture(state->refresh());
     fake.scriptStatus(Route::DeleteSchedule, 503);
+    testing::LogCapture log;
     EXPECT_TRUE(awaitFuture(state->deletePlannedSession(QStringLiteral("p1"))));
+    EXPECT_TRUE(log.contains(QStringLiteral("Error deleting Garmin schedule for session p1: ")));
     ASSERT_EQ(fake.requests(Route::DeleteSchedule).size(), 1u);
     EXPECT_FALSE(storedSession());
 }
@@ -304,6 +322,155 @@ TEST_F(PlanningStateTest, WorkoutsLoadOnlyWithAGarminIntegration)
     awaitFuture(without.loadGarminWorkouts());
     EXPECT_EQ(fake.requests(Route::ListWorkouts).size(), 1u);
 }
+
+TEST_F(PlanningStateTest, AFailedWorkoutFetchKeepsTheWorkoutsAndTellsTheUser)
+{
+    awaitFuture(state->loadGarminWorkouts());
+    const std::size_t before = state->garminWorkouts().size();
+    fake.scriptStatus(Route::ListWorkouts, 500);
+    QSignalSpy notices(state.get(), &PlanningState::notice);
+    testing::LogCapture log;
+    awaitFuture(state->loadGarminWorkouts());
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to load Garmin workouts: ")));
+    EXPECT_EQ(state->garminWorkouts().size(), before);
+    EXPECT_FALSE(state->isLoadingGarminWorkouts());
+    ASSERT_EQ(notices.count(), 1);
+    EXPECT_EQ(notices.last().at(0).value<PlanningNotice>(),
+              (PlanningNotice{"Failed to load Garmin workouts",
+                              "Please check your Garmin connection and try again", true}));
+}
+
+TEST_F(PlanningStateTest, ASettingsSaveThatFailsKeepsTheOldSettings)
+{
+    settings(false, false);
+    // A file where the settings folder should be: the settings cannot be written.
+    const QString folder = storage.documentsZavoriz() + QStringLiteral("/settings");
+    QDir(folder).removeRecursively();
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    testing::LogCapture log;
+    awaitFuture(state->updateSettings(PlanningSettings{true, true, true}));
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to update planning settings: ")));
+    EXPECT_EQ(state->planningSettings(), (PlanningSettings{false, false, false}));
+}
+
+// The template store, whose updates can be refused: the workout id that Garmin Connect gave a
+// new template cannot be stored.
+class UpdateRefusingTemplates final : public AbstractTrainingSessionTemplateRepository {
+public:
+    explicit UpdateRefusingTemplates(FileTrainingSessionTemplateRepository &real) : m_real(real)
+    {
+        connect(&m_real, &AbstractTrainingSessionTemplateRepository::templatesChanged, this,
+                &AbstractTrainingSessionTemplateRepository::templatesChanged);
+    }
+    QFuture<QList<TrainingSessionTemplate>> getTemplates() override { return m_real.getTemplates(); }
+    QFuture<TemplateStoreResult> saveTemplate(const TrainingSessionTemplate &t) override
+    {
+        return m_real.saveTemplate(t);
+    }
+    QFuture<TemplateStoreResult> updateTemplate(const TrainingSessionTemplate &) override
+    {
+        return QtFuture::makeReadyFuture(
+            TemplateStoreResult{QStringLiteral("the disk is full"), std::nullopt});
+    }
+    QFuture<TemplateStoreResult> deleteTemplate(const QString &id) override
+    {
+        return m_real.deleteTemplate(id);
+    }
+
+private:
+    FileTrainingSessionTemplateRepository &m_real;
+};
+
+TEST_F(PlanningStateTest, AWorkoutIdThatCannotBeStoredEndsTheSyncButTheSaveStands)
+{
+    settings(true, true);
+    UpdateRefusingTemplates refusing(templates);
+    PlanningState other(servicesOver(refusing));
+    awaitFuture(other.refresh());
+    testing::LogCapture log;
+    EXPECT_TRUE(awaitFuture(other.saveTemplate(tempo())));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Error during template sync/export for template t1: the disk is full")));
+    ASSERT_TRUE(storedTemplate());
+    EXPECT_FALSE(storedTemplate()->garminWorkoutId.has_value());
+}
+
+// The stores answer every read: a file they cannot read (here a folder stands in its place, as
+// a refused open) reads as an empty list with a warning, so a load always ends.
+TEST_F(PlanningStateTest, AStoreFileThatCannotBeReadLoadsAsEmptyAndTheLoadEnds)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("training_session_templates.json")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("planned_training_sessions.json")));
+    testing::LogCapture log;
+    awaitFuture(state->refresh());
+    EXPECT_FALSE(state->isLoading());
+    EXPECT_TRUE(state->templates().isEmpty());
+    EXPECT_TRUE(state->plannedSessions().isEmpty());
+    EXPECT_TRUE(log.contains(QStringLiteral("training_session_templates.json could not be read")));
+    EXPECT_TRUE(log.contains(QStringLiteral("planned_training_sessions.json could not be read")));
+}
+
+// A store file that exists but cannot be read refuses every change: each change answers false,
+// logs what failed, and the file keeps its bytes.
+struct RefusedChangeCase {
+    const char *name;
+    bool sessionsFile; // else the templates file
+    const char *logged;
+    std::function<QFuture<bool>(PlanningState &, const TrainingSessionTemplate &,
+                                const PlannedTrainingSession &)>
+        change;
+};
+class PlanningStateRefusedChange : public PlanningStateTest,
+                                   public ::testing::WithParamInterface<RefusedChangeCase> {};
+
+TEST_P(PlanningStateRefusedChange, AnswersFalseLogsAndKeepsTheFile)
+{
+    const RefusedChangeCase &c = GetParam();
+    settings(false, false);
+    const QString path = dir.filePath(c.sessionsFile ? QStringLiteral("planned_training_sessions.json")
+                                                     : QStringLiteral("training_session_templates.json"));
+    const QByteArray corrupt = R"([{"id": "kept", "title": )";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(corrupt);
+    }
+    testing::LogCapture log;
+    EXPECT_FALSE(awaitFuture(c.change(*state, tempo(), onDay(QDateTime(QDate(2025, 3, 5), QTime(7, 0))))));
+    EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged))) << log.messages().join('\n').toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), corrupt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, PlanningStateRefusedChange,
+    ::testing::Values(
+        RefusedChangeCase{"saveTemplate", false, "Failed to save template: ",
+                          [](PlanningState &s, const TrainingSessionTemplate &t,
+                             const PlannedTrainingSession &) { return s.saveTemplate(t); }},
+        RefusedChangeCase{"updateTemplate", false, "Failed to update template: ",
+                          [](PlanningState &s, const TrainingSessionTemplate &t,
+                             const PlannedTrainingSession &) { return s.updateTemplate(t); }},
+        RefusedChangeCase{
+            "deleteTemplate", false, "Failed to delete template: ",
+            [](PlanningState &s, const TrainingSessionTemplate &, const PlannedTrainingSession &) {
+                return s.deleteTemplate(QStringLiteral("kept"));
+            }},
+        RefusedChangeCase{"savePlannedSession", true, "Failed to save planned session: ",
+                          [](PlanningState &s, const TrainingSessionTemplate &,
+                             const PlannedTrainingSession &p) { return s.savePlannedSession(p); }},
+        RefusedChangeCase{"updatePlannedSession", true, "Failed to update planned session: ",
+                          [](PlanningState &s, const TrainingSessionTemplate &,
+                             const PlannedTrainingSession &p) { return s.updatePlannedSession(p); }},
+        RefusedChangeCase{
+            "deletePlannedSession", true, "Failed to delete planned session: ",
+            [](PlanningState &s, const TrainingSessionTemplate &, const PlannedTrainingSession &) {
+                return s.deletePlannedSession(QStringLiteral("kept"));
+            }}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zavoriz

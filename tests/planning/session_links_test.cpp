@@ -9,11 +9,14 @@
 #include "planning/sessions/file_planned_training_session_repository.h"
 #include "tags/abstract_tag.h"
 #include "tags/template_tag_entity.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <QFutureSynchronizer>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <vector>
 
@@ -246,6 +249,86 @@ TEST_F(SessionLinks, TheRepositoryKeepsStoredTypesAndRefusesAStoredId)
                                              R"("linkType":"automatic","createdDate":)") +
                                       QByteArray::number(automatic.createdDate.toMSecsSinceEpoch()) +
                                       QByteArray(R"(,"notes":null})"));
+}
+
+// With the links table gone (a database that refuses the read or write), every question of the
+// link store gets its neutral answer, and the log names the question and the session.
+struct RefusedLinkQuery {
+    const char *name;
+    const char *logged;
+    std::function<bool(DatabaseSessionLinkRepository &)> answersNeutrally;
+};
+
+TEST_F(SessionLinks, ARefusedLinkQueryLogsAndAnswersNeutrally)
+{
+    storeTraining(trainingAt(QStringLiteral("run-1"), QDateTime(kDay, QTime(7, 0))));
+    ASSERT_TRUE(service.createManualLink(planned.id, QStringLiteral("run-1")).result());
+    db.execute(QStringLiteral("DROP TABLE session_links")).waitForFinished();
+
+    const QString p = planned.id;
+    const std::vector<RefusedLinkQuery> cases{
+        {"delete", "Failed to delete session link: link-1",
+         [](DatabaseSessionLinkRepository &r) {
+             return !r.deleteSessionLink(QStringLiteral("link-1")).result();
+         }},
+        {"links of planned", "Failed to get links for planned session: ",
+         [p](DatabaseSessionLinkRepository &r) { return r.getLinksForPlannedSession(p).result().empty(); }},
+        {"links of training", "Failed to get links for training session: run-1",
+         [](DatabaseSessionLinkRepository &r) {
+             return r.getLinksForTrainingSession(QStringLiteral("run-1")).result().empty();
+         }},
+        {"linked training", "Failed to get linked training session for: ",
+         [p](DatabaseSessionLinkRepository &r) { return !r.getLinkedTrainingSession(p).result(); }},
+        {"linked planned", "Failed to get linked planned session for: run-1",
+         [](DatabaseSessionLinkRepository &r) {
+             return !r.getLinkedPlannedSession(QStringLiteral("run-1")).result();
+         }},
+        {"planned linked", "Failed to check if planned session is linked: ",
+         [p](DatabaseSessionLinkRepository &r) { return !r.isPlannedSessionLinked(p).result(); }},
+        {"training linked", "Failed to check if training session is linked: run-1",
+         [](DatabaseSessionLinkRepository &r) {
+             return !r.isTrainingSessionLinked(QStringLiteral("run-1")).result();
+         }},
+    };
+    for (const RefusedLinkQuery &c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::LogCapture log;
+        EXPECT_TRUE(c.answersNeutrally(links));
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged)));
+    }
+}
+
+TEST_F(SessionLinks, ALinkWhoseTrainingSessionCannotBeReadHasNoDetails)
+{
+    storeTraining(trainingAt(QStringLiteral("run-1"), QDateTime(kDay, QTime(7, 0))));
+    ASSERT_TRUE(service.createManualLink(planned.id, QStringLiteral("run-1")).result());
+    db.execute(QStringLiteral("PRAGMA foreign_keys = OFF")).waitForFinished();
+    db.execute(QStringLiteral("ALTER TABLE training_sessions RENAME TO training_sessions_away"))
+        .waitForFinished();
+    testing::LogCapture log;
+    EXPECT_FALSE(service.getExistingLinkDetails(planned.id).result());
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to get existing link details for planned session: ") +
+                             planned.id));
+}
+
+// The link is made first; tags that cannot be copied, or a planned session the store no longer
+// has, are only logged.
+TEST_F(SessionLinks, ALinkStandsWhenItsTagsCannotBeCopied)
+{
+    storeTraining(trainingAt(QStringLiteral("run-1"), QDateTime(kDay, QTime(7, 0))));
+    storeTraining(trainingAt(QStringLiteral("run-2"), QDateTime(kDay, QTime(8, 0))));
+    {
+        testing::LogCapture log;
+        ASSERT_TRUE(service.createManualLink(QStringLiteral("gone"), QStringLiteral("run-2")).result());
+        EXPECT_TRUE(log.contains(QStringLiteral("Planned session gone not found")));
+    }
+    db.execute(QStringLiteral("DROP TABLE template_tags")).waitForFinished();
+    testing::LogCapture log;
+    ASSERT_TRUE(service.createManualLink(planned.id, QStringLiteral("run-1")).result());
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Failed to copy tags from planned session %1 to training session run-1")
+                         .arg(planned.id)));
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM session_links")).size(), 2u);
 }
 
 TEST(SessionLinkDay, CandidateDayRunsFromLocalMidnightToTheNext)

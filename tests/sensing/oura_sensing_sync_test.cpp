@@ -5,6 +5,7 @@
 #include "data/tables/oura_sensing_entity.h"
 #include "fakes/fake_provider_backend.h"
 #include "sensing/oura/oura_sensing_sync.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -76,11 +77,14 @@ TEST_F(OuraSensingSync, AnUpdateNeverWritesNullOverAStoredValue)
 
 TEST_F(OuraSensingSync, NoSourceAtAllSavesNothingAndCompletes)
 {
+    LogCapture log;
     for (const char *path : {cardiovascularPath, spo2Path, vo2MaxPath})
         backend.setStatus("GET", path, 404, "{}");
     sync();
     EXPECT_TRUE(rows().empty());
     EXPECT_EQ(backend.requestsTo("GET", vo2MaxPath).size(), 1u);
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Failed to fetch Oura sensing data Failed to fetch any Oura sensing data")));
 }
 
 }  // namespace

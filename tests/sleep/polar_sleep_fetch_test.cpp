@@ -5,6 +5,7 @@
 #include "data/table_statements.h"
 #include "data/tables/polar_sleep.h"
 #include "fakes/fake_provider_backend.h"
+#include "support/log_capture.h"
 #include "utils/documents_not_saved_error.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,21 @@ TEST_F(PolarSleepFetch, TwentyEightDaysUseTheListsAndTwentyNineGoDayByDay)
     EXPECT_TRUE(days.value().empty());   // no day routes: every day answers 404
     EXPECT_EQ(backend.requests().size(), 2u + 2u * 30u);
     EXPECT_EQ(backend.requests()[2].path, "/api/polar/proxy/v3/users/sleep/2024-01-31");
+}
+
+TEST_F(PolarSleepFetch, ADayThatFailsIsSkippedAndLoggedAndTheOtherDaysCome)
+{
+    backend.route("GET", "/api/polar/proxy/v3/users/sleep/2024-02-28",
+                  testing::FakeResponse::json(200, kPolarNight));
+    backend.route("GET", "/api/polar/proxy/v3/users/sleep/2024-02-27",
+                  testing::FakeResponse::json(503, R"({"errorCode":"providerApiError","message":"down"})"));
+    testing::LogCapture log;
+    const Result<ValueList> days = fetch(29);
+    ASSERT_TRUE(days.isSuccess());
+    ASSERT_EQ(days.value().size(), 1u);
+    EXPECT_EQ(days.value()[0]["date"], Value("2024-02-28"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to fetch data for date 2024-02-27")));
+    EXPECT_FALSE(log.contains(QStringLiteral("Failed to fetch data for date 2024-02-28")));
 }
 
 TEST_F(PolarSleepFetch, RefusedAndMissingTokens)

@@ -10,6 +10,7 @@
 #include "integrations/api_error_handler.h"
 
 #include "sleep/sleep_workbench_data.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -75,9 +76,14 @@ TEST_F(OuraSleepFetch, ADailyRateLimitFails)
 {
     backend.setStatus("GET", "/api/oura/proxy/v2/usercollection/daily_sleep", 429,
                       R"({"errorCode":"rateLimitExceeded","message":"slow down"})");
+    testing::LogCapture log;
     const Result<ValueList> result = fetch();
     ASSERT_TRUE(result.isFailure());
     EXPECT_EQ(result.message(), QStringLiteral("Too many requests to Oura. Please try again in a few moments."));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].message, QStringLiteral("Oura sleep sync failed"));
+    EXPECT_EQ(errors[0].httpStatus, 429);
+    EXPECT_TRUE(log.contains(QStringLiteral("Oura sleep sync failed")));
 }
 
 TEST_F(OuraSleepFetch, ABodyWithoutDataFails)
@@ -171,6 +177,55 @@ TEST(GarminSleep, ABadMapColumnIsLeftEmpty)
     EXPECT_EQ(s.breathingSamples.size(), 2u);
 }
 
+// Each stored offset map that is no JSON object is logged under its own name and read as no
+// samples; the other columns are still read.
+struct MapColumnCase {
+    const char *name;
+    std::function<void(GarminSleep &, const QString &)> store;
+    std::function<size_t(const Sleep &)> samples;
+    const char *logged;
+};
+
+class GarminSleepMapColumn : public ::testing::TestWithParam<MapColumnCase> {};
+
+TEST_P(GarminSleepMapColumn, TextThatIsNoObjectGivesNoSamplesAndIsLogged)
+{
+    const MapColumnCase &c = GetParam();
+    GarminSleep row = garminSleepFromJson(garminSummary("s1", 1704153600));
+    c.store(row, QStringLiteral(R"({"0": 50, "60": 55})"));
+    ASSERT_EQ(c.samples(sleepFromGarmin(row)), 2u);
+    c.store(row, QStringLiteral("[50, 55]"));
+    testing::LogCapture log;
+    const Sleep s = sleepFromGarmin(row);
+    EXPECT_EQ(c.samples(s), 0u);
+    EXPECT_TRUE(log.contains(QString::fromLatin1(c.logged) + QStringLiteral("not a JSON object")));
+    EXPECT_EQ(s.duration, 28800);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, GarminSleepMapColumn,
+    ::testing::Values(
+        MapColumnCase{"sleep_levels", [](GarminSleep &r, const QString &t) { r.sleepLevelsMap = t; },
+                      [](const Sleep &s) { return size_t(s.hypnogram.size()); },
+                      "Error parsing sleep levels map: "},
+        MapColumnCase{"spo2", [](GarminSleep &r, const QString &t) { r.timeOffsetSleepSpo2 = t; },
+                      [](const Sleep &s) { return size_t(s.spo2Samples.size()); },
+                      "Error parsing SpO2 samples: "},
+        MapColumnCase{"respiration",
+                      [](GarminSleep &r, const QString &t) { r.timeOffsetSleepRespiration = t; },
+                      [](const Sleep &s) { return size_t(s.breathingSamples.size()); },
+                      "Error parsing respiration samples: "},
+        MapColumnCase{"heart_rate", [](GarminSleep &r, const QString &t) { r.heartRateSamples = t; },
+                      [](const Sleep &s) { return size_t(s.hrSamples.size()); },
+                      "Error parsing HR samples: "},
+        MapColumnCase{"hrv", [](GarminSleep &r, const QString &t) { r.hrvSamples = t; },
+                      [](const Sleep &s) { return size_t(s.hrvSamples.size()); },
+                      "Error parsing HRV samples: "},
+        MapColumnCase{"stress", [](GarminSleep &r, const QString &t) { r.stressSamples = t; },
+                      [](const Sleep &s) { return size_t(s.stressSamples.size()); },
+                      "Error parsing stress samples: "}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(GarminSleep, SaversStoreAndTheLookupFinds)
 {
     QTemporaryDir dir;
@@ -219,6 +274,42 @@ TEST(GarminSleepSync, AFileThatIsNoSummaryIsSkippedAndHrvIsMerged)
             << request.path;
     // The five sleep files, and the HRV file of their date once for each of the four summaries.
     EXPECT_EQ(backend.requests().size(), 5u + 4u);
+}
+
+TEST(GarminSleepSync, AFailedHrvFetchKeepsTheSleepAndAFailedSleepFetchEndsTheRun)
+{
+    FakeProviderBackend backend;
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    HttpClient http{
+        HttpClientOptions{.connectTimeout = std::chrono::milliseconds(5000), .consoleTrace = false}};
+    backend.addGarminFile("sleep_1.json", garminSummary("s1", 1704153600).toJsonText().toStdString());
+    backend.addGarminFile("sleep_2.json", garminSummary("s2", 1704240000).toJsonText().toStdString());
+    backend.addGarminFile("sleep_3.json", garminSummary("s3", 1704326400).toJsonText().toStdString());
+    backend.addGarminFile("hrv_2024-01-02.json", R"({"hrvValues":{"0":40}})");
+    backend.setStatus("GET", "/api/garmin/data/hrv_2024-01-02.json", 503,
+                      R"({"errorCode":"providerApiError"})");
+    backend.setStatus("GET", "/api/garmin/data/sleep_2.json", 500,
+                      R"({"errorCode":"providerApiError","message":"down"})");
+    const QList<GarminZavorizFileInfo> sleepFiles{
+        GarminZavorizFileInfo::fromName(QStringLiteral("sleep_1.json")),
+        GarminZavorizFileInfo::fromName(QStringLiteral("sleep_2.json")),
+        GarminZavorizFileInfo::fromName(QStringLiteral("sleep_3.json"))};
+    const QList<GarminZavorizFileInfo> hrvFiles{
+        GarminZavorizFileInfo::fromName(QStringLiteral("hrv_2024-01-02.json"))};
+    testing::LogCapture log;
+    sleepFetchResult(syncGarminSleepData(
+        sleepFiles, hrvFiles,
+        GarminSleepSyncServices{&http, &db, backend.baseUrl(), QString::fromStdString(backend.token())}));
+    // The night before the failed file stays stored, without the HRV that could not be fetched.
+    const std::vector<GarminSleep> rows = selectRows(db, garminSleepsTable()).result();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].summaryId, QStringLiteral("s1"));
+    EXPECT_FALSE(rows[0].hrvSamples.has_value());
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Failed to fetch/merge HRV data for 2024-01-02, continuing with sleep data only")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to sync Garmin sleep data: {errorCode: providerApiError, ")));
+    EXPECT_TRUE(backend.requestsTo("GET", "/api/garmin/data/sleep_3.json").empty());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "sleep/sleep_explorer/sleep_multi_session_graph_provider.h"
 #include "sleep/sleep_explorer/sleep_multi_session_chart.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,48 @@ TEST(SleepMultiSessionGraph, SelectsHeartRateAndStartsEveryVariableAtTheFirstSam
     EXPECT_EQ(phases[0].value, 2);   // light
     EXPECT_EQ(phases[1].value, 1);   // deep
     EXPECT_EQ(provider.chartSeries().back().kind, SleepGraphSeriesKind::stepLine);
+}
+
+TEST(SleepMultiSessionGraph, SessionsItCannotPlaceAreLoggedAndTheOthersAreDrawn)
+{
+    ValueMap noIntegration;
+    noIntegration.insert(QStringLiteral("domainType"), QStringLiteral("sleep"));
+    ValueMap noTime;
+    noTime.insert(QStringLiteral("oura.sleep.id"), QStringLiteral("b"));
+    noTime.insert(QStringLiteral("oura.sleep.integration"), QStringLiteral("oura"));
+    testing::LogCapture log;
+    SleepMultiSessionGraphProvider provider;
+    provider.initialize({noIntegration, graphSession(QStringLiteral("a"), kGraphStart, 30, 50), noTime},
+                        std::nullopt);
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "Could not determine integration for session unknown_session_0, skipping timestamp calculation")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Could not calculate earliest timestamp for session b (integration: oura). "
+                       "No sample data or start_time found.")));
+    EXPECT_EQ(provider.earliestTimestamp(QStringLiteral("a")), kGraphStart);
+    EXPECT_FALSE(provider.earliestTimestamp(QStringLiteral("b")));
+    EXPECT_TRUE(provider.pointsFor(0, QStringLiteral("hr")).empty());
+    EXPECT_EQ(provider.pointsFor(1, QStringLiteral("hr")).size(), 30u);
+    EXPECT_TRUE(provider.pointsFor(2, QStringLiteral("hr")).empty());
+}
+
+TEST(SleepMultiSessionGraph, ASampleKeyThatIsNoTimeIsLoggedAndLeftOut)
+{
+    ValueMap session = graphSession(QStringLiteral("a"), kGraphStart, 30, 50);
+    ValueMap hr = session.value(QStringLiteral("oura.sleep.hr_samples")).asMap();
+    hr.insert(QStringLiteral("later"), 70);
+    session.insert(QStringLiteral("oura.sleep.hr_samples"), Value(hr));
+    testing::LogCapture log;
+    SleepMultiSessionGraphProvider provider;
+    provider.initialize({session}, std::nullopt);
+    EXPECT_EQ(provider.earliestTimestamp(QStringLiteral("a")), kGraphStart);
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Error parsing timestamp for earliest calculation: later. Error: ")));
+    const auto points = provider.pointsFor(0, QStringLiteral("hr"));
+    EXPECT_EQ(points.size(), 30u);
+    EXPECT_EQ(points.front().x, 0);
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "Error parsing timestamp string in _prepareStandardVariableDataForSession: later. Error: ")));
 }
 
 TEST(SleepMultiSessionGraph, ColoursHoverAndAverages)

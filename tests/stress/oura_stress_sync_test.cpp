@@ -6,6 +6,7 @@
 #include "fakes/fake_provider_backend.h"
 #include "integrations/api_error_handler.h"
 #include "stress/oura/oura_stress_sync.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -123,5 +124,61 @@ TEST_F(OuraStressSync, ARefusedDocumentEndsTheSyncAndKeepsTheDaysBefore)
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].id, "s1");
 }
+
+// A failed fetch logs what failed, saves nothing and fails the step with the fetch's message.
+struct StressFailureCase {
+    const char *name;
+    int resilienceStatus;
+    std::string resilienceBody;
+    std::string stressBody;
+    QStringList logged;
+};
+
+class OuraStressSyncFailure : public OuraStressSync,
+                              public ::testing::WithParamInterface<StressFailureCase> {};
+
+TEST_P(OuraStressSyncFailure, LogsTheFailureAndSavesNothing)
+{
+    const StressFailureCase &c = GetParam();
+    LogCapture log;
+    backend.route("GET", resiliencePath, FakeResponse::json(c.resilienceStatus, c.resilienceBody));
+    backend.route("GET", dailyStressPath, FakeResponse::json(200, c.stressBody));
+    EXPECT_NE(sync(), "");
+    for (const QString &line : c.logged)
+        EXPECT_TRUE(log.contains(line)) << line.toStdString();
+    EXPECT_TRUE(rows().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, OuraStressSyncFailure,
+    ::testing::Values(
+        StressFailureCase{
+            "refused_resilience",
+            403,
+            R"({"data":[]})",
+            R"({"data":[{"id":"s1","day":"2024-02-03"}]})",
+            {QStringLiteral("Oura stress sync failed"),
+             QStringLiteral("Failed to fetch Oura stress data ") +
+                 getUserFriendlyMessage(QStringLiteral("integrationForbidden"), QStringLiteral("Oura"))}},
+        StressFailureCase{
+            "body_not_an_object",
+            200,
+            R"([1,2])",
+            R"({"data":[{"id":"s1","day":"2024-02-03"}]})",
+            {QStringLiteral("Failed to fetch Oura stress data"),
+             QStringLiteral("Failed to fetch Oura stress data Failed to fetch Oura stress data")}},
+        StressFailureCase{
+            "data_not_a_list",
+            200,
+            R"({"data":[]})",
+            R"({"data":{"id":"s1"}})",
+            {QStringLiteral("Failed to fetch Oura stress data Failed to fetch Oura stress data")}},
+        StressFailureCase{
+            "day_not_text",
+            200,
+            R"({"data":[{"id":"r1","day":3}]})",
+            R"({"data":[]})",
+            {QStringLiteral("Failed to fetch Oura stress data Failed to fetch Oura stress data")}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

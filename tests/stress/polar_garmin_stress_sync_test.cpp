@@ -9,6 +9,7 @@
 #include "stress/garmin/garmin_stress_sync.h"
 #include "stress/polar/polar_stress_sync.h"
 #include "stress/polar/querable_polar_stress_data.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -123,13 +124,17 @@ std::string stressSummary(const std::string &id, const std::string &extra)
 
 TEST_F(PolarGarminStressSync, GarminStressFilesThatFailAreSkippedAndTheRestStored)
 {
+    LogCapture log;
+    backend.route("GET", "/api/garmin/data/stress_down.json",
+                  FakeResponse::json(502, R"({"errorCode":"providerApiError","message":"Garmin is down"})"));
     backend.addGarminFile("stress_1.json", stressSummary("s1", ""));   // no offset: skipped
     backend.addGarminFile("stress_2.json", stressSummary("s2", R"(,"startTimeOffsetInSeconds":7200,
         "timeOffsetStressLevelValues":{"0":20, "180":75})"));
     backend.addGarminFile("stress_3.json", stressSummary("s2", R"(,"startTimeOffsetInSeconds":3600)"));
-    const QList<GarminZavorizFileInfo> files{
-        GarminZavorizFileInfo::fromName("stress_1.json"), GarminZavorizFileInfo::fromName("missing_stress.json"),
-        GarminZavorizFileInfo::fromName("stress_2.json")};
+    const QList<GarminZavorizFileInfo> files{GarminZavorizFileInfo::fromName("stress_1.json"),
+                                             GarminZavorizFileInfo::fromName("missing_stress.json"),
+                                             GarminZavorizFileInfo::fromName("stress_down.json"),
+                                             GarminZavorizFileInfo::fromName("stress_2.json")};
     const GarminDailySyncServices services{http.get(), &database, backend.baseUrl(), token()};
     awaitFuture(syncGarminStressData(files, services));
     auto rows = awaitFuture(selectRows(database, garminStressEntitiesTable()));
@@ -139,6 +144,9 @@ TEST_F(PolarGarminStressSync, GarminStressFilesThatFailAreSkippedAndTheRestStore
     EXPECT_EQ(rows[0].startTime.toSecsSinceEpoch(), 1711836000);
     EXPECT_EQ(rows[0].timeOffsetStressLevelValues, R"({"0":20,"180":75})");
     EXPECT_EQ(rows[0].timeOffsetBodyBatteryValues, "null");
+    EXPECT_TRUE(log.contains(QStringLiteral("Error processing Garmin stress file: stress_1.json")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Error processing Garmin stress file stress_down.json: ")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Garmin is down")));
     // The same id again replaces the row whole.
     awaitFuture(syncGarminStressData({GarminZavorizFileInfo::fromName("stress_3.json")}, services));
     rows = awaitFuture(selectRows(database, garminStressEntitiesTable()));

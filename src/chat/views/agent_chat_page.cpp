@@ -2,6 +2,7 @@
 
 #include "agent/api/mcp_service.h"
 #include "core/service_registry.h"
+#include "common_components/views/kit_themed.h"
 #include "common_components/theme/theme_colors.h"
 #include "chat/agent_chat_state_notifier.h"
 #include "chat/mcp_chat_service.h"
@@ -634,8 +635,10 @@ QFuture<void> AgentChatPage::clearAllConversations(bool confirm)
         m_notifier->clearAllConversations();
         return QtFuture::makeReadyFuture();
     }
-    auto *text = chatLabel(QStringLiteral("Are you sure you want to clear all conversations? This action cannot be undone."),
-                           TextStyle::MediumBody, 0, chatOnSurface());
+    // The question stays readable through a theme switch while it is open.
+    QLabel *text = onSurfaceLabel(QStringLiteral("Are you sure you want to clear all conversations? This action cannot be undone."));
+    text->setTextFormat(Qt::PlainText);
+    text->setFont(textFont(TextStyle::MediumBody, 0, 0));
     text->setWordWrap(true);
     ZavorizDialogOptions options;
     options.title = QStringLiteral("Clear All Conversations");

@@ -52,6 +52,9 @@ public:
         setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         viewport()->setAutoFillBackground(false);
         setWidget(content);
+        // A scroll area fills its content with the palette's window colour; the panel paints the
+        // dialog's own colour behind it (a plain label as content was a box of another colour).
+        content->setAutoFillBackground(false);
     }
     QSize sizeHint() const override
     {
@@ -67,7 +70,14 @@ public:
         return {std::min(least.width(), 200), std::min(least.height(), 120)};
     }
     bool hasHeightForWidth() const override { return widget() && widget()->hasHeightForWidth(); }
-    int heightForWidth(int width) const override { return widget() ? widget()->heightForWidth(width) : -1; }
+    // The content's layout answers for its lines alone: a content of a fixed or least height (a
+    // form with a wrapped label) still asks for that height.
+    int heightForWidth(int width) const override
+    {
+        const QWidget *content = widget();
+        const int height = content ? content->heightForWidth(width) : -1;
+        return height < 0 ? height : std::clamp(height, content->minimumHeight(), content->maximumHeight());
+    }
 };
 
 // The content of a dialog as the panel holds it: in a DialogBody, unless it scrolls itself.

@@ -3,6 +3,7 @@
 #include "core/value.h"
 #include "settings/settings_repository.h"
 #include "utils/atomic_file.h"
+#include "utils/await_future.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/serial_task_queue.h"
 
@@ -142,12 +143,7 @@ template <typename T> QFuture<T> DashboardRepository::run(std::function<T(const 
     QFuture<QString> directory = m_settingsDirectory();
     m_queue->post([promise, directory, work = std::move(work)]() mutable {
         try {
-            // The whole answer first: reading the result while its promise was still finishing
-            // on another thread crashed now and then (Qt 6.4), and a cancelled answer has none.
-            directory.waitForFinished();
-            if (directory.isCanceled() || directory.resultCount() == 0)
-                throw DashboardFileError("the settings folder is not known");
-            const QString dir = directory.result();
+            const QString dir = resultOrThrow(directory, "The settings folder is not known");
             if constexpr (std::is_void_v<T>)
                 work(dir);
             else

@@ -62,8 +62,8 @@ std::vector<GarminSleep> runGarminSleepSync(const QList<GarminZavorizFileInfo> &
         const HttpResult result = services.http->get(QUrl(url), headers).result();
         if (!result.isOk()) {
             const ApiError error = parseApiError(result);
-            garminSleepSyncLog().error(QStringLiteral("Failed to sync Garmin sleep data: ") +
-                                       QString::fromUtf8(error.toJson()));
+            garminSleepSyncLog().error(QStringLiteral("Failed to sync Garmin sleep data: ") + error.toMap().toString(),
+                                       error.toString());
             return stored;
         }
         Value summary = garminSleepFileJson(result.response());

@@ -29,6 +29,9 @@ protected:
         c.token = [this] { return token; };
         c.assistantAddress = [this] { return backend.assistantAddress(); };
         c.backendBaseAddress = [this] { return backend.baseUrl(); };
+        c.notifyError = [this](const QString &title, const QString &message) {
+            notices << title + ": " + message;
+        };
         return c;
     }
 
@@ -55,6 +58,7 @@ protected:
     MCP registry;
     HttpClient client{HttpClientOptions{.consoleTrace = false}};
     QStringList integrations{"oura", "garmin"};
+    QStringList notices;
     MCPService service{registry, client, config(), [this] { return readyFuture(integrations); }};
 };
 
@@ -155,7 +159,32 @@ TEST_F(AgentService, FailedNewSessionKeepsThePreviousOne)
     QFuture<void> renewed = service.startNewSession();
     ASSERT_TRUE(waitForFuture(renewed));
     EXPECT_THROW(renewed.waitForFinished(), std::exception);
+    try {
+        renewed.waitForFinished();
+    } catch (const std::exception &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Failed to start MCP session: ")) << e.what();
+    }
     EXPECT_EQ(service.sessionId().value_or(""), "session-1");
+}
+
+// A refusal below 500 is a notice; a status of 500 and above is an error of the shared client, without one.
+TEST_F(AgentService, ARefusedSessionStartEndsTheStreamAndIsANotice)
+{
+    backend.server().on("POST", "/api/v2/chat/session/start", testing::FakeResponse::json(403, "{}"));
+    const Run run = send("hello");
+    ASSERT_EQ(run.events.size(), 1u);
+    EXPECT_EQ(run.events[0].type, SSEEventType::Error);
+    EXPECT_EQ(run.events[0].message.value_or(""), "An error occurred during streaming. Please try again.");
+    EXPECT_EQ(notices, QStringList{"MCP Error: An error occurred while starting the session"});
+    EXPECT_TRUE(backend.streamRequests().empty());
+
+    notices.clear();
+    backend.server().on("POST", "/api/v2/chat/session/start", testing::FakeResponse::json(503, "{}"));
+    const Run unavailable = send("hello");
+    ASSERT_EQ(unavailable.events.size(), 1u);
+    EXPECT_EQ(unavailable.events[0].message.value_or(""),
+              "An error occurred during streaming. Please try again.");
+    EXPECT_TRUE(notices.isEmpty());
 }
 
 }  // namespace

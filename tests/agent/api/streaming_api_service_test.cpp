@@ -3,6 +3,7 @@
 #include "platform/http_client.h"
 #include "agent/api/wait_for_future.h"
 #include "fakes/fake_assistant_backend.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,7 @@ protected:
 
 TEST_F(StreamingApi, SkipsNonDataLinesAndParsesEachEvent)
 {
+    zavoriz::testing::LogCapture log;
     const auto events = streamOf({{": comment\n"},
                                   {"event: message\nid: 1\nretry: 10\n"},
                                   {"data:{\"type\": \"response\", \"message\": \"no space\"}\n"},
@@ -75,6 +77,7 @@ TEST_F(StreamingApi, SkipsNonDataLinesAndParsesEachEvent)
     EXPECT_EQ(events[1].type, SSEEventType::Error);
     EXPECT_TRUE(events[1].message->startsWith("Failed to parse event: "));
     EXPECT_TRUE(events[2].message->startsWith("Failed to parse event: "));
+    EXPECT_TRUE(log.contains(QStringLiteral("Error parsing SSE data: {\"message\": \"no type\"}")));
     EXPECT_EQ(events[3].type, SSEEventType::Error);
     EXPECT_EQ(events[3].message.value_or(""), "odd");
     EXPECT_EQ(events[4].message.value_or(""), "Hi");
@@ -120,6 +123,7 @@ struct StatusCase {
     int status;
     const char *message;
     int notices;
+    const char *notice = ""; // the first notice, when checked
 };
 class StreamingApiStatuses : public StreamingApi, public ::testing::WithParamInterface<StatusCase> {};
 
@@ -130,14 +134,20 @@ TEST_P(StreamingApiStatuses, EndInOneErrorEvent)
     EXPECT_EQ(events[0].type, SSEEventType::Error);
     EXPECT_EQ(events[0].message.value_or(""), QString::fromUtf8(GetParam().message));
     EXPECT_EQ(notices.size(), GetParam().notices) << notices.join("; ").toStdString();
+    if (*GetParam().notice && !notices.isEmpty())
+        EXPECT_EQ(notices[0], QString::fromUtf8(GetParam().notice));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Statuses, StreamingApiStatuses,
-    ::testing::Values(StatusCase{"rate_limited", 429, "Rate limited", 1},
-                      StatusCase{"not_found", 404, "Streaming service is not available. Please try again later or switch to HTTP mode.", 1},
-                      StatusCase{"forbidden", 403, "Backend error: HTTP 403. Please try again.", 1},
-                      StatusCase{"bad_gateway", 502, "Connection failed. Please try again.", 0}),
+    ::testing::Values(
+        StatusCase{"rate_limited", 429, "Rate limited", 1},
+        StatusCase{"not_found", 404,
+                   "Streaming service is not available. Please try again later or switch to HTTP mode.", 1,
+                   "Streaming Error: HTTP 404: Unknown error"},
+        StatusCase{"forbidden", 403, "Backend error: HTTP 403. Please try again.", 1,
+                   "Streaming Error: HTTP 403: Unknown error"},
+        StatusCase{"bad_gateway", 502, "Connection failed. Please try again.", 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(StreamingApi, WithoutATokenNothingIsSent)

@@ -5,6 +5,8 @@
 #include "agent/tools/widget_render_controller.h"
 #include "agent/tools/zavoriz_query_tool.h"
 #include "data/database.h"
+#include "data/table_statements.h"
+#include "data/tables/oura_sleep.h"
 #include "planning/sessions/file_planned_training_session_repository.h"
 #include "planning/templates/file_training_session_template_repository.h"
 #include "planning/templates/template_editor_updates.h"
@@ -57,7 +59,7 @@ TEST(AgentTools, RegisterElevenToolsInTheirFixedOrder)
 
 // --- zavoriz_query ---------------------------------------------------------------------------
 
-class ZavorizQueryTool : public testing::Test {
+class ZavorizQueryTool : public ::testing::Test {
 protected:
     ZavorizQueryTool()
     {
@@ -178,7 +180,7 @@ TEST(IsDateTimeField, NamesDatesAndTimes)
 
 // --- the planner's tools -----------------------------------------------------------------------
 
-class PlannerTools : public testing::Test {
+class PlannerTools : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -318,6 +320,8 @@ TEST_F(PlannerTools, CreateRefusalsAndTheEditorMode)
         const Value answer = awaitAnswer(createTrainingTemplateTool(dir.path(), c.arguments));
         EXPECT_FALSE(answer["success"].toBool());
         EXPECT_EQ(answer["error"].toQString(), QString::fromUtf8(c.error));
+        EXPECT_EQ(answer["message"].toQString(),
+                  "Failed to create training template: " + QString::fromUtf8(c.error));
     }
 
     std::vector<TrainingSessionTemplate> received;
@@ -336,7 +340,7 @@ TEST_F(PlannerTools, CreateRefusalsAndTheEditorMode)
 
 // --- the view tools ----------------------------------------------------------------------------
 
-class ViewTools : public testing::Test {
+class ViewTools : public ::testing::Test {
 protected:
     ViewTools()
     {
@@ -381,33 +385,99 @@ TEST_F(ViewTools, MissingOrBadArgumentsAnswerFailures)
         const char *message;
     };
     const Case cases[] = {
-        {[&] { return openDailyActivityTool(services, Value::map({})); }, "Missing date parameter", "Date parameter is required"},
-        {[&] { return openDailyActivityTool(services, Value::map({{"date", "05/01/2025"}})); }, "Invalid date format",
-         "Could not parse date \"05/01/2025\". Use YYYY-MM-DD format."},
-        {[&] { return openSleepSessionTool(services, Value::map({})); }, "Missing both sessionId and date parameters",
-         "Either sessionId or date must be provided"},
-        {[&] { return openSleepSessionTool(services, Value::map({{"date", "2025-01-05"}})); }, "No sleep session found",
-         "No sleep data available for the date: 2025-01-05"},
-        {[&] { return openSleepSessionTool(services, Value::map({{"date", "05/01/2025"}})); },
-         "Invalid date format or fetch error", "Could not parse date \"05/01/2025\" or fetch sleep data. Use YYYY-MM-DD format."},
-        {[&] { return openSleepSessionTool(services, Value::map({{"sessionId", ""}, {"date", "2025-13-40"}})); },
-         "Invalid date format or fetch error", "Could not parse date \"2025-13-40\" or fetch sleep data. Use YYYY-MM-DD format."},
+        {[&] { return openDailyActivityTool(services, Value::map({})); }, "Missing date parameter",
+         "Date parameter is required"},
+        {[&] {
+             return openDailyActivityTool(services, Value::map({{"date", "05/01/2025"}}));
+         },
+         "Invalid date format", "Could not parse date \"05/01/2025\". Use YYYY-MM-DD format."},
+        {[&] { return openSleepSessionTool(services, Value::map({})); },
+         "Missing both sessionId and date parameters", "Either sessionId or date must be provided"},
+        {[&] {
+             return openSleepSessionTool(services, Value::map({{"date", "2025-01-05"}}));
+         },
+         "No sleep session found", "No sleep data available for the date: 2025-01-05"},
+        {[&] {
+             return openSleepSessionTool(services, Value::map({{"date", "05/01/2025"}}));
+         },
+         "Invalid date format or fetch error",
+         "Could not parse date \"05/01/2025\" or fetch sleep data. Use YYYY-MM-DD format."},
+        {[&] {
+             return openSleepSessionTool(services, Value::map({{"sessionId", ""}, {"date", "2025-13-40"}}));
+         },
+         "Invalid date format or fetch error",
+         "Could not parse date \"2025-13-40\" or fetch sleep data. Use YYYY-MM-DD format."},
         {[&] { return openTrainingSessionTool(services, Value::map({})); }, "Missing sessionId parameter",
          "sessionId parameter is required"},
-        {[&] { return getTrainingSessionByIdTool(services, Value::map({})); }, "Missing or empty sessionId parameter",
-         "Session ID is required to fetch training session data"},
-        {[&] { return getTrainingSessionByIdTool(services, Value::map({{"sessionId", ""}})); },
+        {[&] { return getTrainingSessionByIdTool(services, Value::map({})); },
          "Missing or empty sessionId parameter", "Session ID is required to fetch training session data"},
-        {[&] { return getTrainingSessionByIdTool(services, Value::map({{"sessionId", "none"}})); }, "Training session not found",
-         "No training session found with the specified ID"},
-        {[&] { return openDailyActivityTool(ViewToolServices{}, Value::map({{"date", "2025-01-05"}})); },
+        {[&] {
+             return getTrainingSessionByIdTool(services, Value::map({{"sessionId", ""}}));
+         },
+         "Missing or empty sessionId parameter", "Session ID is required to fetch training session data"},
+        {[&] {
+             return getTrainingSessionByIdTool(services, Value::map({{"sessionId", "none"}}));
+         },
+         "Training session not found", "No training session found with the specified ID"},
+        {[&] {
+             return openDailyActivityTool(ViewToolServices{}, Value::map({{"date", "2025-01-05"}}));
+         },
          "No window can be opened here", "Failed to open activity details due to an internal error"},
+        {[&] {
+             return openSleepSessionTool(ViewToolServices{}, Value::map({{"sessionId", "s9"}}));
+         },
+         "No window can be opened here", "Failed to open sleep session due to an internal error"},
     };
     for (const Case &c : cases) {
         const Value answer = awaitAnswer(c.run());
         EXPECT_FALSE(answer["success"].toBool()) << c.message;
         EXPECT_EQ(answer["error"].toQString(), QString::fromUtf8(c.error));
         EXPECT_EQ(answer["message"].toQString(), QString::fromUtf8(c.message));
+    }
+    EXPECT_TRUE(opened.empty());
+}
+
+// A night stored without its provider's id (an export that lacked it) cannot be opened.
+TEST_F(ViewTools, ASleepStoredWithoutIdIsRefused)
+{
+    OuraSleep night;
+    night.day = QStringLiteral("2025-01-05");
+    night.type = QStringLiteral("long_sleep");
+    night.bedtimeStart = QDateTime(QDate(2025, 1, 4), QTime(23, 0));
+    night.bedtimeEnd = QDateTime(QDate(2025, 1, 5), QTime(7, 0));
+    insertRow(db, ouraSleepsTable(), night).waitForFinished();
+    const Value answer = awaitAnswer(openSleepSessionTool(services, Value::map({{"date", "2025-01-05"}})));
+    EXPECT_FALSE(answer["success"].toBool());
+    EXPECT_EQ(answer["error"].toQString(), "Invalid parameters");
+    EXPECT_EQ(answer["message"].toQString(), "Could not determine session ID from parameters");
+    EXPECT_TRUE(opened.empty());
+}
+
+// A database that refuses the read (here: the table is gone) answers the tool's internal error.
+TEST_F(ViewTools, AReadTheDatabaseRefusesIsAnInternalError)
+{
+    db.execute(QStringLiteral("PRAGMA foreign_keys = OFF")).waitForFinished();
+    db.execute(QStringLiteral("ALTER TABLE training_sessions RENAME TO training_sessions_away"))
+        .waitForFinished();
+    struct Case {
+        std::function<QFuture<Value>()> run;
+        const char *message;
+    };
+    const Case cases[] = {
+        {[&] {
+             return openTrainingSessionTool(services, Value::map({{"sessionId", "2025-01-05T07:00:00Z"}}));
+         },
+         "Failed to open training session due to an internal error"},
+        {[&] {
+             return getTrainingSessionByIdTool(services, Value::map({{"sessionId", "run-1"}}));
+         },
+         "Failed to retrieve training session due to an internal error"},
+    };
+    for (const Case &c : cases) {
+        const Value answer = awaitAnswer(c.run());
+        EXPECT_FALSE(answer["success"].toBool()) << c.message;
+        EXPECT_EQ(answer["message"].toQString(), QString::fromUtf8(c.message));
+        EXPECT_FALSE(answer["error"].toQString().isEmpty()) << c.message;
     }
     EXPECT_TRUE(opened.empty());
 }

@@ -3,6 +3,7 @@
 #include "agent/tools/tool_arguments.h"
 #include "utils/future_chain.h"
 #include "utils/iso_date_time.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ struct UnknownCase {
     const char *name;
     const char *tool;
 };
-class MCPUnknownTool : public testing::TestWithParam<UnknownCase> {};
+class MCPUnknownTool : public ::testing::TestWithParam<UnknownCase> {};
 
 TEST_P(MCPUnknownTool, FailsNamingTheRequestedTool)
 {
@@ -55,8 +56,9 @@ TEST_P(MCPUnknownTool, FailsNamingTheRequestedTool)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, MCPUnknownTool,
-                         testing::Values(UnknownCase{"bare_prefix", "mcp."}, UnknownCase{"other_case", "SQLite_Query"},
-                                         UnknownCase{"missing", "rm_rf"}),
+                         ::testing::Values(UnknownCase{"bare_prefix", "mcp."},
+                                           UnknownCase{"other_case", "SQLite_Query"},
+                                           UnknownCase{"missing", "rm_rf"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 struct AnswerCase {
@@ -66,7 +68,7 @@ struct AnswerCase {
     std::optional<Value> result;
     std::optional<Value> metadata;
 };
-class MCPAnswers : public testing::TestWithParam<AnswerCase> {};
+class MCPAnswers : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(MCPAnswers, AreReadByTheContract)
 {
@@ -84,21 +86,33 @@ TEST_P(MCPAnswers, AreReadByTheContract)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MCPAnswers,
-    testing::Values(
-        AnswerCase{"success_false", Value::map({{"success", false}}), QString("Tool execution failed"), std::nullopt, std::nullopt},
-        AnswerCase{"numeric_error", Value::map({{"success", false}, {"error", 42}}), QString("42"), std::nullopt, std::nullopt},
+    ::testing::Values(
+        AnswerCase{"success_false", Value::map({{"success", false}}), QString("Tool execution failed"),
+                   std::nullopt, std::nullopt},
+        AnswerCase{"numeric_error", Value::map({{"success", false}, {"error", 42}}), QString("42"),
+                   std::nullopt, std::nullopt},
         AnswerCase{"failure_keeps_metadata",
-                   Value::map({{"success", false}, {"error", "no"}, {"metadata", Value::map({{"q", "x"}})}}), QString("no"),
-                   std::nullopt, Value::map({{"q", "x"}})},
+                   Value::map({{"success", false}, {"error", "no"}, {"metadata", Value::map({{"q", "x"}})}}),
+                   QString("no"), std::nullopt, Value::map({{"q", "x"}})},
         AnswerCase{"text_false_is_success", Value::map({{"success", "false"}}), std::nullopt,
                    Value::map({{"success", "false"}}), std::nullopt},
-        AnswerCase{"null_data", Value::map({{"success", true}, {"data", nullptr}, {"message", "m"}}), std::nullopt, Value(),
-                   std::nullopt},
+        AnswerCase{"null_data", Value::map({{"success", true}, {"data", nullptr}, {"message", "m"}}),
+                   std::nullopt, Value(), std::nullopt},
         AnswerCase{"no_data_whole_object", Value::map({{"success", true}, {"message", "m"}}), std::nullopt,
                    Value::map({{"success", true}, {"message", "m"}}), std::nullopt},
-        AnswerCase{"metadata_not_map", Value::map({{"metadata", 3}}), QString("Error executing tool t: the answer's metadata is not a map"),
-                   std::nullopt, std::nullopt}),
+        AnswerCase{"metadata_not_map", Value::map({{"metadata", 3}}),
+                   QString("Error executing tool t: the answer's metadata is not a map"), std::nullopt,
+                   std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(MCP, AFailedAnswerIsLoggedWithTheToolName)
+{
+    MCP mcp;
+    mcp.registerTool("t", answering(Value::map({{"success", false}, {"error", "no such session"}})));
+    zavoriz::testing::LogCapture log;
+    EXPECT_EQ(run(mcp, "t").error(), QString("no such session"));
+    EXPECT_TRUE(log.contains(QStringLiteral("MCP tool t failed: no such session")));
+}
 
 TEST(MCP, ThrowingHandlerBecomesAFailedResult)
 {

@@ -11,7 +11,7 @@
 namespace zavoriz {
 namespace {
 
-class SqliteQueryTool : public testing::Test {
+class SqliteQueryTool : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -55,7 +55,7 @@ struct RefusedCase {
     const char *sql;
     const char *error;   // a part of the error text
 };
-class SqliteQueryToolRefuses : public SqliteQueryTool, public testing::WithParamInterface<RefusedCase> {};
+class SqliteQueryToolRefuses : public SqliteQueryTool, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(SqliteQueryToolRefuses, WritesAndLeavesTheDataUnchanged)
 {
@@ -70,9 +70,11 @@ TEST_P(SqliteQueryToolRefuses, WritesAndLeavesTheDataUnchanged)
 
 INSTANTIATE_TEST_SUITE_P(
     Statements, SqliteQueryToolRefuses,
-    testing::Values(
-        RefusedCase{"insert", "INSERT INTO probe VALUES (1)", "Only SELECT, WITH, and PRAGMA queries are allowed"},
-        RefusedCase{"leading_comment", "-- hi\nSELECT 1", "Only SELECT, WITH, and PRAGMA queries are allowed"},
+    ::testing::Values(
+        RefusedCase{"insert", "INSERT INTO probe VALUES (1)",
+                    "Only SELECT, WITH, and PRAGMA queries are allowed"},
+        RefusedCase{"leading_comment", "-- hi\nSELECT 1",
+                    "Only SELECT, WITH, and PRAGMA queries are allowed"},
         RefusedCase{"with_delete", "WITH x AS (SELECT 1) DELETE FROM tags", "read-only"},
         RefusedCase{"pragma_write", "PRAGMA user_version = 5", "read-only"},
         RefusedCase{"second_statement", "SELECT 1; DELETE FROM tags", "Only one statement is allowed"},
@@ -90,11 +92,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"fts3_tokenizer", "SELECT fts3_tokenizer('simple')", "fts3_tokenizer"},
         RefusedCase{"load_extension", "SELECT load_extension('/tmp/evil.so')", "load_extension"},
         RefusedCase{"temp_schema", "SELECT * FROM temp.sqlite_master", "read-only"},
-        RefusedCase{"vacuum_into", "VACUUM INTO '/tmp/copy.db'", "Only SELECT, WITH, and PRAGMA queries are allowed"},
-        RefusedCase{"stacked_attach", "SELECT 1; ATTACH DATABASE ':memory:' AS x; SELECT 1", "Only one statement is allowed"}),
+        RefusedCase{"vacuum_into", "VACUUM INTO '/tmp/copy.db'",
+                    "Only SELECT, WITH, and PRAGMA queries are allowed"},
+        RefusedCase{"stacked_attach", "SELECT 1; ATTACH DATABASE ':memory:' AS x; SELECT 1",
+                    "Only one statement is allowed"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-class SqliteQueryToolHugeAnswers : public SqliteQueryTool, public testing::WithParamInterface<const char *> {};
+class SqliteQueryToolHugeAnswers : public SqliteQueryTool,
+                                   public ::testing::WithParamInterface<const char *> {};
 
 // Values or answers beyond the bound stop with a clear error at once, rather than after a long
 // single step that the time limit cannot interrupt and gigabytes of memory.
@@ -105,11 +110,13 @@ TEST_P(SqliteQueryToolHugeAnswers, StopWithAClearError)
     EXPECT_TRUE(answer["error"].toQString().contains(QStringLiteral("exceeds the limit"))) << answer["error"].toQString().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Statements, SqliteQueryToolHugeAnswers,
-                         testing::Values("SELECT zeroblob(9e8)", "SELECT printf('%.*c', 9e8, 'x')", "SELECT format('%900000000d', 1)",
-                                         "SELECT randomblob(1e8), randomblob(1e8), randomblob(1e8)",
-                                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 900) "
-                                         "SELECT i, zeroblob(100000) AS z FROM n"));
+INSTANTIATE_TEST_SUITE_P(
+    Statements, SqliteQueryToolHugeAnswers,
+    ::testing::Values("SELECT zeroblob(9e8)", "SELECT printf('%.*c', 9e8, 'x')",
+                      "SELECT format('%900000000d', 1)",
+                      "SELECT randomblob(1e8), randomblob(1e8), randomblob(1e8)",
+                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 900) "
+                      "SELECT i, zeroblob(100000) AS z FROM n"));
 
 TEST_F(SqliteQueryTool, SchemaPragmasStayAllowed)
 {

@@ -1,5 +1,7 @@
 #include "chat/views/agent_message_widget.h"
 
+#include "agent/api/wait_for_future.h"
+
 #include "common_components/theme/theme_colors.h"
 #include "chat/views/chat_markdown_view.h"
 #include "chat/views/chat_view_test_support.h"
@@ -7,6 +9,13 @@
 #include "chat/views/custom_code_block.h"
 #include "common_components/views/labeled_data.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_dialog.h"
+#include "core/service_registry.h"
+#include "home/dashboard/dashboard_repository.h"
+#include "home/home_page_controller.h"
+#include "home/views/add_widget_to_dashboard_content.h"
+#include "common_components/views/zavoriz_snackbar.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +23,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
 
@@ -188,9 +199,15 @@ TEST(EmbeddedWidgets, AMarkerKeepsItsRecordAcrossStreamedUpdates)
 
 TEST(EmbeddedWidgets, BadAndUnknownMarkersShowTheirCards)
 {
-    AgentMessage m = messageOf(AgentMessageType::Assistant, AgentMessageStatus::Completed,
-                               QStringLiteral("@@widget[bad] {}\n\n@@widget[ sleep ]"));
+    AgentMessage m =
+        messageOf(AgentMessageType::Assistant, AgentMessageStatus::Completed,
+                  QStringLiteral("@@widget[bad] {}\n\n@@widget[ sleep "
+                                 "]\n\n@@widget[odd]{\"type\":\"trainingList\",\"maxItems\":\"7\"}"));
+    zavoriz::testing::LogCapture log;
     AgentMessageWidget view(m, {}, {});
+    // JSON that is no widget (a text where a number belongs) is refused when it is registered.
+    EXPECT_TRUE(log.contains(QStringLiteral("Error registering widget odd")));
+    EXPECT_FALSE(MarkdownWidgetRegistry::record(QStringLiteral("odd")));
     QWidget *parse = view.findChild<QWidget *>(QStringLiteral("widgetParseError"));
     ASSERT_TRUE(parse);
     EXPECT_EQ(labelText(*parse, "widgetCardTitle"), "Widget Parse Error: bad");
@@ -198,6 +215,7 @@ TEST(EmbeddedWidgets, BadAndUnknownMarkersShowTheirCards)
               "Invalid argument(s): Invalid JSON configuration: Invalid argument(s): Widget configuration must include \"type\" field");
     QWidget *missing = view.findChild<QWidget *>(QStringLiteral("widgetNotFound"));
     ASSERT_TRUE(missing);
+    EXPECT_EQ(labelText(*missing, "widgetCardTitle"), "Widget Not Found");
     EXPECT_EQ(labelText(*missing, "widgetCardText"), "Widget \"sleep\" has not been registered.");
 }
 
@@ -226,6 +244,102 @@ TEST(RenderedWidgets, CardsOfferTheEmbeddersActions)
     editor.customActions << RenderedWidgetAction{QStringLiteral("accept_change"), QChar(0xe5ca), QStringLiteral("Accept"), {}, {}, 0};
     AgentMessageWidget embedded(m, {}, {}, editor);
     EXPECT_EQ(tooltipsOf(embedded, "widget_1"), QStringList({"accept_change", "toggle_config"}));
+}
+
+TEST(RenderedWidgets, AWidgetThatCannotBeReadShowsItsErrorCard)
+{
+    AgentMessage m =
+        messageOf(AgentMessageType::Assistant, AgentMessageStatus::Completed, QStringLiteral("Here it is"));
+    m.renderedWidgets << AgentRenderedWidget{QStringLiteral("widget_2"),
+                                             Value::map({{"type", "trainingList"}, {"maxItems", "7"}}),
+                                             std::make_shared<const WidgetWithSchema>()};
+    AgentMessageWidget view(m, {}, {});
+    QWidget *card = view.findChild<QWidget *>(QStringLiteral("widgetError"));
+    ASSERT_TRUE(card);
+    EXPECT_EQ(labelText(*card, "widgetCardTitle"), "Widget Error: widget_2");
+    EXPECT_FALSE(labelText(*card, "widgetCardText").isEmpty());
+}
+
+// An answer with one rendered graph card "widget_1", shown in a window (the notices need one).
+struct GraphCardInWindow {
+    GraphCardInWindow()
+    {
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.resize(900, 700);
+        AgentMessage m =
+            messageOf(AgentMessageType::Assistant, AgentMessageStatus::Completed, QStringLiteral("Here it is"));
+        m.renderedWidgets << AgentRenderedWidget{QStringLiteral("widget_1"),
+                                                 Value::map({{"type", "graph"}, {"name", "Sleep"}}),
+                                                 std::make_shared<const WidgetWithSchema>()};
+        view = new AgentMessageWidget(m, {}, {}, {}, &window);
+        window.show();
+    }
+    QWidget window;
+    AgentMessageWidget *view = nullptr;
+};
+
+// Without the dashboards or the explorer (not loaded in this process) the two actions say so.
+TEST(RenderedWidgets, ActionsWithoutTheirPagesSaySo)
+{
+    GraphCardInWindow shown;
+    QWidget &window = shown.window;
+    AgentMessageWidget *view = shown.view;
+    QSignalSpy toasts(ZavorizToaster::of(&window), &ZavorizToaster::toastShown);
+    zavoriz::testing::LogCapture log;
+    const QList<KitButton *> buttons = view->widgetActionButtons(QStringLiteral("widget_1"));
+    ASSERT_EQ(buttons.size(), 3);
+    buttons[0]->click(); // add to dashboard
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Error showing add to dashboard dialog: the dashboards are not loaded")));
+    buttons[1]->click(); // open in explorer
+    while (toasts.size() < 2 && toasts.wait(10000)) {
+    }
+    ASSERT_EQ(toasts.size(), 2);
+    EXPECT_EQ(toasts.at(0).at(1).toString(), "Error: the dashboards are not loaded");
+    EXPECT_TRUE(toasts.at(1).at(1).toString().startsWith("Failed to open widget in Explorer: "))
+        << toasts.at(1).at(1).toString().toStdString();
+}
+
+// The dashboard chosen cannot be written (a folder stands where its file goes): the chat says so.
+TEST(RenderedWidgets, AWidgetThatCannotBeAddedToItsDashboardSaysSo)
+{
+    QTemporaryDir dir;
+    const DashboardRepository repository([path = dir.path()] { return QtFuture::makeReadyFuture(path); });
+    ASSERT_TRUE(waitForFuture(repository.writeSingleDashboard(QStringLiteral("Main"), {})));
+    ASSERT_TRUE(waitForFuture(repository.writeSingleDashboard(QStringLiteral("Other"), {})));
+    auto home = std::make_shared<HomePageController>(repository);
+    ServiceRegistry::instance().registerNow<HomePageController>(home);
+    struct Unregister {
+        ~Unregister() { ServiceRegistry::instance().unregister<HomePageController>(); }
+    } unregister;
+    ASSERT_TRUE(waitForFuture(home->loadDashboards()));
+    const QStringList names = home->dashboardNames();
+    ASSERT_TRUE(names.contains(QStringLiteral("Other"))) << names.join(", ").toStdString();
+    const QString target = home->currentDashboard() == QStringLiteral("Other") ? QStringLiteral("Main")
+                                                                               : QStringLiteral("Other");
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("dashboards/%1.json").arg(target));
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file));
+
+    GraphCardInWindow shown;
+    QWidget &window = shown.window;
+    AgentMessageWidget *view = shown.view;
+    QSignalSpy toasts(ZavorizToaster::of(&window), &ZavorizToaster::toastShown);
+    zavoriz::testing::LogCapture log;
+    view->widgetActionButtons(QStringLiteral("widget_1")).first()->click();
+    ZavorizDialog *dialog = ZavorizDialog::topmost(&window);
+    ASSERT_TRUE(dialog);
+    auto *content = qobject_cast<AddWidgetToDashboardContent *>(dialog->content());
+    if (!content)
+        content = dialog->content()->findChild<AddWidgetToDashboardContent *>();
+    ASSERT_TRUE(content);
+    content->choose(target);
+    content->add();
+    while (toasts.isEmpty() && toasts.wait(10000)) {
+    }
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts.at(0).at(1).toString(), "Error adding widget to dashboard");
+    EXPECT_TRUE(log.contains(QStringLiteral("Error adding widget to dashboard: ")));
 }
 
 TEST(ChatMarkdownViews, CodeBlocksCopyTheirCodeAndLinksOpenOnlyWhenSafe)

@@ -5,6 +5,7 @@
 #include "chat/views/chat_view_support.h"
 #include "chat/views/chat_view_test_support.h"
 #include "common_components/views/zavoriz_button.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -90,12 +91,14 @@ TEST(TemplateConfirmation, CreatingThenCreatedOrBackToProposed)
         EXPECT_EQ(cardText(card, "confirmationTitle"), "Creating Template...");
         card.cancelButton()->click();
         EXPECT_EQ(cancels, 0);
+        zavoriz::testing::LogCapture log;
         if (fails)
             promise->setException(std::make_exception_ptr(std::runtime_error("disk full")));
         promise->finish();
         ASSERT_TRUE(waitForFuture(promise->future()));
         QCoreApplication::processEvents();
         if (fails) {
+            EXPECT_TRUE(log.contains(QStringLiteral("Error confirming template creation: disk full")));
             EXPECT_EQ(card.phase(), TrainingTemplateConfirmation::Phase::Proposed);
             EXPECT_TRUE(card.confirmButton());
         } else {

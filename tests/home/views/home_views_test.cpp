@@ -481,6 +481,7 @@ TEST_F(HomeViews, OnAMobileWindowTheFullScreenPageOffersEditWhileEditing)
     settleOn(m_controller->loadDashboards());
     QStringList titles;
     QList<QList<QWidget *>> bars;
+    QList<QPointer<QWidget>> barWidgets;   // the shell owns them; some go with their page
     QList<QPointer<QWidget>> pushed;
     int closed = 0;
     HomePage::Shell shell;
@@ -488,6 +489,8 @@ TEST_F(HomeViews, OnAMobileWindowTheFullScreenPageOffersEditWhileEditing)
                          std::function<void()> &closePage) {
         titles << title;
         bars << actions;
+        for (QWidget *action : actions)
+            barWidgets << action;
         pushed << page;
         closePage = [&closed] { ++closed; };
     };
@@ -513,8 +516,8 @@ TEST_F(HomeViews, OnAMobileWindowTheFullScreenPageOffersEditWhileEditing)
     ASSERT_EQ(titles.size(), 3);
     EXPECT_EQ(titles.back(), QStringLiteral("Edit Widget"));
     m_controller->setEditing(false);
-    for (QList<QWidget *> &bar : bars)
-        qDeleteAll(bar);
+    for (QPointer<QWidget> &w : barWidgets)
+        delete w.data();
     for (QPointer<QWidget> &p : pushed)
         delete p.data();
 }

@@ -2,6 +2,7 @@
 #include "integrations/garmin/history_file_parsing/garmin_history_file_type.h"
 #include "integrations/garmin/history_file_parsing/garmin_path_discovery.h"
 #include "integrations/history/archive_fixture.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -140,7 +141,21 @@ TEST_F(GarminArchiveTest, WrongChoicesGiveTheirMessages)
     EXPECT_EQ(discoveryError(work(QStringLiteral("other.zip"))),
               "No .fit or .json files found in the selected path. Please check your Garmin export data.");
     writeFile(work(QStringLiteral("broken.zip")), "PK\x03\x04 not really an archive");
+    testing::LogCapture log;
     EXPECT_NE(discoveryError(work(QStringLiteral("broken.zip"))), "");
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Failed to extract zip file: ") + work(QStringLiteral("broken.zip"))));
+    EXPECT_TRUE(extractionFolders().isEmpty());
+}
+
+TEST_F(GarminArchiveTest, UnpackingTheZipsOfAMissingFolderFailsAndIsLogged)
+{
+    ArchiveExtractionContext context;
+    testing::LogCapture log;
+    EXPECT_THROW(GarminArchiveUtils::extractAllZipsInDirectory(work(QStringLiteral("missing")), 1, context),
+                 std::runtime_error);
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to extract zips in directory: ") +
+                             work(QStringLiteral("missing"))));
     EXPECT_TRUE(extractionFolders().isEmpty());
 }
 
@@ -305,8 +320,11 @@ TEST_F(GarminArchiveTest, BrokenNestedArchiveFailsAlone)
     writeFile(unpacked + QStringLiteral("/DI_CONNECT/DI-Connect-Uploaded-Files/b_good.zip"),
               ZipFixture().file(QStringLiteral("1.fit"), "x").bytes());
     ArchiveExtractionContext context;
+    testing::LogCapture log;
     const GarminPathDiscoveryResult result = GarminPathDiscovery::discoverFitFilePaths(unpacked, context);
     EXPECT_EQ(result.fitDirectories.size(), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to extract zips in directory: ") + unpacked +
+                             QStringLiteral("/DI_CONNECT/DI-Connect-Uploaded-Files")));
     ASSERT_EQ(context.failedArchives.size(), 1u);
     EXPECT_TRUE(context.failedArchives[0].archive.endsWith(QStringLiteral("a_broken.zip")));
     GarminArchiveUtils::cleanupTempDirectories(context.createdDirectories);

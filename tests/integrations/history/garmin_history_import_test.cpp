@@ -12,6 +12,7 @@
 #include "platform/preferences_store.h"
 #include "settings/athlete_settings/athlete_settings_file.h"
 #include "settings/storage_fixture.h"
+#include "support/log_capture.h"
 #include "training/data/save_training_session.h"
 #include "training/fit_import/fit_activity_writer.h"
 #include "utils/iso_date_time.h"
@@ -134,6 +135,7 @@ protected:
 
 TEST_F(GarminHistoryImportTest, WholeExportFillsTheStoresAndLeavesNoFolder)
 {
+    testing::LogCapture log;
     const HistoryImportCounts counts = import(options(exportPath()));
     EXPECT_EQ(counts, (HistoryImportCounts{{QStringLiteral("trainingSession"), 2},
                                            {QStringLiteral("heartRateZones"), 1},
@@ -180,6 +182,8 @@ TEST_F(GarminHistoryImportTest, WholeExportFillsTheStoresAndLeavesNoFolder)
     const HistoryImportFileResult *brokenJson = resultFor(QStringLiteral("UDSFile_2.json"));
     ASSERT_NE(brokenJson, nullptr);
     EXPECT_EQ(brokenJson->result, HistoryImportFileResult::Result::Failed);
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to process file: ") + broken->file));
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to process file: ") + brokenJson->file));
 }
 
 TEST_F(GarminHistoryImportTest, WithoutOverrideStoredSessionsAreSkipped)
@@ -291,6 +295,7 @@ TEST_F(ManyActivities, AreSavedInBatchesAndASessionThatCannotBeSavedFailsAlone)
         if (p == 1.0)
             storedAtTheEnd = sessionCount();
     };
+    testing::LogCapture log;
     const HistoryImportCounts counts = import(o);
 
     EXPECT_EQ(counts, (HistoryImportCounts{{QStringLiteral("trainingSession"), activityCount - 1}}));
@@ -306,6 +311,7 @@ TEST_F(ManyActivities, AreSavedInBatchesAndASessionThatCannotBeSavedFailsAlone)
         if (n == 7) {
             EXPECT_EQ(r->result, HistoryImportFileResult::Result::Failed);
             EXPECT_TRUE(r->detail.contains(QStringLiteral("laps refused"))) << r->detail.toStdString();
+            EXPECT_TRUE(log.contains(QStringLiteral("Failed to process file: ") + r->file));
             EXPECT_EQ(rowsOf(QStringLiteral("training_sessions"), QStringLiteral("id"), id), 0u);
             EXPECT_EQ(rowsOf(QStringLiteral("training_session_sessions"), QStringLiteral("session_id"), id), 0u);
             EXPECT_EQ(rowsOf(QStringLiteral("training_session_laps"), QStringLiteral("session_id"), id), 0u);

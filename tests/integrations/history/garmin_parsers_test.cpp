@@ -5,6 +5,7 @@
 #include "integrations/garmin/history_file_parsing/garmin_uds_parser.h"
 #include "integrations/garmin/history_file_parsing/garmin_zone_parser.h"
 #include "packages/fit_codec/wellness_files.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,66 @@ TEST_F(GarminParsersTest, UdsValuesAreTruncatedAndAWrongTypeDropsOnlyItsDay)
     EXPECT_FALSE(parseGarminUdsJsonData(file("UDSFile_3.json", "[]")));
     EXPECT_FALSE(parseGarminUdsJsonData(file("UDSFile_4.json", R"([{"calendarDate": )")));
     EXPECT_FALSE(parseGarminUdsJsonData(file("UDSFile_5.json", R"({"calendarDate": "2024-01-01"})")));
+}
+
+// An export file a parser cannot read gives nothing and is logged with its path.
+struct UnreadableFileCase {
+    const char *name;
+    const char *file; // nullptr: the file is not there
+    QByteArray content;
+    std::function<bool(const QString &)> parses;
+    const char *logged; // followed by the file's path
+};
+
+class GarminUnreadableFile : public GarminParsersTest,
+                             public ::testing::WithParamInterface<UnreadableFileCase> {};
+
+TEST_P(GarminUnreadableFile, GivesNothingAndLogsThePath)
+{
+    const UnreadableFileCase &c = GetParam();
+    const QString path = c.file ? file(c.file, c.content) : m_dir.filePath(QStringLiteral("missing.fit"));
+    testing::LogCapture log;
+    EXPECT_FALSE(c.parses(path));
+    EXPECT_TRUE(log.contains(QString::fromLatin1(c.logged) + path))
+        << log.messages().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, GarminUnreadableFile,
+    ::testing::Values(
+        UnreadableFileCase{"uds_not_json", "UDSFile_x.json", R"([{"calendarDate": )",
+                           [](const QString &p) { return parseGarminUdsJsonData(p).has_value(); },
+                           "Failed to parse UDS JSON file: "},
+        UnreadableFileCase{"sleep_not_a_list", "x_sleepData.json", R"({"calendarDate": "2024-01-01"})",
+                           [](const QString &p) { return parseGarminSleepData(p).has_value(); },
+                           "Failed to parse sleep data from "},
+        UnreadableFileCase{"heart_rate_zone_not_an_object", "x_heartRateZones.json", "[3]",
+                           [](const QString &p) { return parseGarminHeartRateZones(p).has_value(); },
+                           "Failed to parse heart rate zones from "},
+        UnreadableFileCase{"power_zone_not_an_object", "x_powerZones.json", "[3]",
+                           [](const QString &p) { return parseGarminPowerZones(p).has_value(); },
+                           "Failed to parse power zones from "},
+        UnreadableFileCase{"sleep_fit_missing",
+                           nullptr,
+                           {},
+                           [](const QString &p) { return parseSleepDataFromFit(p).has_value(); },
+                           "Failed to parse sleep FIT file: "},
+        UnreadableFileCase{"daily_activity_fit_missing",
+                           nullptr,
+                           {},
+                           [](const QString &p) { return parseDailyActivityFromFit(p).has_value(); },
+                           "Failed to parse daily activity FIT file: "}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(GarminParsersTest, AnUnreadableWellnessStartKeepsTheDayWithStartZeroAndIsLogged)
+{
+    testing::LogCapture log;
+    const auto records = parseGarminUdsJsonData(
+        file("UDSFile_6.json", R"([{"calendarDate": "2024-03-05", "wellnessStartTimeLocal": "noon"}])"));
+    ASSERT_TRUE(records);
+    ASSERT_EQ(records->size(), 1u);
+    EXPECT_EQ((*records)[0]["startTimeInSeconds"], Value(0));
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to parse wellnessStartTimeLocal: noon")));
 }
 
 TEST_F(GarminParsersTest, HeartRateZonesRunFromFloorToTheNextFloorBelow)

@@ -9,6 +9,7 @@
 #include "integrations/integration_test_support.h"
 #include "integrations/polar/history_file_parsing/polar_history_data_parse_and_save.h"
 #include "integrations/sync_loading_controller.h"
+#include "support/log_capture.h"
 #include "training/data/save_training_session.h"
 
 #include <gtest/gtest.h>
@@ -222,13 +223,18 @@ TEST_F(PolarHistoryImportTest, HostileFilesFailAloneAndLoseNothingStored)
     });
     PolarHistoryImportOptions o = options(hostile);
     o.shouldOverride = true;
+    testing::LogCapture log;
     const HistoryImportCounts counts = import(o);
     EXPECT_EQ(counts, HistoryImportCounts{});
-    for (const QString &name : {QStringLiteral("sleep_result_bad.json"), QStringLiteral("247ohr_huge.json"),
-                                QStringLiteral("247ohr_far.json"), QStringLiteral("activity-2024-03-05-2.json"),
-                                QStringLiteral("training-session-2024-03-05-bad.json"),
-                                QStringLiteral("training-session-2024-03-06-deep.json")})
+    for (const QString &name :
+         {QStringLiteral("sleep_result_bad.json"), QStringLiteral("247ohr_huge.json"),
+          QStringLiteral("247ohr_far.json"), QStringLiteral("activity-2024-03-05-2.json"),
+          QStringLiteral("training-session-2024-03-05-bad.json"),
+          QStringLiteral("training-session-2024-03-06-deep.json")}) {
         EXPECT_EQ(resultFor(name), Result::Failed) << name.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("Failed to process file: ") + QDir(hostile).filePath(name)))
+            << name.toStdString();
+    }
     ASSERT_FALSE(m_progress.empty());
     EXPECT_DOUBLE_EQ(m_progress.back(), 1.0);
     EXPECT_EQ(nights(), nightsBefore);

@@ -219,7 +219,8 @@ TEST_F(AppleHealthImport, OneBadRowCostsOnlyItself)
     EXPECT_FALSE(saved.complete);
     EXPECT_EQ(count("apple_health_vitals"), 119);
     EXPECT_TRUE(log.contains(QStringLiteral("AppleHealthSyncService: Failed to save vitals batch 2: ")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Failed to save individual vital record com_apple_health_W_h70")));
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "AppleHealthSyncService: Failed to save individual vital record com_apple_health_W_h70: ")));
     EXPECT_FALSE(log.contains(QStringLiteral("batch 1:")));
     EXPECT_TRUE(log.contains(QStringLiteral("AppleHealthSyncService: Successfully saved 119 of 120 vital measurements")));
 }
@@ -319,7 +320,12 @@ TEST_P(AppleHealthSelection, StoredNamesOrTheDefaults)
     MemoryPreferencesStore preferences;
     if (GetParam().stored)
         preferences.setString(QStringLiteral("apple_health_selected_data_types"), QString::fromUtf8(GetParam().stored));
+    LogCapture log;
     EXPECT_EQ(appleHealthDataTypes(preferences), GetParam().types);
+    // A stored selection that cannot be read falls back to the defaults, and says so.
+    const bool unreadable = GetParam().stored && GetParam().types == defaultAppleHealthDataTypes();
+    EXPECT_EQ(log.contains(QStringLiteral("Failed to load user-selected data types, using defaults: ")),
+              unreadable);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,6 +3,7 @@
 #include "activity/save_in_order.h"
 #include "common_components/toast_service.h"
 #include "integrations/sync/run_test_support.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,7 @@ TEST_F(OuraRun, AFailedStressStepMarksOnlyStress)
 
 TEST_F(OuraRun, AFailingJointStepEndsTheRunAfterAllFourEnded)
 {
+    LogCapture log;
     steps.failing = QStringLiteral("activity");
     EXPECT_EQ(run({at(2024, 2, 5), at(2024, 3, 5)}), "step failed");
     EXPECT_EQ(steps.callsOf(QStringLiteral("sensing")).size(), 1);   // started together with it
@@ -131,6 +133,7 @@ TEST_F(OuraRun, AFailingJointStepEndsTheRunAfterAllFourEnded)
     EXPECT_EQ(progress.progress(QStringLiteral("oura"), DomainType::Sleep)->statusMessage,
               std::optional<QString>(QStringLiteral("Oura sync failed: step failed")));
     EXPECT_FALSE(progress.lastSyncTime(QStringLiteral("oura")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Error syncing Oura data: step failed")));
 }
 
 TEST_F(OuraRun, ActivityDocumentsThatWereNotSavedFailTheStepAndTheRangeIsNotStoredAsSynced)

@@ -3,6 +3,7 @@
 #include "common_components/toast_service.h"
 #include "integrations/api_error_handler.h"
 #include "integrations/sync/run_test_support.h"
+#include "support/log_capture.h"
 #include "utils/documents_not_saved_error.h"
 
 #include <gtest/gtest.h>
@@ -79,10 +80,12 @@ TEST_F(PolarRun, WithoutATokenNothingIsAskedAndTheRunFails)
 
 TEST_F(PolarRun, AFailingStepEndsTheRunWithAMessageForTheUser)
 {
+    LogCapture log;
     steps.failing = QStringLiteral("cardio");
     steps.failure = "SocketException: connection reset";
     EXPECT_EQ(run({at(2024, 1, 1), at(2024, 3, 5)}), "SocketException: connection reset");
     EXPECT_EQ(steps.callsOf(QStringLiteral("cardio")).size(), 1);   // the older chunks are not synchronised
+    EXPECT_TRUE(log.contains(QStringLiteral("Error syncing Polar data: SocketException: connection reset")));
     EXPECT_EQ(progress.progress(QStringLiteral("polar"), DomainType::Sleep)->statusMessage,
               std::optional<QString>(QStringLiteral("Connection failed. Please check your internet and try again.")));
     EXPECT_FALSE(progress.isSyncing());
@@ -126,11 +129,15 @@ TEST_P(PolarErrorMessage, FirstMatchingRuleWins)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, PolarErrorMessage,
-    ::testing::Values(MessageCase{"HTTP 404 and a Connection reset", "Resource not found in Polar"},
-                      MessageCase{"TimeoutException after 120s", "Request timed out. Please check your connection and try again."},
-                      MessageCase{"status 401", "Your Polar connection has expired. Please reconnect."},
-                      MessageCase{"Too Many Requests", "Too many requests to Polar. Please try again in a few moments."},
-                      MessageCase{"something else", "Failed to sync Polar data. Please try again later."}));
+    ::testing::Values(
+        MessageCase{"type 'Failure<List<dynamic>>' is not a subtype of type 'Success<List<dynamic>>' 404",
+                    "Failed to fetch data from Polar API. Please try again later."},
+        MessageCase{"HTTP 404 and a Connection reset", "Resource not found in Polar"},
+        MessageCase{"TimeoutException after 120s",
+                    "Request timed out. Please check your connection and try again."},
+        MessageCase{"status 401", "Your Polar connection has expired. Please reconnect."},
+        MessageCase{"Too Many Requests", "Too many requests to Polar. Please try again in a few moments."},
+        MessageCase{"something else", "Failed to sync Polar data. Please try again later."}));
 
 TEST(PolarErrorMessages, AnApiErrorUsesItsCode)
 {

@@ -211,6 +211,23 @@ TEST_F(ManualLinking, ALinkedSessionShowsItsLinkAndUnlinks)
     EXPECT_TRUE(linkRows().empty());
 }
 
+TEST_F(ManualLinking, AnUnlinkOfALinkRemovedMeanwhileSaysSo)
+{
+    storeTraining("morning", "Running", QTime(7, 5), 3725, 10460, 150);
+    ASSERT_TRUE(awaitFuture(planning->createManualLink(planned.id, QStringLiteral("morning"))));
+    ManualSessionLinkingDialog *dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(dialog->existingLinkDetails());
+    db.execute(QStringLiteral("DELETE FROM session_links")).waitForFinished();
+    ZavorizToaster *toaster = ZavorizToaster::of(&window);
+    QSignalSpy toasts(toaster, &ZavorizToaster::toastShown);
+    EXPECT_FALSE(awaitFuture(dialog->unlinkSession()));
+    QApplication::processEvents();
+    ASSERT_FALSE(toasts.isEmpty());
+    EXPECT_EQ(toasts.at(0).at(0).toString(), QStringLiteral("Error"));
+    EXPECT_EQ(toasts.at(0).at(1).toString(), QStringLiteral("Failed to unlink session"));
+}
+
 TEST_F(ManualLinking, AnAutomaticLinkShowsAutoAndAMissingTemplateReadsUnknown)
 {
     storeTraining("morning", "run", QTime(7, 5), 600, 2000, 0);

@@ -112,8 +112,14 @@ void applyApplicationTheme(bool dark)
         QApplication::setPalette(paletteFor(t));
         QApplication::setFont(textFont(TextStyle::SmallBody, 12, 400));
         app->setStyleSheet(styleSheetFor(t));
+        // A control may close (and delete) a window of its own while restyling, a pop-up say:
+        // guard every window.
+        QList<QPointer<QWidget>> windows;
         for (QWidget *top : QApplication::topLevelWidgets())
-            refreshKitControls(top);
+            windows.append(top);
+        for (const QPointer<QWidget> &top : windows)
+            if (top)
+                refreshKitControls(top);
     }
 }
 

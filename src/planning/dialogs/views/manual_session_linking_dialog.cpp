@@ -79,7 +79,7 @@ ManualSessionLinkingDialog::ManualSessionLinkingDialog(PlannedTrainingSession pl
     m_title = linkingLabel(QString(), this, 16, 600);
     m_title->setFont(textFont(TextStyle::MediumTitle, 16, 600));
     layout->addWidget(m_title);
-    m_description = linkingLabel(QString(), this, 13, 400, withOpacity(currentTheme().onSurface, 0.7));
+    m_description = linkingLabel(QString(), this, 13, 400);
     m_description->setWordWrap(true);
     layout->addWidget(m_description);
     m_body = new QWidget(this);
@@ -200,10 +200,16 @@ void ManualSessionLinkingDialog::load()
     });
 }
 
+void ManualSessionLinkingDialog::refreshKitStyle()
+{
+    render();   // the body's colours are the theme's when it is made
+}
+
 void ManualSessionLinkingDialog::render()
 {
     m_title->setText(title());
     m_description->setText(description());
+    m_description->setStyleSheet(QStringLiteral("color: %1;").arg(withOpacity(currentTheme().onSurface, 0.7).name(QColor::HexArgb)));
     setFixedHeight(m_existing ? 600 : 400);
     while (QLayoutItem *item = m_bodyLayout->takeAt(0)) {
         delete item->widget();
@@ -357,7 +363,7 @@ QWidget *ManualSessionLinkingDialog::emptyMessage(QWidget *parent)
     box->setObjectName(QStringLiteral("noAvailableSessions"));
     auto *layout = new QVBoxLayout(box);
     layout->addStretch();
-    const QColor muted = withOpacity(currentTheme().onSurface, 0.4);
+    const QColor muted = withOpacity(currentTheme().onSurface, 0.55);
     QLabel *icon = linkingLabel(QString(materialIcon("event_busy")), box, 48, 400, muted);
     icon->setFont(iconFont(48));
     icon->setAlignment(Qt::AlignCenter);

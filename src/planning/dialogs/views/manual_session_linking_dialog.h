@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common_components/theme/views/application_theme.h"
 #include "planning/session_links/session_link.h"
 #include "planning/sessions/planned_training_session.h"
 #include "training/model/training_session_model.h"
@@ -31,7 +32,7 @@ class PlanningState;
 // planning state's linking service and writes through the planning state. Closes itself after a
 // link or unlink attempt and reports the outcome in a snackbar. UI thread; shown with the kit's
 // dialog.
-class ManualSessionLinkingDialog final : public QWidget {
+class ManualSessionLinkingDialog final : public QWidget, public KitControl {
     Q_OBJECT
 public:
     struct Options {
@@ -72,6 +73,8 @@ public:
     static QColor activityColor(const QString &type, bool dark);
     // The title of the planned session's template, "Unknown" when there is none.
     static QString templateTitle(const PlanningState &planning, const QString &templateId);
+
+    void refreshKitStyle() override;
 
 signals:
     void loaded();   // the link and the candidates are shown

@@ -1,6 +1,7 @@
 #include "planning/templates/views/complex_template_editor.h"
 
 #include "common_components/views/flow_layout.h"
+#include "common_components/views/kit_themed.h"
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/material_icons.h"
@@ -55,20 +56,38 @@ Logger templateEditorLogger()
 
 QLabel *editorText(const QString &text, TextStyle style, double opacity = 1.0)
 {
-    auto *label = new QLabel(text);
+    QLabel *label = onSurfaceLabel(text, opacity);
     label->setWordWrap(true);
     label->setFont(textFont(style));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(withOpacity(currentTheme().onSurface, opacity).name(QColor::HexArgb)));
     return label;
+}
+
+// The editor's dividers and its frame's border: a faint line of the theme's text colour (again at
+// each theme switch, see refreshKitStyle).
+QString lineColor()
+{
+    return withOpacity(currentTheme().onSurface, 0.12).name(QColor::HexArgb);
+}
+
+QWidget *editorLine()
+{
+    auto *line = new QWidget;
+    line->setObjectName(QStringLiteral("editorLine"));
+    line->setAttribute(Qt::WA_StyledBackground, true);
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(lineColor()));
+    return line;
 }
 
 QWidget *verticalDivider()
 {
-    auto *line = new QWidget;
+    QWidget *line = editorLine();
     line->setFixedWidth(1);
-    line->setAttribute(Qt::WA_StyledBackground, true);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(withOpacity(currentTheme().onSurface, 0.12).name(QColor::HexArgb)));
     return line;
+}
+
+QString frameStyle()
+{
+    return QStringLiteral("#templateEditorFrame { border: 1px solid %1; border-radius: 8px; }").arg(lineColor());
 }
 
 // The phase list: phases are dragged onto it by their grips and dropped between others.
@@ -164,8 +183,7 @@ void ComplexTemplateEditor::buildFrame()
     auto *frame = new QWidget;
     frame->setObjectName(QStringLiteral("templateEditorFrame"));
     frame->setAttribute(Qt::WA_StyledBackground, true);
-    frame->setStyleSheet(QStringLiteral("#templateEditorFrame { border: 1px solid %1; border-radius: 8px; }")
-                             .arg(withOpacity(currentTheme().onSurface, 0.12).name(QColor::HexArgb)));
+    frame->setStyleSheet(frameStyle());
     outer->addWidget(frame);
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(1, 1, 1, 1);
@@ -249,10 +267,8 @@ void ComplexTemplateEditor::buildHeader(QVBoxLayout *frame)
     m_headerActions->setSpacing(8);
     row->addLayout(m_headerActions);
     frame->addWidget(bar);
-    auto *line = new QWidget;
+    QWidget *line = editorLine();
     line->setFixedHeight(1);
-    line->setAttribute(Qt::WA_StyledBackground, true);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(withOpacity(currentTheme().onSurface, 0.12).name(QColor::HexArgb)));
     frame->addWidget(line);
     renderHeaderActions();
 }
@@ -732,6 +748,10 @@ void ComplexTemplateEditor::save()
 void ComplexTemplateEditor::refreshKitStyle()
 {
     renderHeaderActions();
+    for (QWidget *line : findChildren<QWidget *>(QStringLiteral("editorLine")))
+        line->setStyleSheet(QStringLiteral("background: %1;").arg(lineColor()));
+    if (auto *frame = findChild<QWidget *>(QStringLiteral("templateEditorFrame")))
+        frame->setStyleSheet(frameStyle());
 }
 
 }  // namespace zavoriz

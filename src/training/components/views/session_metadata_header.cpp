@@ -36,7 +36,8 @@ public:
     explicit GrowingNotesEdit(const QString &text, QWidget *parent = nullptr) : QPlainTextEdit(text, parent)
     {
         setObjectName(QStringLiteral("notesEdit"));
-        setMinimumWidth(420);
+        // 420 wide where the window has room; narrower on a phone, where the dialog is.
+        setMinimumWidth(200);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         connect(document(), &QTextDocument::contentsChanged, this, [this] { updateGeometry(); });
     }
@@ -44,7 +45,7 @@ public:
     {
         const int line = fontMetrics().lineSpacing();
         const int lines = std::max(3, int(document()->size().height()));
-        return {QPlainTextEdit::sizeHint().width(), lines * line + 16};
+        return {std::max(420, QPlainTextEdit::sizeHint().width()), lines * line + 16};
     }
 };
 

@@ -41,7 +41,10 @@ void showFullScreenMap(TrainingSessionDetailsController &controller, QWidget *co
                 dialog->dismiss();
     });
     *holder = content;
-    content->setFixedSize(int(window->width() * 0.9), int(window->height() * 0.9));
+    // 90 % of the window, as far as the dialog's padding (24 each side) and its distance from
+    // the window's edges (24 each side) leave room for: it does not scroll.
+    content->setFixedSize(std::min(int(window->width() * 0.9), window->width() - 96),
+                          std::min(int(window->height() * 0.9), window->height() - 96));
     ZavorizDialogOptions options;
     options.maxWidth = window->width();
     options.maxHeight = window->height();
