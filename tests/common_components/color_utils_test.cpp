@@ -12,7 +12,7 @@ struct ParseCase {
     uint32_t expected;
 };
 
-class ParseColor : public testing::TestWithParam<ParseCase> {};
+class ParseColor : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseColor, ReadsEveryStoredForm)
 {
@@ -20,7 +20,7 @@ TEST_P(ParseColor, ReadsEveryStoredForm)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ParseColor,
-                         testing::Values(ParseCase{"hash_rgb", "#3B82F6", 0xFF3B82F6},
+                         ::testing::Values(ParseCase{"hash_rgb", "#3B82F6", 0xFF3B82F6},
                                          ParseCase{"bare_rgb", "3B82F6", 0xFF3B82F6},
                                          ParseCase{"hex_argb", "0xFF3B82F6", 0xFF3B82F6},
                                          ParseCase{"decimal_argb", "4282090230", 0xFF3B82F6},

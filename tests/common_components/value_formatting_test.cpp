@@ -26,7 +26,7 @@ struct FormatCase {
     QString expected;
 };
 
-class FormatVariableData : public testing::TestWithParam<FormatCase> {};
+class FormatVariableData : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatVariableData, GivesTheDisplayText)
 {
@@ -39,7 +39,7 @@ const double inf = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     AllRules, FormatVariableData,
-    testing::Values(
+    ::testing::Values(
         // durations
         FormatCase{"duration", "garmin.training.duration", 3725, "01:02:05"},
         FormatCase{"duration_average_truncated", "garmin.training.duration.average", 3725.9, "01:02:05"},
@@ -104,7 +104,7 @@ struct FixedCase {
     const char *expected;
 };
 
-class ToStringAsFixed : public testing::TestWithParam<FixedCase> {};
+class ToStringAsFixed : public ::testing::TestWithParam<FixedCase> {};
 
 TEST_P(ToStringAsFixed, RoundsTheExactValueHalfAwayFromZero)
 {
@@ -113,7 +113,7 @@ TEST_P(ToStringAsFixed, RoundsTheExactValueHalfAwayFromZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ToStringAsFixed,
-                         testing::Values(FixedCase{5.25, 1, "5.3"}, FixedCase{0.125, 2, "0.13"},
+                         ::testing::Values(FixedCase{5.25, 1, "5.3"}, FixedCase{0.125, 2, "0.13"},
                                          FixedCase{1.005, 2, "1.00"}, FixedCase{2.0, 2, "2.00"},
                                          FixedCase{0.5, 0, "1"}, FixedCase{-2.5, 0, "-3"},
                                          FixedCase{9.995, 2, "9.99"}, FixedCase{9.999, 2, "10.00"},

@@ -2,6 +2,7 @@
 #include "home/use_cases/find_best_position_for_widget.h"
 
 #include "home/home_test_widgets.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,14 @@ INSTANTIATE_TEST_SUITE_P(Texts, DashboardFileText,
                                            StoredTextCase{"object", "{}"}, StoredTextCase{"broken", "[{\"type\": "},
                                            StoredTextCase{"array_of_numbers", "[1, 2]"}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DashboardFiles, AnUnreadableFileIsLoggedByName)
+{
+    writeText(dashboardFile("run"), "[{\"type\": ");
+    const zavoriz::testing::LogCapture log;
+    EXPECT_TRUE(repository().getDashboardWidgets("run").result().empty());
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to load dashboard run"))) << log.messages().join('\n').toStdString();
+}
 
 TEST_F(DashboardFiles, WritesCompactArraysAndReadsThemBack)
 {

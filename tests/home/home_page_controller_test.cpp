@@ -2,6 +2,7 @@
 
 #include "common_components/abstract_zavoriz_widget_controller.h"
 #include "home/home_test_widgets.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 namespace zavoriz {
 namespace {
@@ -46,11 +48,14 @@ class CountingWidgetController final : public AbstractZavorizWidgetController {
 public:
     using AbstractZavorizWidgetController::AbstractZavorizWidgetController;
     int fetches = 0;
+    QString failure;   // not empty: the fetch fails with this error
 
 protected:
     QFuture<void> fetchData(quint64) override
     {
         ++fetches;
+        if (!failure.isEmpty())
+            return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error(failure.toStdString())));
         return QtFuture::makeReadyFuture();
     }
 };
@@ -60,7 +65,12 @@ protected:
     HomePage()
     {
         const QString dir = m_dir.path();
-        m_repository = DashboardRepository([dir] { return QtFuture::makeReadyFuture(dir); });
+        m_repository = DashboardRepository([this, dir] {
+            if (m_settingsUnavailable)
+                return QtFuture::makeExceptionalFuture<QString>(
+                    std::make_exception_ptr(std::runtime_error("settings folder unavailable")));
+            return QtFuture::makeReadyFuture(dir);
+        });
         m_controller = std::make_unique<HomePageController>(m_repository, [this](const QString &id) -> AbstractZavorizWidgetController * {
             auto found = m_widgetControllers.find(id);
             return found == m_widgetControllers.end() ? nullptr : found->second.get();
@@ -93,6 +103,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    bool m_settingsUnavailable = false;   // the settings folder cannot be found
     DashboardRepository m_repository;
     std::map<QString, std::unique_ptr<CountingWidgetController>> m_widgetControllers;
     std::unique_ptr<HomePageController> m_controller;
@@ -291,6 +302,49 @@ TEST_F(HomePage, RefreshAsksEveryRegisteredControllerToFetch)
     settleOn(m_controller->reloadWidgetQueries());
     EXPECT_EQ(m_widgetControllers["g"]->fetches, 2);   // on opening, and now
     EXPECT_EQ(m_widgetControllers["w"]->fetches, 0);
+}
+
+TEST_F(HomePage, DashboardsThatCannotBeListedAreLoggedAndTheLoadEnds)
+{
+    m_settingsUnavailable = true;
+    const zavoriz::testing::LogCapture log;
+    EXPECT_TRUE(failed(m_controller->loadDashboards()));
+    EXPECT_FALSE(m_controller->isLoading());
+    EXPECT_TRUE(log.contains(QStringLiteral("Error loading dashboards: settings folder unavailable")))
+        << log.messages().join('\n').toStdString();
+}
+
+TEST_F(HomePage, ADashboardThatCannotBeOpenedKeepsTheShownOne)
+{
+    store("ride", {dashboardTestWidget("r")});
+    store("run", {dashboardTestWidget("a")});
+    settleOn(m_controller->loadDashboards());
+    const QString shown = m_controller->currentDashboard();
+    const QString other = shown == "ride" ? QStringLiteral("run") : QStringLiteral("ride");
+    const QStringList shownIds = ids(m_controller->widgets());
+    m_settingsUnavailable = true;
+    const zavoriz::testing::LogCapture log;
+    settleOn(m_controller->switchToDashboard(other));
+    EXPECT_TRUE(log.contains(QStringLiteral("Error switching to dashboard %1: settings folder unavailable").arg(other)))
+        << log.messages().join('\n').toStdString();
+    EXPECT_EQ(m_controller->currentDashboard(), shown);
+    EXPECT_EQ(ids(m_controller->widgets()), shownIds);
+    EXPECT_FALSE(m_controller->isLoading());
+}
+
+TEST_F(HomePage, AWidgetWhoseRefreshFailsIsLoggedByName)
+{
+    ZavorizWidget graph = dashboardTestWidget("g", ZavorizWidgetType::Graph);
+    graph.name = QStringLiteral("Weekly load");
+    m_widgetControllers["g"] = std::make_unique<CountingWidgetController>(graph);
+    m_widgetControllers["g"]->failure = QStringLiteral("query failed");
+    store("d", {graph});
+    settleOn(m_controller->loadDashboards());
+    const zavoriz::testing::LogCapture log;
+    settleOn(m_controller->reloadWidgetQueries());
+    EXPECT_TRUE(log.contains(QStringLiteral("Error refreshing data for widget Weekly load: query failed")))
+        << log.messages().join('\n').toStdString();
+    EXPECT_EQ(ids(stored("d")), QStringList{"g"});
 }
 
 TEST(HomePageDimensions, FitsTheWidthIntoTheColumns)

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPromise>
 #include <QTemporaryDir>
 
 namespace zavoriz {
@@ -132,7 +133,7 @@ TEST_F(SavedViews, AFileWithOneMalformedElementIsKeptAndRefusesChangesUntilRepai
     write(text);
     const SavedViewsResult loaded = m_repository.loadSavedViews().result();
     EXPECT_TRUE(loaded.views.isEmpty());
-    EXPECT_TRUE(loaded.error.startsWith("Error loading saved views")) << loaded.error.toStdString();
+    EXPECT_TRUE(loaded.error.startsWith("Error loading saved views: ")) << loaded.error.toStdString();
     for (const SavedViewsResult &r : {m_repository.saveSavedView(view("n")).result(), m_repository.updateSavedView(view("ok")).result(),
                                       m_repository.deleteSavedView("ok").result()})
         EXPECT_FALSE(r.ok());
@@ -143,6 +144,25 @@ TEST_F(SavedViews, AFileWithOneMalformedElementIsKeptAndRefusesChangesUntilRepai
     EXPECT_EQ(names(m_repository.saveSavedView(view("n")).result()), (QStringList{"ok", "n"}));
 }
 
+// A settings folder that never arrives (its promise ended unanswered): the load and every
+// change fail with a clear error instead of reading a result that is not there.
+TEST(SavedViewsWithoutFolder, FailWithAClearError)
+{
+    FileSavedViewsRepository repository([] {
+        QPromise<QString> dropped;
+        QFuture<QString> answer = dropped.future();
+        dropped.start();
+        return answer;   // cancelled when the promise goes
+    });
+    const SavedViewsResult loaded = repository.loadSavedViews().result();
+    EXPECT_EQ(loaded.error, "Error loading saved views: The settings folder is not known");
+    EXPECT_TRUE(loaded.views.isEmpty());
+    SavedView v;
+    v.name = QStringLiteral("n");
+    EXPECT_FALSE(repository.saveSavedView(v).result().ok());
+    EXPECT_FALSE(repository.deleteSavedView("n").result().ok());
+}
+
 TEST_F(SavedViews, AFailedWriteLeavesTheCacheAsTheFileIs)
 {
     m_repository.saveSavedView(view("a")).waitForFinished();
@@ -151,6 +171,7 @@ TEST_F(SavedViews, AFailedWriteLeavesTheCacheAsTheFileIs)
     QDir().mkpath(file());
     const SavedViewsResult failed = m_repository.saveSavedView(view("b")).result();
     EXPECT_FALSE(failed.ok());
+    EXPECT_TRUE(failed.error.startsWith("Error writing saved views: ")) << failed.error.toStdString();
     EXPECT_EQ(names(failed), QStringList{"a"});
     EXPECT_EQ(names(m_repository.loadSavedViews().result()), QStringList{"a"});
 }

@@ -4,11 +4,16 @@
 #include "metrics/metrics_explorer_graphs_of_controller.h"
 #include "metrics/graph_widget_edit.h"
 #include "common_components/graph/graph_editor_rules.h"
+#include "platform/preferences_store.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
+
+#include <stdexcept>
 
 namespace zavoriz {
 namespace {
@@ -34,6 +39,17 @@ protected:
             if (d.variable.key == key)
                 return d.rawData.size();
         return size_t(-1);
+    }
+
+    // A saved-views file whose second element does not read; gives its bytes.
+    QByteArray writeMalformedSavedViews()
+    {
+        QDir().mkpath(m_world.settingsPath());
+        const QByteArray text = R"([{"name":"ok","graphs":[]},{"name":5}])";
+        QFile file(m_world.savedViewsFile());
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return text;
     }
 
     ExplorerWorld m_world;
@@ -95,10 +111,13 @@ TEST(MetricsExplorerGraphs, AFailedQueryLeavesTheGraphWithoutSeries)
     graph.variables = {exploreVariable("v", "garmin.training.calories")};
     MetricsPageController controller(services, {.graphConfiguration = graph});
     QSignalSpy data(&controller, &MetricsPageController::graphsDataChanged);
+    const zavoriz::testing::LogCapture log;
     settled(controller.fetchDataForGraph("g"));
     EXPECT_EQ(data.count(), 1);
     EXPECT_TRUE(controller.graphData("g").empty());
+    EXPECT_TRUE(log.contains("Error fetching graph data for g: database closed")) << log.messages().join('\n').toStdString();
     settled(controller.fetchDataForGraph("gone"));   // an unknown id never fails either
+    EXPECT_TRUE(log.contains("Error fetching graph data for gone: no graph has this id"));
 }
 
 // Precedence of time ranges and filters: metric, graph, page, default; the first non-empty
@@ -334,6 +353,30 @@ INSTANTIATE_TEST_SUITE_P(Texts, StoredLayout,
                                            LayoutCase{"missing", std::nullopt, GraphLayoutMode::List}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A preferences store that refuses every read and write.
+class BrokenPreferences final : public PreferencesStore {
+public:
+    std::optional<QString> string(const QString &) const override { throw std::runtime_error("store locked"); }
+    bool contains(const QString &) const override { throw std::runtime_error("store locked"); }
+    void setString(const QString &, const QString &) override { throw std::runtime_error("store locked"); }
+    void remove(const QString &) override { throw std::runtime_error("store locked"); }
+};
+
+TEST(MetricsExplorerPage, ALayoutPreferenceThatCannotBeReadOrWrittenIsLoggedAndTheModeStillToggles)
+{
+    BrokenPreferences preferences;
+    MetricsPageServices services;
+    services.preferences = &preferences;
+    MetricsPageController controller(services);
+    const zavoriz::testing::LogCapture log;
+    controller.onInit();
+    EXPECT_EQ(controller.layoutMode(), GraphLayoutMode::List);
+    EXPECT_TRUE(log.contains("Error loading layout mode preference: store locked")) << log.messages().join('\n').toStdString();
+    controller.toggleLayoutMode();
+    EXPECT_EQ(controller.layoutMode(), GraphLayoutMode::Grid);
+    EXPECT_TRUE(log.contains("Error saving layout mode preference: store locked"));
+}
+
 TEST_F(MetricsExplorer, ToggleStoresTheLayoutForTheNextController)
 {
     auto first = controllerWith({});
@@ -359,13 +402,7 @@ TEST_F(MetricsExplorer, SavingTrimsTheNameAndABlankNameSavesNothing)
 
 TEST_F(MetricsExplorer, ARefusedSaveKeepsAFileWithOneMalformedElementByteIdentical)
 {
-    QDir().mkpath(m_world.settingsPath());
-    const QByteArray text = R"([{"name":"ok","graphs":[]},{"name":5}])";
-    {
-        QFile file(m_world.savedViewsFile());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-    }
+    const QByteArray text = writeMalformedSavedViews();
     auto controller = controllerWith({exploreVariable("g", "garmin.training.calories")});
     QSignalSpy toasts(&m_world.toasts, &ToastService::toastRequested);
     controller->onInit();
@@ -376,6 +413,44 @@ TEST_F(MetricsExplorer, ARefusedSaveKeepsAFileWithOneMalformedElementByteIdentic
     EXPECT_TRUE(error.startsWith("Error saving view \"new\": Error loading saved views")) << error.toStdString();
     EXPECT_TRUE(settled(controller->deleteSavedView(SavedView{"ok"})).result().startsWith("Error deleting"));
     EXPECT_GE(toasts.count(), 3);   // the load, the save and the delete
+    QFile file(m_world.savedViewsFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), text);
+}
+
+// Each refused change of a saved view names the view in its error, its toast and the log.
+TEST_F(MetricsExplorer, EveryRefusedChangeOfASavedViewIsReportedByName)
+{
+    const QByteArray text = writeMalformedSavedViews();
+    auto controller = controllerWith({exploreVariable("g", "garmin.training.calories")});
+    QSignalSpy toasts(&m_world.toasts, &ToastService::toastRequested);
+    const zavoriz::testing::LogCapture log;
+    controller->onInit();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.contains("Error loading saved views: "); }, 10000))
+        << log.messages().join('\n').toStdString();
+    struct Change {
+        const char *title;
+        const char *error;   // how the error begins
+        std::function<QFuture<QString>()> run;
+    };
+    const std::vector<Change> changes{
+        {"Error updating saved view", "Error updating saved view \"ok\": Error loading saved views: ",
+         [&] { return controller->updateSavedView(SavedView{"ok"}); }},
+        {"Error deleting saved view", "Error deleting saved view \"ok\": Error loading saved views: ",
+         [&] { return controller->deleteSavedView(SavedView{"ok"}); }},
+    };
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.title);
+        toasts.clear();
+        const QString error = settled(change.run()).result();
+        const QString expected = QString::fromUtf8(change.error);
+        EXPECT_TRUE(error.startsWith(expected)) << error.toStdString();
+        EXPECT_TRUE(log.contains(expected));
+        ASSERT_EQ(toasts.count(), 1);
+        const Toast toast = toasts.at(0).at(0).value<Toast>();
+        EXPECT_EQ(toast.title, change.title);
+        EXPECT_EQ(toast.message, error);
+    }
     QFile file(m_world.savedViewsFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), text);

@@ -5,9 +5,11 @@
 #include "app/await_future.h"
 #include "platform/http_client.h"
 #include "fakes/fake_garmin_workout_api.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace zavoriz {
@@ -230,6 +232,104 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{412, "workout", "Missing workout import permissions. Please grant Garmin Connect workout import access."},
         StatusCase{429, "workout", "Too many requests to Garmin. Please wait a few minutes and try again."},
         StatusCase{418, "schedule", "Failed to sync schedule to Garmin Connect. Please try again later."}));
+
+// Each failure of a conversation with Garmin: what the caller gets back (the export's error, or
+// none/empty for the calls that give none) and the line the log keeps.
+struct FailureCase {
+    const char *name;
+    std::function<void(testing::FakeGarminWorkoutApi &)> script;
+    // Runs the call; gives the error text the caller sees (empty when it gets none).
+    std::function<QString(const GarminApiService &)> run;
+    const char *error;
+    const char *logLine;
+};
+
+class GarminApiFailures : public GarminApi, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(GarminApiFailures, ReachTheCallerAndTheLog)
+{
+    const FailureCase &c = GetParam();
+    c.script(fake);
+    const zavoriz::testing::LogCapture log;
+    EXPECT_EQ(c.run(api), QString::fromUtf8(c.error));
+    EXPECT_TRUE(log.contains(QString::fromUtf8(c.logLine))) << log.messages().join('\n').toStdString();
+}
+
+QString exportError(const GarminApiService &api)
+{
+    TrainingSessionTemplate t;
+    t.id = QStringLiteral("t1");
+    t.title = QStringLiteral("Tempo");
+    t.workoutType = WorkoutType::Run;
+    t.garminWorkoutId = QStringLiteral("9");
+    PlannedTrainingSession s;
+    s.id = QStringLiteral("p1");
+    s.templateId = t.id;
+    s.scheduledDate = QDateTime(QDate(2025, 3, 7), QTime(8, 0));
+    const GarminApiExportResult result = awaitFuture(api.exportPlannedSession(s, t));
+    EXPECT_FALSE(result.success);
+    return result.error.value_or(QString());
+}
+
+QString createdId(const GarminApiService &api, std::optional<qint64> id)
+{
+    GarminWorkout w;
+    w.workoutId = id;
+    w.workoutName = QStringLiteral("Tempo");
+    w.sport = QStringLiteral("RUNNING");
+    return awaitFuture(api.createOrUpdateWorkout(w)).value_or(QString());
+}
+
+QString deleteError(const GarminApiService &api)
+{
+    const auto deleted = awaitFuture(api.deleteWorkoutSchedule(5001));
+    return deleted.ok() ? QString() : deleted.error->message;
+}
+
+QString syncedId(const GarminApiService &api)
+{
+    TrainingSessionTemplate t;
+    t.id = QStringLiteral("t1");
+    t.title = QStringLiteral("Tempo");
+    t.workoutType = WorkoutType::Run;
+    return awaitFuture(GarminTemplateExportService(api).syncTemplateToGarmin(t)).value_or(QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conversations, GarminApiFailures,
+    ::testing::Values(
+        FailureCase{"create_server_error", [](auto &f) { f.scriptStatus(Route::CreateWorkout, 503); },
+                    [](const GarminApiService &a) { return createdId(a, std::nullopt); }, "",
+                    "Network error while creating workout"},
+        FailureCase{"create_answer_without_id",
+                    [](auto &f) { f.script(Route::CreateWorkout, {FakeResponse::json(200, R"({"id": 4})")}); },
+                    [](const GarminApiService &a) { return createdId(a, std::nullopt); }, "",
+                    "Network error while creating workout"},
+        FailureCase{"update_server_error", [](auto &f) { f.scriptStatus(Route::UpdateWorkout, 503); },
+                    [](const GarminApiService &a) { return createdId(a, 42); }, "",
+                    "Network error while updating workout"},
+        FailureCase{"delete_server_error", [](auto &f) { f.scriptStatus(Route::DeleteSchedule, 503); }, deleteError,
+                    "Network error while deleting schedule", "Error deleting schedule 5001 from Garmin API"},
+        FailureCase{"delete_refused", [](auto &f) { f.scriptStatus(Route::DeleteSchedule, 403); }, deleteError,
+                    "Access denied. You may not have permission to create schedules in Garmin Connect.",
+                    "Failed to delete schedule 5001: 403 - Access denied. You may not have permission to create "
+                    "schedules in Garmin Connect."},
+        FailureCase{"recreate_refused",
+                    [](auto &f) {
+                        f.scriptStatus(Route::CreateSchedule, 404);
+                        f.scriptStatus(Route::CreateWorkout, 400);
+                    },
+                    exportError, "Failed to recreate workout in Garmin. The template may have invalid configuration.",
+                    "Failed to recreate workout for template t1"},
+        FailureCase{"retry_without_schedule_id",
+                    [](auto &f) {
+                        f.script(Route::CreateSchedule, {FakeResponse::json(404, "{}"), FakeResponse::json(200, "{}")});
+                    },
+                    exportError, "Failed to create schedule even after recreating workout for session p1",
+                    "Retrying schedule creation for session p1 with recreated workout ID: 1001"},
+        FailureCase{"sync_refused", [](auto &f) { f.scriptStatus(Route::CreateWorkout, 429); }, syncedId, "",
+                    "Failed to sync template t1 to Garmin"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zavoriz

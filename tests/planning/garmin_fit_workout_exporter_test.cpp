@@ -10,6 +10,8 @@
 #include "training/fit/codec/messages/workout_message.h"
 #include "training/fit/codec/messages/workout_step_message.h"
 
+#include "support/log_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -339,6 +341,7 @@ TEST(FitWorkoutExport, ExportWritesEachSessionAndLeavesFailuresOut)
     const PlannedTrainingSession withTemplate = sessionAt(kMorning);
     const PlannedTrainingSession failing = sessionAt(kMorning.addDays(1), QStringLiteral("t2"));
     const PlannedTrainingSession orphan = sessionAt(kMorning.addDays(2), QStringLiteral("gone"));
+    const zavoriz::testing::LogCapture log;
     const FitWorkoutExportResult result =
         GarminFitWorkoutExporter::exportPlannedSessions(folder, {withTemplate, failing, orphan}, {good, bad}).result();
     EXPECT_TRUE(result.error.isEmpty());
@@ -346,6 +349,7 @@ TEST(FitWorkoutExport, ExportWritesEachSessionAndLeavesFailuresOut)
     EXPECT_EQ(result.files.value(withTemplate.id), QDir(folder).filePath("2025-03-07_0605_Tempo_workout.fit"));
     EXPECT_EQ(result.files.value(orphan.id), QDir(folder).filePath("2025-03-09_0605_basic_workout_workout.fit"));
     EXPECT_FALSE(result.files.contains(failing.id));
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to export session %1: ").arg(failing.id))) << log.messages().join('\n').toStdString();
     for (const QString &path : result.files)
         EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
 }

@@ -3,18 +3,22 @@
 #include "planning/templates/template_editor_controller.h"
 #include "planning/templates/template_editor_updates.h"
 
+#include "planning/template_store_answer.h"
+#include "support/log_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+
+#include <stdexcept>
 
 namespace zavoriz {
 namespace {
 
 // A host that records what it was asked to store and answers as told.
-class RecordingEditorHost final : public TemplateEditorHost {
+class RecordingEditorHost final : public TemplateEditorHost, public testing::TemplateStoreAnswer {
 public:
     PlanningSettings settings;
-    bool answer = true;
     std::vector<TrainingSessionTemplate> saved;
     std::vector<TrainingSessionTemplate> updated;
 
@@ -22,12 +26,12 @@ public:
     QFuture<bool> saveTemplate(const TrainingSessionTemplate &t) override
     {
         saved.push_back(t);
-        return QtFuture::makeReadyFuture(answer);
+        return reply();
     }
     QFuture<bool> updateTemplate(const TrainingSessionTemplate &t) override
     {
         updated.push_back(t);
-        return QtFuture::makeReadyFuture(answer);
+        return reply();
     }
 };
 
@@ -177,6 +181,35 @@ TEST(TemplateEditorSave, AFailedStoreKeepsTheContent)
     TemplateEditorController editor(storedTemplate(), &host);
     EXPECT_FALSE(saveAndWait(editor).stored);
     EXPECT_EQ(editor.title(), "Long Run");
+    EXPECT_FALSE(editor.isSaving());
+}
+
+TEST(TemplateEditorSave, AStoreFailingWithAnErrorGivesItsTextAndKeepsTheContent)
+{
+    RecordingEditorHost host;
+    host.failure = QStringLiteral("disk full");
+    TemplateEditorController editor(storedTemplate(), &host);
+    const zavoriz::testing::LogCapture log;
+    const TemplateEditorController::SaveOutcome outcome = saveAndWait(editor);
+    EXPECT_FALSE(outcome.stored);
+    EXPECT_EQ(outcome.error, "disk full");
+    EXPECT_TRUE(log.contains(QStringLiteral("Error saving template: disk full")));
+    EXPECT_EQ(editor.title(), "Long Run");
+    EXPECT_FALSE(editor.isSaving());
+}
+
+TEST(TemplateEditorSave, TagsThatCannotBeAttachedAreLoggedAndTheSaveStands)
+{
+    RecordingEditorHost host;
+    TemplateEditorController editor(storedTemplate(), &host);
+    editor.setTagSaver([](const QString &, const QStringList &) {
+        return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("tags locked")));
+    });
+    const zavoriz::testing::LogCapture log;
+    const TemplateEditorController::SaveOutcome outcome = saveAndWait(editor);
+    EXPECT_TRUE(outcome.stored);
+    EXPECT_TRUE(outcome.error.isEmpty());
+    EXPECT_TRUE(log.contains(QStringLiteral("Error saving template tags: tags locked")));
     EXPECT_FALSE(editor.isSaving());
 }
 

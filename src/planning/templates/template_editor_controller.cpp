@@ -315,16 +315,23 @@ QFuture<TemplateEditorController::SaveOutcome> TemplateEditorController::save()
     }
     setSaving(true);
     const TrainingSessionTemplate t = templateForSave(QDateTime::currentDateTime());
-    QFuture<bool> stored = recoverFailure(
-        (isEditMode() ? m_host->updateTemplate(t) : m_host->saveTemplate(t)), [](const std::exception &e) {
-            editorLogger().error(QStringLiteral("Error saving template: ") + QString::fromUtf8(e.what()));
-            return false;
-        });
+    struct Stored {
+        bool ok = false;
+        QString error;
+    };
+    QFuture<bool> answer = isEditMode() ? m_host->updateTemplate(t) : m_host->saveTemplate(t);
+    QFuture<Stored> answered = answer.then([](bool ok) { return Stored{ok, {}}; });
+    QFuture<Stored> stored = recoverFailure(answered, [](const std::exception &e) {
+        const QString error = QString::fromUtf8(e.what());
+        editorLogger().error(QStringLiteral("Error saving template: ") + error);
+        return Stored{false, error};
+    });
     // The controller lives with its view: the watchers end with it, and so does the work.
-    whenDone(stored, this, [this, t, finish](bool ok) {
+    whenDone(stored, this, [this, t, finish](const Stored &outcome) {
+        const bool ok = outcome.ok;
         if (!(ok && !t.id.isEmpty() && !t.tagIds.isEmpty() && m_tagSaver)) {
             setSaving(false);
-            finish(SaveOutcome{ok, t});
+            finish(SaveOutcome{ok, t, outcome.error});
             return;
         }
         editorLogger().debug(QStringLiteral("Saving template tags for template: %1, tagIds: %2").arg(t.id, t.tagIds.join(QStringLiteral(", "))));

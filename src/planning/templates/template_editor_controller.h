@@ -38,6 +38,7 @@ public:
     struct SaveOutcome {
         bool stored = false;
         TrainingSessionTemplate saved;   // what was handed to the host
+        QString error;                   // why the store failed, when it failed with an error
     };
     // Attaches the saved template's tags (the ids of existing tags only); may be unset.
     using TagSaver = std::function<QFuture<void>(const QString &templateId, const QStringList &tagIds)>;

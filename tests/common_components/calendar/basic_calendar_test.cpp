@@ -2,9 +2,14 @@
 #include "home/widgets/calendar/basic_calendar_query_controller.h"
 #include "utils/future_chain.h"
 
+#include "support/log_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+
+#include <functional>
+#include <stdexcept>
 
 namespace zavoriz {
 namespace {
@@ -20,6 +25,18 @@ Value sessionRow(const char *id, const QDateTime &start, Value duration, const c
     if (!duration.isNull())
         row["garmin.training.duration"] = duration;
     return row;
+}
+
+// A basic calendar widget over March 2025.
+ZavorizWidget marchCalendarWidget()
+{
+    ZavorizWidget widget;
+    widget.id = QStringLiteral("basic");
+    widget.type = ZavorizWidgetType::BasicCalendar;
+    widget.timeRange.start = kMarch.start;
+    widget.timeRange.end = kMarch.end;
+    widget.timeRange.quickSelection = ZavorizWidgetTimeRangeQuickSelection::Custom;
+    return widget;
 }
 
 ZavorizVariable metric(const char *variable, const char *name)
@@ -79,7 +96,7 @@ struct MetricDateCase {
     Value date;
     int expectedDay;   // day of March 2025 holding the value; 0: none
 };
-class BasicCalendarMetricDates : public testing::TestWithParam<MetricDateCase> {};
+class BasicCalendarMetricDates : public ::testing::TestWithParam<MetricDateCase> {};
 
 TEST_P(BasicCalendarMetricDates, EachFormOfDateLandsOnItsLocalDay)
 {
@@ -93,7 +110,7 @@ TEST_P(BasicCalendarMetricDates, EachFormOfDateLandsOnItsLocalDay)
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, BasicCalendarMetricDates,
-    testing::Values(MetricDateCase{"local", Value(QDateTime(QDate(2025, 3, 9), QTime(0, 0))), 9},
+    ::testing::Values(MetricDateCase{"local", Value(QDateTime(QDate(2025, 3, 9), QTime(0, 0))), 9},
                     MetricDateCase{"milliseconds", Value(QDateTime(QDate(2025, 3, 9), QTime(0, 30)).toMSecsSinceEpoch()), 9},
                     MetricDateCase{"utc", Value(QDateTime(QDate(2025, 3, 9), QTime(0, 30)).toUTC()), 9},
                     MetricDateCase{"text", Value("2025-03-09T08:00:00"), 9},
@@ -179,12 +196,7 @@ TEST(BasicCalendarController, LoadsTheRecordsMonthAndDropsOlderLoads)
     sources.plannedSessions = [](const QDateTime &, const QDateTime &) {
         return failedFuture<QList<PlannedTrainingSession>>(std::make_exception_ptr(std::runtime_error("unreadable")));
     };
-    ZavorizWidget widget;
-    widget.id = QStringLiteral("basic");
-    widget.type = ZavorizWidgetType::BasicCalendar;
-    widget.timeRange.start = kMarch.start;
-    widget.timeRange.end = kMarch.end;
-    widget.timeRange.quickSelection = ZavorizWidgetTimeRangeQuickSelection::Custom;
+    ZavorizWidget widget = marchCalendarWidget();
     BasicCalendarQueryController controller(widget, sources);
     controller.updateWidget(widget);
     controller.onDateRangeChanged(basicCalendarNeighbourMonth(controller.dateRange(), true));
@@ -200,6 +212,76 @@ TEST(BasicCalendarController, LoadsTheRecordsMonthAndDropsOlderLoads)
     EXPECT_EQ(controller.days()[1].trainingSessions.at(0).id, QStringLiteral("april"));
     EXPECT_FALSE(controller.isLoading());
 }
+
+// A read of the basic calendar that fails: the log names it, and what did read is still shown
+// (nothing when the sessions themselves cannot be read); the load always ends.
+struct CalendarReadFailure {
+    const char *name;
+    std::function<void(WidgetDataSources &)> breakSource;
+    const char *logLine;
+    bool daysShown;
+};
+class BasicCalendarReadFailures : public ::testing::TestWithParam<CalendarReadFailure> {};
+
+template <typename T> QFuture<T> refusal()
+{
+    return failedFuture<T>(std::make_exception_ptr(std::runtime_error("unreadable")));
+}
+
+TEST_P(BasicCalendarReadFailures, AreLoggedAndTheLoadEnds)
+{
+    WidgetDataSources sources;
+    sources.trainingSessions = [](const QDateTime &, const QDateTime &, const QStringList &) {
+        return QtFuture::makeReadyFuture(ValueList{sessionRow("march", QDateTime(QDate(2025, 3, 2), QTime(7, 0)), 60)});
+    };
+    sources.plannedSessions = [](const QDateTime &, const QDateTime &) {
+        return QtFuture::makeReadyFuture(QList<PlannedTrainingSession>{});
+    };
+    sources.metricQuery = [](const QStringList &, const DateTimeRange &, const MetricQueryOptions &) {
+        return QtFuture::makeReadyFuture(ValueList{});
+    };
+    GetParam().breakSource(sources);
+    ZavorizWidget widget = marchCalendarWidget();
+    CalendarConfiguration configuration;
+    configuration.selectedVariables = {metric("garmin.daily.steps", "Steps")};
+    widget.calendarConfiguration = configuration;
+    BasicCalendarQueryController controller(widget, sources);
+    const zavoriz::testing::LogCapture log;
+    controller.updateWidget(widget);
+    for (int i = 0; i < 200 && controller.isLoading(); ++i)
+        QSignalSpy(&controller, &BasicCalendarQueryController::stateChanged).wait(50);
+    EXPECT_FALSE(controller.isLoading());
+    EXPECT_TRUE(log.contains(QString::fromUtf8(GetParam().logLine))) << log.messages().join('\n').toStdString();
+    EXPECT_EQ(!controller.days().empty(), GetParam().daysShown);
+    if (GetParam().daysShown)
+        EXPECT_EQ(controller.days()[1].trainingSessions.at(0).id, QStringLiteral("march"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, BasicCalendarReadFailures,
+    ::testing::Values(
+        CalendarReadFailure{"planned_sessions",
+                            [](WidgetDataSources &s) {
+                                s.plannedSessions = [](const QDateTime &, const QDateTime &) {
+                                    return refusal<QList<PlannedTrainingSession>>();
+                                };
+                            },
+                            "Error fetching planned sessions: unreadable", true},
+        CalendarReadFailure{"metric_values",
+                            [](WidgetDataSources &s) {
+                                s.metricQuery = [](const QStringList &, const DateTimeRange &, const MetricQueryOptions &) {
+                                    return refusal<ValueList>();
+                                };
+                            },
+                            "Error fetching variable data for range: unreadable", true},
+        CalendarReadFailure{"training_sessions",
+                            [](WidgetDataSources &s) {
+                                s.trainingSessions = [](const QDateTime &, const QDateTime &, const QStringList &) {
+                                    return refusal<ValueList>();
+                                };
+                            },
+                            "Error fetching calendar data: unreadable", false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zavoriz

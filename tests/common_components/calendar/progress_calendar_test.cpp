@@ -2,6 +2,7 @@
 #include "home/widgets/calendar/progress_calendar_with_query_controller.h"
 #include "common_components/session_texts.h"
 #include "utils/future_chain.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ struct ColorCase {
     QRgb expected;
 };
 
-class ProgressCalendarColor : public testing::TestWithParam<ColorCase> {};
+class ProgressCalendarColor : public ::testing::TestWithParam<ColorCase> {};
 
 TEST_P(ProgressCalendarColor, ColoursTheDayByItsRatioOrHue)
 {
@@ -46,7 +47,7 @@ TEST_P(ProgressCalendarColor, ColoursTheDayByItsRatioOrHue)
 constexpr QRgb kNone = 0x00000000;
 INSTANTIATE_TEST_SUITE_P(
     Rules, ProgressCalendarColor,
-    testing::Values(ColorCase{"more_100", 100, 100.0, LimitType::MoreThan, 0, 0, 0xFF4CAF50},
+    ::testing::Values(ColorCase{"more_100", 100, 100.0, LimitType::MoreThan, 0, 0, 0xFF4CAF50},
                     ColorCase{"more_95", 95, 100.0, LimitType::MoreThan, 0, 0, 0xFF69F0AE},
                     ColorCase{"more_60", 60, 100.0, LimitType::MoreThan, 0, 0, 0xFFFF5252},
                     ColorCase{"more_59_9", 59.9, 100.0, LimitType::MoreThan, 0, 0, 0xFFF44336},
@@ -73,7 +74,7 @@ struct MonthCase {
     int leading;
 };
 
-class ProgressMonthLayout : public testing::TestWithParam<MonthCase> {};
+class ProgressMonthLayout : public ::testing::TestWithParam<MonthCase> {};
 
 TEST_P(ProgressMonthLayout, CountsWholeWeeksAfterTheLeadingBlanks)
 {
@@ -88,7 +89,7 @@ TEST_P(ProgressMonthLayout, CountsWholeWeeksAfterTheLeadingBlanks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Months, ProgressMonthLayout,
-                         testing::Values(MonthCase{"june_2025_monday", QDate(2025, 6, 1), true, 42, 6},
+                         ::testing::Values(MonthCase{"june_2025_monday", QDate(2025, 6, 1), true, 42, 6},
                                          MonthCase{"june_2025_sunday", QDate(2025, 6, 1), false, 35, 0},
                                          MonthCase{"february_2026_sunday", QDate(2026, 2, 1), false, 28, 0},
                                          MonthCase{"march_2025_monday", QDate(2025, 3, 1), true, 42, 5}),
@@ -283,8 +284,10 @@ TEST(ProgressCalendarController, SamePeriodFetchesNothingAndFailuresShowTheMessa
     controller.onInit();
     controller.onDateRangeChanged(controller.dateRange());
     ASSERT_EQ(scripted.pending.size(), 1);
+    const zavoriz::testing::LogCapture log;
     scripted.answer(0, {row("2025-03-07", "bad")});
     settleEvents(controller);
+    EXPECT_TRUE(log.contains(QStringLiteral("Error fetching calendar data: "))) << log.messages().join('\n').toStdString();
     EXPECT_TRUE(controller.hasError());
     EXPECT_EQ(controller.errorMessage(), QStringLiteral("Failed to load calendar data. Please try again."));
     EXPECT_TRUE(controller.calendarInputs().empty());

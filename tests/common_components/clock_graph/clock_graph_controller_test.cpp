@@ -1,5 +1,7 @@
 #include "common_components/clock_graph/clock_graph_with_query_controller.h"
 
+#include "support/log_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -42,6 +44,15 @@ INSTANTIATE_TEST_SUITE_P(
                       MomentCase{"OutOfRange", std::numeric_limits<qint64>::max(), std::nullopt},
                       MomentCase{"List", Value::list({1}), std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ClockMomentLog, AMomentOutOfRangeIsLoggedWithItsValue)
+{
+    const zavoriz::testing::LogCapture log;
+    EXPECT_FALSE(parseClockMoment(std::numeric_limits<qint64>::max()));
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to parse datetime: %1, error: out of range")
+                                 .arg(std::numeric_limits<qint64>::max())))
+        << log.messages().join('\n').toStdString();
+}
 
 TEST(ClockPoints, OnePointPerReadableValueColouredByPosition)
 {

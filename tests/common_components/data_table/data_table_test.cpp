@@ -3,6 +3,8 @@
 #include "app/await_future.h"
 #include "utils/future_chain.h"
 
+#include "support/log_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -171,8 +173,10 @@ TEST(DataTableController, AFailedQueryEmptiesTheRows)
     waitIdle(controller);
     ASSERT_EQ(controller.rows().size(), 1u);
     recording.fail = true;
+    const zavoriz::testing::LogCapture log;
     controller.setColumns({"garmin.training.duration"});
     waitIdle(controller);
+    EXPECT_TRUE(log.contains(QStringLiteral("Error fetching data: no database"))) << log.messages().join('\n').toStdString();
     EXPECT_TRUE(controller.rows().empty());
     EXPECT_FALSE(controller.isLoading());
 }

@@ -30,7 +30,7 @@ struct TickCase {
     QStringList expected;
 };
 
-class DateTicks : public testing::TestWithParam<TickCase> {};
+class DateTicks : public ::testing::TestWithParam<TickCase> {};
 
 TEST_P(DateTicks, StandOnLocalCalendarBoundaries)
 {
@@ -43,7 +43,7 @@ TEST_P(DateTicks, StandOnLocalCalendarBoundaries)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DateTicks,
-    testing::Values(
+    ::testing::Values(
         TickCase{"days", localMs(2024, 3, 1, 6), localMs(2024, 3, 4, 1), DateIntervalType::Days, 1, 10,
                  {"2024-03-02 00:00", "2024-03-03 00:00", "2024-03-04 00:00"}},
         TickCase{"days_across_dst_end", localMs(2024, 10, 26), localMs(2024, 10, 28), DateIntervalType::Days, 1, 10,

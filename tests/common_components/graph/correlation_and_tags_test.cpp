@@ -18,7 +18,7 @@ struct PearsonCase {
     QString strength;
     QString direction;
 };
-class Pearson : public testing::TestWithParam<PearsonCase> {};
+class Pearson : public ::testing::TestWithParam<PearsonCase> {};
 
 TEST_P(Pearson, CoefficientWordsAndText)
 {
@@ -31,7 +31,7 @@ TEST_P(Pearson, CoefficientWordsAndText)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Pearson,
-    testing::Values(PearsonCase{"positive", {1, 2, 3}, {2, 4, 6}, "1.000", "Very strong", "positive"},
+    ::testing::Values(PearsonCase{"positive", {1, 2, 3}, {2, 4, 6}, "1.000", "Very strong", "positive"},
                     PearsonCase{"negative", {1, 2, 3}, {6, 4, 2}, "-1.000", "Very strong", "negative"},
                     PearsonCase{"two_finite_pairs", {1, 2, nan}, {2, 4, 6}, "N/A", "No data", ""},
                     PearsonCase{"lengths_differ", {1, 2, 3}, {2, 4}, "N/A", "No data", ""},

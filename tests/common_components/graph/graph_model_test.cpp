@@ -152,6 +152,30 @@ TEST(GraphModel, RangeGraphsDrawAsBasicWithTheirSeriesNamed)
     EXPECT_EQ(build.legend[0].blocks.size(), 2u);
 }
 
+// A range variable needs two range variables: with one it draws an invisible placeholder named
+// as invalid, and the graph still builds.
+TEST(GraphModel, ARangeVariableWithOneRangeVariableIsAnInvisiblePlaceholder)
+{
+    GraphInputs in;
+    in.configuration.baseGraphType = BaseGraphType::Range;
+    ZavorizVariable range = var("x.sleep.hr", CalculationType::Average);
+    range.type = GraphType::Range;
+    range.name = "Heart rate";
+    range.rangeVariables = {var("x.sleep.hr_max", CalculationType::Max)};
+    ZavorizVariableWithData record;
+    record.variable = range;
+    record.seriesData = {Value::map({{"date", QDateTime(QDate(2024, 3, 1), QTime())}, {"x.sleep.hr_max.max", 70}})};
+    in.variablesWithData = {record};
+    const GraphBuild build = buildGraph(in);
+    ASSERT_FALSE(build.chart.series.empty());
+    const ChartSeries &placeholder = build.chart.series[0];
+    EXPECT_EQ(placeholder.name, QStringLiteral("Heart rate (invalid)"));
+    EXPECT_EQ(placeholder.opacity, 0);
+    EXPECT_EQ(placeholder.kind, ChartSeriesKind::Line);
+    ASSERT_EQ(placeholder.points.size(), 1u);
+    EXPECT_FALSE(hasValue(placeholder.points[0].y));
+}
+
 // A variable of the configuration without a record draws nothing and says so in the log; the
 // others still draw.
 TEST(GraphModel, AConfiguredVariableWithoutDataIsSkippedWithALogLine)

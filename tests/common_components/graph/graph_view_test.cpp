@@ -501,6 +501,26 @@ TEST(GraphViews, TrackballAndNoData)
     }
 }
 
+// The pointer enters the graph's plot, as a mouse would.
+void enterPlot(GraphView &graph)
+{
+    QWidget *plot = graph.chart()->plotWidget();
+    QEnterEvent enter(QPointF(100, 100), QPointF(100, 100), plot->mapToGlobal(QPointF(100, 100)));
+    QApplication::sendEvent(plot, &enter);
+}
+
+// Moves the pointer over the graph's point of the given day; true once the synchronisation has
+// mirrored the move.
+bool moveTrackballToDay(GraphView &graph, GraphTrackballSync &sync, int day)
+{
+    QWidget *plot = graph.chart()->plotWidget();
+    const QPointF pixel = *graph.chart()->nearestPointPixel(double(kStart.addDays(day).toMSecsSinceEpoch()));
+    QMouseEvent move(QEvent::MouseMove, pixel, plot->mapToGlobal(pixel), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QSignalSpy mirrored(&sync, &GraphTrackballSync::trackballsMirrored);
+    QApplication::sendEvent(plot, &move);
+    return mirrored.wait(10000);
+}
+
 TEST(GraphViews, LeaderTrackballMovesTheOtherGraphAndLeavingHidesAll)
 {
     ServiceRegistry &registry = ServiceRegistry::instance();
@@ -523,23 +543,68 @@ TEST(GraphViews, LeaderTrackballMovesTheOtherGraphAndLeavingHidesAll)
     two->setInputs(inputsFor(second, rows));
     QApplication::processEvents();
 
-    QWidget *plot = one->chart()->plotWidget();
-    QEnterEvent enter(QPointF(100, 100), QPointF(100, 100), plot->mapToGlobal(QPointF(100, 100)));
-    QApplication::sendEvent(plot, &enter);
+    enterPlot(*one);
     EXPECT_TRUE(sync.isLeader(QStringLiteral("first")));
-    const QPointF pixel = *one->chart()->nearestPointPixel(double(kStart.addDays(5).toMSecsSinceEpoch()));
-    QMouseEvent move(QEvent::MouseMove, pixel, plot->mapToGlobal(pixel), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QSignalSpy mirrored(&sync, &GraphTrackballSync::trackballsMirrored);
-    QApplication::sendEvent(plot, &move);
-    ASSERT_TRUE(mirrored.wait(10000));
+    ASSERT_TRUE(moveTrackballToDay(*one, sync, 5));
     EXPECT_TRUE(two->chart()->isTrackballVisible());
     EXPECT_EQ(two->chart()->trackballInfo().x, one->chart()->trackballInfo().x);
 
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(plot, &leave);
+    QApplication::sendEvent(one->chart()->plotWidget(), &leave);
     EXPECT_FALSE(sync.isLeader(QStringLiteral("first")));
     EXPECT_FALSE(two->chart()->isTrackballVisible());
     EXPECT_FALSE(one->chart()->isTrackballVisible());
+    registry.unregister<GraphTrackballSync>();
+}
+
+// A dashboard's time graphs and a scatter graph made from a copy of one of them (so of the same
+// configuration id): the scatter graph's x axis is a variable, so it takes no part in the
+// trackball synchronisation and takes nobody's registration.
+TEST(GraphViews, AScatterGraphTakesNoPartInTheTrackballSync)
+{
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    registry.registerNow<GraphTrackballSync>(std::make_shared<GraphTrackballSync>());
+    GraphTrackballSync &sync = registry.get<GraphTrackballSync>();
+    const ValueList rows = dailyRows({"garmin.training.distance", "garmin.training.calories"});
+    GraphConfiguration time = basicConfig(GraphType::Line);
+    time.id = QStringLiteral("time");
+    GraphConfiguration other = basicConfig(GraphType::Bar);
+    other.id = QStringLiteral("other");
+    GraphConfiguration scatter = time;
+    scatter.baseGraphType = BaseGraphType::Scatter;
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(900, 900);
+    auto *timeGraph = new GraphView(&host);
+    timeGraph->setGeometry(0, 0, 900, 300);
+    auto *otherGraph = new GraphView(&host);
+    otherGraph->setGeometry(0, 300, 900, 300);
+    auto *scatterGraph = new GraphView(&host);
+    scatterGraph->setGeometry(0, 600, 900, 300);
+    auto *secondScatter = new GraphView(&host);
+    host.show();
+    timeGraph->setInputs(inputsFor(time, rows));
+    otherGraph->setInputs(inputsFor(other, rows));
+    scatterGraph->setInputs(inputsFor(scatter, rows));
+    secondScatter->setInputs(inputsFor(scatter, rows));
+    QApplication::processEvents();
+
+    EXPECT_TRUE(scatterGraph->graphKey().startsWith(QStringLiteral("scatter_graph_")));
+    EXPECT_NE(scatterGraph->graphKey(), secondScatter->graphKey());
+    EXPECT_FALSE(sync.hasGraph(scatterGraph->graphKey()));
+    EXPECT_EQ(sync.chartControllerCount(), 2);
+    EXPECT_EQ(sync.chartController(QStringLiteral("time")), timeGraph->chart());
+
+    // The other time graph leads: the first follows, the scatter graph shows nothing.
+    enterPlot(*otherGraph);
+    ASSERT_TRUE(moveTrackballToDay(*otherGraph, sync, 5));
+    EXPECT_TRUE(timeGraph->chart()->isTrackballVisible());
+    EXPECT_EQ(timeGraph->chart()->trackballInfo().x, otherGraph->chart()->trackballInfo().x);
+    EXPECT_FALSE(scatterGraph->chart()->isTrackballVisible());
+
+    // Closing a scatter graph leaves the time graph of its configuration registered.
+    delete scatterGraph;
+    EXPECT_EQ(sync.chartController(QStringLiteral("time")), timeGraph->chart());
     registry.unregister<GraphTrackballSync>();
 }
 

@@ -1,6 +1,8 @@
 #include "common_components/graph/graph_with_control_buttons_controller.h"
 #include "platform/preferences_store.h"
 
+#include "support/log_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -31,7 +33,10 @@ TEST_F(ToolbarControllerTest, ClosingOneCardsListMakesLaterCardsStartClosed)
 TEST_F(ToolbarControllerTest, AnUnreadableStoredFlagKeepsTheListOpen)
 {
     store.setString("variable_list_expanded", "maybe");
+    const zavoriz::testing::LogCapture log;
     EXPECT_TRUE(GraphWithControlButtonsController({}, store).isVariableListExpanded());
+    EXPECT_TRUE(log.contains(QStringLiteral("Error loading variable list expansion state: ")))
+        << log.messages().join('\n').toStdString();
 }
 
 TEST_F(ToolbarControllerTest, CorrelationsNeedTwoVariableStrings)

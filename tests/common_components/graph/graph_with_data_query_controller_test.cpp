@@ -1,5 +1,7 @@
 #include "common_components/graph/graph_with_data_query_controller.h"
 
+#include "support/log_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -137,7 +139,9 @@ TEST(GraphWithDataQueryController, AFailedQueryShowsTheErrorAndDropsTheData)
     await(controller.fetchData());
     EXPECT_TRUE(controller.hasData());
     query.fail = true;
+    const zavoriz::testing::LogCapture log;
     await(controller.fetchData());
+    EXPECT_TRUE(log.contains(QStringLiteral("Error fetching graph data: database closed"))) << log.messages().join('\n').toStdString();
     EXPECT_TRUE(controller.hasError());
     EXPECT_EQ(controller.errorMessage(), QStringLiteral("Failed to load graph data. Please try again."));
     EXPECT_FALSE(controller.hasData());

@@ -1,6 +1,8 @@
 #include "common_components/graph/data_processors/series_data_processor.h"
 #include "common_components/graph/data_processors/stacked_data_processor.h"
 
+#include "support/log_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -70,8 +72,11 @@ TEST(SeriesDataProcessor, IntraDaySampleKeyThatIsNoTimeFailsTheVariable)
     const ValueList rows{Value::map({{"date", ms(2024, 3, 1)}, {v.variable, Value::map({{"nonsense", 3}})}})};
     GraphConfiguration config;
     config.xAxisType = GraphXAxisType::IntraDay;
+    const zavoriz::testing::LogCapture log;
     const auto result = SeriesDataProcessor::processVariableData({at(2024, 3, 1), at(2024, 3, 2)}, false, config, rows, v);
     EXPECT_TRUE(result.seriesData.empty());
+    EXPECT_TRUE(log.contains(QStringLiteral("Error processing series data for variable garmin.training.distance")))
+        << log.messages().join('\n').toStdString();
 }
 
 TEST(SeriesDataProcessor, CumulativeBucketsKeepNegativeTotals)
@@ -122,7 +127,7 @@ struct FillCase {
     QDateTime end;
     std::vector<QDateTime> expected;
 };
-class EmptyRange : public testing::TestWithParam<FillCase> {};
+class EmptyRange : public ::testing::TestWithParam<FillCase> {};
 
 TEST_P(EmptyRange, OneNullRowPerCalendarPeriod)
 {
@@ -137,7 +142,7 @@ TEST_P(EmptyRange, OneNullRowPerCalendarPeriod)
 
 INSTANTIATE_TEST_SUITE_P(
     Periods, EmptyRange,
-    testing::Values(
+    ::testing::Values(
         FillCase{"weeks_wednesday_to_tuesday", GraphXAxisType::Week, at(2024, 3, 6), at(2024, 3, 12),
                  {at(2024, 3, 4), at(2024, 3, 11)}},
         FillCase{"months_31_january_to_1_march", GraphXAxisType::Month, at(2024, 1, 31), at(2024, 3, 1),

@@ -1,6 +1,8 @@
 #include "common_components/progress/progress_bar_controller.h"
 #include "common_components/progress/progress_bar_rules.h"
 
+#include "support/log_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -193,7 +195,10 @@ TEST(ProgressBarController, AFailedQueryEmptiesTheRowsAndZeroesTheValue)
     EXPECT_DOUBLE_EQ(c.value(), 9.0);
     EXPECT_EQ(c.rows().size(), 1u);
     fail = true;
+    const zavoriz::testing::LogCapture log;
     settle(c.updateWidget(c.widget()));
+    EXPECT_TRUE(log.contains(QStringLiteral("ProgressBar fetchData: Error fetching data: locked")))
+        << log.messages().join('\n').toStdString();
     EXPECT_DOUBLE_EQ(c.value(), 0.0);
     EXPECT_DOUBLE_EQ(c.progress(), 0.0);
     EXPECT_TRUE(c.rows().empty());

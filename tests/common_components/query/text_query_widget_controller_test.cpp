@@ -4,6 +4,8 @@
 #include "data/database.h"
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 
+#include "support/log_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -150,6 +152,7 @@ TEST(TextQueryWidgetController, NewWidgetQueriesNothingAndAFailureShowsTheMessag
     ZavorizWidget empty = valueWidget("", CalculationType::Sum);
     empty.queryVariable.reset();
     TextQueryWidgetController controller(empty, query);
+    const zavoriz::testing::LogCapture log;
     settle(controller.updateWidget(empty));
     EXPECT_EQ(asked, 0);
     EXPECT_FALSE(controller.result());
@@ -161,6 +164,8 @@ TEST(TextQueryWidgetController, NewWidgetQueriesNothingAndAFailureShowsTheMessag
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(controller.hasError());
     EXPECT_EQ(controller.errorMessage(), "Failed to load data. Please try again.");
+    EXPECT_TRUE(log.contains(QStringLiteral("Error fetching text query data: disk gone")))
+        << log.messages().join('\n').toStdString();
 
     fail = false;
     settle(controller.updateWidget(controller.widget()));

@@ -23,6 +23,7 @@
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_dropdown_button.h"
+#include "common_components/views/zavoriz_snackbar.h"
 #include "common_components/views/zavoriz_tabs.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "common_components/views/zavoriz_widget_timerange_picker.h"
@@ -31,6 +32,7 @@
 #include "home/home_test_widgets.h"
 #include "platform/file_dialogs.h"
 #include "support/layout_audit.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 #include "utils/future_chain.h"
 
@@ -611,6 +613,7 @@ TEST_F(DashboardDialogs, RateLimitedPromptTellsTheUserAndFails)
         });
     };
     AddWidgetPanel panel(std::move(options));
+    const zavoriz::testing::LogCapture log;
     panel.promptField()->setText("More widgets");
     panel.promptForNewWidget();
     panel.promptForNewWidget(); // ignored while the first runs
@@ -620,6 +623,7 @@ TEST_F(DashboardDialogs, RateLimitedPromptTellsTheUserAndFails)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     EXPECT_EQ(notices, QStringList{"Too many messages"});
     EXPECT_EQ(panel.error(), "Failed to generate widget");
+    EXPECT_TRUE(log.contains("Error creating widget: ")) << log.messages().join('\n').toStdString();
     EXPECT_EQ(panel.promptField()->text(), "More widgets");
     EXPECT_TRUE(saved.empty());
     EXPECT_EQ(backend.callsTo("POST", "/api/chat").size(), 1u);
@@ -738,6 +742,30 @@ TEST_F(DashboardDialogs, PullToRefreshSynchronisesFirstAndReportsAFailure)
     settleDialog(failed);
     EXPECT_THROW(failed.waitForFinished(), std::exception);
     EXPECT_EQ(syncs, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ZavorizToaster::of(page)->isShowingToast(); }, 10000));
+    EXPECT_EQ(ZavorizToaster::of(page)->description(), "Failed to refresh: offline");
+}
+
+TEST_F(DashboardDialogs, DeleteFormWarnsAndDeletesOnlyOnDelete)
+{
+    int confirmed = 0;
+    DashboardDeleteForm form([&] { ++confirmed; });
+    QStringList texts;
+    for (const QLabel *label : form.findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("Are you sure you want to delete this dashboard? This action cannot be undone."));
+    auto button = [&](const QString &text) -> KitButton * {
+        for (KitButton *b : form.findChildren<KitButton *>())
+            if (b->text() == text)
+                return b;
+        return nullptr;
+    };
+    ASSERT_NE(button("Cancel"), nullptr);
+    ASSERT_NE(button("Delete"), nullptr);
+    button("Cancel")->click();
+    EXPECT_EQ(confirmed, 0);
+    button("Delete")->click();
+    EXPECT_EQ(confirmed, 1);
 }
 
 // ---- edit-widget panel

@@ -4,7 +4,9 @@
 #include "planning/templates/views/complex_template_editor.h"
 
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_snackbar.h"
 #include "common_components/views/zavoriz_text_field.h"
+#include "planning/template_store_answer.h"
 #include "planning/templates/template_editor_updates.h"
 #include "planning/templates/views/phase_editor_widget.h"
 #include "planning/templates/views/template_editor_chat_panel.h"
@@ -17,13 +19,14 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QVariantAnimation>
 
 namespace zavoriz {
 namespace {
 
-// Stores nothing: records what the editor handed over and answers true.
-class EditorScreenHost final : public TemplateEditorHost {
+// Stores nothing: records what the editor handed over and answers as told (true by default).
+class EditorScreenHost final : public TemplateEditorHost, public testing::TemplateStoreAnswer {
 public:
     PlanningSettings settings;
     std::vector<TrainingSessionTemplate> saved;
@@ -32,12 +35,12 @@ public:
     QFuture<bool> saveTemplate(const TrainingSessionTemplate &t) override
     {
         saved.push_back(t);
-        return QtFuture::makeReadyFuture(true);
+        return reply();
     }
     QFuture<bool> updateTemplate(const TrainingSessionTemplate &t) override
     {
         saved.push_back(t);
-        return QtFuture::makeReadyFuture(true);
+        return reply();
     }
 };
 
@@ -127,6 +130,38 @@ TEST_F(TemplateEditorScreen, SavingTakesAPhaseNameStillInItsPause)
     EXPECT_EQ(stored.garminWorkoutId, std::optional<QString>("77"));
     settle();   // the answer arrives through the editor's future watcher
     EXPECT_TRUE(wentBack);
+}
+
+// A save that fails tells why in a snackbar and leaves the editor open with its content.
+TEST_F(TemplateEditorScreen, AFailedSaveSaysSoAndStaysOpen)
+{
+    struct Case {
+        bool existing;
+        const char *failure;
+        const char *title;
+        const char *description;
+    };
+    for (const Case &c : {Case{false, "", "Error", "Failed to create template"},
+                          Case{true, "", "Error", "Failed to update template"},
+                          Case{true, "disk full", "Error saving template", "Error: disk full"}}) {
+        SCOPED_TRACE(c.description);
+        host.answer = false;
+        host.failure = QString::fromUtf8(c.failure);
+        bool wentBack = false;
+        QWidget window;
+        auto *editor = new ComplexTemplateEditor(c.existing ? std::optional(intervalTemplate()) : std::nullopt,
+                                                 [&] { wentBack = true; }, services());
+        editor->setParent(&window);
+        editor->titleField()->setText(QStringLiteral("Tempo"));
+        ZavorizToaster *toaster = ZavorizToaster::of(editor);
+        QSignalSpy shown(toaster, &ZavorizToaster::toastShown);
+        editor->saveButton()->click();
+        ASSERT_TRUE(shown.count() > 0 || shown.wait(10000));
+        EXPECT_EQ(toaster->title(), c.title);
+        EXPECT_EQ(toaster->description(), c.description);
+        EXPECT_FALSE(wentBack);
+        EXPECT_EQ(editor->titleField()->text(), "Tempo");
+    }
 }
 
 TEST_F(TemplateEditorScreen, TheAssistantsRewriteReplacesThePhaseEditors)

@@ -179,6 +179,24 @@ TEST_F(SessionDetailsView, AnUnknownIdSaysSo)
     zavoriz::testing::saveScreenshotInBothThemes(*view, QStringLiteral("session_details_not_found"));
 }
 
+// A session that cannot be read: the page says so with the error and a retry, which loads it
+// once the store answers again.
+TEST_F(SessionDetailsView, ASessionThatCannotBeReadOffersARetryThatLoadsIt)
+{
+    db.execute(QStringLiteral("ALTER TABLE training_sessions RENAME TO kept")).waitForFinished();
+    auto view = open(session.id);
+    EXPECT_EQ(view->state(), TrainingSessionDetailsWithQuery::State::Failed);
+    EXPECT_TRUE(labelTexts(*view).contains(QStringLiteral("Error loading training session")));
+    db.execute(QStringLiteral("ALTER TABLE kept RENAME TO training_sessions")).waitForFinished();
+    QAbstractButton *retry = nullptr;
+    for (QAbstractButton *b : view->findChildren<QAbstractButton *>())
+        if (b->text() == QStringLiteral("Retry"))
+            retry = b;
+    ASSERT_TRUE(retry);
+    retry->click();
+    ASSERT_TRUE(waitUntil([&] { return view->state() == TrainingSessionDetailsWithQuery::State::Shown; }));
+}
+
 TEST_F(SessionDetailsView, LapColumnsComeAndGo)
 {
     auto view = open(session.id);
@@ -295,6 +313,20 @@ TEST_F(SessionDetailsView, TypedTagsAndKindsFromTheMenu)
         }
     ASSERT_TRUE(waitUntil([&] { return tags->chipNames() == QStringList{QStringLiteral("race")}; }));
     EXPECT_EQ(db.select(QStringLiteral("SELECT COUNT(*) AS n FROM abstract_tags")).result()[0].value("n").toInt(), 2);
+}
+
+TEST_F(SessionDetailsView, ATagTheStoreRefusesSaysWhy)
+{
+    auto view = open(session.id);
+    auto *tags = view->findChild<TagsSection *>();
+    ASSERT_TRUE(tags);
+    db.execute(QStringLiteral("DROP TABLE abstract_tags")).waitForFinished();
+    QFuture<void> added = tags->addTagToSession(QStringLiteral("Race"));
+    ASSERT_TRUE(waitUntil([&] { return added.isFinished(); }));
+    ASSERT_TRUE(waitUntil([&] { return ZavorizToaster::of(view.get())->isShowingToast(); }));
+    EXPECT_TRUE(ZavorizToaster::of(view.get())->description().startsWith(QStringLiteral("Failed to add tag: ")))
+        << ZavorizToaster::of(view.get())->description().toStdString();
+    EXPECT_EQ(db.select(QStringLiteral("SELECT COUNT(*) AS n FROM training_sessions")).result()[0].value("n").toInt(), 1);
 }
 
 // The athlete settings arrive a moment after the page opens. Only the blocks that read them are

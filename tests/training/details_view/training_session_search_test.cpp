@@ -5,6 +5,7 @@
 
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_snackbar.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "data/database.h"
 #include "data/table_statements.h"
@@ -104,6 +105,25 @@ TEST_F(SessionSearchField, TypingStartsOneSearchAfterTheLastKeyAndListsTrainingH
     EXPECT_FALSE(picked[1]);
     EXPECT_TRUE(field.text().isEmpty());
     EXPECT_TRUE(field.controller().lastQuery().isEmpty());
+}
+
+TEST_F(SessionSearchField, ASearchTheDatabaseCannotAnswerSaysWhyAndListsNothing)
+{
+    TrainingSessionSimpleSearchWidget field(db, std::nullopt, [](const std::optional<TrainingSession> &) {});
+    field.resize(500, 320);
+    field.show();
+    db.write<qint64>([](Connection &c) { return c.execute(QStringLiteral("ALTER TABLE training_sessions RENAME TO kept")); })
+        .waitForFinished();
+    QSignalSpy failed(&field.controller(), &TrainingSessionSearchController::searchFailed);
+    field.controller().performSearch(QStringLiteral("run"));
+    ASSERT_TRUE(failed.count() > 0 || failed.wait(10000));
+    const QString message = failed.at(0).at(0).toString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Error searching training sessions: "))) << message.toStdString();
+    EXPECT_GT(message.size(), QStringLiteral("Error searching training sessions: ").size());
+    EXPECT_TRUE(field.controller().results().empty());
+    EXPECT_FALSE(field.controller().isSearching());
+    EXPECT_FALSE(field.panel()->isVisible());
+    EXPECT_EQ(ZavorizToaster::of(&field)->title(), message);
 }
 
 TEST_F(SessionSearchField, BlankTextsClearWithoutSearchingAndForgetTheLastQuery)

@@ -5,10 +5,13 @@
 
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_snackbar.h"
 #include "planning/session_links/database_session_link_repository.h"
 #include "planning/sessions/file_planned_training_session_repository.h"
 #include "planning/templates/file_training_session_template_repository.h"
 #include "settings/settings_repository.h"
+#include "core/service_registry.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 #include "tags/tags_test_support.h"
 
@@ -126,11 +129,38 @@ TEST_F(LinkedPlanTest, ADeleteThatRemovesNothingKeepsTheLink)
     ASSERT_TRUE(finishes(controller.load()));
     const QString linkId = controller.link()->id;
     ASSERT_TRUE(links.deleteSessionLink(linkId).result());   // gone behind the panel's back
+    const zavoriz::testing::LogCapture log;
     QFuture<bool> unlink = controller.unlink();
     ASSERT_TRUE(finishes(unlink));
     EXPECT_FALSE(unlink.result());
     EXPECT_TRUE(controller.isShown());
     EXPECT_TRUE(controller.link().has_value());
+    EXPECT_TRUE(log.contains(QStringLiteral("Error unlinking session: no link row was deleted")))
+        << log.messages().join('\n').toStdString();
+}
+
+TEST_F(LinkedPlanTest, TheUnlinkButtonSaysSoWhenNothingWasUnlinked)
+{
+    LinkedPlannedSessionController controller(QStringLiteral("ride"), links, plans, templates);
+    bool unlinked = false;
+    LinkedPlannedSessionWidget::Callbacks callbacks;
+    callbacks.onUnlinked = [&] { unlinked = true; };
+    QWidget host;
+    auto *column = new QVBoxLayout(&host);
+    auto *panel = new LinkedPlannedSessionWidget(controller, callbacks);
+    column->addWidget(panel);
+    host.resize(900, 130);
+    host.show();
+    ASSERT_TRUE(finishes(controller.load()));
+    ASSERT_TRUE(links.deleteSessionLink(controller.link()->id).result());
+    ZavorizToaster *toaster = ZavorizToaster::of(panel);
+    QSignalSpy shown(toaster, &ZavorizToaster::toastShown);
+    panel->unlinkSession();
+    ASSERT_TRUE(shown.count() > 0 || shown.wait(10000));
+    EXPECT_EQ(toaster->title(), QStringLiteral("Error"));
+    EXPECT_EQ(toaster->description(), QStringLiteral("Failed to unlink session"));
+    EXPECT_FALSE(unlinked);
+    EXPECT_TRUE(controller.isShown());
 }
 
 TEST_F(LinkedPlanTest, NoLinkOrAMissingPlanShowsNothing)
@@ -193,4 +223,26 @@ TEST(SessionCard, RecentTrainingCardShowsTheLatestOfThePastWeek)
     QSignalSpy loaded(&card, &TrainingCardWithFuture::loaded);
     ASSERT_TRUE(loaded.wait(10000));
     EXPECT_EQ(card.messageText(), QStringLiteral("No training sessions for past week"));
+}
+
+TEST(SessionCard, SessionsThatCannotBeReadSayTheTrainingDataFailedToLoad)
+{
+    QTemporaryDir dir;
+    ZavorizDatabase db(dir.path());
+    saveTrainingSession(db, explorerSession("newer", "RUNNING", "garmin", QDateTime::currentDateTime().addDays(-1), 3725,
+                                            10460, 151))
+        .waitForFinished();
+    db.execute(QStringLiteral("ALTER TABLE training_sessions RENAME TO kept")).waitForFinished();
+    TrainingCardWithFuture card(db, nullptr);
+    QSignalSpy loaded(&card, &TrainingCardWithFuture::loaded);
+    ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_EQ(card.card(), nullptr);
+    EXPECT_TRUE(card.messageText().contains(QStringLiteral("Failed to load training data"))) << card.messageText().toStdString();
+    // Without a database at all the card says the same.
+    if (ServiceRegistry::instance().find<ZavorizDatabase>() == nullptr) {
+        std::unique_ptr<QWidget> bare(TrainingCardWithFuture::create());
+        auto *label = qobject_cast<QLabel *>(bare.get());
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), QStringLiteral("Failed to load training data"));
+    }
 }

@@ -5,6 +5,8 @@
 
 #include "explorer_fixtures.h"
 
+#include "support/log_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -201,8 +203,13 @@ TEST_F(SessionExplorerStateTest, UnknownIdsAndFailedReadsAddNothing)
     ASSERT_EQ(state.workbenchSessions().size(), 2u);
     EXPECT_EQ(state.workbenchSessions()[0].id, QStringLiteral("may-ride"));
     db.execute(QStringLiteral("DROP TABLE training_session_laps")).waitForFinished();
+    const zavoriz::testing::LogCapture log;
     ASSERT_TRUE(finishes(state.addToWorkbenchById("may-run")));
     EXPECT_EQ(state.workbenchSessions().size(), 2u);
+    EXPECT_TRUE(log.contains(QStringLiteral("Error adding session to workbench: "))) << log.messages().join('\n').toStdString();
+    ASSERT_TRUE(finishes(state.addMultipleToWorkbench({"may-run", "nope"})));
+    EXPECT_EQ(state.workbenchSessions().size(), 2u);
+    EXPECT_TRUE(log.contains(QStringLiteral("Error adding multiple sessions to workbench: ")));
     state.clearWorkbench();
     EXPECT_TRUE(state.workbenchSessions().empty());
     EXPECT_TRUE(state.workbenchColors().isEmpty());

@@ -1,5 +1,7 @@
 #include "training/components/graph/training_multi_session_graph_provider.h"
 
+#include "core/abstract_custom_script_repository.h"
+#include "support/log_capture.h"
 #include "tags/tags_test_support.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <QSignalSpy>
 
 #include <ctime>
+#include <stdexcept>
 
 using namespace zavoriz;
 using zavoriz::testing::eventually;
@@ -184,8 +187,15 @@ TEST_F(ComparisonTest, SampleRecordsReadInEveryFormTheyCome)
     };
     ValueMap map = sessionMap("a", "running", a, {}).asMap();
     map.insert("garmin.training.hr_samples", records);
+    const zavoriz::testing::LogCapture log;
     provider.initialize({Value(map)}, {});
     settle();
+    // A time that is no integer is named in the log, both where the earliest time is sought and
+    // where the points are read.
+    for (const QString &line : {QStringLiteral("Error parsing timestamp for earliest calculation: %1a. Error: not an integer"),
+                                QStringLiteral("Error parsing timestamp string in _prepareStandardVariableDataForSession: "
+                                               "%1a. Error: not an integer")})
+        EXPECT_TRUE(log.contains(line.arg(ms))) << line.arg(ms).toStdString();
     ASSERT_EQ(provider.chartSeries().size(), 1u);
     const std::vector<ChartPoint> &points = provider.chartSeries()[0].points;
     // x counts whole seconds from the earliest time, the value-less record's.
@@ -217,4 +227,40 @@ TEST_F(ComparisonTest, LaterSelectionReadsTheSamplesOfTheLatestMaps)
     EXPECT_EQ(provider.chartSeries()[0].points[1].y, 91);
     ASSERT_EQ(provider.chartSeries()[1].points.size(), 2u);
     EXPECT_EQ(provider.chartSeries()[1].points[0].y, 12);
+}
+
+namespace {
+
+// A script store whose list cannot be read.
+class UnreadableScripts final : public AbstractCustomScriptRepository {
+public:
+    QFuture<QList<CustomZavorizScript>> getScripts() override
+    {
+        return QtFuture::makeExceptionalFuture<QList<CustomZavorizScript>>(
+            std::make_exception_ptr(std::runtime_error("scripts file unreadable")));
+    }
+    QFuture<CustomScriptStoreResult> saveScript(const QString &, const QString &, ScriptType, const QStringList &,
+                                                const QList<ZavorizQuerableMetric> &) override
+    {
+        return QtFuture::makeReadyFuture(CustomScriptStoreResult{});
+    }
+    QFuture<CustomScriptStoreResult> deleteScript(const QString &) override
+    {
+        return QtFuture::makeReadyFuture(CustomScriptStoreResult{});
+    }
+};
+
+} // namespace
+
+TEST(ComparisonScripts, ScriptsThatCannotBeLoadedAreLoggedAndTheStandardVariablesStillDraw)
+{
+    UnreadableScripts scripts;
+    TrainingMultiSessionGraphProvider provider{&scripts};
+    const zavoriz::testing::LogCapture log;
+    const qint64 start = localMs(5, 5, 7, 30, 0);
+    provider.initialize({sessionMap("a", "running", start, {{"hr", {{0, 100}, {1, 101}}}})}, {});
+    ASSERT_TRUE(eventually([&] { return log.contains("Error loading initial custom scripts: scripts file unreadable"); }))
+        << log.messages().join('\n').toStdString();
+    ASSERT_TRUE(eventually([&] { return !provider.isLoading() && provider.chartSeries().size() == 1; }));
+    EXPECT_EQ(provider.chartSeries()[0].points.size(), 2u);
 }

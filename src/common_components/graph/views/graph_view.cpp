@@ -245,6 +245,8 @@ GraphTrackballSync *trackballSync()
 struct GraphView::Impl {
     GraphInputs inputs;
     bool hasInputs = false;
+    // The key the chart is registered under in the trackball synchronisation (empty: none).
+    QString registeredKey;
     GraphBuild build;
     std::vector<TagPosition> tagPositions;
     ChartView *chart = nullptr;
@@ -348,8 +350,25 @@ void GraphView::openDayMenu(const QDateTime &date, QPoint windowPosition)
 
 GraphView::~GraphView()
 {
-    if (GraphTrackballSync *sync = trackballSync(); sync && m->hasInputs)
-        sync->removeGraph(graphKey());
+    if (GraphTrackballSync *sync = trackballSync(); sync && m->hasInputs) {
+        if (!joinsTrackballSync())
+            sync->removeGraph(graphKey()); // the leader flag its pointer left behind
+        unregisterTrackball(*sync);
+    }
+}
+
+bool GraphView::joinsTrackballSync() const
+{
+    return m->inputs.configuration.baseGraphType != BaseGraphType::Scatter;
+}
+
+void GraphView::unregisterTrackball(GraphTrackballSync &sync)
+{
+    // Only while the registration is still this chart's: another graph of the same
+    // configuration may have taken the key since.
+    if (!m->registeredKey.isEmpty() && sync.chartController(m->registeredKey) == m->chart)
+        sync.removeGraph(m->registeredKey);
+    m->registeredKey.clear();
 }
 
 std::optional<QDateTime> GraphView::findNearestDateFromTap(QPointF pixel) const
@@ -367,7 +386,12 @@ std::optional<QDateTime> GraphView::findNearestDateFromTap(QPointF pixel) const
 const GraphBuild &GraphView::build() const { return m->build; }
 const std::vector<TagPosition> &GraphView::tagPositions() const { return m->tagPositions; }
 ChartView *GraphView::chart() const { return m->chart; }
-QString GraphView::graphKey() const { return m->inputs.configuration.id; }
+QString GraphView::graphKey() const
+{
+    if (!joinsTrackballSync())
+        return QStringLiteral("scatter_graph_") + QString::number(quintptr(this), 16);
+    return m->inputs.configuration.id;
+}
 
 void GraphView::setInputs(GraphInputs inputs)
 {
@@ -433,8 +457,13 @@ void GraphView::refreshKitStyle()
 
     // Trackball synchronisation.
     if (GraphTrackballSync *sync = trackballSync()) {
-        sync->addTrackball(graphKey(), m->chart, m->chart);
-        sync->addChartController(graphKey(), m->chart, m->chart);
+        if (m->registeredKey != graphKey() || !joinsTrackballSync())
+            unregisterTrackball(*sync);
+        if (joinsTrackballSync()) {
+            sync->addTrackball(graphKey(), m->chart, m->chart);
+            sync->addChartController(graphKey(), m->chart, m->chart);
+            m->registeredKey = graphKey();
+        }
     }
 
     // Tags over the chart, at the pixels of their days' points.

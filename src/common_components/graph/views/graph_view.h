@@ -13,6 +13,7 @@
 namespace zavoriz {
 
 class ChartView;
+class GraphTrackballSync;
 class GraphWithDataQueryController;
 
 // Draws one graph of a configuration (MultiTypeGraph): the graph class the base graph type
@@ -20,7 +21,9 @@ class GraphWithDataQueryController;
 // labels and correlation display under the chart, the tag overlay and hints over it, and the
 // context menu of the day nearest to a tap. When a GraphTrackballSync is registered in the
 // service registry, the graph registers its trackball there under its graph key (the
-// configuration's id) and leads the synchronisation while the pointer is over it. UI thread.
+// configuration's id) and leads the synchronisation while the pointer is over it. A scatter
+// graph has no trackball: its key is its own (its x axis is a variable, not time, so it never
+// joins the synchronisation, even beside a graph of the same configuration). UI thread.
 class GraphView final : public QWidget, public KitControl {
     Q_OBJECT
 public:
@@ -53,6 +56,8 @@ protected:
 
 private:
     bool tapsOpenDayMenus() const;
+    bool joinsTrackballSync() const;
+    void unregisterTrackball(GraphTrackballSync &sync);
     void openDayMenu(const QDateTime &date, QPoint windowPosition);
 
     struct Impl;

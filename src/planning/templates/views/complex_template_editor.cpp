@@ -734,6 +734,11 @@ void ComplexTemplateEditor::save()
                 m_back();
             return;
         }
+        if (!outcome.error.isEmpty()) {
+            showZavorizSnackbar(this, QStringLiteral("Error saving template"),
+                                QStringLiteral("Error: ") + outcome.error, SnackbarType::Error);
+            return;
+        }
         showZavorizSnackbar(this, QStringLiteral("Error"),
                             create ? QStringLiteral("Failed to create template") : QStringLiteral("Failed to update template"),
                             SnackbarType::Error);

@@ -12,6 +12,8 @@
 
 #include "map_fixtures.h"
 
+#include "support/log_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -173,6 +175,23 @@ TEST_F(MultiSessionMapTest, TheWidgetLoadsLightSessionsAndRedrawsOnNewOptionsWit
     EXPECT_TRUE(view.emptyText()->wordWrap());
     EXPECT_LE(view.emptyText()->minimumSizeHint().width(), 200);
     ServiceRegistry::instance().unregister<AbstractZavorizWidgetController>(id);
+}
+
+// The route query answers a database failure with no sessions (and logs it): the map shows none
+// and the load ends.
+TEST_F(MultiSessionMapTest, SessionsThatCannotBeReadShowNoRoutesAndEndTheLoad)
+{
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    for (const TrainingSessionWithTags &s : routes())
+        saveTrainingSession(db, s.trainingSession).waitForFinished();
+    db.execute(QStringLiteral("ALTER TABLE training_sessions RENAME TO kept")).waitForFinished();
+    MultiSessionMapWithQueryController controller(mapWidgetRecord(QStringLiteral("w3")), db);
+    const zavoriz::testing::LogCapture log;
+    controller.updateWidget(controller.widget());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.loaded().isFinished() && !controller.isLoading(); }, 20000));
+    EXPECT_TRUE(controller.sessions().empty());
+    EXPECT_TRUE(log.contains(QStringLiteral("Error querying sessions with routes: "))) << log.messages().join('\n').toStdString();
 }
 
 TEST_F(MultiSessionMapTest, OnlyTheNewestLoadCounts)
