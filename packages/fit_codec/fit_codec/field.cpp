@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 namespace fit_codec {
 namespace {
@@ -36,6 +37,39 @@ int64_t roundHalfAway(double v)
 
 } // namespace
 
+void RawValues::resize(size_t size)
+{
+    if (size <= 1) {
+        // While there is no value the place holds none, so a first value needs no reset.
+        if (m_size > 1) {
+            m_one = size == 1 ? std::move(m_many.front()) : RawValue();
+            m_many.clear();
+        } else if (size < m_size) {
+            m_one.emplace<std::monostate>();
+        }
+    } else {
+        if (m_size <= 1) {
+            m_many.reserve(size);
+            if (m_size == 1)
+                m_many.push_back(std::move(m_one));
+        }
+        m_many.resize(size);
+    }
+    m_size = size;
+}
+
+void RawValues::push_back(RawValue value)
+{
+    if (m_size == 0) {
+        m_one = std::move(value);
+    } else {
+        if (m_size == 1)
+            m_many.push_back(std::move(m_one));
+        m_many.push_back(std::move(value));
+    }
+    ++m_size;
+}
+
 bool SubField::isValid(const DataMessage &message) const
 {
     for (const auto &[number, refValues] : referenceMap) {
@@ -62,7 +96,14 @@ Field::Field(uint8_t id, std::string name, BaseType type, std::optional<double> 
 }
 
 Field::Field(std::shared_ptr<const FieldInfo> info, int size, bool growable)
-    : m_info(std::move(info)), m_size(size), m_growable(growable)
+    : Field(info.get(), std::move(info), size, growable)
+{
+}
+
+Field::Field(const FieldInfo &profileInfo, int size) : Field(&profileInfo, nullptr, size, false) {}
+
+Field::Field(const FieldInfo *info, std::shared_ptr<const FieldInfo> sharedInfo, int size, bool growable)
+    : m_info(info), m_sharedInfo(std::move(sharedInfo)), m_size(size), m_growable(growable)
 {
     m_values.resize(size_t(getLengthFromSize(m_info->type, size)));
 }
@@ -71,11 +112,11 @@ int Field::getLengthFromSize(BaseType type, int size)
 {
     if (type == BaseType::String)
         return size != 0 ? 1 : 0;
-    const int s = BaseTypeExtension::size(type);
-    if (size < 0 || size % s != 0)
+    const int s = BaseTypeExtension::size(type); // 1, 2, 4 or 8: masks and shifts, no division
+    if (size < 0 || (size & (s - 1)) != 0)
         throw FitError(ErrorKind::Argument, "Size is not a multiple of type: size: " + std::to_string(size) +
                                                 ", type: " + std::string(BaseTypeExtension::text(type)));
-    return size / s;
+    return size >> std::countr_zero(unsigned(s));
 }
 
 RawValue Field::getEncodedValueFromBytes(std::span<const uint8_t> bytes, Endian endian) const
@@ -89,25 +130,41 @@ RawValue Field::getEncodedValueFromBytes(std::span<const uint8_t> bytes, Endian 
     const size_t s = size_t(BaseTypeExtension::size(t));
     if (bytes.size() < s)
         throw FitError(ErrorKind::Range, "RangeError: not enough bytes for " + name());
-    const uint64_t bits = fit::readRawBits(bytes.data(), t, endian);
+    RawValue value;
+    readNumber(bytes.data(), endian, value);
+    return value;
+}
+
+void Field::readNumber(const uint8_t *bytes, Endian endian, RawValue &value) const
+{
+    const BaseType t = type();
+    const uint64_t bits = fit::readRawBits(bytes, t, endian);
     switch (t) {
     case BaseType::SInt8:
-        return int64_t(int8_t(uint8_t(bits)));
+        value = int64_t(int8_t(uint8_t(bits)));
+        break;
     case BaseType::SInt16:
-        return int64_t(int16_t(uint16_t(bits)));
+        value = int64_t(int16_t(uint16_t(bits)));
+        break;
     case BaseType::SInt32:
-        return int64_t(int32_t(uint32_t(bits)));
+        value = int64_t(int32_t(uint32_t(bits)));
+        break;
     case BaseType::SInt64:
-        return int64_t(bits);
+        value = int64_t(bits);
+        break;
     case BaseType::UInt64:
     case BaseType::UInt64z:
-        return bits;
+        value = bits;
+        break;
     case BaseType::Float32:
-        return double(std::bit_cast<float>(uint32_t(bits)));
+        value = double(std::bit_cast<float>(uint32_t(bits)));
+        break;
     case BaseType::Float64:
-        return std::bit_cast<double>(bits);
+        value = std::bit_cast<double>(bits);
+        break;
     default:
-        return int64_t(bits);
+        value = int64_t(bits);
+        break;
     }
 }
 
@@ -118,10 +175,11 @@ void Field::readAllFromBytes(std::span<const uint8_t> bytes, Endian endian)
         return;
     }
     const size_t s = size_t(BaseTypeExtension::size(type()));
+    // The values already have their places, so nothing grows and the size stays.
     for (size_t i = 0; i < m_values.size(); ++i) {
         if ((i + 1) * s > bytes.size())
             throw FitError(ErrorKind::Range, "RangeError: not enough bytes for " + name());
-        setEncodedValue(int(i), getEncodedValueFromBytes(bytes.subspan(i * s, s), endian));
+        readNumber(bytes.data() + i * s, endian, m_values[i]);
     }
 }
 
@@ -132,7 +190,7 @@ void Field::readStringsFromBytes(std::span<const uint8_t> bytes)
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\0') {
-            m_values.emplace_back(text.substr(start, i - start));
+            m_values.push_back(text.substr(start, i - start));
             start = i + 1;
         }
     }
@@ -146,7 +204,7 @@ void Field::setEncodedValue(int index, RawValue value)
     while (size_t(index) >= m_values.size()) {
         if (!m_growable && type() != BaseType::String)
             throw FitError(ErrorKind::State, "Field is not growable.");
-        m_values.emplace_back();
+        m_values.push_back(std::monostate());
         grew = true;
     }
     m_values[size_t(index)] = std::move(value);
@@ -225,7 +283,7 @@ std::optional<Value> Field::decodeValue(const RawValue &raw, const SubField *sub
     else
         throw FitError(ErrorKind::Type, "TypeError: a real raw value cannot be scaled in " + name());
     const double result = number / scale - offset;
-    if (m_info->mainTypeName == "date_time")
+    if (std::string_view(m_info->mainTypeName) == "date_time")
         return Value(roundHalfAway(result));
     return Value(result);
 }
@@ -273,7 +331,7 @@ DeveloperField::DeveloperField(uint8_t id, std::string name, BaseType type, std:
 }
 
 DeveloperField::DeveloperField(const DeveloperField &other, int size)
-    : Field(other.info(), size, other.growable()), m_developerDataIndex(other.m_developerDataIndex)
+    : Field(other.sharedInfo(), size, other.growable()), m_developerDataIndex(other.m_developerDataIndex)
 {
 }
 

@@ -44,6 +44,32 @@ struct FieldInfo {
     std::vector<SubField> subFields;
 };
 
+// The raw values of a field. Most fields hold one value, kept in place; a field of several keeps
+// them all on the heap. Contiguous either way.
+class RawValues {
+public:
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const RawValue *data() const { return m_size <= 1 ? &m_one : m_many.data(); }
+    RawValue *data() { return m_size <= 1 ? &m_one : m_many.data(); }
+    const RawValue *begin() const { return data(); }
+    const RawValue *end() const { return data() + m_size; }
+    const RawValue &front() const { return *data(); }
+    const RawValue &operator[](size_t index) const { return data()[index]; }
+    RawValue &operator[](size_t index) { return data()[index]; }
+    operator std::span<const RawValue>() const { return {data(), m_size}; }
+
+    // Values added are absent (std::monostate).
+    void resize(size_t size);
+    void push_back(RawValue value);
+    void clear() { resize(0); }
+
+private:
+    RawValue m_one;               // the value while there is at most one
+    std::vector<RawValue> m_many; // every value while there are several; empty otherwise
+    size_t m_size = 0;
+};
+
 // One field of a data message: its attributes, its size in the record and its raw values.
 // Created by a message with its size from the definition and filled once by the reader.
 class Field {
@@ -53,6 +79,9 @@ public:
           std::string mainTypeName = {}, std::vector<SubField> subFields = {});
     // A field of shared attributes. Raises the size error when size is not a multiple of the type.
     Field(std::shared_ptr<const FieldInfo> info, int size, bool growable = false);
+    // A field of the profile's attributes, which live as long as the program: the field holds no
+    // share of them (the reader makes one per field of every record). Raises the size error too.
+    Field(const FieldInfo &profileInfo, int size);
 
     uint8_t id() const { return m_info->id; }
     const std::string &name() const { return m_info->name; }
@@ -62,10 +91,10 @@ public:
     const std::string &units() const { return m_info->units; }
     const std::string &mainTypeName() const { return m_info->mainTypeName; }
     const std::vector<SubField> &subFields() const { return m_info->subFields; }
-    const std::shared_ptr<const FieldInfo> &info() const { return m_info; }
+    const FieldInfo &info() const { return *m_info; }
     int size() const { return m_size; }
     bool growable() const { return m_growable; }
-    const std::vector<RawValue> &values() const { return m_values; }
+    std::span<const RawValue> values() const { return m_values; }
 
     // The number of values a field of that type and size holds; raises the size error
     // "Size is not a multiple of type: size: <size>, type: <type>".
@@ -74,6 +103,8 @@ public:
     void readAllFromBytes(std::span<const uint8_t> bytes, Endian endian);
     void readStringsFromBytes(std::span<const uint8_t> bytes);
     RawValue getEncodedValueFromBytes(std::span<const uint8_t> bytes, Endian endian) const;
+    // The same for a type other than String, into `value`; `bytes` hold the type's size.
+    void readNumber(const uint8_t *bytes, Endian endian, RawValue &value) const;
     void setEncodedValue(int index, RawValue value);
     int calculateSize() const;
     void clear();
@@ -88,11 +119,18 @@ public:
     const SubField *getValidSubField(const DataMessage &message) const;
     bool isInvalidRaw(const RawValue &raw) const;
 
+protected:
+    // The share of the attributes; null for a field of the profile's attributes.
+    const std::shared_ptr<const FieldInfo> &sharedInfo() const { return m_sharedInfo; }
+
 private:
-    std::shared_ptr<const FieldInfo> m_info;
+    Field(const FieldInfo *info, std::shared_ptr<const FieldInfo> sharedInfo, int size, bool growable);
+
+    const FieldInfo *m_info = nullptr;
+    std::shared_ptr<const FieldInfo> m_sharedInfo;
     int m_size = 0;
     bool m_growable = false;
-    std::vector<RawValue> m_values;
+    RawValues m_values;
 };
 
 // A field described by a field_description message of the file.

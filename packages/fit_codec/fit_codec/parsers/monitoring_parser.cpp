@@ -52,6 +52,7 @@ std::optional<ParsedDailyActivity> parseMonitoring(std::span<const uint8_t> byte
     int64_t calories = 0, moderate = 0, vigorous = 0;
     double activeTime = 0;
     std::vector<int64_t> heartRates;
+    // In time order: each sample goes at the end of its map, found at once from the hint.
     for (const auto &[time, m] : timed) {
         keepLargest(day.steps, m->steps());
         keepLargest(calories, valueAsInteger(fieldValue(*m, 1)));
@@ -66,10 +67,10 @@ std::optional<ParsedDailyActivity> parseMonitoring(std::span<const uint8_t> byte
         }
         if (const auto hr = m->heartRate(); hr && *hr > 0) {
             heartRates.push_back(*hr);
-            day.heartRateSamples[time] = *hr;
+            day.heartRateSamples.insert_or_assign(day.heartRateSamples.end(), time, *hr);
         }
         if (const auto level = valueAsInteger(fieldValue(*m, 7)))
-            day.activityLevelSamples[time] = *level;
+            day.activityLevelSamples.insert_or_assign(day.activityLevelSamples.end(), time, *level);
     }
     if (!heartRates.empty()) {
         int64_t sum = 0;
