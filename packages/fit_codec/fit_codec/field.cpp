@@ -4,10 +4,12 @@
 #include "fit_codec/error.h"
 #include "fit_codec/utils/utf8.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace fit_codec {
 namespace {
@@ -29,6 +31,26 @@ std::shared_ptr<const FieldInfo> makeInfo(uint8_t id, std::string name, BaseType
     return info;
 }
 
+// The invalid raw value of each base type and the mask of its width, by code byte: the reader
+// tests every value it decodes.
+struct TypeBits {
+    uint64_t invalid = 0;
+    uint64_t mask = 0;
+};
+
+constexpr std::array<TypeBits, 256> makeTypeBits()
+{
+    std::array<TypeBits, 256> table{};
+    for (size_t code = 0; code < table.size(); ++code) {
+        const auto type = static_cast<BaseType>(code);
+        const int width = fit::baseTypeSize(type) * 8;
+        table[code] = {fit::invalidRawValue(type), width == 64 ? ~0ull : ((1ull << width) - 1)};
+    }
+    return table;
+}
+
+constexpr std::array<TypeBits, 256> typeBits = makeTypeBits();
+
 // Rounds halves away from zero.
 int64_t roundHalfAway(double v)
 {
@@ -37,25 +59,58 @@ int64_t roundHalfAway(double v)
 
 } // namespace
 
+RawValues::RawValues(const RawValues &other)
+    : m_one(other.m_one),
+      m_many(other.m_many ? std::make_unique<std::vector<RawValue>>(*other.m_many) : nullptr),
+      m_size(other.m_size)
+{
+}
+
+// The values moved from are left none, their place absent.
+RawValues::RawValues(RawValues &&other) noexcept
+    : m_one(std::move(other.m_one)), m_many(std::move(other.m_many)), m_size(std::exchange(other.m_size, 0))
+{
+    other.m_one.emplace<std::monostate>();
+}
+
+RawValues &RawValues::operator=(const RawValues &other)
+{
+    if (this != &other)
+        *this = RawValues(other);
+    return *this;
+}
+
+RawValues &RawValues::operator=(RawValues &&other) noexcept
+{
+    if (this != &other) {
+        m_one = std::move(other.m_one);
+        m_many = std::move(other.m_many);
+        m_size = std::exchange(other.m_size, 0);
+        other.m_one.emplace<std::monostate>();
+    }
+    return *this;
+}
+
 void RawValues::resize(size_t size)
 {
     if (size <= 1) {
         // While there is no value the place holds none, so a first value needs no reset.
         if (m_size > 1) {
-            m_one = size == 1 ? std::move(m_many.front()) : RawValue();
-            m_many.clear();
+            m_one = size == 1 ? std::move(m_many->front()) : RawValue();
+            m_many.reset();
         } else if (size < m_size) {
             m_one.emplace<std::monostate>();
         }
     } else {
         if (m_size <= 1) {
-            m_many.reserve(size);
+            m_many = std::make_unique<std::vector<RawValue>>();
+            m_many->reserve(size);
             if (m_size == 1)
-                m_many.push_back(std::move(m_one));
+                m_many->push_back(std::move(m_one));
         }
-        m_many.resize(size);
+        m_many->resize(size);
     }
-    m_size = size;
+    m_size = uint32_t(size);
 }
 
 void RawValues::push_back(RawValue value)
@@ -63,9 +118,11 @@ void RawValues::push_back(RawValue value)
     if (m_size == 0) {
         m_one = std::move(value);
     } else {
-        if (m_size == 1)
-            m_many.push_back(std::move(m_one));
-        m_many.push_back(std::move(value));
+        if (m_size == 1) {
+            m_many = std::make_unique<std::vector<RawValue>>();
+            m_many->push_back(std::move(m_one));
+        }
+        m_many->push_back(std::move(value));
     }
     ++m_size;
 }
@@ -103,7 +160,7 @@ Field::Field(std::shared_ptr<const FieldInfo> info, int size, bool growable)
 Field::Field(const FieldInfo &profileInfo, int size) : Field(&profileInfo, nullptr, size, false) {}
 
 Field::Field(const FieldInfo *info, std::shared_ptr<const FieldInfo> sharedInfo, int size, bool growable)
-    : m_info(info), m_sharedInfo(std::move(sharedInfo)), m_size(size), m_growable(growable)
+    : m_info(info), m_sharedInfo(std::move(sharedInfo)), m_size(size), m_type(info->type), m_growable(growable)
 {
     m_values.resize(size_t(getLengthFromSize(m_info->type, size)));
 }
@@ -240,13 +297,12 @@ void Field::clear()
 
 bool Field::isInvalidRaw(const RawValue &raw) const
 {
-    const uint64_t invalid = BaseTypeExtension::invalidRawValue(type());
+    const TypeBits &bits = typeBits[uint8_t(type())];
+    const uint64_t invalid = bits.invalid;
     if (const auto *i = std::get_if<int64_t>(&raw)) {
         if (type() == BaseType::String)
             return false;
-        const int bits = BaseTypeExtension::size(type()) * 8;
-        const uint64_t mask = bits == 64 ? ~0ull : ((1ull << bits) - 1);
-        return (uint64_t(*i) & mask) == invalid;
+        return (uint64_t(*i) & bits.mask) == invalid;
     }
     if (const auto *u = std::get_if<uint64_t>(&raw))
         return *u == invalid;

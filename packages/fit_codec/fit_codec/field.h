@@ -48,10 +48,17 @@ struct FieldInfo {
 // them all on the heap. Contiguous either way.
 class RawValues {
 public:
+    RawValues() = default;
+    RawValues(const RawValues &other);
+    RawValues(RawValues &&other) noexcept;
+    RawValues &operator=(const RawValues &other);
+    RawValues &operator=(RawValues &&other) noexcept;
+    ~RawValues() = default;
+
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    const RawValue *data() const { return m_size <= 1 ? &m_one : m_many.data(); }
-    RawValue *data() { return m_size <= 1 ? &m_one : m_many.data(); }
+    const RawValue *data() const { return m_size <= 1 ? &m_one : m_many->data(); }
+    RawValue *data() { return m_size <= 1 ? &m_one : m_many->data(); }
     const RawValue *begin() const { return data(); }
     const RawValue *end() const { return data() + m_size; }
     const RawValue &front() const { return *data(); }
@@ -65,9 +72,9 @@ public:
     void clear() { resize(0); }
 
 private:
-    RawValue m_one;               // the value while there is at most one
-    std::vector<RawValue> m_many; // every value while there are several; empty otherwise
-    size_t m_size = 0;
+    RawValue m_one;                                // the value while there is at most one
+    std::unique_ptr<std::vector<RawValue>> m_many; // every value while there are several
+    uint32_t m_size = 0;
 };
 
 // One field of a data message: its attributes, its size in the record and its raw values.
@@ -85,7 +92,7 @@ public:
 
     uint8_t id() const { return m_info->id; }
     const std::string &name() const { return m_info->name; }
-    BaseType type() const { return m_info->type; }
+    BaseType type() const { return m_type; }
     std::optional<double> offset() const { return m_info->offset; }
     std::optional<double> scale() const { return m_info->scale; }
     const std::string &units() const { return m_info->units; }
@@ -129,6 +136,7 @@ private:
     const FieldInfo *m_info = nullptr;
     std::shared_ptr<const FieldInfo> m_sharedInfo;
     int m_size = 0;
+    BaseType m_type = BaseType::UInt8; // the attributes' type, read for every value
     bool m_growable = false;
     RawValues m_values;
 };

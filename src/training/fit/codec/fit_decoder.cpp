@@ -54,7 +54,9 @@ public:
 private:
     Status registerDeveloperField(const DataMessage &description, size_t offset);
     Result<std::shared_ptr<const detail::MessageLayout>> layout(int local);
-    void noteTimestamp(FitRecord &record);
+    // Follows the time of the records for compressed timestamps; `timestampIsDateTime`: the
+    // message's field 253 is a date_time that a full timestamp sets.
+    void noteTimestamp(FitRecord &record, bool timestampIsDateTime);
 
     const std::shared_ptr<const std::vector<uint8_t>> &m_storage;
     const std::vector<uint8_t> &m_bytes;
@@ -144,8 +146,10 @@ Status PartDecoder::run(size_t &pos)
             auto messageLayout = layout(used);
             if (!messageLayout)
                 return at(messageLayout.error(), offset);
-            record.message = DataMessage::decoded(std::move(messageLayout).value(), m_storage, offset + 1);
-            noteTimestamp(record);
+            std::shared_ptr<const detail::MessageLayout> made = std::move(messageLayout).value();
+            const bool timestampIsDateTime = made->timestampIsDateTime;
+            record.message = DataMessage::decoded(std::move(made), m_storage, offset + 1);
+            noteTimestamp(record, timestampIsDateTime);
             if (record.message.globalId() == kFieldDescription) {
                 if (Status s = registerDeveloperField(record.message, offset); !s)
                     return s;
@@ -203,7 +207,7 @@ Result<std::shared_ptr<const detail::MessageLayout>> PartDecoder::layout(int loc
     return cached;
 }
 
-void PartDecoder::noteTimestamp(FitRecord &record)
+void PartDecoder::noteTimestamp(FitRecord &record, bool timestampIsDateTime)
 {
     DataMessage &message = record.message;
     if (record.header.isTimeCompressed) {
@@ -218,11 +222,7 @@ void PartDecoder::noteTimestamp(FitRecord &record)
         }
         return;
     }
-    const profile::MessageDef *def = message.profile();
-    if (!def)
-        return;
-    const profile::FieldDef *field = def->field(kTimestampField);
-    if (!field || !field->isDateTime())
+    if (!timestampIsDateTime)
         return;
     if (const auto ms = message.getInteger(kTimestampField))
         m_lastTimestamp = uint32_t(*ms / 1000 - kFitEpochSeconds);
