@@ -59,74 +59,6 @@ int64_t roundHalfAway(double v)
 
 } // namespace
 
-RawValues::RawValues(const RawValues &other)
-    : m_one(other.m_one),
-      m_many(other.m_many ? std::make_unique<std::vector<RawValue>>(*other.m_many) : nullptr),
-      m_size(other.m_size)
-{
-}
-
-// The values moved from are left none, their place absent.
-RawValues::RawValues(RawValues &&other) noexcept
-    : m_one(std::move(other.m_one)), m_many(std::move(other.m_many)), m_size(std::exchange(other.m_size, 0))
-{
-    other.m_one.emplace<std::monostate>();
-}
-
-RawValues &RawValues::operator=(const RawValues &other)
-{
-    if (this != &other)
-        *this = RawValues(other);
-    return *this;
-}
-
-RawValues &RawValues::operator=(RawValues &&other) noexcept
-{
-    if (this != &other) {
-        m_one = std::move(other.m_one);
-        m_many = std::move(other.m_many);
-        m_size = std::exchange(other.m_size, 0);
-        other.m_one.emplace<std::monostate>();
-    }
-    return *this;
-}
-
-void RawValues::resize(size_t size)
-{
-    if (size <= 1) {
-        // While there is no value the place holds none, so a first value needs no reset.
-        if (m_size > 1) {
-            m_one = size == 1 ? std::move(m_many->front()) : RawValue();
-            m_many.reset();
-        } else if (size < m_size) {
-            m_one.emplace<std::monostate>();
-        }
-    } else {
-        if (m_size <= 1) {
-            m_many = std::make_unique<std::vector<RawValue>>();
-            m_many->reserve(size);
-            if (m_size == 1)
-                m_many->push_back(std::move(m_one));
-        }
-        m_many->resize(size);
-    }
-    m_size = uint32_t(size);
-}
-
-void RawValues::push_back(RawValue value)
-{
-    if (m_size == 0) {
-        m_one = std::move(value);
-    } else {
-        if (m_size == 1) {
-            m_many = std::make_unique<std::vector<RawValue>>();
-            m_many->push_back(std::move(m_one));
-        }
-        m_many->push_back(std::move(value));
-    }
-    ++m_size;
-}
-
 bool SubField::isValid(const DataMessage &message) const
 {
     for (const auto &[number, refValues] : referenceMap) {
@@ -162,7 +94,33 @@ Field::Field(const FieldInfo &profileInfo, int size) : Field(&profileInfo, nullp
 Field::Field(const FieldInfo *info, std::shared_ptr<const FieldInfo> sharedInfo, int size, bool growable)
     : m_info(info), m_sharedInfo(std::move(sharedInfo)), m_size(size), m_type(info->type), m_growable(growable)
 {
-    m_values.resize(size_t(getLengthFromSize(m_info->type, size)));
+    const int count = getLengthFromSize(m_type, size);
+    if (count <= 1 && m_type != BaseType::String) {
+        m_packedCount = uint8_t(count);
+    } else {
+        m_packed = false;
+        m_values.resize(size_t(count));
+    }
+}
+
+std::vector<RawValue> Field::values() const
+{
+    if (!m_packed)
+        return m_values;
+    std::vector<RawValue> out;
+    if (m_packedCount == 1)
+        out.push_back(packedValue());
+    return out;
+}
+
+void Field::unpack()
+{
+    if (!m_packed)
+        return;
+    m_values = values();
+    m_packed = false;
+    m_hasBits = false;
+    m_packedCount = 0;
 }
 
 int Field::getLengthFromSize(BaseType type, int size)
@@ -187,41 +145,29 @@ RawValue Field::getEncodedValueFromBytes(std::span<const uint8_t> bytes, Endian 
     const size_t s = size_t(BaseTypeExtension::size(t));
     if (bytes.size() < s)
         throw FitError(ErrorKind::Range, "RangeError: not enough bytes for " + name());
-    RawValue value;
-    readNumber(bytes.data(), endian, value);
-    return value;
+    return rawFromBits(fit::readRawBits(bytes.data(), t, endian));
 }
 
-void Field::readNumber(const uint8_t *bytes, Endian endian, RawValue &value) const
+RawValue Field::rawFromBits(uint64_t bits) const
 {
-    const BaseType t = type();
-    const uint64_t bits = fit::readRawBits(bytes, t, endian);
-    switch (t) {
+    switch (m_type) {
     case BaseType::SInt8:
-        value = int64_t(int8_t(uint8_t(bits)));
-        break;
+        return int64_t(int8_t(uint8_t(bits)));
     case BaseType::SInt16:
-        value = int64_t(int16_t(uint16_t(bits)));
-        break;
+        return int64_t(int16_t(uint16_t(bits)));
     case BaseType::SInt32:
-        value = int64_t(int32_t(uint32_t(bits)));
-        break;
+        return int64_t(int32_t(uint32_t(bits)));
     case BaseType::SInt64:
-        value = int64_t(bits);
-        break;
+        return int64_t(bits);
     case BaseType::UInt64:
     case BaseType::UInt64z:
-        value = bits;
-        break;
+        return bits;
     case BaseType::Float32:
-        value = double(std::bit_cast<float>(uint32_t(bits)));
-        break;
+        return double(std::bit_cast<float>(uint32_t(bits)));
     case BaseType::Float64:
-        value = std::bit_cast<double>(bits);
-        break;
+        return std::bit_cast<double>(bits);
     default:
-        value = int64_t(bits);
-        break;
+        return int64_t(bits);
     }
 }
 
@@ -232,17 +178,27 @@ void Field::readAllFromBytes(std::span<const uint8_t> bytes, Endian endian)
         return;
     }
     const size_t s = size_t(BaseTypeExtension::size(type()));
+    if (m_packed) {
+        if (m_packedCount == 0)
+            return;
+        if (s > bytes.size())
+            throw FitError(ErrorKind::Range, "RangeError: not enough bytes for " + name());
+        m_bits = fit::readRawBits(bytes.data(), m_type, endian);
+        m_hasBits = true;
+        return;
+    }
     // The values already have their places, so nothing grows and the size stays.
     for (size_t i = 0; i < m_values.size(); ++i) {
         if ((i + 1) * s > bytes.size())
             throw FitError(ErrorKind::Range, "RangeError: not enough bytes for " + name());
-        readNumber(bytes.data() + i * s, endian, m_values[i]);
+        m_values[i] = rawFromBits(fit::readRawBits(bytes.data() + i * s, m_type, endian));
     }
 }
 
 void Field::readStringsFromBytes(std::span<const uint8_t> bytes)
 {
     const std::string text = utf8::decodeLossy(bytes);
+    unpack();
     m_values.clear();
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -257,6 +213,7 @@ void Field::setEncodedValue(int index, RawValue value)
 {
     if (index < 0)
         return;
+    unpack();
     bool grew = false;
     while (size_t(index) >= m_values.size()) {
         if (!m_growable && type() != BaseType::String)
@@ -286,12 +243,15 @@ int Field::calculateSize() const
                 total += int(s->size()) + 1;
         return total;
     }
-    return int(m_values.size()) * BaseTypeExtension::size(type());
+    return int(valueCount()) * BaseTypeExtension::size(type());
 }
 
 void Field::clear()
 {
     m_size = 0;
+    m_packed = true;
+    m_hasBits = false;
+    m_packedCount = 0;
     m_values.clear();
 }
 
@@ -346,6 +306,15 @@ std::optional<Value> Field::decodeValue(const RawValue &raw, const SubField *sub
 
 std::optional<Value> Field::getValue(const SubField *subField) const
 {
+    if (m_packed) {
+        // The raw value of a number holds no text: made on the stack, nothing is allocated.
+        if (m_packedCount == 0 || !m_hasBits)
+            return std::nullopt;
+        const RawValue raw = rawFromBits(m_bits);
+        if (isInvalidRaw(raw))
+            return std::nullopt;
+        return decodeValue(raw, subField);
+    }
     if (m_values.empty() || isInvalidRaw(m_values.front()))
         return std::nullopt;
     return decodeValue(m_values.front(), subField);
@@ -353,9 +322,10 @@ std::optional<Value> Field::getValue(const SubField *subField) const
 
 std::vector<std::optional<Value>> Field::getValues() const
 {
+    const std::vector<RawValue> raws = values();
     std::vector<std::optional<Value>> out;
-    out.reserve(m_values.size());
-    for (const RawValue &v : m_values)
+    out.reserve(raws.size());
+    for (const RawValue &v : raws)
         out.push_back(decodeValue(v));
     return out;
 }
@@ -363,7 +333,7 @@ std::vector<std::optional<Value>> Field::getValues() const
 std::vector<Value> Field::getValidValues() const
 {
     std::vector<Value> out;
-    for (const RawValue &v : m_values)
+    for (const RawValue &v : values())
         if (!isInvalidRaw(v))
             if (auto d = decodeValue(v))
                 out.push_back(std::move(*d));

@@ -44,39 +44,6 @@ struct FieldInfo {
     std::vector<SubField> subFields;
 };
 
-// The raw values of a field. Most fields hold one value, kept in place; a field of several keeps
-// them all on the heap. Contiguous either way.
-class RawValues {
-public:
-    RawValues() = default;
-    RawValues(const RawValues &other);
-    RawValues(RawValues &&other) noexcept;
-    RawValues &operator=(const RawValues &other);
-    RawValues &operator=(RawValues &&other) noexcept;
-    ~RawValues() = default;
-
-    size_t size() const { return m_size; }
-    bool empty() const { return m_size == 0; }
-    const RawValue *data() const { return m_size <= 1 ? &m_one : m_many->data(); }
-    RawValue *data() { return m_size <= 1 ? &m_one : m_many->data(); }
-    const RawValue *begin() const { return data(); }
-    const RawValue *end() const { return data() + m_size; }
-    const RawValue &front() const { return *data(); }
-    const RawValue &operator[](size_t index) const { return data()[index]; }
-    RawValue &operator[](size_t index) { return data()[index]; }
-    operator std::span<const RawValue>() const { return {data(), m_size}; }
-
-    // Values added are absent (std::monostate).
-    void resize(size_t size);
-    void push_back(RawValue value);
-    void clear() { resize(0); }
-
-private:
-    RawValue m_one;                                // the value while there is at most one
-    std::unique_ptr<std::vector<RawValue>> m_many; // every value while there are several
-    uint32_t m_size = 0;
-};
-
 // One field of a data message: its attributes, its size in the record and its raw values.
 // Created by a message with its size from the definition and filled once by the reader.
 class Field {
@@ -101,7 +68,9 @@ public:
     const FieldInfo &info() const { return *m_info; }
     int size() const { return m_size; }
     bool growable() const { return m_growable; }
-    std::span<const RawValue> values() const { return m_values; }
+    // The raw values, made on each call.
+    std::vector<RawValue> values() const;
+    size_t valueCount() const { return m_packed ? m_packedCount : m_values.size(); }
 
     // The number of values a field of that type and size holds; raises the size error
     // "Size is not a multiple of type: size: <size>, type: <type>".
@@ -110,8 +79,6 @@ public:
     void readAllFromBytes(std::span<const uint8_t> bytes, Endian endian);
     void readStringsFromBytes(std::span<const uint8_t> bytes);
     RawValue getEncodedValueFromBytes(std::span<const uint8_t> bytes, Endian endian) const;
-    // The same for a type other than String, into `value`; `bytes` hold the type's size.
-    void readNumber(const uint8_t *bytes, Endian endian, RawValue &value) const;
     void setEncodedValue(int index, RawValue value);
     int calculateSize() const;
     void clear();
@@ -133,12 +100,25 @@ protected:
 private:
     Field(const FieldInfo *info, std::shared_ptr<const FieldInfo> sharedInfo, int size, bool growable);
 
+    // The raw value of the bits of a number of the field's type (not String).
+    RawValue rawFromBits(uint64_t bits) const;
+    RawValue packedValue() const { return m_hasBits ? rawFromBits(m_bits) : RawValue(); }
+    // Moves a packed value into m_values, for a change other than reading the record's bytes.
+    void unpack();
+
     const FieldInfo *m_info = nullptr;
     std::shared_ptr<const FieldInfo> m_sharedInfo;
     int m_size = 0;
     BaseType m_type = BaseType::UInt8; // the attributes' type, read for every value
     bool m_growable = false;
-    RawValues m_values;
+    // Most fields hold at most one value, a number read from the record: such a field is packed
+    // and keeps the number's bits (m_hasBits; without them the value is absent), so a record's
+    // fields cost no raw value each. Any other field keeps its raw values in m_values.
+    bool m_packed = true;
+    bool m_hasBits = false;
+    uint8_t m_packedCount = 0; // 0 or 1
+    uint64_t m_bits = 0;
+    std::vector<RawValue> m_values;
 };
 
 // A field described by a field_description message of the file.
