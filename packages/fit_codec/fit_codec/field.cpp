@@ -89,18 +89,16 @@ Field::Field(std::shared_ptr<const FieldInfo> info, int size, bool growable)
 {
 }
 
-Field::Field(const FieldInfo &profileInfo, int size) : Field(&profileInfo, nullptr, size, false) {}
-
-Field::Field(const FieldInfo *info, std::shared_ptr<const FieldInfo> sharedInfo, int size, bool growable)
-    : m_info(info), m_sharedInfo(std::move(sharedInfo)), m_size(size), m_type(info->type), m_growable(growable)
+void Field::unpackedValues(size_t count)
 {
-    const int count = getLengthFromSize(m_type, size);
-    if (count <= 1 && m_type != BaseType::String) {
-        m_packedCount = uint8_t(count);
-    } else {
-        m_packed = false;
-        m_values.resize(size_t(count));
-    }
+    m_packed = false;
+    m_values.resize(count);
+}
+
+void Field::throwSizeError(BaseType type, int size)
+{
+    throw FitError(ErrorKind::Argument, "Size is not a multiple of type: size: " + std::to_string(size) +
+                                            ", type: " + std::string(BaseTypeExtension::text(type)));
 }
 
 std::vector<RawValue> Field::values() const
@@ -121,17 +119,6 @@ void Field::unpack()
     m_packed = false;
     m_hasBits = false;
     m_packedCount = 0;
-}
-
-int Field::getLengthFromSize(BaseType type, int size)
-{
-    if (type == BaseType::String)
-        return size != 0 ? 1 : 0;
-    const int s = BaseTypeExtension::size(type); // 1, 2, 4 or 8: masks and shifts, no division
-    if (size < 0 || (size & (s - 1)) != 0)
-        throw FitError(ErrorKind::Argument, "Size is not a multiple of type: size: " + std::to_string(size) +
-                                                ", type: " + std::string(BaseTypeExtension::text(type)));
-    return size >> std::countr_zero(unsigned(s));
 }
 
 RawValue Field::getEncodedValueFromBytes(std::span<const uint8_t> bytes, Endian endian) const

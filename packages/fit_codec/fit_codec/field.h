@@ -2,6 +2,7 @@
 
 #include "fit_codec/base_type.h"
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -55,7 +56,7 @@ public:
     Field(std::shared_ptr<const FieldInfo> info, int size, bool growable = false);
     // A field of the profile's attributes, which live as long as the program: the field holds no
     // share of them (the reader makes one per field of every record). Raises the size error too.
-    Field(const FieldInfo &profileInfo, int size);
+    Field(const FieldInfo &profileInfo, int size) : Field(&profileInfo, nullptr, size, false) {}
 
     uint8_t id() const { return m_info->id; }
     const std::string &name() const { return m_info->name; }
@@ -73,8 +74,17 @@ public:
     size_t valueCount() const { return m_packed ? m_packedCount : m_values.size(); }
 
     // The number of values a field of that type and size holds; raises the size error
-    // "Size is not a multiple of type: size: <size>, type: <type>".
-    static int getLengthFromSize(BaseType type, int size);
+    // "Size is not a multiple of type: size: <size>, type: <type>". Inline: the reader sizes
+    // every field of every record.
+    static int getLengthFromSize(BaseType type, int size)
+    {
+        if (type == BaseType::String)
+            return size != 0 ? 1 : 0;
+        const int s = fit::baseTypeSize(type); // 1, 2, 4 or 8: a mask and a shift, no division
+        if (size < 0 || (size & (s - 1)) != 0)
+            throwSizeError(type, size);
+        return size >> std::countr_zero(unsigned(s));
+    }
 
     void readAllFromBytes(std::span<const uint8_t> bytes, Endian endian);
     void readStringsFromBytes(std::span<const uint8_t> bytes);
@@ -98,7 +108,18 @@ protected:
     const std::shared_ptr<const FieldInfo> &sharedInfo() const { return m_sharedInfo; }
 
 private:
-    Field(const FieldInfo *info, std::shared_ptr<const FieldInfo> sharedInfo, int size, bool growable);
+    Field(const FieldInfo *info, std::shared_ptr<const FieldInfo> sharedInfo, int size, bool growable)
+        : m_info(info), m_sharedInfo(std::move(sharedInfo)), m_size(size), m_type(info->type),
+          m_growable(growable)
+    {
+        const int count = getLengthFromSize(m_type, size);
+        if (count <= 1 && m_type != BaseType::String)
+            m_packedCount = uint8_t(count);
+        else
+            unpackedValues(size_t(count));
+    }
+    [[noreturn]] static void throwSizeError(BaseType type, int size);
+    void unpackedValues(size_t count); // makes the field hold `count` absent raw values
 
     // The raw value of the bits of a number of the field's type (not String).
     RawValue rawFromBits(uint64_t bits) const;

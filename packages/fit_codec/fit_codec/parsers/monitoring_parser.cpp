@@ -44,8 +44,9 @@ std::optional<ParsedDailyActivity> parseMonitoring(std::span<const uint8_t> byte
             timed.emplace_back(*t, m);
     if (timed.empty())
         return std::nullopt;
-    std::stable_sort(timed.begin(), timed.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    const auto earlier = [](const auto &a, const auto &b) { return a.first < b.first; };
+    if (!std::is_sorted(timed.begin(), timed.end(), earlier)) // as a device writes them
+        std::stable_sort(timed.begin(), timed.end(), earlier);
 
     ParsedDailyActivity day;
     day.date = local_time::midnightOf(timed.front().first);
