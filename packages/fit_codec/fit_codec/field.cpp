@@ -269,22 +269,31 @@ std::optional<Value> Field::decodeValue(const RawValue &raw, const SubField *sub
         return std::nullopt;
     if (const auto *s = std::get_if<std::string>(&raw))
         return Value(*s);
+    if (const auto *i = std::get_if<int64_t>(&raw))
+        return decodeInteger(*i, subField);
     const double scale = subField ? subField->scale : m_info->scale.value_or(1.0);
     const double offset = subField ? subField->offset : m_info->offset.value_or(0.0);
     if (scale == 1 && offset == 0) {
-        if (const auto *i = std::get_if<int64_t>(&raw))
-            return Value(*i);
         if (const auto *u = std::get_if<uint64_t>(&raw))
             return *u <= sint64Max ? Value(int64_t(*u)) : Value(double(*u));
         return Value(std::get<double>(raw));
     }
-    double number = 0;
-    if (const auto *i = std::get_if<int64_t>(&raw))
-        number = double(*i);
-    else if (const auto *u = std::get_if<uint64_t>(&raw))
-        number = double(*u);
-    else
-        throw FitError(ErrorKind::Type, "TypeError: a real raw value cannot be scaled in " + name());
+    if (const auto *u = std::get_if<uint64_t>(&raw))
+        return scaled(double(*u), scale, offset);
+    throw FitError(ErrorKind::Type, "TypeError: a real raw value cannot be scaled in " + name());
+}
+
+Value Field::decodeInteger(int64_t raw, const SubField *subField) const
+{
+    const double scale = subField ? subField->scale : m_info->scale.value_or(1.0);
+    const double offset = subField ? subField->offset : m_info->offset.value_or(0.0);
+    if (scale == 1 && offset == 0)
+        return Value(raw);
+    return scaled(double(raw), scale, offset);
+}
+
+Value Field::scaled(double number, double scale, double offset) const
+{
     const double result = number / scale - offset;
     if (std::string_view(m_info->mainTypeName) == "date_time")
         return Value(roundHalfAway(result));
@@ -297,6 +306,12 @@ std::optional<Value> Field::getValue(const SubField *subField) const
         // The raw value of a number holds no text: made on the stack, nothing is allocated.
         if (m_packedCount == 0 || !m_hasBits)
             return std::nullopt;
+        if (!fit::isFloat(m_type) && m_type != BaseType::UInt64 && m_type != BaseType::UInt64z) {
+            // An integer of up to 64 bits read as int64_t: its masked bits are the bits read.
+            if (m_bits == typeBits[uint8_t(m_type)].invalid)
+                return std::nullopt;
+            return decodeInteger(std::get<int64_t>(rawFromBits(m_bits)), subField);
+        }
         const RawValue raw = rawFromBits(m_bits);
         if (isInvalidRaw(raw))
             return std::nullopt;

@@ -124,6 +124,9 @@ private:
     // The raw value of the bits of a number of the field's type (not String).
     RawValue rawFromBits(uint64_t bits) const;
     RawValue packedValue() const { return m_hasBits ? rawFromBits(m_bits) : RawValue(); }
+    // What decodeValue makes of an integer raw value, and of a number to scale.
+    Value decodeInteger(int64_t raw, const SubField *subField) const;
+    Value scaled(double number, double scale, double offset) const;
     // Moves a packed value into m_values, for a change other than reading the record's bytes.
     void unpack();
 
