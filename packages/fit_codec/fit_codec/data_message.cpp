@@ -9,7 +9,7 @@ DataMessage::DataMessage(std::string_view name, int globalId,
                          std::shared_ptr<const DefinitionMessage> definition,
                          std::vector<DeveloperField> developerFields)
     : Message(globalId, definition->endian(), 0), m_name(name), m_definition(std::move(definition)),
-      m_developerFields(std::move(developerFields)), m_layout(&m_definition->genericLayout())
+      m_developerFields(std::move(developerFields)), m_layout(&FieldLayout::empty())
 {
 }
 

@@ -77,6 +77,12 @@ FieldLayout FieldLayout::forGeneric(std::span<const FieldDefinition> definitions
     return layout;
 }
 
+const FieldLayout &FieldLayout::empty()
+{
+    static const FieldLayout layout;
+    return layout;
+}
+
 Message::Message(int globalId, Endian endian, int size) : m_endian(endian), m_size(size)
 {
     if (globalId < 0 || globalId > 65535)
@@ -120,9 +126,12 @@ std::shared_ptr<const DefinitionMessage> DefinitionMessage::fromBytes(std::span<
         def->m_genericEmpty.emplace_back(info, 0);
         def->m_genericInfos.push_back(std::move(info));
     }
-    def->m_genericLayout = FieldLayout::forGeneric(def->m_fields);
-    if (const MessageDescriptor *descriptor = findDescriptor(uint16_t(globalId)))
-        def->m_profileLayout = FieldLayout::forProfile(def->m_fields, *descriptor);
+    if (n > 0) {
+        const MessageDescriptor *descriptor = findDescriptor(uint16_t(globalId));
+        def->m_layout = std::make_unique<const FieldLayout>(descriptor
+                                                                ? FieldLayout::forProfile(def->m_fields, *descriptor)
+                                                                : FieldLayout::forGeneric(def->m_fields));
+    }
     const size_t devStart = 5 + 3 * n + 1;
     for (size_t i = 0; i < m; ++i) {
         const uint8_t *t = bytes.data() + devStart + 3 * i;

@@ -55,6 +55,8 @@ struct FieldLayout {
                                   const MessageDescriptor &descriptor);
     // A generic message keeps every entry of a size above 0 that its type can hold.
     static FieldLayout forGeneric(std::span<const FieldDefinition> definitions);
+    // The layout of a definition without fields, for either kind of message.
+    static const FieldLayout &empty();
 };
 
 // Developer data index -> developer field number -> the field its description gave.
@@ -85,10 +87,10 @@ public:
     // attributes, and an empty instance for when the record gives it no bytes.
     const std::shared_ptr<const FieldInfo> &genericInfo(size_t index) const { return m_genericInfos[index]; }
     const Field &emptyGenericField(size_t index) const { return m_genericEmpty[index]; }
-    // The layouts of the data records: as a generic message, and as the profile message of the
-    // global number (null when the profile lacks it).
-    const FieldLayout &genericLayout() const { return m_genericLayout; }
-    const FieldLayout *profileLayout() const { return m_profileLayout ? &*m_profileLayout : nullptr; }
+    // The layout of the data records, worked out as the definition is read: as the profile
+    // message of the global number, or as a generic message when the profile lacks it (its
+    // descriptor then is null). Null for a definition without fields, which costs none.
+    const FieldLayout *layout() const { return m_layout.get(); }
 
     DefinitionMessage(int globalId, Endian endian, int size) : Message(globalId, endian, size) {}
 
@@ -97,8 +99,7 @@ private:
     std::vector<DeveloperFieldDefinition> m_developerFields;
     std::vector<std::shared_ptr<const FieldInfo>> m_genericInfos;
     std::vector<Field> m_genericEmpty;
-    FieldLayout m_genericLayout;
-    std::optional<FieldLayout> m_profileLayout;
+    std::unique_ptr<const FieldLayout> m_layout;
     int m_dataSize = 0;
     size_t m_sizedFields = 0;
 };

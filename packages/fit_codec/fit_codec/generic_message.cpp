@@ -8,12 +8,18 @@ GenericMessage::GenericMessage(std::shared_ptr<const DefinitionMessage> definiti
                                std::vector<DeveloperField> developerFields)
     : DataMessage("generic", definition->globalId(), definition, std::move(developerFields))
 {
-    const FieldLayout &layout = definitionMessage()->genericLayout();
+    const FieldLayout *layout = definitionMessage()->layout();
+    if (layout == nullptr) {
+        layout = &FieldLayout::empty();
+    } else if (layout->descriptor != nullptr) {
+        m_ownLayout = std::make_unique<FieldLayout>(FieldLayout::forGeneric(definitionMessage()->fieldDefinitions()));
+        layout = m_ownLayout.get();
+    }
     std::vector<Field> fields;
-    fields.reserve(layout.stored.size());
-    for (const FieldLayout::Stored &stored : layout.stored)
+    fields.reserve(layout->stored.size());
+    for (const FieldLayout::Stored &stored : layout->stored)
         fields.emplace_back(definitionMessage()->genericInfo(stored.field), int(stored.size));
-    layOut(layout, std::move(fields));
+    layOut(*layout, std::move(fields));
 }
 
 Field GenericMessage::fromFieldDefinition(const FieldDefinition &definition)

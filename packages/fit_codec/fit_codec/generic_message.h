@@ -19,6 +19,8 @@ public:
 
 private:
     const Field *fieldAt(size_t index) const;
+
+    std::unique_ptr<FieldLayout> m_ownLayout; // for a definition of a profile message
 };
 
 } // namespace fit_codec

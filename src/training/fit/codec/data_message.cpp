@@ -199,32 +199,12 @@ std::optional<DataMessage::View> DataMessage::view(uint8_t number) const
     return View{nullptr, g.definition.type, content + g.offset, g.definition.size};
 }
 
-std::optional<FieldValue> DataMessage::viewValue(const View &v, const SubField *subField) const
-{
-    if (v.size == 0)
-        return std::nullopt;
-    if (v.type == BaseType::String)
-        return FieldValue(detail::readFirstString({v.bytes, v.size}));
-    const RawValue raw = detail::readRaw(v.bytes, v.type, m_endian);
-    if (detail::isInvalid(raw, v.type))
-        return std::nullopt;
-    double scale = 1;
-    double offset = 0;
-    bool dateTime = false;
-    if (v.def) {
-        scale = subField ? subField->scale : v.def->scale;
-        offset = subField ? subField->offset : v.def->offset;
-        dateTime = v.def->isDateTime();
-    }
-    return detail::decodeRaw(raw, scale, offset, dateTime);
-}
-
 std::optional<DataMessage::Number> DataMessage::viewNumber(const View &v, const SubField *subField) const
 {
     if (v.size == 0)
         return std::nullopt;
-    // What readRaw, isInvalid and decodeRaw give, without a raw value: for every type other than
-    // String the invalid test compares the bits read with the invalid pattern.
+    // What readRaw, isInvalid and decodeRaw give, without making a raw value: for every type other
+    // than String the invalid test compares the bits read with the invalid pattern.
     const uint64_t bits = readRawBits(v.bytes, v.type, m_endian);
     if (bits == invalidRawValue(v.type))
         return std::nullopt;
@@ -298,7 +278,7 @@ std::optional<FieldValue> DataMessage::value(uint8_t number) const
     if (!v || v->size == 0)
         return std::nullopt;
     if (v->type == BaseType::String)
-        return viewValue(*v, nullptr);
+        return FieldValue(detail::readFirstString({v->bytes, v->size}));
     const SubField *sub = v->def && !v->def->subFields.empty() ? validSubField(*v->def) : nullptr;
     const auto decoded = viewNumber(*v, sub);
     if (!decoded)

@@ -100,8 +100,7 @@ private:
     // A value that is not a text: the other alternatives of FieldValue.
     using Number = std::variant<int64_t, uint64_t, double>;
     std::optional<View> view(uint8_t number) const;
-    std::optional<FieldValue> viewValue(const View &v, const SubField *subField) const;
-    // The value of a view of a type other than String, decoded as viewValue does.
+    // The value of a view of a type other than String, as a decoded field gives it.
     std::optional<Number> viewNumber(const View &v, const SubField *subField) const;
     // The number a getter reads from a decoded message: its field of that number, through the
     // sub-field that applies; nothing for a text field, as for a missing or invalid one.

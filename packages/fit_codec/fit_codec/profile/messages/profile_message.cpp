@@ -11,8 +11,8 @@ namespace {
 // for every record read from a file), so that each record does not look it up again.
 const MessageDescriptor *descriptorFor(uint16_t globalNumber, const DefinitionMessage &definition)
 {
-    const FieldLayout *layout = definition.profileLayout();
-    if (layout != nullptr && layout->descriptor->number == globalNumber)
+    const FieldLayout *layout = definition.layout();
+    if (layout != nullptr && layout->descriptor != nullptr && layout->descriptor->number == globalNumber)
         return layout->descriptor;
     return findDescriptor(globalNumber);
 }
@@ -32,8 +32,10 @@ ProfileMessage::ProfileMessage(const MessageDescriptor *descriptor,
     : DataMessage(descriptor->name, descriptor->number, std::move(definition), std::move(developerFields)),
       m_descriptor(descriptor)
 {
-    const FieldLayout *layout = definitionMessage()->profileLayout();
-    if (layout == nullptr || layout->descriptor != m_descriptor) {
+    const FieldLayout *layout = definitionMessage()->layout();
+    if (layout == nullptr) {
+        layout = &FieldLayout::empty();
+    } else if (layout->descriptor != m_descriptor) {
         m_ownLayout = std::make_unique<FieldLayout>(
             FieldLayout::forProfile(definitionMessage()->fieldDefinitions(), *m_descriptor));
         layout = m_ownLayout.get();
@@ -66,7 +68,7 @@ const Field *ProfileMessage::getField(uint8_t number) const
 
 std::optional<Value> ProfileMessage::read(uint8_t number) const
 {
-    const Field *field = getField(number);
+    const Field *field = ProfileMessage::getField(number); // no class below overrides it
     if (field == nullptr || field->size() == 0)
         return std::nullopt;
     return field->getValue(field->getValidSubField(*this));
@@ -74,7 +76,7 @@ std::optional<Value> ProfileMessage::read(uint8_t number) const
 
 std::optional<int64_t> MonitoringMessage::steps() const
 {
-    const Field *activityType = getField(5);
+    const Field *activityType = ProfileMessage::getField(5);
     if (activityType == nullptr || activityType->size() == 0)
         return std::nullopt;
     const std::optional<int64_t> type = valueAsInteger(activityType->getValue());
