@@ -225,8 +225,8 @@ FitFile FitFile::fromBytes(std::span<const uint8_t> bytes)
         rangeError("file of " + std::to_string(bytes.size()) + " bytes is shorter than its header");
     FitFile file;
     file.m_header = FitFileHeader::fromBytes(bytes.first(headerSize));
-    uint16_t crc = crc16(bytes.first(headerSize), 0);
-    size_t offset = file.m_header.crc ? 14 : 12;
+    const size_t recordsStart = file.m_header.crc ? 14 : 12;
+    size_t offset = recordsStart;
 
     // Records are at least two bytes; most are ten or more.
     file.m_records.reserve(std::min<size_t>(bytes.size() / 16 + 4, size_t(1) << 16));
@@ -244,7 +244,6 @@ FitFile FitFile::fromBytes(std::span<const uint8_t> bytes)
             if (const auto *description = dynamic_cast<const FieldDescriptionMessage *>(record.message.get()))
                 defineDeveloperField(*description, developerFields);
         const size_t length = size_t(record.length);
-        crc = crc16(bytes.subspan(offset, length), crc);
         offset += length;
         remaining -= int64_t(length);
         if (!record.header.isDefinition && isEmpty(*record.message->definitionMessage())) {
@@ -259,6 +258,9 @@ FitFile FitFile::fromBytes(std::span<const uint8_t> bytes)
     }
     if (offset + 2 > bytes.size())
         rangeError("file ends before its CRC");
+    // The CRC runs over the header, then over the records, which lie back to back. (Records of a
+    // header longer than 14 bytes start inside it, so those bytes count twice.)
+    const uint16_t crc = crc16(bytes.subspan(recordsStart, offset - recordsStart), crc16(bytes.first(headerSize), 0));
     const uint16_t stored = uint16_t(bytes[offset] | (bytes[offset + 1] << 8));
     if (stored != crc)
         throw FitError(ErrorKind::State, "File CRC mismatch: stored " + std::to_string(stored) +

@@ -94,7 +94,6 @@ Status PartDecoder::run(size_t &pos)
     FitFilePart part;
     part.header = header.value();
     part.firstRecord = m_recordCount;
-    uint16_t crc = crc16({m_bytes.data() + pos, headerSize});
     size_t offset = pos + headerSize;
     uint64_t remaining = part.header.recordsLength;
     const uint64_t declaredEnd = offset + remaining + 2; // the records and the CRC
@@ -160,7 +159,6 @@ Status PartDecoder::run(size_t &pos)
                                           " needs " + std::to_string(length) + " bytes, " +
                                           std::to_string(n - offset) + " remain"),
                                offset, declaredEnd, n);
-        crc = crc16({m_bytes.data() + offset, length}, crc);
         ++m_recordCount;
         if (m_visit)
             (*m_visit)(record);
@@ -174,6 +172,8 @@ Status PartDecoder::run(size_t &pos)
         return truncatedAt(
             rangeError("Truncated file: the file CRC at byte " + std::to_string(offset) + " is missing"),
             offset, declaredEnd, n);
+    // The header and the records lie back to back: one pass over them gives the file's CRC.
+    const uint16_t crc = crc16({m_bytes.data() + pos, offset - pos});
     const uint16_t stored = uint16_t(m_bytes[offset] | (m_bytes[offset + 1] << 8));
     if (stored != crc)
         return at(stateError("CRC mismatch: calculated " + hex16(crc) + ", stored " + hex16(stored)), offset);
