@@ -24,7 +24,8 @@ void addFills(FieldLayout &layout, std::span<const FieldDefinition> definitions)
 {
     for (size_t i = 0; i < definitions.size(); ++i) {
         if (layout.storedOfEntry[i] >= 0)
-            layout.fills.push_back({uint16_t(layout.storedOfEntry[i]), definitions[i].size, layout.fieldBytes});
+            layout.fills.push_back(
+                {uint16_t(layout.storedOfEntry[i]), definitions[i].size, layout.fieldBytes});
         layout.fieldBytes += definitions[i].size;
     }
 }
@@ -128,9 +129,9 @@ std::shared_ptr<const DefinitionMessage> DefinitionMessage::fromBytes(std::span<
     }
     if (n > 0) {
         const MessageDescriptor *descriptor = findDescriptor(uint16_t(globalId));
-        def->m_layout = std::make_unique<const FieldLayout>(descriptor
-                                                                ? FieldLayout::forProfile(def->m_fields, *descriptor)
-                                                                : FieldLayout::forGeneric(def->m_fields));
+        def->m_layout = std::make_unique<const FieldLayout>(
+            descriptor ? FieldLayout::forProfile(def->m_fields, *descriptor)
+                       : FieldLayout::forGeneric(def->m_fields));
     }
     const size_t devStart = 5 + 3 * n + 1;
     for (size_t i = 0; i < m; ++i) {

@@ -260,7 +260,8 @@ FitFile FitFile::fromBytes(std::span<const uint8_t> bytes)
         rangeError("file ends before its CRC");
     // The CRC runs over the header, then over the records, which lie back to back. (Records of a
     // header longer than 14 bytes start inside it, so those bytes count twice.)
-    const uint16_t crc = crc16(bytes.subspan(recordsStart, offset - recordsStart), crc16(bytes.first(headerSize), 0));
+    const uint16_t crc =
+        crc16(bytes.subspan(recordsStart, offset - recordsStart), crc16(bytes.first(headerSize), 0));
     const uint16_t stored = uint16_t(bytes[offset] | (bytes[offset + 1] << 8));
     if (stored != crc)
         throw FitError(ErrorKind::State, "File CRC mismatch: stored " + std::to_string(stored) +

@@ -322,7 +322,8 @@ TEST(FitFile, UnknownGlobalNumbersGiveGenericMessages)
 TEST(FitFile, RepeatedProfileFieldKeepsFirstSizeAndLastBytesOfThatSize)
 {
     Builder b;
-    b.definition(0, 55, {{27, 1, kUInt8}, {1, 2, kUInt16}, {27, 1, kUInt8}, {27, 2, kUInt16}, {19, 2, kUInt16}});
+    b.definition(0, 55,
+                 {{27, 1, kUInt8}, {1, 2, kUInt16}, {27, 1, kUInt8}, {27, 2, kUInt16}, {19, 2, kUInt16}});
     b.data(0x00, cat({{60}, le16(500), {70}, le16(80), le16(30)}));
     const FitFile file = FitFile::fromBytes(b.file());
     const auto *m = dynamic_cast<const fit_codec::MonitoringMessage *>(file.records()[1].message.get());

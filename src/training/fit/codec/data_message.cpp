@@ -297,7 +297,7 @@ std::optional<int64_t> roundedInteger(double d)
     return int64_t(rounded);
 }
 
-}  // namespace
+} // namespace
 
 std::optional<int64_t> DataMessage::getInteger(uint8_t number) const
 {

@@ -163,7 +163,7 @@ struct MessageLayout {
     std::vector<GenericSlot> genericFields;  // generic messages: every definition entry
     std::vector<DeveloperSlot> developer;
     int fieldsSize = 0;  // bytes of the profile (or generic) fields and developer fields
-    bool timestampIsDateTime = false;  // the profile's field 253 is a date_time
+    bool timestampIsDateTime = false; // the profile's field 253 is a date_time
 };
 
 }  // namespace detail

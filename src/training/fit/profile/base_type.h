@@ -108,8 +108,7 @@ std::string_view baseTypeText(BaseType type);
 
 // The bits of `Width` bytes in the given byte order; a fixed width compiles to one load (and a
 // byte swap for the other order).
-template <int Width>
-inline uint64_t readBitsOfWidth(const uint8_t *bytes, Endian endian)
+template <int Width> inline uint64_t readBitsOfWidth(const uint8_t *bytes, Endian endian)
 {
     uint64_t bits = 0;
     for (int i = 0; i < Width; ++i)

@@ -21,7 +21,8 @@ const MessageDescriptor *descriptorFor(uint16_t globalNumber, const DefinitionMe
 
 ProfileMessage::ProfileMessage(uint16_t globalNumber, std::shared_ptr<const DefinitionMessage> definition,
                                std::vector<DeveloperField> developerFields)
-    : ProfileMessage(descriptorFor(globalNumber, *definition), std::move(definition), std::move(developerFields))
+    : ProfileMessage(descriptorFor(globalNumber, *definition), std::move(definition),
+                     std::move(developerFields))
 {
 }
 

@@ -10,7 +10,8 @@
 namespace fit_codec {
 
 // The base of every profile message class: its field list is the profile's, each field sized from
-// the definition (0 when the definition lacks it); it stores at most one field per number. Getters are one line over integerOf/realOf/textOf.
+// the definition (0 when the definition lacks it); it stores at most one field per number.
+// Getters are one line over integerOf/realOf/textOf.
 class ProfileMessage : public DataMessage {
 public:
     std::vector<const Field *> fields() const override;
