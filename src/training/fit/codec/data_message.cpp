@@ -297,31 +297,30 @@ std::optional<int64_t> roundedInteger(double d)
     return int64_t(rounded);
 }
 
+// The integer of a decoded value (a FieldValue, or one without text): a real is rounded, a text
+// has none.
+template <typename V> std::optional<int64_t> integerOf(const V &value)
+{
+    if (const auto *i = std::get_if<int64_t>(&value))
+        return *i;
+    if (const auto *u = std::get_if<uint64_t>(&value))
+        return int64_t(*u);
+    if (const auto *d = std::get_if<double>(&value))
+        return roundedInteger(*d);
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<int64_t> DataMessage::getInteger(uint8_t number) const
 {
-    // A decoded message reads the number without making a FieldValue; a text has no integer value.
+    // A decoded message reads the number without making a FieldValue.
     if (m_layout) {
         const auto n = decodedNumber(number);
-        if (!n)
-            return std::nullopt;
-        if (const auto *i = std::get_if<int64_t>(&*n))
-            return *i;
-        if (const auto *u = std::get_if<uint64_t>(&*n))
-            return int64_t(*u);
-        return roundedInteger(std::get<double>(*n));
+        return n ? integerOf(*n) : std::nullopt;
     }
     const auto v = value(number);
-    if (!v)
-        return std::nullopt;
-    if (const auto *i = std::get_if<int64_t>(&*v))
-        return *i;
-    if (const auto *u = std::get_if<uint64_t>(&*v))
-        return int64_t(*u);
-    if (const auto *d = std::get_if<double>(&*v))
-        return roundedInteger(*d);
-    return std::nullopt;
+    return v ? integerOf(*v) : std::nullopt;
 }
 
 std::optional<double> DataMessage::getReal(uint8_t number) const
