@@ -85,8 +85,10 @@ Field::Field(uint8_t id, std::string name, BaseType type, std::optional<double> 
 }
 
 Field::Field(std::shared_ptr<const FieldInfo> info, int size, bool growable)
-    : Field(info.get(), std::move(info), size, growable)
+    : m_info(info.get()), m_sharedInfo(std::move(info)), m_size(size), m_type(m_info->type),
+      m_growable(growable)
 {
+    holdValues(getLengthFromSize(m_type, size));
 }
 
 void Field::unpackedValues(size_t count)

@@ -56,7 +56,11 @@ public:
     Field(std::shared_ptr<const FieldInfo> info, int size, bool growable = false);
     // A field of the profile's attributes, which live as long as the program: the field holds no
     // share of them (the reader makes one per field of every record). Raises the size error too.
-    Field(const FieldInfo &profileInfo, int size) : Field(&profileInfo, nullptr, size, false) {}
+    Field(const FieldInfo &profileInfo, int size)
+        : m_info(&profileInfo), m_size(size), m_type(profileInfo.type)
+    {
+        holdValues(getLengthFromSize(m_type, size));
+    }
 
     uint8_t id() const { return m_info->id; }
     const std::string &name() const { return m_info->name; }
@@ -108,18 +112,16 @@ protected:
     const std::shared_ptr<const FieldInfo> &sharedInfo() const { return m_sharedInfo; }
 
 private:
-    Field(const FieldInfo *info, std::shared_ptr<const FieldInfo> sharedInfo, int size, bool growable)
-        : m_info(info), m_sharedInfo(std::move(sharedInfo)), m_size(size), m_type(info->type),
-          m_growable(growable)
+    [[noreturn]] static void throwSizeError(BaseType type, int size);
+    // Makes a new field hold `count` absent values: packed for at most one number.
+    void holdValues(int count)
     {
-        const int count = getLengthFromSize(m_type, size);
         if (count <= 1 && m_type != BaseType::String)
             m_packedCount = uint8_t(count);
         else
             unpackedValues(size_t(count));
     }
-    [[noreturn]] static void throwSizeError(BaseType type, int size);
-    void unpackedValues(size_t count); // makes the field hold `count` absent raw values
+    void unpackedValues(size_t count);
 
     // The raw value of the bits of a number of the field's type (not String).
     RawValue rawFromBits(uint64_t bits) const;
