@@ -9,8 +9,14 @@ DataMessage::DataMessage(std::string_view name, int globalId,
                          std::shared_ptr<const DefinitionMessage> definition,
                          std::vector<DeveloperField> developerFields)
     : Message(globalId, definition->endian(), 0), m_name(name), m_definition(std::move(definition)),
-      m_developerFields(std::move(developerFields))
+      m_developerFields(std::move(developerFields)), m_layout(&FieldLayout::empty())
 {
+}
+
+void DataMessage::layOut(const FieldLayout &layout, std::vector<Field> &&fields)
+{
+    m_layout = &layout;
+    m_fields = std::move(fields);
 }
 
 const DeveloperField *DataMessage::getDeveloperField(uint8_t developerDataIndex, uint8_t number) const
@@ -23,20 +29,25 @@ const DeveloperField *DataMessage::getDeveloperField(uint8_t developerDataIndex,
 
 void DataMessage::readFromBytes(std::span<const uint8_t> body)
 {
-    size_t offset = 0;
+    const auto tooShort = [&] {
+        throw FitError(ErrorKind::Range,
+                       "RangeError: record body of " + std::to_string(body.size()) + " bytes is too short");
+    };
+    // Field definitions are read in order and the first that runs past the body fails: the fills
+    // before it are read, and an entry without a field that runs past fails as well.
+    for (const FieldLayout::Fill &fill : m_layout->fills) {
+        if (fill.offset + fill.size > body.size())
+            tooShort();
+        m_fields[fill.stored].readAllFromBytes(body.subspan(fill.offset, fill.size), endian());
+    }
+    if (m_layout->fieldBytes > body.size())
+        tooShort();
+    size_t offset = m_layout->fieldBytes;
     const auto slice = [&](size_t size) {
         if (offset + size > body.size())
-            throw FitError(ErrorKind::Range, "RangeError: record body of " + std::to_string(body.size()) +
-                                                 " bytes is too short");
+            tooShort();
         return body.subspan(offset, size);
     };
-    const std::vector<FieldDefinition> &defs = m_definition->fieldDefinitions();
-    for (size_t i = 0; i < defs.size(); ++i) {
-        const std::span<const uint8_t> bytes = slice(defs[i].size);
-        if (Field *field = fieldFor(i, defs[i]))
-            field->readAllFromBytes(bytes, endian());
-        offset += defs[i].size;
-    }
     for (const DeveloperFieldDefinition &d : m_definition->developerFieldDefinitions()) {
         const std::span<const uint8_t> bytes = slice(d.size);
         if (d.size == 0)

@@ -37,14 +37,18 @@ protected:
     DataMessage(std::string_view name, int globalId, std::shared_ptr<const DefinitionMessage> definition,
                 std::vector<DeveloperField> developerFields);
 
-    // The stored field that receives the bytes of field definition `index` (sized from it), or
-    // null when the message has no such field or the size does not fit its type.
-    virtual Field *fieldFor(size_t index, const FieldDefinition &definition) = 0;
+    // Sets where the record's bytes go: `fields` are the layout's stored fields, sized, in order.
+    // Called once by the constructor of each message class.
+    void layOut(const FieldLayout &layout, std::vector<Field> &&fields);
+    const FieldLayout &layout() const { return *m_layout; }
+    const Field &storedField(size_t index) const { return m_fields[index]; }
 
 private:
     std::string_view m_name; // static text
     std::shared_ptr<const DefinitionMessage> m_definition;
     std::vector<DeveloperField> m_developerFields;
+    const FieldLayout *m_layout; // the definition's, or one its message class keeps
+    std::vector<Field> m_fields; // the fields the record gives bytes
 };
 
 } // namespace fit_codec

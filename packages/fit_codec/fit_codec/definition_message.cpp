@@ -1,6 +1,7 @@
 #include "fit_codec/definition_message.h"
 
 #include "fit_codec/error.h"
+#include "fit_codec/profile/message_descriptor.h"
 
 namespace fit_codec {
 namespace {
@@ -12,7 +13,76 @@ void need(std::span<const uint8_t> bytes, size_t count)
                                              " bytes, " + std::to_string(bytes.size()) + " remain");
 }
 
+// Whether `size` bytes hold a whole number of values of the type.
+bool fitsType(BaseType type, int size)
+{
+    return type == BaseType::String || size % BaseTypeExtension::size(type) == 0;
+}
+
+// The fills and byte count of a layout whose storedOfEntry is set.
+void addFills(FieldLayout &layout, std::span<const FieldDefinition> definitions)
+{
+    for (size_t i = 0; i < definitions.size(); ++i) {
+        if (layout.storedOfEntry[i] >= 0)
+            layout.fills.push_back(
+                {uint16_t(layout.storedOfEntry[i]), definitions[i].size, layout.fieldBytes});
+        layout.fieldBytes += definitions[i].size;
+    }
+}
+
 } // namespace
+
+FieldLayout FieldLayout::forProfile(std::span<const FieldDefinition> definitions,
+                                    const MessageDescriptor &descriptor)
+{
+    FieldLayout layout;
+    layout.descriptor = &descriptor;
+    layout.storedOfEntry.assign(definitions.size(), -1);
+    std::array<int16_t, 256> firstEntry;
+    firstEntry.fill(-1);
+    for (size_t i = 0; i < definitions.size(); ++i) {
+        const FieldDefinition &d = definitions[i];
+        if (firstEntry[d.id] < 0)
+            firstEntry[d.id] = int16_t(i);
+        const int index = descriptor.indexOf(d.id);
+        if (index < 0 || d.size == 0)
+            continue;
+        if (definitions[size_t(firstEntry[d.id])].size != d.size)
+            continue;
+        if (!fitsType(descriptor.fields[size_t(index)]->type, d.size))
+            continue;
+        if (layout.byNumber[d.id] == 0) {
+            layout.stored.push_back({uint16_t(index), d.size});
+            layout.byNumber[d.id] = uint8_t(layout.stored.size());
+        }
+        layout.storedOfEntry[i] = int16_t(layout.byNumber[d.id] - 1);
+    }
+    addFills(layout, definitions);
+    return layout;
+}
+
+FieldLayout FieldLayout::forGeneric(std::span<const FieldDefinition> definitions)
+{
+    FieldLayout layout;
+    layout.storedOfEntry.assign(definitions.size(), -1);
+    for (size_t i = 0; i < definitions.size(); ++i) {
+        const FieldDefinition &d = definitions[i];
+        if (layout.byNumber[d.id] == 0)
+            layout.byNumber[d.id] = uint8_t(i + 1);
+        if (d.size == 0 || !fitsType(d.type, d.size))
+            continue;
+        layout.storedOfEntry[i] = int16_t(layout.stored.size());
+        layout.stored.push_back({uint16_t(i), d.size});
+    }
+    addFills(layout, definitions);
+    return layout;
+}
+
+const FieldLayout &FieldLayout::empty()
+{
+    static const FieldLayout layout;
+    return layout;
+}
 
 Message::Message(int globalId, Endian endian, int size) : m_endian(endian), m_size(size)
 {
@@ -56,6 +126,12 @@ std::shared_ptr<const DefinitionMessage> DefinitionMessage::fromBytes(std::span<
         info->type = fd.type;
         def->m_genericEmpty.emplace_back(info, 0);
         def->m_genericInfos.push_back(std::move(info));
+    }
+    if (n > 0) {
+        const MessageDescriptor *descriptor = findDescriptor(uint16_t(globalId));
+        def->m_layout = std::make_unique<const FieldLayout>(
+            descriptor ? FieldLayout::forProfile(def->m_fields, *descriptor)
+                       : FieldLayout::forGeneric(def->m_fields));
     }
     const size_t devStart = 5 + 3 * n + 1;
     for (size_t i = 0; i < m; ++i) {

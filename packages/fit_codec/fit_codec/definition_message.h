@@ -3,6 +3,7 @@
 #include "fit_codec/field.h"
 #include "fit_codec/message.h"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,6 +22,41 @@ struct DeveloperFieldDefinition {
     uint8_t id = 0;
     uint8_t size = 0;
     uint8_t developerDataIndex = 0;
+};
+
+struct MessageDescriptor;
+
+// Where the fields of one definition's data records are kept, worked out once for the definition
+// and followed by every record read with it. A stored field is one the record gives bytes.
+struct FieldLayout {
+    struct Stored {
+        uint16_t field = 0; // index in the profile's field list, or in the definition (generic)
+        uint8_t size = 0;   // bytes the record gives it
+    };
+    // One field definition whose bytes fill a stored field, in definition order.
+    struct Fill {
+        uint16_t stored = 0;
+        uint8_t size = 0;
+        uint32_t offset = 0; // in the record body
+    };
+    const MessageDescriptor *descriptor = nullptr; // null for the generic layout
+    std::vector<Stored> stored;
+    std::vector<int16_t> storedOfEntry; // per field definition: the stored field its bytes fill, or -1
+    std::vector<Fill> fills;
+    uint32_t fieldBytes = 0; // bytes of every field definition, filled or not
+    // Field number -> 1 + its stored field (profile layout) or 1 + its first field definition
+    // (generic layout); 0 for none.
+    std::array<uint8_t, 256> byNumber{};
+
+    // A profile message keeps one field per number, sized by the first definition entry of that
+    // number; a later entry of another size, an entry of size 0, one the profile lacks or a size
+    // its profile type cannot hold is skipped. A later entry of the same size refills the field.
+    static FieldLayout forProfile(std::span<const FieldDefinition> definitions,
+                                  const MessageDescriptor &descriptor);
+    // A generic message keeps every entry of a size above 0 that its type can hold.
+    static FieldLayout forGeneric(std::span<const FieldDefinition> definitions);
+    // The layout of a definition without fields, for either kind of message.
+    static const FieldLayout &empty();
 };
 
 // Developer data index -> developer field number -> the field its description gave.
@@ -51,6 +87,10 @@ public:
     // attributes, and an empty instance for when the record gives it no bytes.
     const std::shared_ptr<const FieldInfo> &genericInfo(size_t index) const { return m_genericInfos[index]; }
     const Field &emptyGenericField(size_t index) const { return m_genericEmpty[index]; }
+    // The layout of the data records, worked out as the definition is read: as the profile
+    // message of the global number, or as a generic message when the profile lacks it (its
+    // descriptor then is null). Null for a definition without fields, which costs none.
+    const FieldLayout *layout() const { return m_layout.get(); }
 
     DefinitionMessage(int globalId, Endian endian, int size) : Message(globalId, endian, size) {}
 
@@ -59,6 +99,7 @@ private:
     std::vector<DeveloperFieldDefinition> m_developerFields;
     std::vector<std::shared_ptr<const FieldInfo>> m_genericInfos;
     std::vector<Field> m_genericEmpty;
+    std::unique_ptr<const FieldLayout> m_layout;
     int m_dataSize = 0;
     size_t m_sizedFields = 0;
 };

@@ -4,9 +4,12 @@
 #include "fit_codec/error.h"
 #include "fit_codec/utils/utf8.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 namespace fit_codec {
 namespace {
@@ -27,6 +30,26 @@ std::shared_ptr<const FieldInfo> makeInfo(uint8_t id, std::string name, BaseType
     info->subFields = std::move(subFields);
     return info;
 }
+
+// The invalid raw value of each base type and the mask of its width, by code byte: the reader
+// tests every value it decodes.
+struct TypeBits {
+    uint64_t invalid = 0;
+    uint64_t mask = 0;
+};
+
+constexpr std::array<TypeBits, 256> makeTypeBits()
+{
+    std::array<TypeBits, 256> table{};
+    for (size_t code = 0; code < table.size(); ++code) {
+        const auto type = static_cast<BaseType>(code);
+        const int width = fit::baseTypeSize(type) * 8;
+        table[code] = {fit::invalidRawValue(type), width == 64 ? ~0ull : ((1ull << width) - 1)};
+    }
+    return table;
+}
+
+constexpr std::array<TypeBits, 256> typeBits = makeTypeBits();
 
 // Rounds halves away from zero.
 int64_t roundHalfAway(double v)
@@ -62,20 +85,42 @@ Field::Field(uint8_t id, std::string name, BaseType type, std::optional<double> 
 }
 
 Field::Field(std::shared_ptr<const FieldInfo> info, int size, bool growable)
-    : m_info(std::move(info)), m_size(size), m_growable(growable)
+    : m_info(info.get()), m_sharedInfo(std::move(info)), m_size(size), m_type(m_info->type),
+      m_growable(growable)
 {
-    m_values.resize(size_t(getLengthFromSize(m_info->type, size)));
+    holdValues(getLengthFromSize(m_type, size));
 }
 
-int Field::getLengthFromSize(BaseType type, int size)
+void Field::unpackedValues(size_t count)
 {
-    if (type == BaseType::String)
-        return size != 0 ? 1 : 0;
-    const int s = BaseTypeExtension::size(type);
-    if (size < 0 || size % s != 0)
-        throw FitError(ErrorKind::Argument, "Size is not a multiple of type: size: " + std::to_string(size) +
-                                                ", type: " + std::string(BaseTypeExtension::text(type)));
-    return size / s;
+    m_packed = false;
+    m_values.resize(count);
+}
+
+void Field::throwSizeError(BaseType type, int size)
+{
+    throw FitError(ErrorKind::Argument, "Size is not a multiple of type: size: " + std::to_string(size) +
+                                            ", type: " + std::string(BaseTypeExtension::text(type)));
+}
+
+std::vector<RawValue> Field::values() const
+{
+    if (!m_packed)
+        return m_values;
+    std::vector<RawValue> out;
+    if (m_packedCount == 1)
+        out.push_back(packedValue());
+    return out;
+}
+
+void Field::unpack()
+{
+    if (!m_packed)
+        return;
+    m_values = values();
+    m_packed = false;
+    m_hasBits = false;
+    m_packedCount = 0;
 }
 
 RawValue Field::getEncodedValueFromBytes(std::span<const uint8_t> bytes, Endian endian) const
@@ -89,8 +134,12 @@ RawValue Field::getEncodedValueFromBytes(std::span<const uint8_t> bytes, Endian 
     const size_t s = size_t(BaseTypeExtension::size(t));
     if (bytes.size() < s)
         throw FitError(ErrorKind::Range, "RangeError: not enough bytes for " + name());
-    const uint64_t bits = fit::readRawBits(bytes.data(), t, endian);
-    switch (t) {
+    return rawFromBits(fit::readRawBits(bytes.data(), t, endian));
+}
+
+RawValue Field::rawFromBits(uint64_t bits) const
+{
+    switch (m_type) {
     case BaseType::SInt8:
         return int64_t(int8_t(uint8_t(bits)));
     case BaseType::SInt16:
@@ -118,21 +167,32 @@ void Field::readAllFromBytes(std::span<const uint8_t> bytes, Endian endian)
         return;
     }
     const size_t s = size_t(BaseTypeExtension::size(type()));
+    if (m_packed) {
+        if (m_packedCount == 0)
+            return;
+        if (s > bytes.size())
+            throw FitError(ErrorKind::Range, "RangeError: not enough bytes for " + name());
+        m_bits = fit::readRawBits(bytes.data(), m_type, endian);
+        m_hasBits = true;
+        return;
+    }
+    // The values already have their places, so nothing grows and the size stays.
     for (size_t i = 0; i < m_values.size(); ++i) {
         if ((i + 1) * s > bytes.size())
             throw FitError(ErrorKind::Range, "RangeError: not enough bytes for " + name());
-        setEncodedValue(int(i), getEncodedValueFromBytes(bytes.subspan(i * s, s), endian));
+        m_values[i] = rawFromBits(fit::readRawBits(bytes.data() + i * s, m_type, endian));
     }
 }
 
 void Field::readStringsFromBytes(std::span<const uint8_t> bytes)
 {
     const std::string text = utf8::decodeLossy(bytes);
+    unpack();
     m_values.clear();
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\0') {
-            m_values.emplace_back(text.substr(start, i - start));
+            m_values.push_back(text.substr(start, i - start));
             start = i + 1;
         }
     }
@@ -142,11 +202,12 @@ void Field::setEncodedValue(int index, RawValue value)
 {
     if (index < 0)
         return;
+    unpack();
     bool grew = false;
     while (size_t(index) >= m_values.size()) {
         if (!m_growable && type() != BaseType::String)
             throw FitError(ErrorKind::State, "Field is not growable.");
-        m_values.emplace_back();
+        m_values.push_back(std::monostate());
         grew = true;
     }
     m_values[size_t(index)] = std::move(value);
@@ -171,24 +232,26 @@ int Field::calculateSize() const
                 total += int(s->size()) + 1;
         return total;
     }
-    return int(m_values.size()) * BaseTypeExtension::size(type());
+    return int(valueCount()) * BaseTypeExtension::size(type());
 }
 
 void Field::clear()
 {
     m_size = 0;
+    m_packed = true;
+    m_hasBits = false;
+    m_packedCount = 0;
     m_values.clear();
 }
 
 bool Field::isInvalidRaw(const RawValue &raw) const
 {
-    const uint64_t invalid = BaseTypeExtension::invalidRawValue(type());
+    const TypeBits &bits = typeBits[uint8_t(type())];
+    const uint64_t invalid = bits.invalid;
     if (const auto *i = std::get_if<int64_t>(&raw)) {
         if (type() == BaseType::String)
             return false;
-        const int bits = BaseTypeExtension::size(type()) * 8;
-        const uint64_t mask = bits == 64 ? ~0ull : ((1ull << bits) - 1);
-        return (uint64_t(*i) & mask) == invalid;
+        return (uint64_t(*i) & bits.mask) == invalid;
     }
     if (const auto *u = std::get_if<uint64_t>(&raw))
         return *u == invalid;
@@ -208,30 +271,54 @@ std::optional<Value> Field::decodeValue(const RawValue &raw, const SubField *sub
         return std::nullopt;
     if (const auto *s = std::get_if<std::string>(&raw))
         return Value(*s);
+    if (const auto *i = std::get_if<int64_t>(&raw))
+        return decodeInteger(*i, subField);
     const double scale = subField ? subField->scale : m_info->scale.value_or(1.0);
     const double offset = subField ? subField->offset : m_info->offset.value_or(0.0);
     if (scale == 1 && offset == 0) {
-        if (const auto *i = std::get_if<int64_t>(&raw))
-            return Value(*i);
         if (const auto *u = std::get_if<uint64_t>(&raw))
             return *u <= sint64Max ? Value(int64_t(*u)) : Value(double(*u));
         return Value(std::get<double>(raw));
     }
-    double number = 0;
-    if (const auto *i = std::get_if<int64_t>(&raw))
-        number = double(*i);
-    else if (const auto *u = std::get_if<uint64_t>(&raw))
-        number = double(*u);
-    else
-        throw FitError(ErrorKind::Type, "TypeError: a real raw value cannot be scaled in " + name());
+    if (const auto *u = std::get_if<uint64_t>(&raw))
+        return scaled(double(*u), scale, offset);
+    throw FitError(ErrorKind::Type, "TypeError: a real raw value cannot be scaled in " + name());
+}
+
+Value Field::decodeInteger(int64_t raw, const SubField *subField) const
+{
+    const double scale = subField ? subField->scale : m_info->scale.value_or(1.0);
+    const double offset = subField ? subField->offset : m_info->offset.value_or(0.0);
+    if (scale == 1 && offset == 0)
+        return Value(raw);
+    return scaled(double(raw), scale, offset);
+}
+
+Value Field::scaled(double number, double scale, double offset) const
+{
     const double result = number / scale - offset;
-    if (m_info->mainTypeName == "date_time")
+    if (std::string_view(m_info->mainTypeName) == "date_time")
         return Value(roundHalfAway(result));
     return Value(result);
 }
 
 std::optional<Value> Field::getValue(const SubField *subField) const
 {
+    if (m_packed) {
+        // The raw value of a number holds no text: made on the stack, nothing is allocated.
+        if (m_packedCount == 0 || !m_hasBits)
+            return std::nullopt;
+        if (!fit::isFloat(m_type) && m_type != BaseType::UInt64 && m_type != BaseType::UInt64z) {
+            // An integer of up to 64 bits read as int64_t: its masked bits are the bits read.
+            if (m_bits == typeBits[uint8_t(m_type)].invalid)
+                return std::nullopt;
+            return decodeInteger(std::get<int64_t>(rawFromBits(m_bits)), subField);
+        }
+        const RawValue raw = rawFromBits(m_bits);
+        if (isInvalidRaw(raw))
+            return std::nullopt;
+        return decodeValue(raw, subField);
+    }
     if (m_values.empty() || isInvalidRaw(m_values.front()))
         return std::nullopt;
     return decodeValue(m_values.front(), subField);
@@ -239,9 +326,10 @@ std::optional<Value> Field::getValue(const SubField *subField) const
 
 std::vector<std::optional<Value>> Field::getValues() const
 {
+    const std::vector<RawValue> raws = values();
     std::vector<std::optional<Value>> out;
-    out.reserve(m_values.size());
-    for (const RawValue &v : m_values)
+    out.reserve(raws.size());
+    for (const RawValue &v : raws)
         out.push_back(decodeValue(v));
     return out;
 }
@@ -249,7 +337,7 @@ std::vector<std::optional<Value>> Field::getValues() const
 std::vector<Value> Field::getValidValues() const
 {
     std::vector<Value> out;
-    for (const RawValue &v : m_values)
+    for (const RawValue &v : values())
         if (!isInvalidRaw(v))
             if (auto d = decodeValue(v))
                 out.push_back(std::move(*d));
@@ -273,7 +361,7 @@ DeveloperField::DeveloperField(uint8_t id, std::string name, BaseType type, std:
 }
 
 DeveloperField::DeveloperField(const DeveloperField &other, int size)
-    : Field(other.info(), size, other.growable()), m_developerDataIndex(other.m_developerDataIndex)
+    : Field(other.sharedInfo(), size, other.growable()), m_developerDataIndex(other.m_developerDataIndex)
 {
 }
 

@@ -2,6 +2,7 @@
 
 #include "fit_codec/base_type.h"
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -53,23 +54,41 @@ public:
           std::string mainTypeName = {}, std::vector<SubField> subFields = {});
     // A field of shared attributes. Raises the size error when size is not a multiple of the type.
     Field(std::shared_ptr<const FieldInfo> info, int size, bool growable = false);
+    // A field of the profile's attributes, which live as long as the program: the field holds no
+    // share of them (the reader makes one per field of every record). Raises the size error too.
+    Field(const FieldInfo &profileInfo, int size)
+        : m_info(&profileInfo), m_size(size), m_type(profileInfo.type)
+    {
+        holdValues(getLengthFromSize(m_type, size));
+    }
 
     uint8_t id() const { return m_info->id; }
     const std::string &name() const { return m_info->name; }
-    BaseType type() const { return m_info->type; }
+    BaseType type() const { return m_type; }
     std::optional<double> offset() const { return m_info->offset; }
     std::optional<double> scale() const { return m_info->scale; }
     const std::string &units() const { return m_info->units; }
     const std::string &mainTypeName() const { return m_info->mainTypeName; }
     const std::vector<SubField> &subFields() const { return m_info->subFields; }
-    const std::shared_ptr<const FieldInfo> &info() const { return m_info; }
+    const FieldInfo &info() const { return *m_info; }
     int size() const { return m_size; }
     bool growable() const { return m_growable; }
-    const std::vector<RawValue> &values() const { return m_values; }
+    // The raw values, made on each call.
+    std::vector<RawValue> values() const;
+    size_t valueCount() const { return m_packed ? m_packedCount : m_values.size(); }
 
     // The number of values a field of that type and size holds; raises the size error
-    // "Size is not a multiple of type: size: <size>, type: <type>".
-    static int getLengthFromSize(BaseType type, int size);
+    // "Size is not a multiple of type: size: <size>, type: <type>". Inline: the reader sizes
+    // every field of every record.
+    static int getLengthFromSize(BaseType type, int size)
+    {
+        if (type == BaseType::String)
+            return size != 0 ? 1 : 0;
+        const int s = fit::baseTypeSize(type); // 1, 2, 4 or 8: a mask and a shift, no division
+        if (size < 0 || (size & (s - 1)) != 0)
+            throwSizeError(type, size);
+        return size >> std::countr_zero(unsigned(s));
+    }
 
     void readAllFromBytes(std::span<const uint8_t> bytes, Endian endian);
     void readStringsFromBytes(std::span<const uint8_t> bytes);
@@ -88,10 +107,43 @@ public:
     const SubField *getValidSubField(const DataMessage &message) const;
     bool isInvalidRaw(const RawValue &raw) const;
 
+protected:
+    // The share of the attributes; null for a field of the profile's attributes.
+    const std::shared_ptr<const FieldInfo> &sharedInfo() const { return m_sharedInfo; }
+
 private:
-    std::shared_ptr<const FieldInfo> m_info;
+    [[noreturn]] static void throwSizeError(BaseType type, int size);
+    // Makes a new field hold `count` absent values: packed for at most one number.
+    void holdValues(int count)
+    {
+        if (count <= 1 && m_type != BaseType::String)
+            m_packedCount = uint8_t(count);
+        else
+            unpackedValues(size_t(count));
+    }
+    void unpackedValues(size_t count);
+
+    // The raw value of the bits of a number of the field's type (not String).
+    RawValue rawFromBits(uint64_t bits) const;
+    RawValue packedValue() const { return m_hasBits ? rawFromBits(m_bits) : RawValue(); }
+    // What decodeValue makes of an integer raw value, and of a number to scale.
+    Value decodeInteger(int64_t raw, const SubField *subField) const;
+    Value scaled(double number, double scale, double offset) const;
+    // Moves a packed value into m_values, for a change other than reading the record's bytes.
+    void unpack();
+
+    const FieldInfo *m_info = nullptr;
+    std::shared_ptr<const FieldInfo> m_sharedInfo;
     int m_size = 0;
+    BaseType m_type = BaseType::UInt8; // the attributes' type, read for every value
     bool m_growable = false;
+    // Most fields hold at most one value, a number read from the record: such a field is packed
+    // and keeps the number's bits (m_hasBits; without them the value is absent), so a record's
+    // fields cost no raw value each. Any other field keeps its raw values in m_values.
+    bool m_packed = true;
+    bool m_hasBits = false;
+    uint8_t m_packedCount = 0; // 0 or 1
+    uint64_t m_bits = 0;
     std::vector<RawValue> m_values;
 };
 

@@ -157,17 +157,25 @@ void DefinitionMap::put(int localId, std::shared_ptr<const DefinitionMessage> de
     m_entries.emplace_back(localId, std::move(definition));
 }
 
-std::shared_ptr<const DefinitionMessage> DefinitionMap::get(int localId) const
+namespace {
+const std::shared_ptr<const DefinitionMessage> &noDefinition()
+{
+    static const std::shared_ptr<const DefinitionMessage> none;
+    return none;
+}
+} // namespace
+
+const std::shared_ptr<const DefinitionMessage> &DefinitionMap::get(int localId) const
 {
     for (const auto &entry : m_entries)
         if (entry.first == localId)
             return entry.second;
-    return nullptr;
+    return noDefinition();
 }
 
-std::shared_ptr<const DefinitionMessage> DefinitionMap::first() const
+const std::shared_ptr<const DefinitionMessage> &DefinitionMap::first() const
 {
-    return m_entries.empty() ? nullptr : m_entries.front().second;
+    return m_entries.empty() ? noDefinition() : m_entries.front().second;
 }
 
 const Message &FitRecord::messageObject() const
@@ -188,9 +196,10 @@ FitRecord FitRecord::fromBytes(DefinitionMap &definitions, std::span<const uint8
         record.length = 1 + record.definition->size();
         return record;
     }
-    std::shared_ptr<const DefinitionMessage> definition = definitions.get(header.localId);
-    if (!definition)
-        definition = definitions.first();
+    const std::shared_ptr<const DefinitionMessage> *found = &definitions.get(header.localId);
+    if (!*found)
+        found = &definitions.first();
+    const std::shared_ptr<const DefinitionMessage> &definition = *found;
     if (!definition)
         throw FitError(ErrorKind::State,
                        "DefinitionMessage not defined for localId: " + std::to_string(header.localId));
@@ -199,7 +208,7 @@ FitRecord FitRecord::fromBytes(DefinitionMap &definitions, std::span<const uint8
         rangeError("data record needs " + std::to_string(size) + " bytes, " + std::to_string(body.size()) +
                    " remain");
     std::vector<DeveloperField> developer = definition->getDeveloperFields(developerFields);
-    record.message = DataMessage::fromBytes(std::move(definition), std::move(developer), body.first(size));
+    record.message = DataMessage::fromBytes(definition, std::move(developer), body.first(size));
     record.length = int(1 + size);
     return record;
 }
@@ -216,9 +225,11 @@ FitFile FitFile::fromBytes(std::span<const uint8_t> bytes)
         rangeError("file of " + std::to_string(bytes.size()) + " bytes is shorter than its header");
     FitFile file;
     file.m_header = FitFileHeader::fromBytes(bytes.first(headerSize));
-    uint16_t crc = crc16(bytes.first(headerSize), 0);
-    size_t offset = file.m_header.crc ? 14 : 12;
+    const size_t recordsStart = file.m_header.crc ? 14 : 12;
+    size_t offset = recordsStart;
 
+    // Records are at least two bytes; most are ten or more.
+    file.m_records.reserve(std::min<size_t>(bytes.size() / 16 + 4, size_t(1) << 16));
     DefinitionMap definitions;
     DeveloperFieldMap developerFields;
     std::vector<uint16_t> emptyKept;   // message numbers of which an empty record is kept
@@ -229,11 +240,10 @@ FitFile FitFile::fromBytes(std::span<const uint8_t> bytes)
         FitRecord record = FitRecord::fromBytes(definitions, bytes.subspan(offset), developerFields);
         if (record.header.isDefinition)
             definitions.put(record.header.localId, record.definition);
-        else if (const auto *description =
-                     dynamic_cast<const FieldDescriptionMessage *>(record.message.get()))
-            defineDeveloperField(*description, developerFields);
+        else if (record.message->globalId() == FieldDescriptionMessage::globalNumber)
+            if (const auto *description = dynamic_cast<const FieldDescriptionMessage *>(record.message.get()))
+                defineDeveloperField(*description, developerFields);
         const size_t length = size_t(record.length);
-        crc = crc16(bytes.subspan(offset, length), crc);
         offset += length;
         remaining -= int64_t(length);
         if (!record.header.isDefinition && isEmpty(*record.message->definitionMessage())) {
@@ -248,6 +258,10 @@ FitFile FitFile::fromBytes(std::span<const uint8_t> bytes)
     }
     if (offset + 2 > bytes.size())
         rangeError("file ends before its CRC");
+    // The CRC runs over the header, then over the records, which lie back to back. (Records of a
+    // header longer than 14 bytes start inside it, so those bytes count twice.)
+    const uint16_t crc =
+        crc16(bytes.subspan(recordsStart, offset - recordsStart), crc16(bytes.first(headerSize), 0));
     const uint16_t stored = uint16_t(bytes[offset] | (bytes[offset + 1] << 8));
     if (stored != crc)
         throw FitError(ErrorKind::State, "File CRC mismatch: stored " + std::to_string(stored) +

@@ -54,8 +54,9 @@ struct RecordHeader {
 class DefinitionMap {
 public:
     void put(int localId, std::shared_ptr<const DefinitionMessage> definition);
-    std::shared_ptr<const DefinitionMessage> get(int localId) const;
-    std::shared_ptr<const DefinitionMessage> first() const;
+    // Null when there is none.
+    const std::shared_ptr<const DefinitionMessage> &get(int localId) const;
+    const std::shared_ptr<const DefinitionMessage> &first() const;
     bool empty() const { return m_entries.empty(); }
 
 private:
@@ -94,9 +95,15 @@ public:
     template <typename T> std::vector<const T *> messagesOf() const
     {
         std::vector<const T *> out;
-        for (const FitRecord &r : m_records)
+        for (const FitRecord &r : m_records) {
+            if constexpr (requires { T::globalNumber; }) {
+                // A profile class: only records of its number can be of it.
+                if (!r.message || r.message->globalId() != T::globalNumber)
+                    continue;
+            }
             if (const auto *m = dynamic_cast<const T *>(r.message.get()))
                 out.push_back(m);
+        }
         return out;
     }
 

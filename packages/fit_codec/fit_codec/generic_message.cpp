@@ -8,6 +8,19 @@ GenericMessage::GenericMessage(std::shared_ptr<const DefinitionMessage> definiti
                                std::vector<DeveloperField> developerFields)
     : DataMessage("generic", definition->globalId(), definition, std::move(developerFields))
 {
+    const FieldLayout *layout = definitionMessage()->layout();
+    if (layout == nullptr) {
+        layout = &FieldLayout::empty();
+    } else if (layout->descriptor != nullptr) {
+        m_ownLayout =
+            std::make_unique<FieldLayout>(FieldLayout::forGeneric(definitionMessage()->fieldDefinitions()));
+        layout = m_ownLayout.get();
+    }
+    std::vector<Field> fields;
+    fields.reserve(layout->stored.size());
+    for (const FieldLayout::Stored &stored : layout->stored)
+        fields.emplace_back(definitionMessage()->genericInfo(stored.field), int(stored.size));
+    layOut(*layout, std::move(fields));
 }
 
 Field GenericMessage::fromFieldDefinition(const FieldDefinition &definition)
@@ -17,10 +30,8 @@ Field GenericMessage::fromFieldDefinition(const FieldDefinition &definition)
 
 const Field *GenericMessage::fieldAt(size_t index) const
 {
-    for (size_t k = 0; k < m_definitionOf.size(); ++k)
-        if (m_definitionOf[k] == index)
-            return &m_fields[k];
-    return &definitionMessage()->emptyGenericField(index);
+    const int16_t stored = layout().storedOfEntry[index];
+    return stored >= 0 ? &storedField(size_t(stored)) : &definitionMessage()->emptyGenericField(index);
 }
 
 std::vector<const Field *> GenericMessage::fields() const
@@ -35,24 +46,8 @@ std::vector<const Field *> GenericMessage::fields() const
 
 const Field *GenericMessage::getField(uint8_t number) const
 {
-    const std::vector<FieldDefinition> &defs = definitionMessage()->fieldDefinitions();
-    for (size_t i = 0; i < defs.size(); ++i)
-        if (defs[i].id == number)
-            return fieldAt(i);
-    return nullptr;
-}
-
-Field *GenericMessage::fieldFor(size_t index, const FieldDefinition &definition)
-{
-    if (definition.size == 0)
-        return nullptr;
-    try {
-        m_fields.emplace_back(definitionMessage()->genericInfo(index), int(definition.size));
-    } catch (const FitError &) {
-        return nullptr; // a size its type cannot hold: the field reads absent
-    }
-    m_definitionOf.push_back(uint8_t(index));
-    return &m_fields.back();
+    const uint8_t entry = layout().byNumber[number];
+    return entry != 0 ? fieldAt(entry - 1u) : nullptr;
 }
 
 } // namespace fit_codec

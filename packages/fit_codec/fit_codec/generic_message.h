@@ -17,14 +17,10 @@ public:
     // A plain field for a field definition; raises the size error for a size its type cannot hold.
     static Field fromFieldDefinition(const FieldDefinition &definition);
 
-protected:
-    Field *fieldFor(size_t index, const FieldDefinition &definition) override;
-
 private:
     const Field *fieldAt(size_t index) const;
 
-    std::vector<Field> m_fields;         // the fields the record gives bytes
-    std::vector<uint8_t> m_definitionOf; // index of each in the definition's field list
+    std::unique_ptr<FieldLayout> m_ownLayout; // for a definition of a profile message
 };
 
 } // namespace fit_codec

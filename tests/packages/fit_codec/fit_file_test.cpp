@@ -317,6 +317,70 @@ TEST(FitFile, UnknownGlobalNumbersGiveGenericMessages)
     }
 }
 
+// A profile message keeps one field per number: the first entry gives its size, a later entry of
+// the same size refills it, one of another size is skipped.
+TEST(FitFile, RepeatedProfileFieldKeepsFirstSizeAndLastBytesOfThatSize)
+{
+    Builder b;
+    b.definition(0, 55,
+                 {{27, 1, kUInt8}, {1, 2, kUInt16}, {27, 1, kUInt8}, {27, 2, kUInt16}, {19, 2, kUInt16}});
+    b.data(0x00, cat({{60}, le16(500), {70}, le16(80), le16(30)}));
+    const FitFile file = FitFile::fromBytes(b.file());
+    const auto *m = dynamic_cast<const fit_codec::MonitoringMessage *>(file.records()[1].message.get());
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->heartRate(), 70);
+    EXPECT_EQ(m->getField(27)->size(), 1);
+    EXPECT_EQ(fit_codec::valueAsInteger(m->getField(1)->getValue()), 500);
+    EXPECT_EQ(fit_codec::valueAsInteger(m->getField(19)->getValue()), 30);
+    int listed = 0;
+    for (const fit_codec::Field *f : m->fields())
+        listed += f->id() == 27 && f->size() == 1;
+    EXPECT_EQ(listed, 1);
+}
+
+// A generic message keeps every entry; a number asked for gives its first entry, also one that
+// was given no bytes it can hold.
+TEST(FitFile, GenericMessageKeepsRepeatedEntriesAndGivesTheFirst)
+{
+    Builder b;
+    b.definition(0, 11, {{0, 2, kUInt16}, {0, 2, kUInt16}, {1, 3, kUInt16}, {1, 1, kUInt8}, {2, 4, kUInt16}});
+    b.data(0x00, cat({le16(7), le16(8), {1, 2, 3}, {9}, le16(10), le16(65535)}));
+    const FitFile file = FitFile::fromBytes(b.file());
+    const auto *g = dynamic_cast<const fit_codec::GenericMessage *>(file.records()[1].message.get());
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(fit_codec::valueAsInteger(g->getField(0)->getValue()), 7);
+    EXPECT_EQ(g->getField(1)->size(), 0); // three bytes hold no whole uint16
+    const std::vector<const fit_codec::Field *> fields = g->fields();
+    ASSERT_EQ(fields.size(), 5u);
+    EXPECT_EQ(fit_codec::valueAsInteger(fields[1]->getValue()), 8);
+    EXPECT_EQ(fit_codec::valueAsInteger(fields[3]->getValue()), 9);
+    ASSERT_EQ(fields[4]->values().size(), 2u);
+    EXPECT_EQ(fit_codec::valueAsInteger(fields[4]->getValue()), 10);
+    EXPECT_EQ(fields[4]->getValidValues().size(), 1u);
+    EXPECT_EQ(fields[4]->getValues().size(), 2u);
+}
+
+// A record body shorter than its definition fails, whichever entry runs past its end.
+TEST(DataMessage, ShortBodyIsRangeError)
+{
+    Builder b;
+    b.definition(0, 55, {{27, 1, kUInt8}, {250, 2, kUInt16}});
+    const Bytes bytes = b.records;
+    const auto definition = fit_codec::DefinitionMessage::fromBytes(std::span(bytes).subspan(1), false);
+    for (const Bytes &body : {Bytes{}, Bytes{61}, Bytes{61, 0}}) {
+        try {
+            fit_codec::DataMessage::fromBytes(definition, {}, body);
+            ADD_FAILURE() << "a body of " << body.size() << " bytes was read";
+        } catch (const FitError &e) {
+            EXPECT_EQ(e.kind(), ErrorKind::Range);
+            EXPECT_EQ(std::string(e.what()),
+                      "RangeError: record body of " + std::to_string(body.size()) + " bytes is too short");
+        }
+    }
+    const auto whole = fit_codec::DataMessage::fromBytes(definition, {}, Bytes{61, 0, 0});
+    EXPECT_EQ(fit_codec::valueAsInteger(whole->getField(27)->getValue()), 61);
+}
+
 TEST(FitFile, RecordPastRecordsLengthEndsLoop)
 {
     Builder b = sleepLevelRecords();

@@ -44,14 +44,16 @@ std::optional<ParsedDailyActivity> parseMonitoring(std::span<const uint8_t> byte
             timed.emplace_back(*t, m);
     if (timed.empty())
         return std::nullopt;
-    std::stable_sort(timed.begin(), timed.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    const auto earlier = [](const auto &a, const auto &b) { return a.first < b.first; };
+    if (!std::is_sorted(timed.begin(), timed.end(), earlier)) // as a device writes them
+        std::stable_sort(timed.begin(), timed.end(), earlier);
 
     ParsedDailyActivity day;
     day.date = local_time::midnightOf(timed.front().first);
     int64_t calories = 0, moderate = 0, vigorous = 0;
     double activeTime = 0;
     std::vector<int64_t> heartRates;
+    // In time order: each sample goes at the end of its map, found at once from the hint.
     for (const auto &[time, m] : timed) {
         keepLargest(day.steps, m->steps());
         keepLargest(calories, valueAsInteger(fieldValue(*m, 1)));
@@ -66,10 +68,10 @@ std::optional<ParsedDailyActivity> parseMonitoring(std::span<const uint8_t> byte
         }
         if (const auto hr = m->heartRate(); hr && *hr > 0) {
             heartRates.push_back(*hr);
-            day.heartRateSamples[time] = *hr;
+            day.heartRateSamples.insert_or_assign(day.heartRateSamples.end(), time, *hr);
         }
         if (const auto level = valueAsInteger(fieldValue(*m, 7)))
-            day.activityLevelSamples[time] = *level;
+            day.activityLevelSamples.insert_or_assign(day.activityLevelSamples.end(), time, *level);
     }
     if (!heartRates.empty()) {
         int64_t sum = 0;

@@ -199,15 +199,16 @@ std::optional<DataMessage::View> DataMessage::view(uint8_t number) const
     return View{nullptr, g.definition.type, content + g.offset, g.definition.size};
 }
 
-std::optional<FieldValue> DataMessage::viewValue(const View &v, const SubField *subField) const
+std::optional<DataMessage::Number> DataMessage::viewNumber(const View &v, const SubField *subField) const
 {
     if (v.size == 0)
         return std::nullopt;
-    if (v.type == BaseType::String)
-        return FieldValue(detail::readFirstString({v.bytes, v.size}));
-    const RawValue raw = detail::readRaw(v.bytes, v.type, m_endian);
-    if (detail::isInvalid(raw, v.type))
+    // What readRaw, isInvalid and decodeRaw give, without making a raw value: for every type other
+    // than String the invalid test compares the bits read with the invalid pattern.
+    const uint64_t bits = readRawBits(v.bytes, v.type, m_endian);
+    if (bits == invalidRawValue(v.type))
         return std::nullopt;
+    const Number raw = detail::numberFromBits(bits, v.type);
     double scale = 1;
     double offset = 0;
     bool dateTime = false;
@@ -216,7 +217,22 @@ std::optional<FieldValue> DataMessage::viewValue(const View &v, const SubField *
         offset = subField ? subField->offset : v.def->offset;
         dateTime = v.def->isDateTime();
     }
-    return detail::decodeRaw(raw, scale, offset, dateTime);
+    if (scale == 1 && offset == 0)
+        return raw;
+    const double number = std::visit([](auto n) { return double(n); }, raw);
+    const double value = number / scale - offset;
+    if (dateTime)
+        return Number(int64_t(std::round(value)));
+    return Number(value);
+}
+
+std::optional<DataMessage::Number> DataMessage::decodedNumber(uint8_t number) const
+{
+    const auto v = view(number);
+    if (!v || v->size == 0 || v->type == BaseType::String)
+        return std::nullopt;
+    const SubField *sub = v->def && !v->def->subFields.empty() ? validSubField(*v->def) : nullptr;
+    return viewNumber(*v, sub);
 }
 
 const SubField *DataMessage::validSubField(const profile::FieldDef &def) const
@@ -224,9 +240,9 @@ const SubField *DataMessage::validSubField(const profile::FieldDef &def) const
     for (const SubField &sub : def.subFields) {
         for (const profile::SubFieldRef &ref : sub.refs) {
             const auto reference = view(ref.field);
-            if (!reference)
-                continue;
-            const auto value = viewValue(*reference, nullptr);
+            if (!reference || reference->type == BaseType::String)
+                continue; // a text is no reference value
+            const auto value = viewNumber(*reference, nullptr);
             if (!value)
                 continue;
             std::optional<int64_t> number;
@@ -261,31 +277,60 @@ std::optional<FieldValue> DataMessage::value(uint8_t number) const
     const auto v = view(number);
     if (!v || v->size == 0)
         return std::nullopt;
+    if (v->type == BaseType::String)
+        return FieldValue(detail::readFirstString({v->bytes, v->size}));
     const SubField *sub = v->def && !v->def->subFields.empty() ? validSubField(*v->def) : nullptr;
-    return viewValue(*v, sub);
+    const auto decoded = viewNumber(*v, sub);
+    if (!decoded)
+        return std::nullopt;
+    return std::visit([](auto n) { return FieldValue(n); }, *decoded);
 }
+
+namespace {
+
+// A real as an integer: rounded; nothing when no int64 holds it (NaN, an infinity, a huge float).
+std::optional<int64_t> roundedInteger(double d)
+{
+    const double rounded = std::round(d);
+    if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0))
+        return std::nullopt;
+    return int64_t(rounded);
+}
+
+// The integer of a decoded value (a FieldValue, or one without text): a real is rounded, a text
+// has none.
+template <typename V> std::optional<int64_t> integerOf(const V &value)
+{
+    if (const auto *i = std::get_if<int64_t>(&value))
+        return *i;
+    if (const auto *u = std::get_if<uint64_t>(&value))
+        return int64_t(*u);
+    if (const auto *d = std::get_if<double>(&value))
+        return roundedInteger(*d);
+    return std::nullopt;
+}
+
+} // namespace
 
 std::optional<int64_t> DataMessage::getInteger(uint8_t number) const
 {
-    const auto v = value(number);
-    if (!v)
-        return std::nullopt;
-    if (const auto *i = std::get_if<int64_t>(&*v))
-        return *i;
-    if (const auto *u = std::get_if<uint64_t>(&*v))
-        return int64_t(*u);
-    if (const auto *d = std::get_if<double>(&*v)) {
-        // A real that no int64 holds (NaN, an infinity, a huge float) has no integer value.
-        const double rounded = std::round(*d);
-        if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0))
-            return std::nullopt;
-        return int64_t(rounded);
+    // A decoded message reads the number without making a FieldValue.
+    if (m_layout) {
+        const auto n = decodedNumber(number);
+        return n ? integerOf(*n) : std::nullopt;
     }
-    return std::nullopt;
+    const auto v = value(number);
+    return v ? integerOf(*v) : std::nullopt;
 }
 
 std::optional<double> DataMessage::getReal(uint8_t number) const
 {
+    if (m_layout) {
+        const auto n = decodedNumber(number);
+        if (!n)
+            return std::nullopt;
+        return std::visit([](auto x) { return double(x); }, *n);
+    }
     const auto v = value(number);
     return v ? toDouble(*v) : std::nullopt;
 }
@@ -552,6 +597,10 @@ Result<std::shared_ptr<const detail::MessageLayout>> MessageFactory::layoutFor(
         layout->developer.push_back({DeveloperField{dd.developerDataIndex, std::move(field).value()}, offset});
         layout->fieldsSize += dd.size;
         offset += dd.size;
+    }
+    if (layout->profile) {
+        const profile::FieldDef *timestamp = layout->profile->field(253);
+        layout->timestampIsDateTime = timestamp && timestamp->isDateTime();
     }
     layout->definition = std::move(definition);
     return std::shared_ptr<const detail::MessageLayout>(std::move(layout));

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace fit {
@@ -96,8 +97,14 @@ public:
 
 private:
     struct View;
+    // A value that is not a text: the other alternatives of FieldValue.
+    using Number = std::variant<int64_t, uint64_t, double>;
     std::optional<View> view(uint8_t number) const;
-    std::optional<FieldValue> viewValue(const View &v, const SubField *subField) const;
+    // The value of a view of a type other than String, as a decoded field gives it.
+    std::optional<Number> viewNumber(const View &v, const SubField *subField) const;
+    // The number a getter reads from a decoded message: its field of that number, through the
+    // sub-field that applies; nothing for a text field, as for a missing or invalid one.
+    std::optional<Number> decodedNumber(uint8_t number) const;
     const SubField *validSubField(const profile::FieldDef &def) const;
     void materialise();
     Field *ownedField(uint8_t number);
@@ -156,6 +163,7 @@ struct MessageLayout {
     std::vector<GenericSlot> genericFields;  // generic messages: every definition entry
     std::vector<DeveloperSlot> developer;
     int fieldsSize = 0;  // bytes of the profile (or generic) fields and developer fields
+    bool timestampIsDateTime = false; // the profile's field 253 is a date_time
 };
 
 }  // namespace detail

@@ -10,9 +10,8 @@ namespace fit {
 
 namespace detail {
 
-RawValue readRaw(const uint8_t *bytes, BaseType type, Endian endian)
+std::variant<int64_t, uint64_t, double> numberFromBits(uint64_t bits, BaseType type)
 {
-    const uint64_t bits = readRawBits(bytes, type, endian);
     switch (type) {
     case BaseType::SInt8:
         return int64_t(int8_t(bits));
@@ -26,12 +25,23 @@ RawValue readRaw(const uint8_t *bytes, BaseType type, Endian endian)
     case BaseType::UInt64z:
         return bits;
     case BaseType::Float32:
-        return RealRaw{double(std::bit_cast<float>(uint32_t(bits))), bits};
+        return double(std::bit_cast<float>(uint32_t(bits)));
     case BaseType::Float64:
-        return RealRaw{std::bit_cast<double>(bits), bits};
+        return std::bit_cast<double>(bits);
     default:
         return int64_t(bits);
     }
+}
+
+RawValue readRaw(const uint8_t *bytes, BaseType type, Endian endian)
+{
+    const uint64_t bits = readRawBits(bytes, type, endian);
+    const auto number = numberFromBits(bits, type);
+    if (const auto *real = std::get_if<double>(&number))
+        return RealRaw{*real, bits};
+    if (const auto *u = std::get_if<uint64_t>(&number))
+        return *u;
+    return std::get<int64_t>(number);
 }
 
 bool isInvalid(const RawValue &raw, BaseType type)

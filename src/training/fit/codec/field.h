@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace fit {
@@ -93,6 +94,9 @@ struct DeveloperField {
 
 // Decoding helpers shared with the zero-copy readers of DataMessage.
 namespace detail {
+// The value of the bits of one raw value of a non-string type: a signed or unsigned integer as
+// int64_t (an unsigned 64-bit one as uint64_t), a float as double.
+std::variant<int64_t, uint64_t, double> numberFromBits(uint64_t bits, BaseType type);
 // Raw value `index` of a non-string type from `bytes` (which hold at least (index + 1) * type size).
 RawValue readRaw(const uint8_t *bytes, BaseType type, Endian endian);
 bool isInvalid(const RawValue &raw, BaseType type);

@@ -54,7 +54,9 @@ public:
 private:
     Status registerDeveloperField(const DataMessage &description, size_t offset);
     Result<std::shared_ptr<const detail::MessageLayout>> layout(int local);
-    void noteTimestamp(FitRecord &record);
+    // Follows the time of the records for compressed timestamps; `timestampIsDateTime`: the
+    // message's field 253 is a date_time that a full timestamp sets.
+    void noteTimestamp(FitRecord &record, bool timestampIsDateTime);
 
     const std::shared_ptr<const std::vector<uint8_t>> &m_storage;
     const std::vector<uint8_t> &m_bytes;
@@ -92,7 +94,6 @@ Status PartDecoder::run(size_t &pos)
     FitFilePart part;
     part.header = header.value();
     part.firstRecord = m_recordCount;
-    uint16_t crc = crc16({m_bytes.data() + pos, headerSize});
     size_t offset = pos + headerSize;
     uint64_t remaining = part.header.recordsLength;
     const uint64_t declaredEnd = offset + remaining + 2; // the records and the CRC
@@ -144,8 +145,10 @@ Status PartDecoder::run(size_t &pos)
             auto messageLayout = layout(used);
             if (!messageLayout)
                 return at(messageLayout.error(), offset);
-            record.message = DataMessage::decoded(std::move(messageLayout).value(), m_storage, offset + 1);
-            noteTimestamp(record);
+            std::shared_ptr<const detail::MessageLayout> made = std::move(messageLayout).value();
+            const bool timestampIsDateTime = made->timestampIsDateTime;
+            record.message = DataMessage::decoded(std::move(made), m_storage, offset + 1);
+            noteTimestamp(record, timestampIsDateTime);
             if (record.message.globalId() == kFieldDescription) {
                 if (Status s = registerDeveloperField(record.message, offset); !s)
                     return s;
@@ -156,7 +159,6 @@ Status PartDecoder::run(size_t &pos)
                                           " needs " + std::to_string(length) + " bytes, " +
                                           std::to_string(n - offset) + " remain"),
                                offset, declaredEnd, n);
-        crc = crc16({m_bytes.data() + offset, length}, crc);
         ++m_recordCount;
         if (m_visit)
             (*m_visit)(record);
@@ -170,6 +172,8 @@ Status PartDecoder::run(size_t &pos)
         return truncatedAt(
             rangeError("Truncated file: the file CRC at byte " + std::to_string(offset) + " is missing"),
             offset, declaredEnd, n);
+    // The header and the records lie back to back: one pass over them gives the file's CRC.
+    const uint16_t crc = crc16({m_bytes.data() + pos, offset - pos});
     const uint16_t stored = uint16_t(m_bytes[offset] | (m_bytes[offset + 1] << 8));
     if (stored != crc)
         return at(stateError("CRC mismatch: calculated " + hex16(crc) + ", stored " + hex16(stored)), offset);
@@ -203,7 +207,7 @@ Result<std::shared_ptr<const detail::MessageLayout>> PartDecoder::layout(int loc
     return cached;
 }
 
-void PartDecoder::noteTimestamp(FitRecord &record)
+void PartDecoder::noteTimestamp(FitRecord &record, bool timestampIsDateTime)
 {
     DataMessage &message = record.message;
     if (record.header.isTimeCompressed) {
@@ -218,11 +222,7 @@ void PartDecoder::noteTimestamp(FitRecord &record)
         }
         return;
     }
-    const profile::MessageDef *def = message.profile();
-    if (!def)
-        return;
-    const profile::FieldDef *field = def->field(kTimestampField);
-    if (!field || !field->isDateTime())
+    if (!timestampIsDateTime)
         return;
     if (const auto ms = message.getInteger(kTimestampField))
         m_lastTimestamp = uint32_t(*ms / 1000 - kFitEpochSeconds);

@@ -69,20 +69,6 @@ std::string_view baseTypeText(BaseType type)
     return "BaseType.?";
 }
 
-uint64_t readRawBits(const uint8_t *bytes, BaseType type, Endian endian)
-{
-    const int size = baseTypeSize(type);
-    uint64_t bits = 0;
-    if (endian == Endian::Little) {
-        for (int i = size - 1; i >= 0; --i)
-            bits = (bits << 8) | bytes[i];
-    } else {
-        for (int i = 0; i < size; ++i)
-            bits = (bits << 8) | bytes[i];
-    }
-    return bits;
-}
-
 std::optional<int64_t> decodeInteger(std::span<const uint8_t> bytes, BaseType type, Endian endian)
 {
     if (type == BaseType::String || isFloat(type) || bytes.size() < size_t(baseTypeSize(type)))

@@ -106,9 +106,31 @@ constexpr uint64_t invalidRawValue(BaseType type)
 // "BaseType.UINT16": the text form used in error messages.
 std::string_view baseTypeText(BaseType type);
 
+// The bits of `Width` bytes in the given byte order; a fixed width compiles to one load (and a
+// byte swap for the other order).
+template <int Width> inline uint64_t readBitsOfWidth(const uint8_t *bytes, Endian endian)
+{
+    uint64_t bits = 0;
+    for (int i = 0; i < Width; ++i)
+        bits = (bits << 8) | bytes[endian == Endian::Little ? Width - 1 - i : i];
+    return bits;
+}
+
 // The unsigned bit pattern of one raw value of `type` at the start of `bytes` (which must hold
-// baseTypeSize bytes), in the given byte order.
-uint64_t readRawBits(const uint8_t *bytes, BaseType type, Endian endian);
+// baseTypeSize bytes), in the given byte order. Inline: both readers call it for every value.
+inline uint64_t readRawBits(const uint8_t *bytes, BaseType type, Endian endian)
+{
+    switch (baseTypeSize(type)) {
+    case 2:
+        return readBitsOfWidth<2>(bytes, endian);
+    case 4:
+        return readBitsOfWidth<4>(bytes, endian);
+    case 8:
+        return readBitsOfWidth<8>(bytes, endian);
+    default:
+        return bytes[0];
+    }
+}
 
 // One integer value of an integer base type, or nothing when it is the type's invalid value or
 // `bytes` is too short.

@@ -5,13 +5,47 @@
 
 namespace fit_codec {
 
+namespace {
+
+// The descriptor of the profile layout the definition was given, when it is of that number (as
+// for every record read from a file), so that each record does not look it up again.
+const MessageDescriptor *descriptorFor(uint16_t globalNumber, const DefinitionMessage &definition)
+{
+    const FieldLayout *layout = definition.layout();
+    if (layout != nullptr && layout->descriptor != nullptr && layout->descriptor->number == globalNumber)
+        return layout->descriptor;
+    return findDescriptor(globalNumber);
+}
+
+} // namespace
+
 ProfileMessage::ProfileMessage(uint16_t globalNumber, std::shared_ptr<const DefinitionMessage> definition,
                                std::vector<DeveloperField> developerFields)
-    : DataMessage(findDescriptor(globalNumber)->name, globalNumber, std::move(definition),
-                  std::move(developerFields)),
-      m_descriptor(findDescriptor(globalNumber))
+    : ProfileMessage(descriptorFor(globalNumber, *definition), std::move(definition),
+                     std::move(developerFields))
 {
-    m_fields.reserve(definitionMessage()->sizedFieldCount());
+}
+
+// The arguments are references, so the definition is read above before it moves here.
+ProfileMessage::ProfileMessage(const MessageDescriptor *descriptor,
+                               std::shared_ptr<const DefinitionMessage> &&definition,
+                               std::vector<DeveloperField> &&developerFields)
+    : DataMessage(descriptor->name, descriptor->number, std::move(definition), std::move(developerFields)),
+      m_descriptor(descriptor)
+{
+    const FieldLayout *layout = definitionMessage()->layout();
+    if (layout == nullptr) {
+        layout = &FieldLayout::empty();
+    } else if (layout->descriptor != m_descriptor) {
+        m_ownLayout = std::make_unique<FieldLayout>(
+            FieldLayout::forProfile(definitionMessage()->fieldDefinitions(), *m_descriptor));
+        layout = m_ownLayout.get();
+    }
+    std::vector<Field> fields;
+    fields.reserve(layout->stored.size());
+    for (const FieldLayout::Stored &stored : layout->stored)
+        fields.emplace_back(*m_descriptor->fields[stored.field], int(stored.size));
+    layOut(*layout, std::move(fields));
 }
 
 std::vector<const Field *> ProfileMessage::fields() const
@@ -19,52 +53,23 @@ std::vector<const Field *> ProfileMessage::fields() const
     std::vector<const Field *> out;
     out.reserve(m_descriptor->fields.size());
     for (size_t i = 0; i < m_descriptor->fields.size(); ++i) {
-        const Field *found = &m_descriptor->emptyFields[i];
-        for (const Field &f : m_fields)
-            if (f.id() == m_descriptor->fields[i]->id) {
-                found = &f;
-                break;
-            }
-        out.push_back(found);
+        const uint8_t stored = layout().byNumber[m_descriptor->fields[i]->id];
+        out.push_back(stored != 0 ? &storedField(stored - 1u) : &m_descriptor->emptyFields[i]);
     }
     return out;
 }
 
 const Field *ProfileMessage::getField(uint8_t number) const
 {
-    for (const Field &f : m_fields)
-        if (f.id() == number)
-            return &f;
+    if (const uint8_t stored = layout().byNumber[number]; stored != 0)
+        return &storedField(stored - 1u);
     const int index = m_descriptor->indexOf(number);
     return index < 0 ? nullptr : &m_descriptor->emptyFields[size_t(index)];
 }
 
-Field *ProfileMessage::fieldFor(size_t, const FieldDefinition &definition)
-{
-    const int index = m_descriptor->indexOf(definition.id);
-    if (index < 0 || definition.size == 0)
-        return nullptr; // not a field of this message (skipped), or given no bytes (absent)
-    // The field's size is the one of the first definition entry with its number.
-    const FieldDefinition *first = definitionMessage()->getFieldDefinition(definition.id);
-    if (first != &definition && first->size != definition.size)
-        return nullptr;
-    Field *field = nullptr;
-    try {
-        Field sized(m_descriptor->fields[size_t(index)], int(definition.size));
-        for (Field &f : m_fields)
-            if (f.id() == definition.id)
-                field = &(f = std::move(sized));
-        if (field == nullptr)
-            field = &m_fields.emplace_back(std::move(sized));
-    } catch (const FitError &) {
-        return nullptr; // a size the profile type cannot hold: this field reads absent
-    }
-    return field;
-}
-
 std::optional<Value> ProfileMessage::read(uint8_t number) const
 {
-    const Field *field = getField(number);
+    const Field *field = ProfileMessage::getField(number); // no class below overrides it
     if (field == nullptr || field->size() == 0)
         return std::nullopt;
     return field->getValue(field->getValidSubField(*this));
@@ -72,7 +77,7 @@ std::optional<Value> ProfileMessage::read(uint8_t number) const
 
 std::optional<int64_t> MonitoringMessage::steps() const
 {
-    const Field *activityType = getField(5);
+    const Field *activityType = ProfileMessage::getField(5);
     if (activityType == nullptr || activityType->size() == 0)
         return std::nullopt;
     const std::optional<int64_t> type = valueAsInteger(activityType->getValue());

@@ -3,13 +3,15 @@
 #include "fit_codec/data_message.h"
 #include "fit_codec/profile/message_descriptor.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace fit_codec {
 
 // The base of every profile message class: its field list is the profile's, each field sized from
-// the definition (0 when the definition lacks it). Getters are one line over integerOf/realOf/textOf.
+// the definition (0 when the definition lacks it); it stores at most one field per number.
+// Getters are one line over integerOf/realOf/textOf.
 class ProfileMessage : public DataMessage {
 public:
     std::vector<const Field *> fields() const override;
@@ -20,8 +22,6 @@ protected:
     ProfileMessage(uint16_t globalNumber, std::shared_ptr<const DefinitionMessage> definition,
                    std::vector<DeveloperField> developerFields);
 
-    Field *fieldFor(size_t index, const FieldDefinition &definition) override;
-
     // The getter rule: none for an absent field or one of size 0, else its first value read with
     // its valid sub-field.
     std::optional<Value> read(uint8_t number) const;
@@ -30,8 +30,11 @@ protected:
     std::optional<std::string> textOf(uint8_t number) const { return valueAsText(read(number)); }
 
 private:
+    ProfileMessage(const MessageDescriptor *descriptor, std::shared_ptr<const DefinitionMessage> &&definition,
+                   std::vector<DeveloperField> &&developerFields);
+
     const MessageDescriptor *m_descriptor = nullptr;
-    std::vector<Field> m_fields; // the profile fields the record gives bytes, at most one per number
+    std::unique_ptr<FieldLayout> m_ownLayout; // for a definition of another global number
 };
 
 // The class of one profile field, keyed by its message and field number; its one constructor
