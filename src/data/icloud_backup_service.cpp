@@ -5,6 +5,7 @@
 #include "data/database_opening_gate.h"
 #include "platform/icloud_documents.h"
 #include "utils/atomic_file.h"
+#include "utils/await_future.h"
 #include "utils/logging/error_report.h"
 #include "utils/logging/zavoriz_logger.h"
 
@@ -192,7 +193,8 @@ struct ICloudBackupService::Impl {
 
     QString localDatabasePath() const
     {
-        const QString directory = options.appDirectory ? options.appDirectory().result() : QString();
+        const QString directory =
+            options.appDirectory ? resultOrThrow(options.appDirectory(), "the application directory is unknown") : QString();
         if (directory.isEmpty())
             throw std::runtime_error("the application directory is unknown");
         return QDir(directory).filePath(getDatabaseFileName());

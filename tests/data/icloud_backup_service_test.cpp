@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPromise>
 #include <QTemporaryDir>
 
 namespace zavoriz {
@@ -154,6 +155,27 @@ TEST_F(ICloudBackup, BackupWithoutICloudOrWithoutDatabaseWritesNothing)
     FolderICloudDocuments absent(home.filePath(QStringLiteral("nowhere")));
     noCloud.iCloud = &absent;
     EXPECT_FALSE(ICloudBackupService(noCloud).backupDatabaseToiCloud().result());
+}
+
+// The app's folder is asked for on the worker; an answer that never comes (cancelled, as at the
+// app's exit) fails the backup with an error instead of reading a result that is not there.
+TEST_F(ICloudBackup, BackupWhoseAppDirectoryAnswerIsCancelledFailsWithAnError)
+{
+    ZavorizDatabase db(appDir);
+    db.execute(QStringLiteral("CREATE TABLE probe(x TEXT)")).waitForFinished();
+    ICloudBackupService::Options o = options(&db);
+    o.appDirectory = [] {
+        QPromise<QString> promise;
+        promise.start();
+        promise.future().cancel();
+        promise.finish();
+        return promise.future();
+    };
+    ICloudBackupService service(o);
+    const testing::LogCapture log;
+    EXPECT_FALSE(service.backupDatabaseToiCloud().result());
+    EXPECT_TRUE(log.contains("the application directory is unknown")) << qPrintable(log.messages().join('\n'));
+    EXPECT_TRUE(QDir(backups).isEmpty());
 }
 
 TEST_F(ICloudBackup, ListingSkipsUnreadableSidecarsAndPutsTheNewestFirst)
