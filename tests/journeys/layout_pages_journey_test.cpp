@@ -154,7 +154,7 @@ TEST_P(PagesLayout, TheMetricsExplorersRowWithItsMetricPickerOpen)
 }
 
 // The metrics explorer's dialogs: saving the view under a name, deleting a saved view, adding a
-// graph to a dashboard (on a phone the explorer's actions are the metrics journeys').
+// graph to a dashboard, a graph card full screen and its own filters (on a phone the explorer's actions are the metrics journeys').
 TEST_P(PagesLayout, TheMetricsExplorersDialogs)
 {
     if (isNarrow())
@@ -172,6 +172,12 @@ TEST_P(PagesLayout, TheMetricsExplorersDialogs)
     page->chooseSavedView(QStringLiteral("Threshold block"));
     ASSERT_TRUE(waitUntil([&] { return controller.selectedSavedView().has_value(); }));
     const SavedView view = *controller.selectedSavedView();
+    // The saved view's graphs are drawn anew: the first card of the page as it is now.
+    const auto shownCard = [&]() -> DataGraphWithControlButtons * {
+        DataGraphWithControlButtons *card = nullptr;
+        waitUntil([&] { return !page->graphCards().isEmpty() && (card = page->graphCards().front()) && card->isVisible(); });
+        return card;
+    };
 
     struct Dialog {
         const char *name;
@@ -179,7 +185,9 @@ TEST_P(PagesLayout, TheMetricsExplorersDialogs)
     };
     for (const Dialog &dialog : {Dialog{"metrics_save_view", [&] { page->openSaveViewDialog(); }},
                                  Dialog{"metrics_delete_view", [&] { page->openDeleteViewDialog(); }},
-                                 Dialog{"metrics_add_to_dashboard", [&] { page->openAddToDashboard(graphId); }}}) {
+                                 Dialog{"metrics_add_to_dashboard", [&] { page->openAddToDashboard(graphId); }},
+                                 Dialog{"metrics_graph_full_screen", [&] { if (auto *card = shownCard()) card->openFullScreen(); }},
+                                 Dialog{"metrics_graph_filters", [&] { if (auto *card = shownCard()) card->openFilterSheet(); }}}) {
         SCOPED_TRACE(dialog.name);
         dialog.open();
         QWidget *shown = waitForDialog();
