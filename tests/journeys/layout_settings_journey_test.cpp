@@ -12,12 +12,19 @@
 #include "navigation/views/zavoriz_page_stack.h"
 #include "navigation/zavoriz_destination.h"
 #include "app/views/zavoriz_app.h"
+#include "core/custom_metrics_notifier.h"
+#include "core/service_registry.h"
 #include "settings/custom_metrics/views/settings_metrics_page.h"
+#include "settings/custom_scripts/views/custom_script_text_field.h"
+#include "settings/custom_scripts/views/script_code_editor.h"
+#include "common_components/views/zavoriz_text_field.h"
+#include "settings/custom_scripts/views/settings_custom_scripts_page.h"
 #include "settings/mobile/athlete_settings_mobile.h"
 #include "settings/mobile/general_settings_mobile.h"
 #include "settings/mobile/settings_page_mobile.h"
 #include "settings/views/settings_tags_page.h"
 
+#include <QAbstractButton>
 #include <QTest>
 
 namespace zavoriz::testing {
@@ -116,6 +123,89 @@ TEST_P(SettingsLayout, ThePhonesSettingsPickers)
         closeDialogs();
         popPushedPages();
     }
+}
+
+// The questions before a custom metric goes, from its row's delete button.
+TEST_P(SettingsLayout, TheQuestionBeforeACustomMetricGoes)
+{
+    auto &metrics = app().registry().get<CustomMetricsNotifier>();
+    CustomMetric metric;
+    metric.name = QStringLiteral("custom.weekly_load");
+    metric.expression = QStringLiteral("1 + 1");
+    QFuture<CustomMetricStoreResult> added = metrics.addCustomMetric(metric);
+    ASSERT_TRUE(waitUntil([&] { return added.isFinished(); }));
+    struct RemoveMetric {
+        CustomMetricsNotifier &metrics;
+        CustomMetric metric;
+        ~RemoveMetric()
+        {
+            QFuture<CustomMetricStoreResult> removed = metrics.deleteCustomMetric(metric);
+            Journey::waitUntil([&] { return removed.isFinished(); });
+        }
+    } remove{metrics, metric};
+    auto *page = openSettingsPage<SettingsMetricsPage>(SettingsMetricsPageIndex, QStringLiteral("Custom Metrics"));
+    ASSERT_NE(page, nullptr);
+    CustomMetricListRow *row = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        CustomMetricList *list = firstShown<CustomMetricList>(page);
+        row = list && !list->rows().isEmpty() ? list->rows().front() : nullptr;
+        return row && row->deleteButton() && row->deleteButton()->isVisible();
+    }));
+    settle();
+    ASSERT_NO_FATAL_FAILURE(click(row->deleteButton()));
+    QWidget *dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    checkView(QStringLiteral("settings_delete_metric"), dialog);
+    closeDialogs();
+    popPushedPages();
+}
+
+// The script editor's questions: before a type change drops edited code, and before a stored
+// script goes.
+TEST_P(SettingsLayout, TheScriptEditorsQuestions)
+{
+    if (isNarrow())
+        GTEST_SKIP() << "the script editor is a page of a desktop window";
+    ASSERT_NO_FATAL_FAILURE(showPage(SettingsCustomScriptsPageIndex));
+    SettingsCustomScriptsPage *page = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (page = firstShown<SettingsCustomScriptsPage>(&window())) && page->editor(); }));
+    CustomScriptTextField *editor = page->editor();
+    settle();
+    emit editor->codeEditor()->textEdited(editor->codeEditor()->text() + QStringLiteral("\nint weeklyLoad() => 1;\n"));
+    settle();
+    editor->requestTypeChange(1);
+    QWidget *dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    checkView(QStringLiteral("settings_change_script_type"), dialog);
+    closeDialogs();
+
+    ASSERT_NO_FATAL_FAILURE(click(editor->nameField()->lineEdit()));
+    typeIntoFocus(QStringLiteral("weeklyLoad"));
+    editor->requestSave();
+    KitButton *remove = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        remove = editor->button(QStringLiteral("Delete Script"));
+        return remove && remove->isEnabled();
+    }));
+    settle();
+    editor->requestDelete();
+    dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    checkView(QStringLiteral("settings_delete_script"), dialog);
+    // "Delete": the stored script goes, as the other sizes expect to find none.
+    auto *kit = qobject_cast<ZavorizDialog *>(dialog);
+    ASSERT_NE(kit, nullptr);
+    QAbstractButton *confirm = nullptr;
+    for (QAbstractButton *b : kit->findChildren<QAbstractButton *>())
+        if (b->text() == QStringLiteral("Delete") && b->isVisible())
+            confirm = b;
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_NO_FATAL_FAILURE(click(confirm));
+    EXPECT_TRUE(waitUntil([&] {
+        KitButton *shown = editor->button(QStringLiteral("Delete Script"));
+        return shown && !shown->isEnabled();
+    }));
+    settle();
 }
 
 LAYOUT_JOURNEY_AT_ALL_SIZES(SettingsLayout);
