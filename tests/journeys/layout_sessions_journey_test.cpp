@@ -14,6 +14,7 @@
 #include "common_components/window/zavoriz_window_manager_controller.h"
 #include "core/service_registry.h"
 #include "data/database.h"
+#include "tags/abstract_tag.h"
 #include "navigation/shell/views/base_navigation.h"
 #include "navigation/shell/views/view_opener.h"
 #include "navigation/view_request.h"
@@ -34,6 +35,7 @@
 #include "training/session_explorer/views/session_explorer_side_list.h"
 #include "training/session_explorer/views/session_item_delegate.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -155,6 +157,78 @@ TEST_P(SessionsLayout, TheSessionListFilteredAndASessionsMenu)
     if (QMenu *open = openContextMenu(&window()))
         open->close();
     list->filterField()->lineEdit()->clear();
+    settle();
+}
+
+// A tag chosen from a session's menu: its snackbar offers "Tag similar sessions", whose dialog
+// lists the sessions like it. The tag goes again through the menu's "Remove tag".
+TEST_P(SessionsLayout, TagSimilarSessionsAfterATagIsAssigned)
+{
+    if (isNarrow())
+        GTEST_SKIP() << "the compact layout has no session explorer";
+    static bool kindMade = false;
+    if (!kindMade) {
+        QFuture<void> made = insertAbstractTag(app().registry().get<ZavorizDatabase>(),
+                                               AbstractTag{QStringLiteral("layout-intervals"), QStringLiteral("intervals"),
+                                                           QStringLiteral("Intervals"), QStringLiteral("zavoriz"),
+                                                           QStringLiteral("#43a047")});
+        ASSERT_TRUE(waitUntil([&] { return made.isFinished(); }));
+        kindMade = true;
+    }
+    ASSERT_NO_FATAL_FAILURE(showSessions());
+    SessionExplorerPageSideList *list = explorer()->sideList();
+    // The first entry of a submenu of the run's menu that `entry` takes, triggered; false when
+    // the menu did not open or had no such entry.
+    const auto chooseInMenu = [&](const QString &submenu, const std::function<bool(const QString &)> &entry) {
+        const int row = rowOf(m_data.run);
+        if (row < 0)
+            return false;
+        const QRect card = list->listView()->visualRect(list->model().index(row));
+        QTest::mouseClick(list->listView()->viewport(), Qt::LeftButton, {}, SessionItemDelegate::moreButtonRect(card).center());
+        QMenu *menu = nullptr;
+        if (!waitUntil([&] { return (menu = openContextMenu(&window())) && menu->isVisible(); }))
+            return false;
+        QAction *chosen = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text() == submenu && action->menu())
+                for (QAction *inner : action->menu()->actions())
+                    if (!chosen && inner->isEnabled() && entry(inner->text()))
+                        chosen = inner;
+        menu->close();
+        if (chosen)
+            chosen->trigger();
+        return chosen != nullptr;
+    };
+    // The tag kinds are read after the menu first opens: until then the submenu says it is loading.
+    QString tagName;
+    ASSERT_TRUE(waitUntil([&] {
+        return chooseInMenu(QStringLiteral("Add tag"), [&](const QString &text) {
+            if (text != QStringLiteral("Open tag dialog...") && text != QStringLiteral("Loading tags..."))
+                tagName = text;
+            return !tagName.isEmpty();
+        });
+    }));
+    ZavorizOutlinedButton *similar = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget *widget : QApplication::allWidgets())
+            if (auto *button = qobject_cast<ZavorizOutlinedButton *>(widget);
+                button && button->text() == QStringLiteral("Tag similar sessions") && button->isVisible())
+                similar = button;
+        return similar != nullptr;
+    }));
+    ASSERT_NO_FATAL_FAILURE(click(similar));
+    QWidget *dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    checkView(QStringLiteral("sessions_tag_similar"), dialog);
+    closeDialogs();
+    const auto tagCount = [&] {
+        const int row = rowOf(m_data.run);
+        return row >= 0 ? int(list->model().sessionAt(row).tags.size()) : -1;
+    };
+    ASSERT_TRUE(waitUntil([&] { return tagCount() > 0; }));
+    const int tags = tagCount();
+    ASSERT_TRUE(chooseInMenu(QStringLiteral("Remove tag"), [&](const QString &text) { return text == tagName; }));
+    EXPECT_TRUE(waitUntil([&] { return tagCount() == tags - 1; }));
     settle();
 }
 
