@@ -107,7 +107,8 @@ TEST_P(PagesLayout, ThePaletteWithResultsAndTheSignInDialog)
     settle();
 }
 
-// The metrics explorer's graph editor: a new metric row with its metric picker open (on a phone
+// The metrics explorer's graph editor: a new metric row with its metric picker open, then its
+// colour dialog (on a phone
 // the picker is a sheet of its own, which the metrics journeys reach).
 TEST_P(PagesLayout, TheMetricsExplorersRowWithItsMetricPickerOpen)
 {
@@ -140,6 +141,14 @@ TEST_P(PagesLayout, TheMetricsExplorersRowWithItsMetricPickerOpen)
     if (QuerableMetricsDropdown2 *open = picker())
         open->popoverController().hide();
     settle();
+    // The row's colour, from its colour dialog (left with Escape: the colour stays).
+    if (DataGraphWithControlButtons *shown = page->graphCard(graphId))
+        if (GraphDataSelector *row = shown->variableList()->rowOf(key))
+            row->showColorDialog();
+    QWidget *colours = waitForDialog();
+    ASSERT_NE(colours, nullptr);
+    checkView(QStringLiteral("metrics_color_dialog"), colours);
+    closeDialogs();
     // The new, empty row goes again so the other cases see the page as it was.
     auto &controller = app().registry().get<MetricsPageController>();
     if (const GraphConfiguration *graph = controller.graph(graphId)) {
