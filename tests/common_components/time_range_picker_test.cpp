@@ -1,5 +1,7 @@
 // The time-range picker with a fixed clock, under a window as the editors embed it.
 
+#include "common_components/theme/color_rules.h"
+#include "common_components/theme/theme_colors.h"
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/popover_controller.h"
 #include "common_components/views/zavoriz_button.h"
@@ -12,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QCalendarWidget>
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
@@ -263,6 +267,39 @@ TEST_F(TimeRangePickerTest, QuickMenuLabelsStartAtTheLeftEdgeInBothThemes)
             EXPECT_LE(ink, 14) << "label not at the left of a " << entry->width() << " wide row";
         }
         picker->quickMenu().hide();
+    }
+    applyApplicationTheme(false);
+}
+
+// `color` drawn over an opaque `background`.
+QColor blendOver(const QColor &color, const QColor &background)
+{
+    const double a = color.alphaF();
+    return QColor::fromRgbF(float(color.redF() * a + background.redF() * (1 - a)),
+                            float(color.greenF() * a + background.greenF() * (1 - a)),
+                            float(color.blueF() * a + background.blueF() * (1 - a)));
+}
+
+// The days of the next and the last month (and those outside the allowed dates) are dimmed, yet
+// keep 3:1 to the calendar and to the range's tint in both themes.
+TEST_F(TimeRangePickerTest, TheCalendarsDimmedDaysReadOnItsBackgroundAndInTheRange)
+{
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        applyApplicationTheme(dark);
+        ZavorizRangeCalendar calendar(QDate(2024, 2, 19), QDate(2024, 3, 4));
+        calendar.show();
+        QApplication::processEvents();
+        auto *view = calendar.calendar()->findChild<QAbstractItemView *>();
+        ASSERT_NE(view, nullptr);
+        const QColor dimmed = view->palette().color(QPalette::Disabled, QPalette::Text);
+        const QColor background = currentTheme().datePickerBackground;
+        const QColor tint = blendOver(withOpacity(currentTheme().primary, 0.25), background);
+        EXPECT_GE(contrastRatio(blendOver(dimmed, background), background), 3.0) << dimmed.name(QColor::HexArgb).toStdString();
+        EXPECT_GE(contrastRatio(blendOver(dimmed, tint), tint), 3.0) << dimmed.name(QColor::HexArgb).toStdString();
+        // Still dimmer than the month's own days.
+        const QColor own = view->palette().color(QPalette::Active, QPalette::Text);
+        EXPECT_LT(contrastRatio(blendOver(dimmed, background), background), contrastRatio(blendOver(own, background), background));
     }
     applyApplicationTheme(false);
 }

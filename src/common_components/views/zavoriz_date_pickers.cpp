@@ -20,6 +20,11 @@ namespace zavoriz {
 
 namespace {
 
+// The days of the months before and after the shown one (they can be chosen and may lie in the
+// chosen range) and the days outside the allowed dates are drawn in the view's disabled text
+// colour: dimmer than the month's own days, yet readable on the calendar and on the range's tint.
+constexpr double kOtherDayOpacity = 0.6;
+
 // The calendar's colours, chevrons and weekend text in the current theme; runs again on
 // every theme switch while the picker is open.
 void styleCalendar(QCalendarWidget *calendar)
@@ -31,7 +36,7 @@ void styleCalendar(QCalendarWidget *calendar)
                        "QCalendarWidget QAbstractItemView:enabled { selection-background-color: %3; selection-color: %4; }"
                        "QCalendarWidget QAbstractItemView:disabled { color: %5; }")
             .arg(cssColor(t.datePickerBackground), cssColor(t.onSurface), cssColor(t.primary), cssColor(t.onPrimary),
-                 cssColor(withOpacity(t.onSurface, 0.3))));
+                 cssColor(withOpacity(t.onSurface, kOtherDayOpacity))));
     // The kit's chevrons instead of the platform arrows; weekends in the text colour.
     if (auto *prev = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_prevmonth")))
         prev->setIcon(glyphIcon(materialIcon(u"chevron_left"), t.onSurface, 18));
