@@ -6,6 +6,8 @@
 #include "journeys/layout_journey.h"
 
 #include "app/views/zavoriz_app.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/labeled_data.h"
 #include "integrations/integrations.h"
 #include "integrations/views/integration_page_parts.h"
@@ -99,6 +101,28 @@ TEST_P(IntegrationsLayout, ThePageOfEachIntegration)
     } restore{this};
     ASSERT_NO_FATAL_FAILURE(setSidebarOpen(true));
     checkView(QStringLiteral("integration_garmin_sidebar_open"));
+}
+
+// The palette's "Refresh Polar for time range" asks for the range first, and its "Change range"
+// opens the date-range picker over that dialog. Both are left with Escape: no sync starts.
+TEST_P(IntegrationsLayout, TheManualSyncRangeAndItsDatePicker)
+{
+    ASSERT_NO_FATAL_FAILURE(runFromPalette(QStringLiteral("polar for time range"), QStringLiteral("Refresh Polar for time range")));
+    QWidget *dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    checkView(QStringLiteral("integration_manual_sync_range"), dialog);
+    ZavorizOutlinedButton *change = nullptr;
+    for (auto *button : dialog->findChildren<ZavorizOutlinedButton *>())
+        if (button->text() == QStringLiteral("Change range") && button->isVisible())
+            change = button;
+    ASSERT_NE(change, nullptr);
+    ASSERT_NO_FATAL_FAILURE(click(change));
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget *top = ZavorizDialog::topmost(&window());
+        return top && top != dialog && top->isVisible();
+    }));
+    checkView(QStringLiteral("date_range_picker"), waitForDialog());
+    closeDialogs();
 }
 
 LAYOUT_JOURNEY_AT_ALL_SIZES(IntegrationsLayout);

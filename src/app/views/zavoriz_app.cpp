@@ -311,7 +311,9 @@ void connectCommandHooks(ServiceRegistry &registry)
         text->setWordWrap(true);
         column->addWidget(text);
         column->addSpacing(16);
+        // The range breaks after its dash where a phone's dialog has no room for it beside the button.
         auto *rangeText = new QLabel;
+        rangeText->setWordWrap(true);
         auto showRange = [rangeText, range] {
             rangeText->setText(range->first.date().toString(Qt::ISODate) + QStringLiteral(" – ") + range->second.date().toString(Qt::ISODate));
         };
