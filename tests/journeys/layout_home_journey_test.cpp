@@ -12,6 +12,16 @@
 #include "core/zavoriz_metric_query.h"
 #include "support/test_support.h"
 #include "data/database.h"
+#include "common_components/graph/views/graph_data_selector.h"
+#include "common_components/graph/views/graph_limit_editor.h"
+#include "activity/components/views/activity_details_view.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/window/views/zavoriz_resizable_window.h"
+#include "common_components/window/views/zavoriz_window_manager_widget.h"
+#include "common_components/window/zavoriz_window_manager_controller.h"
+#include "data/connection.h"
+#include "data/table_statements.h"
+#include "data/tables/oura_activity.h"
 #include "home/dashboard/premade_dashboards.h"
 #include "home/dashboard_grid_v2/views/dashboard_grid.h"
 #include "home/dashboard_grid_v2/views/dashboard_grid_layout_view.h"
@@ -263,6 +273,137 @@ TEST_P(HomeLayout, TheDayMenuOfACalendarAndTheDialogsItsEntriesOpen)
         checkView(name, dialog);
         closeDialogs();
     }
+
+    // A day with an Oura daily activity: its menu opens the activity's details (an in-app window,
+    // a page on a phone), whose full-screen button shows the class timeline. The record goes again
+    // afterwards, as the dashboards of the other cases are drawn without it.
+    ZavorizDatabase &database = app().registry().get<ZavorizDatabase>();
+    OuraActivity activity;
+    activity.id = QStringLiteral("layout-day-activity");
+    activity.day = QDateTime(calendar->cells().back().input.date.date(), QTime(0, 0));
+    activity.steps = 9100;
+    activity.targetMeters = 10000;
+    activity.activeCalories = 420;
+    activity.totalCalories = 2350;
+    activity.targetCalories = 500;
+    activity.lowActivityTime = 9000;
+    activity.mediumActivityTime = 2400;
+    activity.highActivityTime = 600;
+    activity.sedentaryTime = 30000;
+    activity.restingTime = 28000;
+    activity.score = 81;
+    for (int slot = 0; slot < 288; ++slot)
+        activity.class5min += QLatin1Char(slot < 84 || slot > 270 ? '1' : char('2' + slot % 4));
+    QFuture<int> stored = database.transaction<int>([activity](Connection &c) {
+        insertRow(c, ouraActivitySummaryTable(), activity);
+        return 0;
+    });
+    ASSERT_TRUE(waitUntil([&] { return stored.isFinished(); }));
+    struct RemoveActivity {
+        std::function<void()> remove;
+        ~RemoveActivity() { remove(); }
+    } removeActivity{[&] {
+        closeDialogs();
+        popPushedPages();
+        auto &windows = app().registry().get<ZavorizWindowManagerController>();
+        while (!windows.windows().isEmpty())
+            windows.removeDetailViewWindow(0);
+        QFuture<qint64> removed = database.write<qint64>([](Connection &c) {
+            return c.execute(QStringLiteral("DELETE FROM oura_activity_summary WHERE id = ?"),
+                             {QStringLiteral("layout-day-activity")});
+        });
+        waitUntil([&] { return removed.isFinished(); });
+        settle();
+    }};
+    if (!openContextMenu(&window()) && !ZavorizDialog::topmost(&window()))
+        ASSERT_NO_FATAL_FAILURE(openMenu());
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Open oura activity")));
+    ActivityDetailsView *details = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (details = firstShown<ActivityDetailsView>(&window())) != nullptr; }));
+    settle();
+    const auto shownDetails = [this]() -> QWidget * {
+        if (isNarrow()) {
+            ZavorizPageStack &pages = *app().root().pageStack();
+            return pages.canPop() ? pages.topPage() : nullptr;
+        }
+        auto &windows = app().registry().get<ZavorizWindowManagerController>();
+        return windows.windows().isEmpty() ? nullptr : navigation().windowLayer()->frameOf(windows.windows().last().id);
+    };
+    ASSERT_NE(shownDetails(), nullptr);
+    checkView(QStringLiteral("day_activity_details"), shownDetails);
+    details = firstShown<ActivityDetailsView>(&window());
+    ASSERT_NE(details, nullptr);
+    ASSERT_NE(details->fullScreenButton(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(click(details->fullScreenButton()));
+    QWidget *full = waitForDialog();
+    ASSERT_NE(full, nullptr);
+    checkView(QStringLiteral("day_activity_full_screen"), full);
+}
+
+// On a phone a graph widget's editor is a page whose metric rows edit in sheets: a row's "Edit
+// Metric" sheet, its "Metric specific Filters" sheet, and in it the "Extra Visualizations" list
+// and the "Edit Visualization" sheet of a line. Left with Escape and Back: nothing is saved.
+TEST_P(HomeLayout, TheSheetsOfAGraphsMetricRowOnAPhone)
+{
+    if (!isNarrow())
+        GTEST_SKIP() << "a desktop window edits a metric row in place (see the pages journeys)";
+    const DashboardList premade = getPremadeDashboards(QStringLiteral("garmin"), QStringLiteral("oura"));
+    ASSERT_NO_FATAL_FAILURE(openDashboard(premade.front().name, premade.front().widgets));
+    DashboardWidgetWithActionButtons *graph = itemOf(ZavorizWidgetType::Graph);
+    ASSERT_NE(graph, nullptr);
+    homePage()->openWidgetEditor(graph->widget());
+    ZavorizPageStack &pages = *app().root().pageStack();
+    GraphDataSelector *row = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget *top = pages.canPop() ? pages.topPage() : nullptr;
+        row = top ? firstShown<GraphDataSelector>(top) : nullptr;
+        return row && row->isMobileLayout();
+    }));
+    settleQueries();
+    struct LeaveEditor {
+        std::function<void()> leave;
+        ~LeaveEditor() { leave(); }
+    } leave{[this] {
+        closeDialogs();
+        popPushedPages();
+    }};
+
+    row->showEditBottomSheet();
+    QWidget *sheet = waitForDialog();
+    ASSERT_NE(sheet, nullptr);
+    checkView(QStringLiteral("metrics_edit_metric_sheet"), sheet);
+    // The filter sheet over the edit sheet, as its filter row opens it.
+    row->showFilterEditorBottomSheet();
+    ASSERT_TRUE(waitUntil([&] { return ZavorizDialog::topmost(&window()) != sheet; }));
+    QWidget *filters = waitForDialog();
+    ASSERT_NE(filters, nullptr);
+    checkView(QStringLiteral("metrics_metric_filters_sheet"), filters);
+    closeDialogs();
+
+    // The limit editor of the row's edit sheet.
+    row = firstShown<GraphDataSelector>(pages.topPage());
+    ASSERT_NE(row, nullptr);
+    row->showEditBottomSheet();
+    ASSERT_NE(waitForDialog(), nullptr);
+    GraphLimitEditorMobile *limits = nullptr;
+    const auto findLimits = [&] {
+        limits = row->editSheet() ? firstShown<GraphLimitEditorMobile>(row->editSheet()) : nullptr;
+        return limits != nullptr;
+    };
+    ASSERT_TRUE(waitUntil(findLimits));
+    if (limits->state().limits().empty()) {
+        // A line of 150; the sheet is drawn anew with it.
+        limits->state().setNewValueText(QStringLiteral("150"));
+        ASSERT_TRUE(limits->state().addLimit());
+        settle();
+        ASSERT_TRUE(waitUntil([&] { return findLimits() && !limits->state().limits().empty(); }));
+    }
+    limits->showBottomSheet();
+    ASSERT_TRUE(waitUntil([&] { return limits->sheet() != nullptr; }));
+    checkView(QStringLiteral("metrics_extra_visualizations_sheet"), waitForDialog());
+    limits->showEditLimitBottomSheet(0);
+    ASSERT_TRUE(waitUntil([&] { return limits->editedIndex() == 0; }));
+    checkView(QStringLiteral("metrics_edit_visualization_sheet"), waitForDialog());
 }
 
 LAYOUT_JOURNEY_AT_ALL_SIZES(HomeLayout);

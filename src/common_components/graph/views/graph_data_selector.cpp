@@ -75,6 +75,9 @@ QFrame *divider(QWidget *parent)
     return line;
 }
 
+// The dropdowns of the edit sheet fill their row: a fixed width ran past a phone's sheet.
+constexpr int kSheetFill = 0;
+
 template <typename E>
 ZavorizDropdownButton *enumDropdown(const QList<E> &values, E current, const QStringList &texts, const QString &label,
                                     const QString &placeholder, int width, std::function<void(E)> onChanged, QWidget *parent)
@@ -311,7 +314,7 @@ void GraphDataSelector::renderEditSheet()
             texts << enumName(t);
         main << formRow(enumDropdown<CalculationType>(m_calculationItems, copy.calculationType, texts,
                                                                         QStringLiteral("Calculation Type"),
-                                                                        QStringLiteral("Select calculation type"), 280,
+                                                                        QStringLiteral("Select calculation type"), kSheetFill,
                                                                         [change](CalculationType t) {
                                                                             ZavorizVariable::Changes c;
                                                                             c.calculationType = t;
@@ -322,7 +325,7 @@ void GraphDataSelector::renderEditSheet()
     if (g.coordinatesType == GraphCoordinatesType::Box && g.baseGraphType == BaseGraphType::Basic && !sub)
         main << formRow(enumDropdown<GraphType>({GraphType::Line, GraphType::SmoothLine, GraphType::Bar, GraphType::Point, GraphType::Range},
                                                                   copy.type, {"Line", "Smooth Line", "Bar", "Point", "Range"},
-                                                                  QStringLiteral("Visualization"), QStringLiteral("Graph type"), 280,
+                                                                  QStringLiteral("Visualization"), QStringLiteral("Graph type"), kSheetFill,
                                                                   [change](GraphType t) {
                                                                       ZavorizVariable::Changes c;
                                                                       c.type = t;
@@ -395,7 +398,11 @@ void GraphDataSelector::renderEditSheet()
             }, 16);
             clear->setTooltipText(QStringLiteral("Clear metric specific time range"));
             clear->setObjectName(QStringLiteral("clearMetricTimeRange"));
-            rows << new IosFormRow(QStringLiteral("Metric specific time range"), new QWidget, clear);
+            // The label wraps: beside the clear button a phone's sheet has no room for it on one line.
+            auto *label = new QLabel(QStringLiteral("Metric specific time range"));
+            label->setFont(textFont(TextStyle::MediumBody));
+            label->setWordWrap(true);
+            rows << new IosFormRow(QString(), label, clear);
             rows << makeTimeRangePicker(*copy.timeRange, [change](const ZavorizWidgetTimeRange &chosen) {
                 ZavorizVariable::Changes c;
                 c.timeRange = chosen;
