@@ -338,6 +338,39 @@ TEST_F(VariableRowTest, MobileRowNamesItsIconButtonsAndTheSheetGivesTheNameItsHe
     QApplication::processEvents();
 }
 
+// On a phone-wide window (390) the edit sheet's rows hold their controls whole: the dropdowns
+// fill their rows instead of a fixed width past the sheet, and the time-range label wraps
+// beside its clear button.
+TEST_F(VariableRowTest, MobileSheetFitsAPhonesWidth)
+{
+    ZavorizVariable v = variable();
+    v.timeRange = lastThirtyDaysRange();
+    make(v, GraphConfiguration(), std::nullopt, 390);
+    row->showEditBottomSheet();
+    ASSERT_NE(row->editSheet(), nullptr);
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    const QList<ZavorizDropdownButton *> dropdowns = row->editSheet()->findChildren<ZavorizDropdownButton *>();
+    ASSERT_FALSE(dropdowns.isEmpty());
+    for (ZavorizDropdownButton *dropdown : dropdowns) {
+        if (!dropdown->isVisible())
+            continue;
+        QWidget *formRow = dropdown->parentWidget();
+        EXPECT_LE(dropdown->geometry().right(), formRow->width() - 1) << dropdown->width() << " in " << formRow->width();
+        for (QWidget *part : dropdown->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (part->isVisible())
+                EXPECT_LE(part->geometry().right(), dropdown->width() - 1) << part->width() << " in " << dropdown->width();
+    }
+    QLabel *label = nullptr;
+    for (QLabel *l : row->editSheet()->findChildren<QLabel *>())
+        if (l->text() == "Metric specific time range")
+            label = l;
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->width(), label->minimumSizeHint().width());
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    QApplication::processEvents();
+}
+
 TEST_F(VariableRowTest, MobileSheetOfARangeGraphSetsOneRangeEndVariable)
 {
     GraphConfiguration range;
