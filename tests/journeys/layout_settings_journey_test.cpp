@@ -12,7 +12,10 @@
 #include "navigation/views/zavoriz_page_stack.h"
 #include "navigation/zavoriz_destination.h"
 #include "app/views/zavoriz_app.h"
+#include "authentication/auth_notifier.h"
 #include "core/custom_metrics_notifier.h"
+#include "fakes/fake_account_service.h"
+#include "journeys/journey_app.h"
 #include "core/service_registry.h"
 #include "settings/custom_metrics/views/settings_metrics_page.h"
 #include "settings/custom_scripts/views/custom_script_text_field.h"
@@ -22,6 +25,7 @@
 #include "settings/mobile/athlete_settings_mobile.h"
 #include "settings/mobile/general_settings_mobile.h"
 #include "settings/mobile/settings_page_mobile.h"
+#include "settings/views/settings_page.h"
 #include "settings/views/settings_tags_page.h"
 
 #include <QAbstractButton>
@@ -206,6 +210,50 @@ TEST_P(SettingsLayout, TheScriptEditorsQuestions)
         return shown && !shown->isEnabled();
     }));
     settle();
+}
+
+// Signed in, the settings page offers "Delete Account" and asks before it goes. Left with
+// Escape, then signed out again.
+TEST_P(SettingsLayout, TheQuestionBeforeTheAccountGoes)
+{
+    if (isNarrow())
+        GTEST_SKIP() << "the phone's settings list is reached by the other cases";
+    static bool added = false;
+    if (!added) {
+        app().accountService().addUser("layout.runner@example.com", "long-enough-password");
+        added = true;
+    }
+    auto &auth = app().registry().get<AuthNotifier>();
+    QFuture<AccountSession> signedIn =
+        auth.signInWithEmailAndPassword(QStringLiteral("layout.runner@example.com"), QStringLiteral("long-enough-password"));
+    ASSERT_TRUE(waitUntil([&] { return signedIn.isFinished(); }));
+    ASSERT_EQ(signedIn.resultCount(), 1);
+    // The sidebar is drawn anew for the account, on the way in and out.
+    struct SignOut {
+        std::function<void()> signOut;
+        ~SignOut() { signOut(); }
+    } signOut{[&] {
+        QFuture<void> out = auth.signOut();
+        waitUntil([&] { return out.isFinished(); });
+        waitUntil([&] { return sidebarHasSettled(); });
+        settle();
+    }};
+    ASSERT_TRUE(waitUntil([&] { return sidebarHasSettled(); }));
+    settle();
+    ASSERT_NO_FATAL_FAILURE(showPage(SettingsPageIndex));
+    SettingsPage *page = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (page = firstShown<SettingsPage>(&window())) && page->isDeleteAccountShown(); }));
+    settle();
+    QAbstractButton *remove = nullptr;
+    for (auto *button : page->findChildren<QAbstractButton *>())
+        if (button->text() == QStringLiteral("Delete Account") && button->isVisible())
+            remove = button;
+    ASSERT_NE(remove, nullptr);
+    ASSERT_NO_FATAL_FAILURE(click(remove));
+    QWidget *dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    checkView(QStringLiteral("settings_delete_account"), dialog);
+    closeDialogs();
 }
 
 LAYOUT_JOURNEY_AT_ALL_SIZES(SettingsLayout);
