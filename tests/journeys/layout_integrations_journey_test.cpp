@@ -6,7 +6,6 @@
 #include "journeys/layout_journey.h"
 
 #include "app/views/zavoriz_app.h"
-#include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/labeled_data.h"
 #include "integrations/integrations.h"
@@ -111,10 +110,7 @@ TEST_P(IntegrationsLayout, TheManualSyncRangeAndItsDatePicker)
     QWidget *dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     checkView(QStringLiteral("integration_manual_sync_range"), dialog);
-    ZavorizOutlinedButton *change = nullptr;
-    for (auto *button : dialog->findChildren<ZavorizOutlinedButton *>())
-        if (button->text() == QStringLiteral("Change range") && button->isVisible())
-            change = button;
+    QAbstractButton *change = shownButton(dialog, QStringLiteral("Change range"));
     ASSERT_NE(change, nullptr);
     ASSERT_NO_FATAL_FAILURE(click(change));
     ASSERT_TRUE(waitUntil([&] {

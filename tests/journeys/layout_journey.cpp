@@ -200,6 +200,23 @@ void LayoutJourney::popPushedPages()
     settle();
 }
 
+QAbstractButton *LayoutJourney::shownButton(const QWidget *root, const QString &text)
+{
+    QAbstractButton *found = nullptr;
+    const QList<QAbstractButton *> buttons =
+        root ? root->findChildren<QAbstractButton *>() : [] {
+            QList<QAbstractButton *> all;
+            for (QWidget *widget : QApplication::allWidgets())
+                if (auto *button = qobject_cast<QAbstractButton *>(widget))
+                    all << button;
+            return all;
+        }();
+    for (QAbstractButton *button : buttons)
+        if (button->text() == text && button->isVisible())
+            found = button;
+    return found;
+}
+
 void LayoutJourney::checkView(const QString &name, QWidget *focus)
 {
     checkView(name, [focus = QPointer<QWidget>(focus)]() -> QWidget * { return focus; }, focus != nullptr);

@@ -12,6 +12,7 @@
 
 #include "journeys/journey.h"
 
+#include <QAbstractButton>
 #include <QPointer>
 #include <QString>
 
@@ -61,6 +62,9 @@ protected:
     void showCompactSettingsRow(const QString &title);
     // Back from every pushed page.
     void popPushedPages();
+    // The shown button with this text under `root` (every widget of the app without one), the
+    // last one found; nullptr when none.
+    static QAbstractButton *shownButton(const QWidget *root, const QString &text);
 };
 
 std::string layoutSizeName(const ::testing::TestParamInfo<QSize> &info);

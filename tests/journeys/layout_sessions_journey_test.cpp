@@ -35,7 +35,6 @@
 #include "training/session_explorer/views/session_explorer_side_list.h"
 #include "training/session_explorer/views/session_item_delegate.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -208,14 +207,9 @@ TEST_P(SessionsLayout, TagSimilarSessionsAfterATagIsAssigned)
             return !tagName.isEmpty();
         });
     }));
-    ZavorizOutlinedButton *similar = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (QWidget *widget : QApplication::allWidgets())
-            if (auto *button = qobject_cast<ZavorizOutlinedButton *>(widget);
-                button && button->text() == QStringLiteral("Tag similar sessions") && button->isVisible())
-                similar = button;
-        return similar != nullptr;
-    }));
+    // The snackbar's button.
+    QAbstractButton *similar = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (similar = shownButton(nullptr, QStringLiteral("Tag similar sessions"))) != nullptr; }));
     ASSERT_NO_FATAL_FAILURE(click(similar));
     QWidget *dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);

@@ -197,12 +197,7 @@ TEST_P(SettingsLayout, TheScriptEditorsQuestions)
     ASSERT_NE(dialog, nullptr);
     checkView(QStringLiteral("settings_delete_script"), dialog);
     // "Delete": the stored script goes, as the other sizes expect to find none.
-    auto *kit = qobject_cast<ZavorizDialog *>(dialog);
-    ASSERT_NE(kit, nullptr);
-    QAbstractButton *confirm = nullptr;
-    for (QAbstractButton *b : kit->findChildren<QAbstractButton *>())
-        if (b->text() == QStringLiteral("Delete") && b->isVisible())
-            confirm = b;
+    QAbstractButton *confirm = shownButton(dialog, QStringLiteral("Delete"));
     ASSERT_NE(confirm, nullptr);
     ASSERT_NO_FATAL_FAILURE(click(confirm));
     EXPECT_TRUE(waitUntil([&] {
@@ -244,10 +239,7 @@ TEST_P(SettingsLayout, TheQuestionBeforeTheAccountGoes)
     SettingsPage *page = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (page = firstShown<SettingsPage>(&window())) && page->isDeleteAccountShown(); }));
     settle();
-    QAbstractButton *remove = nullptr;
-    for (auto *button : page->findChildren<QAbstractButton *>())
-        if (button->text() == QStringLiteral("Delete Account") && button->isVisible())
-            remove = button;
+    QAbstractButton *remove = shownButton(page, QStringLiteral("Delete Account"));
     ASSERT_NE(remove, nullptr);
     ASSERT_NO_FATAL_FAILURE(click(remove));
     QWidget *dialog = waitForDialog();
