@@ -209,6 +209,22 @@ TEST_P(PagesLayout, TheMetricsExplorersDialogs)
     settle();
 }
 
+// The application logs' date button opens the date picker (days with a log can be chosen).
+TEST_P(PagesLayout, TheDatePickerOfTheApplicationLogs)
+{
+    if (isNarrow())
+        GTEST_SKIP() << "the logs are pages of a desktop window";
+    ASSERT_NO_FATAL_FAILURE(showPage(ApplicationLogsPageIndex));
+    QWidget *dateButton = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dateButton = firstShown<QWidget>(&window(), QStringLiteral("dateButton"))) != nullptr; }));
+    settle();
+    ASSERT_NO_FATAL_FAILURE(click(dateButton));
+    QWidget *dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    checkView(QStringLiteral("date_picker"), dialog);
+    closeDialogs();
+}
+
 // The assistant's question before it clears every conversation.
 TEST_P(PagesLayout, TheAssistantsClearAllConfirmation)
 {
