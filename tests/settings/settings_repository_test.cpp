@@ -105,6 +105,26 @@ INSTANTIATE_TEST_SUITE_P(
                          [](const SettingsModel &s) { EXPECT_EQ(s, SettingsModel::defaults()); }}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A preferences file that cannot be written: the save is logged as failed, the caller gets no
+// error, the cache keeps the record it had and nothing else is stored.
+TEST(FileSettingsRepository, ASaveThatCannotBeWrittenIsLoggedAndKeepsTheCachedRecord)
+{
+    StorageFixture f;
+    FileSettingsRepository repository(f.environment());
+    const SettingsModel before = repository.loadSettings().result();
+    const QString ini = f.path(QStringLiteral("prefs.ini"));
+    ASSERT_TRUE(QFile::remove(ini));
+    ASSERT_TRUE(QDir().mkpath(ini));   // a folder stands where the file goes
+    LogCapture log;
+    SettingsModel chosen = before;
+    chosen.dateFormat = QStringLiteral("dd/MM/yyyy");
+    EXPECT_NO_THROW(repository.saveSettings(chosen).waitForFinished());
+    EXPECT_TRUE(log.contains(QStringLiteral("Error saving settings: Could not write the preferences file ") + ini))
+        << log.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(repository.loadSettings().result(), before);
+    EXPECT_TRUE(QFileInfo(ini).isDir());
+}
+
 TEST(FileSettingsRepository, EachInstanceKeepsItsOwnCache)
 {
     StorageFixture f;
