@@ -130,6 +130,14 @@ QWidget *LayoutJourney::waitForDialog()
     return dialog;
 }
 
+void LayoutJourney::checkDialog(const QString &name)
+{
+    QWidget *dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr) << name.toStdString() << " did not open";
+    checkView(name, dialog);
+    closeDialogs();
+}
+
 void LayoutJourney::closeDialogs()
 {
     for (int guard = 0; guard < 10; ++guard) {

@@ -49,6 +49,8 @@ protected:
     QWidget *waitForDialog();
     // Closes the open dialogs, as Escape would.
     void closeDialogs();
+    // The dialog just opened, waited for, checked as `name` and closed again.
+    void checkDialog(const QString &name);
     bool isDark() const;
     void setDark(bool dark);
     // The palette from its hot key, the text typed into its search, and Enter on the command

@@ -35,6 +35,13 @@ namespace {
 class PagesLayout : public LayoutJourney {
 protected:
     ZavorizPageStack &pages() const { return *app().root().pageStack(); }
+    // The metrics explorer from the sidebar, once its graph cards are shown.
+    MetricsPage *showMetricsExplorer()
+    {
+        [&] { ASSERT_NO_FATAL_FAILURE(showPage(MetricsExplorerPageIndex)); }();
+        auto *page = qobject_cast<MetricsPage *>(navigation().currentPage());
+        return page && waitUntil([&] { return !page->graphCards().isEmpty(); }) ? page : nullptr;
+    }
 };
 
 TEST_P(PagesLayout, EveryPageIsReadableInBothThemes)
@@ -108,16 +115,13 @@ TEST_P(PagesLayout, ThePaletteWithResultsAndTheSignInDialog)
 }
 
 // The metrics explorer's graph editor: a new metric row with its metric picker open, then its
-// colour dialog (on a phone
-// the picker is a sheet of its own, which the metrics journeys reach).
+// colour dialog (on a phone the picker is a sheet of its own, which the metrics journeys reach).
 TEST_P(PagesLayout, TheMetricsExplorersRowWithItsMetricPickerOpen)
 {
     if (isNarrow())
         return;
-    ASSERT_NO_FATAL_FAILURE(showPage(MetricsExplorerPageIndex));
-    auto *page = qobject_cast<MetricsPage *>(navigation().currentPage());
+    MetricsPage *page = showMetricsExplorer();
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return !page->graphCards().isEmpty(); }));
     const QString graphId = app().registry().get<MetricsPageController>().graphs().front().id;
     DataGraphWithControlButtons *card = page->graphCard(graphId);
     ASSERT_NE(card, nullptr);
@@ -163,15 +167,14 @@ TEST_P(PagesLayout, TheMetricsExplorersRowWithItsMetricPickerOpen)
 }
 
 // The metrics explorer's dialogs: saving the view under a name, deleting a saved view, adding a
-// graph to a dashboard, a graph card full screen and its own filters (on a phone the explorer's actions are the metrics journeys').
+// graph to a dashboard, a graph card full screen and its own filters (on a phone the explorer's
+// actions are the metrics journeys').
 TEST_P(PagesLayout, TheMetricsExplorersDialogs)
 {
     if (isNarrow())
         return;
-    ASSERT_NO_FATAL_FAILURE(showPage(MetricsExplorerPageIndex));
-    auto *page = qobject_cast<MetricsPage *>(navigation().currentPage());
+    MetricsPage *page = showMetricsExplorer();
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return !page->graphCards().isEmpty(); }));
     auto &controller = app().registry().get<MetricsPageController>();
     const QString graphId = controller.graphs().front().id;
 
@@ -199,10 +202,7 @@ TEST_P(PagesLayout, TheMetricsExplorersDialogs)
                                  Dialog{"metrics_graph_filters", [&] { if (auto *card = shownCard()) card->openFilterSheet(); }}}) {
         SCOPED_TRACE(dialog.name);
         dialog.open();
-        QWidget *shown = waitForDialog();
-        ASSERT_NE(shown, nullptr);
-        checkView(QString::fromUtf8(dialog.name), shown);
-        closeDialogs();
+        ASSERT_NO_FATAL_FAILURE(checkDialog(QString::fromUtf8(dialog.name)));
     }
     QFuture<QString> deleted = controller.deleteSavedView(view);
     ASSERT_TRUE(waitUntil([&] { return deleted.isFinished(); }));

@@ -156,10 +156,7 @@ TEST_P(PlanningLayout, TheDialogsOfADayAPlannedSessionAndTheSettings)
     for (const Dialog &dialog : dialogs) {
         SCOPED_TRACE(dialog.name);
         dialog.open();
-        QWidget *shown = waitForDialog();
-        ASSERT_NE(shown, nullptr);
-        checkView(QString::fromUtf8(dialog.name), shown);
-        closeDialogs();
+        ASSERT_NO_FATAL_FAILURE(checkDialog(QString::fromUtf8(dialog.name)));
     }
     // Nothing was deleted: every dialog was dismissed.
     EXPECT_EQ(planning.plannedSessions().size(), 2);

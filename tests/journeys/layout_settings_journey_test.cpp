@@ -121,10 +121,7 @@ TEST_P(SettingsLayout, ThePhonesSettingsPickers)
         ASSERT_NE(page, nullptr);
         settle();
         picker.open(page);
-        QWidget *dialog = waitForDialog();
-        ASSERT_NE(dialog, nullptr);
-        checkView(QString::fromLatin1(picker.name), dialog);
-        closeDialogs();
+        ASSERT_NO_FATAL_FAILURE(checkDialog(QString::fromLatin1(picker.name)));
         popPushedPages();
     }
 }
