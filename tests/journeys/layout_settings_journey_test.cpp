@@ -22,6 +22,7 @@
 #include "settings/custom_scripts/views/script_code_editor.h"
 #include "common_components/views/zavoriz_text_field.h"
 #include "settings/custom_scripts/views/settings_custom_scripts_page.h"
+#include "settings/mobile/account_settings_mobile.h"
 #include "settings/mobile/athlete_settings_mobile.h"
 #include "settings/mobile/general_settings_mobile.h"
 #include "settings/mobile/settings_page_mobile.h"
@@ -204,12 +205,10 @@ TEST_P(SettingsLayout, TheScriptEditorsQuestions)
     settle();
 }
 
-// Signed in, the settings page offers "Delete Account" and asks before it goes. Left with
-// Escape, then signed out again.
+// Signed in, the settings page (on a phone the account page of the settings list) offers
+// "Delete Account" and asks before it goes. Left with Escape, then signed out again.
 TEST_P(SettingsLayout, TheQuestionBeforeTheAccountGoes)
 {
-    if (isNarrow())
-        GTEST_SKIP() << "the phone's settings list is reached by the other cases";
     static bool added = false;
     if (!added) {
         app().accountService().addUser("layout.runner@example.com", "long-enough-password");
@@ -230,6 +229,19 @@ TEST_P(SettingsLayout, TheQuestionBeforeTheAccountGoes)
         waitUntil([&] { return sidebarHasSettled(); });
         settle();
     }};
+    if (isNarrow()) {
+        ASSERT_NO_FATAL_FAILURE(showCompactTab(3));
+        SettingsPageMobile *list = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (list = firstShown<SettingsPageMobile>(&window())) != nullptr; }));
+        list->openAccount();   // as a tap on the account's header does
+        AccountSettingsMobile *account = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (account = firstShown<AccountSettingsMobile>(&window())) != nullptr; }));
+        settle();
+        account->deleteAccount();
+        ASSERT_NO_FATAL_FAILURE(checkDialog(QStringLiteral("settings_delete_account")));
+        popPushedPages();
+        return;
+    }
     ASSERT_TRUE(waitUntil([&] { return sidebarHasSettled(); }));
     settle();
     ASSERT_NO_FATAL_FAILURE(showPage(SettingsPageIndex));
