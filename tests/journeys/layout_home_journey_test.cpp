@@ -31,6 +31,8 @@
 #include "home/views/home_page.h"
 #include "home/widgets/calendar/views/progress_calendar.h"
 #include "common_components/views/zavoriz_context_menu.h"
+#include "common_components/views/zavoriz_dropdown_button.h"
+#include "common_components/top_bar/views/desktop_window_top_bar.h"
 #include "home/widget_add/question_response.h"
 #include "navigation/shell/views/base_navigation.h"
 #include "navigation/views/zavoriz_page_stack.h"
@@ -38,6 +40,8 @@
 #include "app/views/zavoriz_app.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QMenu>
 #include <QTabBar>
 #include <QTest>
@@ -404,6 +408,30 @@ TEST_P(HomeLayout, TheSheetsOfAGraphsMetricRowOnAPhone)
     limits->showEditLimitBottomSheet(0);
     ASSERT_TRUE(waitUntil([&] { return limits->editedIndex() == 0; }));
     checkView(QStringLiteral("metrics_edit_visualization_sheet"), waitForDialog());
+}
+
+// The top bar's list of dashboards, opened from its dropdown (on a phone a picker of its own).
+TEST_P(HomeLayout, TheTopBarsListOfDashboards)
+{
+    const DashboardList premade = getPremadeDashboards(QStringLiteral("garmin"), QStringLiteral("oura"));
+    ASSERT_NO_FATAL_FAILURE(openDashboard(premade.front().name, premade.front().widgets));
+    auto *dropdown = firstShown<ZavorizDropdownButton>(navigation().topBar(), QStringLiteral("dashboardDropdown"));
+    ASSERT_NE(dropdown, nullptr);
+    if (dropdown->isMobileVariant()) {
+        ASSERT_NO_FATAL_FAILURE(click(dropdown->mobileField()));
+        ASSERT_NO_FATAL_FAILURE(checkDialog(QStringLiteral("top_bar_dashboards")));
+        return;
+    }
+    QComboBox *combo = dropdown->comboBox();
+    ASSERT_NE(combo, nullptr);
+    combo->showPopup();
+    ASSERT_TRUE(waitUntil([&] { return combo->view()->isVisible(); }));
+    settle();
+    checkView(QStringLiteral("top_bar_dashboards"), [combo]() -> QWidget * {
+        return combo->view()->isVisible() ? combo->view()->window() : nullptr;
+    });
+    combo->hidePopup();
+    settle();
 }
 
 LAYOUT_JOURNEY_AT_ALL_SIZES(HomeLayout);
