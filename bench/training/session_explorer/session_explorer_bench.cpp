@@ -4,14 +4,13 @@
 #include "training/session_explorer/session_explorer_list_model.h"
 #include "training/session_explorer/session_explorer_state.h"
 #include "training/session_explorer/views/session_explorer_side_list.h"
+#include "utils/await_future.h"
 
 #include "training/session_explorer/explorer_fixtures.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QFutureWatcher>
 #include <QListView>
 #include <QTemporaryDir>
 
@@ -19,18 +18,6 @@ namespace {
 
 using namespace zavoriz;
 using namespace zavoriz::testing_explorer;
-
-void await(const QFuture<void> &future)
-{
-    if (future.isFinished())
-        return;
-    QEventLoop loop;
-    QFutureWatcher<void> watcher;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
-    if (!future.isFinished())
-        loop.exec();
-}
 
 struct Database {
     QTemporaryDir dir;
@@ -70,7 +57,7 @@ void BM_LoadAndGroup(benchmark::State &state)
     Database &d = database();
     for (auto _ : state) {
         SessionExplorerState explorer(d.db);
-        await(explorer.loadTrainingSessions());
+        awaitFuture(explorer.loadTrainingSessions());
         benchmark::DoNotOptimize(explorer.sessionsByMonth().size());
     }
 }
@@ -79,7 +66,7 @@ BENCHMARK(BM_LoadAndGroup)->Unit(benchmark::kMillisecond);
 void BM_FilterRun(benchmark::State &state)
 {
     SessionExplorerState explorer(database().db);
-    await(explorer.loadTrainingSessions());
+    awaitFuture(explorer.loadTrainingSessions());
     for (auto _ : state)
         benchmark::DoNotOptimize(filterSessionMonths(explorer.sessions(), explorer.sessionsByMonth(), QStringLiteral("run")));
 }
@@ -88,7 +75,7 @@ BENCHMARK(BM_FilterRun)->Unit(benchmark::kMillisecond);
 void BM_SortToggle(benchmark::State &state)
 {
     SessionExplorerState explorer(database().db);
-    await(explorer.loadTrainingSessions());
+    awaitFuture(explorer.loadTrainingSessions());
     for (auto _ : state)
         explorer.toggleSortOrder();
 }
@@ -97,7 +84,7 @@ BENCHMARK(BM_SortToggle)->Unit(benchmark::kMillisecond);
 void BM_ExpandAllAndFirstPaint(benchmark::State &state)
 {
     SessionExplorerState explorer(database().db);
-    await(explorer.loadTrainingSessions());
+    awaitFuture(explorer.loadTrainingSessions());
     SessionExplorerPageSideList list(explorer);
     list.resize(280, 900);
     list.show();
@@ -115,7 +102,7 @@ void BM_AddSixHourSessionToWorkbench(benchmark::State &state)
 {
     SessionExplorerState explorer(database().db);
     for (auto _ : state) {
-        await(explorer.addToWorkbenchById(QStringLiteral("six-hours")));
+        awaitFuture(explorer.addToWorkbenchById(QStringLiteral("six-hours")));
         state.PauseTiming();
         explorer.clearWorkbench();
         state.ResumeTiming();
