@@ -133,6 +133,35 @@ TEST(PlanningSettingsDialogView, TheButtonsStayInViewInTheSmallestWindowWithTheS
     applyApplicationTheme(true);
 }
 
+// The settings are drawn on the dialog's own colour: beside the first line and right of the card
+// the panel is the same colour as at its edge.
+TEST(PlanningSettingsDialogView, TheSettingsHaveTheDialogsColourBehindThem)
+{
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        applyApplicationTheme(dark);
+        QWidget window;
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.resize(1000, 800);
+        window.show();
+        PlanningSettingsDialog::open(&window, PlanningSettings{}, {QStringLiteral("/home/athlete/Zavoriz"), {}, nullptr, nullptr});
+        QApplication::processEvents();
+        ZavorizDialog *dialog = ZavorizDialog::topmost(&window);
+        ASSERT_NE(dialog, nullptr);
+        auto *content = dialog->findChild<PlanningSettingsDialog *>();
+        ASSERT_NE(content, nullptr);
+        QApplication::processEvents();
+        const QImage picture = dialog->panel()->grab().toImage();
+        const QPoint insideContent = content->mapTo(dialog->panel(), QPoint(content->width() - 6, 6));
+        const QPoint outsideContent = content->mapTo(dialog->panel(), QPoint(content->width() - 6, -6));
+        EXPECT_EQ(picture.pixelColor(insideContent * picture.devicePixelRatio()).name().toStdString(),
+                  picture.pixelColor(outsideContent * picture.devicePixelRatio()).name().toStdString());
+        dialog->dismiss();
+        QApplication::processEvents();
+    }
+    applyApplicationTheme(true);
+}
+
 TEST(PlanningSettingsDialogView, LooksRightInBothThemes)
 {
     testing::savePlanningScreenshots(

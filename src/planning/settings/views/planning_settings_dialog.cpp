@@ -144,6 +144,10 @@ void PlanningSettingsDialog::render()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(m_body);
+    // The dialog's panel shows behind the settings (a scroll area fills its content with the
+    // window's colour, a darker box inside the panel in the dark theme).
+    scroll->viewport()->setAutoFillBackground(false);
+    m_body->setAutoFillBackground(false);
     // The scroll area takes the body; keep the pointer to the area so a new render replaces it.
     m_layout->addWidget(scroll);
     m_body = scroll;
