@@ -1,6 +1,7 @@
 #include "core/value.h"
 
 #include "core/json_reader.h"
+#include "core/value_keys.h"
 
 #include <nlohmann/json.hpp>
 
@@ -752,7 +753,7 @@ ptrdiff_t ValueMap::indexOf(const QString &key) const
 {
     if (m_slots.empty()) {
         for (size_t i = 0; i < m_entries.size(); ++i) {
-            if (m_entries[i].first == key)
+            if (isSameKey(m_entries[i].first, key))
                 return ptrdiff_t(i);
         }
         return -1;
@@ -771,7 +772,7 @@ ptrdiff_t ValueMap::indexOf(const QString &key, uint32_t hash, size_t *freeSlot)
                 *freeSlot = slot;
             return -1;
         }
-        if (uint32_t(s >> 32) == hash && m_entries[entry - 1].first == key)
+        if (uint32_t(s >> 32) == hash && isSameKey(m_entries[entry - 1].first, key))
             return ptrdiff_t(entry - 1);
     }
 }
