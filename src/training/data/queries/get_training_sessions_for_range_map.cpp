@@ -199,8 +199,9 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
         std::vector<Session> sessions;
         std::vector<QString> sessionIdTexts;   // only when lap samples are read
         ValueList result;
-        // Sized once (the count runs on the start-time index): years of sessions pass here, and
-        // each row's map is made in its place in the result.
+        // Sized once by a count of the range (no index serves it: the count reads the table's
+        // rows too): years of sessions pass here, and each row's map is made in its place in the
+        // result.
         const size_t expected = size_t(std::max<qint64>(c.queryValue(countSql, parameters).toInt(), 0));
         sessions.reserve(expected);
         result.reserve(expected);
