@@ -1,5 +1,6 @@
 #include "core/query_rows.h"
 
+#include "core/value_keys.h"
 #include "utils/time_utils.h"
 #include "utils/util.h"
 
@@ -51,6 +52,36 @@ QDateTime bucketStart(LocalTimeCache &cache, const BucketKey &k)
 bool isNumber(const Value &v)
 {
     return v.isInt() || v.isDouble();
+}
+
+// The value of `key` in `row`, looked up first at `position`: rows of one query mostly hold
+// their keys in the same order.
+const Value *findAt(const ValueMap &row, const QString &key, size_t position)
+{
+    if (position < row.size()) {
+        const auto &entry = *(row.begin() + ptrdiff_t(position));
+        if (isSameKey(entry.first, key))
+            return &entry.second;
+    }
+    return row.find(key);
+}
+
+// Every entry of `from` written over `to` (replacing a value in place, or appended).
+void copyEntriesOver(ValueMap &to, const ValueMap &from)
+{
+    size_t position = 0;
+    for (const auto &[key, value] : from) {
+        if (position < to.size()) {
+            auto &entry = *(to.begin() + ptrdiff_t(position));
+            if (isSameKey(entry.first, key)) {
+                entry.second = value;
+                ++position;
+                continue;
+            }
+        }
+        to.insert(key, value);
+        ++position;
+    }
 }
 
 // Combines the numbers of one key over a bucket's rows.
@@ -141,12 +172,14 @@ ValueList applyRollup(ValueList rows, RollupType type, RollupTimeframe timeframe
         members.push_back(&out);
         for (size_t m = 1; m < buckets[b].size(); ++m)
             members.push_back(&std::as_const(rows[buckets[b][m]]).asMap());
+        size_t position = 0;
         for (auto &[key, value] : out) {
+            const size_t at = position++;
             if (key == QLatin1String("date") || key == QLatin1String("domainType"))
                 continue;
             numbers.clear();
             for (const ValueMap *member : members) {
-                const Value *v = member->find(key);
+                const Value *v = findAt(*member, key, at);
                 if (v && isNumber(*v))
                     numbers.push_back(v);
             }
@@ -202,8 +235,9 @@ ValueList combineRowsPerDay(ValueList rows)
     // The day rows are the rows that open each day, kept as they are (their maps are this
     // list's alone, so nothing is copied) and given their "date".
     ValueList days;
-    QHash<qint64, size_t> indexOfDay;   // julian day number
-    indexOfDay.reserve(qsizetype(rows.size()));
+    // Julian day number to its row. Not sized by the rows: ten sessions a day would make a table
+    // ten times the days, written afresh at every query.
+    QHash<qint64, size_t> indexOfDay;
     qint64 lastDay = std::numeric_limits<qint64>::min();
     size_t lastIndex = 0;
     const QString dateKey = QStringLiteral("date");
@@ -232,9 +266,7 @@ ValueList combineRowsPerDay(ValueList rows)
         }
         lastDay = julianDay;
         lastIndex = index;
-        ValueMap &target = days[index].asMap();
-        for (const auto &[key, value] : std::as_const(row).asMap())
-            target.insert(key, value);
+        copyEntriesOver(days[index].asMap(), std::as_const(row).asMap());
     }
     return days;
 }

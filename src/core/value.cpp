@@ -1,6 +1,7 @@
 #include "core/value.h"
 
 #include "core/json_reader.h"
+#include "core/value_keys.h"
 
 #include <nlohmann/json.hpp>
 
@@ -257,6 +258,23 @@ size_t Value::size() const
 
 void Value::releaseNested() noexcept
 {
+    // Most lists and maps (a query's rows) hold no list or map of which they are the last
+    // owner: freeing such one goes no deeper than its own items, and needs no work lists.
+    const auto ownsNested = [](const Value &item) {
+        if (auto *l = std::get_if<std::shared_ptr<ValueList>>(&item.m_data))
+            return l->use_count() == 1;
+        if (auto *m = std::get_if<std::shared_ptr<ValueMap>>(&item.m_data))
+            return m->use_count() == 1;
+        return false;
+    };
+    if (auto *l = std::get_if<std::shared_ptr<ValueList>>(&m_data)) {
+        if (l->use_count() != 1 || std::none_of((*l)->begin(), (*l)->end(), ownsNested))
+            return;
+    } else if (auto *m = std::get_if<std::shared_ptr<ValueMap>>(&m_data)) {
+        if (m->use_count() != 1 ||
+            std::none_of((*m)->begin(), (*m)->end(), [&ownsNested](const auto &entry) { return ownsNested(entry.second); }))
+            return;
+    }
     // Takes over each list or map this value is the last owner of, and empties its nested
     // lists and maps into the pending work before freeing it, so no destructor recurses.
     std::vector<std::shared_ptr<ValueList>> lists;
@@ -752,7 +770,7 @@ ptrdiff_t ValueMap::indexOf(const QString &key) const
 {
     if (m_slots.empty()) {
         for (size_t i = 0; i < m_entries.size(); ++i) {
-            if (m_entries[i].first == key)
+            if (isSameKey(m_entries[i].first, key))
                 return ptrdiff_t(i);
         }
         return -1;
@@ -771,7 +789,7 @@ ptrdiff_t ValueMap::indexOf(const QString &key, uint32_t hash, size_t *freeSlot)
                 *freeSlot = slot;
             return -1;
         }
-        if (uint32_t(s >> 32) == hash && m_entries[entry - 1].first == key)
+        if (uint32_t(s >> 32) == hash && isSameKey(m_entries[entry - 1].first, key))
             return ptrdiff_t(entry - 1);
     }
 }

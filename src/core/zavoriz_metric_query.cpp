@@ -170,7 +170,10 @@ ValueList runMetricQuery(MetricQueryContext context, QStringList working, DateTi
         // Taken, not copied: the rows are this query's alone, so later steps change them in
         // place. Rethrows the fetch's error.
         ValueList part = fetch.takeResult();
-        rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+        if (rows.empty())
+            rows = std::move(part);   // the first domain's list is kept as it is
+        else
+            rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }
 
     if (std::any_of(working.begin(), working.end(), [](const QString &v) { return v.contains(QLatin1String("hr_samples")); }))

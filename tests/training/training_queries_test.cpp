@@ -248,3 +248,36 @@ TEST_F(TrainingQueries, RangeMapRowsOfARideHaveNoPaceZones)
     for (int n = 1; n <= 5; ++n)
         EXPECT_FALSE(r[0].contains(QStringLiteral("zavoriz.training.pace_zone_%1").arg(n))) << n;
 }
+
+// Rows of integrations and sport types that alternate each keep their own texts and zones.
+TEST_F(TrainingQueries, RangeMapRowsOfAlternatingIntegrationsAndSportsKeepTheirOwn)
+{
+    struct Made {
+        const char *id, *integration, *type;
+        bool ride;
+    };
+    const Made made[] = {{"a1", "zavoriz", "running", false},
+                         {"a2", "polar", "cycling", true},
+                         {"a3", "zavoriz", "cycling", true},
+                         {"a4", "polar", "running", false},
+                         {"a5", "polar", "running", false}};
+    for (size_t n = 0; n < std::size(made); ++n) {
+        TrainingSession session = makeSession(QString::fromLatin1(made[n].id));
+        session.integration = QString::fromLatin1(made[n].integration);
+        session.type = QString::fromLatin1(made[n].type);
+        session.startTime = session.startTime.addSecs(7200 + 600 * qint64(n));
+        session.endTime = session.endTime.addSecs(7200 + 600 * qint64(n));
+        saveTrainingSession(db, session).waitForFinished();
+    }
+    const ValueList r = rows({"zavoriz.training.pace_zone_1", "polar.training.pace_zone_1"}, TrainingZones::defaults(),
+                             {QStringLiteral("zavoriz"), QStringLiteral("polar")});
+    ASSERT_EQ(r.size(), 6u);   // with the polar session of the fixture, oldest last
+    for (size_t n = 0; n < std::size(made); ++n) {
+        const Value &row = r[std::size(made) - 1 - n];   // newest first
+        const QString prefix = QString::fromLatin1(made[n].integration) + QStringLiteral(".training.");
+        EXPECT_EQ(row[prefix + QStringLiteral("id")], Value(made[n].id)) << n;
+        EXPECT_EQ(row[prefix + QStringLiteral("integration")], Value(made[n].integration)) << n;
+        EXPECT_EQ(row[prefix + QStringLiteral("type")], Value(made[n].type)) << n;
+        EXPECT_EQ(row.contains(prefix + QStringLiteral("pace_zone_1")), !made[n].ride) << n;
+    }
+}

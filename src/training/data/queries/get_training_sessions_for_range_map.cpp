@@ -172,56 +172,109 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
         // here, so nothing per row makes a key text or hashes one.
         enum : size_t { IdColumn, StartColumn, EndColumn, IntegrationColumn, DeviceColumn, TypeColumn };
         const bool needSamples = needSpeed || needHr || needPositions;
+        // The integration and the sport type repeat from row to row: each distinct text is one
+        // text object that every row holding it shares, found by its stored bytes. Both columns
+        // are text columns, so a stored value is text or null.
         struct Prefix {
             Value integration;   // as stored: a text or null
+            QByteArray utf8;     // its bytes
             QString text;        // "<integration>.training." or "training."
             std::vector<QString> keys;
         };
         std::vector<Prefix> prefixes;   // one per integration; a handful at most
+        struct SportType {
+            QByteArray utf8;
+            Value value;
+            bool ride = false;   // no running pace zones for it
+        };
+        std::vector<SportType> sportTypes;   // a few dozen at most; past that each row reads its own
+        constexpr size_t maxSportTypes = 64;
+        // What the second pass needs of each row besides its map.
         struct Session {
-            ValueMap map;
             size_t prefix = 0;
-            Value id;
-            Value deviceId;
-            bool ride = false; // no running pace zones for it
+            qint64 deviceId = 0;
+            bool hasDevice = false;   // device_id held an integer
+            bool ride = false;
         };
         std::vector<Session> sessions;
-        // Sized once (the count runs on the start-time index): years of sessions pass here.
-        sessions.reserve(size_t(std::max<qint64>(c.queryValue(countSql, parameters).toInt(), 0)));
+        std::vector<QString> sessionIdTexts;   // only when lap samples are read
+        ValueList result;
+        // Sized once by a count of the range (no index serves it: the count reads the table's
+        // rows too): years of sessions pass here, and each row's map is made in its place in the
+        // result.
+        const size_t expected = size_t(std::max<qint64>(c.queryValue(countSql, parameters).toInt(), 0));
+        sessions.reserve(expected);
+        result.reserve(expected);
         {
             Statement statement = c.prepare(sql);
             statement.bindAll(parameters);
             size_t lastPrefix = 0;
+            size_t lastType = 0;
+            const auto sameText = [](const QByteArray &known, std::string_view stored) {
+                return size_t(known.size()) == stored.size() &&
+                       std::equal(stored.begin(), stored.end(), known.constData());
+            };
             while (statement.step()) {
                 Session session;
-                Value integration = statement.columnValue(int(IntegrationColumn));
-                if (lastPrefix >= prefixes.size() || !(prefixes[lastPrefix].integration == integration)) {
+                const bool integrationNull = statement.isNull(int(IntegrationColumn));
+                const std::string_view integrationText =
+                    integrationNull ? std::string_view() : statement.columnText(int(IntegrationColumn));
+                const auto samePrefix = [&](const Prefix &p) {
+                    return p.integration.isNull() == integrationNull && sameText(p.utf8, integrationText);
+                };
+                if (lastPrefix >= prefixes.size() || !samePrefix(prefixes[lastPrefix])) {
                     lastPrefix = 0;
-                    while (lastPrefix < prefixes.size() && !(prefixes[lastPrefix].integration == integration))
+                    while (lastPrefix < prefixes.size() && !samePrefix(prefixes[lastPrefix]))
                         ++lastPrefix;
                     if (lastPrefix == prefixes.size()) {
                         Prefix made;
-                        made.text = integration.isNull() ? QStringLiteral("training.")
-                                                         : integration.toQString() + QStringLiteral(".training.");
+                        made.integration = statement.columnValue(int(IntegrationColumn));
+                        made.utf8 = QByteArray(integrationText.data(), qsizetype(integrationText.size()));
+                        made.text = integrationNull ? QStringLiteral("training.")
+                                                    : made.integration.toQString() + QStringLiteral(".training.");
                         made.keys.reserve(columns.size());
                         for (const SelectedColumn &column : columns)
                             made.keys.push_back(made.text + column.metric);
-                        made.integration = integration;
                         prefixes.push_back(std::move(made));
                     }
                 }
                 session.prefix = lastPrefix;
-                const std::vector<QString> &keys = prefixes[lastPrefix].keys;
-                ValueMap &out = session.map;
+                const Prefix &prefix = prefixes[lastPrefix];
+                const std::vector<QString> &keys = prefix.keys;
+                Value sportType;
+                if (statement.isNull(int(TypeColumn))) {
+                    session.ride = sportKindOf(QString()) == SportKind::Ride;
+                } else {
+                    const std::string_view typeText = statement.columnText(int(TypeColumn));
+                    if (lastType >= sportTypes.size() || !sameText(sportTypes[lastType].utf8, typeText)) {
+                        lastType = 0;
+                        while (lastType < sportTypes.size() && !sameText(sportTypes[lastType].utf8, typeText))
+                            ++lastType;
+                    }
+                    if (lastType < sportTypes.size()) {
+                        sportType = sportTypes[lastType].value;
+                        session.ride = sportTypes[lastType].ride;
+                    } else {
+                        sportType = statement.columnValue(int(TypeColumn));
+                        session.ride = sportKindOf(sportType.toQString()) == SportKind::Ride;
+                        if (sportTypes.size() < maxSportTypes)
+                            sportTypes.push_back({QByteArray(typeText.data(), qsizetype(typeText.size())), sportType,
+                                                  session.ride});
+                    }
+                }
+                ValueMap out;
                 out.reserve(columns.size() + 6);
                 for (size_t index = 0; index < columns.size(); ++index) {
-                    Value value = index == IntegrationColumn ? integration : statement.columnValue(int(index));
-                    if (index == IdColumn)
-                        session.id = value;
-                    else if (index == DeviceColumn)
-                        session.deviceId = value;
-                    else if (index == TypeColumn)
-                        session.ride = sportKindOf(value.toQString()) == SportKind::Ride;
+                    Value value = index == IntegrationColumn ? prefix.integration
+                                  : index == TypeColumn      ? sportType
+                                                             : statement.columnValue(int(index));
+                    if (index == IdColumn) {
+                        if (needSamples)
+                            sessionIdTexts.push_back(value.toQString());
+                    } else if (index == DeviceColumn) {
+                        session.hasDevice = value.isInt();
+                        session.deviceId = value.toInt();
+                    }
                     if (value.isNull())
                         continue;
                     const SelectedColumn &column = columns[index];
@@ -240,21 +293,19 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
                     }
                     out.insert(keys[index], std::move(value));
                 }
-                sessions.push_back(std::move(session));
+                result.emplace_back(std::move(out));
+                sessions.push_back(session);
             }
         }
-        ValueList result;
         if (sessions.empty())
             return result;
 
         // The session ids are the table's key, so each comes once.
-        QStringList sessionIds;
+        const QStringList sessionIds(sessionIdTexts.begin(), sessionIdTexts.end());
         QSet<qint64> deviceIds;
         for (const Session &s : sessions) {
-            if (needSamples)
-                sessionIds << s.id.toQString();
-            if (s.deviceId.isInt() && s.deviceId.toInt() >= 1)
-                deviceIds.insert(s.deviceId.toInt());
+            if (s.hasDevice && s.deviceId >= 1)
+                deviceIds.insert(s.deviceId);
         }
         // What a session's device adds to its row; none for a placeholder device.
         struct DeviceValues {
@@ -303,20 +354,20 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
         const QString domainTypeKey = QStringLiteral("domainType");
         const Value trainingDomain(QStringLiteral("training"));
         const Value noTrail = Value::list();   // shared by the rows without positions; copies detach on change
-        result.reserve(sessions.size());
-        for (Session &session : sessions) {
-            ValueMap &out = session.map;
+        for (size_t row = 0; row < sessions.size(); ++row) {
+            const Session &session = sessions[row];
+            // The row's map is this list's alone: changed in place.
+            ValueMap &out = result[row].asMap();
             const QString &prefix = prefixes[session.prefix].text;
-            const Value &deviceId = session.deviceId;
-            if (deviceId.isInt()) {
-                if (auto d = devices.constFind(deviceId.toInt()); d != devices.constEnd() && d->has_value()) {
+            if (session.hasDevice) {
+                if (auto d = devices.constFind(session.deviceId); d != devices.constEnd() && d->has_value()) {
                     out.insert(deviceName, (*d)->name);
                     out.insert(deviceModel, (*d)->model);
                     out.insert(deviceManufacturer, (*d)->manufacturer);
                 }
             }
             Value trail = noTrail;
-            const auto store = needSamples ? samples.find(session.id.toQString()) : samples.end();
+            const auto store = needSamples ? samples.find(sessionIdTexts[row]) : samples.end();
             if (store != samples.end()) {
                 if (needHr && store->hasHr) {
                     const std::vector<qint64> seconds =
@@ -351,7 +402,6 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
             }
             out.insert(trailKey, std::move(trail));
             out.insert(domainTypeKey, trainingDomain);
-            result.emplace_back(std::move(out));
         }
         return result;
     });
