@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <stdexcept>
@@ -332,16 +333,16 @@ std::vector<int> threadNiceValues()
     return values;
 }
 
-// A flood of wrong passwords takes only the processor time the server's other work leaves: the
-// hash checks run on threads of their own at the lowest priority, not on the callers' threads.
-TEST(HttpApiAuthGuard, ChecksPasswordsOnThreadsOfTheLowestPriority)
+// A flood of wrong passwords takes little of the processor time the server's other work wants:
+// the hash checks run on threads of their own at a lower priority, not on the callers' threads.
+TEST(HttpApiAuthGuard, ChecksPasswordsOnThreadsOfALowerPriority)
 {
-    const auto lowest = [] {
+    const int callerPriority = ::getpriority(PRIO_PROCESS, 0);
+    const auto lowest = [callerPriority] {
         const std::vector<int> values = threadNiceValues();
-        return std::count(values.begin(), values.end(), 19);
+        return std::count_if(values.begin(), values.end(), [&](int nice) { return nice > callerPriority; });
     };
     const auto before = lowest();
-    const int callerPriority = ::getpriority(PRIO_PROCESS, 0);
     BasicAuthGuard guard(httpapitest::athleteSettings());
     const QByteArray right = QByteArray::fromStdString(basicHeader("athlete:secret"));
     std::atomic<int> accepted{0}, refused{0};

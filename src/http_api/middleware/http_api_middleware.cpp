@@ -255,8 +255,10 @@ bool BasicAuthGuard::isAccepted(const QByteArray &header, const QString &user, c
 
 void BasicAuthGuard::runChecks()
 {
-    // The lowest priority for this thread alone (Linux gives each thread its own nice value).
-    ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 19);
+    // A low priority for this thread alone (Linux gives each thread its own nice value): about a
+    // tenth of a processor that other work of the same session wants, not the lowest, so that a
+    // first check of the right password still ends soon on a busy machine.
+    ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), checkNiceness);
     std::unique_lock lock(m_checksMutex);
     for (;;) {
         m_checksReady.wait(lock, [this] { return m_stopping || !m_checks.empty(); });

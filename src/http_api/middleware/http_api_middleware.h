@@ -32,8 +32,8 @@ ApiMiddleware createJsonValidationMiddleware();
 
 // Checks Basic credentials against the stored settings (a salted hash, slow on purpose). A
 // header that once passed is remembered exactly, so repeated requests skip the hash. Hash checks
-// run one after another on two threads of their own at the lowest processor priority: a flood
-// of wrong passwords takes only the processor time nothing else of the process wants, and the
+// run one after another on two threads of their own at a low processor priority: a flood of
+// wrong passwords takes little of the processor time the rest of the process wants, and the
 // reading of connections and the requests of clients already accepted go first. Thread-safe.
 class BasicAuthGuard {
 public:
@@ -50,6 +50,7 @@ public:
 private:
     static constexpr int maxRemembered = 32;
     static constexpr int checkThreadCount = 2;
+    static constexpr int checkNiceness = 10;
     struct Check;
     void runChecks();
 
