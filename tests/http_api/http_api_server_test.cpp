@@ -338,6 +338,8 @@ std::vector<int> threadNiceValues()
 TEST(HttpApiAuthGuard, ChecksPasswordsOnThreadsOfALowerPriority)
 {
     const int callerPriority = ::getpriority(PRIO_PROCESS, 0);
+    if (callerPriority >= 19)
+        GTEST_SKIP() << "the process runs at the lowest priority already";
     const auto lowest = [callerPriority] {
         const std::vector<int> values = threadNiceValues();
         return std::count_if(values.begin(), values.end(), [&](int nice) { return nice > callerPriority; });

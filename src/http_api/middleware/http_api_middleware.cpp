@@ -12,6 +12,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -255,10 +257,14 @@ bool BasicAuthGuard::isAccepted(const QByteArray &header, const QString &user, c
 
 void BasicAuthGuard::runChecks()
 {
-    // A low priority for this thread alone (Linux gives each thread its own nice value): about a
-    // tenth of a processor that other work of the same session wants, not the lowest, so that a
-    // first check of the right password still ends soon on a busy machine.
-    ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), checkNiceness);
+    // A lower priority for this thread alone (Linux gives each thread its own nice value), ten
+    // steps below the process: about a tenth of a processor that its other work wants, not the
+    // lowest, so that a first check of the right password still ends soon on a busy machine.
+    const auto thread = pid_t(::syscall(SYS_gettid));
+    errno = 0;
+    const int niceness = ::getpriority(PRIO_PROCESS, thread);
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, thread, std::min(niceness + checkNicenessStep, 19));
     std::unique_lock lock(m_checksMutex);
     for (;;) {
         m_checksReady.wait(lock, [this] { return m_stopping || !m_checks.empty(); });

@@ -50,7 +50,7 @@ public:
 private:
     static constexpr int maxRemembered = 32;
     static constexpr int checkThreadCount = 2;
-    static constexpr int checkNiceness = 10;
+    static constexpr int checkNicenessStep = 10;
     struct Check;
     void runChecks();
 
