@@ -8,13 +8,25 @@
 
 #include <QCoreApplication>
 
+#include <sched.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+extern char **environ;
 
 namespace zavoriz {
 namespace {
@@ -102,11 +114,122 @@ double residentMiB()
     return statusMiB();
 }
 
+// The cores this process may not run on ("0-5,8"), where a crowd of its own runs apart from the
+// server; empty when this process may run on every core. ZAVORIZ_BENCH_CROWD_CPUS names them instead.
+std::string coresApart()
+{
+    if (const char *chosen = std::getenv("ZAVORIZ_BENCH_CROWD_CPUS"))
+        return chosen;
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    if (::sched_getaffinity(0, sizeof(mine), &mine) != 0)
+        return {};
+    std::string list;
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    for (long core = 0; core < online && core < CPU_SETSIZE; ++core) {
+        if (!CPU_ISSET(core, &mine))
+            list += (list.empty() ? "" : ",") + std::to_string(core);
+    }
+    return list;
+}
+
+// Pins this process to the cores of a list such as "0-5,8"; false when the list is empty or wrong.
+bool pinTo(const std::string &list)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    bool any = false;
+    for (std::size_t at = 0; at < list.size();) {
+        const std::size_t end = std::min(list.find(',', at), list.size());
+        const std::string part = list.substr(at, end - at);
+        const std::size_t dash = part.find('-');
+        const int first = std::atoi(part.c_str());
+        const int last = dash == std::string::npos ? first : std::atoi(part.c_str() + dash + 1);
+        for (int core = first; core <= last && core < CPU_SETSIZE; ++core) {
+            CPU_SET(core, &set);
+            any = true;
+        }
+        at = end + 1;
+    }
+    return any && ::sched_setaffinity(0, sizeof(set), &set) == 0;
+}
+
+// The crowd's side when this program runs as one: "--hostile-crowd PORT COUNT FIXED_PACE CORES".
+// It says "ready" once every connection is opened and acts until its input closes.
+int runCrowdProcess(int argc, char **argv)
+{
+    if (argc < 6)
+        return 2;
+    pinTo(argv[5]);
+    const int count = std::atoi(argv[3]);
+    if (!httpapitest::HostileCrowd::allowOpenFiles(rlim_t(count + 256)))
+        return 3;
+    httpapitest::HostileCrowd crowd(std::atoi(argv[2]), count, 10, {},
+                                    std::atoi(argv[4]) ? httpapitest::HostileCrowd::Pace::Fixed
+                                                       : httpapitest::HostileCrowd::Pace::ByAnswers);
+    crowd.start();
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    char byte;
+    while (::read(STDIN_FILENO, &byte, 1) > 0) {
+    }
+    crowd.stop();
+    return 0;
+}
+
+// A hostile crowd in a process of its own, on the cores this one does not use, so that its work
+// is not counted against the server's processor or memory. Stops and waits for it when destroyed.
+class CrowdProcess {
+public:
+    CrowdProcess(int port, int count, bool fixedPace)
+    {
+        int input[2], output[2];
+        // Closed on exec: the child keeps only the ends made its input and output.
+        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        const std::string portText = std::to_string(port), countText = std::to_string(count),
+                          paceText = fixedPace ? "1" : "0", cores = coresApart();
+        char *args[] = {const_cast<char *>("/proc/self/exe"), const_cast<char *>("--hostile-crowd"),
+                        const_cast<char *>(portText.c_str()), const_cast<char *>(countText.c_str()),
+                        const_cast<char *>(paceText.c_str()), const_cast<char *>(cores.c_str()), nullptr};
+        if (::posix_spawn(&m_pid, "/proc/self/exe", &actions, nullptr, args, environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(input[0]);
+        ::close(output[1]);
+        m_input = input[1];
+        char ready[6] = {};
+        m_ready = m_pid > 0 && ::read(output[0], ready, 5) == 5 && std::string(ready) == "ready";
+        ::close(output[0]);
+    }
+    ~CrowdProcess()
+    {
+        if (m_input >= 0)
+            ::close(m_input);
+        if (m_pid > 0) {
+            int status = 0;
+            ::waitpid(m_pid, &status, 0);
+        }
+    }
+    bool ready() const { return m_ready; }
+
+private:
+    pid_t m_pid = -1;
+    int m_input = -1;
+    bool m_ready = false;
+};
+
 // A well-behaved client's time per request (alternately /health over a kept connection and a
 // query over a new one), alone and while `state.range(0)` hostile connections of every kind
-// hold, the crowd acting as fast as answers come or (`state.range(1)`) at a fixed pace; the
-// counters give its median and 99th percentile, and the memory before, during and after the
-// crowd (resident, and without the program's own pages read from its file).
+// hold, the crowd acting as fast as answers come or (`state.range(1)`) at a fixed pace, in this
+// process or (`state.range(2)`) in one of its own on the other cores; the counters give its
+// median and 99th percentile (of both kinds of request and of each), and the memory of this
+// process before, during and after the crowd (resident, and without the program's own pages
+// read from its file).
 void BM_GoodClientAmongHostileConnections(benchmark::State &state)
 {
     const int hostile = int(state.range(0));
@@ -116,17 +239,33 @@ void BM_GoodClientAmongHostileConnections(benchmark::State &state)
     }
     HttpApiFixture api(credentials());
     const httplib::Headers good{{"Authorization", basicHeader("athlete:secret")}};
-    std::vector<double> millis;
+    std::vector<double> millis, keptMillis, freshMillis;
     double before = 0, during = 0, after = 0, beforeAnon = 0, afterAnon = 0;
     long failed = 0;
+    // The good client's first requests grow the server's memory once (the database opened, its
+    // statements prepared, the workers' first allocations): made before the memory is taken, so
+    // that what is compared after is the crowd's share.
+    for (int i = 0; i < 40; ++i) {
+        httplib::Client warm("127.0.0.1", api.server->port());
+        warm.Get(i % 2 == 0 ? "/health" : "/api/v1/query?variables=garmin.sleep.durationInSeconds&start=2025-01-01&end=2025-01-31", good);
+    }
     for (auto _ : state) {
         before = residentMiB();
         beforeAnon = statusMiB("RssAnon");
-        auto crowd = std::make_unique<httpapitest::HostileCrowd>(
-            api.server->port(), hostile, 10, std::vector<httpapitest::HostileCrowd::Kind>{},
-            state.range(1) ? httpapitest::HostileCrowd::Pace::Fixed : httpapitest::HostileCrowd::Pace::ByAnswers);
-        if (hostile > 0)
+        std::unique_ptr<httpapitest::HostileCrowd> crowd;
+        std::unique_ptr<CrowdProcess> crowdProcess;
+        if (hostile > 0 && state.range(2)) {
+            crowdProcess = std::make_unique<CrowdProcess>(api.server->port(), hostile, state.range(1) != 0);
+            if (!crowdProcess->ready()) {
+                state.SkipWithError("the crowd's process did not start");
+                return;
+            }
+        } else if (hostile > 0) {
+            crowd = std::make_unique<httpapitest::HostileCrowd>(
+                api.server->port(), hostile, 10, std::vector<httpapitest::HostileCrowd::Kind>{},
+                state.range(1) ? httpapitest::HostileCrowd::Pace::Fixed : httpapitest::HostileCrowd::Pace::ByAnswers);
             crowd->start();
+        }
         httplib::Client kept("127.0.0.1", api.server->port());
         kept.set_read_timeout(30, 0);
         for (int i = 0; i < 400; ++i) {
@@ -142,11 +281,14 @@ void BM_GoodClientAmongHostileConnections(benchmark::State &state)
                 auto r = fresh.Get("/api/v1/query?variables=garmin.sleep.durationInSeconds&start=2025-01-01&end=2025-01-31", good);
                 ok = r && r->status == 200;
             }
-            millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            millis.push_back(took);
+            (i % 2 == 0 ? keptMillis : freshMillis).push_back(took);
             failed += ok ? 0 : 1;
         }
         during = std::max(during, residentMiB());
         crowd.reset();
+        crowdProcess.reset();
         // The server lets go of the crowd's connections within its time-outs (the kept one
         // stays); a last request after them shows it serving and lets the memory settle.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -157,10 +299,15 @@ void BM_GoodClientAmongHostileConnections(benchmark::State &state)
         after = residentMiB();
         afterAnon = statusMiB("RssAnon");
     }
-    std::sort(millis.begin(), millis.end());
-    state.counters["p50_ms"] = millis[millis.size() / 2];
-    state.counters["p99_ms"] = millis[std::min(millis.size() - 1, millis.size() * 99 / 100)];
+    const auto percentile = [](std::vector<double> &values, int p) {
+        std::sort(values.begin(), values.end());
+        return values[std::min(values.size() - 1, values.size() * std::size_t(p) / 100)];
+    };
+    state.counters["p50_ms"] = percentile(millis, 50);
+    state.counters["p99_ms"] = percentile(millis, 99);
     state.counters["max_ms"] = millis.back();
+    state.counters["kept_p99_ms"] = percentile(keptMillis, 99);  // /health over the kept connection
+    state.counters["fresh_p99_ms"] = percentile(freshMillis, 99); // a query over a new connection
     state.counters["rss_before_MiB"] = before;
     state.counters["rss_during_MiB"] = during;
     state.counters["rss_after_MiB"] = after;
@@ -169,10 +316,12 @@ void BM_GoodClientAmongHostileConnections(benchmark::State &state)
     state.counters["failed"] = double(failed);
 }
 BENCHMARK(BM_GoodClientAmongHostileConnections)
-    ->ArgNames({"hostile", "fixed_pace"})
-    ->Args({0, 0})
-    ->Args({1000, 0})
-    ->Args({1000, 1})
+    ->ArgNames({"hostile", "fixed_pace", "own_process"})
+    ->Args({0, 0, 0})
+    ->Args({1000, 0, 0})
+    ->Args({1000, 1, 0})
+    ->Args({1000, 0, 1})
+    ->Args({1000, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
@@ -185,6 +334,8 @@ BENCHMARK(BM_HealthWhileWrongPasswordsArrive)->Unit(benchmark::kMillisecond)->Us
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--hostile-crowd") == 0)
+        return zavoriz::runCrowdProcess(argc, argv);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

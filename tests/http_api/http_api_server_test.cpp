@@ -6,10 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QFile>
 #include <QTcpSocket>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace zavoriz {
 namespace {
@@ -306,6 +314,57 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Internal Server Error", "An internal server error occurred",
                                  "HTTP API: Unhandled error in GET"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The nice values of this process's threads, read from /proc.
+std::vector<int> threadNiceValues()
+{
+    std::vector<int> values;
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &task : tasks) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        // After the name in parentheses: the state (the third field) on; the nice value is the 19th.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 16)
+            values.push_back(fields[16].toInt());
+    }
+    return values;
+}
+
+// A flood of wrong passwords takes little of the processor time the server's other work wants:
+// the hash checks run on threads of their own at a lower priority, not on the callers' threads.
+TEST(HttpApiAuthGuard, ChecksPasswordsOnThreadsOfALowerPriority)
+{
+    const int callerPriority = ::getpriority(PRIO_PROCESS, 0);
+    if (callerPriority >= 19)
+        GTEST_SKIP() << "the process runs at the lowest priority already";
+    const auto lowest = [callerPriority] {
+        const std::vector<int> values = threadNiceValues();
+        return std::count_if(values.begin(), values.end(), [&](int nice) { return nice > callerPriority; });
+    };
+    const auto before = lowest();
+    BasicAuthGuard guard(httpapitest::athleteSettings());
+    const QByteArray right = QByteArray::fromStdString(basicHeader("athlete:secret"));
+    std::atomic<int> accepted{0}, refused{0};
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 6; ++i)
+        callers.emplace_back([&, i] {
+            const bool wrong = i % 2 == 1;
+            const QString password = wrong ? QStringLiteral("guess%1").arg(i) : QStringLiteral("secret");
+            const QByteArray header =
+                wrong ? QByteArray::fromStdString(basicHeader("athlete:" + password.toStdString())) : right;
+            ++(guard.isAccepted(header, QStringLiteral("athlete"), password) ? accepted : refused);
+        });
+    for (std::thread &caller : callers)
+        caller.join();
+    EXPECT_EQ(accepted.load(), 3);
+    EXPECT_EQ(refused.load(), 3);
+    EXPECT_TRUE(guard.isRemembered(right));
+    EXPECT_GT(lowest(), before);
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), callerPriority) << "the caller's own priority is left alone";
+}
 
 }  // namespace
 }  // namespace zavoriz

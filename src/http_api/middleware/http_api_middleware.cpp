@@ -8,6 +8,12 @@
 #include <QElapsedTimer>
 #include <QStringDecoder>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -206,25 +212,83 @@ ApiMiddleware createSecurityHeadersMiddleware()
 
 // BasicAuthGuard
 
-BasicAuthGuard::BasicAuthGuard(HttpServerSettings settings) : m_settings(std::move(settings)) {}
+struct BasicAuthGuard::Check {
+    QByteArray header;
+    QString user;
+    QString password;
+    bool done = false;
+    bool accepted = false;
+    std::condition_variable finished;
+};
+
+BasicAuthGuard::BasicAuthGuard(HttpServerSettings settings) : m_settings(std::move(settings))
+{
+    for (int i = 0; i < checkThreadCount; ++i)
+        m_checkThreads.emplace_back([this] { runChecks(); });
+}
+
+BasicAuthGuard::~BasicAuthGuard()
+{
+    {
+        std::lock_guard lock(m_checksMutex);
+        m_stopping = true;
+    }
+    m_checksReady.notify_all();
+    for (std::thread &thread : m_checkThreads)
+        thread.join();
+}
 
 bool BasicAuthGuard::isAccepted(const QByteArray &header, const QString &user, const QString &password)
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        if (m_accepted.contains(header))
-            return true;
+    if (isRemembered(header))
+        return true;
+    auto check = std::make_shared<Check>();
+    check->header = header;
+    check->user = user;
+    check->password = password;
+    std::unique_lock lock(m_checksMutex);
+    if (m_stopping)
+        return false;
+    m_checks.push_back(check);
+    m_checksReady.notify_one();
+    check->finished.wait(lock, [&] { return check->done; });
+    return check->accepted;
+}
+
+void BasicAuthGuard::runChecks()
+{
+    // A lower priority for this thread alone (Linux gives each thread its own nice value), ten
+    // steps below the process: about a tenth of a processor that its other work wants, not the
+    // lowest, so that a first check of the right password still ends soon on a busy machine.
+    const auto thread = pid_t(::syscall(SYS_gettid));
+    errno = 0;
+    const int niceness = ::getpriority(PRIO_PROCESS, thread);
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, thread, std::min(niceness + checkNicenessStep, 19));
+    std::unique_lock lock(m_checksMutex);
+    for (;;) {
+        m_checksReady.wait(lock, [this] { return m_stopping || !m_checks.empty(); });
+        if (m_checks.empty())
+            return; // stopping
+        const std::shared_ptr<Check> check = std::move(m_checks.front());
+        m_checks.pop_front();
+        lock.unlock();
+        // The same header may have passed while this one waited.
+        bool ok = isRemembered(check->header);
+        if (!ok) {
+            ok = m_settings.checkCredentials(check->user, check->password);
+            if (ok) {
+                QMutexLocker remembered(&m_mutex);
+                if (m_accepted.size() >= maxRemembered)
+                    m_accepted.clear();
+                m_accepted.insert(check->header);
+            }
+        }
+        lock.lock();
+        check->accepted = ok;
+        check->done = true;
+        check->finished.notify_all();
     }
-    m_hashChecks.acquire();
-    const bool ok = m_settings.checkCredentials(user, password);
-    m_hashChecks.release();
-    if (ok) {
-        QMutexLocker lock(&m_mutex);
-        if (m_accepted.size() >= maxRemembered)
-            m_accepted.clear();
-        m_accepted.insert(header);
-    }
-    return ok;
 }
 
 bool BasicAuthGuard::isRemembered(const QByteArray &header) const

@@ -5,10 +5,14 @@
 
 #include <QByteArray>
 #include <QMutex>
-#include <QSemaphore>
 #include <QSet>
 
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace zavoriz {
 
@@ -27,22 +31,38 @@ ApiMiddleware createSecurityHeadersMiddleware();
 ApiMiddleware createJsonValidationMiddleware();
 
 // Checks Basic credentials against the stored settings (a salted hash, slow on purpose). A
-// header that once passed is remembered exactly, so repeated requests skip the hash; at most
-// two hash checks run at once, so wrong passwords cannot occupy every worker. Thread-safe.
+// header that once passed is remembered exactly, so repeated requests skip the hash. Hash checks
+// run one after another on two threads of their own at a low processor priority: a flood of
+// wrong passwords takes little of the processor time the rest of the process wants, and the
+// reading of connections and the requests of clients already accepted go first. Thread-safe.
 class BasicAuthGuard {
 public:
     explicit BasicAuthGuard(HttpServerSettings settings);
-    // The user name when the exact header was accepted before or the pair matches now.
+    ~BasicAuthGuard();
+    BasicAuthGuard(const BasicAuthGuard &) = delete;
+    BasicAuthGuard &operator=(const BasicAuthGuard &) = delete;
+    // The user name when the exact header was accepted before or the pair matches now; blocks
+    // the caller while a hash check waits for its turn.
     bool isAccepted(const QByteArray &header, const QString &user, const QString &password);
     // Whether this exact header was accepted before (no hash check).
     bool isRemembered(const QByteArray &header) const;
 
 private:
     static constexpr int maxRemembered = 32;
+    static constexpr int checkThreadCount = 2;
+    static constexpr int checkNicenessStep = 10;
+    struct Check;
+    void runChecks();
+
     HttpServerSettings m_settings;
     mutable QMutex m_mutex;
     QSet<QByteArray> m_accepted;
-    QSemaphore m_hashChecks{2};
+
+    std::mutex m_checksMutex;
+    std::condition_variable m_checksReady;
+    std::deque<std::shared_ptr<Check>> m_checks;
+    bool m_stopping = false;
+    std::vector<std::thread> m_checkThreads;
 };
 
 ApiMiddleware createBasicAuthMiddleware(std::shared_ptr<BasicAuthGuard> guard);
