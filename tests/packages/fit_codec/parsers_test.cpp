@@ -163,8 +163,8 @@ TEST(MonitoringParser, DailyTotalsAreLargestValues)
     EXPECT_EQ(day->averageHeartRate, 61);
     EXPECT_EQ(day->minHeartRate, 60);
     EXPECT_EQ(day->maxHeartRate, 61);
-    EXPECT_EQ(day->heartRateSamples, (std::map<int64_t, int64_t>{{t, 60}, {t + 60000, 61}}));
-    EXPECT_EQ(day->activityLevelSamples, (std::map<int64_t, int64_t>{{t, 1}, {t + 120000, 3}}));
+    EXPECT_EQ(day->heartRateSamples, (fit_codec::DaySamples{{t, 60}, {t + 60000, 61}}));
+    EXPECT_EQ(day->activityLevelSamples, (fit_codec::DaySamples{{t, 1}, {t + 120000, 3}}));
     EXPECT_EQ(day->id, "garmin_activity_2024-03-05");
     EXPECT_EQ(day->date, localMs(2024, 3, 5, 0, 0));
     EXPECT_EQ(day->floorsClimbed, 0);
