@@ -5,6 +5,7 @@
 #include "fit_codec/profile/messages/message_factory.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace fit_codec {
 
@@ -62,56 +63,53 @@ std::optional<Value> DataMessage::readField(const FieldLayout::Stored &stored, c
     return field.getValue(subField);
 }
 
-std::optional<Value> DataMessage::read(uint8_t number, bool withSubField) const
+template <typename T> std::optional<T> DataMessage::read(uint8_t number, bool withSubField) const
 {
     const FieldLayout::Stored *stored = storedFor(number);
     if (stored == nullptr)
         return std::nullopt;
     const SubField *subField = subFieldOf(*stored, withSubField);
-    if (!stored->single)
-        return readField(*stored, subField);
-    if (const std::optional<Number> n = numberOf(*stored, subField))
-        return toValue(*n);
-    return std::nullopt;
-}
-
-std::optional<int64_t> DataMessage::readInteger(uint8_t number, bool withSubField) const
-{
-    const FieldLayout::Stored *stored = storedFor(number);
-    if (stored == nullptr)
-        return std::nullopt;
-    const SubField *subField = subFieldOf(*stored, withSubField);
-    return stored->single ? numberAsInteger(numberOf(*stored, subField))
-                          : valueAsInteger(readField(*stored, subField));
+    if (stored->single) {
+        const std::optional<Number> n = numberOf(*stored, subField);
+        if constexpr (std::is_same_v<T, Value>)
+            return n ? std::optional<Value>(toValue(*n)) : std::nullopt;
+        else if constexpr (std::is_same_v<T, int64_t>)
+            return numberAsInteger(n);
+        else
+            return numberAsReal(n);
+    }
+    std::optional<Value> v = readField(*stored, subField);
+    if constexpr (std::is_same_v<T, Value>)
+        return v;
+    else if constexpr (std::is_same_v<T, int64_t>)
+        return valueAsInteger(v);
+    else
+        return valueAsReal(v);
 }
 
 std::optional<Value> DataMessage::value(uint8_t number) const
 {
-    return read(number, true);
+    return read<Value>(number, true);
 }
 
 std::optional<Value> DataMessage::plainValue(uint8_t number) const
 {
-    return read(number, false);
+    return read<Value>(number, false);
 }
 
 std::optional<int64_t> DataMessage::integerValue(uint8_t number) const
 {
-    return readInteger(number, true);
+    return read<int64_t>(number, true);
 }
 
 std::optional<int64_t> DataMessage::plainInteger(uint8_t number) const
 {
-    return readInteger(number, false);
+    return read<int64_t>(number, false);
 }
 
 std::optional<double> DataMessage::realValue(uint8_t number) const
 {
-    const FieldLayout::Stored *stored = storedFor(number);
-    if (stored == nullptr)
-        return std::nullopt;
-    const SubField *subField = subFieldOf(*stored, true);
-    return stored->single ? numberAsReal(numberOf(*stored, subField)) : valueAsReal(readField(*stored, subField));
+    return read<double>(number, true);
 }
 
 const Field &DataMessage::storedField(size_t index) const

@@ -68,8 +68,9 @@ private:
     std::optional<Number> numberOf(const FieldLayout::Stored &stored, const SubField *subField) const;
     // The value of a stored field that is not single, as a field would read it.
     std::optional<Value> readField(const FieldLayout::Stored &stored, const SubField *subField) const;
-    std::optional<Value> read(uint8_t number, bool withSubField) const;
-    std::optional<int64_t> readInteger(uint8_t number, bool withSubField) const;
+    // The stored field's first value as a Value, int64_t or double (as valueAsInteger and
+    // valueAsReal give it): decoded straight from its bytes when it is single.
+    template <typename T> std::optional<T> read(uint8_t number, bool withSubField) const;
     void makeFields() const;
 
     // Most records are short: their bytes live in the message, so a record costs one allocation.

@@ -57,7 +57,8 @@ FieldLayout FieldLayout::forProfile(std::span<const FieldDefinition> definitions
         if (!fitsType(descriptor.fields[size_t(index)]->type, d.size))
             continue;
         if (layout.byNumber[d.id] == 0) {
-            layout.stored.push_back({uint16_t(index), d.size, false, false, BaseType::UInt8, 0, descriptor.fields[size_t(index)].get()});
+            layout.stored.push_back({uint16_t(index), d.size, false, false, BaseType::UInt8, 0,
+                                     descriptor.fields[size_t(index)].get()});
             layout.byNumber[d.id] = uint8_t(layout.stored.size());
         }
         layout.storedOfEntry[i] = int16_t(layout.byNumber[d.id] - 1);

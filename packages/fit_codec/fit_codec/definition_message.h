@@ -41,7 +41,7 @@ struct FieldLayout {
     const MessageDescriptor *descriptor = nullptr; // null for the generic layout
     std::vector<Stored> stored;
     std::vector<int16_t> storedOfEntry; // per field definition: the stored field its bytes fill, or -1
-    uint32_t fieldBytes = 0; // bytes of every field definition, filled or not
+    uint32_t fieldBytes = 0;            // bytes of every field definition, filled or not
     // Field number -> 1 + its stored field (profile layout) or 1 + its first field definition
     // (generic layout); 0 for none.
     std::array<uint8_t, 256> byNumber{};

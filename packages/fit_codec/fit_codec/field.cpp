@@ -390,32 +390,6 @@ DeveloperField::DeveloperField(const DeveloperField &other, int size)
 {
 }
 
-Value toValue(const Number &number)
-{
-    if (const auto *i = std::get_if<int64_t>(&number))
-        return Value(*i);
-    return Value(std::get<double>(number));
-}
-
-std::optional<int64_t> numberAsInteger(const std::optional<Number> &number)
-{
-    if (!number)
-        return std::nullopt;
-    if (const auto *i = std::get_if<int64_t>(&*number))
-        return *i;
-    const double d = std::get<double>(*number);
-    return std::isfinite(d) ? std::optional<int64_t>(int64_t(d)) : std::nullopt;
-}
-
-std::optional<double> numberAsReal(const std::optional<Number> &number)
-{
-    if (!number)
-        return std::nullopt;
-    if (const auto *i = std::get_if<int64_t>(&*number))
-        return double(*i);
-    return std::get<double>(*number);
-}
-
 std::optional<int64_t> valueAsInteger(const std::optional<Value> &value)
 {
     if (!value)

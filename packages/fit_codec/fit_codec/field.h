@@ -3,6 +3,7 @@
 #include "fit_codec/base_type.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -136,7 +137,8 @@ private:
     RawValue rawFromBits(uint64_t bits) const { return rawFromBits(m_type, bits); }
     RawValue packedValue() const { return m_hasBits ? rawFromBits(m_bits) : RawValue(); }
     static bool isInvalidRaw(BaseType type, const RawValue &raw);
-    static std::optional<Value> decodeValue(const FieldInfo &info, const RawValue &raw, const SubField *subField);
+    static std::optional<Value> decodeValue(const FieldInfo &info, const RawValue &raw,
+                                            const SubField *subField);
     // What decodeValue makes of a raw number (int64_t, uint64_t or double), of an integer raw
     // value, and of a number to scale.
     static Number decodeNumber(const FieldInfo &info, const RawValue &raw, const SubField *subField);
@@ -178,9 +180,33 @@ private:
 struct FieldComponent {};
 
 // Helpers for decoded values; the Number ones give what the Value ones give for the same value.
-Value toValue(const Number &number);
-std::optional<int64_t> numberAsInteger(const std::optional<Number> &number);
-std::optional<double> numberAsReal(const std::optional<Number> &number);
+// Inline: readers decode every value of every record through them.
+inline Value toValue(const Number &number)
+{
+    if (const auto *i = std::get_if<int64_t>(&number))
+        return Value(*i);
+    return Value(std::get<double>(number));
+}
+
+inline std::optional<int64_t> numberAsInteger(const std::optional<Number> &number)
+{
+    if (!number)
+        return std::nullopt;
+    if (const auto *i = std::get_if<int64_t>(&*number))
+        return *i;
+    const double d = std::get<double>(*number);
+    return std::isfinite(d) ? std::optional<int64_t>(int64_t(d)) : std::nullopt;
+}
+
+inline std::optional<double> numberAsReal(const std::optional<Number> &number)
+{
+    if (!number)
+        return std::nullopt;
+    if (const auto *i = std::get_if<int64_t>(&*number))
+        return double(*i);
+    return std::get<double>(*number);
+}
+
 std::optional<int64_t> valueAsInteger(const std::optional<Value> &value);
 std::optional<double> valueAsReal(const std::optional<Value> &value);
 std::optional<std::string> valueAsText(const std::optional<Value> &value);
