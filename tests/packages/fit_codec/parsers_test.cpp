@@ -170,6 +170,21 @@ TEST(MonitoringParser, DailyTotalsAreLargestValues)
     EXPECT_EQ(day->floorsClimbed, 0);
 }
 
+// Two messages of one time: the later in the file gives that time's samples, wherever it lies.
+TEST(MonitoringParser, SamplesOfOneTimeKeepTheLaterMessage)
+{
+    const int64_t t = localMs(2024, 3, 5, 8, 0);
+    const auto day = fit_codec::parseDailyActivity(encode({
+        monitoring(t + 60000, {{27, 70}, {7, 2}}),
+        monitoring(t, {{27, 60}, {7, 1}}),
+        monitoring(t + 60000, {{27, 72}, {7, 4}}),
+    }));
+    ASSERT_TRUE(day);
+    EXPECT_EQ(day->heartRateSamples, (fit_codec::DaySamples{{t, 60}, {t + 60000, 72}}));
+    EXPECT_EQ(day->activityLevelSamples, (fit_codec::DaySamples{{t, 1}, {t + 60000, 4}}));
+    EXPECT_EQ(day->averageHeartRate, 67); // every message counts: (70 + 60 + 72) / 3
+}
+
 TEST(MonitoringParser, FirstLocalDayAndNoHeartRates)
 {
     const int64_t late = localMs(2024, 3, 5, 23, 59);
