@@ -51,8 +51,17 @@ const SubField *DataMessage::subFieldOf(const FieldLayout::Stored &stored, bool 
 
 std::optional<Number> DataMessage::numberOf(const FieldLayout::Stored &stored, const SubField *subField) const
 {
-    return Field::numberOfBits(*stored.info, fit::readRawBits(bytesOf(stored).data(), stored.type, endian()),
-                               subField);
+    const uint64_t bits = fit::readRawBits(bytesOf(stored).data(), stored.type, endian());
+    if (stored.plainInteger && subField == nullptr) {
+        // What numberOfBits gives for it, without its call: most fields of a record are such.
+        if (bits == stored.invalid)
+            return std::nullopt;
+        if (stored.signBits == 0)
+            return Number(int64_t(bits));
+        const int shift = 64 - stored.signBits;
+        return Number(int64_t(bits << shift) >> shift);
+    }
+    return Field::numberOfBits(*stored.info, bits, subField);
 }
 
 std::optional<Value> DataMessage::readField(const FieldLayout::Stored &stored, const SubField *subField) const

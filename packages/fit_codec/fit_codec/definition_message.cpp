@@ -27,6 +27,15 @@ void placeFields(FieldLayout &layout, std::span<const FieldDefinition> definitio
         stored.type = stored.info->type;
         stored.single = stored.type != BaseType::String && stored.size == fit::baseTypeSize(stored.type);
         stored.hasSubFields = !stored.info->subFields.empty();
+        const BaseType t = stored.type;
+        stored.plainInteger = stored.single && !fit::isFloat(t) && t != BaseType::UInt64 &&
+                              t != BaseType::UInt64z && stored.info->scale.value_or(1.0) == 1 &&
+                              stored.info->offset.value_or(0.0) == 0;
+        stored.signBits = t == BaseType::SInt8    ? 8
+                          : t == BaseType::SInt16 ? 16
+                          : t == BaseType::SInt32 ? 32
+                                                  : 0;
+        stored.invalid = fit::invalidRawValue(t);
     }
     for (size_t i = 0; i < definitions.size(); ++i) {
         if (layout.storedOfEntry[i] >= 0)
@@ -57,7 +66,7 @@ FieldLayout FieldLayout::forProfile(std::span<const FieldDefinition> definitions
         if (!fitsType(descriptor.fields[size_t(index)]->type, d.size))
             continue;
         if (layout.byNumber[d.id] == 0) {
-            layout.stored.push_back({uint16_t(index), d.size, false, false, BaseType::UInt8, 0,
+            layout.stored.push_back({uint16_t(index), d.size, false, false, BaseType::UInt8, false, 0, 0, 0,
                                      descriptor.fields[size_t(index)].get()});
             layout.byNumber[d.id] = uint8_t(layout.stored.size());
         }
@@ -79,7 +88,8 @@ FieldLayout FieldLayout::forGeneric(std::span<const FieldDefinition> definitions
         if (d.size == 0 || !fitsType(d.type, d.size))
             continue;
         layout.storedOfEntry[i] = int16_t(layout.stored.size());
-        layout.stored.push_back({uint16_t(i), d.size, false, false, BaseType::UInt8, 0, infos[i].get()});
+        layout.stored.push_back(
+            {uint16_t(i), d.size, false, false, BaseType::UInt8, false, 0, 0, 0, infos[i].get()});
     }
     placeFields(layout, definitions);
     return layout;

@@ -35,6 +35,11 @@ struct FieldLayout {
         bool single = false; // holds one number (not a text): decoded straight from its bytes
         bool hasSubFields = false;
         BaseType type = BaseType::UInt8; // the attributes' type
+        // A single integer of up to 32 bits (or a signed 64-bit one) without scale or offset: its
+        // value is its bits, sign-extended from signBits (0: none), unless they are `invalid`.
+        bool plainInteger = false;
+        uint8_t signBits = 0;
+        uint64_t invalid = 0;
         uint32_t offset = 0; // in the record body, of the last entry that fills it (its bytes hold)
         const FieldInfo *info = nullptr; // its attributes, which outlive the layout
     };

@@ -55,6 +55,44 @@ Bytes richFile()
     return b.file();
 }
 
+// Numbers of every integer width, signed and not, valid, negative and invalid, in both byte orders.
+Bytes numbersFile()
+{
+    using namespace fitbytes;
+    Builder b;
+    b.definition(0, 0, {{0, 1, 0x00}});
+    b.data(0x00, {49});
+    const std::vector<Triple> fields = {{0, 1, 0x01}, {1, 2, 0x83}, {2, 4, 0x85}, {3, 8, 0x8E},
+                                        {4, 8, 0x8F}, {5, 1, 0x0D}, {6, 2, 0x8B}, {7, 4, 0x8C}};
+    b.definition(1, 65281, fields);
+    b.definition(2, 65281, fields, false, {}, true);
+    // sint8, sint16, sint32, sint64, uint64, byte, uint16z, uint32z: -2 (1, 0x80, 7 and 0 for the
+    // unsigned ones), then each type's invalid value.
+    const Bytes negative = cat({{0xFE},
+                                {0xFE, 0xFF},
+                                {0xFE, 0xFF, 0xFF, 0xFF},
+                                Bytes(1, 0xFE),
+                                Bytes(7, 0xFF),
+                                {1, 0, 0, 0, 0, 0, 0, 0},
+                                {0x80},
+                                {7, 0},
+                                {0, 0, 0, 0}});
+    const Bytes invalid = cat({{0x7F},
+                               {0xFF, 0x7F},
+                               {0xFF, 0xFF, 0xFF, 0x7F},
+                               Bytes(7, 0xFF),
+                               {0x7F},
+                               Bytes(8, 0xFF),
+                               {0xFF},
+                               {0, 0},
+                               {0, 0, 0, 0}});
+    for (const uint8_t local : {uint8_t(1), uint8_t(2)}) {
+        b.data(local, negative);
+        b.data(local, invalid);
+    }
+    return b.file();
+}
+
 // Edits a few bytes at random; half the rounds then make the records length and CRC consistent
 // again, so decoding goes deep.
 void mutate(Bytes &bytes, std::mt19937 &rng, int round)
@@ -200,13 +238,25 @@ void expectValuesMatchFields(const fit_codec::FitFile &file)
 TEST(WellnessReaderRobustness, ValuesByNumberMatchTheFieldObjects)
 {
     fit_codec::FitFile::setNoticeSink([](const std::string &) {});
-    const Bytes files[] = {sampleFile(), richFile()};
-    expectValuesMatchFields(fit_codec::FitFile::fromBytes(files[0]));
-    expectValuesMatchFields(fit_codec::FitFile::fromBytes(files[1]));
+    const Bytes files[] = {sampleFile(), richFile(), numbersFile()};
+    for (const Bytes &file : files)
+        expectValuesMatchFields(fit_codec::FitFile::fromBytes(file));
+    const fit_codec::FitFile numbers = fit_codec::FitFile::fromBytes(files[2]);
+    ASSERT_EQ(numbers.records().size(), 8u);
+    ASSERT_TRUE(numbers.records()[4].message && numbers.records()[5].message);
+    const fit_codec::DataMessage &negative = *numbers.records()[4].message;
+    for (const uint8_t n : {0, 1, 2, 3})
+        EXPECT_EQ(negative.integerValue(n), -2) << int(n);
+    EXPECT_EQ(negative.integerValue(4), 1);
+    EXPECT_EQ(negative.integerValue(5), 0x80);
+    EXPECT_EQ(negative.integerValue(6), 7);
+    EXPECT_EQ(negative.integerValue(7), std::nullopt);
+    for (uint8_t n = 0; n < 8; ++n)
+        EXPECT_EQ(numbers.records()[5].message->value(n), std::nullopt) << int(n);
     std::mt19937 rng(20241217);
     int decoded = 0;
-    for (int round = 0; round < 2000 && !HasFailure(); ++round) {
-        Bytes bytes = files[round % 2];
+    for (int round = 0; round < 3000 && !HasFailure(); ++round) {
+        Bytes bytes = files[round % 3];
         mutate(bytes, rng, round);
         try {
             const fit_codec::FitFile file = fit_codec::FitFile::fromBytes(bytes);
