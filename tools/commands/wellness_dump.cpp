@@ -24,10 +24,11 @@ template <typename T> Json optionalJson(const std::optional<T> &v)
     return v ? Json(*v) : Json(nullptr);
 }
 
-template <typename T> Json samples(const std::map<int64_t, T> &map)
+// Samples in time order: a map of time to value, or a list of (time, value) pairs.
+template <typename Samples> Json samples(const Samples &timeOrdered)
 {
     Json out = Json::object();
-    for (const auto &[time, value] : map)
+    for (const auto &[time, value] : timeOrdered)
         out[fit_codec::local_time::dateTimeText(time)] = value;
     return out;
 }

@@ -1,7 +1,11 @@
 #include "fit_codec/data_message.h"
 
 #include "fit_codec/error.h"
+#include "fit_codec/profile/message_descriptor.h"
 #include "fit_codec/profile/messages/message_factory.h"
+
+#include <algorithm>
+#include <type_traits>
 
 namespace fit_codec {
 
@@ -13,12 +17,6 @@ DataMessage::DataMessage(std::string_view name, int globalId,
 {
 }
 
-void DataMessage::layOut(const FieldLayout &layout, std::vector<Field> &&fields)
-{
-    m_layout = &layout;
-    m_fields = std::move(fields);
-}
-
 const DeveloperField *DataMessage::getDeveloperField(uint8_t developerDataIndex, uint8_t number) const
 {
     for (const DeveloperField &f : m_developerFields)
@@ -27,21 +25,140 @@ const DeveloperField *DataMessage::getDeveloperField(uint8_t developerDataIndex,
     return nullptr;
 }
 
+const FieldLayout::Stored *DataMessage::storedFor(uint8_t number) const
+{
+    const FieldLayout &layout = *m_layout;
+    const uint8_t entry = layout.byNumber[number];
+    if (entry == 0)
+        return nullptr;
+    if (layout.descriptor != nullptr)
+        return &layout.stored[entry - 1u];
+    // A generic message reads a number from its first field definition, given bytes or not.
+    const int16_t index = layout.storedOfEntry[entry - 1u];
+    return index < 0 ? nullptr : &layout.stored[size_t(index)];
+}
+
+std::span<const uint8_t> DataMessage::bytesOf(const FieldLayout::Stored &stored) const
+{
+    const uint8_t *body = m_heap ? m_heap.get() : m_inline.data();
+    return {body + stored.offset, stored.size};
+}
+
+const SubField *DataMessage::subFieldOf(const FieldLayout::Stored &stored, bool withSubField) const
+{
+    return withSubField && stored.hasSubFields ? Field::validSubField(*stored.info, *this) : nullptr;
+}
+
+std::optional<Number> DataMessage::numberOf(const FieldLayout::Stored &stored, const SubField *subField) const
+{
+    const uint64_t bits = fit::readRawBits(bytesOf(stored).data(), stored.type, endian());
+    if (stored.plainInteger && subField == nullptr) {
+        // What numberOfBits gives for it, without its call: most fields of a record are such.
+        if (bits == stored.invalid)
+            return std::nullopt;
+        if (stored.signBits == 0)
+            return Number(int64_t(bits));
+        const int shift = 64 - stored.signBits;
+        return Number(int64_t(bits << shift) >> shift);
+    }
+    return Field::numberOfBits(*stored.info, bits, subField);
+}
+
+std::optional<Value> DataMessage::readField(const FieldLayout::Stored &stored, const SubField *subField) const
+{
+    // The attributes outlive the field.
+    Field field(*stored.info, int(stored.size));
+    field.readAllFromBytes(bytesOf(stored), endian());
+    return field.getValue(subField);
+}
+
+template <typename T> std::optional<T> DataMessage::read(uint8_t number, bool withSubField) const
+{
+    const FieldLayout::Stored *stored = storedFor(number);
+    if (stored == nullptr)
+        return std::nullopt;
+    const SubField *subField = subFieldOf(*stored, withSubField);
+    if (stored->single) {
+        const std::optional<Number> n = numberOf(*stored, subField);
+        if constexpr (std::is_same_v<T, Value>)
+            return n ? std::optional<Value>(toValue(*n)) : std::nullopt;
+        else if constexpr (std::is_same_v<T, int64_t>)
+            return numberAsInteger(n);
+        else
+            return numberAsReal(n);
+    }
+    std::optional<Value> v = readField(*stored, subField);
+    if constexpr (std::is_same_v<T, Value>)
+        return v;
+    else if constexpr (std::is_same_v<T, int64_t>)
+        return valueAsInteger(v);
+    else
+        return valueAsReal(v);
+}
+
+std::optional<Value> DataMessage::value(uint8_t number) const
+{
+    return read<Value>(number, true);
+}
+
+std::optional<Value> DataMessage::plainValue(uint8_t number) const
+{
+    return read<Value>(number, false);
+}
+
+std::optional<int64_t> DataMessage::integerValue(uint8_t number) const
+{
+    return read<int64_t>(number, true);
+}
+
+std::optional<int64_t> DataMessage::plainInteger(uint8_t number) const
+{
+    return read<int64_t>(number, false);
+}
+
+std::optional<double> DataMessage::realValue(uint8_t number) const
+{
+    return read<double>(number, true);
+}
+
+const Field &DataMessage::storedField(size_t index) const
+{
+    std::call_once(m_fieldsMade, [this] { makeFields(); });
+    return m_fields[index];
+}
+
+void DataMessage::makeFields() const
+{
+    const FieldLayout &layout = *m_layout;
+    std::vector<Field> fields;
+    fields.reserve(layout.stored.size());
+    for (const FieldLayout::Stored &stored : layout.stored) {
+        if (layout.descriptor != nullptr)
+            fields.emplace_back(*stored.info, int(stored.size));
+        else
+            fields.emplace_back(m_definition->genericInfo(stored.field), int(stored.size));
+        fields.back().readAllFromBytes(bytesOf(stored), endian());
+    }
+    m_fields = std::move(fields);
+}
+
 void DataMessage::readFromBytes(std::span<const uint8_t> body)
 {
     const auto tooShort = [&] {
         throw FitError(ErrorKind::Range,
                        "RangeError: record body of " + std::to_string(body.size()) + " bytes is too short");
     };
-    // Field definitions are read in order and the first that runs past the body fails: the fills
-    // before it are read, and an entry without a field that runs past fails as well.
-    for (const FieldLayout::Fill &fill : m_layout->fills) {
-        if (fill.offset + fill.size > body.size())
-            tooShort();
-        m_fields[fill.stored].readAllFromBytes(body.subspan(fill.offset, fill.size), endian());
-    }
+    // Every field definition's bytes must be there, whether the layout keeps them or not.
     if (m_layout->fieldBytes > body.size())
         tooShort();
+    m_bodySize = m_layout->fieldBytes;
+    if (m_bodySize > inlineBytes) {
+        m_heap = std::make_unique_for_overwrite<uint8_t[]>(m_bodySize);
+        std::copy_n(body.data(), m_bodySize, m_heap.get());
+    } else {
+        m_heap.reset();
+        std::copy_n(body.data(), m_bodySize, m_inline.data());
+    }
     size_t offset = m_layout->fieldBytes;
     const auto slice = [&](size_t size) {
         if (offset + size > body.size())

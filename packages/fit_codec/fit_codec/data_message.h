@@ -4,7 +4,10 @@
 #include "fit_codec/field.h"
 #include "fit_codec/message.h"
 
+#include <array>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -12,9 +15,11 @@
 namespace fit_codec {
 
 // One decoded data record: its name, its fields and developer fields, and the definition it was
-// read with. Only fields that the record gives bytes are stored; the others are shared empty
-// instances, so a record costs memory in proportion to its bytes. Built by the message factory,
-// filled once by readFromBytes, then only read.
+// read with. The record keeps the bytes of its fields and decodes a value when it is asked for
+// (value(), plainValue()), following the definition's layout; field objects are made only when
+// getField() or fields() is first called, and only for fields the record gives bytes (the others
+// are shared empty instances). Built by the message factory, filled once by readFromBytes, then
+// only read; reading from several threads at once is safe.
 class DataMessage : public Message {
 public:
     std::string_view name() const { return m_name; }
@@ -27,6 +32,17 @@ public:
     virtual const Field *getField(uint8_t number) const = 0;
     const DeveloperField *getDeveloperField(uint8_t developerDataIndex, uint8_t number) const;
 
+    // The first value of the field with that number, read with its valid sub-field; none when the
+    // message lacks the field, the record gives it no bytes or the value is the invalid raw value.
+    // The same as getField(number)->getValue(getValidSubField(...)), without making field objects.
+    std::optional<Value> value(uint8_t number) const;
+    // The same without sub-fields: getField(number)->getValue().
+    std::optional<Value> plainValue(uint8_t number) const;
+    // valueAsInteger(value(number)), valueAsReal(value(number)), valueAsInteger(plainValue(number)).
+    std::optional<int64_t> integerValue(uint8_t number) const;
+    std::optional<double> realValue(uint8_t number) const;
+    std::optional<int64_t> plainInteger(uint8_t number) const;
+
     // Reads the record body (definedDataSize bytes) into the fields.
     void readFromBytes(std::span<const uint8_t> body);
     static std::unique_ptr<DataMessage> fromBytes(std::shared_ptr<const DefinitionMessage> definition,
@@ -37,18 +53,38 @@ protected:
     DataMessage(std::string_view name, int globalId, std::shared_ptr<const DefinitionMessage> definition,
                 std::vector<DeveloperField> developerFields);
 
-    // Sets where the record's bytes go: `fields` are the layout's stored fields, sized, in order.
-    // Called once by the constructor of each message class.
-    void layOut(const FieldLayout &layout, std::vector<Field> &&fields);
+    // Sets how the record's bytes are read. Called once by the constructor of each message class.
+    void layOut(const FieldLayout &layout) { m_layout = &layout; }
     const FieldLayout &layout() const { return *m_layout; }
-    const Field &storedField(size_t index) const { return m_fields[index]; }
+    // The layout's stored field at `index`, made with every stored field on first use.
+    const Field &storedField(size_t index) const;
 
 private:
+    // The stored field of that number, or null when the record gives it no bytes.
+    const FieldLayout::Stored *storedFor(uint8_t number) const;
+    // The stored field's own bytes, as the record gave them.
+    std::span<const uint8_t> bytesOf(const FieldLayout::Stored &stored) const;
+    const SubField *subFieldOf(const FieldLayout::Stored &stored, bool withSubField) const;
+    std::optional<Number> numberOf(const FieldLayout::Stored &stored, const SubField *subField) const;
+    // The value of a stored field that is not single, as a field would read it.
+    std::optional<Value> readField(const FieldLayout::Stored &stored, const SubField *subField) const;
+    // The stored field's first value as a Value, int64_t or double (as valueAsInteger and
+    // valueAsReal give it): decoded straight from its bytes when it is single.
+    template <typename T> std::optional<T> read(uint8_t number, bool withSubField) const;
+    void makeFields() const;
+
+    // Most records are short: their bytes live in the message, so a record costs one allocation.
+    static constexpr size_t inlineBytes = 48;
+
     std::string_view m_name; // static text
     std::shared_ptr<const DefinitionMessage> m_definition;
     std::vector<DeveloperField> m_developerFields;
     const FieldLayout *m_layout; // the definition's, or one its message class keeps
-    std::vector<Field> m_fields; // the fields the record gives bytes
+    uint32_t m_bodySize = 0;     // bytes of the fields, the layout's fieldBytes
+    std::array<uint8_t, inlineBytes> m_inline{};
+    std::unique_ptr<uint8_t[]> m_heap; // for a body longer than inlineBytes
+    mutable std::once_flag m_fieldsMade;
+    mutable std::vector<Field> m_fields; // the fields the record gives bytes, once made
 };
 
 } // namespace fit_codec

@@ -19,13 +19,27 @@ bool fitsType(BaseType type, int size)
     return type == BaseType::String || size % BaseTypeExtension::size(type) == 0;
 }
 
-// The fills and byte count of a layout whose storedOfEntry is set.
-void addFills(FieldLayout &layout, std::span<const FieldDefinition> definitions)
+// The stored fields' offsets and the byte count of a layout whose storedOfEntry is set. Where
+// several entries fill one field, the last one's bytes are the field's.
+void placeFields(FieldLayout &layout, std::span<const FieldDefinition> definitions)
 {
+    for (FieldLayout::Stored &stored : layout.stored) {
+        stored.type = stored.info->type;
+        stored.single = stored.type != BaseType::String && stored.size == fit::baseTypeSize(stored.type);
+        stored.hasSubFields = !stored.info->subFields.empty();
+        const BaseType t = stored.type;
+        stored.plainInteger = stored.single && !fit::isFloat(t) && t != BaseType::UInt64 &&
+                              t != BaseType::UInt64z && stored.info->scale.value_or(1.0) == 1 &&
+                              stored.info->offset.value_or(0.0) == 0;
+        stored.signBits = t == BaseType::SInt8    ? 8
+                          : t == BaseType::SInt16 ? 16
+                          : t == BaseType::SInt32 ? 32
+                                                  : 0;
+        stored.invalid = fit::invalidRawValue(t);
+    }
     for (size_t i = 0; i < definitions.size(); ++i) {
         if (layout.storedOfEntry[i] >= 0)
-            layout.fills.push_back(
-                {uint16_t(layout.storedOfEntry[i]), definitions[i].size, layout.fieldBytes});
+            layout.stored[size_t(layout.storedOfEntry[i])].offset = layout.fieldBytes;
         layout.fieldBytes += definitions[i].size;
     }
 }
@@ -52,16 +66,18 @@ FieldLayout FieldLayout::forProfile(std::span<const FieldDefinition> definitions
         if (!fitsType(descriptor.fields[size_t(index)]->type, d.size))
             continue;
         if (layout.byNumber[d.id] == 0) {
-            layout.stored.push_back({uint16_t(index), d.size});
+            layout.stored.push_back({uint16_t(index), d.size, false, false, BaseType::UInt8, false, 0, 0, 0,
+                                     descriptor.fields[size_t(index)].get()});
             layout.byNumber[d.id] = uint8_t(layout.stored.size());
         }
         layout.storedOfEntry[i] = int16_t(layout.byNumber[d.id] - 1);
     }
-    addFills(layout, definitions);
+    placeFields(layout, definitions);
     return layout;
 }
 
-FieldLayout FieldLayout::forGeneric(std::span<const FieldDefinition> definitions)
+FieldLayout FieldLayout::forGeneric(std::span<const FieldDefinition> definitions,
+                                    std::span<const std::shared_ptr<const FieldInfo>> infos)
 {
     FieldLayout layout;
     layout.storedOfEntry.assign(definitions.size(), -1);
@@ -72,9 +88,10 @@ FieldLayout FieldLayout::forGeneric(std::span<const FieldDefinition> definitions
         if (d.size == 0 || !fitsType(d.type, d.size))
             continue;
         layout.storedOfEntry[i] = int16_t(layout.stored.size());
-        layout.stored.push_back({uint16_t(i), d.size});
+        layout.stored.push_back(
+            {uint16_t(i), d.size, false, false, BaseType::UInt8, false, 0, 0, 0, infos[i].get()});
     }
-    addFills(layout, definitions);
+    placeFields(layout, definitions);
     return layout;
 }
 
@@ -131,7 +148,7 @@ std::shared_ptr<const DefinitionMessage> DefinitionMessage::fromBytes(std::span<
         const MessageDescriptor *descriptor = findDescriptor(uint16_t(globalId));
         def->m_layout = std::make_unique<const FieldLayout>(
             descriptor ? FieldLayout::forProfile(def->m_fields, *descriptor)
-                       : FieldLayout::forGeneric(def->m_fields));
+                       : FieldLayout::forGeneric(def->m_fields, def->m_genericInfos));
     }
     const size_t devStart = 5 + 3 * n + 1;
     for (size_t i = 0; i < m; ++i) {

@@ -30,20 +30,23 @@ struct MessageDescriptor;
 // and followed by every record read with it. A stored field is one the record gives bytes.
 struct FieldLayout {
     struct Stored {
-        uint16_t field = 0; // index in the profile's field list, or in the definition (generic)
-        uint8_t size = 0;   // bytes the record gives it
-    };
-    // One field definition whose bytes fill a stored field, in definition order.
-    struct Fill {
-        uint16_t stored = 0;
-        uint8_t size = 0;
-        uint32_t offset = 0; // in the record body
+        uint16_t field = 0;  // index in the profile's field list, or in the definition (generic)
+        uint8_t size = 0;    // bytes the record gives it
+        bool single = false; // holds one number (not a text): decoded straight from its bytes
+        bool hasSubFields = false;
+        BaseType type = BaseType::UInt8; // the attributes' type
+        // A single integer of up to 32 bits (or a signed 64-bit one) without scale or offset: its
+        // value is its bits, sign-extended from signBits (0: none), unless they are `invalid`.
+        bool plainInteger = false;
+        uint8_t signBits = 0;
+        uint64_t invalid = 0;
+        uint32_t offset = 0; // in the record body, of the last entry that fills it (its bytes hold)
+        const FieldInfo *info = nullptr; // its attributes, which outlive the layout
     };
     const MessageDescriptor *descriptor = nullptr; // null for the generic layout
     std::vector<Stored> stored;
     std::vector<int16_t> storedOfEntry; // per field definition: the stored field its bytes fill, or -1
-    std::vector<Fill> fills;
-    uint32_t fieldBytes = 0; // bytes of every field definition, filled or not
+    uint32_t fieldBytes = 0;            // bytes of every field definition, filled or not
     // Field number -> 1 + its stored field (profile layout) or 1 + its first field definition
     // (generic layout); 0 for none.
     std::array<uint8_t, 256> byNumber{};
@@ -53,8 +56,10 @@ struct FieldLayout {
     // its profile type cannot hold is skipped. A later entry of the same size refills the field.
     static FieldLayout forProfile(std::span<const FieldDefinition> definitions,
                                   const MessageDescriptor &descriptor);
-    // A generic message keeps every entry of a size above 0 that its type can hold.
-    static FieldLayout forGeneric(std::span<const FieldDefinition> definitions);
+    // A generic message keeps every entry of a size above 0 that its type can hold; `infos` are
+    // the entries' attributes (DefinitionMessage::genericInfo).
+    static FieldLayout forGeneric(std::span<const FieldDefinition> definitions,
+                                  std::span<const std::shared_ptr<const FieldInfo>> infos);
     // The layout of a definition without fields, for either kind of message.
     static const FieldLayout &empty();
 };
@@ -86,6 +91,7 @@ public:
     // The plain field of a generic message for the field definition at `index`: its shared
     // attributes, and an empty instance for when the record gives it no bytes.
     const std::shared_ptr<const FieldInfo> &genericInfo(size_t index) const { return m_genericInfos[index]; }
+    std::span<const std::shared_ptr<const FieldInfo>> genericInfos() const { return m_genericInfos; }
     const Field &emptyGenericField(size_t index) const { return m_genericEmpty[index]; }
     // The layout of the data records, worked out as the definition is read: as the profile
     // message of the global number, or as a generic message when the profile lacks it (its

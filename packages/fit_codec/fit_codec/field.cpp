@@ -62,10 +62,7 @@ int64_t roundHalfAway(double v)
 bool SubField::isValid(const DataMessage &message) const
 {
     for (const auto &[number, refValues] : referenceMap) {
-        const Field *ref = message.getField(number);
-        if (ref == nullptr || ref->size() == 0)
-            continue;
-        const std::optional<int64_t> value = valueAsInteger(ref->getValue());
+        const std::optional<int64_t> value = message.plainInteger(number);
         if (!value)
             continue;
         for (int64_t v : refValues)
@@ -137,9 +134,9 @@ RawValue Field::getEncodedValueFromBytes(std::span<const uint8_t> bytes, Endian 
     return rawFromBits(fit::readRawBits(bytes.data(), t, endian));
 }
 
-RawValue Field::rawFromBits(uint64_t bits) const
+RawValue Field::rawFromBits(BaseType type, uint64_t bits)
 {
-    switch (m_type) {
+    switch (type) {
     case BaseType::SInt8:
         return int64_t(int8_t(uint8_t(bits)));
     case BaseType::SInt16:
@@ -246,19 +243,24 @@ void Field::clear()
 
 bool Field::isInvalidRaw(const RawValue &raw) const
 {
-    const TypeBits &bits = typeBits[uint8_t(type())];
+    return isInvalidRaw(m_type, raw);
+}
+
+bool Field::isInvalidRaw(BaseType type, const RawValue &raw)
+{
+    const TypeBits &bits = typeBits[uint8_t(type)];
     const uint64_t invalid = bits.invalid;
     if (const auto *i = std::get_if<int64_t>(&raw)) {
-        if (type() == BaseType::String)
+        if (type == BaseType::String)
             return false;
         return (uint64_t(*i) & bits.mask) == invalid;
     }
     if (const auto *u = std::get_if<uint64_t>(&raw))
         return *u == invalid;
     if (const auto *d = std::get_if<double>(&raw)) {
-        if (type() == BaseType::Float32)
+        if (type == BaseType::Float32)
             return std::isnan(*d) && std::bit_cast<uint32_t>(float(*d)) == 0xFFFFFFFFu;
-        if (type() == BaseType::Float64)
+        if (type == BaseType::Float64)
             return std::bit_cast<uint64_t>(*d) == invalid;
         return false;
     }
@@ -267,57 +269,75 @@ bool Field::isInvalidRaw(const RawValue &raw) const
 
 std::optional<Value> Field::decodeValue(const RawValue &raw, const SubField *subField) const
 {
+    return decodeValue(*m_info, raw, subField);
+}
+
+std::optional<Value> Field::decodeValue(const FieldInfo &info, const RawValue &raw, const SubField *subField)
+{
     if (std::holds_alternative<std::monostate>(raw))
         return std::nullopt;
     if (const auto *s = std::get_if<std::string>(&raw))
         return Value(*s);
+    return toValue(decodeNumber(info, raw, subField));
+}
+
+Number Field::decodeNumber(const FieldInfo &info, const RawValue &raw, const SubField *subField)
+{
     if (const auto *i = std::get_if<int64_t>(&raw))
-        return decodeInteger(*i, subField);
-    const double scale = subField ? subField->scale : m_info->scale.value_or(1.0);
-    const double offset = subField ? subField->offset : m_info->offset.value_or(0.0);
+        return decodeInteger(info, *i, subField);
+    const double scale = subField ? subField->scale : info.scale.value_or(1.0);
+    const double offset = subField ? subField->offset : info.offset.value_or(0.0);
     if (scale == 1 && offset == 0) {
         if (const auto *u = std::get_if<uint64_t>(&raw))
-            return *u <= sint64Max ? Value(int64_t(*u)) : Value(double(*u));
-        return Value(std::get<double>(raw));
+            return *u <= sint64Max ? Number(int64_t(*u)) : Number(double(*u));
+        return Number(std::get<double>(raw));
     }
     if (const auto *u = std::get_if<uint64_t>(&raw))
-        return scaled(double(*u), scale, offset);
-    throw FitError(ErrorKind::Type, "TypeError: a real raw value cannot be scaled in " + name());
+        return scaled(info, double(*u), scale, offset);
+    throw FitError(ErrorKind::Type, "TypeError: a real raw value cannot be scaled in " + info.name);
 }
 
-Value Field::decodeInteger(int64_t raw, const SubField *subField) const
+Number Field::decodeInteger(const FieldInfo &info, int64_t raw, const SubField *subField)
 {
-    const double scale = subField ? subField->scale : m_info->scale.value_or(1.0);
-    const double offset = subField ? subField->offset : m_info->offset.value_or(0.0);
+    const double scale = subField ? subField->scale : info.scale.value_or(1.0);
+    const double offset = subField ? subField->offset : info.offset.value_or(0.0);
     if (scale == 1 && offset == 0)
-        return Value(raw);
-    return scaled(double(raw), scale, offset);
+        return Number(raw);
+    return scaled(info, double(raw), scale, offset);
 }
 
-Value Field::scaled(double number, double scale, double offset) const
+Number Field::scaled(const FieldInfo &info, double number, double scale, double offset)
 {
     const double result = number / scale - offset;
-    if (std::string_view(m_info->mainTypeName) == "date_time")
-        return Value(roundHalfAway(result));
-    return Value(result);
+    if (std::string_view(info.mainTypeName) == "date_time")
+        return Number(roundHalfAway(result));
+    return Number(result);
+}
+
+std::optional<Number> Field::numberOfBits(const FieldInfo &info, uint64_t bits, const SubField *subField)
+{
+    const BaseType type = info.type;
+    if (!fit::isFloat(type) && type != BaseType::UInt64 && type != BaseType::UInt64z) {
+        // An integer of up to 64 bits read as int64_t: its masked bits are the bits read.
+        if (bits == typeBits[uint8_t(type)].invalid)
+            return std::nullopt;
+        return decodeInteger(info, std::get<int64_t>(rawFromBits(type, bits)), subField);
+    }
+    // The raw value of a number holds no text: made on the stack, nothing is allocated.
+    const RawValue raw = rawFromBits(type, bits);
+    if (isInvalidRaw(type, raw))
+        return std::nullopt;
+    return decodeNumber(info, raw, subField);
 }
 
 std::optional<Value> Field::getValue(const SubField *subField) const
 {
     if (m_packed) {
-        // The raw value of a number holds no text: made on the stack, nothing is allocated.
         if (m_packedCount == 0 || !m_hasBits)
             return std::nullopt;
-        if (!fit::isFloat(m_type) && m_type != BaseType::UInt64 && m_type != BaseType::UInt64z) {
-            // An integer of up to 64 bits read as int64_t: its masked bits are the bits read.
-            if (m_bits == typeBits[uint8_t(m_type)].invalid)
-                return std::nullopt;
-            return decodeInteger(std::get<int64_t>(rawFromBits(m_bits)), subField);
-        }
-        const RawValue raw = rawFromBits(m_bits);
-        if (isInvalidRaw(raw))
-            return std::nullopt;
-        return decodeValue(raw, subField);
+        if (const std::optional<Number> number = numberOfBits(*m_info, m_bits, subField))
+            return toValue(*number);
+        return std::nullopt;
     }
     if (m_values.empty() || isInvalidRaw(m_values.front()))
         return std::nullopt;
@@ -346,7 +366,12 @@ std::vector<Value> Field::getValidValues() const
 
 const SubField *Field::getValidSubField(const DataMessage &message) const
 {
-    for (const SubField &s : m_info->subFields)
+    return validSubField(*m_info, message);
+}
+
+const SubField *Field::validSubField(const FieldInfo &info, const DataMessage &message)
+{
+    for (const SubField &s : info.subFields)
         if (s.isValid(message))
             return &s;
     return nullptr;

@@ -3,6 +3,7 @@
 #include "fit_codec/base_type.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -21,6 +22,8 @@ class DataMessage;
 using RawValue = std::variant<std::monostate, int64_t, uint64_t, double, std::string>;
 // One decoded value: an integer, a real or a text.
 using Value = std::variant<int64_t, double, std::string>;
+// One decoded value of a field that holds numbers.
+using Number = std::variant<int64_t, double>;
 
 // An alternative reading of a field, chosen by the value of another field of the same message.
 struct SubField {
@@ -107,6 +110,12 @@ public:
     const SubField *getValidSubField(const DataMessage &message) const;
     bool isInvalidRaw(const RawValue &raw) const;
 
+    // What getValue gives for a field of these attributes holding one number of these bits (read
+    // in the attributes' type, not String), and which sub-field of the message is valid for it:
+    // for readers that decode a value straight from a record's bytes.
+    static std::optional<Number> numberOfBits(const FieldInfo &info, uint64_t bits, const SubField *subField);
+    static const SubField *validSubField(const FieldInfo &info, const DataMessage &message);
+
 protected:
     // The share of the attributes; null for a field of the profile's attributes.
     const std::shared_ptr<const FieldInfo> &sharedInfo() const { return m_sharedInfo; }
@@ -123,12 +132,18 @@ private:
     }
     void unpackedValues(size_t count);
 
-    // The raw value of the bits of a number of the field's type (not String).
-    RawValue rawFromBits(uint64_t bits) const;
+    // The raw value of the bits of a number of the type (not String).
+    static RawValue rawFromBits(BaseType type, uint64_t bits);
+    RawValue rawFromBits(uint64_t bits) const { return rawFromBits(m_type, bits); }
     RawValue packedValue() const { return m_hasBits ? rawFromBits(m_bits) : RawValue(); }
-    // What decodeValue makes of an integer raw value, and of a number to scale.
-    Value decodeInteger(int64_t raw, const SubField *subField) const;
-    Value scaled(double number, double scale, double offset) const;
+    static bool isInvalidRaw(BaseType type, const RawValue &raw);
+    static std::optional<Value> decodeValue(const FieldInfo &info, const RawValue &raw,
+                                            const SubField *subField);
+    // What decodeValue makes of a raw number (int64_t, uint64_t or double), of an integer raw
+    // value, and of a number to scale.
+    static Number decodeNumber(const FieldInfo &info, const RawValue &raw, const SubField *subField);
+    static Number decodeInteger(const FieldInfo &info, int64_t raw, const SubField *subField);
+    static Number scaled(const FieldInfo &info, double number, double scale, double offset);
     // Moves a packed value into m_values, for a change other than reading the record's bytes.
     void unpack();
 
@@ -164,7 +179,34 @@ private:
 // The type of a field component. The reader never expands components, so none is ever made.
 struct FieldComponent {};
 
-// Helpers for decoded values.
+// Helpers for decoded values; the Number ones give what the Value ones give for the same value.
+// Inline: readers decode every value of every record through them.
+inline Value toValue(const Number &number)
+{
+    if (const auto *i = std::get_if<int64_t>(&number))
+        return Value(*i);
+    return Value(std::get<double>(number));
+}
+
+inline std::optional<int64_t> numberAsInteger(const std::optional<Number> &number)
+{
+    if (!number)
+        return std::nullopt;
+    if (const auto *i = std::get_if<int64_t>(&*number))
+        return *i;
+    const double d = std::get<double>(*number);
+    return std::isfinite(d) ? std::optional<int64_t>(int64_t(d)) : std::nullopt;
+}
+
+inline std::optional<double> numberAsReal(const std::optional<Number> &number)
+{
+    if (!number)
+        return std::nullopt;
+    if (const auto *i = std::get_if<int64_t>(&*number))
+        return double(*i);
+    return std::get<double>(*number);
+}
+
 std::optional<int64_t> valueAsInteger(const std::optional<Value> &value);
 std::optional<double> valueAsReal(const std::optional<Value> &value);
 std::optional<std::string> valueAsText(const std::optional<Value> &value);

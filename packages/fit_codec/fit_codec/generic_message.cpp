@@ -12,15 +12,11 @@ GenericMessage::GenericMessage(std::shared_ptr<const DefinitionMessage> definiti
     if (layout == nullptr) {
         layout = &FieldLayout::empty();
     } else if (layout->descriptor != nullptr) {
-        m_ownLayout =
-            std::make_unique<FieldLayout>(FieldLayout::forGeneric(definitionMessage()->fieldDefinitions()));
+        m_ownLayout = std::make_unique<FieldLayout>(FieldLayout::forGeneric(
+            definitionMessage()->fieldDefinitions(), definitionMessage()->genericInfos()));
         layout = m_ownLayout.get();
     }
-    std::vector<Field> fields;
-    fields.reserve(layout->stored.size());
-    for (const FieldLayout::Stored &stored : layout->stored)
-        fields.emplace_back(definitionMessage()->genericInfo(stored.field), int(stored.size));
-    layOut(*layout, std::move(fields));
+    layOut(*layout);
 }
 
 Field GenericMessage::fromFieldDefinition(const FieldDefinition &definition)

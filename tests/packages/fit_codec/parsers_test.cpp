@@ -163,11 +163,26 @@ TEST(MonitoringParser, DailyTotalsAreLargestValues)
     EXPECT_EQ(day->averageHeartRate, 61);
     EXPECT_EQ(day->minHeartRate, 60);
     EXPECT_EQ(day->maxHeartRate, 61);
-    EXPECT_EQ(day->heartRateSamples, (std::map<int64_t, int64_t>{{t, 60}, {t + 60000, 61}}));
-    EXPECT_EQ(day->activityLevelSamples, (std::map<int64_t, int64_t>{{t, 1}, {t + 120000, 3}}));
+    EXPECT_EQ(day->heartRateSamples, (fit_codec::DaySamples{{t, 60}, {t + 60000, 61}}));
+    EXPECT_EQ(day->activityLevelSamples, (fit_codec::DaySamples{{t, 1}, {t + 120000, 3}}));
     EXPECT_EQ(day->id, "garmin_activity_2024-03-05");
     EXPECT_EQ(day->date, localMs(2024, 3, 5, 0, 0));
     EXPECT_EQ(day->floorsClimbed, 0);
+}
+
+// Two messages of one time: the later in the file gives that time's samples, wherever it lies.
+TEST(MonitoringParser, SamplesOfOneTimeKeepTheLaterMessage)
+{
+    const int64_t t = localMs(2024, 3, 5, 8, 0);
+    const auto day = fit_codec::parseDailyActivity(encode({
+        monitoring(t + 60000, {{27, 70}, {7, 2}}),
+        monitoring(t, {{27, 60}, {7, 1}}),
+        monitoring(t + 60000, {{27, 72}, {7, 4}}),
+    }));
+    ASSERT_TRUE(day);
+    EXPECT_EQ(day->heartRateSamples, (fit_codec::DaySamples{{t, 60}, {t + 60000, 72}}));
+    EXPECT_EQ(day->activityLevelSamples, (fit_codec::DaySamples{{t, 1}, {t + 60000, 4}}));
+    EXPECT_EQ(day->averageHeartRate, 67); // every message counts: (70 + 60 + 72) / 3
 }
 
 TEST(MonitoringParser, FirstLocalDayAndNoHeartRates)

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fit_codec {
+
+// Samples of a day as (time in ms, value), ascending by time, one per time.
+using DaySamples = std::vector<std::pair<int64_t, int64_t>>;
 
 // One day from a wellness monitoring file. Daily totals are the largest value seen, not sums.
 struct ParsedDailyActivity {
@@ -21,8 +25,8 @@ struct ParsedDailyActivity {
     int64_t moderateIntensitySeconds = 0;
     int64_t vigorousIntensitySeconds = 0;
     int64_t floorsClimbed = 0;
-    std::map<int64_t, int64_t> heartRateSamples;
-    std::map<int64_t, int64_t> activityLevelSamples;
+    DaySamples heartRateSamples;
+    DaySamples activityLevelSamples;
     int64_t averageStressLevel = 0;
     int64_t maxStressLevel = 0;
     int64_t restStressDurationSeconds = 0;

@@ -11,18 +11,19 @@
 namespace fit_codec {
 namespace {
 
-std::optional<Value> fieldValue(const DataMessage &m, uint8_t number)
-{
-    const Field *f = m.getField(number);
-    if (f == nullptr || f->size() == 0)
-        return std::nullopt;
-    return f->getValue(f->getValidSubField(m));
-}
-
 void keepLargest(int64_t &kept, const std::optional<int64_t> &v)
 {
     if (v && *v > kept)
         kept = *v;
+}
+
+// Adds a sample of a time not earlier than the last; a second sample of one time replaces it.
+void addSample(DaySamples &samples, int64_t time, int64_t value)
+{
+    if (!samples.empty() && samples.back().first == time)
+        samples.back().second = value;
+    else
+        samples.emplace_back(time, value);
 }
 
 } // namespace
@@ -38,8 +39,10 @@ std::optional<ParsedDailyActivity> parseMonitoring(std::span<const uint8_t> byte
     if (file.messagesOf<FileIdMessage>().empty())
         throw FitError(ErrorKind::State, "No FileIdMessage found");
 
+    const std::vector<const MonitoringMessage *> monitoring = file.messagesOf<MonitoringMessage>();
     std::vector<std::pair<int64_t, const MonitoringMessage *>> timed;
-    for (const MonitoringMessage *m : file.messagesOf<MonitoringMessage>())
+    timed.reserve(monitoring.size());
+    for (const MonitoringMessage *m : monitoring)
         if (const auto t = m->timestamp())
             timed.emplace_back(*t, m);
     if (timed.empty())
@@ -53,25 +56,28 @@ std::optional<ParsedDailyActivity> parseMonitoring(std::span<const uint8_t> byte
     int64_t calories = 0, moderate = 0, vigorous = 0;
     double activeTime = 0;
     std::vector<int64_t> heartRates;
-    // In time order: each sample goes at the end of its map, found at once from the hint.
+    heartRates.reserve(timed.size());
+    day.heartRateSamples.reserve(timed.size());
+    day.activityLevelSamples.reserve(timed.size());
+    // In time order: each sample goes at the end of its list.
     for (const auto &[time, m] : timed) {
         keepLargest(day.steps, m->steps());
-        keepLargest(calories, valueAsInteger(fieldValue(*m, 1)));
-        keepLargest(day.activeCalories, valueAsInteger(fieldValue(*m, 19)));
-        keepLargest(moderate, valueAsInteger(fieldValue(*m, 33)));
-        keepLargest(vigorous, valueAsInteger(fieldValue(*m, 34)));
-        if (const auto d = valueAsReal(fieldValue(*m, 2)); d && !std::isnan(*d) && *d > day.distanceMeters)
+        keepLargest(calories, m->integerValue(1));
+        keepLargest(day.activeCalories, m->integerValue(19));
+        keepLargest(moderate, m->integerValue(33));
+        keepLargest(vigorous, m->integerValue(34));
+        if (const auto d = m->realValue(2); d && !std::isnan(*d) && *d > day.distanceMeters)
             day.distanceMeters = *d;
-        if (const auto a = valueAsReal(fieldValue(*m, 4)); a && *a > activeTime) {
+        if (const auto a = m->realValue(4); a && *a > activeTime) {
             activeTime = *a;
             day.activeTimeSeconds = int64_t(*a);
         }
         if (const auto hr = m->heartRate(); hr && *hr > 0) {
             heartRates.push_back(*hr);
-            day.heartRateSamples.insert_or_assign(day.heartRateSamples.end(), time, *hr);
+            addSample(day.heartRateSamples, time, *hr);
         }
-        if (const auto level = valueAsInteger(fieldValue(*m, 7)))
-            day.activityLevelSamples.insert_or_assign(day.activityLevelSamples.end(), time, *level);
+        if (const auto level = m->integerValue(7))
+            addSample(day.activityLevelSamples, time, *level);
     }
     if (!heartRates.empty()) {
         int64_t sum = 0;

@@ -9,7 +9,8 @@
 #include <QDateTime>
 #include <QFile>
 
-#include <map>
+#include <utility>
+#include <vector>
 
 namespace zavoriz {
 
@@ -23,11 +24,19 @@ Logger garminMonitoringLog()
 }
 
 // [[offset, bpm], ...] ascending by whole seconds from the day start; "{}" without samples.
-QString heartRateSamplesText(const std::map<int64_t, int64_t> &samples, int64_t dayStartMs)
+// The samples come in time order, so their rounded offsets do too: samples of one second are
+// neighbours, and the last of them is kept.
+QString heartRateSamplesText(const fit_codec::DaySamples &samples, int64_t dayStartMs)
 {
-    std::map<qint64, qint64> bySecond;
-    for (const auto &[time, bpm] : samples)
-        bySecond[roundedSeconds(time - dayStartMs)] = bpm;
+    std::vector<std::pair<qint64, qint64>> bySecond;
+    bySecond.reserve(samples.size());
+    for (const auto &[time, bpm] : samples) {
+        const qint64 offset = roundedSeconds(time - dayStartMs);
+        if (!bySecond.empty() && bySecond.back().first == offset)
+            bySecond.back().second = bpm;
+        else
+            bySecond.emplace_back(offset, bpm);
+    }
     if (bySecond.empty())
         return QStringLiteral("{}");
     ValueList pairs;

@@ -41,11 +41,7 @@ ProfileMessage::ProfileMessage(const MessageDescriptor *descriptor,
             FieldLayout::forProfile(definitionMessage()->fieldDefinitions(), *m_descriptor));
         layout = m_ownLayout.get();
     }
-    std::vector<Field> fields;
-    fields.reserve(layout->stored.size());
-    for (const FieldLayout::Stored &stored : layout->stored)
-        fields.emplace_back(*m_descriptor->fields[stored.field], int(stored.size));
-    layOut(*layout, std::move(fields));
+    layOut(*layout);
 }
 
 std::vector<const Field *> ProfileMessage::fields() const
@@ -67,20 +63,9 @@ const Field *ProfileMessage::getField(uint8_t number) const
     return index < 0 ? nullptr : &m_descriptor->emptyFields[size_t(index)];
 }
 
-std::optional<Value> ProfileMessage::read(uint8_t number) const
-{
-    const Field *field = ProfileMessage::getField(number); // no class below overrides it
-    if (field == nullptr || field->size() == 0)
-        return std::nullopt;
-    return field->getValue(field->getValidSubField(*this));
-}
-
 std::optional<int64_t> MonitoringMessage::steps() const
 {
-    const Field *activityType = ProfileMessage::getField(5);
-    if (activityType == nullptr || activityType->size() == 0)
-        return std::nullopt;
-    const std::optional<int64_t> type = valueAsInteger(activityType->getValue());
+    const std::optional<int64_t> type = plainInteger(5);
     if (type != 6 && type != 1)
         return std::nullopt;
     return integerOf(3);

@@ -23,11 +23,10 @@ protected:
                    std::vector<DeveloperField> developerFields);
 
     // The getter rule: none for an absent field or one of size 0, else its first value read with
-    // its valid sub-field.
-    std::optional<Value> read(uint8_t number) const;
-    std::optional<int64_t> integerOf(uint8_t number) const { return valueAsInteger(read(number)); }
-    std::optional<double> realOf(uint8_t number) const { return valueAsReal(read(number)); }
-    std::optional<std::string> textOf(uint8_t number) const { return valueAsText(read(number)); }
+    // its valid sub-field (value()).
+    std::optional<int64_t> integerOf(uint8_t number) const { return integerValue(number); }
+    std::optional<double> realOf(uint8_t number) const { return realValue(number); }
+    std::optional<std::string> textOf(uint8_t number) const { return valueAsText(value(number)); }
 
 private:
     ProfileMessage(const MessageDescriptor *descriptor, std::shared_ptr<const DefinitionMessage> &&definition,
