@@ -62,8 +62,10 @@ Accumulator overList(const ValueList &numbers, bool skipZero = false)
 Accumulator overRows(const QString &variable, const ValueList &rows)
 {
     Accumulator a;
+    RowColumn column(variable);
     for (const Value &row : rows)
-        forEachCountedValue(row.asMap().value(variable), [&a](const Value &v) { a.add(v); });
+        if (const Value *v = column.find(row))
+            forEachCountedValue(*v, [&a](const Value &x) { a.add(x); });
     return a;
 }
 
@@ -71,10 +73,14 @@ Accumulator overRows(const QString &variable, const ValueList &rows)
 Accumulator overVariables(const QStringList &variables, const std::vector<const ValueList *> &rowLists)
 {
     Accumulator a;
+    std::vector<RowColumn> columns;
+    columns.reserve(size_t(variables.size()));
+    for (const QString &variable : variables)
+        columns.emplace_back(variable);
     for (const ValueList *rows : rowLists)
         for (const Value &row : *rows)
-            for (const QString &variable : variables)
-                if (const Value *v = row.asMap().find(variable))
+            for (RowColumn &column : columns)
+                if (const Value *v = column.find(row))
                     forEachCountedValue(*v, [&a](const Value &x) { a.add(x); });
     return a;
 }
@@ -85,6 +91,23 @@ Value roundedToThousandths(double d)
 }
 
 } // namespace
+
+const Value *RowColumn::search(const ValueMap &row)
+{
+    // Small rows (chart and query rows) are searched in order, which also finds the position;
+    // a large map uses its index and is not remembered.
+    if (row.size() > 16)
+        return row.find(m_key);
+    size_t position = 0;
+    for (const auto &[key, value] : row) {
+        if (key == m_key) {
+            m_position = position;
+            return &value;
+        }
+        ++position;
+    }
+    return nullptr;
+}
 
 void RunningSum::add(const Value &number)
 {

@@ -62,31 +62,46 @@ QString getXKey(GraphXAxisType type)
 
 std::optional<double> msOf(const Value &v)
 {
-    if (v.isDateTime() && v.toDateTime().isValid())
-        return double(v.toDateTime().toMSecsSinceEpoch());
+    if (v.isDateTime()) {
+        const QDateTime time = v.toDateTime();
+        if (time.isValid())
+            return double(time.toMSecsSinceEpoch());
+    }
     if (v.isInt())
         return double(v.toInt());
     return std::nullopt;
 }
 
-// The x of a chart row on a date-time axis (the value mapper of each axis type).
-double chartRowX(const Value &row, GraphXAxisType type)
-{
-    switch (type) {
-    case GraphXAxisType::Date: {
-        if (auto ms = msOf(row["date"]))
-            return *ms;
-        const std::optional<qint64> ms = rowMs(row);
-        return ms ? double(*ms) : kNoValue;
+// The x of chart rows on a date-time axis (the value mapper of each axis type). One reader
+// walks the rows of one series.
+class ChartRowX {
+public:
+    explicit ChartRowX(GraphXAxisType type) : m_type(type), m_column(getXKey(type)) {}
+
+    double operator()(const Value &row)
+    {
+        const Value &x = m_column(row);
+        switch (m_type) {
+        case GraphXAxisType::Date: {
+            if (auto ms = msOf(x))
+                return *ms;
+            const std::optional<qint64> ms = rowMs(row);
+            return ms ? double(*ms) : kNoValue;
+        }
+        case GraphXAxisType::Week: return x.isDateTime() ? double(x.toDateTime().toMSecsSinceEpoch()) : kNoValue;
+        default: {
+            const std::optional<double> ms = msOf(x);
+            return ms ? *ms : kNoValue;
+        }
+        }
     }
-    case GraphXAxisType::Week:
-        return row["week"].isDateTime() ? double(row["week"].toDateTime().toMSecsSinceEpoch()) : kNoValue;
-    default: {
-        const std::optional<double> ms = msOf(row[getXKey(type)]);
-        return ms ? *ms : kNoValue;
-    }
-    }
-}
+
+private:
+    GraphXAxisType m_type;
+    RowColumn m_column;
+};
+
+double chartRowX(const Value &row, GraphXAxisType type) { return ChartRowX(type)(row); }
 
 double finiteNumber(const Value &v)
 {
@@ -434,23 +449,37 @@ std::optional<double> calculateYAxisMinimumOverLists(const std::vector<const Val
     return low - 0.1 * (high - low);
 }
 
-QColor getPointColor(const ZavorizVariable &variable, const Value &row, const QColor &base)
+namespace {
+
+std::vector<GraphLimit> limitsByValue(const ZavorizVariable &variable)
 {
-    if (variable.limits.empty())
-        return base;
-    const Value &value = row[valueKey(variable)];
-    if (!value.isNumber())
-        return base;
-    const double v = value.toDouble();
     std::vector<GraphLimit> limits = variable.limits;
     std::stable_sort(limits.begin(), limits.end(), [](const GraphLimit &a, const GraphLimit &b) { return a.value < b.value; });
+    return limits;
+}
+
+// The colour of a point of `value` under limits sorted by limitsByValue.
+QColor limitColor(const std::vector<GraphLimit> &sortedLimits, const Value &value, const QColor &base)
+{
+    if (sortedLimits.empty() || !value.isNumber())
+        return base;
+    const double v = value.toDouble();
     QColor color = base;
-    for (const GraphLimit &limit : limits) {
+    for (const GraphLimit &limit : sortedLimits) {
         const bool matches = limit.type == LimitType::LessThan ? v < limit.value : v > limit.value;
         if (matches)
             color = argbColor(limit.color);
     }
     return color;
+}
+
+}  // namespace
+
+QColor getPointColor(const ZavorizVariable &variable, const Value &row, const QColor &base)
+{
+    if (variable.limits.empty())
+        return base;
+    return limitColor(limitsByValue(variable), row[valueKey(variable)], base);
 }
 
 QString seriesName(const ZavorizVariable &variable) { return variable.name.isEmpty() ? valueKey(variable) : variable.name; }
@@ -701,12 +730,15 @@ ChartSeries createSeries(const ZavorizVariable &variable, const ValueList &rows,
     const QString xAxis = QString::fromLatin1(variable.xAxisSide == XAxisSide::Top ? kSecondaryXAxis : kPrimaryXAxis);
     const QString yAxis = QString::fromLatin1(variable.yAxisSide == YAxisSide::Right ? kSecondaryYAxis : kPrimaryYAxis);
     const QString key = valueKey(variable);
+    // Each column is found once a series: the rows of a series are made alike.
+    ChartRowX xReader(xType);
+    RowColumn categoryColumn(QStringLiteral("category"));
     auto xOf = [&](const Value &row) {
         if (xType == GraphXAxisType::Category) {
-            const int index = categories.indexOf(row["category"].toQString());
+            const int index = categories.indexOf(categoryColumn(row).toQString());
             return index < 0 ? kNoValue : double(index);
         }
-        return chartRowX(row, xType);
+        return xReader(row);
     };
     ChartSeries series;
     series.color = color;
@@ -726,10 +758,11 @@ ChartSeries createSeries(const ZavorizVariable &variable, const ValueList &rows,
             series.fill = faded(color, 0.3);
             series.border = color;
             series.borderWidth = 1;
-            const QString highKey = valueKey(ordered[0]);
-            const QString lowKey = valueKey(ordered[1]);
+            RowColumn high(valueKey(ordered[0]));
+            RowColumn low(valueKey(ordered[1]));
+            series.points.reserve(rows.size());
             for (const Value &row : rows)
-                series.points.push_back({xOf(row), kNoValue, finiteNumber(row[highKey]), finiteNumber(row[lowKey])});
+                series.points.push_back({xOf(row), kNoValue, finiteNumber(high(row)), finiteNumber(low(row))});
         } else {
             series.kind = ChartSeriesKind::Line;
             series.name = (variable.name.isEmpty() ? variable.variable : variable.name) + QStringLiteral(" (invalid)");
@@ -766,11 +799,16 @@ ChartSeries createSeries(const ZavorizVariable &variable, const ValueList &rows,
     case GraphType::Range: break;
     }
     series.points.reserve(rows.size());
+    RowColumn column(key);
+    const std::vector<GraphLimit> limits = limitsByValue(variable);
     for (const Value &row : rows) {
-        ChartPoint p{xOf(row), finiteNumber(row[key])};
-        const QColor pointColor = getPointColor(variable, row, color);
-        if (pointColor != color)
-            p.color = pointColor;
+        const Value &value = column(row);
+        ChartPoint p{xOf(row), finiteNumber(value)};
+        if (!limits.empty()) {
+            const QColor pointColor = limitColor(limits, value, color);
+            if (pointColor != color)
+                p.color = pointColor;
+        }
         series.points.push_back(p);
     }
     if (variable.showLabel) {
@@ -892,6 +930,7 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
             line.yAxis = spec.series.back().yAxis;
             line.inTrackball = false;
             line.tappable = false;
+            line.points.reserve(spec.series.back().points.size());
             for (const ChartPoint &p : spec.series.back().points)
                 line.points.push_back({p.x, average});
             averages.push_back(line);
@@ -1334,11 +1373,14 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
                 legend.emplace_back(variable, seriesRows);
                 ChartSeries s = baseSeries(type == SeriesType::StackedArea ? variable.variable : key,
                                            argbColor(variable.color), variable);
+                ChartRowX xReader(xType);
+                RowColumn column(key);
+                s.points.reserve(seriesRows.size());
                 for (const Value &row : seriesRows) {
                     const double xValue = xType == GraphXAxisType::Category
                                               ? categoryIndex(row[config.xAxis.value_or(QString())].toString())
-                                              : chartRowX(row, xType);
-                    s.points.push_back({xValue, finiteNumber(row[key])});
+                                              : xReader(row);
+                    s.points.push_back({xValue, finiteNumber(column(row))});
                 }
                 spec.series.push_back(s);
             }
