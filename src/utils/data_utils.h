@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,19 @@ private:
 
     QString m_key;
     size_t m_position = 0;
+};
+
+// getMinAndMaxForVariables taken one row value at a time, for callers that read the rows
+// anyway.
+class MinAndMax {
+public:
+    void addRowValue(const Value &rowValue);   // a row's value of one of the variables
+    std::pair<Value, Value> rounded() const;   // as getMinAndMaxForVariables
+
+private:
+    double m_min = std::numeric_limits<double>::infinity();
+    double m_max = -std::numeric_limits<double>::infinity();
+    qint64 m_count = 0;
 };
 
 // The sum of getSumForVariable taken one row value at a time, for callers that sum many groups

@@ -418,6 +418,51 @@ Value calculateIntermediateGroupedByValue(const ValueList &values, CalculationTy
 
 double calculateMarkerSize(double screenWidth) { return std::clamp(screenWidth * 0.008, 12.0, 24.0); }
 
+namespace {
+
+// The values of one y axis' variables, read in the series' own walk over their rows (one walk
+// where a separate pass for the axis' minimum missed the caches a second time).
+struct AxisExtremes {
+    std::vector<RowColumn> columns;
+    MinAndMax extremes;
+    bool anyRows = false;
+
+    void add(const Value &row)
+    {
+        anyRows = true;
+        for (RowColumn &column : columns)
+            if (const Value *v = column.find(row))
+                extremes.addRowValue(*v);
+    }
+};
+
+QStringList yAxisKeys(const std::vector<ZavorizVariable> &variables)
+{
+    QStringList keys;
+    for (const ZavorizVariable &v : variables) {
+        if (v.type == GraphType::Range) {
+            for (const ZavorizVariable &r : v.rangeVariables)
+                keys << valueKey(r);
+        } else {
+            keys << valueKey(v);
+        }
+    }
+    return keys;
+}
+
+std::optional<double> yAxisMinimumOf(const std::pair<Value, Value> &extremes)
+{
+    const double low = extremes.first.toDouble();
+    const double high = extremes.second.toDouble();
+    if (!std::isfinite(low) || !std::isfinite(high))
+        return std::nullopt;
+    if (!(high > low))
+        return low;
+    return low - 0.1 * (high - low);
+}
+
+}  // namespace
+
 std::optional<double> calculateYAxisMinimum(const ValueList &rows, const std::vector<ZavorizVariable> &variables)
 {
     return calculateYAxisMinimumOverLists({&rows}, variables);
@@ -430,23 +475,7 @@ std::optional<double> calculateYAxisMinimumOverLists(const std::vector<const Val
         std::all_of(rowLists.begin(), rowLists.end(), [](const ValueList *rows) { return rows->empty(); });
     if (noRows || variables.empty())
         return std::nullopt;
-    QStringList keys;
-    for (const ZavorizVariable &v : variables) {
-        if (v.type == GraphType::Range) {
-            for (const ZavorizVariable &r : v.rangeVariables)
-                keys << valueKey(r);
-        } else {
-            keys << valueKey(v);
-        }
-    }
-    const auto [lowest, highest] = getMinAndMaxForVariables(keys, rowLists);
-    const double low = lowest.toDouble();
-    const double high = highest.toDouble();
-    if (!std::isfinite(low) || !std::isfinite(high))
-        return std::nullopt;
-    if (!(high > low))
-        return low;
-    return low - 0.1 * (high - low);
+    return yAxisMinimumOf(getMinAndMaxForVariables(yAxisKeys(variables), rowLists));
 }
 
 namespace {
@@ -724,8 +753,12 @@ CorrelationDisplay buildCorrelationDisplay(const LegendSeriesData &rows, Correla
 namespace {
 
 ChartSeries createSeries(const ZavorizVariable &variable, const ValueList &rows, GraphXAxisType xType,
-                         const QStringList &categories, bool showMissingPoints)
+                         const QStringList &categories, bool showMissingPoints, AxisExtremes *axis)
 {
+    auto read = [axis](const Value &row) {
+        if (axis)
+            axis->add(row);
+    };
     const QColor color = argbColor(variable.color);
     const QString xAxis = QString::fromLatin1(variable.xAxisSide == XAxisSide::Top ? kSecondaryXAxis : kPrimaryXAxis);
     const QString yAxis = QString::fromLatin1(variable.yAxisSide == YAxisSide::Right ? kSecondaryYAxis : kPrimaryYAxis);
@@ -761,14 +794,19 @@ ChartSeries createSeries(const ZavorizVariable &variable, const ValueList &rows,
             RowColumn high(valueKey(ordered[0]));
             RowColumn low(valueKey(ordered[1]));
             series.points.reserve(rows.size());
-            for (const Value &row : rows)
+            for (const Value &row : rows) {
+                read(row);
                 series.points.push_back({xOf(row), kNoValue, finiteNumber(high(row)), finiteNumber(low(row))});
+            }
         } else {
             series.kind = ChartSeriesKind::Line;
             series.name = (variable.name.isEmpty() ? variable.variable : variable.name) + QStringLiteral(" (invalid)");
             series.opacity = 0;
-            for (const Value &row : rows)
+            series.points.reserve(rows.size());
+            for (const Value &row : rows) {
+                read(row);
                 series.points.push_back({xOf(row), kNoValue});
+            }
         }
         return series;
     }
@@ -802,6 +840,7 @@ ChartSeries createSeries(const ZavorizVariable &variable, const ValueList &rows,
     RowColumn column(key);
     const std::vector<GraphLimit> limits = limitsByValue(variable);
     for (const Value &row : rows) {
+        read(row);
         const Value &value = column(row);
         ChartPoint p{xOf(row), finiteNumber(value)};
         if (!limits.empty()) {
@@ -856,38 +895,35 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
     x.categories = categories;
     spec.axes.push_back(x);
 
-    // The rows of each side's variables, read where they are.
-    std::vector<const ValueList *> leftRows, rightRows;
+    // Each side's y axis starts below its variables' values over their chart rows, which the
+    // series read as they go (calculateYAxisMinimumOverLists over each side's rows).
     std::vector<ZavorizVariable> leftVariables, rightVariables;
     bool anyTop = false;
     for (const ZavorizVariableWithData &record : in.variablesWithData) {
         const ZavorizVariable &v = record.variable;
-        const ZavorizVariableWithData *own = recordFor(in.variablesWithData, v.key);
-        if (own)
-            (v.yAxisSide == YAxisSide::Left ? leftRows : rightRows).push_back(&own->seriesData);
         (v.yAxisSide == YAxisSide::Left ? leftVariables : rightVariables).push_back(v);
         anyTop = anyTop || v.xAxisSide == XAxisSide::Top;
     }
+    AxisExtremes leftExtremes, rightExtremes;
+    for (const QString &key : yAxisKeys(leftVariables))
+        leftExtremes.columns.emplace_back(key);
+    for (const QString &key : yAxisKeys(rightVariables))
+        rightExtremes.columns.emplace_back(key);
     ChartAxis y = numericYAxis(QString::fromLatin1(kPrimaryYAxis), ChartAxisSide::Left, in.variablesWithData);
     y.visible = showY;
     y.majorGrid = dashedGrid();
     if (config.startYAxisFromZero)
         y.minimum = 0;
-    else if (const auto minimum = calculateYAxisMinimumOverLists(leftRows, leftVariables)) {
-        y.minimum = *minimum;
-        y.rangePadding = false;
-    }
+    const size_t leftAxis = spec.axes.size();
     spec.axes.push_back(y);
+    std::optional<size_t> rightAxis;
     if (!rightVariables.empty()) {
         ChartAxis right = numericYAxis(QString::fromLatin1(kSecondaryYAxis), ChartAxisSide::Right, in.variablesWithData);
         right.visible = showY;
         right.majorGrid = noGrid();
         if (config.startYAxisFromZero)
             right.minimum = 0;
-        else if (const auto minimum = calculateYAxisMinimumOverLists(rightRows, rightVariables)) {
-            right.minimum = *minimum;
-            right.rangePadding = false;
-        }
+        rightAxis = spec.axes.size();
         spec.axes.push_back(right);
     }
     if (anyTop) {
@@ -917,7 +953,11 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
             build.hint = QStringLiteral("Select range metrics");
         if (record->seriesData.empty())
             continue;
-        spec.series.push_back(createSeries(variable, record->seriesData, xType, categories, config.showMissingPoints));
+        AxisExtremes *extremes = config.startYAxisFromZero         ? nullptr
+                                 : variable.yAxisSide == YAxisSide::Left ? &leftExtremes
+                                                                         : &rightExtremes;
+        spec.series.push_back(
+            createSeries(variable, record->seriesData, xType, categories, config.showMissingPoints, extremes));
         build.variableSeries.push_back(int(record - in.variablesWithData.data()));
         if (variable.showAverage && variable.type != GraphType::Range) {
             const double average = record->statistics.average.number().value_or(getAverage(valueKey(variable), record->seriesData));
@@ -935,6 +975,20 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
                 line.points.push_back({p.x, average});
             averages.push_back(line);
         }
+    }
+    if (!config.startYAxisFromZero) {
+        auto setMinimum = [](ChartAxis &axis, const AxisExtremes &side) {
+            if (!side.anyRows)
+                return;
+            if (const auto minimum = yAxisMinimumOf(side.extremes.rounded())) {
+                axis.minimum = *minimum;
+                axis.rangePadding = false;
+            }
+        };
+        if (!leftVariables.empty())
+            setMinimum(spec.axes[leftAxis], leftExtremes);
+        if (rightAxis)
+            setMinimum(spec.axes[*rightAxis], rightExtremes);
     }
     if (xType == GraphXAxisType::Date) {
         // Tag markers: rows that carry a tag, at their day, stacked upwards per day.
