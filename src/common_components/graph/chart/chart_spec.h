@@ -139,7 +139,8 @@ struct ChartPoint {
     double low = kNoValue;
     QColor color;                 // invalid: the series colour
 };
-// A series' points: a year of one-second samples is tens of megabytes, kept in huge pages.
+// A series' points: a million of them (weeks of one-second samples) are tens of megabytes, kept
+// in huge pages.
 using ChartPoints = std::vector<ChartPoint, HugePageAllocator<ChartPoint>>;
 
 // A line computed from a series' points and drawn over it.
