@@ -96,7 +96,9 @@ GraphInputs inputsOf(const Prepared &p)
     GraphInputs in;
     in.configuration = p.config;
     in.configuration.id = QStringLiteral("bench");
-    in.variablesWithData = {SeriesDataProcessor::processVariableData(p.range, false, p.config, p.rows, p.config.variables.front())};
+    // Moved in, as the graph widgets do (a braced list would copy every row of it).
+    in.variablesWithData.push_back(
+        SeriesDataProcessor::processVariableData(p.range, false, p.config, p.rows, p.config.variables.front()));
     in.queryStartDate = p.range.start;
     in.queryEndDate = p.range.end;
     in.chartSize = QSizeF(1600, 500);

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -62,20 +63,10 @@ Accumulator overList(const ValueList &numbers, bool skipZero = false)
 Accumulator overRows(const QString &variable, const ValueList &rows)
 {
     Accumulator a;
+    RowColumn column(variable);
     for (const Value &row : rows)
-        forEachCountedValue(row.asMap().value(variable), [&a](const Value &v) { a.add(v); });
-    return a;
-}
-
-// Every counted value of the rows' variables; a row without one of them adds nothing for it.
-Accumulator overVariables(const QStringList &variables, const std::vector<const ValueList *> &rowLists)
-{
-    Accumulator a;
-    for (const ValueList *rows : rowLists)
-        for (const Value &row : *rows)
-            for (const QString &variable : variables)
-                if (const Value *v = row.asMap().find(variable))
-                    forEachCountedValue(*v, [&a](const Value &x) { a.add(x); });
+        if (const Value *v = column.find(row))
+            forEachCountedValue(*v, [&a](const Value &x) { a.add(x); });
     return a;
 }
 
@@ -85,6 +76,23 @@ Value roundedToThousandths(double d)
 }
 
 } // namespace
+
+const Value *RowColumn::search(const ValueMap &row)
+{
+    // Small rows (chart and query rows) are searched in order, which also finds the position;
+    // a large map uses its index and is not remembered.
+    if (row.size() > 16)
+        return row.find(m_key);
+    size_t position = 0;
+    for (const auto &[key, value] : row) {
+        if (key == m_key) {
+            m_position = position;
+            return &value;
+        }
+        ++position;
+    }
+    return nullptr;
+}
 
 void RunningSum::add(const Value &number)
 {
@@ -202,25 +210,48 @@ Value getMinForVariables(const QStringList &variables, const ValueList &rows)
 {
     if (rows.empty() || variables.isEmpty())
         return 0;
-    const Accumulator a = overVariables(variables, {&rows});
-    return a.count == 0 ? Value(0) : roundedToThousandths(a.minValue);
+    return getMinAndMaxForVariables(variables, {&rows}).first;
 }
 
 Value getMaxForVariables(const QStringList &variables, const ValueList &rows)
 {
     if (rows.empty())
         return 0;
-    const Accumulator a = overVariables(variables, {&rows});
-    return a.count == 0 ? Value(0) : roundedToThousandths(a.maxValue);
+    return getMinAndMaxForVariables(variables, {&rows}).second;
 }
 
+// Every counted value of the rows' variables; a row without one of them adds nothing for it.
 std::pair<Value, Value> getMinAndMaxForVariables(const QStringList &variables,
                                                  const std::vector<const ValueList *> &rowLists)
 {
-    const Accumulator a = overVariables(variables, rowLists);
-    if (a.count == 0)
+    MinAndMax extremes;
+    std::vector<RowColumn> columns;
+    columns.reserve(size_t(variables.size()));
+    for (const QString &variable : variables)
+        columns.emplace_back(variable);
+    for (const ValueList *rows : rowLists)
+        for (const Value &row : *rows)
+            for (RowColumn &column : columns)
+                if (const Value *v = column.find(row))
+                    extremes.addRowValue(*v);
+    return extremes.rounded();
+}
+
+void MinAndMax::addRowValue(const Value &rowValue)
+{
+    forEachCountedValue(rowValue, [this](const Value &v) {
+        const double d = *v.number();
+        m_min = std::min(m_min, d);
+        m_max = std::max(m_max, d);
+        ++m_count;
+    });
+}
+
+std::pair<Value, Value> MinAndMax::rounded() const
+{
+    if (m_count == 0)
         return {Value(0), Value(0)};
-    return {roundedToThousandths(a.minValue), roundedToThousandths(a.maxValue)};
+    return {roundedToThousandths(m_min), roundedToThousandths(m_max)};
 }
 
 } // namespace zavoriz

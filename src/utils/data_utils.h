@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,52 @@ Value getMaxForVariables(const QStringList &variables, const ValueList &rows);
 // Both in one pass over several lists of rows, as if they were one list (none is copied).
 std::pair<Value, Value> getMinAndMaxForVariables(const QStringList &variables,
                                                  const std::vector<const ValueList *> &rowLists);
+
+// One column of many map rows read in turn: rows made alike keep their keys in one order, so the
+// key is looked for first where it was in the row before (one text compared, not a search of
+// the map). Any row reads correctly; a row that lacks the key, or is no map, gives nullptr.
+class RowColumn {
+public:
+    explicit RowColumn(QString key) : m_key(std::move(key)) {}
+
+    const QString &key() const { return m_key; }
+    const Value *find(const Value &row) { return find(row.asMap()); }
+    const Value *find(const ValueMap &row)
+    {
+        if (m_position < row.size()) {
+            const auto &entry = *(row.begin() + ptrdiff_t(m_position));
+            if (entry.first.size() == m_key.size() && (entry.first.constData() == m_key.constData() || entry.first == m_key))
+                return &entry.second;
+        }
+        return search(row);
+    }
+    // The row's value, null when missing.
+    const Value &operator()(const Value &row)
+    {
+        static const Value null;
+        const Value *v = find(row);
+        return v ? *v : null;
+    }
+
+private:
+    const Value *search(const ValueMap &row);
+
+    QString m_key;
+    size_t m_position = 0;
+};
+
+// getMinAndMaxForVariables taken one row value at a time, for callers that read the rows
+// anyway.
+class MinAndMax {
+public:
+    void addRowValue(const Value &rowValue);   // a row's value of one of the variables
+    std::pair<Value, Value> rounded() const;   // as getMinAndMaxForVariables
+
+private:
+    double m_min = std::numeric_limits<double>::infinity();
+    double m_max = -std::numeric_limits<double>::infinity();
+    qint64 m_count = 0;
+};
 
 // The sum of getSumForVariable taken one row value at a time, for callers that sum many groups
 // of rows without gathering each group: ints stay ints until a real is counted.

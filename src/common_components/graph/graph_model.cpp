@@ -62,31 +62,46 @@ QString getXKey(GraphXAxisType type)
 
 std::optional<double> msOf(const Value &v)
 {
-    if (v.isDateTime() && v.toDateTime().isValid())
-        return double(v.toDateTime().toMSecsSinceEpoch());
+    if (v.isDateTime()) {
+        const QDateTime time = v.toDateTime();
+        if (time.isValid())
+            return double(time.toMSecsSinceEpoch());
+    }
     if (v.isInt())
         return double(v.toInt());
     return std::nullopt;
 }
 
-// The x of a chart row on a date-time axis (the value mapper of each axis type).
-double chartRowX(const Value &row, GraphXAxisType type)
-{
-    switch (type) {
-    case GraphXAxisType::Date: {
-        if (auto ms = msOf(row["date"]))
-            return *ms;
-        const std::optional<qint64> ms = rowMs(row);
-        return ms ? double(*ms) : kNoValue;
+// The x of chart rows on a date-time axis (the value mapper of each axis type). One reader
+// walks the rows of one series.
+class ChartRowX {
+public:
+    explicit ChartRowX(GraphXAxisType type) : m_type(type), m_column(getXKey(type)) {}
+
+    double operator()(const Value &row)
+    {
+        const Value &x = m_column(row);
+        switch (m_type) {
+        case GraphXAxisType::Date: {
+            if (auto ms = msOf(x))
+                return *ms;
+            const std::optional<qint64> ms = rowMs(row);
+            return ms ? double(*ms) : kNoValue;
+        }
+        case GraphXAxisType::Week: return x.isDateTime() ? double(x.toDateTime().toMSecsSinceEpoch()) : kNoValue;
+        default: {
+            const std::optional<double> ms = msOf(x);
+            return ms ? *ms : kNoValue;
+        }
+        }
     }
-    case GraphXAxisType::Week:
-        return row["week"].isDateTime() ? double(row["week"].toDateTime().toMSecsSinceEpoch()) : kNoValue;
-    default: {
-        const std::optional<double> ms = msOf(row[getXKey(type)]);
-        return ms ? *ms : kNoValue;
-    }
-    }
-}
+
+private:
+    GraphXAxisType m_type;
+    RowColumn m_column;
+};
+
+double chartRowX(const Value &row, GraphXAxisType type) { return ChartRowX(type)(row); }
 
 double finiteNumber(const Value &v)
 {
@@ -403,6 +418,51 @@ Value calculateIntermediateGroupedByValue(const ValueList &values, CalculationTy
 
 double calculateMarkerSize(double screenWidth) { return std::clamp(screenWidth * 0.008, 12.0, 24.0); }
 
+namespace {
+
+// The values of one y axis' variables, read in the series' own walk over their rows (one walk
+// where a separate pass for the axis' minimum missed the caches a second time).
+struct AxisExtremes {
+    std::vector<RowColumn> columns;
+    MinAndMax extremes;
+    bool anyRows = false;
+
+    void add(const Value &row)
+    {
+        anyRows = true;
+        for (RowColumn &column : columns)
+            if (const Value *v = column.find(row))
+                extremes.addRowValue(*v);
+    }
+};
+
+QStringList yAxisKeys(const std::vector<ZavorizVariable> &variables)
+{
+    QStringList keys;
+    for (const ZavorizVariable &v : variables) {
+        if (v.type == GraphType::Range) {
+            for (const ZavorizVariable &r : v.rangeVariables)
+                keys << valueKey(r);
+        } else {
+            keys << valueKey(v);
+        }
+    }
+    return keys;
+}
+
+std::optional<double> yAxisMinimumOf(const std::pair<Value, Value> &extremes)
+{
+    const double low = extremes.first.toDouble();
+    const double high = extremes.second.toDouble();
+    if (!std::isfinite(low) || !std::isfinite(high))
+        return std::nullopt;
+    if (!(high > low))
+        return low;
+    return low - 0.1 * (high - low);
+}
+
+}  // namespace
+
 std::optional<double> calculateYAxisMinimum(const ValueList &rows, const std::vector<ZavorizVariable> &variables)
 {
     return calculateYAxisMinimumOverLists({&rows}, variables);
@@ -415,42 +475,40 @@ std::optional<double> calculateYAxisMinimumOverLists(const std::vector<const Val
         std::all_of(rowLists.begin(), rowLists.end(), [](const ValueList *rows) { return rows->empty(); });
     if (noRows || variables.empty())
         return std::nullopt;
-    QStringList keys;
-    for (const ZavorizVariable &v : variables) {
-        if (v.type == GraphType::Range) {
-            for (const ZavorizVariable &r : v.rangeVariables)
-                keys << valueKey(r);
-        } else {
-            keys << valueKey(v);
-        }
-    }
-    const auto [lowest, highest] = getMinAndMaxForVariables(keys, rowLists);
-    const double low = lowest.toDouble();
-    const double high = highest.toDouble();
-    if (!std::isfinite(low) || !std::isfinite(high))
-        return std::nullopt;
-    if (!(high > low))
-        return low;
-    return low - 0.1 * (high - low);
+    return yAxisMinimumOf(getMinAndMaxForVariables(yAxisKeys(variables), rowLists));
 }
 
-QColor getPointColor(const ZavorizVariable &variable, const Value &row, const QColor &base)
+namespace {
+
+std::vector<GraphLimit> limitsByValue(const ZavorizVariable &variable)
 {
-    if (variable.limits.empty())
-        return base;
-    const Value &value = row[valueKey(variable)];
-    if (!value.isNumber())
-        return base;
-    const double v = value.toDouble();
     std::vector<GraphLimit> limits = variable.limits;
     std::stable_sort(limits.begin(), limits.end(), [](const GraphLimit &a, const GraphLimit &b) { return a.value < b.value; });
+    return limits;
+}
+
+// The colour of a point of `value` under limits sorted by limitsByValue.
+QColor limitColor(const std::vector<GraphLimit> &sortedLimits, const Value &value, const QColor &base)
+{
+    if (sortedLimits.empty() || !value.isNumber())
+        return base;
+    const double v = value.toDouble();
     QColor color = base;
-    for (const GraphLimit &limit : limits) {
+    for (const GraphLimit &limit : sortedLimits) {
         const bool matches = limit.type == LimitType::LessThan ? v < limit.value : v > limit.value;
         if (matches)
             color = argbColor(limit.color);
     }
     return color;
+}
+
+}  // namespace
+
+QColor getPointColor(const ZavorizVariable &variable, const Value &row, const QColor &base)
+{
+    if (variable.limits.empty())
+        return base;
+    return limitColor(limitsByValue(variable), row[valueKey(variable)], base);
 }
 
 QString seriesName(const ZavorizVariable &variable) { return variable.name.isEmpty() ? valueKey(variable) : variable.name; }
@@ -695,18 +753,25 @@ CorrelationDisplay buildCorrelationDisplay(const LegendSeriesData &rows, Correla
 namespace {
 
 ChartSeries createSeries(const ZavorizVariable &variable, const ValueList &rows, GraphXAxisType xType,
-                         const QStringList &categories, bool showMissingPoints)
+                         const QStringList &categories, bool showMissingPoints, AxisExtremes *axis)
 {
+    auto read = [axis](const Value &row) {
+        if (axis)
+            axis->add(row);
+    };
     const QColor color = argbColor(variable.color);
     const QString xAxis = QString::fromLatin1(variable.xAxisSide == XAxisSide::Top ? kSecondaryXAxis : kPrimaryXAxis);
     const QString yAxis = QString::fromLatin1(variable.yAxisSide == YAxisSide::Right ? kSecondaryYAxis : kPrimaryYAxis);
     const QString key = valueKey(variable);
+    // Each column is found once a series: the rows of a series are made alike.
+    ChartRowX xReader(xType);
+    RowColumn categoryColumn(QStringLiteral("category"));
     auto xOf = [&](const Value &row) {
         if (xType == GraphXAxisType::Category) {
-            const int index = categories.indexOf(row["category"].toQString());
+            const int index = categories.indexOf(categoryColumn(row).toQString());
             return index < 0 ? kNoValue : double(index);
         }
-        return chartRowX(row, xType);
+        return xReader(row);
     };
     ChartSeries series;
     series.color = color;
@@ -726,16 +791,22 @@ ChartSeries createSeries(const ZavorizVariable &variable, const ValueList &rows,
             series.fill = faded(color, 0.3);
             series.border = color;
             series.borderWidth = 1;
-            const QString highKey = valueKey(ordered[0]);
-            const QString lowKey = valueKey(ordered[1]);
-            for (const Value &row : rows)
-                series.points.push_back({xOf(row), kNoValue, finiteNumber(row[highKey]), finiteNumber(row[lowKey])});
+            RowColumn high(valueKey(ordered[0]));
+            RowColumn low(valueKey(ordered[1]));
+            series.points.reserve(rows.size());
+            for (const Value &row : rows) {
+                read(row);
+                series.points.push_back({xOf(row), kNoValue, finiteNumber(high(row)), finiteNumber(low(row))});
+            }
         } else {
             series.kind = ChartSeriesKind::Line;
             series.name = (variable.name.isEmpty() ? variable.variable : variable.name) + QStringLiteral(" (invalid)");
             series.opacity = 0;
-            for (const Value &row : rows)
+            series.points.reserve(rows.size());
+            for (const Value &row : rows) {
+                read(row);
                 series.points.push_back({xOf(row), kNoValue});
+            }
         }
         return series;
     }
@@ -766,11 +837,17 @@ ChartSeries createSeries(const ZavorizVariable &variable, const ValueList &rows,
     case GraphType::Range: break;
     }
     series.points.reserve(rows.size());
+    RowColumn column(key);
+    const std::vector<GraphLimit> limits = limitsByValue(variable);
     for (const Value &row : rows) {
-        ChartPoint p{xOf(row), finiteNumber(row[key])};
-        const QColor pointColor = getPointColor(variable, row, color);
-        if (pointColor != color)
-            p.color = pointColor;
+        read(row);
+        const Value &value = column(row);
+        ChartPoint p{xOf(row), finiteNumber(value)};
+        if (!limits.empty()) {
+            const QColor pointColor = limitColor(limits, value, color);
+            if (pointColor != color)
+                p.color = pointColor;
+        }
         series.points.push_back(p);
     }
     if (variable.showLabel) {
@@ -818,38 +895,35 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
     x.categories = categories;
     spec.axes.push_back(x);
 
-    // The rows of each side's variables, read where they are.
-    std::vector<const ValueList *> leftRows, rightRows;
+    // Each side's y axis starts below its variables' values over their chart rows, which the
+    // series read as they go (calculateYAxisMinimumOverLists over each side's rows).
     std::vector<ZavorizVariable> leftVariables, rightVariables;
     bool anyTop = false;
     for (const ZavorizVariableWithData &record : in.variablesWithData) {
         const ZavorizVariable &v = record.variable;
-        const ZavorizVariableWithData *own = recordFor(in.variablesWithData, v.key);
-        if (own)
-            (v.yAxisSide == YAxisSide::Left ? leftRows : rightRows).push_back(&own->seriesData);
         (v.yAxisSide == YAxisSide::Left ? leftVariables : rightVariables).push_back(v);
         anyTop = anyTop || v.xAxisSide == XAxisSide::Top;
     }
+    AxisExtremes leftExtremes, rightExtremes;
+    for (const QString &key : yAxisKeys(leftVariables))
+        leftExtremes.columns.emplace_back(key);
+    for (const QString &key : yAxisKeys(rightVariables))
+        rightExtremes.columns.emplace_back(key);
     ChartAxis y = numericYAxis(QString::fromLatin1(kPrimaryYAxis), ChartAxisSide::Left, in.variablesWithData);
     y.visible = showY;
     y.majorGrid = dashedGrid();
     if (config.startYAxisFromZero)
         y.minimum = 0;
-    else if (const auto minimum = calculateYAxisMinimumOverLists(leftRows, leftVariables)) {
-        y.minimum = *minimum;
-        y.rangePadding = false;
-    }
+    const size_t leftAxis = spec.axes.size();
     spec.axes.push_back(y);
+    std::optional<size_t> rightAxis;
     if (!rightVariables.empty()) {
         ChartAxis right = numericYAxis(QString::fromLatin1(kSecondaryYAxis), ChartAxisSide::Right, in.variablesWithData);
         right.visible = showY;
         right.majorGrid = noGrid();
         if (config.startYAxisFromZero)
             right.minimum = 0;
-        else if (const auto minimum = calculateYAxisMinimumOverLists(rightRows, rightVariables)) {
-            right.minimum = *minimum;
-            right.rangePadding = false;
-        }
+        rightAxis = spec.axes.size();
         spec.axes.push_back(right);
     }
     if (anyTop) {
@@ -879,7 +953,11 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
             build.hint = QStringLiteral("Select range metrics");
         if (record->seriesData.empty())
             continue;
-        spec.series.push_back(createSeries(variable, record->seriesData, xType, categories, config.showMissingPoints));
+        AxisExtremes *extremes = config.startYAxisFromZero         ? nullptr
+                                 : variable.yAxisSide == YAxisSide::Left ? &leftExtremes
+                                                                         : &rightExtremes;
+        spec.series.push_back(
+            createSeries(variable, record->seriesData, xType, categories, config.showMissingPoints, extremes));
         build.variableSeries.push_back(int(record - in.variablesWithData.data()));
         if (variable.showAverage && variable.type != GraphType::Range) {
             const double average = record->statistics.average.number().value_or(getAverage(valueKey(variable), record->seriesData));
@@ -892,10 +970,25 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
             line.yAxis = spec.series.back().yAxis;
             line.inTrackball = false;
             line.tappable = false;
+            line.points.reserve(spec.series.back().points.size());
             for (const ChartPoint &p : spec.series.back().points)
                 line.points.push_back({p.x, average});
             averages.push_back(line);
         }
+    }
+    if (!config.startYAxisFromZero) {
+        auto setMinimum = [](ChartAxis &axis, const AxisExtremes &side) {
+            if (!side.anyRows)
+                return;
+            if (const auto minimum = yAxisMinimumOf(side.extremes.rounded())) {
+                axis.minimum = *minimum;
+                axis.rangePadding = false;
+            }
+        };
+        if (!leftVariables.empty())
+            setMinimum(spec.axes[leftAxis], leftExtremes);
+        if (rightAxis)
+            setMinimum(spec.axes[*rightAxis], rightExtremes);
     }
     if (xType == GraphXAxisType::Date) {
         // Tag markers: rows that carry a tag, at their day, stacked upwards per day.
@@ -1334,11 +1427,14 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
                 legend.emplace_back(variable, seriesRows);
                 ChartSeries s = baseSeries(type == SeriesType::StackedArea ? variable.variable : key,
                                            argbColor(variable.color), variable);
+                ChartRowX xReader(xType);
+                RowColumn column(key);
+                s.points.reserve(seriesRows.size());
                 for (const Value &row : seriesRows) {
                     const double xValue = xType == GraphXAxisType::Category
                                               ? categoryIndex(row[config.xAxis.value_or(QString())].toString())
-                                              : chartRowX(row, xType);
-                    s.points.push_back({xValue, finiteNumber(row[key])});
+                                              : xReader(row);
+                    s.points.push_back({xValue, finiteNumber(column(row))});
                 }
                 spec.series.push_back(s);
             }

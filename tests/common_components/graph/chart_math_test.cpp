@@ -88,9 +88,9 @@ TEST(DurationLabel, HoursOnlyFromAnHour)
     EXPECT_EQ(formatDurationLabel(kNoValue), QString());
 }
 
-std::vector<ChartPoint> pts(std::initializer_list<std::pair<double, double>> xy)
+ChartPoints pts(std::initializer_list<std::pair<double, double>> xy)
 {
-    std::vector<ChartPoint> out;
+    ChartPoints out;
     for (auto [x, y] : xy)
         out.push_back({x, y});
     return out;

@@ -37,6 +37,98 @@ TEST(GraphModel, YAxisMinimumLeavesATenthOfTheSpan)
     EXPECT_FALSE(calculateYAxisMinimum({}, {v}));
 }
 
+// The y axes of a basic graph start where calculateYAxisMinimumOverLists puts each side's
+// variables over their records' chart rows: every side key over every row of the side.
+struct AxisMinimumCase {
+    const char *name;
+    std::vector<std::pair<YAxisSide, std::vector<double>>> variables;   // each one's "<v>.sum" values
+    bool rangeOnLeft = false;         // a range variable (two keys) on the left as well
+    bool fromZero = false;
+    bool sharedKey = false;           // the second variable's rows also carry the first one's key
+};
+class GraphAxisMinimum : public ::testing::TestWithParam<AxisMinimumCase> {};
+
+TEST_P(GraphAxisMinimum, EachSideStartsBelowItsVariables)
+{
+    const AxisMinimumCase &c = GetParam();
+    GraphInputs in;
+    in.configuration.startYAxisFromZero = c.fromZero;
+    const QDateTime day(QDate(2024, 3, 1), QTime());
+    for (size_t i = 0; i < c.variables.size(); ++i) {
+        ZavorizVariable v = var(QStringLiteral("x.v%1").arg(i));
+        v.yAxisSide = c.variables[i].first;
+        ZavorizVariableWithData record;
+        record.variable = v;
+        int d = 0;
+        for (double value : c.variables[i].second) {
+            ValueMap row;
+            if (d % 2)   // rows of two layouts
+                row.insert(QStringLiteral("variable"), v.variable);
+            row.insert(QStringLiteral("date"), day.addDays(d++));
+            row.insert(v.variable + QStringLiteral(".sum"), value);
+            if (c.sharedKey && i == 1)
+                row.insert(QStringLiteral("x.v0.sum"), -1000.0);
+            record.seriesData.push_back(Value(std::move(row)));
+        }
+        in.variablesWithData.push_back(record);
+    }
+    if (c.rangeOnLeft) {
+        ZavorizVariable range = var(QStringLiteral("x.r"), CalculationType::Average);
+        range.type = GraphType::Range;
+        ZavorizVariable high = var(QStringLiteral("x.r_high"), CalculationType::Max);
+        ZavorizVariable low = var(QStringLiteral("x.r_low"), CalculationType::Min);
+        high.position = 0;
+        low.position = 1;
+        range.rangeVariables = {high, low};
+        ZavorizVariableWithData record;
+        record.variable = range;
+        record.seriesData = {Value::map({{"date", day}, {"x.r_high.max", 90}, {"x.r_low.min", -40}}),
+                             Value::map({{"date", day.addDays(1)}, {"x.r_low.min", -55.5}})};
+        in.variablesWithData.push_back(record);
+    }
+    for (const ZavorizVariableWithData &record : in.variablesWithData)
+        in.configuration.variables.push_back(record.variable);
+
+    auto expected = [&](YAxisSide side) -> std::optional<double> {
+        if (c.fromZero)
+            return 0;
+        std::vector<const ValueList *> rows;
+        std::vector<ZavorizVariable> variables;
+        for (const ZavorizVariableWithData &record : in.variablesWithData)
+            if (record.variable.yAxisSide == side) {
+                rows.push_back(&record.seriesData);
+                variables.push_back(record.variable);
+            }
+        return calculateYAxisMinimumOverLists(rows, variables);
+    };
+    const GraphBuild build = buildGraph(in);
+    const ChartAxis *left = build.chart.axis(QString::fromLatin1(kPrimaryYAxis));
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->minimum, expected(YAxisSide::Left));
+    const bool anyRight = std::any_of(c.variables.begin(), c.variables.end(),
+                                      [](const auto &v) { return v.first == YAxisSide::Right; });
+    const ChartAxis *right = build.chart.axis(QString::fromLatin1(kSecondaryYAxis));
+    ASSERT_EQ(right != nullptr, anyRight);
+    if (right)
+        EXPECT_EQ(right->minimum, expected(YAxisSide::Right));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sides, GraphAxisMinimum,
+    ::testing::Values(
+        AxisMinimumCase{"left", {{YAxisSide::Left, {10, 15, 20}}}},
+        AxisMinimumCase{"two_left", {{YAxisSide::Left, {10, 15}}, {YAxisSide::Left, {-5, 3}}}},
+        AxisMinimumCase{"left_and_right", {{YAxisSide::Left, {10, 20}}, {YAxisSide::Right, {100, 300, 200}}}},
+        AxisMinimumCase{"rows_carry_another_variables_key", {{YAxisSide::Left, {10, 20}}, {YAxisSide::Left, {100, 300}}},
+                        false, false, true},
+        AxisMinimumCase{"another_sides_key_is_not_read", {{YAxisSide::Left, {10, 20}}, {YAxisSide::Right, {100, 300}}},
+                        false, false, true},
+        AxisMinimumCase{"range_on_the_left", {{YAxisSide::Left, {10, 20}}}, true},
+        AxisMinimumCase{"one_value", {{YAxisSide::Left, {15}}}},
+        AxisMinimumCase{"a_side_without_rows", {{YAxisSide::Left, {10, 20}}, {YAxisSide::Right, {}}}},
+        AxisMinimumCase{"from_zero", {{YAxisSide::Left, {10, 20}}, {YAxisSide::Right, {5}}}, false, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(GraphModel, LimitsColourPointsByTheHighestMatch)
 {
     ZavorizVariable v = var("a.b.c");

@@ -214,6 +214,42 @@ TEST(SeriesDataProcessor, MinuteAxisKeepsEveryRow)
     EXPECT_EQ(out[4][key(v)].toInt(), 4);
 }
 
+// Minute rows in time order are kept in place, others sorted (equal times in their order);
+// the bounds keep rows from start to end, both included.
+struct MinuteCase {
+    const char *name;
+    std::vector<int> seconds;   // of each row after 8:00; the row's value is its index
+    std::optional<int> start, end;
+    std::vector<int> expectedValues;
+};
+class MinuteAxisOrder : public ::testing::TestWithParam<MinuteCase> {};
+
+TEST_P(MinuteAxisOrder, RowsSortedAndBounded)
+{
+    const MinuteCase &c = GetParam();
+    const auto v = variable(CalculationType::Average);
+    const QDateTime eight = at(2024, 3, 1, 8);
+    ValueList rows;
+    for (size_t i = 0; i < c.seconds.size(); ++i)
+        rows.push_back(Value::map({{"time", eight.addSecs(c.seconds[i]).toMSecsSinceEpoch()}, {v.variable, int(i)}}));
+    auto bound = [&](std::optional<int> s) { return s ? std::optional<QDateTime>(eight.addSecs(*s)) : std::nullopt; };
+    const ValueList out = chart(rows, v, GraphXAxisType::Minute, bound(c.start), bound(c.end));
+    std::vector<int> values;
+    for (const Value &r : out)
+        values.push_back(int(r[key(v)].toInt()));
+    EXPECT_EQ(values, c.expectedValues);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MinuteAxisOrder,
+    ::testing::Values(MinuteCase{"in_order", {0, 1, 2, 3}, std::nullopt, std::nullopt, {0, 1, 2, 3}},
+                      MinuteCase{"in_order_bounded", {0, 1, 2, 3, 4}, 1, 3, {1, 2, 3}},
+                      MinuteCase{"in_order_all_outside", {0, 1, 2}, 5, 9, {}},
+                      MinuteCase{"equal_times", {0, 1, 1, 2}, std::nullopt, std::nullopt, {0, 1, 2, 3}},
+                      MinuteCase{"out_of_order", {3, 0, 2, 1}, std::nullopt, std::nullopt, {1, 3, 2, 0}},
+                      MinuteCase{"out_of_order_bounded", {4, 0, 3, 1, 2, 1}, 1, 3, {3, 5, 4, 2}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(StackedDataProcessor, WeeksStartOnMondayAndCategoriesDefaultToZero)
 {
     ZavorizVariable v = variable(CalculationType::Cumulative);

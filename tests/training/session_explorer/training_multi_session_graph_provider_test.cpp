@@ -105,7 +105,7 @@ TEST_F(ComparisonTest, TimeOfDayFollowsAChangeOfTheClockWithinASession)
     provider.setXAxisMode(XAxisDisplayMode::TimeOfDay);
     const bool drawn =
         eventually([&] { return !provider.chartSeries().empty() && provider.chartSeries()[0].points[0].x > 1e9; });
-    std::vector<ChartPoint> points = drawn ? provider.chartSeries()[0].points : std::vector<ChartPoint>{};
+    ChartPoints points = drawn ? provider.chartSeries()[0].points : ChartPoints{};
     if (zoneBefore.isNull())
         qunsetenv("TZ");
     else
@@ -197,7 +197,7 @@ TEST_F(ComparisonTest, SampleRecordsReadInEveryFormTheyCome)
                                                "%1a. Error: not an integer")})
         EXPECT_TRUE(log.contains(line.arg(ms))) << line.arg(ms).toStdString();
     ASSERT_EQ(provider.chartSeries().size(), 1u);
-    const std::vector<ChartPoint> &points = provider.chartSeries()[0].points;
+    const ChartPoints &points = provider.chartSeries()[0].points;
     // x counts whole seconds from the earliest time, the value-less record's.
     const std::vector<std::pair<double, double>> expected{{7, 100},  {8, 101.5}, {9, 102},      {10, 103},
                                                           {11, 104}, {12, 105},  {13, kNoValue}, {15, 106}};

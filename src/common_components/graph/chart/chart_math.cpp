@@ -213,7 +213,7 @@ QString formatDurationLabel(double seconds)
     return negative && whole > 0 ? QLatin1Char('-') + text : text;
 }
 
-StackedSegments stackSeries(const std::vector<const std::vector<ChartPoint> *> &series, bool percent)
+StackedSegments stackSeries(const std::vector<const ChartPoints *> &series, bool percent)
 {
     StackedSegments result;
     result.bottom.resize(series.size());
@@ -229,7 +229,7 @@ StackedSegments stackSeries(const std::vector<const std::vector<ChartPoint> *> &
     std::map<double, double> positiveTops;
     std::map<double, double> negativeTops;
     for (size_t s = 0; s < series.size(); ++s) {
-        const std::vector<ChartPoint> &points = *series[s];
+        const ChartPoints &points = *series[s];
         result.bottom[s].assign(points.size(), kNoValue);
         result.top[s].assign(points.size(), kNoValue);
         for (size_t i = 0; i < points.size(); ++i) {
@@ -376,7 +376,7 @@ std::vector<QPointF> movingAverage(const std::vector<QPointF> &points, int perio
     return out;
 }
 
-double smallestXStep(const std::vector<ChartPoint> &points, double fallback)
+double smallestXStep(const ChartPoints &points, double fallback)
 {
     std::vector<double> xs;
     xs.reserve(points.size());

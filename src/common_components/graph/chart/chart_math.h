@@ -39,7 +39,7 @@ struct StackedSegments {
     std::vector<std::vector<double>> bottom;   // [series][point]
     std::vector<std::vector<double>> top;
 };
-StackedSegments stackSeries(const std::vector<const std::vector<ChartPoint> *> &series, bool percent);
+StackedSegments stackSeries(const std::vector<const ChartPoints *> &series, bool percent);
 
 // The polyline of a natural cubic spline through the points with a value, in x order, with
 // `samplesPerSegment` points per interval. Points without a value split the curve: each run
@@ -57,6 +57,6 @@ std::vector<QPointF> movingAverage(const std::vector<QPointF> &points, int perio
 
 // The smallest distance between two distinct x values (the slot of a column); `fallback` when
 // fewer than two distinct values exist.
-double smallestXStep(const std::vector<ChartPoint> &points, double fallback);
+double smallestXStep(const ChartPoints &points, double fallback);
 
 }  // namespace zavoriz

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/huge_page_allocator.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -137,6 +139,9 @@ struct ChartPoint {
     double low = kNoValue;
     QColor color;                 // invalid: the series colour
 };
+// A series' points: a million of them (weeks of one-second samples) are tens of megabytes, kept
+// in huge pages.
+using ChartPoints = std::vector<ChartPoint, HugePageAllocator<ChartPoint>>;
 
 // A line computed from a series' points and drawn over it.
 struct ChartTrendLine {
@@ -171,7 +176,7 @@ struct ChartSeries {
     QString xAxis = QString::fromLatin1(kPrimaryXAxis);
     QString yAxis = QString::fromLatin1(kPrimaryYAxis);
 
-    std::vector<ChartPoint> points;
+    ChartPoints points;
     std::vector<ChartTrendLine> trendLines;
 
     bool visible = true;

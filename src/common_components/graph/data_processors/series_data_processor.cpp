@@ -278,8 +278,21 @@ ValueList sortAndBound(ValueList chart, const std::optional<QDateTime> &start, c
     order.reserve(chart.size());
     for (size_t i = 0; i < chart.size(); ++i)
         order.emplace_back(chart[i][key].toDateTime().toMSecsSinceEpoch(), i);
-    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     const Bounds bounds(start, end);
+    const auto earlier = [](const auto &a, const auto &b) { return a.first < b.first; };
+    if (std::is_sorted(order.begin(), order.end(), earlier)) {
+        // Rows mostly come in time order: the kept ones move up in place.
+        size_t kept = 0;
+        for (const auto &[ms, i] : order)
+            if (bounds.contains(ms)) {
+                if (kept != i)
+                    chart[kept] = std::move(chart[i]);
+                ++kept;
+            }
+        chart.erase(chart.begin() + ptrdiff_t(kept), chart.end());
+        return chart;
+    }
+    std::stable_sort(order.begin(), order.end(), earlier);
     ValueList kept;
     kept.reserve(chart.size());
     for (const auto &[ms, i] : order)
@@ -363,11 +376,12 @@ ValueList minuteSeries(const ValueList &rows, const ZavorizVariable &variable,
     chart.reserve(rows.size());
     const QString timeKey = QStringLiteral("time");
     const QString key = valueKey(variable);
+    RowColumn value(variable.variable);
     for (const Value &row : rows) {
         const QDateTime time = rowTime(row);
         if (!time.isValid())
             throw std::runtime_error("a row without a date on the minute axis");
-        chart.push_back(makeChartRow(timeKey, time, row[variable.variable], variable, key));
+        chart.push_back(makeChartRow(timeKey, time, value(row), variable, key));
     }
     return sortAndBound(std::move(chart), start, end);
 }
@@ -505,16 +519,18 @@ ZavorizVariableWithData SeriesDataProcessor::processVariableData(const DateTimeR
         return result;
     }
 
-    ValueList working = rows;
+    // The rows are copied once, into rawData, and the chart rows are made from that copy.
     if (variable.calculationType == CalculationType::Cumulative) {
         if (configuration.periodOverPeriodComparison) {
-            working = calculateCumulativeByYear(working, variable);
+            result.rawData = calculateCumulativeByYear(rows, variable);
         } else {
-            working = sortedByDate(working);
-            addRunningSums(working, variable);
+            result.rawData = sortedByDate(rows);
+            addRunningSums(result.rawData, variable);
         }
+    } else {
+        result.rawData = rows;
     }
-    result.rawData = working;
+    const ValueList &working = result.rawData;
 
     try {
         result.seriesData = processRawDataToSeriesData(working, configuration.periodOverPeriodComparison, variable,

@@ -297,7 +297,7 @@ GraphView::GraphView(QWidget *parent) : QWidget(parent), m(std::make_unique<Impl
         if (!tapsOpenDayMenus() || m->inputs.configuration.xAxisType != GraphXAxisType::Date || series < 0 ||
             series >= int(records.size()))
             return;
-        const std::vector<ChartPoint> &points = m->build.chart.series[size_t(series)].points;
+        const ChartPoints &points = m->build.chart.series[size_t(series)].points;
         if (point < 0 || point >= int(points.size()) || !hasValue(points[size_t(point)].x))
             return;
         const QDateTime date = QDateTime::fromMSecsSinceEpoch(qint64(points[size_t(point)].x));

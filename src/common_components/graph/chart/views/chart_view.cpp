@@ -1094,7 +1094,7 @@ QColor pointColor(const ChartSeries &series, const ChartPoint &point)
 // point, read in one pass over the points.
 std::vector<int> orderAndDrawnValues(const ChartSeries &series, std::vector<double> &drawnY, std::vector<double> &drawnBottom)
 {
-    const std::vector<ChartPoint> &points = series.points;
+    const ChartPoints &points = series.points;
     std::vector<int> order;
     order.reserve(points.size());
     drawnY.resize(points.size());
@@ -1162,7 +1162,7 @@ void ChartView::Impl::drawSeries()
     std::vector<StackedSegments> stackResults;
     std::map<int, std::pair<size_t, size_t>> stackSlot;   // series -> (stack, position)
     for (auto &[key, members] : stacks) {
-        std::vector<const std::vector<ChartPoint> *> lists;
+        std::vector<const ChartPoints *> lists;
         bool percent = false;
         for (int s : members) {
             lists.push_back(&spec.series[s].points);
@@ -1178,7 +1178,7 @@ void ChartView::Impl::drawSeries()
         DrawnSeries &d = drawn[s];
         d.xAxis = axisFor(series.xAxis, true);
         d.yAxis = axisFor(series.yAxis, false);
-        const std::vector<ChartPoint> &points = series.points;
+        const ChartPoints &points = series.points;
         if (!series.visible) {
             d.drawnY.assign(points.size(), kNoValue);
             d.drawnBottom.assign(points.size(), kNoValue);
