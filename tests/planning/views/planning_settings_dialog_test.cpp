@@ -94,7 +94,8 @@ TEST(PlanningSettingsDialogView, CancelClosesWithNothing)
 }
 
 // In the app's first window size the dialog the planner opens keeps "Save" and "Cancel" in view
-// once the switch has added the export folder and the hints, in both themes.
+// once the switch has added the export folder and the hints, in both themes, and draws the
+// settings on the dialog's own colour (right of the title the panel is the colour of its edge).
 TEST(PlanningSettingsDialogView, TheButtonsStayInViewInTheSmallestWindowWithTheSwitchOn)
 {
     for (bool dark : {false, true}) {
@@ -127,30 +128,6 @@ TEST(PlanningSettingsDialogView, TheButtonsStayInViewInTheSmallestWindowWithTheS
         audit.focus = dialog->panel();
         const QList<testing::LayoutFinding> findings = testing::auditLayout(window, audit);
         EXPECT_TRUE(findings.isEmpty()) << testing::describeLayoutFindings(findings).toStdString();
-        dialog->dismiss();
-        QApplication::processEvents();
-    }
-    applyApplicationTheme(true);
-}
-
-// The settings are drawn on the dialog's own colour: beside the first line and right of the card
-// the panel is the same colour as at its edge.
-TEST(PlanningSettingsDialogView, TheSettingsHaveTheDialogsColourBehindThem)
-{
-    for (bool dark : {false, true}) {
-        SCOPED_TRACE(dark ? "dark" : "light");
-        applyApplicationTheme(dark);
-        QWidget window;
-        window.setAttribute(Qt::WA_DontShowOnScreen);
-        window.resize(1000, 800);
-        window.show();
-        PlanningSettingsDialog::open(&window, PlanningSettings{}, {QStringLiteral("/home/athlete/Zavoriz"), {}, nullptr, nullptr});
-        QApplication::processEvents();
-        ZavorizDialog *dialog = ZavorizDialog::topmost(&window);
-        ASSERT_NE(dialog, nullptr);
-        auto *content = dialog->findChild<PlanningSettingsDialog *>();
-        ASSERT_NE(content, nullptr);
-        QApplication::processEvents();
         const QImage picture = dialog->panel()->grab().toImage();
         const QPoint insideContent = content->mapTo(dialog->panel(), QPoint(content->width() - 6, 6));
         const QPoint outsideContent = content->mapTo(dialog->panel(), QPoint(content->width() - 6, -6));
