@@ -72,6 +72,21 @@ void BM_LoadAndGroup(benchmark::State &state)
 // The read runs on a database thread: CPU time is the process's.
 BENCHMARK(BM_LoadAndGroup)->Arg(1000)->Arg(10000)->Arg(100000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
+// A load again while the page shows the last one (after an import or a sync): the old lists go
+// once the new ones are made, so the reading thread's heap keeps its pages from load to load,
+// where the first load above is given fresh ones (past tens of megabytes the allocator returns
+// freed memory to the system).
+void BM_Reload(benchmark::State &state)
+{
+    SessionExplorerState explorer(database(int(state.range(0))).db);
+    awaitFuture(explorer.loadTrainingSessions());
+    for (auto _ : state) {
+        awaitFuture(explorer.loadTrainingSessions());
+        benchmark::DoNotOptimize(explorer.sessionsByMonth().size());
+    }
+}
+BENCHMARK(BM_Reload)->Arg(1000)->Arg(10000)->Arg(100000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
 void BM_FilterRun(benchmark::State &state)
 {
     SessionExplorerState explorer(database().db);
