@@ -16,6 +16,8 @@
 #include <QListView>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
 #include <map>
 
 namespace {
@@ -50,6 +52,13 @@ struct Database {
     }
 };
 
+// The bytes in use on every heap of the process, mapped blocks included.
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 // Built once a size, for every benchmark; the sizes' common case is 10,000 sessions.
 Database &database(int count = 10000)
 {
@@ -63,11 +72,15 @@ Database &database(int count = 10000)
 void BM_LoadAndGroup(benchmark::State &state)
 {
     Database &d = database(int(state.range(0)));
+    double heldBytes = 0;
     for (auto _ : state) {
+        const size_t before = heapInUse();
         SessionExplorerState explorer(d.db);
         awaitFuture(explorer.loadTrainingSessions());
         benchmark::DoNotOptimize(explorer.sessionsByMonth().size());
+        heldBytes = double(heapInUse()) - double(before);
     }
+    state.counters["heldMiB"] = heldBytes / (1024.0 * 1024.0);   // what the loaded lists take
 }
 // The read runs on a database thread: CPU time is the process's.
 BENCHMARK(BM_LoadAndGroup)->Arg(1000)->Arg(10000)->Arg(100000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);

@@ -71,7 +71,7 @@ QString monthKey(int year, int month)
 // every session tag with its kind, matched up in memory. At 100,000 sessions the lists take
 // tens of megabytes of the reading thread's heap, most of it fresh pages at each load (the
 // allocator gives that much freed memory back to the system): so the texts that repeat are
-// shared, months are numbers, and each tag list is sized once.
+// shared and months are numbers.
 LoadedSessions readSessions(Connection &c)
 {
     LoadedSessions out;
@@ -116,8 +116,6 @@ LoadedSessions readSessions(Connection &c)
         out.startMsecs.push_back(msecs);
         out.months.push_back(month);
     }
-    // The tags in reading order with their session, then each session's list made at its size.
-    std::vector<std::pair<int, Value>> tagged;
     Statement tagRows = c.prepare(QStringLiteral(
         "SELECT tags.id, tags.session_id, abstract_tags.custom_name, abstract_tags.tag_type_code, abstract_tags.color "
         "FROM tags JOIN abstract_tags ON abstract_tags.id = tags.abstract_tag_id WHERE tags.session_id IS NOT NULL"));
@@ -127,20 +125,13 @@ LoadedSessions readSessions(Connection &c)
             continue;
         const QString code = shared(tagRows.columnValue(3));
         const Value customName = tagRows.columnValue(2);
-        tagged.emplace_back(*it, ValueMap{
-                                     {QStringLiteral("id"), tagRows.columnValue(0).toQString()},
-                                     {QStringLiteral("customName"), customName.isString() ? shared(customName) : code},
-                                     {QStringLiteral("tagTypeCode"), code},
-                                     {QStringLiteral("color"), shared(tagRows.columnValue(4))},
-                                 });
+        out.sessions[size_t(*it)].tags.push_back(ValueMap{
+            {QStringLiteral("id"), tagRows.columnValue(0).toQString()},
+            {QStringLiteral("customName"), customName.isString() ? shared(customName) : code},
+            {QStringLiteral("tagTypeCode"), code},
+            {QStringLiteral("color"), shared(tagRows.columnValue(4))},
+        });
     }
-    std::vector<int> counts(out.sessions.size(), 0);
-    for (const auto &[session, tag] : tagged)
-        ++counts[size_t(session)];
-    for (size_t i = 0; i < out.sessions.size(); ++i)
-        out.sessions[i].tags.reserve(size_t(counts[i]));
-    for (auto &[session, tag] : tagged)
-        out.sessions[size_t(session)].tags.push_back(std::move(tag));
     return out;
 }
 
