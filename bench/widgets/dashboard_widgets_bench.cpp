@@ -51,6 +51,27 @@ void valueStep(benchmark::State &state)
 }
 BENCHMARK(valueStep)->ArgsProduct({{0, 1, 2}, {1, 10, 100}})->Unit(benchmark::kMillisecond);
 
+// The value widget over 100x the rows where each of the 10x rows comes ten times in a row,
+// sharing its map: the same work a row as valueStep at 100x, with the memory of 10x read ten
+// times over from the caches. Beside valueStep it tells what of the growth is the widget's own
+// work and what the memory's.
+void valueStepCachedRows(benchmark::State &state)
+{
+    const TextQueryVariable query{"garmin.activity.steps", CalculationType::Average, CalculationTimeType(state.range(0))};
+    static ValueList rows;
+    if (rows.empty()) {
+        const ValueList &tenfold = dailyRows(10);
+        rows.reserve(tenfold.size() * 10);
+        for (const Value &row : tenfold)
+            for (int copy = 0; copy < 10; ++copy)
+                rows.push_back(row);   // shares the row's map
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(computeTextQueryResult(rows, query));
+    state.counters["rows"] = double(rows.size());
+}
+BENCHMARK(valueStepCachedRows)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
 // The anchor of the growth: one pass reading the variable of every row (the rows do not fit the
 // caches at 100x, so this too grows faster than the rows there).
 void rowsReadAnchor(benchmark::State &state)

@@ -1,10 +1,12 @@
-// The session explorer over a real database of 10,000 sessions with 20,000 tags: the load and
-// grouping, the filter, the sort toggle, the month list with every month expanded, and a
-// six-hour session joining the workbench.
+// The session explorer over a real database of sessions with two tags each: the load and
+// grouping, the sort toggle and the month list with every month expanded at 1,000, 10,000 and
+// 100,000 sessions (their cost should grow as the sessions do), the filter, and a six-hour
+// session joining the workbench.
 #include "training/session_explorer/session_explorer_list_model.h"
 #include "training/session_explorer/session_explorer_state.h"
 #include "training/session_explorer/views/session_explorer_side_list.h"
 #include "utils/await_future.h"
+#include "utils/time_utils.h"
 
 #include "training/session_explorer/explorer_fixtures.h"
 
@@ -14,6 +16,10 @@
 #include <QListView>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
+#include <map>
+
 namespace {
 
 using namespace zavoriz;
@@ -22,12 +28,12 @@ using namespace zavoriz::testing_explorer;
 struct Database {
     QTemporaryDir dir;
     ZavorizDatabase db{dir.path()};
-    Database()
+    explicit Database(int count)
     {
-        fillYears(db, 10000);
+        fillYears(db, count);
         // Two tags per session in all.
-        db.transaction<int>([](Connection &c) {
-              for (int i = 0; i < 10000; ++i) {
+        db.transaction<int>([count](Connection &c) {
+              for (int i = 0; i < count; ++i) {
                   for (int k = 0; k < 2; ++k) {
                       if (i % 10 == 0 && k == 0)
                           continue;   // the fixture tagged these already
@@ -46,22 +52,53 @@ struct Database {
     }
 };
 
-Database &database()
+// The bytes in use on every heap of the process, mapped blocks included.
+size_t heapInUse()
 {
-    static Database *shared = new Database;   // built once, for every benchmark
-    return *shared;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Built once a size, for every benchmark; the sizes' common case is 10,000 sessions.
+Database &database(int count = 10000)
+{
+    static std::map<int, Database *> shared;
+    Database *&d = shared[count];
+    if (!d)
+        d = new Database(count);
+    return *d;
 }
 
 void BM_LoadAndGroup(benchmark::State &state)
 {
-    Database &d = database();
+    Database &d = database(int(state.range(0)));
+    double heldBytes = 0;
     for (auto _ : state) {
+        const size_t before = heapInUse();
         SessionExplorerState explorer(d.db);
+        awaitFuture(explorer.loadTrainingSessions());
+        benchmark::DoNotOptimize(explorer.sessionsByMonth().size());
+        heldBytes = double(heapInUse()) - double(before);
+    }
+    state.counters["heldMiB"] = heldBytes / (1024.0 * 1024.0);   // what the loaded lists take
+}
+// The read runs on a database thread: CPU time is the process's.
+BENCHMARK(BM_LoadAndGroup)->Arg(1000)->Arg(10000)->Arg(100000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// A load again while the page shows the last one (after an import or a sync): the old lists go
+// once the new ones are made, so the reading thread's heap keeps its pages from load to load,
+// where the first load above is given fresh ones (past tens of megabytes the allocator returns
+// freed memory to the system).
+void BM_Reload(benchmark::State &state)
+{
+    SessionExplorerState explorer(database(int(state.range(0))).db);
+    awaitFuture(explorer.loadTrainingSessions());
+    for (auto _ : state) {
         awaitFuture(explorer.loadTrainingSessions());
         benchmark::DoNotOptimize(explorer.sessionsByMonth().size());
     }
 }
-BENCHMARK(BM_LoadAndGroup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reload)->Arg(1000)->Arg(10000)->Arg(100000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_FilterRun(benchmark::State &state)
 {
@@ -74,16 +111,16 @@ BENCHMARK(BM_FilterRun)->Unit(benchmark::kMillisecond);
 
 void BM_SortToggle(benchmark::State &state)
 {
-    SessionExplorerState explorer(database().db);
+    SessionExplorerState explorer(database(int(state.range(0))).db);
     awaitFuture(explorer.loadTrainingSessions());
     for (auto _ : state)
         explorer.toggleSortOrder();
 }
-BENCHMARK(BM_SortToggle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortToggle)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_ExpandAllAndFirstPaint(benchmark::State &state)
 {
-    SessionExplorerState explorer(database().db);
+    SessionExplorerState explorer(database(int(state.range(0))).db);
     awaitFuture(explorer.loadTrainingSessions());
     SessionExplorerPageSideList list(explorer);
     list.resize(280, 900);
@@ -96,7 +133,7 @@ void BM_ExpandAllAndFirstPaint(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ExpandAllAndFirstPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpandAllAndFirstPaint)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_AddSixHourSessionToWorkbench(benchmark::State &state)
 {
@@ -114,6 +151,7 @@ BENCHMARK(BM_AddSixHourSessionToWorkbench)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    pinLocalTimeZone();   // as the app does: local times without a look at the zone file each
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 namespace zavoriz {
@@ -21,24 +23,65 @@ namespace zavoriz {
 namespace {
 
 // What one load read: the sessions in display order with their start in milliseconds (0 when
-// none) and their month key (empty when none).
+// none) and their local month as year * 12 + month - 1 (noMonth when none).
 struct LoadedSessions {
     std::vector<TrainingSessionSearchResult> sessions;
     std::vector<qint64> startMsecs;
-    std::vector<QString> monthKeys;
+    std::vector<int> months;
 };
 
+constexpr int noMonth = std::numeric_limits<int>::min();
+
+// The texts that repeat from row to row (a sport, a provider, a tag kind's name, code and
+// colour), kept once a load: every row that holds one shares its text instead of a copy of its
+// own. Years of sessions hold a few dozen; past kMaxShared further texts are not shared.
+class SharedTexts {
+public:
+    QString operator()(const Value &column)
+    {
+        if (!column.isString())
+            return {};
+        const QStringView text = column.toQStringView();
+        for (const QString &kept : m_texts)
+            if (kept == text)
+                return kept;
+        QString made = column.toQString();
+        if (m_texts.size() < kMaxShared)
+            m_texts.push_back(made);
+        return made;
+    }
+
+private:
+    static constexpr size_t kMaxShared = 64;
+    std::vector<QString> m_texts;
+};
+
+// The year and month of a month number (year * 12 + month - 1; years before 1 are negative).
+int yearOfMonth(int month)
+{
+    return month >= 0 ? month / 12 : (month - 11) / 12;
+}
+
+QString monthKey(int year, int month)
+{
+    return QStringLiteral("%1-%2").arg(year).arg(month, 2, 10, QLatin1Char('0'));
+}
+
 // One statement for the summaries (no positions: the explorer never shows them) and one for
-// every session tag with its kind, matched up in memory.
+// every session tag with its kind, matched up in memory. At 100,000 sessions the lists take
+// tens of megabytes of the reading thread's heap, most of it fresh pages at each load (the
+// allocator gives that much freed memory back to the system): so the texts that repeat are
+// shared and months are numbers.
 LoadedSessions readSessions(Connection &c)
 {
     LoadedSessions out;
+    SharedTexts shared;
     QHash<QString, int> byId;
     // Sized once: years of sessions pass here.
     const qsizetype stored = qsizetype(c.queryValue(QStringLiteral("SELECT count(*) FROM training_sessions")).toInt());
     out.sessions.reserve(size_t(stored));
     out.startMsecs.reserve(size_t(stored));
-    out.monthKeys.reserve(size_t(stored));
+    out.months.reserve(size_t(stored));
     byId.reserve(stored);
     Statement sessions = c.prepare(QStringLiteral(
         "SELECT id, type, total_distance, duration_seconds, hr_average, integration, start_time "
@@ -46,33 +89,33 @@ LoadedSessions readSessions(Connection &c)
     while (sessions.step()) {
         TrainingSessionSearchResult result;
         result.id = sessions.columnValue(0).toQString();
-        result.type = sessions.columnValue(1).toQString();
+        result.type = shared(sessions.columnValue(1));
         result.distance = sessions.columnValue(2).toDouble(0);
         result.duration = qint64(sessions.columnValue(3).toDouble(0));
         const Value heartRate = sessions.columnValue(4);
         if (heartRate.isNumber())
             result.avgHeartRate = qint64(heartRate.toDouble());
-        result.integration = sessions.columnValue(5).toQString();
+        result.integration = shared(sessions.columnValue(5));
         const Value start = sessions.columnValue(6);
         qint64 msecs = 0;
-        QString month;
+        int month = noMonth;
         if (start.isNumber()) {
             result.startTime = QDateTime::fromSecsSinceEpoch(start.toInt());
             msecs = start.toInt() * 1000;
-            month = monthKeyOf(*result.startTime);
+            const QDate day = result.startTime->date();
+            month = day.year() * 12 + day.month() - 1;
         }
         if (const auto it = byId.constFind(result.id); it != byId.constEnd()) {
             out.sessions[size_t(*it)] = std::move(result);   // a later hit replaces, in the first one's place
             out.startMsecs[size_t(*it)] = msecs;
-            out.monthKeys[size_t(*it)] = month;
+            out.months[size_t(*it)] = month;
             continue;
         }
         byId.insert(result.id, int(out.sessions.size()));
         out.sessions.push_back(std::move(result));
         out.startMsecs.push_back(msecs);
-        out.monthKeys.push_back(month);
+        out.months.push_back(month);
     }
-    std::vector<ValueList> tags(out.sessions.size());
     Statement tagRows = c.prepare(QStringLiteral(
         "SELECT tags.id, tags.session_id, abstract_tags.custom_name, abstract_tags.tag_type_code, abstract_tags.color "
         "FROM tags JOIN abstract_tags ON abstract_tags.id = tags.abstract_tag_id WHERE tags.session_id IS NOT NULL"));
@@ -80,17 +123,15 @@ LoadedSessions readSessions(Connection &c)
         const auto it = byId.constFind(tagRows.columnValue(1).toQString());
         if (it == byId.constEnd())
             continue;
-        const QString code = tagRows.columnValue(3).toQString();
+        const QString code = shared(tagRows.columnValue(3));
         const Value customName = tagRows.columnValue(2);
-        tags[size_t(*it)].push_back(ValueMap{
+        out.sessions[size_t(*it)].tags.push_back(ValueMap{
             {QStringLiteral("id"), tagRows.columnValue(0).toQString()},
-            {QStringLiteral("customName"), customName.isString() ? customName.toQString() : code},
+            {QStringLiteral("customName"), customName.isString() ? shared(customName) : code},
             {QStringLiteral("tagTypeCode"), code},
-            {QStringLiteral("color"), tagRows.columnValue(4).toQString()},
+            {QStringLiteral("color"), shared(tagRows.columnValue(4))},
         });
     }
-    for (size_t i = 0; i < out.sessions.size(); ++i)
-        out.sessions[i].tags = std::move(tags[i]);
     return out;
 }
 
@@ -236,17 +277,15 @@ QFuture<void> SessionExplorerState::loadTrainingSessions()
                      LoadedSessions &loaded = *outcome.value;
                      // Group in display order, then sort; the old lists go only now.
                      SessionMonths months;
-                     QHash<QString, size_t> monthIndex;
+                     std::unordered_map<int, size_t> monthIndex;
                      for (size_t i = 0; i < loaded.sessions.size(); ++i) {
-                         const QString &key = loaded.monthKeys[i];
-                         if (key.isEmpty())
+                         const int month = loaded.months[i];
+                         if (month == noMonth)
                              continue;
-                         auto it = monthIndex.find(key);
-                         if (it == monthIndex.end()) {
-                             it = monthIndex.insert(key, months.size());
-                             months.push_back(SessionMonth{key, {}});
-                         }
-                         months[*it].sessions.push_back(int(i));
+                         const auto [it, added] = monthIndex.try_emplace(month, months.size());
+                         if (added)
+                             months.push_back(SessionMonth{monthKey(yearOfMonth(month), month - yearOfMonth(month) * 12 + 1), {}});
+                         months[it->second].sessions.push_back(int(i));
                      }
                      m_sessions = std::move(loaded.sessions);
                      m_startMsecs = std::move(loaded.startMsecs);
@@ -438,7 +477,7 @@ void SessionExplorerState::removeTagFromSession(const QString &sessionId, const 
 QString monthKeyOf(const QDateTime &startTime)
 {
     const QDate day = startTime.date();
-    return QStringLiteral("%1-%2").arg(day.year()).arg(day.month(), 2, 10, QLatin1Char('0'));
+    return monthKey(day.year(), day.month());
 }
 
 QString monthTitle(const QString &monthKey)
