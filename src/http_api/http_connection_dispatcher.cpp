@@ -93,7 +93,6 @@ struct Connection {
     std::size_t requestBytes = 0; // the complete request's length, once it is
     std::size_t drainBudget = 0;
     bool closeAfter = false; // set by the worker
-    bool trusted = false;    // its last request carried credentials accepted before
 };
 
 using ConnectionPtr = std::shared_ptr<Connection>;
@@ -202,31 +201,22 @@ struct HttpConnectionDispatcher::Impl {
     Serve serve;
     Prefer prefer;
     int epollFd = -1;
-    int trustedEpollFd = -1; // connections whose client passed a password: read before the others
     int wakeFd = -1;
     std::thread reader;
     std::vector<std::thread> workers;
     std::atomic<bool> stopping{false};
-    std::atomic<int> held{0}; // connections adopted and not yet closed
 
-    // Hand-over to the reader: new connections from adopt(), served ones from the workers, and
-    // the per-client counts. Held only for a moment, so that neither waits for the reader's work.
-    std::mutex handoverMutex;
-    std::map<std::string, int> perClient;
-    std::vector<ConnectionPtr> adopted;
-    std::vector<ConnectionPtr> returned;
-    bool wakePending = false;
-
-    // The reader thread's own (and stop()'s, once the reader has ended).
+    // The connections and the per-client counts: the reader thread and adopt().
+    mutable std::mutex mutex;
     std::unordered_map<int, ConnectionPtr> connections;
+    std::map<std::string, int> perClient;
+    std::vector<ConnectionPtr> returned; // from the workers, back to the reader
     bool trimPending = false;
-    Clock::time_point nextExpiry;
+    Clock::time_point nextExpiry; // reader thread only
 
     // Complete requests, one queue per client, the clients taking turns.
     std::mutex queueMutex;
-    std::condition_variable anyReady;       // for the workers that serve every request
-    std::condition_variable preferredReady; // for those that serve preferred requests only
-    int idlePreferredWorkers = 0;
+    std::condition_variable queueReady;
     std::map<std::string, std::deque<ConnectionPtr>> queues;
     std::deque<std::string> turns;
     std::deque<ConnectionPtr> preferred;
@@ -238,12 +228,7 @@ struct HttpConnectionDispatcher::Impl {
         const uint64_t one = 1;
         [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof(one));
     }
-    // Queues a connection for the reader and wakes it unless a wake is on its way.
-    void handOver(std::vector<ConnectionPtr> Impl::*list, ConnectionPtr c);
 
-    void takeHandedOver();
-    bool readTrusted(); // whether any was read
-    void watch(const ConnectionPtr &c);
     void readFrom(const ConnectionPtr &c);
     void examine(const ConnectionPtr &c);
     Scan scan(Connection &c, int &status, QString &message) const;
@@ -262,17 +247,13 @@ HttpConnectionDispatcher::HttpConnectionDispatcher(HttpConnectionLimits limits, 
     m_impl->serve = std::move(serve);
     m_impl->prefer = std::move(prefer);
     m_impl->epollFd = ::epoll_create1(EPOLL_CLOEXEC);
-    m_impl->trustedEpollFd = ::epoll_create1(EPOLL_CLOEXEC);
     m_impl->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (m_impl->epollFd < 0 || m_impl->trustedEpollFd < 0 || m_impl->wakeFd < 0)
+    if (m_impl->epollFd < 0 || m_impl->wakeFd < 0)
         throw std::runtime_error("cannot create the HTTP API's connection reader");
-    // The trusted set is watched inside the main one: bytes there wake the reader too.
-    for (const int fd : {m_impl->wakeFd, m_impl->trustedEpollFd}) {
-        epoll_event event{};
-        event.events = EPOLLIN;
-        event.data.fd = fd;
-        ::epoll_ctl(m_impl->epollFd, EPOLL_CTL_ADD, fd, &event);
-    }
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = m_impl->wakeFd;
+    ::epoll_ctl(m_impl->epollFd, EPOLL_CTL_ADD, m_impl->wakeFd, &event);
     m_impl->reader = std::thread([impl = m_impl.get()] { impl->runReader(); });
     for (int i = 0; i < std::max(1, limits.workerCount); ++i)
         m_impl->workers.emplace_back([impl = m_impl.get()] { impl->runWorker(false); });
@@ -285,15 +266,14 @@ HttpConnectionDispatcher::~HttpConnectionDispatcher()
     stop();
     if (m_impl->epollFd >= 0)
         ::close(m_impl->epollFd);
-    if (m_impl->trustedEpollFd >= 0)
-        ::close(m_impl->trustedEpollFd);
     if (m_impl->wakeFd >= 0)
         ::close(m_impl->wakeFd);
 }
 
 int HttpConnectionDispatcher::connectionCount() const
 {
-    return m_impl->held;
+    std::lock_guard lock(m_impl->mutex);
+    return int(m_impl->connections.size());
 }
 
 void HttpConnectionDispatcher::adopt(int socket)
@@ -315,40 +295,25 @@ void HttpConnectionDispatcher::adopt(int socket)
     int yes = 1;
     ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
 
-    {
-        std::lock_guard lock(d.handoverMutex);
-        int &count = d.perClient[c->client];
-        if (d.stopping || count >= d.limits.maxConnectionsPerClient || d.held >= d.limits.maxConnections) {
-            if (count == 0)
-                d.perClient.erase(c->client);
-            c.reset();
-        } else {
-            ++count;
-            ++d.held;
-        }
-    }
-    if (!c) {
+    std::lock_guard lock(d.mutex);
+    int &count = d.perClient[c->client];
+    if (d.stopping || count >= d.limits.maxConnectionsPerClient ||
+        int(d.connections.size()) >= d.limits.maxConnections) {
+        if (count == 0)
+            d.perClient.erase(c->client);
         const std::string answer = refusal(503, QStringLiteral("Too many connections"));
         [[maybe_unused]] const ssize_t n =
             ::send(socket, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         ::close(socket);
         return;
     }
+    ++count;
     c->deadline = Clock::now() + d.limits.idleTimeout;
-    d.handOver(&Impl::adopted, std::move(c));
-}
-
-void HttpConnectionDispatcher::Impl::handOver(std::vector<ConnectionPtr> Impl::*list, ConnectionPtr c)
-{
-    bool wakeNow = false;
-    {
-        std::lock_guard lock(handoverMutex);
-        (this->*list).push_back(std::move(c));
-        wakeNow = !wakePending;
-        wakePending = true;
-    }
-    if (wakeNow)
-        wake();
+    d.connections.emplace(socket, c);
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLRDHUP;
+    event.data.fd = socket;
+    ::epoll_ctl(d.epollFd, EPOLL_CTL_ADD, socket, &event);
 }
 
 void HttpConnectionDispatcher::stop()
@@ -365,63 +330,47 @@ void HttpConnectionDispatcher::stop()
         d.turns.clear();
         d.preferred.clear();
     }
-    d.anyReady.notify_all();
-    d.preferredReady.notify_all();
+    d.queueReady.notify_all();
     for (std::thread &worker : d.workers)
         worker.join();
     d.workers.clear();
+    std::lock_guard lock(d.mutex);
     for (auto &[fd, c] : d.connections)
         ::close(fd);
     d.connections.clear();
-    std::lock_guard lock(d.handoverMutex);
-    for (const ConnectionPtr &c : d.adopted)
-        ::close(c->fd);
-    d.adopted.clear();
-    d.returned.clear();
     d.perClient.clear();
-    d.held = 0;
+    d.returned.clear();
 }
 
 void HttpConnectionDispatcher::Impl::runReader()
 {
-    // Between two looks at the trusted connections and the hand-overs, at most this many others
-    // are read (each at most one piece): a crowd of busy connections delays a client who passed
-    // a password by that much, not by a whole round of the crowd.
-    constexpr int othersBetweenLooks = 16;
     std::vector<epoll_event> events(256);
-    bool trustedRead = false;
     while (!stopping) {
-        // A trusted connection read in part may hold more: the next look comes without waiting
-        // (the set inside the set signals new bytes, not bytes left unread).
-        const int n = ::epoll_wait(epollFd, events.data(), int(events.size()),
-                                   trustedRead ? 0 : waitMilliseconds(Clock::now()));
+        const int n =
+            ::epoll_wait(epollFd, events.data(), int(events.size()), waitMilliseconds(Clock::now()));
         if (n < 0 && errno != EINTR) {
             dispatcherLog().error(QStringLiteral("HTTP API: the connection reader stopped"),
                                   QString::fromLocal8Bit(std::strerror(errno)));
             return;
         }
-        takeHandedOver();
-        trustedRead = readTrusted();
-        for (int i = 0; i < n && !stopping; ++i) {
-            if (i > 0 && i % othersBetweenLooks == 0) {
-                takeHandedOver();
-                trustedRead = readTrusted() || trustedRead;
-            }
+        std::unique_lock lock(mutex);
+        for (int i = 0; i < n; ++i) {
             const int fd = events[size_t(i)].data.fd;
             if (fd == wakeFd) {
                 uint64_t count = 0;
                 [[maybe_unused]] const ssize_t r = ::read(wakeFd, &count, sizeof(count));
                 continue;
             }
-            if (fd == trustedEpollFd)
-                continue; // read at the next look
             const auto it = connections.find(fd);
-            if (it != connections.end() && !it->second->trusted) {
+            if (it != connections.end()) {
                 const ConnectionPtr c = it->second; // a copy: reading may close and erase it
                 readFrom(c);
             }
         }
-        takeHandedOver();
+        std::vector<ConnectionPtr> back;
+        back.swap(returned);
+        for (const ConnectionPtr &c : back)
+            takeBack(c);
         // Deadlines are looked at every 50 ms, not on every wake: a scan walks all connections.
         const auto now = Clock::now();
         if (now >= nextExpiry) {
@@ -429,57 +378,12 @@ void HttpConnectionDispatcher::Impl::runReader()
             nextExpiry = now + std::chrono::milliseconds(50);
         }
         // Large buffers of closed connections go back to the system once the rush is over.
-        if (trimPending && held < 16) {
+        if (trimPending && connections.size() < 16) {
             trimPending = false;
+            lock.unlock();
             ::malloc_trim(0);
         }
     }
-}
-
-void HttpConnectionDispatcher::Impl::takeHandedOver()
-{
-    std::vector<ConnectionPtr> fresh, back;
-    {
-        std::lock_guard lock(handoverMutex);
-        if (adopted.empty() && returned.empty()) {
-            wakePending = false;
-            return;
-        }
-        fresh.swap(adopted);
-        back.swap(returned);
-        wakePending = false;
-    }
-    for (const ConnectionPtr &c : back)
-        takeBack(c);
-    for (const ConnectionPtr &c : fresh) {
-        connections.emplace(c->fd, c);
-        watch(c);
-        // A new client usually sends its request with the connection: it is read at once.
-        readFrom(c);
-    }
-}
-
-bool HttpConnectionDispatcher::Impl::readTrusted()
-{
-    epoll_event ready[32];
-    const int n = ::epoll_wait(trustedEpollFd, ready, 32, 0);
-    for (int i = 0; i < n; ++i) {
-        const auto it = connections.find(ready[i].data.fd);
-        if (it != connections.end()) {
-            const ConnectionPtr c = it->second;
-            readFrom(c);
-        }
-    }
-    return n > 0;
-}
-
-// Watches a connection in the set its trust puts it in.
-void HttpConnectionDispatcher::Impl::watch(const ConnectionPtr &c)
-{
-    epoll_event event{};
-    event.events = EPOLLIN | EPOLLRDHUP;
-    event.data.fd = c->fd;
-    ::epoll_ctl(c->trusted ? trustedEpollFd : epollFd, EPOLL_CTL_ADD, c->fd, &event);
 }
 
 int HttpConnectionDispatcher::Impl::waitMilliseconds(Clock::time_point now) const
@@ -729,15 +633,12 @@ void HttpConnectionDispatcher::Impl::refuse(const ConnectionPtr &c, int status, 
 void HttpConnectionDispatcher::Impl::enqueue(const ConnectionPtr &c)
 {
     c->state = Connection::State::Busy;
-    ::epoll_ctl(c->trusted ? trustedEpollFd : epollFd, EPOLL_CTL_DEL, c->fd, nullptr);
+    ::epoll_ctl(epollFd, EPOLL_CTL_DEL, c->fd, nullptr);
     const bool first = prefer && prefer(std::string_view(c->input.data(), c->headEnd));
-    c->trusted = first;
-    bool toPreferredWorker = false;
     {
         std::lock_guard lock(queueMutex);
         if (first) {
             preferred.push_back(c);
-            toPreferredWorker = idlePreferredWorkers > 0;
         } else {
             std::deque<ConnectionPtr> &queue = queues[c->client];
             if (queue.empty())
@@ -745,11 +646,8 @@ void HttpConnectionDispatcher::Impl::enqueue(const ConnectionPtr &c)
             queue.push_back(c);
         }
     }
-    // One worker is woken, of the kind that may take the request.
-    if (toPreferredWorker)
-        preferredReady.notify_one();
-    else
-        anyReady.notify_one();
+    // Every worker is woken: one that serves preferred requests only must not swallow the signal.
+    queueReady.notify_all();
 }
 
 void HttpConnectionDispatcher::Impl::runWorker(bool preferredOnly)
@@ -758,16 +656,9 @@ void HttpConnectionDispatcher::Impl::runWorker(bool preferredOnly)
         ConnectionPtr c;
         {
             std::unique_lock lock(queueMutex);
-            const auto ready = [this, preferredOnly] {
+            queueReady.wait(lock, [this, preferredOnly] {
                 return stopping || !preferred.empty() || (!preferredOnly && !turns.empty());
-            };
-            if (preferredOnly) {
-                ++idlePreferredWorkers;
-                preferredReady.wait(lock, ready);
-                --idlePreferredWorkers;
-            } else {
-                anyReady.wait(lock, ready);
-            }
+            });
             if (stopping)
                 return;
             if (!preferred.empty()) {
@@ -797,7 +688,11 @@ void HttpConnectionDispatcher::Impl::runWorker(bool preferredOnly)
             closeAfter = closeAfter || close || stream.failed();
         }
         c->closeAfter = closeAfter;
-        handOver(&Impl::returned, std::move(c));
+        {
+            std::lock_guard lock(mutex);
+            returned.push_back(std::move(c));
+        }
+        wake();
     }
 }
 
@@ -823,7 +718,10 @@ void HttpConnectionDispatcher::Impl::takeBack(const ConnectionPtr &c)
     c->chunkAt = 0;
     c->continueSent = false;
     c->requestBytes = 0;
-    watch(c);
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLRDHUP;
+    event.data.fd = c->fd;
+    ::epoll_ctl(epollFd, EPOLL_CTL_ADD, c->fd, &event);
     if (c->requestStarted)
         examine(c);
 }
@@ -833,15 +731,12 @@ void HttpConnectionDispatcher::Impl::close(const ConnectionPtr &connection)
     const ConnectionPtr c = connection; // the map's may be the only other owner
     if (c->input.capacity() > 64 * 1024)
         trimPending = true;
-    if (c->state != Connection::State::Busy)
-        ::epoll_ctl(c->trusted ? trustedEpollFd : epollFd, EPOLL_CTL_DEL, c->fd, nullptr);
+    ::epoll_ctl(epollFd, EPOLL_CTL_DEL, c->fd, nullptr);
     ::close(c->fd);
     connections.erase(c->fd);
-    std::lock_guard lock(handoverMutex);
     auto it = perClient.find(c->client);
     if (it != perClient.end() && --it->second <= 0)
         perClient.erase(it);
-    --held;
 }
 
 void HttpConnectionDispatcher::Impl::expire(Clock::time_point now)

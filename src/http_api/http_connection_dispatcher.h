@@ -29,12 +29,10 @@ struct HttpConnectionLimits {
 // Reads the requests of accepted connections on one thread (epoll, never blocking on a socket),
 // refuses oversize heads and bodies before storing them, and hands each complete request to a pool
 // of workers that take the client addresses in turn, preferred requests first (with workers of
-// their own, so that requests stuck behind a slow check cannot hold them). A connection whose
-// last request was preferred is read before the others, so a crowd of busy connections delays
-// it by a few reads, not by a round of them all. A connection that is slow, idle or half-open
-// therefore holds no worker, and one client's flood waits behind the others' requests rather
-// than in front of them. Owns the sockets it adopts; adopt() from any thread (it never waits
-// for the reader); the destructor stops.
+// their own, so that requests stuck behind a slow check cannot hold them). A connection that is
+// slow, idle or half-open therefore holds no worker, and one client's flood waits behind the
+// others' requests rather than in front of them. Owns the sockets it adopts; adopt() from any thread; the
+// destructor stops.
 class HttpConnectionDispatcher final {
 public:
     // Serves the one complete request the stream holds and writes the answer to it; sets `close`
