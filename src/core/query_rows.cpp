@@ -44,9 +44,9 @@ size_t qHash(const BucketKey &k, size_t seed = 0)
     return qHashMulti(seed, k.year, k.month, k.day, k.hour, k.minute, k.second);
 }
 
-QDateTime bucketStart(LocalTimeCache &cache, const BucketKey &k)
+Value bucketStart(LocalTimeCache &cache, const BucketKey &k)
 {
-    return cache.localDateTime(QDate(k.year, k.month, k.day), k.hour, k.minute, k.second);
+    return cache.localDateTimeValue(QDate(k.year, k.month, k.day), k.hour, k.minute, k.second);
 }
 
 bool isNumber(const Value &v)
@@ -259,7 +259,7 @@ ValueList combineRowsPerDay(ValueList rows)
             Value &opening = days.emplace_back(std::move(row));
             ValueMap &first = opening.asMap();
             first.reserve(first.size() + 1);
-            first.insert(dateKey, cache.localDateTime(day));
+            first.insert(dateKey, cache.localDateTimeValue(day));
             lastDay = julianDay;
             lastIndex = index;
             continue;

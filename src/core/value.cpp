@@ -114,6 +114,37 @@ Value::Value(ValueList list) : m_data(std::make_shared<ValueList>(std::move(list
 
 Value::Value(ValueMap map) : m_data(std::make_shared<ValueMap>(std::move(map))) {}
 
+Value Value::localDateTime(qint64 msecsSinceEpoch)
+{
+    // Years 1 to 9999: the C library converts every instant in them. Others are made at once,
+    // as QDateTime makes them (an invalid one, say).
+    constexpr qint64 first = -62'135'596'800'000;   // 0001-01-01T00:00:00Z
+    constexpr qint64 last = 253'402'300'799'999;    // 9999-12-31T23:59:59.999Z
+    Value v;
+    if (msecsSinceEpoch >= first && msecsSinceEpoch <= last)
+        v.m_data = StoredDateTime{{}, msecsSinceEpoch, true};
+    else
+        v.m_data = StoredDateTime{QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::LocalTime)};
+    return v;
+}
+
+bool Value::StoredDateTime::operator==(const StoredDateTime &other) const
+{
+    if (!isLocalInstant && !other.isLocalInstant)
+        return dateTime == other.dateTime;
+    // Equal when they are the same instant, as QDateTime compares; an invalid one equals no
+    // instant.
+    const auto instant = [](const StoredDateTime &t) -> std::optional<qint64> {
+        if (t.isLocalInstant)
+            return t.localMSecs;
+        if (!t.dateTime.isValid())
+            return std::nullopt;
+        return t.dateTime.toMSecsSinceEpoch();
+    };
+    const std::optional<qint64> a = instant(*this);
+    return a && a == instant(other);
+}
+
 Value Value::list(std::initializer_list<Value> items)
 {
     return Value(ValueList(items));
@@ -176,9 +207,27 @@ QStringView Value::toQStringView() const
 
 QDateTime Value::toDateTime() const
 {
-    if (auto *t = std::get_if<QDateTime>(&m_data))
-        return *t;
+    if (auto *t = std::get_if<StoredDateTime>(&m_data))
+        return t->isLocalInstant ? QDateTime::fromMSecsSinceEpoch(t->localMSecs, Qt::LocalTime) : t->dateTime;
     return {};
+}
+
+std::optional<qint64> Value::toMSecsSinceEpoch() const
+{
+    if (auto *t = std::get_if<StoredDateTime>(&m_data)) {
+        if (t->isLocalInstant)
+            return t->localMSecs;
+        if (t->dateTime.isValid())
+            return t->dateTime.toMSecsSinceEpoch();
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> Value::localInstant() const
+{
+    if (auto *t = std::get_if<StoredDateTime>(&m_data); t && t->isLocalInstant)
+        return t->localMSecs;
+    return std::nullopt;
 }
 
 Value::Duration Value::toDuration() const
@@ -878,6 +927,16 @@ Value &ValueMap::operator[](const QString &key)
 void ValueMap::insert(const QString &key, Value value)
 {
     (*this)[key] = std::move(value);
+}
+
+void ValueMap::append(const QString &key, Value value)
+{
+    Q_ASSERT(indexOf(key) < 0);
+    if (!m_slots.empty() || m_entries.size() + 1 >= indexThreshold) {
+        (*this)[key] = std::move(value);   // keeps the table of a large map
+        return;
+    }
+    m_entries.emplace_back(key, std::move(value));
 }
 
 bool ValueMap::remove(const QString &key)

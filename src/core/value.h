@@ -43,7 +43,7 @@ public:
     Value(const QString &s) : m_data(s) {}
     Value(QString &&s) : m_data(std::move(s)) {}
     Value(const std::string &s) : m_data(QString::fromStdString(s)) {}
-    Value(const QDateTime &t) : m_data(t) {}
+    Value(const QDateTime &t) : m_data(StoredDateTime{t}) {}
     Value(Duration d) : m_data(d) {}
     Value(ValueList list);
     Value(ValueMap map);
@@ -63,6 +63,11 @@ public:
             *this = Value(*o);
     }
 
+    // A local date-time given as its instant: it reads, prints and compares as
+    // QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime), but that QDateTime is made only when
+    // toDateTime() asks for it. Making a local QDateTime costs a zone conversion in the C library
+    // and reading its instant another; query rows of years hold one or more each.
+    static Value localDateTime(qint64 msecsSinceEpoch);
     static Value list(std::initializer_list<Value> items = {});
     static Value map(std::initializer_list<std::pair<QString, Value>> entries = {});
 
@@ -87,6 +92,12 @@ public:
     // A string's text without a copy, valid while this value is unchanged; empty for other types.
     QStringView toQStringView() const;
     QDateTime toDateTime() const;
+    // The instant of a valid date-time in milliseconds since the epoch, read without a QDateTime
+    // where the value holds the instant; nullopt for other types and invalid date-times.
+    std::optional<qint64> toMSecsSinceEpoch() const;
+    // The instant of a date-time made by localDateTime(), read without the C library; nullopt
+    // for every other value (a date-time made from a QDateTime included).
+    std::optional<qint64> localInstant() const;
     Duration toDuration() const;
     std::optional<double> number() const;   // int or double as double, else nullopt
 
@@ -129,9 +140,17 @@ public:
     bool operator!=(const Value &other) const { return !(*this == other); }
 
 private:
+    // A date-time as held: a QDateTime, or a local date-time as its instant (see localDateTime()).
+    struct StoredDateTime {
+        QDateTime dateTime;        // when !isLocalInstant
+        qint64 localMSecs = 0;     // when isLocalInstant
+        bool isLocalInstant = false;
+        bool operator==(const StoredDateTime &other) const;
+    };
+
     void releaseNested() noexcept;
 
-    std::variant<std::monostate, bool, int64_t, double, QString, QDateTime, Duration,
+    std::variant<std::monostate, bool, int64_t, double, QString, StoredDateTime, Duration,
                  std::shared_ptr<ValueList>, std::shared_ptr<ValueMap>>
         m_data;
 };
@@ -161,6 +180,9 @@ public:
 
     Value &operator[](const QString &key);          // inserts null at the end when missing
     void insert(const QString &key, Value value);   // replaces in place, or appends
+    // Appends an entry whose key the map does not hold: what the caller knows of the rows it
+    // makes from distinct names. Small maps take it without looking their keys through.
+    void append(const QString &key, Value value);
     bool remove(const QString &key);
 
     auto begin() const { return m_entries.begin(); }

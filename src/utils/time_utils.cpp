@@ -1,5 +1,7 @@
 #include "utils/time_utils.h"
 
+#include "core/value.h"
+
 #include <QLocale>
 #include <QTimeZone>
 #include <QRegularExpression>
@@ -213,17 +215,35 @@ int LocalTimeCache::offsetSeconds(qint64 ms)
     return m_offset;
 }
 
-QDateTime LocalTimeCache::localDateTime(const QDate &date, int hour, int minute, int second)
+std::optional<qint64> LocalTimeCache::localMSecs(const QDate &date, int hour, int minute, int second)
 {
-    const qint64 local = (date.toJulianDay() - QDate(1970, 1, 1).toJulianDay()) * kDayMs +
-                         qint64(hour) * 3'600'000 + qint64(minute) * 60'000 + qint64(second) * 1000;
+    if (!date.isValid())
+        return std::nullopt;
+    const qint64 local = (date.toJulianDay() - kEpochJulianDay) * kDayMs + qint64(hour) * 3'600'000 +
+                         qint64(minute) * 60'000 + qint64(second) * 1000;
     // The offset at the guessed instant decides; a second look settles times near a change.
     qint64 utc = local - qint64(offsetSeconds(local)) * 1000;
     utc = local - qint64(offsetSeconds(utc)) * 1000;
-    const QDateTime t = QDateTime::fromMSecsSinceEpoch(utc, Qt::LocalTime);
-    if (t.date() == date && t.time() == QTime(hour, minute, second))
-        return t;
+    if (utc + qint64(offsetSeconds(utc)) * 1000 != local)
+        return std::nullopt;   // a time a change skips
+    return utc;
+}
+
+QDateTime LocalTimeCache::localDateTime(const QDate &date, int hour, int minute, int second)
+{
+    if (const std::optional<qint64> utc = localMSecs(date, hour, minute, second)) {
+        const QDateTime t = QDateTime::fromMSecsSinceEpoch(*utc, Qt::LocalTime);
+        if (t.date() == date && t.time() == QTime(hour, minute, second))
+            return t;
+    }
     return QDateTime(date, QTime(hour, minute, second), Qt::LocalTime);   // a time a change skips
+}
+
+Value LocalTimeCache::localDateTimeValue(const QDate &date, int hour, int minute, int second)
+{
+    if (const std::optional<qint64> utc = localMSecs(date, hour, minute, second))
+        return Value::localDateTime(*utc);
+    return QDateTime(date, QTime(hour, minute, second), Qt::LocalTime);
 }
 
 LocalTimeCache::Fields LocalTimeCache::fields(qint64 ms, std::optional<int> fixedOffsetSeconds)

@@ -15,6 +15,8 @@
 
 namespace zavoriz {
 
+class Value;
+
 // When TZ is not set, the C library reads the zone file again for every conversion from local
 // calendar fields (mktime), which makes each local QDateTime cost tens of microseconds. This
 // sets TZ to the system zone's name once, at process start, so the zone is read once. A later
@@ -67,9 +69,14 @@ public:
     // The local date-time of the fields. Made from milliseconds since the epoch: building it from
     // date and time makes the C library read the zone file again on every call.
     QDateTime localDateTime(const QDate &date, int hour = 0, int minute = 0, int second = 0);
+    // The same local date-time as a Value (Value::localDateTime), made without the C library
+    // where the cache knows the zone's offset there.
+    Value localDateTimeValue(const QDate &date, int hour = 0, int minute = 0, int second = 0);
 
 private:
     int offsetSeconds(qint64 ms);
+    // The instant of a local wall time; nullopt for one that a change of the zone skips.
+    std::optional<qint64> localMSecs(const QDate &date, int hour, int minute, int second);
     // m_offset holds for the instants in [m_validFrom, m_validUntil): a quarter of an hour at
     // least, widened to the span between the zone's changes around it.
     qint64 m_validFrom = 0;

@@ -65,27 +65,41 @@ bool keyNamesTime(const QString &key)
            containsAsciiNoCase(key, "start_day");
 }
 
-// The value that decides a row's date, by the fixed key order; `fallbackKey` is set when the
-// value came from the last rule (where a non-text is read as milliseconds).
+// Whether `key` is exactly the ASCII text `name`.
+bool isKey(const QString &key, std::u16string_view name)
+{
+    return size_t(key.size()) == name.size() &&
+           std::equal(name.begin(), name.end(), reinterpret_cast<const char16_t *>(key.constData()));
+}
+
+// The value that decides a row's date, by the fixed key order: "time", "week" or "month" holding
+// a date value, else the first key naming a time if it holds one, else the last rule's keys
+// (then *lastRule is set; there a non-text is read as milliseconds). The first two rules are
+// seen in one walk over the row: this runs for every row of a query.
 const Value *deciding(const ValueMap &row, bool *lastRule)
 {
-    // Keys made once: this runs for every row of a query.
-    static const QString firstKeys[] = {QStringLiteral("time"), QStringLiteral("week"), QStringLiteral("month")};
     static const QString lastKeys[] = {QStringLiteral("sleep.start_time"), QStringLiteral("training.start_time"),
                                        QStringLiteral("tag.start_time"), QStringLiteral("tag.start_day")};
     *lastRule = false;
-    for (const QString &key : firstKeys) {
-        const Value *v = row.find(key);
+    const Value *named[3] = {};   // "time", "week", "month"
+    const Value *firstNamingTime = nullptr;
+    for (const auto &[key, value] : row) {
+        if (key.size() == 4) {
+            if (isKey(key, u"time"))
+                named[0] = &value;
+            else if (isKey(key, u"week"))
+                named[1] = &value;
+        } else if (key.size() == 5 && isKey(key, u"month")) {
+            named[2] = &value;
+        }
+        if (!firstNamingTime && keyNamesTime(key))
+            firstNamingTime = &value;
+    }
+    for (const Value *v : named)
         if (v && isDateValue(*v))
             return v;
-    }
-    for (const auto &[key, value] : row) {
-        if (!keyNamesTime(key))
-            continue;
-        if (isDateValue(value))
-            return &value;
-        break;
-    }
+    if (firstNamingTime && isDateValue(*firstNamingTime))
+        return firstNamingTime;
     for (const QString &key : lastKeys) {
         const Value *v = row.find(key);
         if (v && !v->isNull()) {
@@ -154,8 +168,12 @@ std::optional<RowInstant> getSuitableInstantFromDataPoint(const ValueMap &row)
         if (ms <= kMaxEpochMs && ms >= -kMaxEpochMs)
             return RowInstant{ms, std::nullopt};
     }
+    if (v) {
+        if (const std::optional<qint64> instant = v->localInstant())
+            return RowInstant{*instant, std::nullopt};
+    }
     if (v && v->isDateTime() && v->toDateTime().isValid()) {
-        const QDateTime &t = v->toDateTime();
+        const QDateTime t = v->toDateTime();
         if (t.timeSpec() == Qt::LocalTime)
             return RowInstant{t.toMSecsSinceEpoch(), std::nullopt};
         return RowInstant{t.toMSecsSinceEpoch(), t.offsetFromUtc()};
@@ -177,52 +195,26 @@ std::optional<LocalTimeCache::Fields> getSuitableLocalFieldsFromDataPoint(const 
         if (ms <= kMaxEpochMs && ms >= -kMaxEpochMs)
             return cache.fields(ms);
     }
-    if (v && v->isDateTime() && v->toDateTime().isValid())
-        return cache.fields(v->toDateTime());
+    if (v) {
+        if (const std::optional<qint64> instant = v->localInstant())
+            return cache.fields(*instant);
+    }
+    if (v && v->isDateTime()) {
+        const QDateTime t = v->toDateTime();
+        if (t.isValid())
+            return cache.fields(t);
+    }
     const std::optional<QDateTime> t = getSuitableDateTimeFromDataPoint(row);
     if (!t)
         return std::nullopt;
     return cache.fields(*t);
 }
 
-namespace {
-
-// Whether `key` is exactly the ASCII text `name`.
-bool isKey(const QString &key, std::u16string_view name)
-{
-    return size_t(key.size()) == name.size() &&
-           std::equal(name.begin(), name.end(), reinterpret_cast<const char16_t *>(key.constData()));
-}
-
-} // namespace
-
 std::optional<QDate> getSuitableDateFromDataPoint(const ValueMap &row)
 {
-    // What deciding() looks for in turn, seen in one walk: "time", "week", "month", then the
-    // first key naming a time.
-    const Value *named[3] = {};
-    const Value *firstNamingTime = nullptr;
-    for (const auto &[key, value] : row) {
-        if (key.size() == 4) {
-            if (isKey(key, u"time"))
-                named[0] = &value;
-            else if (isKey(key, u"week"))
-                named[1] = &value;
-        } else if (key.size() == 5 && isKey(key, u"month")) {
-            named[2] = &value;
-        }
-        if (!firstNamingTime && keyNamesTime(key))
-            firstNamingTime = &value;
-    }
-    const Value *found = nullptr;
-    for (const Value *v : named)
-        if (v && isDateValue(*v)) {
-            found = v;
-            break;
-        }
-    if (!found && firstNamingTime && isDateValue(*firstNamingTime))
-        found = firstNamingTime;
-    if (found && found->isDateTime()) {
+    bool lastRule = false;
+    const Value *found = deciding(row, &lastRule);
+    if (found && !lastRule && found->isDateTime()) {
         const QDateTime t = found->toDateTime();
         if (t.isValid())
             return t.date();

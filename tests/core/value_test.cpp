@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 using zavoriz::Value;
 using zavoriz::ValueMap;
@@ -192,6 +193,75 @@ TEST(Value, WritesJsonAsNlohmannDumps)
     for (int indent : {-1, 0, 2, 4})
         EXPECT_EQ(v.toJsonText(indent), QByteArray::fromStdString(v.toJson().dump(indent))) << indent;
     EXPECT_EQ(Value::map({{"n", std::numeric_limits<double>::infinity()}}).toJsonText(), QByteArray(R"({"n":null})"));
+}
+
+// A local date-time kept as its instant reads, prints and compares as the QDateTime it stands
+// for, at instants around the changes of the clock (the tests run again in Berlin and New York).
+TEST(Value, ALocalDateTimeKeptAsItsInstantIsTheLocalQDateTime)
+{
+    const auto utc = [](int y, int mo, int d, int h, int mi) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC).toMSecsSinceEpoch();
+    };
+    std::vector<qint64> instants{0, -1, 1'234, -86'400'000LL * 400 + 17, utc(2014, 1, 1, 6, 0) + 999};
+    for (const qint64 change : {utc(2024, 3, 31, 1, 0), utc(2024, 10, 27, 1, 0), utc(2024, 3, 10, 7, 0),
+                                utc(2024, 11, 3, 6, 0)})
+        for (const qint64 delta : {-3'600'001LL, -1LL, 0LL, 1LL, 1'800'000LL, 3'600'000LL})
+            instants.push_back(change + delta);
+    for (const qint64 ms : instants) {
+        const QDateTime expected = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+        const Value held = Value::localDateTime(ms);
+        const Value made(expected);
+        SCOPED_TRACE(ms);
+        EXPECT_TRUE(held.isDateTime());
+        EXPECT_EQ(held.localInstant(), ms);
+        EXPECT_EQ(made.localInstant(), std::nullopt);
+        EXPECT_EQ(held.toMSecsSinceEpoch(), ms);
+        EXPECT_EQ(made.toMSecsSinceEpoch(), ms);
+        const QDateTime read = held.toDateTime();
+        EXPECT_EQ(read.timeSpec(), Qt::LocalTime);
+        EXPECT_EQ(read.date(), expected.date());
+        EXPECT_EQ(read.time(), expected.time());
+        EXPECT_EQ(read.offsetFromUtc(), expected.offsetFromUtc());
+        EXPECT_EQ(held.toString(), made.toString());
+        EXPECT_EQ(held.toJsonText(), made.toJsonText());
+        EXPECT_TRUE(held == made);
+        EXPECT_TRUE(made == held);
+        EXPECT_TRUE(held == Value::localDateTime(ms));
+        EXPECT_TRUE(held == Value(expected.toUTC()));   // the same instant
+        EXPECT_FALSE(held == Value::localDateTime(ms + 1));
+        EXPECT_FALSE(held == Value(expected.addMSecs(1)));
+        EXPECT_FALSE(held == Value(QDateTime()));
+        EXPECT_FALSE(held == Value(ms));
+        EXPECT_TRUE(Value::map({{"t", held}}) == Value::map({{"t", made}}));
+    }
+    // Beyond the years the C library converts, the QDateTime is made at once.
+    const qint64 farAway = qint64(1) << 52;
+    EXPECT_EQ(Value::localDateTime(farAway).localInstant(), std::nullopt);
+    EXPECT_TRUE(Value::localDateTime(farAway) == Value(QDateTime::fromMSecsSinceEpoch(farAway, Qt::LocalTime)));
+    EXPECT_TRUE(Value(QDateTime()) == Value(QDateTime()));
+    EXPECT_EQ(Value(QDateTime()).toMSecsSinceEpoch(), std::nullopt);
+    EXPECT_EQ(Value(5).toMSecsSinceEpoch(), std::nullopt);
+}
+
+TEST(ValueMap, AppendedKeysAreFoundInOrderAcrossTheIndexThreshold)
+{
+    ValueMap map;
+    for (int i = 0; i < 40; ++i) {
+        if (i % 3 == 0)
+            map.insert(QString::number(i), i);
+        else
+            map.append(QString::number(i), i);
+        for (int j = 0; j <= i; ++j)
+            ASSERT_EQ(map.value(QString::number(j)).toInt(-1), j) << i << " " << j;
+        ASSERT_FALSE(map.contains(QStringLiteral("missing")));
+    }
+    ASSERT_EQ(map.size(), 40u);
+    int expected = 0;
+    for (const auto &[key, value] : map)
+        EXPECT_EQ(key, QString::number(expected++));
+    map.insert(QStringLiteral("7"), QStringLiteral("seven"));   // an appended key is replaced in place
+    EXPECT_EQ(map.size(), 40u);
+    EXPECT_EQ((map.begin() + 7)->second, Value("seven"));
 }
 
 TEST(ValueMap, ReplacesRemovesAndFindsAcrossTheIndexThreshold)

@@ -188,4 +188,24 @@ TEST(LocalTimeCache, MakesLocalMidnightsAndHoursOfEveryDay)
     }
 }
 
+// The Value form is the same date-time at every hour of the year, the hours a change of the
+// clock skips or repeats included (the tests run again in Berlin and New York).
+TEST(LocalTimeCache, MakesTheSameLocalDateTimeAsAValue)
+{
+    LocalTimeCache cache, reference;
+    for (QDate d(2024, 1, 1); d.year() == 2024; d = d.addDays(1)) {
+        for (int hour = 0; hour < 24; ++hour) {
+            for (const int minute : {0, 30}) {
+                const QDateTime expected = reference.localDateTime(d, hour, minute);
+                const Value made = cache.localDateTimeValue(d, hour, minute);
+                ASSERT_TRUE(made == Value(expected)) << qPrintable(expected.toString(Qt::ISODate));
+                ASSERT_EQ(made.toDateTime().date(), expected.date()) << qPrintable(expected.toString(Qt::ISODate));
+                ASSERT_EQ(made.toDateTime().time(), expected.time()) << qPrintable(expected.toString(Qt::ISODate));
+                ASSERT_EQ(made.toString(), Value(expected).toString());
+            }
+        }
+    }
+    EXPECT_TRUE(cache.localDateTimeValue(QDate()) == Value(QDateTime(QDate(), QTime(0, 0), Qt::LocalTime)));
+}
+
 } // namespace

@@ -61,7 +61,12 @@ INSTANTIATE_TEST_SUITE_P(
         DateRowCase{"date_time_key_later_in_the_row",
                     ValueMap{{"garmin.sleep.score", 80}, {"Zavoriz.DATE", localAt(2024, 2, 4, 23, 30)}},
                     localAt(2024, 2, 4, 23, 30)},
-        DateRowCase{"invalid_date_time", ValueMap{{"date", QDateTime()}}, std::nullopt}),
+        DateRowCase{"invalid_date_time", ValueMap{{"date", QDateTime()}}, std::nullopt},
+        DateRowCase{"local_date_time_kept_as_its_instant",
+                    ValueMap{{"garmin.training.id", "s1"},
+                             {"garmin.training.start_time",
+                              Value::localDateTime(localAt(2024, 2, 4, 6, 30).toMSecsSinceEpoch())}},
+                    localAt(2024, 2, 4, 6, 30)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SuitableDateLog, ARowWithoutADateKeyIsLoggedWithItsText)

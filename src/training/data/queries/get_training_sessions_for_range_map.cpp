@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 
 namespace zavoriz {
 
@@ -101,6 +102,15 @@ void readLapSamples(const ValueMap &row, bool speed, bool hr, bool positions, Sa
     }
 }
 
+// A start or end time as stored (seconds since the epoch) as the local date-time of the row.
+Value localDateTimeOfSeconds(qint64 seconds)
+{
+    constexpr qint64 limit = std::numeric_limits<qint64>::max() / 1000;
+    if (seconds > limit || seconds < -limit)
+        return QDateTime::fromSecsSinceEpoch(seconds);
+    return Value::localDateTime(seconds * 1000);
+}
+
 struct SelectedColumn {
     QString name;
     ColumnKind kind;
@@ -180,6 +190,7 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
             QByteArray utf8;     // its bytes
             QString text;        // "<integration>.training." or "training."
             std::vector<QString> keys;
+            std::vector<bool> repeatedKey;   // two columns of one metric name: the later value holds
         };
         std::vector<Prefix> prefixes;   // one per integration; a handful at most
         struct SportType {
@@ -233,8 +244,12 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
                         made.text = integrationNull ? QStringLiteral("training.")
                                                     : made.integration.toQString() + QStringLiteral(".training.");
                         made.keys.reserve(columns.size());
-                        for (const SelectedColumn &column : columns)
-                            made.keys.push_back(made.text + column.metric);
+                        for (const SelectedColumn &column : columns) {
+                            QString key = made.text + column.metric;
+                            made.repeatedKey.push_back(std::find(made.keys.begin(), made.keys.end(), key) !=
+                                                       made.keys.end());
+                            made.keys.push_back(std::move(key));
+                        }
                         prefixes.push_back(std::move(made));
                     }
                 }
@@ -279,7 +294,7 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
                         continue;
                     const SelectedColumn &column = columns[index];
                     if (column.kind == ColumnKind::DateTime && value.isInt())
-                        value = QDateTime::fromSecsSinceEpoch(value.toInt());
+                        value = localDateTimeOfSeconds(value.toInt());
                     else if (column.kind == ColumnKind::Boolean)
                         value = value.toInt() != 0;
                     const QString &metric = column.metric;
@@ -291,7 +306,10 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
                         else if (metric == QLatin1String("pace_average"))
                             value = value.toDouble() * 1.60934;
                     }
-                    out.insert(keys[index], std::move(value));
+                    if (prefix.repeatedKey[index])
+                        out.insert(keys[index], std::move(value));
+                    else
+                        out.append(keys[index], std::move(value));
                 }
                 result.emplace_back(std::move(out));
                 sessions.push_back(session);
@@ -361,9 +379,10 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
             const QString &prefix = prefixes[session.prefix].text;
             if (session.hasDevice) {
                 if (auto d = devices.constFind(session.deviceId); d != devices.constEnd() && d->has_value()) {
-                    out.insert(deviceName, (*d)->name);
-                    out.insert(deviceModel, (*d)->model);
-                    out.insert(deviceManufacturer, (*d)->manufacturer);
+                    // No column's key is without the integration's prefix: these are new.
+                    out.append(deviceName, (*d)->name);
+                    out.append(deviceModel, (*d)->model);
+                    out.append(deviceManufacturer, (*d)->manufacturer);
                 }
             }
             Value trail = noTrail;
@@ -400,8 +419,8 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
                     trail = Value(std::move(list));
                 }
             }
-            out.insert(trailKey, std::move(trail));
-            out.insert(domainTypeKey, trainingDomain);
+            out.append(trailKey, std::move(trail));
+            out.append(domainTypeKey, trainingDomain);
         }
         return result;
     });
