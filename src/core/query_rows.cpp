@@ -7,46 +7,102 @@
 #include <QHash>
 
 #include <cmath>
+#include <compare>
+#include <cstdint>
 #include <limits>
+#include <optional>
+#include <vector>
 #include <utility>
 
 namespace zavoriz {
 
 namespace {
 
-// The bucket start of an instant as local calendar fields (milliseconds 0).
+// The bucket start of an instant: its local day (counted from 1 January 1970) and time of day.
 struct BucketKey {
-    int year, month, day, hour, minute, second;
-    bool operator==(const BucketKey &) const = default;
+    qint64 day = 0;
+    int hour = 0, minute = 0, second = 0;
+    auto operator<=>(const BucketKey &) const = default;
 };
+
+int dayOfYear(const LocalTimeCache::Fields &f)
+{
+    static constexpr int before[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    const bool leap = (f.year % 4 == 0 && f.year % 100 != 0) || f.year % 400 == 0;
+    return before[f.month - 1] + f.day + (leap && f.month > 2 ? 1 : 0);
+}
 
 BucketKey bucketOf(const LocalTimeCache::Fields &f, RollupTimeframe timeframe)
 {
     switch (timeframe) {
-    case RollupTimeframe::Second: return {f.year, f.month, f.day, f.hour, f.minute, f.second};
-    case RollupTimeframe::FiveSecond: return {f.year, f.month, f.day, f.hour, f.minute, f.second / 5 * 5};
-    case RollupTimeframe::Min: return {f.year, f.month, f.day, f.hour, f.minute, 0};
-    case RollupTimeframe::FiveMin: return {f.year, f.month, f.day, f.hour, f.minute / 5 * 5, 0};
-    case RollupTimeframe::Hour: return {f.year, f.month, f.day, f.hour, 0, 0};
-    case RollupTimeframe::Day: return {f.year, f.month, f.day, 0, 0, 0};
-    case RollupTimeframe::Week: {
-        const QDate monday = f.date().addDays(-(f.weekday - 1));
-        return {monday.year(), monday.month(), monday.day(), 0, 0, 0};
+    case RollupTimeframe::Second: return {f.days, f.hour, f.minute, f.second};
+    case RollupTimeframe::FiveSecond: return {f.days, f.hour, f.minute, f.second / 5 * 5};
+    case RollupTimeframe::Min: return {f.days, f.hour, f.minute, 0};
+    case RollupTimeframe::FiveMin: return {f.days, f.hour, f.minute / 5 * 5, 0};
+    case RollupTimeframe::Hour: return {f.days, f.hour, 0, 0};
+    case RollupTimeframe::Day: return {f.days, 0, 0, 0};
+    case RollupTimeframe::Week: return {f.days - (f.weekday - 1), 0, 0, 0};   // its Monday
+    case RollupTimeframe::Month: return {f.days - (f.day - 1), 0, 0, 0};
+    case RollupTimeframe::Year: return {f.days - (dayOfYear(f) - 1), 0, 0, 0};
     }
-    case RollupTimeframe::Month: return {f.year, f.month, 1, 0, 0, 0};
-    case RollupTimeframe::Year: return {f.year, 1, 1, 0, 0, 0};
-    }
-    return {f.year, f.month, f.day, 0, 0, 0};
+    return {f.days, 0, 0, 0};
 }
 
 size_t qHash(const BucketKey &k, size_t seed = 0)
 {
-    return qHashMulti(seed, k.year, k.month, k.day, k.hour, k.minute, k.second);
+    return qHashMulti(seed, k.day, k.hour, k.minute, k.second);
 }
+
+// Numbers the distinct keys of a query's rows in the order they first come. Rows mostly come in
+// time order, one way or the other, and mostly several to a key in a row: a key like the last
+// one, or beyond every key seen so far, is told without a look-up, and the table of keys is made
+// only once a row falls among them.
+template <typename Key> class FirstSeenKeys {
+public:
+    struct Found {
+        size_t index;
+        bool isNew;
+    };
+
+    Found find(const Key &key)
+    {
+        if (!m_keys.empty() && key == m_keys[m_last])
+            return {m_last, false};
+        if (!m_table && !m_keys.empty() && !(key < m_lowest) && !(m_highest < key)) {
+            m_table.emplace();
+            m_table->reserve(qsizetype(m_keys.size()) * 2);
+            for (size_t i = 0; i < m_keys.size(); ++i)
+                m_table->insert(m_keys[i], i);
+        }
+        if (m_table) {
+            if (auto it = m_table->constFind(key); it != m_table->constEnd()) {
+                m_last = it.value();
+                return {m_last, false};
+            }
+            m_table->insert(key, m_keys.size());
+        }
+        if (m_keys.empty() || key < m_lowest)
+            m_lowest = key;
+        if (m_keys.empty() || m_highest < key)
+            m_highest = key;
+        m_last = m_keys.size();
+        m_keys.push_back(key);
+        return {m_last, true};
+    }
+
+    const std::vector<Key> &keys() const { return m_keys; }
+
+private:
+    std::vector<Key> m_keys;   // in the order first seen
+    std::optional<QHash<Key, size_t>> m_table;
+    Key m_lowest{}, m_highest{};
+    size_t m_last = 0;
+};
 
 Value bucketStart(LocalTimeCache &cache, const BucketKey &k)
 {
-    return cache.localDateTimeValue(QDate(k.year, k.month, k.day), k.hour, k.minute, k.second);
+    constexpr qint64 epochJulianDay = 2'440'588;   // 1 January 1970
+    return cache.localDateTimeValue(QDate::fromJulianDay(epochJulianDay + k.day), k.hour, k.minute, k.second);
 }
 
 bool isNumber(const Value &v)
@@ -134,51 +190,56 @@ ValueList applyRollup(ValueList rows, RollupType type, RollupTimeframe timeframe
     if (rows.size() < 2)
         return rows;
     LocalTimeCache cache;
-    std::vector<BucketKey> order;
-    std::vector<std::vector<size_t>> buckets;   // row indices
-    QHash<BucketKey, size_t> indexOf;
-    std::optional<BucketKey> lastKey;
-    size_t lastIndex = 0;
+    RowDateKeys dateKeys;
+    // Each row's bucket, numbered in the order the buckets first appear; rows without a date
+    // belong to none.
+    constexpr uint32_t noBucket = std::numeric_limits<uint32_t>::max();
+    std::vector<uint32_t> bucketOfRow(rows.size(), noBucket);
+    FirstSeenKeys<BucketKey> buckets;
+    std::vector<uint32_t> sizes;
     for (size_t r = 0; r < rows.size(); ++r) {
         const ValueMap &map = std::as_const(rows[r]).asMap();
-        const std::optional<LocalTimeCache::Fields> fields = getSuitableLocalFieldsFromDataPoint(map, cache);
+        const std::optional<LocalTimeCache::Fields> fields = getSuitableLocalFieldsFromDataPoint(map, cache, &dateKeys);
         if (!fields)
             continue;
-        const BucketKey key = bucketOf(*fields, timeframe);
-        size_t index = 0;
-        if (lastKey && *lastKey == key) {
-            index = lastIndex;   // consecutive rows mostly share a bucket
-        } else if (auto it = indexOf.constFind(key); it != indexOf.constEnd()) {
-            index = it.value();
-        } else {
-            index = buckets.size();
-            indexOf.insert(key, index);
-            order.push_back(key);
-            buckets.emplace_back();
-        }
-        lastKey = key;
-        lastIndex = index;
-        buckets[index].push_back(r);
+        const auto [index, isNew] = buckets.find(bucketOf(*fields, timeframe));
+        if (isNew)
+            sizes.push_back(0);
+        bucketOfRow[r] = uint32_t(index);
+        ++sizes[index];
+    }
+    const std::vector<BucketKey> &order = buckets.keys();
+    // The rows of each bucket in row order, bucket after bucket, in one list.
+    std::vector<size_t> firstOf(order.size() + 1, 0);
+    for (size_t b = 0; b < order.size(); ++b)
+        firstOf[b + 1] = firstOf[b] + sizes[b];
+    std::vector<size_t> members(firstOf.back());
+    {
+        std::vector<size_t> next(firstOf.begin(), firstOf.end() - 1);
+        for (size_t r = 0; r < rows.size(); ++r)
+            if (bucketOfRow[r] != noBucket)
+                members[next[bucketOfRow[r]]++] = r;
     }
     ValueList result;
-    result.reserve(buckets.size());
+    result.reserve(order.size());
     std::vector<const Value *> numbers;
-    std::vector<const ValueMap *> members;
-    for (size_t b = 0; b < buckets.size(); ++b) {
+    std::vector<const ValueMap *> maps;
+    const QString dateKey = QStringLiteral("date");
+    for (size_t b = 0; b < order.size(); ++b) {
         // The first row's map becomes the bucket's row (a detaching copy only when shared); the
         // others are read where they are.
-        ValueMap out = std::move(rows[buckets[b].front()].asMap());
-        members.clear();
-        members.push_back(&out);
-        for (size_t m = 1; m < buckets[b].size(); ++m)
-            members.push_back(&std::as_const(rows[buckets[b][m]]).asMap());
+        ValueMap out = std::move(rows[members[firstOf[b]]].asMap());
+        maps.clear();
+        maps.push_back(&out);
+        for (size_t m = firstOf[b] + 1; m < firstOf[b + 1]; ++m)
+            maps.push_back(&std::as_const(rows[members[m]]).asMap());
         size_t position = 0;
         for (auto &[key, value] : out) {
             const size_t at = position++;
             if (key == QLatin1String("date") || key == QLatin1String("domainType"))
                 continue;
             numbers.clear();
-            for (const ValueMap *member : members) {
+            for (const ValueMap *member : maps) {
                 const Value *v = findAt(*member, key, at);
                 if (v && isNumber(*v))
                     numbers.push_back(v);
@@ -187,7 +248,7 @@ ValueList applyRollup(ValueList rows, RollupType type, RollupTimeframe timeframe
             if (!numbers.empty())
                 value = combine(numbers, type);
         }
-        out.insert(QStringLiteral("date"), bucketStart(cache, order[b]));
+        out.insert(dateKey, bucketStart(cache, order[b]));
         result.push_back(Value(std::move(out)));
     }
     return result;
@@ -235,37 +296,22 @@ ValueList combineRowsPerDay(ValueList rows)
     // The day rows are the rows that open each day, kept as they are (their maps are this
     // list's alone, so nothing is copied) and given their "date".
     ValueList days;
-    // Julian day number to its row. Not sized by the rows: ten sessions a day would make a table
-    // ten times the days, written afresh at every query.
-    QHash<qint64, size_t> indexOfDay;
-    qint64 lastDay = std::numeric_limits<qint64>::min();
-    size_t lastIndex = 0;
+    FirstSeenKeys<qint64> dayNumbers;   // days counted from 1 January 1970
     const QString dateKey = QStringLiteral("date");
+    RowDateKeys dateKeys;
     for (Value &row : rows) {
         const std::optional<LocalTimeCache::Fields> fields =
-            getSuitableLocalFieldsFromDataPoint(std::as_const(row).asMap(), cache);
+            getSuitableLocalFieldsFromDataPoint(std::as_const(row).asMap(), cache, &dateKeys);
         if (!fields)
             continue;
-        const QDate day = fields->date();
-        const qint64 julianDay = day.toJulianDay();
-        size_t index = 0;
-        if (julianDay == lastDay) {
-            index = lastIndex;   // sorted rows mostly follow their day's first row
-        } else if (auto it = indexOfDay.constFind(julianDay); it != indexOfDay.constEnd()) {
-            index = it.value();
-        } else {
-            index = days.size();
-            indexOfDay.insert(julianDay, index);
+        const auto [index, isNew] = dayNumbers.find(fields->days);
+        if (isNew) {
             Value &opening = days.emplace_back(std::move(row));
             ValueMap &first = opening.asMap();
             first.reserve(first.size() + 1);
-            first.insert(dateKey, cache.localDateTimeValue(day));
-            lastDay = julianDay;
-            lastIndex = index;
+            first.insert(dateKey, cache.localDateTimeValue(fields->date()));
             continue;
         }
-        lastDay = julianDay;
-        lastIndex = index;
         copyEntriesOver(days[index].asMap(), std::as_const(row).asMap());
     }
     return days;

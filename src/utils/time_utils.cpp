@@ -61,6 +61,7 @@ LocalTimeCache::Fields fieldsOf(qint64 days, qint64 msInDay)
         f.day = date.day();
         f.weekday = date.dayOfWeek();
     }
+    f.days = days;
     f.hour = int(msInDay / 3'600'000);
     f.minute = int(msInDay / 60'000 % 60);
     f.second = int(msInDay / 1000 % 60);

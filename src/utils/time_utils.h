@@ -59,6 +59,7 @@ public:
     struct Fields {
         int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0, millisecond = 0;
         int weekday = 4;   // 1 Monday .. 7 Sunday
+        qint64 days = 0;   // the day counted from 1 January 1970
         QDate date() const { return QDate(year, month, day); }
     };
     // Fields in local time, or with a fixed offset from UTC in seconds.

@@ -72,34 +72,47 @@ bool isKey(const QString &key, std::u16string_view name)
            std::equal(name.begin(), name.end(), reinterpret_cast<const char16_t *>(key.constData()));
 }
 
+using DateKeyPositions = RowDateKeys::Positions;
+
+// Where the first two rules of deciding() look in a row.
+DateKeyPositions dateKeyPositions(const ValueMap &row)
+{
+    DateKeyPositions found;
+    int position = 0;
+    for (const auto &entry : row) {
+        const QString &key = entry.first;
+        if (key.size() == 4) {
+            if (isKey(key, u"time"))
+                found.named[0] = position;
+            else if (isKey(key, u"week"))
+                found.named[1] = position;
+        } else if (key.size() == 5 && isKey(key, u"month")) {
+            found.named[2] = position;
+        }
+        if (found.firstNamingTime < 0 && keyNamesTime(key))
+            found.firstNamingTime = position;
+        ++position;
+    }
+    return found;
+}
+
 // The value that decides a row's date, by the fixed key order: "time", "week" or "month" holding
 // a date value, else the first key naming a time if it holds one, else the last rule's keys
 // (then *lastRule is set; there a non-text is read as milliseconds). The first two rules are
-// seen in one walk over the row: this runs for every row of a query.
-const Value *deciding(const ValueMap &row, bool *lastRule)
+// seen in one walk over the row, or none where `layout` knows the row's keys: this runs for
+// every row of a query.
+const Value *deciding(const ValueMap &row, bool *lastRule, RowDateKeys *layout = nullptr)
 {
     static const QString lastKeys[] = {QStringLiteral("sleep.start_time"), QStringLiteral("training.start_time"),
                                        QStringLiteral("tag.start_time"), QStringLiteral("tag.start_day")};
     *lastRule = false;
-    const Value *named[3] = {};   // "time", "week", "month"
-    const Value *firstNamingTime = nullptr;
-    for (const auto &[key, value] : row) {
-        if (key.size() == 4) {
-            if (isKey(key, u"time"))
-                named[0] = &value;
-            else if (isKey(key, u"week"))
-                named[1] = &value;
-        } else if (key.size() == 5 && isKey(key, u"month")) {
-            named[2] = &value;
-        }
-        if (!firstNamingTime && keyNamesTime(key))
-            firstNamingTime = &value;
-    }
-    for (const Value *v : named)
-        if (v && isDateValue(*v))
-            return v;
-    if (firstNamingTime && isDateValue(*firstNamingTime))
-        return firstNamingTime;
+    const DateKeyPositions positions = layout ? layout->positions(row) : dateKeyPositions(row);
+    const auto at = [&row](int position) { return &(row.begin() + position)->second; };
+    for (const int position : positions.named)
+        if (position >= 0 && isDateValue(*at(position)))
+            return at(position);
+    if (positions.firstNamingTime >= 0 && isDateValue(*at(positions.firstNamingTime)))
+        return at(positions.firstNamingTime);
     for (const QString &key : lastKeys) {
         const Value *v = row.find(key);
         if (v && !v->isNull()) {
@@ -117,6 +130,23 @@ QString rowText(const ValueMap &row)
 }
 
 } // namespace
+
+RowDateKeys::Positions RowDateKeys::positions(const ValueMap &row)
+{
+    bool same = m_keys.size() == row.size();
+    for (size_t i = 0; same && i < m_keys.size(); ++i) {
+        const QString &key = (row.begin() + ptrdiff_t(i))->first;
+        same = key.constData() == m_keys[i].constData() && key.size() == m_keys[i].size();
+    }
+    if (!same) {
+        m_positions = dateKeyPositions(row);
+        m_keys.clear();
+        m_keys.reserve(row.size());
+        for (const auto &entry : row)
+            m_keys.push_back(entry.first);
+    }
+    return m_positions;
+}
 
 bool isReadableEpochMs(qint64 ms) { return ms <= kMaxEpochMs && ms >= -kMaxEpochMs; }
 
@@ -159,10 +189,10 @@ std::optional<QDateTime> getSuitableDateTimeFromDataPoint(const Value &row)
     return getSuitableDateTimeFromDataPoint(row.asMap());
 }
 
-std::optional<RowInstant> getSuitableInstantFromDataPoint(const ValueMap &row)
+std::optional<RowInstant> getSuitableInstantFromDataPoint(const ValueMap &row, RowDateKeys *keys)
 {
     bool lastRule = false;
-    const Value *v = deciding(row, &lastRule);
+    const Value *v = deciding(row, &lastRule, keys);
     if (v && v->isInt()) {
         const qint64 ms = v->toInt();
         if (ms <= kMaxEpochMs && ms >= -kMaxEpochMs)
@@ -186,10 +216,11 @@ std::optional<RowInstant> getSuitableInstantFromDataPoint(const ValueMap &row)
     return RowInstant{t->toMSecsSinceEpoch(), t->offsetFromUtc()};
 }
 
-std::optional<LocalTimeCache::Fields> getSuitableLocalFieldsFromDataPoint(const ValueMap &row, LocalTimeCache &cache)
+std::optional<LocalTimeCache::Fields> getSuitableLocalFieldsFromDataPoint(const ValueMap &row, LocalTimeCache &cache,
+                                                                          RowDateKeys *keys)
 {
     bool lastRule = false;
-    const Value *v = deciding(row, &lastRule);
+    const Value *v = deciding(row, &lastRule, keys);
     if (v && v->isInt()) {
         const qint64 ms = v->toInt();
         if (ms <= kMaxEpochMs && ms >= -kMaxEpochMs)

@@ -58,11 +58,29 @@ struct RowInstant {
     qint64 ms = 0;
     std::optional<int> fixedOffsetSeconds;
 };
-std::optional<RowInstant> getSuitableInstantFromDataPoint(const ValueMap &row);
+// Where the date of query rows is, for code that reads many rows in turn: rows of one query
+// mostly hold the same keys in the same order (copies of one set of key texts), and for those
+// the keys are looked through once. One per thread; not shared.
+class RowDateKeys {
+public:
+    // Positions of "time", "week", "month" and of the first key naming a time (-1: none).
+    struct Positions {
+        int named[3] = {-1, -1, -1};
+        int firstNamingTime = -1;
+    };
+    Positions positions(const ValueMap &row);
+
+private:
+    std::vector<QString> m_keys;   // the last layout's keys, held so that their texts stay theirs
+    Positions m_positions;
+};
+
+std::optional<RowInstant> getSuitableInstantFromDataPoint(const ValueMap &row, RowDateKeys *keys = nullptr);
 // The local calendar fields of that instant (UTC and fixed-offset date-times at their own
 // offset), without a conversion through the C library for a local date-time or milliseconds in a
 // span the cache already knows.
-std::optional<LocalTimeCache::Fields> getSuitableLocalFieldsFromDataPoint(const ValueMap &row, LocalTimeCache &cache);
+std::optional<LocalTimeCache::Fields> getSuitableLocalFieldsFromDataPoint(const ValueMap &row, LocalTimeCache &cache,
+                                                                          RowDateKeys *keys = nullptr);
 
 // The calendar date of getSuitableDateTimeFromDataPoint's date-time, found in one walk over the
 // keys and without copying the date-time out for the common row whose date is a date-time value;

@@ -320,6 +320,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {{QDateTime(QDate(2024, 8, 26), QTime(0, 0)), 1}, {QDateTime(QDate(2024, 2, 26), QTime(0, 0)), 2}}},
         RollupCase{"five_minutes", {{QDateTime(QDate(2024, 3, 4), QTime(10, 4, 59)), 1}, {localTime(4, 10), 3}, {localTime(4, 10, 5), 5}},
                    RollupType::Sum, RollupTimeframe::FiveMin, {{localTime(4, 10), 4}, {localTime(4, 10, 5), 5}}},
+        RollupCase{"a_bucket_seen_again_after_others",
+                   {{localTime(10, 9), 1}, {localTime(3, 9), 2}, {localTime(4, 9), 4}, {localTime(9, 9), 8}, {localTime(3, 20), 16}},
+                   RollupType::Sum, RollupTimeframe::Week,
+                   {{localTime(4, 0), 13}, {QDateTime(QDate(2024, 2, 26), QTime(0, 0)), 18}}},
+        RollupCase{"years", {{QDateTime(QDate(2024, 12, 31), QTime(23, 0)), 1}, {QDateTime(QDate(2025, 1, 1), QTime(1, 0)), 2}, {QDateTime(QDate(2024, 2, 29), QTime(12, 0)), 4}},
+                   RollupType::Sum, RollupTimeframe::Year,
+                   {{QDateTime(QDate(2024, 1, 1), QTime(0, 0)), 5}, {QDateTime(QDate(2025, 1, 1), QTime(0, 0)), 2}}},
+        RollupCase{"months", {{QDateTime(QDate(2024, 3, 31), QTime(23, 0)), 1}, {QDateTime(QDate(2024, 4, 1), QTime(0, 0)), 2}, {QDateTime(QDate(2024, 3, 1), QTime(0, 0)), 4}},
+                   RollupType::Sum, RollupTimeframe::Month,
+                   {{QDateTime(QDate(2024, 3, 1), QTime(0, 0)), 5}, {QDateTime(QDate(2024, 4, 1), QTime(0, 0)), 2}}},
         RollupCase{"berlin_spring_forward_day", {{QDateTime(QDate(2024, 3, 31), QTime(1, 30)), 1}, {QDateTime(QDate(2024, 3, 31), QTime(23, 30)), 3}},
                    RollupType::Min, RollupTimeframe::Day, {{QDateTime(QDate(2024, 3, 31), QTime(0, 0)), 1}}}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -376,7 +386,7 @@ void PrintTo(const DayBoundaryCase &c, std::ostream *os)
 {
     *os << c.name;
 }
-enum class DateForm { EpochMilliseconds, LocalDateTime };
+enum class DateForm { EpochMilliseconds, LocalDateTime, LocalInstant };
 class DayBoundaries : public ::testing::TestWithParam<std::tuple<DayBoundaryCase, DateForm>> {};
 
 QDateTime utcInstant(const char *text)
@@ -393,6 +403,7 @@ TEST_P(DayBoundaries, CombinesRowsByTheLocalCalendarDay)
     for (size_t i = 0; i < c.rows.size(); ++i) {
         const qint64 ms = utcInstant(c.rows[i]).toMSecsSinceEpoch();
         const Value at = form == DateForm::EpochMilliseconds ? Value(ms)
+                         : form == DateForm::LocalInstant    ? Value::localDateTime(ms)
                                                              : Value(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime));
         rows.push_back(Value::map({{"garmin.training.start_time", at}, {"v", qint64(i)}}));
     }
@@ -455,10 +466,11 @@ INSTANTIATE_TEST_SUITE_P(
                             {{"2024-11-04", "2024-11-04T05:00:00Z", 4},
                              {"2024-11-02", "2024-11-02T04:00:00Z", 1},
                              {"2024-11-03", "2024-11-03T04:00:00Z", 3}}}),
-        ::testing::Values(DateForm::EpochMilliseconds, DateForm::LocalDateTime)),
+        ::testing::Values(DateForm::EpochMilliseconds, DateForm::LocalDateTime, DateForm::LocalInstant)),
     [](const auto &info) {
+        const DateForm form = std::get<1>(info.param);
         return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) == DateForm::EpochMilliseconds ? "_ms" : "_local");
+               (form == DateForm::EpochMilliseconds ? "_ms" : form == DateForm::LocalDateTime ? "_local" : "_instant");
     });
 
 // The training read across a change of offset: sessions at local midnight and late in the day,

@@ -1,5 +1,6 @@
 #include "training/data/queries/get_training_sessions_for_range_map.h"
 
+#include "core/interned_text.h"
 #include "data/connection.h"
 #include "data/database.h"
 #include "data/tables/training_session_entity.h"
@@ -100,6 +101,13 @@ void readLapSamples(const ValueMap &row, bool speed, bool hr, bool positions, Sa
             }
         }
     }
+}
+
+// A text that many rows hold (an integration, a sport type, a device's names) as one shared
+// copy, which rows copy without a reference count; other values as they are.
+Value sharedText(Value value)
+{
+    return value.isString() ? Value(internedText(value.toQString())) : value;
 }
 
 // A start or end time as stored (seconds since the epoch) as the local date-time of the row.
@@ -239,13 +247,13 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
                         ++lastPrefix;
                     if (lastPrefix == prefixes.size()) {
                         Prefix made;
-                        made.integration = statement.columnValue(int(IntegrationColumn));
+                        made.integration = sharedText(statement.columnValue(int(IntegrationColumn)));
                         made.utf8 = QByteArray(integrationText.data(), qsizetype(integrationText.size()));
                         made.text = integrationNull ? QStringLiteral("training.")
                                                     : made.integration.toQString() + QStringLiteral(".training.");
                         made.keys.reserve(columns.size());
                         for (const SelectedColumn &column : columns) {
-                            QString key = made.text + column.metric;
+                            QString key = internedText(made.text + column.metric);
                             made.repeatedKey.push_back(std::find(made.keys.begin(), made.keys.end(), key) !=
                                                        made.keys.end());
                             made.keys.push_back(std::move(key));
@@ -272,9 +280,11 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
                     } else {
                         sportType = statement.columnValue(int(TypeColumn));
                         session.ride = sportKindOf(sportType.toQString()) == SportKind::Ride;
-                        if (sportTypes.size() < maxSportTypes)
+                        if (sportTypes.size() < maxSportTypes) {
+                            sportType = sharedText(std::move(sportType));
                             sportTypes.push_back({QByteArray(typeText.data(), qsizetype(typeText.size())), sportType,
                                                   session.ride});
+                        }
                     }
                 }
                 ValueMap out;
@@ -337,8 +347,9 @@ QFuture<ValueList> getTrainingSessionsForRangeMap(ZavorizDatabase &database, con
                                      d.value(QStringLiteral("device_type")).toQString().isEmpty();
             std::optional<DeviceValues> values;
             if (!placeholder)
-                values = DeviceValues{d.value(QStringLiteral("product")), d.value(QStringLiteral("device_type")),
-                                      d.value(QStringLiteral("manufacturer"))};
+                values = DeviceValues{sharedText(d.value(QStringLiteral("product"))),
+                                      sharedText(d.value(QStringLiteral("device_type"))),
+                                      sharedText(d.value(QStringLiteral("manufacturer")))};
             devices.insert(d.value(QStringLiteral("id")).toInt(), std::move(values));
         }
 
