@@ -470,8 +470,41 @@ QString searchDateTimeText(const QDateTime &time)
     return text;
 }
 
+ValueMap TrainingSessionSearchTag::toMap() const
+{
+    ValueMap map;
+    map.reserve(4);
+    const auto put = [&map](const QString &key, const QString &text) {
+        if (!text.isNull())
+            map.append(key, text);
+    };
+    put(QStringLiteral("id"), id);
+    put(QStringLiteral("customName"), customName);
+    put(QStringLiteral("tagTypeCode"), tagTypeCode);
+    put(QStringLiteral("color"), color);
+    return map;
+}
+
+TrainingSessionSearchTag TrainingSessionSearchTag::fromMap(const ValueMap &map)
+{
+    // A string keeps its text even when empty (a name of "" is a name); other values are absent.
+    const auto text = [&map](const QString &key) {
+        const Value &value = map.value(key);
+        if (!value.isString())
+            return QString();
+        const QString read = value.toQString();
+        return read.isNull() ? QStringLiteral("") : read;
+    };
+    return TrainingSessionSearchTag{text(QStringLiteral("id")), text(QStringLiteral("customName")),
+                                    text(QStringLiteral("tagTypeCode")), text(QStringLiteral("color"))};
+}
+
 ValueMap TrainingSessionSearchResult::toMap() const
 {
+    ValueList tagMaps;
+    tagMaps.reserve(tags.size());
+    for (const TrainingSessionSearchTag &tag : tags)
+        tagMaps.push_back(tag.toMap());
     ValueMap samples;
     for (const auto &[time, point] : positionSamples)
         samples.insert(searchDateTimeText(time), Value::list({point.first, point.second}));
@@ -484,7 +517,7 @@ ValueMap TrainingSessionSearchResult::toMap() const
         {QStringLiteral("integration"), integration},
         {QStringLiteral("startTime"), timeTextOrNull(startTime)},
         {QStringLiteral("resultType"), QStringLiteral("training")},
-        {QStringLiteral("tags"), Value(tags)},
+        {QStringLiteral("tags"), Value(std::move(tagMaps))},
         {QStringLiteral("positionSamples"), Value(std::move(samples))},
     };
 }
@@ -512,7 +545,7 @@ TrainingSessionSearchResult TrainingSessionSearchResult::fromMap(const ValueMap 
         result.startTime = start.toDateTime();
     for (const Value &tag : map.value(QStringLiteral("tags")).asList())
         if (tag.isMap())
-            result.tags.push_back(tag);
+            result.tags.push_back(TrainingSessionSearchTag::fromMap(tag.asMap()));
     const ValueMap &samples = map.value(QStringLiteral("positionSamples")).asMap();
     for (const QString &key : samples.keys()) {
         const std::optional<QDateTime> time = parseIsoDateTime(key);
@@ -523,7 +556,8 @@ TrainingSessionSearchResult TrainingSessionSearchResult::fromMap(const ValueMap 
     return result;
 }
 
-TrainingSessionSearchResult TrainingSessionSearchResult::copyWith(ValueList newTags) const
+TrainingSessionSearchResult
+TrainingSessionSearchResult::copyWith(std::vector<TrainingSessionSearchTag> newTags) const
 {
     TrainingSessionSearchResult copy = *this;
     copy.tags = std::move(newTags);

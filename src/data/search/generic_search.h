@@ -21,6 +21,7 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace zavoriz {
 
@@ -30,6 +31,23 @@ class ZavorizDatabase;
 // UTC value.
 QString searchDateTimeText(const QDateTime &time);
 
+// A tag of a found session: the tag's id and its kind's name, code and colour ("0xFFRRGGBB").
+// A null text is a field the tag does not have; its map form leaves that key out. Sessions of
+// years hold one or more each, so it is a record, not a map.
+struct TrainingSessionSearchTag {
+    QString id;
+    QString customName;
+    QString tagTypeCode;
+    QString color;
+
+    // The custom name, else the kind's code, else empty.
+    QString name() const { return !customName.isNull() ? customName : tagTypeCode; }
+    ValueMap toMap() const;
+    // The text fields of the map ("id", "customName", "tagTypeCode", "color"); others are ignored.
+    static TrainingSessionSearchTag fromMap(const ValueMap &map);
+    bool operator==(const TrainingSessionSearchTag &) const = default;
+};
+
 struct TrainingSessionSearchResult {
     QString id;
     QString type;
@@ -38,14 +56,14 @@ struct TrainingSessionSearchResult {
     std::optional<qint64> avgHeartRate;
     QString integration;
     std::optional<QDateTime> startTime;
-    ValueList tags;   // tag rows
+    std::vector<TrainingSessionSearchTag> tags;
     // Route points (latitude, longitude) by time; the map form keys them by their date-time text.
     std::map<QDateTime, std::pair<double, double>> positionSamples;
 
     ValueMap toMap() const;
     QByteArray toJson() const;
     static TrainingSessionSearchResult fromMap(const ValueMap &map);
-    TrainingSessionSearchResult copyWith(ValueList newTags) const;
+    TrainingSessionSearchResult copyWith(std::vector<TrainingSessionSearchTag> newTags) const;
     bool operator==(const TrainingSessionSearchResult &) const = default;
 };
 

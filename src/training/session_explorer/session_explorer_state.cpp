@@ -9,12 +9,16 @@
 #include "training/training_log.h"
 #include "utils/future_outcome.h"
 
+#include <QHashFunctions>
 #include <QPromise>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -32,29 +36,142 @@ struct LoadedSessions {
 
 constexpr int noMonth = std::numeric_limits<int>::min();
 
+// The text of a column that is not NULL. An empty text stays a text: a kind named "" has a name.
+QString textOf(std::string_view utf8)
+{
+    QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 // The texts that repeat from row to row (a sport, a provider, a tag kind's name, code and
 // colour), kept once a load: every row that holds one shares its text instead of a copy of its
-// own. Years of sessions hold a few dozen; past kMaxShared further texts are not shared.
+// own, and a repeated text is recognised by its bytes, before any text object is made. Years of
+// sessions hold a few dozen; past kMaxShared further texts are not shared.
 class SharedTexts {
 public:
-    QString operator()(const Value &column)
+    // The column's text; a null QString for NULL.
+    QString operator()(const Statement &row, int column)
     {
-        if (!column.isString())
+        if (row.isNull(column))
             return {};
-        const QStringView text = column.toQStringView();
-        for (const QString &kept : m_texts)
-            if (kept == text)
-                return kept;
-        QString made = column.toQString();
+        const std::string_view utf8 = row.columnText(column);
+        for (const Kept &kept : m_texts)
+            if (kept.utf8 == utf8)
+                return kept.text;
+        QString made = textOf(utf8);
         if (m_texts.size() < kMaxShared)
-            m_texts.push_back(made);
+            m_texts.push_back({std::string(utf8), made});
         return made;
     }
 
 private:
+    struct Kept {
+        std::string utf8;
+        QString text;
+    };
     static constexpr size_t kMaxShared = 64;
-    std::vector<QString> m_texts;
+    std::vector<Kept> m_texts;
 };
+
+// The positions of the sessions read so far by their ids, found with an id's bytes as a
+// statement gives them: no text object per look-up, and a look-up reads only this index (the
+// ids' bytes lie side by side here), never the sessions, which at 100,000 sessions are spread
+// over tens of megabytes. Open addressing, at most half full. One load's; one thread.
+class SessionIdIndex {
+public:
+    explicit SessionIdIndex(size_t expected) { rehash(std::max<size_t>(expected, 8)); }
+
+    // The position of the id, or -1.
+    int find(std::string_view id) const
+    {
+        const size_t hash = hashOf(id);
+        const uint64_t slot = m_slots[slotOf(id, hash)];
+        return slot ? int(uint32_t(slot) - 1) : -1;
+    }
+    // The position of the id: the one it had, else `position`, which it takes.
+    int insert(std::string_view id, int position)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            rehash(m_slots.size());
+        const size_t hash = hashOf(id);
+        uint64_t &slot = m_slots[slotOf(id, hash)];
+        if (slot)
+            return int(uint32_t(slot) - 1);
+        slot = (uint64_t(uint32_t(hash >> 32)) << 32) | (uint32_t(position) + 1);
+        if (m_spans.size() <= size_t(position))
+            m_spans.resize(size_t(position) + 1);
+        m_spans[size_t(position)] = {m_bytes.size(), id.size()};
+        m_bytes.append(id);
+        ++m_count;
+        return position;
+    }
+
+private:
+    static size_t hashOf(std::string_view id) { return qHashBits(id.data(), id.size()); }
+
+    // The slot that holds the id, else the empty one where it would go.
+    size_t slotOf(std::string_view id, size_t hash) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        const uint32_t check = uint32_t(hash >> 32);
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const uint64_t slot = m_slots[i];
+            if (!slot)
+                return i;
+            if (uint32_t(slot >> 32) != check)
+                continue;
+            const auto [offset, length] = m_spans[uint32_t(slot) - 1];
+            if (std::string_view(m_bytes).substr(offset, length) == id)
+                return i;
+        }
+    }
+    // A table of at least twice `count` slots, the ids kept placed again.
+    void rehash(size_t count)
+    {
+        size_t size = 16;
+        while (size < count * 2)
+            size *= 2;
+        std::vector<uint64_t> old = std::exchange(m_slots, std::vector<uint64_t>(size, 0));
+        const size_t mask = size - 1;
+        for (const uint64_t slot : old) {
+            if (!slot)
+                continue;
+            const auto [offset, length] = m_spans[uint32_t(slot) - 1];
+            size_t i = hashOf(std::string_view(m_bytes).substr(offset, length)) & mask;
+            while (m_slots[i])
+                i = (i + 1) & mask;
+            m_slots[i] = slot;
+        }
+    }
+
+    std::vector<uint64_t> m_slots;                  // the hash's upper half << 32 | position + 1; 0 is empty
+    std::vector<std::pair<size_t, size_t>> m_spans; // by position: the id's offset and length in m_bytes
+    std::string m_bytes;
+    size_t m_count = 0;
+};
+
+// Puts items[order[i]] at i for every i, in place: an item moves once, the first of each cycle
+// twice; no second list of items is made.
+template <typename T> void permute(std::vector<T> &items, const std::vector<uint32_t> &order)
+{
+    std::vector<bool> placed(items.size());
+    for (size_t start = 0; start < items.size(); ++start) {
+        if (placed[start] || order[start] == start)
+            continue;
+        T carried = std::move(items[start]);
+        size_t at = start;
+        for (;;) {
+            placed[at] = true;
+            const size_t from = order[at];
+            if (from == start) {
+                items[at] = std::move(carried);
+                break;
+            }
+            items[at] = std::move(items[from]);
+            at = from;
+        }
+    }
+}
 
 // The year and month of a month number (year * 12 + month - 1; years before 1 are negative).
 int yearOfMonth(int month)
@@ -70,32 +187,37 @@ QString monthKey(int year, int month)
 // One statement for the summaries (no positions: the explorer never shows them) and one for
 // every session tag with its kind, matched up in memory. At 100,000 sessions the lists take
 // tens of megabytes of the reading thread's heap, most of it fresh pages at each load (the
-// allocator gives that much freed memory back to the system): so the texts that repeat are
-// shared and months are numbers.
+// allocator gives that much freed memory back to the system, a page fault each to take it
+// again): so the texts that repeat are shared, tags are records, and months are numbers. The
+// sessions are read as stored and put in display order here: SQLite would sort whole rows,
+// spilling them to a temporary file past its cache, where this sorts positions by start.
 LoadedSessions readSessions(Connection &c)
 {
     LoadedSessions out;
     SharedTexts shared;
-    QHash<QString, int> byId;
     // Sized once: years of sessions pass here.
-    const qsizetype stored = qsizetype(c.queryValue(QStringLiteral("SELECT count(*) FROM training_sessions")).toInt());
-    out.sessions.reserve(size_t(stored));
-    out.startMsecs.reserve(size_t(stored));
-    out.months.reserve(size_t(stored));
-    byId.reserve(stored);
+    const size_t stored = size_t(
+        std::max<int64_t>(0, c.queryValue(QStringLiteral("SELECT count(*) FROM training_sessions")).toInt()));
+    out.sessions.reserve(stored);
+    out.startMsecs.reserve(stored);
+    out.months.reserve(stored);
+    SessionIdIndex byId(stored);
     Statement sessions = c.prepare(QStringLiteral(
         "SELECT id, type, total_distance, duration_seconds, hr_average, integration, start_time "
-        "FROM training_sessions ORDER BY start_time IS NULL, start_time DESC"));
+        "FROM training_sessions ORDER BY rowid"));
     while (sessions.step()) {
         TrainingSessionSearchResult result;
-        result.id = sessions.columnValue(0).toQString();
-        result.type = shared(sessions.columnValue(1));
+        const bool hasId = !sessions.isNull(0);
+        const std::string_view id = sessions.columnText(0);
+        if (hasId)
+            result.id = textOf(id);
+        result.type = shared(sessions, 1);
         result.distance = sessions.columnValue(2).toDouble(0);
         result.duration = qint64(sessions.columnValue(3).toDouble(0));
         const Value heartRate = sessions.columnValue(4);
         if (heartRate.isNumber())
             result.avgHeartRate = qint64(heartRate.toDouble());
-        result.integration = shared(sessions.columnValue(5));
+        result.integration = shared(sessions, 5);
         const Value start = sessions.columnValue(6);
         qint64 msecs = 0;
         int month = noMonth;
@@ -105,53 +227,71 @@ LoadedSessions readSessions(Connection &c)
             const QDate day = result.startTime->date();
             month = day.year() * 12 + day.month() - 1;
         }
-        if (const auto it = byId.constFind(result.id); it != byId.constEnd()) {
-            out.sessions[size_t(*it)] = std::move(result);   // a later hit replaces, in the first one's place
-            out.startMsecs[size_t(*it)] = msecs;
-            out.months[size_t(*it)] = month;
+        const int at = byId.insert(id, int(out.sessions.size()));
+        if (size_t(at) < out.sessions.size()) {
+            out.sessions[size_t(at)] = std::move(result); // a later hit replaces, in the first one's place
+            out.startMsecs[size_t(at)] = msecs;
+            out.months[size_t(at)] = month;
             continue;
         }
-        byId.insert(result.id, int(out.sessions.size()));
         out.sessions.push_back(std::move(result));
         out.startMsecs.push_back(msecs);
         out.months.push_back(month);
     }
-    Statement tagRows = c.prepare(QStringLiteral(
-        "SELECT tags.id, tags.session_id, abstract_tags.custom_name, abstract_tags.tag_type_code, abstract_tags.color "
-        "FROM tags JOIN abstract_tags ON abstract_tags.id = tags.abstract_tag_id WHERE tags.session_id IS NOT NULL"));
+    Statement tagRows =
+        c.prepare(QStringLiteral("SELECT tags.session_id, tags.id, abstract_tags.custom_name, "
+                                 "abstract_tags.tag_type_code, abstract_tags.color "
+                                 "FROM tags JOIN abstract_tags ON abstract_tags.id = tags.abstract_tag_id "
+                                 "WHERE tags.session_id IS NOT NULL"));
     while (tagRows.step()) {
-        const auto it = byId.constFind(tagRows.columnValue(1).toQString());
-        if (it == byId.constEnd())
+        const int at = byId.find(tagRows.columnText(0));
+        if (at < 0)
             continue;
-        const QString code = shared(tagRows.columnValue(3));
-        const Value customName = tagRows.columnValue(2);
-        out.sessions[size_t(*it)].tags.push_back(ValueMap{
-            {QStringLiteral("id"), tagRows.columnValue(0).toQString()},
-            {QStringLiteral("customName"), customName.isString() ? shared(customName) : code},
-            {QStringLiteral("tagTypeCode"), code},
-            {QStringLiteral("color"), shared(tagRows.columnValue(4))},
-        });
+        TrainingSessionSearchTag tag;
+        if (!tagRows.isNull(1))
+            tag.id = textOf(tagRows.columnText(1));
+        tag.tagTypeCode = shared(tagRows, 3);
+        tag.customName = shared(tagRows, 2);
+        if (tag.customName.isNull())
+            tag.customName = tag.tagTypeCode;
+        tag.color = shared(tagRows, 4);
+        out.sessions[size_t(at)].tags.push_back(std::move(tag));
     }
+    // Newest first, those without a start last; equal starts keep the order they were stored in.
+    std::vector<uint32_t> order(out.sessions.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = uint32_t(i);
+    // The keys are read from the small lists: a session is a few hundred bytes away from the next.
+    std::sort(order.begin(), order.end(), [&out](uint32_t a, uint32_t b) {
+        const bool startsA = out.months[a] != noMonth, startsB = out.months[b] != noMonth;
+        if (startsA != startsB)
+            return startsA;
+        if (startsA && out.startMsecs[a] != out.startMsecs[b])
+            return out.startMsecs[a] > out.startMsecs[b];
+        return a < b;
+    });
+    permute(out.sessions, order);
+    permute(out.startMsecs, order);
+    permute(out.months, order);
     return out;
 }
 
-// Adds the tag entry unless one with its id is there; true when added.
-bool appendTag(TrainingSessionSearchResult &session, const ValueMap &entry)
+// Adds the tag unless one with its id is there; true when added.
+bool appendTag(TrainingSessionSearchResult &session, const TrainingSessionSearchTag &tag)
 {
-    const Value id = entry.value(QStringLiteral("id"));
-    for (const Value &tag : session.tags)
-        if (tag[QStringLiteral("id")] == id)
+    for (const TrainingSessionSearchTag &held : session.tags)
+        if (held.id == tag.id)
             return false;
-    ValueList tags = session.tags;
-    tags.push_back(entry);
+    std::vector<TrainingSessionSearchTag> tags = session.tags;
+    tags.push_back(tag);
     session = session.copyWith(std::move(tags));
     return true;
 }
 
 bool hasTagOfKind(const TrainingSessionSearchResult &session, const QString &tagTypeCode)
 {
-    for (const Value &tag : session.tags)
-        if (tag[QStringLiteral("tagTypeCode")].toQString() == tagTypeCode)
+    for (const TrainingSessionSearchTag &tag : session.tags)
+        if (tag.tagTypeCode == tagTypeCode)
             return true;
     return false;
 }
@@ -445,16 +585,16 @@ void SessionExplorerState::clearWorkbench()
     notify();
 }
 
-void SessionExplorerState::addTagToSession(const QString &sessionId, const ValueMap &tagEntry)
+void SessionExplorerState::addTagToSession(const QString &sessionId, const TrainingSessionSearchTag &tag)
 {
     for (TrainingSessionSearchResult &session : m_sessions) {
         if (session.id == sessionId) {
-            appendTag(session, tagEntry);
+            appendTag(session, tag);
             break;
         }
     }
-    training_log::debug(QStringLiteral("Added tag ") + tagEntry.value(QStringLiteral("customName")).toQString() +
-                        QStringLiteral(" to session ") + sessionId);
+    training_log::debug(QStringLiteral("Added tag ") + tag.customName + QStringLiteral(" to session ") +
+                        sessionId);
     notify();
 }
 
@@ -463,9 +603,9 @@ void SessionExplorerState::removeTagFromSession(const QString &sessionId, const 
     for (TrainingSessionSearchResult &session : m_sessions) {
         if (session.id != sessionId)
             continue;
-        ValueList kept;
-        for (const Value &tag : session.tags)
-            if (tag[QStringLiteral("id")].toQString() != tagId)
+        std::vector<TrainingSessionSearchTag> kept;
+        for (const TrainingSessionSearchTag &tag : session.tags)
+            if (tag.id != tagId)
                 kept.push_back(tag);
         session = session.copyWith(std::move(kept));
         break;
@@ -490,15 +630,6 @@ QString monthTitle(const QString &monthKey)
     return QString::number(day.year()) + QLatin1Char(' ') + QLatin1String(names[size_t(day.month() - 1)]);
 }
 
-QString tagEntryName(const Value &tagEntry)
-{
-    const Value &custom = tagEntry[QStringLiteral("customName")];
-    if (custom.isString())
-        return custom.toQString();
-    const Value &code = tagEntry[QStringLiteral("tagTypeCode")];
-    return code.isString() ? code.toQString() : QString();
-}
-
 SessionMonths filterSessionMonths(const std::vector<TrainingSessionSearchResult> &sessions,
                                   const SessionMonths &months, const QString &text)
 {
@@ -507,8 +638,8 @@ SessionMonths filterSessionMonths(const std::vector<TrainingSessionSearchResult>
     const auto matches = [&](const TrainingSessionSearchResult &s) {
         if (s.type.contains(text, Qt::CaseInsensitive) || s.integration.contains(text, Qt::CaseInsensitive))
             return true;
-        for (const Value &tag : s.tags)
-            if (tagEntryName(tag).contains(text, Qt::CaseInsensitive))
+        for (const TrainingSessionSearchTag &tag : s.tags)
+            if (tag.name().contains(text, Qt::CaseInsensitive))
                 return true;
         return false;
     };
