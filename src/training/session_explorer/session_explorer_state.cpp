@@ -73,42 +73,74 @@ private:
     std::vector<Kept> m_texts;
 };
 
-// The positions of the sessions read so far by their ids, found with an id's bytes as a
-// statement gives them: no text object per look-up, and a look-up reads only this index (the
-// ids' bytes lie side by side here), never the sessions, which at 100,000 sessions are spread
-// over tens of megabytes. Open addressing, at most half full. One load's; one thread.
+// The ids of the sessions read, by position, and once all are read an index that finds a
+// position by an id's bytes as a statement gives them (no text object per look-up). The ids'
+// bytes lie side by side; the index is open-addressed and at most half full. At 100,000 sessions
+// it takes megabytes, so a look-up waits for its slot to come from memory: callers start each
+// look-up (prefetch()) some rows before they finish it (find()), and build() does the same, which
+// overlaps those waits instead of taking them one after another. One load's; one thread.
 class SessionIdIndex {
 public:
-    explicit SessionIdIndex(size_t expected) { rehash(std::max<size_t>(expected, 8)); }
+    // Look-ups started this many rows ahead.
+    static constexpr size_t kAhead = 16;
 
-    // The position of the id, or -1.
-    int find(std::string_view id) const
+    void reserve(size_t count)
     {
-        const size_t hash = hashOf(id);
+        m_starts.reserve(count + 1);
+        m_bytes.reserve(count * 16);
+    }
+    // Keeps the id of the next position.
+    void append(std::string_view id)
+    {
+        m_starts.push_back(m_bytes.size());
+        m_bytes.append(id);
+    }
+    // Indexes the ids appended. An id that an earlier position has keeps that position; the
+    // answer lists each such (later, earlier) pair in the order read.
+    std::vector<std::pair<size_t, size_t>> build()
+    {
+        const size_t count = m_starts.size();
+        size_t size = 16;
+        while (size < count * 2)
+            size *= 2;
+        m_slots.assign(size, 0);
+        std::vector<std::pair<size_t, size_t>> repeated;
+        std::array<size_t, kAhead> hashes{};
+        for (size_t i = 0; i < std::min(count, kAhead); ++i)
+            hashes[i] = prefetch(idAt(i));
+        for (size_t i = 0; i < count; ++i) {
+            const size_t hash = hashes[i % kAhead];
+            if (i + kAhead < count)
+                hashes[i % kAhead] = prefetch(idAt(i + kAhead));
+            uint64_t &slot = m_slots[slotOf(idAt(i), hash)];
+            if (slot)
+                repeated.emplace_back(i, size_t(uint32_t(slot) - 1));
+            else
+                slot = (uint64_t(uint32_t(hash >> 32)) << 32) | (uint32_t(i) + 1);
+        }
+        return repeated;
+    }
+    // Starts the look-up of the id: its hash, for find(), with its slot on its way to the cache.
+    size_t prefetch(std::string_view id) const
+    {
+        const size_t hash = qHashBits(id.data(), id.size());
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]);
+        return hash;
+    }
+    // The position of the id, or -1, after build().
+    int find(std::string_view id, size_t hash) const
+    {
         const uint64_t slot = m_slots[slotOf(id, hash)];
         return slot ? int(uint32_t(slot) - 1) : -1;
     }
-    // The position of the id: the one it had, else `position`, which it takes.
-    int insert(std::string_view id, int position)
-    {
-        if ((m_count + 1) * 2 > m_slots.size())
-            rehash(m_slots.size());
-        const size_t hash = hashOf(id);
-        uint64_t &slot = m_slots[slotOf(id, hash)];
-        if (slot)
-            return int(uint32_t(slot) - 1);
-        slot = (uint64_t(uint32_t(hash >> 32)) << 32) | (uint32_t(position) + 1);
-        if (m_spans.size() <= size_t(position))
-            m_spans.resize(size_t(position) + 1);
-        m_spans[size_t(position)] = {m_bytes.size(), id.size()};
-        m_bytes.append(id);
-        ++m_count;
-        return position;
-    }
 
 private:
-    static size_t hashOf(std::string_view id) { return qHashBits(id.data(), id.size()); }
-
+    std::string_view idAt(size_t position) const
+    {
+        const size_t end = position + 1 < m_starts.size() ? m_starts[position + 1] : m_bytes.size();
+        return std::string_view(m_bytes).substr(m_starts[position], end - m_starts[position]);
+    }
     // The slot that holds the id, else the empty one where it would go.
     size_t slotOf(std::string_view id, size_t hash) const
     {
@@ -116,39 +148,25 @@ private:
         const uint32_t check = uint32_t(hash >> 32);
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             const uint64_t slot = m_slots[i];
-            if (!slot)
+            if (!slot || (uint32_t(slot >> 32) == check && idAt(uint32_t(slot) - 1) == id))
                 return i;
-            if (uint32_t(slot >> 32) != check)
-                continue;
-            const auto [offset, length] = m_spans[uint32_t(slot) - 1];
-            if (std::string_view(m_bytes).substr(offset, length) == id)
-                return i;
-        }
-    }
-    // A table of at least twice `count` slots, the ids kept placed again.
-    void rehash(size_t count)
-    {
-        size_t size = 16;
-        while (size < count * 2)
-            size *= 2;
-        std::vector<uint64_t> old = std::exchange(m_slots, std::vector<uint64_t>(size, 0));
-        const size_t mask = size - 1;
-        for (const uint64_t slot : old) {
-            if (!slot)
-                continue;
-            const auto [offset, length] = m_spans[uint32_t(slot) - 1];
-            size_t i = hashOf(std::string_view(m_bytes).substr(offset, length)) & mask;
-            while (m_slots[i])
-                i = (i + 1) & mask;
-            m_slots[i] = slot;
         }
     }
 
-    std::vector<uint64_t> m_slots;                  // the hash's upper half << 32 | position + 1; 0 is empty
-    std::vector<std::pair<size_t, size_t>> m_spans; // by position: the id's offset and length in m_bytes
     std::string m_bytes;
-    size_t m_count = 0;
+    std::vector<size_t> m_starts;  // by position: where its id starts in m_bytes
+    std::vector<uint64_t> m_slots; // the hash's upper half << 32 | position + 1; 0 is empty
 };
+
+// Drops the items at the positions marked, keeping the others' order.
+template <typename T> void eraseMarked(std::vector<T> &items, const std::vector<bool> &marked)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (!marked[i])
+            items[kept++] = std::move(items[i]);
+    items.resize(kept);
+}
 
 // Puts items[order[i]] at i for every i, in place: an item moves once, the first of each cycle
 // twice; no second list of items is made.
@@ -201,16 +219,17 @@ LoadedSessions readSessions(Connection &c)
     out.sessions.reserve(stored);
     out.startMsecs.reserve(stored);
     out.months.reserve(stored);
-    SessionIdIndex byId(stored);
+    SessionIdIndex ids;
+    ids.reserve(stored);
     Statement sessions = c.prepare(QStringLiteral(
         "SELECT id, type, total_distance, duration_seconds, hr_average, integration, start_time "
         "FROM training_sessions ORDER BY rowid"));
     while (sessions.step()) {
         TrainingSessionSearchResult result;
-        const bool hasId = !sessions.isNull(0);
         const std::string_view id = sessions.columnText(0);
-        if (hasId)
+        if (!sessions.isNull(0))
             result.id = textOf(id);
+        ids.append(id);
         result.type = shared(sessions, 1);
         result.distance = sessions.columnValue(2).toDouble(0);
         result.duration = qint64(sessions.columnValue(3).toDouble(0));
@@ -227,35 +246,61 @@ LoadedSessions readSessions(Connection &c)
             const QDate day = result.startTime->date();
             month = day.year() * 12 + day.month() - 1;
         }
-        const int at = byId.insert(id, int(out.sessions.size()));
-        if (size_t(at) < out.sessions.size()) {
-            out.sessions[size_t(at)] = std::move(result); // a later hit replaces, in the first one's place
-            out.startMsecs[size_t(at)] = msecs;
-            out.months[size_t(at)] = month;
-            continue;
-        }
         out.sessions.push_back(std::move(result));
         out.startMsecs.push_back(msecs);
         out.months.push_back(month);
     }
+    // A later row of an id replaces the first one's, in the first one's place.
+    std::vector<bool> replaced;
+    for (const auto &[later, first] : ids.build()) {
+        replaced.resize(out.sessions.size());
+        replaced[later] = true;
+        out.sessions[first] = std::move(out.sessions[later]);
+        out.startMsecs[first] = out.startMsecs[later];
+        out.months[first] = out.months[later];
+    }
+
     Statement tagRows =
         c.prepare(QStringLiteral("SELECT tags.session_id, tags.id, abstract_tags.custom_name, "
                                  "abstract_tags.tag_type_code, abstract_tags.color "
                                  "FROM tags JOIN abstract_tags ON abstract_tags.id = tags.abstract_tag_id "
                                  "WHERE tags.session_id IS NOT NULL"));
-    while (tagRows.step()) {
-        const int at = byId.find(tagRows.columnText(0));
-        if (at < 0)
-            continue;
+    // Each tag row waits here kAhead rows for its session's slot (see SessionIdIndex); tags join
+    // their sessions in the order read.
+    struct PendingTag {
+        std::string sessionId; // keeps its buffer from row to row
+        size_t hash = 0;
         TrainingSessionSearchTag tag;
+    };
+    std::array<PendingTag, SessionIdIndex::kAhead> pending;
+    const auto attach = [&](PendingTag &row) {
+        const int at = ids.find(row.sessionId, row.hash);
+        if (at >= 0)
+            out.sessions[size_t(at)].tags.push_back(std::move(row.tag));
+    };
+    size_t rows = 0;
+    for (; tagRows.step(); ++rows) {
+        PendingTag &row = pending[rows % pending.size()];
+        if (rows >= pending.size())
+            attach(row); // the row read kAhead rows ago
+        const std::string_view sessionId = tagRows.columnText(0);
+        row.sessionId.assign(sessionId);
+        row.hash = ids.prefetch(sessionId);
+        row.tag = TrainingSessionSearchTag();
         if (!tagRows.isNull(1))
-            tag.id = textOf(tagRows.columnText(1));
-        tag.tagTypeCode = shared(tagRows, 3);
-        tag.customName = shared(tagRows, 2);
-        if (tag.customName.isNull())
-            tag.customName = tag.tagTypeCode;
-        tag.color = shared(tagRows, 4);
-        out.sessions[size_t(at)].tags.push_back(std::move(tag));
+            row.tag.id = textOf(tagRows.columnText(1));
+        row.tag.tagTypeCode = shared(tagRows, 3);
+        row.tag.customName = shared(tagRows, 2);
+        if (row.tag.customName.isNull())
+            row.tag.customName = row.tag.tagTypeCode;
+        row.tag.color = shared(tagRows, 4);
+    }
+    for (size_t i = rows > pending.size() ? rows - pending.size() : 0; i < rows; ++i)
+        attach(pending[i % pending.size()]);
+    if (!replaced.empty()) {
+        eraseMarked(out.sessions, replaced);
+        eraseMarked(out.startMsecs, replaced);
+        eraseMarked(out.months, replaced);
     }
     // Newest first, those without a start last; equal starts keep the order they were stored in.
     std::vector<uint32_t> order(out.sessions.size());
