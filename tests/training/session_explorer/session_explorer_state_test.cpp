@@ -91,6 +91,28 @@ TEST_F(SessionExplorerStateTest, SessionsStartingAtOnceKeepTheOrderTheyWereStore
     EXPECT_EQ(ids.mid(0, 4), (QStringList{"may-ride", "b-first", "a-second", "may-run"}));
 }
 
+// A store whose table lost its key may hold an id twice: the later row is the session.
+TEST_F(SessionExplorerStateTest, LaterRowOfARepeatedIdReplacesTheFirst)
+{
+    db.execute(QStringLiteral("CREATE TABLE keyless AS SELECT * FROM training_sessions")).waitForFinished();
+    db.execute(QStringLiteral("DROP TABLE training_sessions")).waitForFinished();
+    db.execute(QStringLiteral("ALTER TABLE keyless RENAME TO training_sessions")).waitForFinished();
+    db.execute(QStringLiteral(
+                   "INSERT INTO training_sessions SELECT * FROM training_sessions WHERE id = 'may-run'"))
+        .waitForFinished();
+    db.execute(QStringLiteral("UPDATE training_sessions SET type = 'trail running' WHERE rowid = "
+                              "(SELECT max(rowid) FROM training_sessions)"))
+        .waitForFinished();
+    load();
+    QStringList sessions;
+    for (const TrainingSessionSearchResult &s : state.sessions())
+        sessions << s.id + ":" + s.type;
+    EXPECT_EQ(sessions, (QStringList{"may-ride:cycling", "may-run:trail running", "apr-swim:swimming",
+                                     "mar-run:running", "no-start:running"}))
+        << sessions.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(idsOf(state.sessionsByMonth()[0]), (QStringList{"may-ride", "may-run"}));
+}
+
 TEST_F(SessionExplorerStateTest, SessionWithoutStartIsFoundByTagButSitsInNoMonth)
 {
     load();
