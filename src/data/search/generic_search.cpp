@@ -470,6 +470,52 @@ QString searchDateTimeText(const QDateTime &time)
     return text;
 }
 
+TrainingSessionSearchTag::TrainingSessionSearchTag(QString id, QString customName, QString tagTypeCode,
+                                                   QString color)
+    : m_id(std::move(id)), m_kind(makeKind(std::move(customName), std::move(tagTypeCode), std::move(color)))
+{
+}
+
+TrainingSessionSearchTag::SharedKind TrainingSessionSearchTag::makeKind(QString customName,
+                                                                        QString tagTypeCode, QString color)
+{
+    auto *kind = new Kind;
+    kind->customName = std::move(customName);
+    kind->tagTypeCode = std::move(tagTypeCode);
+    kind->color = std::move(color);
+    return SharedKind(kind);
+}
+
+namespace {
+const QString &noText()
+{
+    static const QString none;
+    return none;
+}
+} // namespace
+
+const QString &TrainingSessionSearchTag::customName() const
+{
+    return m_kind ? m_kind->customName : noText();
+}
+
+const QString &TrainingSessionSearchTag::tagTypeCode() const
+{
+    return m_kind ? m_kind->tagTypeCode : noText();
+}
+
+const QString &TrainingSessionSearchTag::color() const
+{
+    return m_kind ? m_kind->color : noText();
+}
+
+bool TrainingSessionSearchTag::operator==(const TrainingSessionSearchTag &other) const
+{
+    return m_id == other.m_id &&
+           (m_kind == other.m_kind || (customName() == other.customName() &&
+                                       tagTypeCode() == other.tagTypeCode() && color() == other.color()));
+}
+
 ValueMap TrainingSessionSearchTag::toMap() const
 {
     ValueMap map;
@@ -478,10 +524,10 @@ ValueMap TrainingSessionSearchTag::toMap() const
         if (!text.isNull())
             map.append(key, text);
     };
-    put(QStringLiteral("id"), id);
-    put(QStringLiteral("customName"), customName);
-    put(QStringLiteral("tagTypeCode"), tagTypeCode);
-    put(QStringLiteral("color"), color);
+    put(QStringLiteral("id"), id());
+    put(QStringLiteral("customName"), customName());
+    put(QStringLiteral("tagTypeCode"), tagTypeCode());
+    put(QStringLiteral("color"), color());
     return map;
 }
 
@@ -495,8 +541,8 @@ TrainingSessionSearchTag TrainingSessionSearchTag::fromMap(const ValueMap &map)
         const QString read = value.toQString();
         return read.isNull() ? QStringLiteral("") : read;
     };
-    return TrainingSessionSearchTag{text(QStringLiteral("id")), text(QStringLiteral("customName")),
-                                    text(QStringLiteral("tagTypeCode")), text(QStringLiteral("color"))};
+    return TrainingSessionSearchTag(text(QStringLiteral("id")), text(QStringLiteral("customName")),
+                                    text(QStringLiteral("tagTypeCode")), text(QStringLiteral("color")));
 }
 
 ValueMap TrainingSessionSearchResult::toMap() const

@@ -15,7 +15,9 @@
 #include "data/search/sleep_session_search_result.h"
 
 #include <QDateTime>
+#include <QExplicitlySharedDataPointer>
 #include <QFuture>
+#include <QSharedData>
 #include <QString>
 
 #include <map>
@@ -31,21 +33,43 @@ class ZavorizDatabase;
 // UTC value.
 QString searchDateTimeText(const QDateTime &time);
 
-// A tag of a found session: the tag's id and its kind's name, code and colour ("0xFFRRGGBB").
-// A null text is a field the tag does not have; its map form leaves that key out. Sessions of
-// years hold one or more each, so it is a record, not a map.
-struct TrainingSessionSearchTag {
-    QString id;
-    QString customName;
-    QString tagTypeCode;
-    QString color;
+// A tag of a found session: the tag's id and its kind's custom name, code and colour
+// ("0xFFRRGGBB"). A null text is a field the tag does not have; its map form leaves that key
+// out. Sessions of years hold hundreds of thousands of tags of a few kinds, so the tags of one
+// kind can share its texts (one pointer each instead of three texts). Copies are cheap; any
+// thread may use its own.
+class TrainingSessionSearchTag {
+public:
+    // The texts of a kind of tag, for the tags that share them.
+    struct Kind : QSharedData {
+        QString customName;
+        QString tagTypeCode;
+        QString color;
+    };
+    using SharedKind = QExplicitlySharedDataPointer<const Kind>;
 
+    TrainingSessionSearchTag() = default;
+    TrainingSessionSearchTag(QString id, QString customName, QString tagTypeCode, QString color);
+    TrainingSessionSearchTag(QString id, SharedKind kind) : m_id(std::move(id)), m_kind(std::move(kind)) {}
+    // The kind of the texts, to be shared by the tags made with it.
+    static SharedKind makeKind(QString customName, QString tagTypeCode, QString color);
+
+    const QString &id() const { return m_id; }
+    const QString &customName() const;
+    const QString &tagTypeCode() const;
+    const QString &color() const;
     // The custom name, else the kind's code, else empty.
-    QString name() const { return !customName.isNull() ? customName : tagTypeCode; }
+    QString name() const { return !customName().isNull() ? customName() : tagTypeCode(); }
+
     ValueMap toMap() const;
     // The text fields of the map ("id", "customName", "tagTypeCode", "color"); others are ignored.
     static TrainingSessionSearchTag fromMap(const ValueMap &map);
-    bool operator==(const TrainingSessionSearchTag &) const = default;
+    // Equal when the texts are, shared or not.
+    bool operator==(const TrainingSessionSearchTag &other) const;
+
+private:
+    QString m_id;
+    SharedKind m_kind; // null: no kind texts
 };
 
 struct TrainingSessionSearchResult {

@@ -43,10 +43,10 @@ QString textOf(std::string_view utf8)
     return text.isNull() ? QStringLiteral("") : text;
 }
 
-// The texts that repeat from row to row (a sport, a provider, a tag kind's name, code and
-// colour), kept once a load: every row that holds one shares its text instead of a copy of its
-// own, and a repeated text is recognised by its bytes, before any text object is made. Years of
-// sessions hold a few dozen; past kMaxShared further texts are not shared.
+// The texts that repeat from row to row (a sport, a provider), kept once a load: every row that
+// holds one shares its text instead of a copy of its own, and a repeated text is recognised by
+// its bytes, before any text object is made. Years of sessions hold a few dozen; past kMaxShared
+// further texts are not shared.
 class SharedTexts {
 public:
     // The column's text; a null QString for NULL.
@@ -71,6 +71,35 @@ private:
     };
     static constexpr size_t kMaxShared = 64;
     std::vector<Kept> m_texts;
+};
+
+// The kinds of the tags read, made once each: the tags of a kind share its texts. Found by the
+// kind's id as a statement gives it. One load's; one thread.
+class TagKinds {
+public:
+    // The kind of the row's tag; a kind without a custom name is named by its code.
+    const TrainingSessionSearchTag::SharedKind &operator()(const Statement &row, int idColumn, int nameColumn,
+                                                           int codeColumn, int colorColumn)
+    {
+        m_key.assign(row.columnText(idColumn));
+        auto it = m_kinds.find(m_key);
+        if (it == m_kinds.end()) {
+            const auto text = [&row](int column) {
+                return row.isNull(column) ? QString() : textOf(row.columnText(column));
+            };
+            const QString code = text(codeColumn);
+            const QString name = text(nameColumn);
+            it = m_kinds
+                     .emplace(m_key, TrainingSessionSearchTag::makeKind(name.isNull() ? code : name, code,
+                                                                        text(colorColumn)))
+                     .first;
+        }
+        return it->second;
+    }
+
+private:
+    std::unordered_map<std::string, TrainingSessionSearchTag::SharedKind> m_kinds;
+    std::string m_key; // keeps its buffer from row to row
 };
 
 // The ids of the sessions read, by position, and once all are read an index that finds a
@@ -260,11 +289,11 @@ LoadedSessions readSessions(Connection &c)
         out.months[first] = out.months[later];
     }
 
-    Statement tagRows =
-        c.prepare(QStringLiteral("SELECT tags.session_id, tags.id, abstract_tags.custom_name, "
-                                 "abstract_tags.tag_type_code, abstract_tags.color "
-                                 "FROM tags JOIN abstract_tags ON abstract_tags.id = tags.abstract_tag_id "
-                                 "WHERE tags.session_id IS NOT NULL"));
+    Statement tagRows = c.prepare(
+        QStringLiteral("SELECT tags.session_id, tags.id, abstract_tags.id, abstract_tags.custom_name, "
+                       "abstract_tags.tag_type_code, abstract_tags.color "
+                       "FROM tags JOIN abstract_tags ON abstract_tags.id = tags.abstract_tag_id "
+                       "WHERE tags.session_id IS NOT NULL"));
     // Each tag row waits here kAhead rows for its session's slot (see SessionIdIndex); tags join
     // their sessions in the order read.
     struct PendingTag {
@@ -273,6 +302,7 @@ LoadedSessions readSessions(Connection &c)
         TrainingSessionSearchTag tag;
     };
     std::array<PendingTag, SessionIdIndex::kAhead> pending;
+    TagKinds kinds;
     const auto attach = [&](PendingTag &row) {
         const int at = ids.find(row.sessionId, row.hash);
         if (at >= 0)
@@ -286,14 +316,8 @@ LoadedSessions readSessions(Connection &c)
         const std::string_view sessionId = tagRows.columnText(0);
         row.sessionId.assign(sessionId);
         row.hash = ids.prefetch(sessionId);
-        row.tag = TrainingSessionSearchTag();
-        if (!tagRows.isNull(1))
-            row.tag.id = textOf(tagRows.columnText(1));
-        row.tag.tagTypeCode = shared(tagRows, 3);
-        row.tag.customName = shared(tagRows, 2);
-        if (row.tag.customName.isNull())
-            row.tag.customName = row.tag.tagTypeCode;
-        row.tag.color = shared(tagRows, 4);
+        row.tag = TrainingSessionSearchTag(tagRows.isNull(1) ? QString() : textOf(tagRows.columnText(1)),
+                                           kinds(tagRows, 2, 3, 4, 5));
     }
     for (size_t i = rows > pending.size() ? rows - pending.size() : 0; i < rows; ++i)
         attach(pending[i % pending.size()]);
@@ -325,7 +349,7 @@ LoadedSessions readSessions(Connection &c)
 bool appendTag(TrainingSessionSearchResult &session, const TrainingSessionSearchTag &tag)
 {
     for (const TrainingSessionSearchTag &held : session.tags)
-        if (held.id == tag.id)
+        if (held.id() == tag.id())
             return false;
     std::vector<TrainingSessionSearchTag> tags = session.tags;
     tags.push_back(tag);
@@ -336,7 +360,7 @@ bool appendTag(TrainingSessionSearchResult &session, const TrainingSessionSearch
 bool hasTagOfKind(const TrainingSessionSearchResult &session, const QString &tagTypeCode)
 {
     for (const TrainingSessionSearchTag &tag : session.tags)
-        if (tag.tagTypeCode == tagTypeCode)
+        if (tag.tagTypeCode() == tagTypeCode)
             return true;
     return false;
 }
@@ -638,7 +662,7 @@ void SessionExplorerState::addTagToSession(const QString &sessionId, const Train
             break;
         }
     }
-    training_log::debug(QStringLiteral("Added tag ") + tag.customName + QStringLiteral(" to session ") +
+    training_log::debug(QStringLiteral("Added tag ") + tag.customName() + QStringLiteral(" to session ") +
                         sessionId);
     notify();
 }
@@ -650,7 +674,7 @@ void SessionExplorerState::removeTagFromSession(const QString &sessionId, const 
             continue;
         std::vector<TrainingSessionSearchTag> kept;
         for (const TrainingSessionSearchTag &tag : session.tags)
-            if (tag.id != tagId)
+            if (tag.id() != tagId)
                 kept.push_back(tag);
         session = session.copyWith(std::move(kept));
         break;

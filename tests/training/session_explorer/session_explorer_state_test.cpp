@@ -132,7 +132,7 @@ TEST_F(SessionExplorerStateTest, TagEntriesCarryNameCodeAndColour)
     const auto &ride = *std::find_if(state.sessions().begin(), state.sessions().end(),
                                      [](const auto &s) { return s.id == "may-ride"; });
     ASSERT_EQ(ride.tags.size(), 1u);
-    EXPECT_EQ(ride.tags[0], (TrainingSessionSearchTag{"t2", "hard", "hard", "0xFFAA2222"}));
+    EXPECT_EQ(ride.tags[0], (TrainingSessionSearchTag("t2", "hard", "hard", "0xFFAA2222")));
 }
 
 // A kind named "" has a name, and it is not its code.
@@ -144,9 +144,9 @@ TEST_F(SessionExplorerStateTest, EmptyCustomNameIsKeptAsTheTagsName)
     const auto &run = *std::find_if(state.sessions().begin(), state.sessions().end(),
                                     [](const auto &s) { return s.id == "mar-run"; });
     ASSERT_EQ(run.tags.size(), 1u);
-    EXPECT_FALSE(run.tags[0].customName.isNull());
+    EXPECT_FALSE(run.tags[0].customName().isNull());
     EXPECT_EQ(run.tags[0].name(), QString());
-    EXPECT_EQ(run.tags[0].tagTypeCode, QStringLiteral("run_club"));
+    EXPECT_EQ(run.tags[0].tagTypeCode(), QStringLiteral("run_club"));
 }
 
 TEST_F(SessionExplorerStateTest, FilterMatchesTypeIntegrationOrTagNameInAnyCase)
@@ -331,8 +331,8 @@ TEST(SessionExplorerTags, EveryTagLandsOnItsOwnSession)
             continue;
         }
         ASSERT_EQ(s.tags.size(), 1u) << s.id.toStdString();
-        EXPECT_EQ(s.tags[0].id, QStringLiteral("tag%1").arg(i));
-        EXPECT_EQ(s.tags[0].tagTypeCode,
+        EXPECT_EQ(s.tags[0].id(), QStringLiteral("tag%1").arg(i));
+        EXPECT_EQ(s.tags[0].tagTypeCode(),
                   (i / 10) % 2 ? QStringLiteral("intervals") : QStringLiteral("run_club"));
         ++tagged;
     }

@@ -269,7 +269,7 @@ QList<ZavorizMenuItem> SessionExplorerPageSideList::sessionMenuItems(const Train
     if (!month && session.startTime)
         month = monthKeyOf(*session.startTime);
     for (const TrainingSessionSearchTag &tag : session.tags) {
-        const QString code = tag.tagTypeCode;
+        const QString code = tag.tagTypeCode();
         if (code.isEmpty())
             continue;
         const QString name = tag.name();
@@ -316,7 +316,7 @@ QList<ZavorizMenuItem> SessionExplorerPageSideList::sessionMenuItems(const Train
             QString name = tag.name();
             if (name.isEmpty())
                 name = QStringLiteral("Unknown Tag");
-            const QString tagId = tag.id;
+            const QString tagId = tag.id();
             remove << ZavorizMenuItem{materialIcon("remove_circle_outline"), name, [this, id, tagId] { removeTagEntry(id, tagId); }};
         }
         items << ZavorizMenuItem{materialIcon("delete_outline"), QStringLiteral("Remove tag"), {}, remove, submenu};
@@ -357,7 +357,7 @@ void SessionExplorerPageSideList::assignTag(const TrainingSessionSearchResult &s
             return;
         }
         m_state.addTagToSession(
-            sessionId, TrainingSessionSearchTag{tag.id, kind.displayName(), kind.tagTypeCode, kind.color});
+            sessionId, TrainingSessionSearchTag(tag.id, kind.displayName(), kind.tagTypeCode, kind.color));
         const TagModel model = TagModel::fromEntity(TypedTag{tag, kind.toEntity()});
         auto *similar = new ZavorizOutlinedButton(QStringLiteral("Tag similar sessions"));
         QPointer<SessionExplorerPageSideList> self(this);

@@ -258,7 +258,7 @@ void SessionItemDelegate::paintSession(QPainter *painter, const QStyleOptionView
             QString name = tag.name();
             if (name.isEmpty())
                 name = QStringLiteral("Unknown");
-            const QColor color = readChipColor(tag.color);
+            const QColor color = readChipColor(tag.color());
             const int width = painter->fontMetrics().horizontalAdvance(name) + 22;
             if (x + width > inner.right() && x > inner.left())
                 break;   // one row of chips; the rest stays in the context menu
