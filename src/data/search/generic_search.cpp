@@ -552,7 +552,7 @@ ValueMap TrainingSessionSearchResult::toMap() const
     for (const TrainingSessionSearchTag &tag : tags)
         tagMaps.push_back(tag.toMap());
     ValueMap samples;
-    for (const auto &[time, point] : positionSamples)
+    for (const auto &[time, point] : positionSamples.asKeyValueRange())
         samples.insert(searchDateTimeText(time), Value::list({point.first, point.second}));
     return ValueMap{
         {QStringLiteral("id"), id},

@@ -17,10 +17,10 @@
 #include <QDateTime>
 #include <QExplicitlySharedDataPointer>
 #include <QFuture>
+#include <QMap>
 #include <QSharedData>
 #include <QString>
 
-#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -82,7 +82,8 @@ struct TrainingSessionSearchResult {
     std::optional<QDateTime> startTime;
     std::vector<TrainingSessionSearchTag> tags;
     // Route points (latitude, longitude) by time; the map form keys them by their date-time text.
-    std::map<QDateTime, std::pair<double, double>> positionSamples;
+    // A QMap is one pointer, shared until written: lists of years of sessions hold one each.
+    QMap<QDateTime, std::pair<double, double>> positionSamples;
 
     ValueMap toMap() const;
     QByteArray toJson() const;

@@ -327,18 +327,31 @@ LoadedSessions readSessions(Connection &c)
         eraseMarked(out.months, replaced);
     }
     // Newest first, those without a start last; equal starts keep the order they were stored in.
-    std::vector<uint32_t> order(out.sessions.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = uint32_t(i);
-    // The keys are read from the small lists: a session is a few hundred bytes away from the next.
-    std::sort(order.begin(), order.end(), [&out](uint32_t a, uint32_t b) {
-        const bool startsA = out.months[a] != noMonth, startsB = out.months[b] != noMonth;
-        if (startsA != startsB)
-            return startsA;
-        if (startsA && out.startMsecs[a] != out.startMsecs[b])
-            return out.startMsecs[a] > out.startMsecs[b];
-        return a < b;
-    });
+    // The keys are sorted side by side (a session is a few hundred bytes away from the next), and
+    // sessions stored in that order already are left as they are.
+    struct Place {
+        qint64 startMsecs;
+        uint32_t position;
+        bool starts;
+        bool operator<(const Place &other) const
+        {
+            if (starts != other.starts)
+                return starts;
+            if (starts && startMsecs != other.startMsecs)
+                return startMsecs > other.startMsecs;
+            return position < other.position;
+        }
+    };
+    std::vector<Place> places(out.sessions.size());
+    for (size_t i = 0; i < places.size(); ++i)
+        places[i] = {out.startMsecs[i], uint32_t(i), out.months[i] != noMonth};
+    if (std::is_sorted(places.begin(), places.end()))
+        return out;
+    std::sort(places.begin(), places.end());
+    std::vector<uint32_t> order(places.size());
+    for (size_t i = 0; i < places.size(); ++i)
+        order[i] = places[i].position;
+    places = {};
     permute(out.sessions, order);
     permute(out.startMsecs, order);
     permute(out.months, order);
