@@ -150,9 +150,10 @@ public:
         return repeated;
     }
     // Starts the look-up of the id: its hash, for find(), with its slot on its way to the cache.
+    // The hash is seeded per process as QHash's are: the ids come from imported files.
     size_t prefetch(std::string_view id) const
     {
-        const size_t hash = qHashBits(id.data(), id.size());
+        const size_t hash = qHashBits(id.data(), id.size(), QHashSeed::globalSeed());
         if (!m_slots.empty())
             __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]);
         return hash;
