@@ -234,11 +234,11 @@ QString monthKey(int year, int month)
 
 // One statement for the summaries (no positions: the explorer never shows them) and one for
 // every session tag with its kind, matched up in memory. At 100,000 sessions the lists take
-// tens of megabytes of the reading thread's heap, most of it fresh pages at each load (the
-// allocator gives that much freed memory back to the system, a page fault each to take it
-// again): so the texts that repeat are shared, tags are records, and months are numbers. The
-// sessions are read as stored and put in display order here: SQLite would sort whole rows,
-// spilling them to a temporary file past its cache, where this sorts positions by start.
+// tens of megabytes of the reading thread's heap, much of it fresh pages (the allocator gives
+// that much freed memory back to the system, and each page costs a fault to take again): so the
+// texts that repeat are shared, tags share their kind's texts, and months are numbers. The
+// sessions are read as stored and put in display order here: SQLite would sort the whole rows,
+// at 100,000 sessions ten times the cost of reading them, where this sorts their starts.
 LoadedSessions readSessions(Connection &c)
 {
     LoadedSessions out;
