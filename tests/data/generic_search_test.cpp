@@ -316,7 +316,7 @@ TEST(SearchResults, TrainingMapFormReadsBack)
     result.integration = QStringLiteral("polar");
     result.startTime = QDateTime(QDate(2024, 1, 5), QTime(14, 30), Qt::UTC);
     result.positionSamples[QDateTime(QDate(2024, 1, 5), QTime(14, 31), Qt::UTC)] = {52.5, 13.4};
-    result = result.copyWith({Value::map({{"id", "t"}})});
+    result = result.copyWith({TrainingSessionSearchTag(QStringLiteral("t"), {})});
 
     EXPECT_EQ(result.toJson(),
               QByteArray("{\"id\":\"x\",\"type\":\"run\",\"distance\":1000.0,\"duration\":60,\"avgHeartRate\":null,"

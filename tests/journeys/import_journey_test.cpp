@@ -183,8 +183,8 @@ TEST_P(ImportJourney, ATagAddedInTheDetailsViewShowsOnTheSessionsCard)
         QStringList names;
         const int at = rowOf(afternoonSession);
         if (at >= 0)
-            for (const Value &entry : list->model().sessionAt(at).tags)
-                names << tagEntryName(entry);
+            for (const TrainingSessionSearchTag &entry : list->model().sessionAt(at).tags)
+                names << entry.name();
         return names;
     };
     EXPECT_TRUE(waitUntil([&] { return cardTags().contains(tag); })) << cardTags().join(',').toStdString();
@@ -207,8 +207,8 @@ TEST_P(RestartJourney, ImportedSessionsAndTheirTagsAreThereAfterARestart)
     }
     QStringList tagsBefore;
     for (const TrainingSessionSearchResult &s : explorer()->state().sessions())
-        for (const Value &entry : s.tags)
-            tagsBefore << s.id + QLatin1Char(':') + tagEntryName(entry);
+        for (const TrainingSessionSearchTag &entry : s.tags)
+            tagsBefore << s.id + QLatin1Char(':') + entry.name();
     const size_t sessionsBefore = explorer()->state().sessions().size();
 
     ASSERT_TRUE(app().restart()) << app().startError().toStdString();
@@ -219,8 +219,8 @@ TEST_P(RestartJourney, ImportedSessionsAndTheirTagsAreThereAfterARestart)
     EXPECT_TRUE(waitUntil([&] { return explorer()->state().sessions().size() == sessionsBefore && !explorer()->state().isLoading(); }));
     QStringList tagsAfter;
     for (const TrainingSessionSearchResult &s : explorer()->state().sessions())
-        for (const Value &entry : s.tags)
-            tagsAfter << s.id + QLatin1Char(':') + tagEntryName(entry);
+        for (const TrainingSessionSearchTag &entry : s.tags)
+            tagsAfter << s.id + QLatin1Char(':') + entry.name();
     EXPECT_EQ(tagsAfter, tagsBefore);
     ASSERT_NO_FATAL_FAILURE(openMay());
     screenshot(QStringLiteral("after_restart"));

@@ -44,8 +44,8 @@ int explorerList(const QStringList &arguments)
         for (int index : month.sessions) {
             const TrainingSessionSearchResult &s = state.sessions()[size_t(index)];
             ValueList tags;
-            for (const Value &tag : s.tags)
-                tags.push_back(tagEntryName(tag));
+            for (const TrainingSessionSearchTag &tag : s.tags)
+                tags.push_back(tag.name());
             sessions.push_back(ValueMap{{QStringLiteral("id"), s.id},
                                         {QStringLiteral("title"), s.type},
                                         {QStringLiteral("metrics"), sessionMetricsLine(s)},

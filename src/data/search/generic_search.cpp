@@ -470,10 +470,89 @@ QString searchDateTimeText(const QDateTime &time)
     return text;
 }
 
+TrainingSessionSearchTag::TrainingSessionSearchTag(QString id, QString customName, QString tagTypeCode,
+                                                   QString color)
+    : m_id(std::move(id)), m_kind(makeKind(std::move(customName), std::move(tagTypeCode), std::move(color)))
+{
+}
+
+TrainingSessionSearchTag::SharedKind TrainingSessionSearchTag::makeKind(QString customName,
+                                                                        QString tagTypeCode, QString color)
+{
+    auto *kind = new Kind;
+    kind->customName = std::move(customName);
+    kind->tagTypeCode = std::move(tagTypeCode);
+    kind->color = std::move(color);
+    return SharedKind(kind);
+}
+
+namespace {
+const QString &noText()
+{
+    static const QString none;
+    return none;
+}
+} // namespace
+
+const QString &TrainingSessionSearchTag::customName() const
+{
+    return m_kind ? m_kind->customName : noText();
+}
+
+const QString &TrainingSessionSearchTag::tagTypeCode() const
+{
+    return m_kind ? m_kind->tagTypeCode : noText();
+}
+
+const QString &TrainingSessionSearchTag::color() const
+{
+    return m_kind ? m_kind->color : noText();
+}
+
+bool TrainingSessionSearchTag::operator==(const TrainingSessionSearchTag &other) const
+{
+    return m_id == other.m_id &&
+           (m_kind == other.m_kind || (customName() == other.customName() &&
+                                       tagTypeCode() == other.tagTypeCode() && color() == other.color()));
+}
+
+ValueMap TrainingSessionSearchTag::toMap() const
+{
+    ValueMap map;
+    map.reserve(4);
+    const auto put = [&map](const QString &key, const QString &text) {
+        if (!text.isNull())
+            map.append(key, text);
+    };
+    put(QStringLiteral("id"), id());
+    put(QStringLiteral("customName"), customName());
+    put(QStringLiteral("tagTypeCode"), tagTypeCode());
+    put(QStringLiteral("color"), color());
+    return map;
+}
+
+TrainingSessionSearchTag TrainingSessionSearchTag::fromMap(const ValueMap &map)
+{
+    // A string keeps its text even when empty (a name of "" is a name); other values are absent.
+    const auto text = [&map](const QString &key) {
+        const Value &value = map.value(key);
+        if (!value.isString())
+            return QString();
+        const QString read = value.toQString();
+        return read.isNull() ? QStringLiteral("") : read;
+    };
+    return TrainingSessionSearchTag(text(QStringLiteral("id")), text(QStringLiteral("customName")),
+                                    text(QStringLiteral("tagTypeCode")), text(QStringLiteral("color")));
+}
+
 ValueMap TrainingSessionSearchResult::toMap() const
 {
+    ValueList tagMaps;
+    tagMaps.reserve(tags.size());
+    for (const TrainingSessionSearchTag &tag : tags)
+        tagMaps.push_back(tag.toMap());
     ValueMap samples;
-    for (const auto &[time, point] : positionSamples)
+    for (const auto &[time, point] : positionSamples.asKeyValueRange())
         samples.insert(searchDateTimeText(time), Value::list({point.first, point.second}));
     return ValueMap{
         {QStringLiteral("id"), id},
@@ -484,7 +563,7 @@ ValueMap TrainingSessionSearchResult::toMap() const
         {QStringLiteral("integration"), integration},
         {QStringLiteral("startTime"), timeTextOrNull(startTime)},
         {QStringLiteral("resultType"), QStringLiteral("training")},
-        {QStringLiteral("tags"), Value(tags)},
+        {QStringLiteral("tags"), Value(std::move(tagMaps))},
         {QStringLiteral("positionSamples"), Value(std::move(samples))},
     };
 }
@@ -512,7 +591,7 @@ TrainingSessionSearchResult TrainingSessionSearchResult::fromMap(const ValueMap 
         result.startTime = start.toDateTime();
     for (const Value &tag : map.value(QStringLiteral("tags")).asList())
         if (tag.isMap())
-            result.tags.push_back(tag);
+            result.tags.push_back(TrainingSessionSearchTag::fromMap(tag.asMap()));
     const ValueMap &samples = map.value(QStringLiteral("positionSamples")).asMap();
     for (const QString &key : samples.keys()) {
         const std::optional<QDateTime> time = parseIsoDateTime(key);
@@ -523,7 +602,8 @@ TrainingSessionSearchResult TrainingSessionSearchResult::fromMap(const ValueMap 
     return result;
 }
 
-TrainingSessionSearchResult TrainingSessionSearchResult::copyWith(ValueList newTags) const
+TrainingSessionSearchResult
+TrainingSessionSearchResult::copyWith(std::vector<TrainingSessionSearchTag> newTags) const
 {
     TrainingSessionSearchResult copy = *this;
     copy.tags = std::move(newTags);

@@ -15,12 +15,15 @@
 #include "data/search/sleep_session_search_result.h"
 
 #include <QDateTime>
+#include <QExplicitlySharedDataPointer>
 #include <QFuture>
+#include <QMap>
+#include <QSharedData>
 #include <QString>
 
-#include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace zavoriz {
 
@@ -30,6 +33,45 @@ class ZavorizDatabase;
 // UTC value.
 QString searchDateTimeText(const QDateTime &time);
 
+// A tag of a found session: the tag's id and its kind's custom name, code and colour
+// ("0xFFRRGGBB"). A null text is a field the tag does not have; its map form leaves that key
+// out. Sessions of years hold hundreds of thousands of tags of a few kinds, so the tags of one
+// kind can share its texts (one pointer each instead of three texts). Copies are cheap; any
+// thread may use its own.
+class TrainingSessionSearchTag {
+public:
+    // The texts of a kind of tag, for the tags that share them.
+    struct Kind : QSharedData {
+        QString customName;
+        QString tagTypeCode;
+        QString color;
+    };
+    using SharedKind = QExplicitlySharedDataPointer<const Kind>;
+
+    TrainingSessionSearchTag() = default;
+    TrainingSessionSearchTag(QString id, QString customName, QString tagTypeCode, QString color);
+    TrainingSessionSearchTag(QString id, SharedKind kind) : m_id(std::move(id)), m_kind(std::move(kind)) {}
+    // The kind of the texts, to be shared by the tags made with it.
+    static SharedKind makeKind(QString customName, QString tagTypeCode, QString color);
+
+    const QString &id() const { return m_id; }
+    const QString &customName() const;
+    const QString &tagTypeCode() const;
+    const QString &color() const;
+    // The custom name, else the kind's code, else empty.
+    QString name() const { return !customName().isNull() ? customName() : tagTypeCode(); }
+
+    ValueMap toMap() const;
+    // The text fields of the map ("id", "customName", "tagTypeCode", "color"); others are ignored.
+    static TrainingSessionSearchTag fromMap(const ValueMap &map);
+    // Equal when the texts are, shared or not.
+    bool operator==(const TrainingSessionSearchTag &other) const;
+
+private:
+    QString m_id;
+    SharedKind m_kind; // null: no kind texts
+};
+
 struct TrainingSessionSearchResult {
     QString id;
     QString type;
@@ -38,14 +80,15 @@ struct TrainingSessionSearchResult {
     std::optional<qint64> avgHeartRate;
     QString integration;
     std::optional<QDateTime> startTime;
-    ValueList tags;   // tag rows
+    std::vector<TrainingSessionSearchTag> tags;
     // Route points (latitude, longitude) by time; the map form keys them by their date-time text.
-    std::map<QDateTime, std::pair<double, double>> positionSamples;
+    // A QMap is one pointer, shared until written: lists of years of sessions hold one each.
+    QMap<QDateTime, std::pair<double, double>> positionSamples;
 
     ValueMap toMap() const;
     QByteArray toJson() const;
     static TrainingSessionSearchResult fromMap(const ValueMap &map);
-    TrainingSessionSearchResult copyWith(ValueList newTags) const;
+    TrainingSessionSearchResult copyWith(std::vector<TrainingSessionSearchTag> newTags) const;
     bool operator==(const TrainingSessionSearchResult &) const = default;
 };
 

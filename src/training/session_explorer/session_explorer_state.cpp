@@ -9,12 +9,16 @@
 #include "training/training_log.h"
 #include "utils/future_outcome.h"
 
+#include <QHashFunctions>
 #include <QPromise>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -32,29 +36,190 @@ struct LoadedSessions {
 
 constexpr int noMonth = std::numeric_limits<int>::min();
 
-// The texts that repeat from row to row (a sport, a provider, a tag kind's name, code and
-// colour), kept once a load: every row that holds one shares its text instead of a copy of its
-// own. Years of sessions hold a few dozen; past kMaxShared further texts are not shared.
+// The text of a column that is not NULL. An empty text stays a text: a kind named "" has a name.
+QString textOf(std::string_view utf8)
+{
+    QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+// The texts that repeat from row to row (a sport, a provider), kept once a load: every row that
+// holds one shares its text instead of a copy of its own, and a repeated text is recognised by
+// its bytes, before any text object is made. Years of sessions hold a few dozen; past kMaxShared
+// further texts are not shared.
 class SharedTexts {
 public:
-    QString operator()(const Value &column)
+    // The column's text; a null QString for NULL.
+    QString operator()(const Statement &row, int column)
     {
-        if (!column.isString())
+        if (row.isNull(column))
             return {};
-        const QStringView text = column.toQStringView();
-        for (const QString &kept : m_texts)
-            if (kept == text)
-                return kept;
-        QString made = column.toQString();
+        const std::string_view utf8 = row.columnText(column);
+        for (const Kept &kept : m_texts)
+            if (kept.utf8 == utf8)
+                return kept.text;
+        QString made = textOf(utf8);
         if (m_texts.size() < kMaxShared)
-            m_texts.push_back(made);
+            m_texts.push_back({std::string(utf8), made});
         return made;
     }
 
 private:
+    struct Kept {
+        std::string utf8;
+        QString text;
+    };
     static constexpr size_t kMaxShared = 64;
-    std::vector<QString> m_texts;
+    std::vector<Kept> m_texts;
 };
+
+// The kinds of the tags read, made once each: the tags of a kind share its texts. Found by the
+// kind's id as a statement gives it. One load's; one thread.
+class TagKinds {
+public:
+    // The kind of the row's tag; a kind without a custom name is named by its code.
+    const TrainingSessionSearchTag::SharedKind &operator()(const Statement &row, int idColumn, int nameColumn,
+                                                           int codeColumn, int colorColumn)
+    {
+        m_key.assign(row.columnText(idColumn));
+        auto it = m_kinds.find(m_key);
+        if (it == m_kinds.end()) {
+            const auto text = [&row](int column) {
+                return row.isNull(column) ? QString() : textOf(row.columnText(column));
+            };
+            const QString code = text(codeColumn);
+            const QString name = text(nameColumn);
+            it = m_kinds
+                     .emplace(m_key, TrainingSessionSearchTag::makeKind(name.isNull() ? code : name, code,
+                                                                        text(colorColumn)))
+                     .first;
+        }
+        return it->second;
+    }
+
+private:
+    std::unordered_map<std::string, TrainingSessionSearchTag::SharedKind> m_kinds;
+    std::string m_key; // keeps its buffer from row to row
+};
+
+// The ids of the sessions read, by position, and once all are read an index that finds a
+// position by an id's bytes as a statement gives them (no text object per look-up). The ids'
+// bytes lie side by side; the index is open-addressed and at most half full. At 100,000 sessions
+// it takes megabytes, so a look-up waits for its slot to come from memory: callers start each
+// look-up (prefetch()) some rows before they finish it (find()), and build() does the same, which
+// overlaps those waits instead of taking them one after another. One load's; one thread.
+class SessionIdIndex {
+public:
+    // Look-ups started this many rows ahead.
+    static constexpr size_t kAhead = 16;
+
+    void reserve(size_t count)
+    {
+        m_starts.reserve(count + 1);
+        m_bytes.reserve(count * 16);
+    }
+    // Keeps the id of the next position.
+    void append(std::string_view id)
+    {
+        m_starts.push_back(m_bytes.size());
+        m_bytes.append(id);
+    }
+    // Indexes the ids appended. An id that an earlier position has keeps that position; the
+    // answer lists each such (later, earlier) pair in the order read.
+    std::vector<std::pair<size_t, size_t>> build()
+    {
+        const size_t count = m_starts.size();
+        size_t size = 16;
+        while (size < count * 2)
+            size *= 2;
+        m_slots.assign(size, 0);
+        std::vector<std::pair<size_t, size_t>> repeated;
+        std::array<size_t, kAhead> hashes{};
+        for (size_t i = 0; i < std::min(count, kAhead); ++i)
+            hashes[i] = prefetch(idAt(i));
+        for (size_t i = 0; i < count; ++i) {
+            const size_t hash = hashes[i % kAhead];
+            if (i + kAhead < count)
+                hashes[i % kAhead] = prefetch(idAt(i + kAhead));
+            uint64_t &slot = m_slots[slotOf(idAt(i), hash)];
+            if (slot)
+                repeated.emplace_back(i, size_t(uint32_t(slot) - 1));
+            else
+                slot = (uint64_t(uint32_t(hash >> 32)) << 32) | (uint32_t(i) + 1);
+        }
+        return repeated;
+    }
+    // Starts the look-up of the id: its hash, for find(), with its slot on its way to the cache.
+    // The hash is seeded per process as QHash's are: the ids come from imported files.
+    size_t prefetch(std::string_view id) const
+    {
+        const size_t hash = qHashBits(id.data(), id.size(), QHashSeed::globalSeed());
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]);
+        return hash;
+    }
+    // The position of the id, or -1, after build().
+    int find(std::string_view id, size_t hash) const
+    {
+        const uint64_t slot = m_slots[slotOf(id, hash)];
+        return slot ? int(uint32_t(slot) - 1) : -1;
+    }
+
+private:
+    std::string_view idAt(size_t position) const
+    {
+        const size_t end = position + 1 < m_starts.size() ? m_starts[position + 1] : m_bytes.size();
+        return std::string_view(m_bytes).substr(m_starts[position], end - m_starts[position]);
+    }
+    // The slot that holds the id, else the empty one where it would go.
+    size_t slotOf(std::string_view id, size_t hash) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        const uint32_t check = uint32_t(hash >> 32);
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const uint64_t slot = m_slots[i];
+            if (!slot || (uint32_t(slot >> 32) == check && idAt(uint32_t(slot) - 1) == id))
+                return i;
+        }
+    }
+
+    std::string m_bytes;
+    std::vector<size_t> m_starts;  // by position: where its id starts in m_bytes
+    std::vector<uint64_t> m_slots; // the hash's upper half << 32 | position + 1; 0 is empty
+};
+
+// Drops the items at the positions marked, keeping the others' order.
+template <typename T> void eraseMarked(std::vector<T> &items, const std::vector<bool> &marked)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (!marked[i])
+            items[kept++] = std::move(items[i]);
+    items.resize(kept);
+}
+
+// Puts items[order[i]] at i for every i, in place: an item moves once, the first of each cycle
+// twice; no second list of items is made.
+template <typename T> void permute(std::vector<T> &items, const std::vector<uint32_t> &order)
+{
+    std::vector<bool> placed(items.size());
+    for (size_t start = 0; start < items.size(); ++start) {
+        if (placed[start] || order[start] == start)
+            continue;
+        T carried = std::move(items[start]);
+        size_t at = start;
+        for (;;) {
+            placed[at] = true;
+            const size_t from = order[at];
+            if (from == start) {
+                items[at] = std::move(carried);
+                break;
+            }
+            items[at] = std::move(items[from]);
+            at = from;
+        }
+    }
+}
 
 // The year and month of a month number (year * 12 + month - 1; years before 1 are negative).
 int yearOfMonth(int month)
@@ -69,33 +234,39 @@ QString monthKey(int year, int month)
 
 // One statement for the summaries (no positions: the explorer never shows them) and one for
 // every session tag with its kind, matched up in memory. At 100,000 sessions the lists take
-// tens of megabytes of the reading thread's heap, most of it fresh pages at each load (the
-// allocator gives that much freed memory back to the system): so the texts that repeat are
-// shared and months are numbers.
+// tens of megabytes of the reading thread's heap, much of it fresh pages (the allocator gives
+// that much freed memory back to the system, and each page costs a fault to take again): so the
+// texts that repeat are shared, tags share their kind's texts, and months are numbers. The
+// sessions are read as stored and put in display order here: SQLite would sort the whole rows,
+// at 100,000 sessions ten times the cost of reading them, where this sorts their starts.
 LoadedSessions readSessions(Connection &c)
 {
     LoadedSessions out;
     SharedTexts shared;
-    QHash<QString, int> byId;
     // Sized once: years of sessions pass here.
-    const qsizetype stored = qsizetype(c.queryValue(QStringLiteral("SELECT count(*) FROM training_sessions")).toInt());
-    out.sessions.reserve(size_t(stored));
-    out.startMsecs.reserve(size_t(stored));
-    out.months.reserve(size_t(stored));
-    byId.reserve(stored);
+    const size_t stored = size_t(
+        std::max<int64_t>(0, c.queryValue(QStringLiteral("SELECT count(*) FROM training_sessions")).toInt()));
+    out.sessions.reserve(stored);
+    out.startMsecs.reserve(stored);
+    out.months.reserve(stored);
+    SessionIdIndex ids;
+    ids.reserve(stored);
     Statement sessions = c.prepare(QStringLiteral(
         "SELECT id, type, total_distance, duration_seconds, hr_average, integration, start_time "
-        "FROM training_sessions ORDER BY start_time IS NULL, start_time DESC"));
+        "FROM training_sessions ORDER BY rowid"));
     while (sessions.step()) {
         TrainingSessionSearchResult result;
-        result.id = sessions.columnValue(0).toQString();
-        result.type = shared(sessions.columnValue(1));
+        const std::string_view id = sessions.columnText(0);
+        if (!sessions.isNull(0))
+            result.id = textOf(id);
+        ids.append(id);
+        result.type = shared(sessions, 1);
         result.distance = sessions.columnValue(2).toDouble(0);
         result.duration = qint64(sessions.columnValue(3).toDouble(0));
         const Value heartRate = sessions.columnValue(4);
         if (heartRate.isNumber())
             result.avgHeartRate = qint64(heartRate.toDouble());
-        result.integration = shared(sessions.columnValue(5));
+        result.integration = shared(sessions, 5);
         const Value start = sessions.columnValue(6);
         qint64 msecs = 0;
         int month = noMonth;
@@ -105,53 +276,105 @@ LoadedSessions readSessions(Connection &c)
             const QDate day = result.startTime->date();
             month = day.year() * 12 + day.month() - 1;
         }
-        if (const auto it = byId.constFind(result.id); it != byId.constEnd()) {
-            out.sessions[size_t(*it)] = std::move(result);   // a later hit replaces, in the first one's place
-            out.startMsecs[size_t(*it)] = msecs;
-            out.months[size_t(*it)] = month;
-            continue;
-        }
-        byId.insert(result.id, int(out.sessions.size()));
         out.sessions.push_back(std::move(result));
         out.startMsecs.push_back(msecs);
         out.months.push_back(month);
     }
-    Statement tagRows = c.prepare(QStringLiteral(
-        "SELECT tags.id, tags.session_id, abstract_tags.custom_name, abstract_tags.tag_type_code, abstract_tags.color "
-        "FROM tags JOIN abstract_tags ON abstract_tags.id = tags.abstract_tag_id WHERE tags.session_id IS NOT NULL"));
-    while (tagRows.step()) {
-        const auto it = byId.constFind(tagRows.columnValue(1).toQString());
-        if (it == byId.constEnd())
-            continue;
-        const QString code = shared(tagRows.columnValue(3));
-        const Value customName = tagRows.columnValue(2);
-        out.sessions[size_t(*it)].tags.push_back(ValueMap{
-            {QStringLiteral("id"), tagRows.columnValue(0).toQString()},
-            {QStringLiteral("customName"), customName.isString() ? shared(customName) : code},
-            {QStringLiteral("tagTypeCode"), code},
-            {QStringLiteral("color"), shared(tagRows.columnValue(4))},
-        });
+    // A later row of an id replaces the first one's, in the first one's place.
+    std::vector<bool> replaced;
+    for (const auto &[later, first] : ids.build()) {
+        replaced.resize(out.sessions.size());
+        replaced[later] = true;
+        out.sessions[first] = std::move(out.sessions[later]);
+        out.startMsecs[first] = out.startMsecs[later];
+        out.months[first] = out.months[later];
     }
+
+    Statement tagRows = c.prepare(
+        QStringLiteral("SELECT tags.session_id, tags.id, abstract_tags.id, abstract_tags.custom_name, "
+                       "abstract_tags.tag_type_code, abstract_tags.color "
+                       "FROM tags JOIN abstract_tags ON abstract_tags.id = tags.abstract_tag_id "
+                       "WHERE tags.session_id IS NOT NULL"));
+    // Each tag row waits here kAhead rows for its session's slot (see SessionIdIndex); tags join
+    // their sessions in the order read.
+    struct PendingTag {
+        std::string sessionId; // keeps its buffer from row to row
+        size_t hash = 0;
+        TrainingSessionSearchTag tag;
+    };
+    std::array<PendingTag, SessionIdIndex::kAhead> pending;
+    TagKinds kinds;
+    const auto attach = [&](PendingTag &row) {
+        const int at = ids.find(row.sessionId, row.hash);
+        if (at >= 0)
+            out.sessions[size_t(at)].tags.push_back(std::move(row.tag));
+    };
+    size_t rows = 0;
+    for (; tagRows.step(); ++rows) {
+        PendingTag &row = pending[rows % pending.size()];
+        if (rows >= pending.size())
+            attach(row); // the row read kAhead rows ago
+        const std::string_view sessionId = tagRows.columnText(0);
+        row.sessionId.assign(sessionId);
+        row.hash = ids.prefetch(sessionId);
+        row.tag = TrainingSessionSearchTag(tagRows.isNull(1) ? QString() : textOf(tagRows.columnText(1)),
+                                           kinds(tagRows, 2, 3, 4, 5));
+    }
+    for (size_t i = rows > pending.size() ? rows - pending.size() : 0; i < rows; ++i)
+        attach(pending[i % pending.size()]);
+    if (!replaced.empty()) {
+        eraseMarked(out.sessions, replaced);
+        eraseMarked(out.startMsecs, replaced);
+        eraseMarked(out.months, replaced);
+    }
+    // Newest first, those without a start last; equal starts keep the order they were stored in.
+    // The keys are sorted side by side (a session is a few hundred bytes away from the next), and
+    // sessions stored in that order already are left as they are.
+    struct Place {
+        qint64 startMsecs;
+        uint32_t position;
+        bool starts;
+        bool operator<(const Place &other) const
+        {
+            if (starts != other.starts)
+                return starts;
+            if (starts && startMsecs != other.startMsecs)
+                return startMsecs > other.startMsecs;
+            return position < other.position;
+        }
+    };
+    std::vector<Place> places(out.sessions.size());
+    for (size_t i = 0; i < places.size(); ++i)
+        places[i] = {out.startMsecs[i], uint32_t(i), out.months[i] != noMonth};
+    if (std::is_sorted(places.begin(), places.end()))
+        return out;
+    std::sort(places.begin(), places.end());
+    std::vector<uint32_t> order(places.size());
+    for (size_t i = 0; i < places.size(); ++i)
+        order[i] = places[i].position;
+    places = {};
+    permute(out.sessions, order);
+    permute(out.startMsecs, order);
+    permute(out.months, order);
     return out;
 }
 
-// Adds the tag entry unless one with its id is there; true when added.
-bool appendTag(TrainingSessionSearchResult &session, const ValueMap &entry)
+// Adds the tag unless one with its id is there; true when added.
+bool appendTag(TrainingSessionSearchResult &session, const TrainingSessionSearchTag &tag)
 {
-    const Value id = entry.value(QStringLiteral("id"));
-    for (const Value &tag : session.tags)
-        if (tag[QStringLiteral("id")] == id)
+    for (const TrainingSessionSearchTag &held : session.tags)
+        if (held.id() == tag.id())
             return false;
-    ValueList tags = session.tags;
-    tags.push_back(entry);
+    std::vector<TrainingSessionSearchTag> tags = session.tags;
+    tags.push_back(tag);
     session = session.copyWith(std::move(tags));
     return true;
 }
 
 bool hasTagOfKind(const TrainingSessionSearchResult &session, const QString &tagTypeCode)
 {
-    for (const Value &tag : session.tags)
-        if (tag[QStringLiteral("tagTypeCode")].toQString() == tagTypeCode)
+    for (const TrainingSessionSearchTag &tag : session.tags)
+        if (tag.tagTypeCode() == tagTypeCode)
             return true;
     return false;
 }
@@ -445,16 +668,16 @@ void SessionExplorerState::clearWorkbench()
     notify();
 }
 
-void SessionExplorerState::addTagToSession(const QString &sessionId, const ValueMap &tagEntry)
+void SessionExplorerState::addTagToSession(const QString &sessionId, const TrainingSessionSearchTag &tag)
 {
     for (TrainingSessionSearchResult &session : m_sessions) {
         if (session.id == sessionId) {
-            appendTag(session, tagEntry);
+            appendTag(session, tag);
             break;
         }
     }
-    training_log::debug(QStringLiteral("Added tag ") + tagEntry.value(QStringLiteral("customName")).toQString() +
-                        QStringLiteral(" to session ") + sessionId);
+    training_log::debug(QStringLiteral("Added tag ") + tag.customName() + QStringLiteral(" to session ") +
+                        sessionId);
     notify();
 }
 
@@ -463,9 +686,9 @@ void SessionExplorerState::removeTagFromSession(const QString &sessionId, const 
     for (TrainingSessionSearchResult &session : m_sessions) {
         if (session.id != sessionId)
             continue;
-        ValueList kept;
-        for (const Value &tag : session.tags)
-            if (tag[QStringLiteral("id")].toQString() != tagId)
+        std::vector<TrainingSessionSearchTag> kept;
+        for (const TrainingSessionSearchTag &tag : session.tags)
+            if (tag.id() != tagId)
                 kept.push_back(tag);
         session = session.copyWith(std::move(kept));
         break;
@@ -490,15 +713,6 @@ QString monthTitle(const QString &monthKey)
     return QString::number(day.year()) + QLatin1Char(' ') + QLatin1String(names[size_t(day.month() - 1)]);
 }
 
-QString tagEntryName(const Value &tagEntry)
-{
-    const Value &custom = tagEntry[QStringLiteral("customName")];
-    if (custom.isString())
-        return custom.toQString();
-    const Value &code = tagEntry[QStringLiteral("tagTypeCode")];
-    return code.isString() ? code.toQString() : QString();
-}
-
 SessionMonths filterSessionMonths(const std::vector<TrainingSessionSearchResult> &sessions,
                                   const SessionMonths &months, const QString &text)
 {
@@ -507,8 +721,8 @@ SessionMonths filterSessionMonths(const std::vector<TrainingSessionSearchResult>
     const auto matches = [&](const TrainingSessionSearchResult &s) {
         if (s.type.contains(text, Qt::CaseInsensitive) || s.integration.contains(text, Qt::CaseInsensitive))
             return true;
-        for (const Value &tag : s.tags)
-            if (tagEntryName(tag).contains(text, Qt::CaseInsensitive))
+        for (const TrainingSessionSearchTag &tag : s.tags)
+            if (tag.name().contains(text, Qt::CaseInsensitive))
                 return true;
         return false;
     };

@@ -47,8 +47,8 @@ public:
 
     ZavorizDatabase &database() const { return m_database; }
 
-    // Every session, newest first and those without start time last, each with its tags
-    // ({"id", "customName", "tagTypeCode", "color"} maps).
+    // Every session, newest first and those without start time last, each with its tags (the
+    // custom name is the kind's code where the kind has none).
     const std::vector<TrainingSessionSearchResult> &sessions() const { return m_sessions; }
     // The sessions with a start time by month, months and sessions in display order.
     const SessionMonths &sessionsByMonth() const { return m_months; }
@@ -93,7 +93,7 @@ public:
     void clearWorkbench();
 
     // In memory only (the caller has written the database).
-    void addTagToSession(const QString &sessionId, const ValueMap &tagEntry);
+    void addTagToSession(const QString &sessionId, const TrainingSessionSearchTag &tag);
     void removeTagFromSession(const QString &sessionId, const QString &tagId);
 
 signals:
@@ -143,7 +143,5 @@ SessionMonths filterSessionMonths(const std::vector<TrainingSessionSearchResult>
 QString formatExplorerDuration(qint64 seconds);
 QString formatExplorerDistance(double metres);
 QString sessionMetricsLine(const TrainingSessionSearchResult &session);
-// The tag entry's name: "customName", else "tagTypeCode", else empty.
-QString tagEntryName(const Value &tagEntry);
 
 } // namespace zavoriz

@@ -70,6 +70,49 @@ TEST_F(SessionExplorerStateTest, GroupsByMonthNewestFirstAndOneToggleReversesBot
     EXPECT_EQ(idsOf(state.sessionsByMonth()[2]), (QStringList{"may-run", "may-ride"}));
 }
 
+// The sessions are read as stored and put in order after: SetUp stored May's run before May's ride.
+TEST_F(SessionExplorerStateTest, SessionsListNewestFirstWhateverOrderTheyWereStoredIn)
+{
+    load();
+    QStringList ids;
+    for (const TrainingSessionSearchResult &s : state.sessions())
+        ids << s.id;
+    EXPECT_EQ(ids, (QStringList{"may-ride", "may-run", "apr-swim", "mar-run", "no-start"}));
+}
+
+TEST_F(SessionExplorerStateTest, SessionsStartingAtOnceKeepTheOrderTheyWereStoredIn)
+{
+    save(explorerSession("b-first", "running", "garmin", at(2024, 5, 9, 7, 0), 600, 2000, 130));
+    save(explorerSession("a-second", "running", "garmin", at(2024, 5, 9, 7, 0), 600, 2000, 130));
+    load();
+    QStringList ids;
+    for (const TrainingSessionSearchResult &s : state.sessions())
+        ids << s.id;
+    EXPECT_EQ(ids.mid(0, 4), (QStringList{"may-ride", "b-first", "a-second", "may-run"}));
+}
+
+// A store whose table lost its key may hold an id twice: the later row is the session.
+TEST_F(SessionExplorerStateTest, LaterRowOfARepeatedIdReplacesTheFirst)
+{
+    db.execute(QStringLiteral("CREATE TABLE keyless AS SELECT * FROM training_sessions")).waitForFinished();
+    db.execute(QStringLiteral("DROP TABLE training_sessions")).waitForFinished();
+    db.execute(QStringLiteral("ALTER TABLE keyless RENAME TO training_sessions")).waitForFinished();
+    db.execute(QStringLiteral(
+                   "INSERT INTO training_sessions SELECT * FROM training_sessions WHERE id = 'may-run'"))
+        .waitForFinished();
+    db.execute(QStringLiteral("UPDATE training_sessions SET type = 'trail running' WHERE rowid = "
+                              "(SELECT max(rowid) FROM training_sessions)"))
+        .waitForFinished();
+    load();
+    QStringList sessions;
+    for (const TrainingSessionSearchResult &s : state.sessions())
+        sessions << s.id + ":" + s.type;
+    EXPECT_EQ(sessions, (QStringList{"may-ride:cycling", "may-run:trail running", "apr-swim:swimming",
+                                     "mar-run:running", "no-start:running"}))
+        << sessions.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(idsOf(state.sessionsByMonth()[0]), (QStringList{"may-ride", "may-run"}));
+}
+
 TEST_F(SessionExplorerStateTest, SessionWithoutStartIsFoundByTagButSitsInNoMonth)
 {
     load();
@@ -89,8 +132,21 @@ TEST_F(SessionExplorerStateTest, TagEntriesCarryNameCodeAndColour)
     const auto &ride = *std::find_if(state.sessions().begin(), state.sessions().end(),
                                      [](const auto &s) { return s.id == "may-ride"; });
     ASSERT_EQ(ride.tags.size(), 1u);
-    EXPECT_EQ(ride.tags[0], Value(ValueMap{{"id", "t2"}, {"customName", "hard"}, {"tagTypeCode", "hard"},
-                                           {"color", "0xFFAA2222"}}));
+    EXPECT_EQ(ride.tags[0], (TrainingSessionSearchTag("t2", "hard", "hard", "0xFFAA2222")));
+}
+
+// A kind named "" has a name, and it is not its code.
+TEST_F(SessionExplorerStateTest, EmptyCustomNameIsKeptAsTheTagsName)
+{
+    db.execute(QStringLiteral("UPDATE abstract_tags SET custom_name = '' WHERE id = 'club'"))
+        .waitForFinished();
+    load();
+    const auto &run = *std::find_if(state.sessions().begin(), state.sessions().end(),
+                                    [](const auto &s) { return s.id == "mar-run"; });
+    ASSERT_EQ(run.tags.size(), 1u);
+    EXPECT_FALSE(run.tags[0].customName().isNull());
+    EXPECT_EQ(run.tags[0].name(), QString());
+    EXPECT_EQ(run.tags[0].tagTypeCode(), QStringLiteral("run_club"));
 }
 
 TEST_F(SessionExplorerStateTest, FilterMatchesTypeIntegrationOrTagNameInAnyCase)
@@ -218,7 +274,7 @@ TEST_F(SessionExplorerStateTest, UnknownIdsAndFailedReadsAddNothing)
 TEST_F(SessionExplorerStateTest, TagBookkeepingInMemory)
 {
     load();
-    const ValueMap entry{{"id", "new"}, {"customName", "Fun"}, {"tagTypeCode", "fun"}, {"color", "0xFF0000FF"}};
+    const TrainingSessionSearchTag entry{"new", "Fun", "fun", "0xFF0000FF"};
     QSignalSpy changed(&state, &SessionExplorerState::changed);
     state.addTagToSession("may-run", entry);
     state.addTagToSession("may-run", entry);   // same id: unchanged, still notified
@@ -256,6 +312,31 @@ TEST_F(SessionExplorerStateTest, PolarEntryMapHasPositionsThenSamplesByTime)
     EXPECT_EQ(hr.at(0)["time"], Value(QString::number(start)));
     EXPECT_EQ(hr.at(1)["time"], Value(QString::number(start + 1000)));
     EXPECT_EQ(map["polar.training.start_time"], Value(start));
+}
+
+// Each tag row finds its own session among hundreds (the ids are looked up by their bytes).
+TEST(SessionExplorerTags, EveryTagLandsOnItsOwnSession)
+{
+    QTemporaryDir dir;
+    ZavorizDatabase db{dir.path()};
+    fillYears(db, 300);
+    SessionExplorerState state{db};
+    ASSERT_TRUE(finishes(state.loadTrainingSessions()));
+    ASSERT_EQ(state.sessions().size(), 300u);
+    int tagged = 0;
+    for (const TrainingSessionSearchResult &s : state.sessions()) {
+        const int i = s.id.mid(1).toInt();
+        if (i % 10 != 0) {
+            EXPECT_TRUE(s.tags.empty()) << s.id.toStdString();
+            continue;
+        }
+        ASSERT_EQ(s.tags.size(), 1u) << s.id.toStdString();
+        EXPECT_EQ(s.tags[0].id(), QStringLiteral("tag%1").arg(i));
+        EXPECT_EQ(s.tags[0].tagTypeCode(),
+                  (i / 10) % 2 ? QStringLiteral("intervals") : QStringLiteral("run_club"));
+        ++tagged;
+    }
+    EXPECT_EQ(tagged, 30);
 }
 
 TEST(WorkbenchEntry, WithoutLapsOrSamples)

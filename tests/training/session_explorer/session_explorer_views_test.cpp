@@ -124,8 +124,8 @@ TEST_F(ExplorerViews, TypingFiltersOnceAfterTheLastKeyAndOpensTheFirstMonth)
             continue;
         const TrainingSessionSearchResult &s = list.model().sessionAt(r);
         bool tagged = false;
-        for (const Value &tag : s.tags)
-            tagged = tagged || tagEntryName(tag) == QLatin1String("Run Club");
+        for (const TrainingSessionSearchTag &tag : s.tags)
+            tagged = tagged || tag.name() == QLatin1String("Run Club");
         EXPECT_TRUE(s.type == QLatin1String("running") || tagged) << s.type.toStdString();
     }
     state.toggleMonth(first);   // closed by the user: stays closed for this query

@@ -268,11 +268,11 @@ QList<ZavorizMenuItem> SessionExplorerPageSideList::sessionMenuItems(const Train
     std::optional<QString> month = monthKey;
     if (!month && session.startTime)
         month = monthKeyOf(*session.startTime);
-    for (const Value &tag : session.tags) {
-        const QString code = tag[QStringLiteral("tagTypeCode")].toQString();
+    for (const TrainingSessionSearchTag &tag : session.tags) {
+        const QString code = tag.tagTypeCode();
         if (code.isEmpty())
             continue;
-        const QString name = tagEntryName(tag);
+        const QString name = tag.name();
         multiple << ZavorizMenuItem{materialIcon("playlist_add"), QStringLiteral("Add all ") + name,
                                     [this, code] { openAllWithTag(code, std::nullopt); }};
         if (month)
@@ -312,11 +312,11 @@ QList<ZavorizMenuItem> SessionExplorerPageSideList::sessionMenuItems(const Train
 
     if (!session.tags.empty()) {
         QList<ZavorizMenuItem> remove;
-        for (const Value &tag : session.tags) {
-            QString name = tagEntryName(tag);
+        for (const TrainingSessionSearchTag &tag : session.tags) {
+            QString name = tag.name();
             if (name.isEmpty())
                 name = QStringLiteral("Unknown Tag");
-            const QString tagId = tag[QStringLiteral("id")].toQString();
+            const QString tagId = tag.id();
             remove << ZavorizMenuItem{materialIcon("remove_circle_outline"), name, [this, id, tagId] { removeTagEntry(id, tagId); }};
         }
         items << ZavorizMenuItem{materialIcon("delete_outline"), QStringLiteral("Remove tag"), {}, remove, submenu};
@@ -356,10 +356,8 @@ void SessionExplorerPageSideList::assignTag(const TrainingSessionSearchResult &s
             showZavorizErrorSnackbar(this, QStringLiteral("Error"), QStringLiteral("Failed to assign tag: ") + stored.error);
             return;
         }
-        m_state.addTagToSession(sessionId, ValueMap{{QStringLiteral("id"), tag.id},
-                                                    {QStringLiteral("customName"), kind.displayName()},
-                                                    {QStringLiteral("tagTypeCode"), kind.tagTypeCode},
-                                                    {QStringLiteral("color"), kind.color}});
+        m_state.addTagToSession(
+            sessionId, TrainingSessionSearchTag(tag.id, kind.displayName(), kind.tagTypeCode, kind.color));
         const TagModel model = TagModel::fromEntity(TypedTag{tag, kind.toEntity()});
         auto *similar = new ZavorizOutlinedButton(QStringLiteral("Tag similar sessions"));
         QPointer<SessionExplorerPageSideList> self(this);

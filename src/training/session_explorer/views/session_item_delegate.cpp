@@ -254,11 +254,11 @@ void SessionItemDelegate::paintSession(QPainter *painter, const QStyleOptionView
         y += 4;
         int x = inner.left();
         painter->setFont(textFont(TextStyle::SmallBody, 10, 500));
-        for (const Value &tag : session.tags) {
-            QString name = tagEntryName(tag);
+        for (const TrainingSessionSearchTag &tag : session.tags) {
+            QString name = tag.name();
             if (name.isEmpty())
                 name = QStringLiteral("Unknown");
-            const QColor color = readChipColor(tag[QStringLiteral("color")].toQString());
+            const QColor color = readChipColor(tag.color());
             const int width = painter->fontMetrics().horizontalAdvance(name) + 22;
             if (x + width > inner.right() && x > inner.left())
                 break;   // one row of chips; the rest stays in the context menu
