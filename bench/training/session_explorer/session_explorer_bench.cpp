@@ -19,6 +19,7 @@
 #include <malloc.h>
 
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -59,13 +60,19 @@ size_t heapInUse()
     return info.uordblks + info.hblkhd;
 }
 
-// Built once a size, for every benchmark; the sizes' common case is 10,000 sessions.
+// Built once a size, for every benchmark; the sizes' common case is 10,000 sessions. Removed
+// with their folders by main, while the application still runs.
+std::map<int, std::unique_ptr<Database>> &databases()
+{
+    static std::map<int, std::unique_ptr<Database>> shared;
+    return shared;
+}
+
 Database &database(int count = 10000)
 {
-    static std::map<int, Database *> shared;
-    Database *&d = shared[count];
+    std::unique_ptr<Database> &d = databases()[count];
     if (!d)
-        d = new Database(count);
+        d = std::make_unique<Database>(count);
     return *d;
 }
 
@@ -157,5 +164,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    databases().clear();
     return 0;
 }
