@@ -3,6 +3,7 @@
 #include "home/widgets/calendar/basic_calendar_data.h"
 #include "home/widgets/calendar/progress_calendar_data.h"
 #include "home/widgets/data_table/data_table_data.h"
+#include "utils/memory_arenas.h"
 #include "utils/time_utils.h"
 
 #include <benchmark/benchmark.h>
@@ -92,6 +93,7 @@ BENCHMARK(BM_DataTableRows)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    zavoriz::useOneHeapForAllThreads();   // as the app does: one heap for every thread
     zavoriz::pinLocalTimeZone();   // as the app does at start
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

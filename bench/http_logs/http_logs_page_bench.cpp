@@ -3,6 +3,7 @@
 #include "http_logs/http_logs_controller.h"
 #include "http_logs/request_log_provider.h"
 #include "http_logs/views/http_logs_settings_page.h"
+#include "utils/memory_arenas.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,6 +51,7 @@ BENCHMARK(BM_NewEntryWithAThousandLogged)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    zavoriz::useOneHeapForAllThreads();   // as the app does: one heap for every thread
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

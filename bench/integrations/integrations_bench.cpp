@@ -11,6 +11,7 @@
 #include "platform/health_kit_bridge.h"
 #include "platform/preferences_store.h"
 #include "utils/await_future.h"
+#include "utils/memory_arenas.h"
 
 #include <benchmark/benchmark.h>
 
@@ -138,6 +139,7 @@ BENCHMARK(BM_AppleHealthVitalsOfAYear)->Unit(benchmark::kMillisecond)->UseRealTi
 
 int main(int argc, char **argv)
 {
+    zavoriz::useOneHeapForAllThreads();   // as the app does: one heap for every thread
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -8,6 +8,7 @@
 #include "planning/session_links/database_session_link_repository.h"
 #include "planning/session_links/session_linking_service.h"
 #include "planning/sessions/file_planned_training_session_repository.h"
+#include "utils/memory_arenas.h"
 
 #include <benchmark/benchmark.h>
 
@@ -116,6 +117,7 @@ BENCHMARK(BM_LinkStatusOf2000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    zavoriz::useOneHeapForAllThreads();   // as the app does: one heap for every thread
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

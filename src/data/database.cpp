@@ -64,11 +64,8 @@ struct ZavorizDatabase::Impl {
     std::deque<Task> writerQueue;
     Connection writer;
 
-    // Readers: each idle reader waits in `idle`; pending selects wait in `pendingReads`. A reader
-    // takes its next select straight from `pendingReads` when it ends one. A select goes to the
-    // reader that became idle last: one after another, selects run on one thread, whose caches
-    // and heap the last one left warm (rows of years are megabytes that another thread's heap
-    // would take afresh from the system).
+    // Readers: each idle reader waits in `idle` (longest waiting first); pending selects wait in
+    // `pendingReads`. A reader takes its next select straight from `pendingReads` when it ends one.
     struct Reader {
         std::thread thread;
         std::condition_variable wake;
@@ -177,8 +174,8 @@ struct ZavorizDatabase::Impl {
             return;
         }
         if (!idle.empty()) {
-            const int index = idle.back();
-            idle.pop_back();
+            const int index = idle.front();
+            idle.pop_front();
             readers[index].assigned = std::move(task);
             readers[index].wake.notify_one();
             return;

@@ -3,6 +3,7 @@
 #include "training/import/import_training_files.h"
 #include "training/fit/import/fit_parser.h"
 #include "training/fit_import/fit_activity_writer.h"
+#include "utils/memory_arenas.h"
 
 #include <benchmark/benchmark.h>
 
@@ -155,6 +156,7 @@ BENCHMARK(ImportFileOfTinyRecords)->Unit(benchmark::kMillisecond)->MeasureProces
 
 int main(int argc, char **argv)
 {
+    zavoriz::useOneHeapForAllThreads();   // as the app does: one heap for every thread
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
