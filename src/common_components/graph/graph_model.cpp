@@ -60,13 +60,12 @@ QString getXKey(GraphXAxisType type)
     return QStringLiteral("date");
 }
 
+// The instant of a date-time (read without a QDateTime where the value keeps it), or integer
+// milliseconds.
 std::optional<double> msOf(const Value &v)
 {
-    if (v.isDateTime()) {
-        const QDateTime time = v.toDateTime();
-        if (time.isValid())
-            return double(time.toMSecsSinceEpoch());
-    }
+    if (const std::optional<qint64> ms = v.toMSecsSinceEpoch())
+        return double(*ms);
     if (v.isInt())
         return double(v.toInt());
     return std::nullopt;
@@ -88,7 +87,11 @@ public:
             const std::optional<qint64> ms = rowMs(row);
             return ms ? double(*ms) : kNoValue;
         }
-        case GraphXAxisType::Week: return x.isDateTime() ? double(x.toDateTime().toMSecsSinceEpoch()) : kNoValue;
+        case GraphXAxisType::Week: {
+            if (const std::optional<qint64> ms = x.toMSecsSinceEpoch())
+                return double(*ms);
+            return x.isDateTime() ? double(x.toDateTime().toMSecsSinceEpoch()) : kNoValue;
+        }
         default: {
             const std::optional<double> ms = msOf(x);
             return ms ? *ms : kNoValue;
