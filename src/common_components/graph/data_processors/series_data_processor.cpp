@@ -305,17 +305,12 @@ ValueList categorySeries(const ValueList &rows, const ZavorizVariable &variable,
 ValueList sortAndBound(ValueList chart, const std::vector<qint64> &times,
                        const std::optional<QDateTime> &start, const std::optional<QDateTime> &end)
 {
-    std::vector<std::pair<qint64, size_t>> order;
-    order.reserve(chart.size());
-    for (size_t i = 0; i < chart.size(); ++i)
-        order.emplace_back(times[i], i);
     const Bounds bounds(start, end);
-    const auto earlier = [](const auto &a, const auto &b) { return a.first < b.first; };
-    if (std::is_sorted(order.begin(), order.end(), earlier)) {
+    if (std::is_sorted(times.begin(), times.end())) {
         // Rows mostly come in time order: the kept ones move up in place.
         size_t kept = 0;
-        for (const auto &[ms, i] : order)
-            if (bounds.contains(ms)) {
+        for (size_t i = 0; i < chart.size(); ++i)
+            if (bounds.contains(times[i])) {
                 if (kept != i)
                     chart[kept] = std::move(chart[i]);
                 ++kept;
@@ -323,7 +318,11 @@ ValueList sortAndBound(ValueList chart, const std::vector<qint64> &times,
         chart.erase(chart.begin() + ptrdiff_t(kept), chart.end());
         return chart;
     }
-    std::stable_sort(order.begin(), order.end(), earlier);
+    std::vector<std::pair<qint64, size_t>> order;
+    order.reserve(chart.size());
+    for (size_t i = 0; i < chart.size(); ++i)
+        order.emplace_back(times[i], i);
+    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     ValueList kept;
     kept.reserve(chart.size());
     for (const auto &[ms, i] : order)
