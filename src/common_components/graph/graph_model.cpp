@@ -866,6 +866,53 @@ ChartSeries createSeries(const ZavorizVariable &variable, const ValueList &rows,
     return series;
 }
 
+// The tag markers of a date axis: rows that carry a tag, at their day, stacked upwards per day
+// from just above the lowest query value (0 when none is below it).
+void addTagMarkers(ChartSpec &spec, const GraphInputs &in, const ValueList &tagRows, bool left)
+{
+    double base = 0;
+    bool baseSet = false;
+    for (const ZavorizVariableWithData &record : in.variablesWithData) {
+        if (record.rawData.empty())
+            continue;
+        const double minimum = getMinForVariable(record.variable.variable, record.rawData).toDouble();
+        if (std::isfinite(minimum)) {
+            base = minimum;
+            baseSet = true;
+        }
+    }
+    if (!baseSet || base >= 0)
+        base = 0;
+    const double top = in.variablesWithData.empty() || in.variablesWithData.front().rawData.empty()
+                           ? 100
+                           : getMaxForVariable(in.variablesWithData.front().variable.variable,
+                                               in.variablesWithData.front().rawData)
+                                 .toDouble();
+    const double span = top - base;
+    std::map<qint64, int> perDay;
+    for (const auto &[tagId, color] : getUniqueTags(tagRows)) {
+        ChartSeries markers = ChartSeries::ofKind(ChartSeriesKind::Scatter, QStringLiteral("Tag: ") + tagId, color);
+        markers.marker = {MarkerShape::Circle, 10, 2, color, color};
+        markers.yAxis = QString::fromLatin1(left ? kPrimaryYAxis : kSecondaryYAxis);
+        markers.inTrackball = false;
+        for (const Value &row : tagRows) {
+            const auto tag = findValueFromMap(row.asMap(), QStringLiteral("tag.tag"), Value::Type::String);
+            const auto abstractId = findValueFromMap(row.asMap(), QStringLiteral("tag.abstract_tag_id"), Value::Type::String);
+            if (!((tag && tag->toQString() == tagId) || (abstractId && abstractId->toQString() == tagId)))
+                continue;
+            const std::optional<QDate> day = rowDay(row);
+            if (!day)
+                continue;
+            const qint64 dayMs = localMidnight(*day).toMSecsSinceEpoch();
+            const int n = ++perDay[dayMs];
+            const double y = span <= 0 ? base : base + 0.01 * span + 0.007 * span * (n - 1);
+            markers.points.push_back({double(dayMs), y});
+        }
+        if (!markers.points.empty())
+            spec.series.push_back(markers);
+    }
+}
+
 QStringList sortedCategories(const std::vector<ZavorizVariableWithData> &records)
 {
     std::set<QString> set;
@@ -994,58 +1041,25 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
             setMinimum(spec.axes[*rightAxis], rightExtremes);
     }
     if (xType == GraphXAxisType::Date) {
-        // Tag markers: rows that carry a tag, at their day, stacked upwards per day.
-        ValueList tagRows = combinedRawRows(in.variablesWithData);
-        const ValueList chartRows = combinedChartRows(in.variablesWithData);
-        tagRows.insert(tagRows.end(), chartRows.begin(), chartRows.end());
-        double base = 0;
-        bool baseSet = false;
-        for (const ZavorizVariableWithData &record : in.variablesWithData) {
-            if (record.rawData.empty())
-                continue;
-            const double minimum = getMinForVariable(record.variable.variable, record.rawData).toDouble();
-            if (std::isfinite(minimum)) {
-                base = minimum;
-                baseSet = true;
-            }
-        }
-        if (!baseSet || base >= 0)
-            base = 0;
-        const double top = in.variablesWithData.empty() || in.variablesWithData.front().rawData.empty()
-                               ? 100
-                               : getMaxForVariable(in.variablesWithData.front().variable.variable,
-                                                   in.variablesWithData.front().rawData)
-                                     .toDouble();
-        const double span = top - base;
-        std::map<qint64, int> perDay;
-        const bool left = !leftVariables.empty();
-        // Most graphs carry no tag: look for a tag key before reading every row's fields.
-        const bool anyTag = std::any_of(tagRows.begin(), tagRows.end(), [](const Value &row) {
+        // Most graphs carry no tag: the rows are looked through for a tag key before any list of
+        // them is made.
+        const auto hasTagKey = [](const Value &row) {
             for (const auto &[key, value] : row.asMap())
                 if (key.contains(QLatin1String("tag.")))
                     return true;
             return false;
-        });
-        for (const auto &[tagId, color] : anyTag ? getUniqueTags(tagRows) : std::vector<std::pair<QString, QColor>>{}) {
-            ChartSeries markers = ChartSeries::ofKind(ChartSeriesKind::Scatter, QStringLiteral("Tag: ") + tagId, color);
-            markers.marker = {MarkerShape::Circle, 10, 2, color, color};
-            markers.yAxis = QString::fromLatin1(left ? kPrimaryYAxis : kSecondaryYAxis);
-            markers.inTrackball = false;
-            for (const Value &row : tagRows) {
-                const auto tag = findValueFromMap(row.asMap(), QStringLiteral("tag.tag"), Value::Type::String);
-                const auto abstractId = findValueFromMap(row.asMap(), QStringLiteral("tag.abstract_tag_id"), Value::Type::String);
-                if (!((tag && tag->toQString() == tagId) || (abstractId && abstractId->toQString() == tagId)))
-                    continue;
-                const std::optional<QDate> day = rowDay(row);
-                if (!day)
-                    continue;
-                const qint64 dayMs = localMidnight(*day).toMSecsSinceEpoch();
-                const int n = ++perDay[dayMs];
-                const double y = span <= 0 ? base : base + 0.01 * span + 0.007 * span * (n - 1);
-                markers.points.push_back({double(dayMs), y});
-            }
-            if (!markers.points.empty())
-                spec.series.push_back(markers);
+        };
+        const bool anyTag = std::any_of(in.variablesWithData.begin(), in.variablesWithData.end(),
+                                        [&](const ZavorizVariableWithData &record) {
+                                            return std::any_of(record.rawData.begin(), record.rawData.end(), hasTagKey) ||
+                                                   std::any_of(record.seriesData.begin(), record.seriesData.end(),
+                                                               hasTagKey);
+                                        });
+        if (anyTag) {
+            ValueList tagRows = combinedRawRows(in.variablesWithData);
+            const ValueList chartRows = combinedChartRows(in.variablesWithData);
+            tagRows.insert(tagRows.end(), chartRows.begin(), chartRows.end());
+            addTagMarkers(spec, in, tagRows, !leftVariables.empty());
         }
     }
     spec.series.insert(spec.series.end(), averages.begin(), averages.end());
