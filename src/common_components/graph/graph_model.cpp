@@ -347,6 +347,11 @@ QColor categoryColor(int index)
     return argbColor(palette[((index % 18) + 18) % 18]);
 }
 
+ChartLabelRoom chartLabelRoom(QSizeF chartSize)
+{
+    return {chartSize.height() >= 150, chartSize.width() >= 200};
+}
+
 GraphFrameLayout graphFrameLayout(double height, bool showLegend)
 {
     GraphFrameLayout layout;
@@ -931,10 +936,9 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
     const GraphConfiguration &config = in.configuration;
     const GraphXAxisType xType = config.xAxisType;
     const bool normalize = config.periodOverPeriodComparison;
-    const double width = in.chartSize.width();
-    const double height = in.chartSize.height();
-    const bool showY = config.showYLabels && width >= 200;
-    const bool showX = config.showXLabels && height >= 150;
+    const ChartLabelRoom room = chartLabelRoom(in.chartSize);
+    const bool showY = config.showYLabels && room.yLabels;
+    const bool showX = config.showXLabels && room.xLabels;
     const QStringList categories = xType == GraphXAxisType::Category ? sortedCategories(in.variablesWithData) : QStringList();
 
     ChartSpec &spec = build.chart;
@@ -1313,13 +1317,13 @@ GraphBuild buildScatterGraph(const GraphInputs &in)
     x.minimum.reset();
     x.maximum.reset();
     x.categories = categories;
-    x.visible = in.chartSize.height() >= 150;
+    x.visible = chartLabelRoom(in.chartSize).xLabels;
     ChartAxis y = ChartAxis::numeric(QString::fromLatin1(kPrimaryYAxis));
     y.title = secondName;
     y.lineWidth = 0;
     y.tickLength = 0;
     y.majorGrid = dashedGrid();
-    y.visible = in.chartSize.width() >= 200;
+    y.visible = chartLabelRoom(in.chartSize).yLabels;
     spec.axes = {x, y};
     if (std::any_of(in.variablesWithData.begin(), in.variablesWithData.end(),
                     [](const auto &r) { return r.variable.yAxisSide == YAxisSide::Right; })) {
@@ -1528,7 +1532,7 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
         if (xType == GraphXAxisType::Week)
             x.labelFormatter = [](double ms) { return weekAxisLabel(ms, true); };
     }
-    x.visible = in.chartSize.height() >= 150 || !percent;
+    x.visible = chartLabelRoom(in.chartSize).xLabels || !percent;
     ChartAxis y = numericYAxis(QString::fromLatin1(kPrimaryYAxis), ChartAxisSide::Left, in.variablesWithData);
     y.lineWidth = 0;
     y.tickLength = 0;
@@ -1538,7 +1542,7 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
         y.minimum = 0;
         y.maximum = 100;
     }
-    y.visible = in.chartSize.width() >= 200 || !percent;
+    y.visible = chartLabelRoom(in.chartSize).yLabels || !percent;
     spec.axes = {x, y};
     if (std::any_of(variables.begin(), variables.end(), [](const auto &v) { return v.yAxisSide == YAxisSide::Right; })) {
         ChartAxis right = numericYAxis(QString::fromLatin1(kSecondaryYAxis), ChartAxisSide::Right, in.variablesWithData);

@@ -79,6 +79,15 @@ struct GraphBuild {
     std::vector<int> variableSeries;
 };
 
+// What of a graph its chart area decides: whether the x axis labels fit (150 high or more) and
+// the y axis labels (200 wide or more). Two sizes with the same room build the same graph.
+struct ChartLabelRoom {
+    bool xLabels = false;
+    bool yLabels = false;
+    bool operator==(const ChartLabelRoom &) const = default;
+};
+ChartLabelRoom chartLabelRoom(QSizeF chartSize);
+
 // The graph of the configuration's base graph type (range draws as basic).
 GraphBuild buildGraph(const GraphInputs &inputs);
 GraphBuild buildBasicGraph(const GraphInputs &inputs);
