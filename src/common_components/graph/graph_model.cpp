@@ -896,13 +896,15 @@ void addTagMarkers(ChartSpec &spec, const GraphInputs &in, const ValueList &tagR
     const double span = top - base;
     std::map<qint64, int> perDay;
     for (const auto &[tagId, color] : getUniqueTags(tagRows)) {
-        ChartSeries markers = ChartSeries::ofKind(ChartSeriesKind::Scatter, QStringLiteral("Tag: ") + tagId, color);
+        ChartSeries markers =
+            ChartSeries::ofKind(ChartSeriesKind::Scatter, QStringLiteral("Tag: ") + tagId, color);
         markers.marker = {MarkerShape::Circle, 10, 2, color, color};
         markers.yAxis = QString::fromLatin1(left ? kPrimaryYAxis : kSecondaryYAxis);
         markers.inTrackball = false;
         for (const Value &row : tagRows) {
             const auto tag = findValueFromMap(row.asMap(), QStringLiteral("tag.tag"), Value::Type::String);
-            const auto abstractId = findValueFromMap(row.asMap(), QStringLiteral("tag.abstract_tag_id"), Value::Type::String);
+            const auto abstractId =
+                findValueFromMap(row.asMap(), QStringLiteral("tag.abstract_tag_id"), Value::Type::String);
             if (!((tag && tag->toQString() == tagId) || (abstractId && abstractId->toQString() == tagId)))
                 continue;
             const std::optional<QDate> day = rowDay(row);
@@ -1053,12 +1055,12 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
                     return true;
             return false;
         };
-        const bool anyTag = std::any_of(in.variablesWithData.begin(), in.variablesWithData.end(),
-                                        [&](const ZavorizVariableWithData &record) {
-                                            return std::any_of(record.rawData.begin(), record.rawData.end(), hasTagKey) ||
-                                                   std::any_of(record.seriesData.begin(), record.seriesData.end(),
-                                                               hasTagKey);
-                                        });
+        const bool anyTag =
+            std::any_of(in.variablesWithData.begin(), in.variablesWithData.end(),
+                        [&](const ZavorizVariableWithData &record) {
+                            return std::any_of(record.rawData.begin(), record.rawData.end(), hasTagKey) ||
+                                   std::any_of(record.seriesData.begin(), record.seriesData.end(), hasTagKey);
+                        });
         if (anyTag) {
             ValueList tagRows = combinedRawRows(in.variablesWithData);
             const ValueList chartRows = combinedChartRows(in.variablesWithData);

@@ -322,7 +322,8 @@ ValueList sortAndBound(ValueList chart, const std::vector<qint64> &times,
     order.reserve(chart.size());
     for (size_t i = 0; i < chart.size(); ++i)
         order.emplace_back(times[i], i);
-    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
     ValueList kept;
     kept.reserve(chart.size());
     for (const auto &[ms, i] : order)
