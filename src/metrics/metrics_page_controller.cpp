@@ -96,9 +96,9 @@ MetricsPageController::MetricsPageController(MetricsPageServices services, Initi
 
 MetricsPageController::~MetricsPageController() = default;
 
-const std::vector<ZavorizVariableWithData> &MetricsPageController::graphData(const QString &graphId) const
+const VariablesWithData &MetricsPageController::graphData(const QString &graphId) const
 {
-    static const std::vector<ZavorizVariableWithData> none;
+    static const VariablesWithData none;
     const auto found = m_graphsData.find(graphId);
     return found == m_graphsData.end() ? none : found->second;
 }
@@ -303,7 +303,7 @@ QFuture<void> MetricsPageController::fetchDataForGraph(const QString &graphId)
     return done->future();
 }
 
-void MetricsPageController::setGraphData(const QString &graphId, std::vector<ZavorizVariableWithData> data)
+void MetricsPageController::setGraphData(const QString &graphId, VariablesWithData data)
 {
     m_graphsData[graphId] = std::move(data);
     emit graphsDataChanged(graphId);

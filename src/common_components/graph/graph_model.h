@@ -27,7 +27,7 @@ namespace zavoriz {
 // What a graph is built from.
 struct GraphInputs {
     GraphConfiguration configuration;
-    std::vector<ZavorizVariableWithData> variablesWithData;
+    VariablesWithData variablesWithData;
     std::optional<QDateTime> queryStartDate;
     std::optional<QDateTime> queryEndDate;
     QString userDateFormat;            // the settings' date pattern; empty: none

@@ -125,22 +125,22 @@ QFuture<void> GraphWithDataQueryController::updateWidget(const ZavorizWidget &wi
     m_filters = widget.filters;
     m_timeRange = resolved;
     m_widget = widget;
-    return fetchData().then(this, [](const std::vector<ZavorizVariableWithData> &) {});
+    return fetchData().then(this, [](const VariablesWithData &) {});
 }
 
-QFuture<std::vector<ZavorizVariableWithData>> GraphWithDataQueryController::fetchData()
+QFuture<VariablesWithData> GraphWithDataQueryController::fetchData()
 {
     if (m_fetching) {
         // Asked for during a fetch: one more fetch runs after it, for every such request.
         getLogger().info(QStringLiteral("Graph data fetch already running; fetching again after it"));
         m_rerun = true;
         if (!m_next) {
-            m_next = std::make_shared<QPromise<std::vector<ZavorizVariableWithData>>>();
+            m_next = std::make_shared<QPromise<VariablesWithData>>();
             m_next->start();
         }
         return m_next->future();
     }
-    m_current = std::make_shared<QPromise<std::vector<ZavorizVariableWithData>>>();
+    m_current = std::make_shared<QPromise<VariablesWithData>>();
     m_current->start();
     auto future = m_current->future();
     startRun();
@@ -220,7 +220,7 @@ void GraphWithDataQueryController::startRun()
     (*step)();
 }
 
-void GraphWithDataQueryController::finishRun(std::vector<ZavorizVariableWithData> result, const QString &error)
+void GraphWithDataQueryController::finishRun(VariablesWithData result, const QString &error)
 {
     if (!error.isEmpty()) {
         getLogger().error(QStringLiteral("Error fetching graph data: ") + error, error);

@@ -441,7 +441,7 @@ TEST(GraphViews, TagOverlays)
     ValueList rows = taggedRows();
     GraphInputs inputs = inputsFor(config, rows);
     // The tag rows reach the graph with the variable's rows.
-    inputs.variablesWithData[0].rawData = rows;
+    inputs.variablesWithData.edit()[0].rawData = rows;
     int markers = 0;
     shoot(inputs, "tags_under_x_axis", {900, 420}, [&](GraphView &graph) {
         EXPECT_EQ(graph.build().tags.size(), 6u);
