@@ -254,8 +254,10 @@ QFuture<void> MetricsPageController::fetchDataForGraph(const QString &graphId)
 
     // The queries one after another (joint first), then the processing on a worker thread.
     auto finish = [this, graphId, number, done, run, fail] {
-        QFuture<Outcome<std::vector<ZavorizVariableWithData>>> processed =
-            settle(QtConcurrent::run([run] { return run->plan.process(run->graph, run->ownRows, run->jointRows); }));
+        QFuture<Outcome<std::vector<ZavorizVariableWithData>>> processed = settle(QtConcurrent::run(
+            [run, ownRows = std::move(run->ownRows), jointRows = std::move(run->jointRows)]() mutable {
+                return run->plan.process(run->graph, std::move(ownRows), std::move(jointRows));
+            }));
         whenDone(processed, this, [this, graphId, number, done, fail](const Outcome<std::vector<ZavorizVariableWithData>> &result) {
             if (!result.ok()) {
                 fail(result.error);

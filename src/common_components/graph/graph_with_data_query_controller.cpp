@@ -33,9 +33,10 @@ QString fetchErrorText(std::exception_ptr error)
     }
 }
 
-
 // Calls done(result, error) on owner's thread when the future ends, through a watcher the
 // owner holds: a context continuation attached while a worker finishes can be lost in Qt 6.4.
+// The result is taken out of the future, not copied (query rows and records of years): no one
+// else reads the futures this is given.
 template <typename T, typename Done>
 void watchFuture(QFuture<T> future, QObject *owner, Done done)
 {
@@ -49,7 +50,7 @@ void watchFuture(QFuture<T> future, QObject *owner, Done done)
                 done(T{}, QStringLiteral("cancelled"));
                 return;
             }
-            done(finished.result(), QString());
+            done(finished.takeResult(), QString());
         } catch (...) {
             done(T{}, fetchErrorText(std::current_exception()));
         }
@@ -185,15 +186,23 @@ void GraphWithDataQueryController::startRun()
         if (run->next == run->queries.size()) {
             const GraphConfiguration config = m_configuration;
             using Processed = std::pair<std::vector<ZavorizVariableWithData>, QString>;
-            QFuture<Processed> processed = QtConcurrent::run([run, config]() -> Processed {
+            // The answers move to the worker and into the records: nothing else reads them.
+            ValueList jointRows;
+            if (run->plan.joint) {
+                jointRows = std::move(run->results.back());
+                run->results.pop_back();
+            }
+            std::vector<ValueList> ownRows = std::move(run->results);
+            ownRows.resize(run->plan.own.size());
+            auto work = [run, config, own = std::move(ownRows),
+                         joint = std::move(jointRows)]() mutable -> Processed {
                 try {
-                    std::vector<ValueList> ownRows(run->results.begin(), run->results.begin() + run->plan.own.size());
-                    const ValueList jointRows = run->plan.joint ? run->results.back() : ValueList{};
-                    return {run->plan.process(config, ownRows, jointRows), QString()};
+                    return {run->plan.process(config, std::move(own), std::move(joint)), QString()};
                 } catch (...) {
                     return {{}, fetchErrorText(std::current_exception())};
                 }
-            });
+            };
+            QFuture<Processed> processed = QtConcurrent::run(std::move(work));
             watchFuture(processed, this, [this](Processed result, const QString &error) {
                 finishRun(std::move(result.first), error.isEmpty() ? result.second : error);
             });

@@ -539,9 +539,10 @@ ValueList SeriesDataProcessor::fillEmptyDateRangeWithNullValues(const ZavorizVar
     return rows;
 }
 
-ZavorizVariableWithData SeriesDataProcessor::processVariableData(const DateTimeRange &range, bool fillMissingPoints,
+ZavorizVariableWithData SeriesDataProcessor::processVariableData(const DateTimeRange &range,
+                                                                 bool fillMissingPoints,
                                                                  const GraphConfiguration &configuration,
-                                                                 const ValueList &rows,
+                                                                 ValueList rows,
                                                                  const ZavorizVariable &variable)
 {
     std::optional<DateTimeRange> effective;
@@ -561,7 +562,7 @@ ZavorizVariableWithData SeriesDataProcessor::processVariableData(const DateTimeR
         return result;
     }
 
-    // The rows are copied once, into rawData, and the chart rows are made from that copy.
+    // The rows become rawData, and the chart rows are made from them.
     if (variable.calculationType == CalculationType::Cumulative) {
         if (configuration.periodOverPeriodComparison) {
             result.rawData = calculateCumulativeByYear(rows, variable);
@@ -570,7 +571,7 @@ ZavorizVariableWithData SeriesDataProcessor::processVariableData(const DateTimeR
             addRunningSums(result.rawData, variable);
         }
     } else {
-        result.rawData = rows;
+        result.rawData = std::move(rows);
     }
     const ValueList &working = result.rawData;
 
