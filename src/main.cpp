@@ -4,6 +4,7 @@
 #include "app/views/zavoriz_app.h"
 #include "app/views/zavoriz_window.h"
 #include "core/zavoriz_metric_query.h"
+#include "utils/heap_reuse.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/time_utils.h"
 
@@ -78,6 +79,7 @@ int main(int argc, char **argv)
     // file is set up goes to the console.
     installUncaughtErrorHandler();
     pinLocalTimeZone();
+    keepFreedHeapForReuse();
     ZavorizApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zavoriz"));
     // Dates, numbers and the controls' own texts follow one of the app's three locales.

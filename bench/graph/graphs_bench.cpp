@@ -7,6 +7,7 @@
 #include "common_components/graph/graph_model.h"
 #include "common_components/graph/graph_rows.h"
 #include "utils/data_utils.h"
+#include "utils/heap_reuse.h"
 
 #include <benchmark/benchmark.h>
 
@@ -204,6 +205,7 @@ BENCHMARK(BM_TrackballMove)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
+    keepFreedHeapForReuse(); // as the app does at start
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
