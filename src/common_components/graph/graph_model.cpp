@@ -910,7 +910,7 @@ void addTagMarkers(ChartSpec &spec, const GraphInputs &in, const ValueList &tagR
             const std::optional<QDate> day = rowDay(row);
             if (!day)
                 continue;
-            const qint64 dayMs = localMidnight(*day).toMSecsSinceEpoch();
+            const qint64 dayMs = localMidnightMs(*day);
             const int n = ++perDay[dayMs];
             const double y = span <= 0 ? base : base + 0.01 * span + 0.007 * span * (n - 1);
             markers.points.push_back({double(dayMs), y});
@@ -1105,18 +1105,24 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
         rows.insert(rows.end(), raw.begin(), raw.end());
         build.tags = extractTagData(rows, in.now);
         // The point of each day: the first variable with a number there.
-        for (const Value &row : combinedChartRows(in.variablesWithData)) {
-            const std::optional<QDate> day = rowDay(row);
-            if (!day)
-                continue;
-            for (const ZavorizVariableWithData &record : in.variablesWithData) {
-                const ZavorizVariable &v = record.variable;
-                const QString key = v.type == GraphType::Range && !v.rangeVariables.empty() ? valueKey(v.rangeVariables.front())
-                                                                                             : valueKey(v);
-                if (row[key].isNumber()) {
-                    build.tagAnchors.emplace_back(localMidnight(*day).toMSecsSinceEpoch(),
-                                                  QPointF(chartRowX(row, xType), row[key].toDouble()));
-                    break;
+        std::vector<QString> keys;
+        for (const ZavorizVariableWithData &record : in.variablesWithData) {
+            const ZavorizVariable &v = record.variable;
+            keys.push_back(v.type == GraphType::Range && !v.rangeVariables.empty()
+                               ? valueKey(v.rangeVariables.front())
+                               : valueKey(v));
+        }
+        for (const ZavorizVariableWithData &owner : in.variablesWithData) {
+            for (const Value &row : owner.seriesData) {
+                const std::optional<QDate> day = rowDay(row);
+                if (!day)
+                    continue;
+                for (const QString &key : keys) {
+                    if (row[key].isNumber()) {
+                        build.tagAnchors.emplace_back(localMidnightMs(*day),
+                                                      QPointF(chartRowX(row, xType), row[key].toDouble()));
+                        break;
+                    }
                 }
             }
         }
@@ -1514,7 +1520,7 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
                     if (tag != tagId && abstractId != tagId)
                         continue;
                     if (const auto day = rowDay(row))
-                        markers.points.push_back({double(localMidnight(*day).toMSecsSinceEpoch()), 0});
+                        markers.points.push_back({double(localMidnightMs(*day)), 0});
                 }
                 if (!markers.points.empty())
                     spec.series.push_back(markers);
