@@ -52,4 +52,4 @@ private:
     std::shared_ptr<std::vector<T>> m_items;
 };
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -12,7 +12,7 @@ TEST(SharedVector, CopiesShareTheItemsUntilOneChanges)
 {
     SharedVector<std::string> a{"x", "y"};
     const SharedVector<std::string> b = a;
-    EXPECT_EQ(a.data(), b.data());   // reading never copies
+    EXPECT_EQ(a.data(), b.data()); // reading never copies
     a.edit()[0] = "changed";
     a.push_back("z");
     EXPECT_NE(a.data(), b.data());
@@ -35,4 +35,4 @@ TEST(SharedVector, AnUnsharedVectorChangesInPlace)
     EXPECT_EQ(empty.size(), 1u);
 }
 
-}  // namespace
+} // namespace
