@@ -4,8 +4,8 @@
 #include "app/views/zavoriz_app.h"
 #include "app/views/zavoriz_window.h"
 #include "core/zavoriz_metric_query.h"
+#include "utils/heap_settings.h"
 #include "utils/logging/zavoriz_logger.h"
-#include "utils/memory_arenas.h"
 #include "utils/time_utils.h"
 
 #include <QApplication>
@@ -73,7 +73,7 @@ int main(int argc, char **argv)
     using namespace zavoriz;
 
     // Before any thread starts, so that all share one heap.
-    useOneHeapForAllThreads();
+    setUpHeap();
     // Health data, logs and the settings (with the API password's hash) are the user's alone:
     // every folder the app creates is 0700 and every file 0600.
     ::umask(S_IRWXG | S_IRWXO);

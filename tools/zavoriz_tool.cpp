@@ -2,7 +2,7 @@
 #include "commands/tool_commands.h"
 
 #include "app/register_feature_queries.h"
-#include "utils/memory_arenas.h"
+#include "utils/heap_settings.h"
 #include "utils/time_utils.h"
 
 #include <QCoreApplication>
@@ -74,7 +74,7 @@ int usage()
 
 int main(int argc, char **argv)
 {
-    zavoriz::useOneHeapForAllThreads();   // as the app does: one heap for every thread
+    zavoriz::setUpHeap();   // as the app does first thing
     // What the tool writes into the application folder is the user's alone, as the app's files.
     ::umask(S_IRWXG | S_IRWXO);
     zavoriz::pinLocalTimeZone();

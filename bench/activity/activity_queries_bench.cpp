@@ -11,7 +11,7 @@
 #include "data/tables/oura_activity.h"
 #include "data/tables/polar_activity.h"
 #include "utils/await_future.h"
-#include "utils/memory_arenas.h"
+#include "utils/heap_settings.h"
 #include "utils/time_utils.h"
 
 #include <benchmark/benchmark.h>
@@ -150,7 +150,7 @@ BENCHMARK(BM_PolarYearWithMinuteHeartRate)->Unit(benchmark::kMillisecond)->Measu
 
 int main(int argc, char **argv)
 {
-    zavoriz::useOneHeapForAllThreads();   // as the app does: one heap for every thread
+    zavoriz::setUpHeap();   // as the app does first thing
     zavoriz::pinLocalTimeZone();   // as the app does: local times without a look at the zone file each
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

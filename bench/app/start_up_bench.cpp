@@ -32,7 +32,7 @@
 #include "stress/garmin/garmin_stress_sync.h"
 #include "training/data/save_training_session.h"
 #include "utils/logging/zavoriz_logger.h"
-#include "utils/memory_arenas.h"
+#include "utils/heap_settings.h"
 #include "utils/time_utils.h"
 
 #include <sqlite3.h>
@@ -598,7 +598,7 @@ int runBench(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    zavoriz::useOneHeapForAllThreads();   // as the app does: one heap for every thread
+    zavoriz::setUpHeap();   // as the app does first thing
     if (argc >= 3 && std::strcmp(argv[1], "--app") == 0)
         return runApp(argc, argv, std::strtoll(argv[2], nullptr, 10));
     return runBench(argc, argv);

@@ -9,7 +9,7 @@
 #include "integrations/polar/history_file_parsing/polar_history_data_parse_and_save.h"
 #include "packages/fit_codec/wellness_files.h"
 #include "training/fit_import/fit_activity_writer.h"
-#include "utils/memory_arenas.h"
+#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -296,7 +296,7 @@ BENCHMARK(BM_PolarExportImport)->Unit(benchmark::kSecond)->Iterations(1)->UseRea
 
 int main(int argc, char **argv)
 {
-    zavoriz::useOneHeapForAllThreads();   // as the app does: one heap for every thread
+    zavoriz::setUpHeap();   // as the app does first thing
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

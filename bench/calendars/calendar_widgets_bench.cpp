@@ -3,7 +3,7 @@
 #include "home/widgets/calendar/basic_calendar_data.h"
 #include "home/widgets/calendar/progress_calendar_data.h"
 #include "home/widgets/data_table/data_table_data.h"
-#include "utils/memory_arenas.h"
+#include "utils/heap_settings.h"
 #include "utils/time_utils.h"
 
 #include <benchmark/benchmark.h>
@@ -93,7 +93,7 @@ BENCHMARK(BM_DataTableRows)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    zavoriz::useOneHeapForAllThreads();   // as the app does: one heap for every thread
+    zavoriz::setUpHeap();   // as the app does first thing
     zavoriz::pinLocalTimeZone();   // as the app does at start
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -3,7 +3,7 @@
 // redraws the answer's message view only.
 #include "chat/agent_chat_state_notifier.h"
 #include "chat/views/agent_chat_page.h"
-#include "utils/memory_arenas.h"
+#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,7 +72,7 @@ BENCHMARK(BM_PageStreamedUpdate)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    zavoriz::useOneHeapForAllThreads();   // as the app does: one heap for every thread
+    zavoriz::setUpHeap();   // as the app does first thing
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -12,7 +12,7 @@
 #include "core/zavoriz_metric_query.h"
 #include "data/connection.h"
 #include "data/database.h"
-#include "utils/memory_arenas.h"
+#include "utils/heap_settings.h"
 #include "utils/time_utils.h"
 
 #include <benchmark/benchmark.h>
@@ -271,7 +271,7 @@ BENCHMARK(BM_SamplesInFiveMinuteAverages)->Unit(benchmark::kMillisecond)->Measur
 
 int main(int argc, char **argv)
 {
-    zavoriz::useOneHeapForAllThreads();   // as the app does: one heap for every thread
+    zavoriz::setUpHeap();   // as the app does first thing
     pinLocalTimeZone();   // as the app does
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

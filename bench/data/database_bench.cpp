@@ -5,7 +5,7 @@
 #include "data/tables/device_entity.h"
 #include "data/tables/session_lap.h"
 #include "data/tables/training_session_entity.h"
-#include "utils/memory_arenas.h"
+#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -123,7 +123,7 @@ BENCHMARK(BM_SelectSessionWithLaps)->Unit(benchmark::kMicrosecond)->UseRealTime(
 
 int main(int argc, char **argv)
 {
-    zavoriz::useOneHeapForAllThreads();   // as the app does: one heap for every thread
+    zavoriz::setUpHeap();   // as the app does first thing
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

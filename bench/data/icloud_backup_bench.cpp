@@ -4,7 +4,7 @@
 #include "data/database.h"
 #include "data/icloud_backup_service.h"
 #include "platform/icloud_documents.h"
-#include "utils/memory_arenas.h"
+#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -75,7 +75,7 @@ BENCHMARK(BM_BackupDatabaseToiCloud)->Unit(benchmark::kMillisecond)->UseRealTime
 
 int main(int argc, char **argv)
 {
-    zavoriz::useOneHeapForAllThreads();   // as the app does: one heap for every thread
+    zavoriz::setUpHeap();   // as the app does first thing
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -7,7 +7,7 @@
 #include "common_components/graph/graph_model.h"
 #include "common_components/graph/graph_rows.h"
 #include "utils/data_utils.h"
-#include "utils/memory_arenas.h"
+#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -205,7 +205,7 @@ BENCHMARK(BM_TrackballMove)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    zavoriz::useOneHeapForAllThreads();   // as the app does: one heap for every thread
+    setUpHeap(); // as the app does first thing
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -3,7 +3,7 @@
 #include "home/dashboard/dashboard_repository.h"
 
 #include "home/home_test_widgets.h"
-#include "utils/memory_arenas.h"
+#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,7 +49,7 @@ BENCHMARK(BM_WriteAndReadFiftyWidgetDashboard)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    zavoriz::useOneHeapForAllThreads();   // as the app does: one heap for every thread
+    zavoriz::setUpHeap();   // as the app does first thing
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -3,7 +3,7 @@
 // sending wrong passwords (each one a full hash check, at most two at once).
 #include "http_api/hostile_crowd.h"
 #include "http_api/http_api_test_support.h"
-#include "utils/memory_arenas.h"
+#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -335,7 +335,7 @@ BENCHMARK(BM_HealthWhileWrongPasswordsArrive)->Unit(benchmark::kMillisecond)->Us
 
 int main(int argc, char **argv)
 {
-    zavoriz::useOneHeapForAllThreads();   // as the app does: one heap for every thread
+    zavoriz::setUpHeap();   // as the app does first thing
     if (argc > 1 && std::strcmp(argv[1], "--hostile-crowd") == 0)
         return zavoriz::runCrowdProcess(argc, argv);
     QCoreApplication app(argc, argv);

@@ -3,7 +3,7 @@
 #include "http_logs/http_logs_controller.h"
 #include "http_logs/request_log_provider.h"
 #include "http_logs/views/http_logs_settings_page.h"
-#include "utils/memory_arenas.h"
+#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,7 +51,7 @@ BENCHMARK(BM_NewEntryWithAThousandLogged)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    zavoriz::useOneHeapForAllThreads();   // as the app does: one heap for every thread
+    zavoriz::setUpHeap();   // as the app does first thing
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

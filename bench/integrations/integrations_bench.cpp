@@ -11,7 +11,7 @@
 #include "platform/health_kit_bridge.h"
 #include "platform/preferences_store.h"
 #include "utils/await_future.h"
-#include "utils/memory_arenas.h"
+#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -139,7 +139,7 @@ BENCHMARK(BM_AppleHealthVitalsOfAYear)->Unit(benchmark::kMillisecond)->UseRealTi
 
 int main(int argc, char **argv)
 {
-    zavoriz::useOneHeapForAllThreads();   // as the app does: one heap for every thread
+    zavoriz::setUpHeap();   // as the app does first thing
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -5,7 +5,7 @@
 #include "data/database.h"
 #include "core/zavoriz_widget_time_range_dates.h"
 #include "metrics/metrics_page_controller.h"
-#include "utils/memory_arenas.h"
+#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -126,7 +126,7 @@ BENCHMARK(BM_UpdateDataFourGraphsAllTime)->Unit(benchmark::kMillisecond)->Iterat
 
 int main(int argc, char **argv)
 {
-    zavoriz::useOneHeapForAllThreads();   // as the app does: one heap for every thread
+    zavoriz::setUpHeap();   // as the app does first thing
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -8,7 +8,7 @@
 #include "planning/session_links/database_session_link_repository.h"
 #include "planning/session_links/session_linking_service.h"
 #include "planning/sessions/file_planned_training_session_repository.h"
-#include "utils/memory_arenas.h"
+#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -117,7 +117,7 @@ BENCHMARK(BM_LinkStatusOf2000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    zavoriz::useOneHeapForAllThreads();   // as the app does: one heap for every thread
+    zavoriz::setUpHeap();   // as the app does first thing
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

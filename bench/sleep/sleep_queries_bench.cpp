@@ -8,7 +8,7 @@
 #include "data/tables/polar_sleep.h"
 #include "sleep/data/get_sleep_for_range_map.h"
 #include "sleep/oura/oura_sleep_entity.h"
-#include "utils/memory_arenas.h"
+#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -106,7 +106,7 @@ BENCHMARK(BM_OuraSleepForAYear)->Unit(benchmark::kMillisecond)->MeasureProcessCP
 
 int main(int argc, char **argv)
 {
-    zavoriz::useOneHeapForAllThreads();   // as the app does: one heap for every thread
+    zavoriz::setUpHeap();   // as the app does first thing
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -6,7 +6,7 @@
 #include "data/database.h"
 #include "training/data/queries/get_training_sessions.h"
 #include "training/data/save_training_session.h"
-#include "utils/memory_arenas.h"
+#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -137,7 +137,7 @@ BENCHMARK(BM_ReadRangeOfHourSessions)->Unit(benchmark::kMillisecond)->MeasurePro
 
 int main(int argc, char **argv)
 {
-    zavoriz::useOneHeapForAllThreads();   // as the app does: one heap for every thread
+    zavoriz::setUpHeap();   // as the app does first thing
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -5,7 +5,7 @@
 #include "common_components/progress/progress_bar_rules.h"
 #include "common_components/query/text_query_widget_controller.h"
 #include "utils/data_utils.h"
-#include "utils/memory_arenas.h"
+#include "utils/heap_settings.h"
 #include "utils/time_utils.h"
 
 #include <benchmark/benchmark.h>
@@ -119,7 +119,7 @@ BENCHMARK(clockPainter)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    zavoriz::useOneHeapForAllThreads();   // as the app does: one heap for every thread
+    zavoriz::setUpHeap();   // as the app does first thing
     pinLocalTimeZone();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

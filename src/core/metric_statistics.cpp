@@ -13,46 +13,16 @@ const MetricStatistics &MetricStatistics::empty()
 
 MetricStatistics MetricStatistics::fromData(const ValueList &rows, const QString &variable)
 {
-    if (rows.empty())
+    const VariableSummary summary = summarizeVariable(variable, rows);
+    // Every counted value lies between the minimum and the maximum: both zero means only zeros.
+    if (summary.count == 0 || (summary.min.toDouble() == 0 && summary.max.toDouble() == 0))
         return empty();
     MetricStatistics s;
-    s.average = getAverageForVariable(variable, rows);
-    s.max = getMaxForVariable(variable, rows);
-    s.min = getMinForVariable(variable, rows);
-    const double minValue = s.min.toDouble(), maxValue = s.max.toDouble();
-    if (s.average.toDouble() == 0 && minValue == 0 && maxValue == 0) {
-        bool anyNonZero = false;
-        for (const Value &row : rows)
-            forEachCountedValue(row.asMap().value(variable), [&anyNonZero](const Value &v) {
-                if (v.toDouble() != 0)
-                    anyNonZero = true;
-            });
-        if (!anyNonZero)
-            return empty();
-    }
-    bool minFound = false, maxFound = false;
-    for (const Value &row : rows) {
-        bool rowHasMin = false, rowHasMax = false;
-        forEachCountedValue(row.asMap().value(variable), [&](const Value &v) {
-            if (!minFound && !rowHasMin && v.toDouble() == minValue)
-                rowHasMin = true;
-            if (!maxFound && !rowHasMax && v.toDouble() == maxValue)
-                rowHasMax = true;
-        });
-        if (rowHasMin || rowHasMax) {
-            const std::optional<QDateTime> date = getSuitableDateTimeFromDataPoint(row.asMap());
-            if (rowHasMin) {
-                s.minDate = date;
-                minFound = true;
-            }
-            if (rowHasMax) {
-                s.maxDate = date;
-                maxFound = true;
-            }
-        }
-        if (minFound && maxFound)
-            break;
-    }
+    s.average = summary.average;
+    s.max = summary.max;
+    s.min = summary.min;
+    s.minDate = getSuitableDateTimeFromDataPoint(rows[*summary.firstMinRow].asMap());
+    s.maxDate = getSuitableDateTimeFromDataPoint(rows[*summary.firstMaxRow].asMap());
     return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/value.h"
 #include "core/zavoriz_variable.h"
+#include "utils/shared_vector.h"
 
 #include <QDateTime>
 #include <QString>
@@ -37,5 +38,9 @@ struct ZavorizVariableWithData {
     // "<variable>.<calculation>" of each range variable to its statistics; range graphs only.
     std::optional<std::map<QString, MetricStatistics>> rangeStatistics;
 };
+
+// The records of a graph's variables as the controller that fetched them and the views that
+// draw them hold them: copies share the rows.
+using VariablesWithData = SharedVector<ZavorizVariableWithData>;
 
 } // namespace zavoriz

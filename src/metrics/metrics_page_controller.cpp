@@ -96,9 +96,9 @@ MetricsPageController::MetricsPageController(MetricsPageServices services, Initi
 
 MetricsPageController::~MetricsPageController() = default;
 
-const std::vector<ZavorizVariableWithData> &MetricsPageController::graphData(const QString &graphId) const
+const VariablesWithData &MetricsPageController::graphData(const QString &graphId) const
 {
-    static const std::vector<ZavorizVariableWithData> none;
+    static const VariablesWithData none;
     const auto found = m_graphsData.find(graphId);
     return found == m_graphsData.end() ? none : found->second;
 }
@@ -254,8 +254,10 @@ QFuture<void> MetricsPageController::fetchDataForGraph(const QString &graphId)
 
     // The queries one after another (joint first), then the processing on a worker thread.
     auto finish = [this, graphId, number, done, run, fail] {
-        QFuture<Outcome<std::vector<ZavorizVariableWithData>>> processed =
-            settle(QtConcurrent::run([run] { return run->plan.process(run->graph, run->ownRows, run->jointRows); }));
+        QFuture<Outcome<std::vector<ZavorizVariableWithData>>> processed = settle(QtConcurrent::run(
+            [run, ownRows = std::move(run->ownRows), jointRows = std::move(run->jointRows)]() mutable {
+                return run->plan.process(run->graph, std::move(ownRows), std::move(jointRows));
+            }));
         whenDone(processed, this, [this, graphId, number, done, fail](const Outcome<std::vector<ZavorizVariableWithData>> &result) {
             if (!result.ok()) {
                 fail(result.error);
@@ -303,7 +305,7 @@ QFuture<void> MetricsPageController::fetchDataForGraph(const QString &graphId)
     return done->future();
 }
 
-void MetricsPageController::setGraphData(const QString &graphId, std::vector<ZavorizVariableWithData> data)
+void MetricsPageController::setGraphData(const QString &graphId, VariablesWithData data)
 {
     m_graphsData[graphId] = std::move(data);
     emit graphsDataChanged(graphId);

@@ -82,8 +82,8 @@ public:
     // Observable values.
     const std::vector<GraphConfiguration> &graphs() const { return m_graphs; }
     // The series of a graph; empty for a graph without an entry.
-    const std::vector<ZavorizVariableWithData> &graphData(const QString &graphId) const;
-    const std::map<QString, std::vector<ZavorizVariableWithData>> &graphsData() const { return m_graphsData; }
+    const VariablesWithData &graphData(const QString &graphId) const;
+    const std::map<QString, VariablesWithData> &graphsData() const { return m_graphsData; }
     const ZavorizFilters &filters() const { return m_filters; }
     const std::optional<ZavorizWidgetTimeRange> &dashboardWidgetTimeRange() const { return m_timeRange; }
     GraphLayoutMode layoutMode() const { return m_layoutMode; }
@@ -161,7 +161,7 @@ private:
     QFuture<void> loadSavedViews();
     void setSavedViews(const QList<SavedView> &views);
     void setSelectedSavedView(const std::optional<SavedView> &view);
-    void setGraphData(const QString &graphId, std::vector<ZavorizVariableWithData> data);
+    void setGraphData(const QString &graphId, VariablesWithData data);
     void sortGraphs();
     QStringList graphIds() const;
     void reportError(const QString &title, const QString &message) const;
@@ -171,7 +171,7 @@ private:
 
     MetricsPageServices m_services;
     std::vector<GraphConfiguration> m_graphs;
-    std::map<QString, std::vector<ZavorizVariableWithData>> m_graphsData;
+    std::map<QString, VariablesWithData> m_graphsData;
     ZavorizFilters m_filters;
     std::optional<ZavorizWidgetTimeRange> m_timeRange = ZavorizWidgetTimeRange::defaultTimeRange();
     GraphLayoutMode m_layoutMode = GraphLayoutMode::List;

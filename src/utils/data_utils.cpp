@@ -206,6 +206,32 @@ Value getCumulativeForVariable(const QString &variable, const ValueList &rows)
     return overRows(variable, rows).sum();
 }
 
+VariableSummary summarizeVariable(const QString &variable, const ValueList &rows)
+{
+    VariableSummary summary;
+    Accumulator a;
+    RowColumn column(variable);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Value *v = column.find(rows[i]);
+        if (!v)
+            continue;
+        forEachCountedValue(*v, [&](const Value &x) {
+            // A value below (above) every earlier one: this row is the first to hold it.
+            const double d = *x.number();
+            if (d < a.minValue)
+                summary.firstMinRow = i;
+            if (d > a.maxValue)
+                summary.firstMaxRow = i;
+            a.add(x);
+        });
+    }
+    summary.min = a.minimum();
+    summary.max = a.maximum();
+    summary.average = a.average();
+    summary.count = a.count;
+    return summary;
+}
+
 Value getMinForVariables(const QStringList &variables, const ValueList &rows)
 {
     if (rows.empty() || variables.isEmpty())

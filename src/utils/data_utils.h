@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,18 @@ Value getAverageForVariable(const QString &variable, const ValueList &rows);
 Value getSumForVariable(const QString &variable, const ValueList &rows);
 // As the sum, except that a single row gives its own value (0 when it is not a finite number).
 Value getCumulativeForVariable(const QString &variable, const ValueList &rows);
+// The minimum, maximum and average of one variable as the three functions above give them, in
+// one walk over the rows, with the positions of the first rows holding a value equal to the
+// minimum and to the maximum (none when nothing counts).
+struct VariableSummary {
+    Value min = 0;
+    Value max = 0;
+    Value average = 0;
+    qint64 count = 0; // the values counted
+    std::optional<size_t> firstMinRow;
+    std::optional<size_t> firstMaxRow;
+};
+VariableSummary summarizeVariable(const QString &variable, const ValueList &rows);
 // The extreme over several variables, rounded to three decimals (a real); 0 when none counts.
 Value getMinForVariables(const QStringList &variables, const ValueList &rows);
 Value getMaxForVariables(const QStringList &variables, const ValueList &rows);

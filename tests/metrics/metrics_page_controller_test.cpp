@@ -426,8 +426,9 @@ TEST_F(MetricsExplorer, EveryRefusedChangeOfASavedViewIsReportedByName)
     QSignalSpy toasts(&m_world.toasts, &ToastService::toastRequested);
     const zavoriz::testing::LogCapture log;
     controller->onInit();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return log.contains("Error loading saved views: "); }, 10000))
-        << log.messages().join('\n').toStdString();
+    // The page's own toast of the failed load, which comes after the store has logged it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toasts.count() >= 1; }, 10000)) << log.messages().join('\n').toStdString();
+    EXPECT_TRUE(log.contains("Error loading saved views: "));
     struct Change {
         const char *title;
         const char *error;   // how the error begins

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace zavoriz;
 
 namespace {
@@ -19,6 +21,24 @@ TEST(MetricStatistics, MinimumAndMaximumWithTheirFirstDates)
     EXPECT_EQ(s.average, Value(4.0));
     EXPECT_EQ(s.minDate->date(), QDate(2024, 3, 5));
     EXPECT_EQ(s.maxDate->date(), QDate(2024, 3, 4));
+}
+
+// A tie keeps the date of the first row holding the value, while the value is the last one
+// counted (2.0 after 2); values inside a map count one by one, texts and NaN not at all.
+TEST(MetricStatistics, TiesKeepTheFirstDateAndTheLastCountedValue)
+{
+    const MetricStatistics s =
+        MetricStatistics::fromData({statisticsRow(0, 7), statisticsRow(1, 2), statisticsRow(2, "x"),
+                                    statisticsRow(3, Value::map({{"a", 9}, {"b", 2.0}})),
+                                    statisticsRow(4, std::nan("")), statisticsRow(5, 9.0)},
+                                   "v");
+    EXPECT_TRUE(s.min.isDouble());
+    EXPECT_EQ(s.min.toDouble(), 2.0);
+    EXPECT_TRUE(s.max.isDouble());
+    EXPECT_EQ(s.max.toDouble(), 9.0);
+    EXPECT_EQ(s.average, Value(29.0 / 5));
+    EXPECT_EQ(s.minDate->date(), QDate(2024, 3, 5));
+    EXPECT_EQ(s.maxDate->date(), QDate(2024, 3, 7));
 }
 
 TEST(MetricStatistics, AllZerosAreEmpty)

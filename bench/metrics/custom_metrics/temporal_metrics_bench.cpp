@@ -6,7 +6,7 @@
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 #include "metrics/custom_metrics/file_custom_script_repository.h"
 #include "metrics/custom_metrics/temporal_custom_metric_evaluator.h"
-#include "utils/memory_arenas.h"
+#include "utils/heap_settings.h"
 #include "utils/time_utils.h"
 
 #include <benchmark/benchmark.h>
@@ -95,7 +95,7 @@ BENCHMARK(BM_FormulaMetricOverTenYears)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    zavoriz::useOneHeapForAllThreads();   // as the app does: one heap for every thread
+    zavoriz::setUpHeap();   // as the app does first thing
     pinLocalTimeZone();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

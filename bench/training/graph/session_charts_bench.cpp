@@ -9,7 +9,7 @@
 #include "training/components/graph/session_chart_points.h"
 #include "training/components/graph/session_chart_specs.h"
 #include "training/components/graph/training_multi_session_graph_provider.h"
-#include "utils/memory_arenas.h"
+#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -233,7 +233,7 @@ BENCHMARK(BM_CompareTenOneHourSessions)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    zavoriz::useOneHeapForAllThreads();   // as the app does: one heap for every thread
+    zavoriz::setUpHeap();   // as the app does first thing
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -3,7 +3,7 @@
 #include "training/import/import_training_files.h"
 #include "training/fit/import/fit_parser.h"
 #include "training/fit_import/fit_activity_writer.h"
-#include "utils/memory_arenas.h"
+#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -156,7 +156,7 @@ BENCHMARK(ImportFileOfTinyRecords)->Unit(benchmark::kMillisecond)->MeasureProces
 
 int main(int argc, char **argv)
 {
-    zavoriz::useOneHeapForAllThreads();   // as the app does: one heap for every thread
+    zavoriz::setUpHeap();   // as the app does first thing
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -8,7 +8,7 @@
 #include "training/components/map/views/tile_map_widget.h"
 #include "training/components/map/views/training_session_map.h"
 #include "training/details_view/training_session_details_controller.h"
-#include "utils/memory_arenas.h"
+#include "utils/heap_settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -152,7 +152,7 @@ BENCHMARK(BM_GroupFiveHundredSessions)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    zavoriz::useOneHeapForAllThreads();   // as the app does: one heap for every thread
+    zavoriz::setUpHeap();   // as the app does first thing
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // No tile server: the maps draw on their plain background and ask nobody.

@@ -6,7 +6,7 @@
 #include "training/session_explorer/session_explorer_state.h"
 #include "training/session_explorer/views/session_explorer_side_list.h"
 #include "utils/await_future.h"
-#include "utils/memory_arenas.h"
+#include "utils/heap_settings.h"
 #include "utils/time_utils.h"
 
 #include "training/session_explorer/explorer_fixtures.h"
@@ -159,7 +159,7 @@ BENCHMARK(BM_AddSixHourSessionToWorkbench)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    zavoriz::useOneHeapForAllThreads();   // as the app does: one heap for every thread
+    zavoriz::setUpHeap();   // as the app does first thing
     pinLocalTimeZone();   // as the app does: local times without a look at the zone file each
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

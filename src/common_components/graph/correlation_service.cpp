@@ -22,7 +22,7 @@ const QStringList &correlationXKeys()
 bool xLess(const Value &a, const Value &b)
 {
     if (a.isDateTime() && b.isDateTime())
-        return a.toDateTime() < b.toDateTime();
+        return isEarlierDateTime(a, b);
     if (a.isString() && b.isString())
         return a.toQString() < b.toQString();
     return a.toString() < b.toString();

@@ -60,13 +60,12 @@ QString getXKey(GraphXAxisType type)
     return QStringLiteral("date");
 }
 
+// The instant of a date-time (read without a QDateTime where the value keeps it), or integer
+// milliseconds.
 std::optional<double> msOf(const Value &v)
 {
-    if (v.isDateTime()) {
-        const QDateTime time = v.toDateTime();
-        if (time.isValid())
-            return double(time.toMSecsSinceEpoch());
-    }
+    if (const std::optional<qint64> ms = v.toMSecsSinceEpoch())
+        return double(*ms);
     if (v.isInt())
         return double(v.toInt());
     return std::nullopt;
@@ -88,7 +87,11 @@ public:
             const std::optional<qint64> ms = rowMs(row);
             return ms ? double(*ms) : kNoValue;
         }
-        case GraphXAxisType::Week: return x.isDateTime() ? double(x.toDateTime().toMSecsSinceEpoch()) : kNoValue;
+        case GraphXAxisType::Week: {
+            if (const std::optional<qint64> ms = x.toMSecsSinceEpoch())
+                return double(*ms);
+            return x.isDateTime() ? double(x.toDateTime().toMSecsSinceEpoch()) : kNoValue;
+        }
         default: {
             const std::optional<double> ms = msOf(x);
             return ms ? *ms : kNoValue;
@@ -342,6 +345,11 @@ QColor categoryColor(int index)
                                         0xFF03A9F4, 0xFF00BCD4, 0xFF009688, 0xFF4CAF50, 0xFF8BC34A, 0xFFCDDC39,
                                         0xFFFFEB3B, 0xFFFFC107, 0xFFFF9800, 0xFFFF5722, 0xFF795548, 0xFF607D8B};
     return argbColor(palette[((index % 18) + 18) % 18]);
+}
+
+ChartLabelRoom chartLabelRoom(QSizeF chartSize)
+{
+    return {chartSize.height() >= 150, chartSize.width() >= 200};
 }
 
 GraphFrameLayout graphFrameLayout(double height, bool showLegend)
@@ -863,6 +871,55 @@ ChartSeries createSeries(const ZavorizVariable &variable, const ValueList &rows,
     return series;
 }
 
+// The tag markers of a date axis: rows that carry a tag, at their day, stacked upwards per day
+// from just above the lowest query value (0 when none is below it).
+void addTagMarkers(ChartSpec &spec, const GraphInputs &in, const ValueList &tagRows, bool left)
+{
+    double base = 0;
+    bool baseSet = false;
+    for (const ZavorizVariableWithData &record : in.variablesWithData) {
+        if (record.rawData.empty())
+            continue;
+        const double minimum = getMinForVariable(record.variable.variable, record.rawData).toDouble();
+        if (std::isfinite(minimum)) {
+            base = minimum;
+            baseSet = true;
+        }
+    }
+    if (!baseSet || base >= 0)
+        base = 0;
+    const double top = in.variablesWithData.empty() || in.variablesWithData.front().rawData.empty()
+                           ? 100
+                           : getMaxForVariable(in.variablesWithData.front().variable.variable,
+                                               in.variablesWithData.front().rawData)
+                                 .toDouble();
+    const double span = top - base;
+    std::map<qint64, int> perDay;
+    for (const auto &[tagId, color] : getUniqueTags(tagRows)) {
+        ChartSeries markers =
+            ChartSeries::ofKind(ChartSeriesKind::Scatter, QStringLiteral("Tag: ") + tagId, color);
+        markers.marker = {MarkerShape::Circle, 10, 2, color, color};
+        markers.yAxis = QString::fromLatin1(left ? kPrimaryYAxis : kSecondaryYAxis);
+        markers.inTrackball = false;
+        for (const Value &row : tagRows) {
+            const auto tag = findValueFromMap(row.asMap(), QStringLiteral("tag.tag"), Value::Type::String);
+            const auto abstractId =
+                findValueFromMap(row.asMap(), QStringLiteral("tag.abstract_tag_id"), Value::Type::String);
+            if (!((tag && tag->toQString() == tagId) || (abstractId && abstractId->toQString() == tagId)))
+                continue;
+            const std::optional<QDate> day = rowDay(row);
+            if (!day)
+                continue;
+            const qint64 dayMs = localMidnightMs(*day);
+            const int n = ++perDay[dayMs];
+            const double y = span <= 0 ? base : base + 0.01 * span + 0.007 * span * (n - 1);
+            markers.points.push_back({double(dayMs), y});
+        }
+        if (!markers.points.empty())
+            spec.series.push_back(markers);
+    }
+}
+
 QStringList sortedCategories(const std::vector<ZavorizVariableWithData> &records)
 {
     std::set<QString> set;
@@ -881,10 +938,9 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
     const GraphConfiguration &config = in.configuration;
     const GraphXAxisType xType = config.xAxisType;
     const bool normalize = config.periodOverPeriodComparison;
-    const double width = in.chartSize.width();
-    const double height = in.chartSize.height();
-    const bool showY = config.showYLabels && width >= 200;
-    const bool showX = config.showXLabels && height >= 150;
+    const ChartLabelRoom room = chartLabelRoom(in.chartSize);
+    const bool showY = config.showYLabels && room.yLabels;
+    const bool showX = config.showXLabels && room.xLabels;
     const QStringList categories = xType == GraphXAxisType::Category ? sortedCategories(in.variablesWithData) : QStringList();
 
     ChartSpec &spec = build.chart;
@@ -991,58 +1047,25 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
             setMinimum(spec.axes[*rightAxis], rightExtremes);
     }
     if (xType == GraphXAxisType::Date) {
-        // Tag markers: rows that carry a tag, at their day, stacked upwards per day.
-        ValueList tagRows = combinedRawRows(in.variablesWithData);
-        const ValueList chartRows = combinedChartRows(in.variablesWithData);
-        tagRows.insert(tagRows.end(), chartRows.begin(), chartRows.end());
-        double base = 0;
-        bool baseSet = false;
-        for (const ZavorizVariableWithData &record : in.variablesWithData) {
-            if (record.rawData.empty())
-                continue;
-            const double minimum = getMinForVariable(record.variable.variable, record.rawData).toDouble();
-            if (std::isfinite(minimum)) {
-                base = minimum;
-                baseSet = true;
-            }
-        }
-        if (!baseSet || base >= 0)
-            base = 0;
-        const double top = in.variablesWithData.empty() || in.variablesWithData.front().rawData.empty()
-                               ? 100
-                               : getMaxForVariable(in.variablesWithData.front().variable.variable,
-                                                   in.variablesWithData.front().rawData)
-                                     .toDouble();
-        const double span = top - base;
-        std::map<qint64, int> perDay;
-        const bool left = !leftVariables.empty();
-        // Most graphs carry no tag: look for a tag key before reading every row's fields.
-        const bool anyTag = std::any_of(tagRows.begin(), tagRows.end(), [](const Value &row) {
+        // Most graphs carry no tag: the rows are looked through for a tag key before any list of
+        // them is made.
+        const auto hasTagKey = [](const Value &row) {
             for (const auto &[key, value] : row.asMap())
                 if (key.contains(QLatin1String("tag.")))
                     return true;
             return false;
-        });
-        for (const auto &[tagId, color] : anyTag ? getUniqueTags(tagRows) : std::vector<std::pair<QString, QColor>>{}) {
-            ChartSeries markers = ChartSeries::ofKind(ChartSeriesKind::Scatter, QStringLiteral("Tag: ") + tagId, color);
-            markers.marker = {MarkerShape::Circle, 10, 2, color, color};
-            markers.yAxis = QString::fromLatin1(left ? kPrimaryYAxis : kSecondaryYAxis);
-            markers.inTrackball = false;
-            for (const Value &row : tagRows) {
-                const auto tag = findValueFromMap(row.asMap(), QStringLiteral("tag.tag"), Value::Type::String);
-                const auto abstractId = findValueFromMap(row.asMap(), QStringLiteral("tag.abstract_tag_id"), Value::Type::String);
-                if (!((tag && tag->toQString() == tagId) || (abstractId && abstractId->toQString() == tagId)))
-                    continue;
-                const std::optional<QDate> day = rowDay(row);
-                if (!day)
-                    continue;
-                const qint64 dayMs = localMidnight(*day).toMSecsSinceEpoch();
-                const int n = ++perDay[dayMs];
-                const double y = span <= 0 ? base : base + 0.01 * span + 0.007 * span * (n - 1);
-                markers.points.push_back({double(dayMs), y});
-            }
-            if (!markers.points.empty())
-                spec.series.push_back(markers);
+        };
+        const bool anyTag =
+            std::any_of(in.variablesWithData.begin(), in.variablesWithData.end(),
+                        [&](const ZavorizVariableWithData &record) {
+                            return std::any_of(record.rawData.begin(), record.rawData.end(), hasTagKey) ||
+                                   std::any_of(record.seriesData.begin(), record.seriesData.end(), hasTagKey);
+                        });
+        if (anyTag) {
+            ValueList tagRows = combinedRawRows(in.variablesWithData);
+            const ValueList chartRows = combinedChartRows(in.variablesWithData);
+            tagRows.insert(tagRows.end(), chartRows.begin(), chartRows.end());
+            addTagMarkers(spec, in, tagRows, !leftVariables.empty());
         }
     }
     spec.series.insert(spec.series.end(), averages.begin(), averages.end());
@@ -1082,18 +1105,24 @@ GraphBuild buildBasicGraph(const GraphInputs &in)
         rows.insert(rows.end(), raw.begin(), raw.end());
         build.tags = extractTagData(rows, in.now);
         // The point of each day: the first variable with a number there.
-        for (const Value &row : combinedChartRows(in.variablesWithData)) {
-            const std::optional<QDate> day = rowDay(row);
-            if (!day)
-                continue;
-            for (const ZavorizVariableWithData &record : in.variablesWithData) {
-                const ZavorizVariable &v = record.variable;
-                const QString key = v.type == GraphType::Range && !v.rangeVariables.empty() ? valueKey(v.rangeVariables.front())
-                                                                                             : valueKey(v);
-                if (row[key].isNumber()) {
-                    build.tagAnchors.emplace_back(localMidnight(*day).toMSecsSinceEpoch(),
-                                                  QPointF(chartRowX(row, xType), row[key].toDouble()));
-                    break;
+        std::vector<QString> keys;
+        for (const ZavorizVariableWithData &record : in.variablesWithData) {
+            const ZavorizVariable &v = record.variable;
+            keys.push_back(v.type == GraphType::Range && !v.rangeVariables.empty()
+                               ? valueKey(v.rangeVariables.front())
+                               : valueKey(v));
+        }
+        for (const ZavorizVariableWithData &owner : in.variablesWithData) {
+            for (const Value &row : owner.seriesData) {
+                const std::optional<QDate> day = rowDay(row);
+                if (!day)
+                    continue;
+                for (const QString &key : keys) {
+                    if (row[key].isNumber()) {
+                        build.tagAnchors.emplace_back(localMidnightMs(*day),
+                                                      QPointF(chartRowX(row, xType), row[key].toDouble()));
+                        break;
+                    }
                 }
             }
         }
@@ -1296,13 +1325,13 @@ GraphBuild buildScatterGraph(const GraphInputs &in)
     x.minimum.reset();
     x.maximum.reset();
     x.categories = categories;
-    x.visible = in.chartSize.height() >= 150;
+    x.visible = chartLabelRoom(in.chartSize).xLabels;
     ChartAxis y = ChartAxis::numeric(QString::fromLatin1(kPrimaryYAxis));
     y.title = secondName;
     y.lineWidth = 0;
     y.tickLength = 0;
     y.majorGrid = dashedGrid();
-    y.visible = in.chartSize.width() >= 200;
+    y.visible = chartLabelRoom(in.chartSize).yLabels;
     spec.axes = {x, y};
     if (std::any_of(in.variablesWithData.begin(), in.variablesWithData.end(),
                     [](const auto &r) { return r.variable.yAxisSide == YAxisSide::Right; })) {
@@ -1491,7 +1520,7 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
                     if (tag != tagId && abstractId != tagId)
                         continue;
                     if (const auto day = rowDay(row))
-                        markers.points.push_back({double(localMidnight(*day).toMSecsSinceEpoch()), 0});
+                        markers.points.push_back({double(localMidnightMs(*day)), 0});
                 }
                 if (!markers.points.empty())
                     spec.series.push_back(markers);
@@ -1511,7 +1540,7 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
         if (xType == GraphXAxisType::Week)
             x.labelFormatter = [](double ms) { return weekAxisLabel(ms, true); };
     }
-    x.visible = in.chartSize.height() >= 150 || !percent;
+    x.visible = chartLabelRoom(in.chartSize).xLabels || !percent;
     ChartAxis y = numericYAxis(QString::fromLatin1(kPrimaryYAxis), ChartAxisSide::Left, in.variablesWithData);
     y.lineWidth = 0;
     y.tickLength = 0;
@@ -1521,7 +1550,7 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
         y.minimum = 0;
         y.maximum = 100;
     }
-    y.visible = in.chartSize.width() >= 200 || !percent;
+    y.visible = chartLabelRoom(in.chartSize).yLabels || !percent;
     spec.axes = {x, y};
     if (std::any_of(variables.begin(), variables.end(), [](const auto &v) { return v.yAxisSide == YAxisSide::Right; })) {
         ChartAxis right = numericYAxis(QString::fromLatin1(kSecondaryYAxis), ChartAxisSide::Right, in.variablesWithData);

@@ -27,7 +27,7 @@ namespace zavoriz {
 // What a graph is built from.
 struct GraphInputs {
     GraphConfiguration configuration;
-    std::vector<ZavorizVariableWithData> variablesWithData;
+    VariablesWithData variablesWithData;
     std::optional<QDateTime> queryStartDate;
     std::optional<QDateTime> queryEndDate;
     QString userDateFormat;            // the settings' date pattern; empty: none
@@ -78,6 +78,15 @@ struct GraphBuild {
     // into variablesWithData of series i's record (a point tap on it opens that day's menu).
     std::vector<int> variableSeries;
 };
+
+// What of a graph its chart area decides: whether the x axis labels fit (150 high or more) and
+// the y axis labels (200 wide or more). Two sizes with the same room build the same graph.
+struct ChartLabelRoom {
+    bool xLabels = false;
+    bool yLabels = false;
+    bool operator==(const ChartLabelRoom &) const = default;
+};
+ChartLabelRoom chartLabelRoom(QSizeF chartSize);
 
 // The graph of the configuration's base graph type (range draws as basic).
 GraphBuild buildGraph(const GraphInputs &inputs);

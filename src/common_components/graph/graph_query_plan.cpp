@@ -62,20 +62,21 @@ GraphQueryPlan GraphQueryPlan::make(const GraphConfiguration &graph, const Scope
 }
 
 std::vector<ZavorizVariableWithData> GraphQueryPlan::process(const GraphConfiguration &graph,
-                                                             const std::vector<ValueList> &ownRows,
-                                                             const ValueList &jointRows) const
+                                                             std::vector<ValueList> ownRows,
+                                                             ValueList jointRows) const
 {
     std::vector<ZavorizVariableWithData> out;
     for (size_t i = 0; i < own.size() && i < ownRows.size(); ++i)
-        out.push_back(SeriesDataProcessor::processVariableData(own[i].range, graph.showMissingPoints, graph, ownRows[i],
-                                                               own[i].variables.front()));
+        out.push_back(SeriesDataProcessor::processVariableData(
+            own[i].range, graph.showMissingPoints, graph, std::move(ownRows[i]), own[i].variables.front()));
     if (joint) {
         for (const ZavorizVariable &v : joint->variables) {
             ValueList rows;
             for (const Value &row : jointRows)
                 if (!row[v.variable].isNull())
                     rows.push_back(row);
-            out.push_back(SeriesDataProcessor::processVariableData(joint->range, graph.showMissingPoints, graph, rows, v));
+            out.push_back(SeriesDataProcessor::processVariableData(joint->range, graph.showMissingPoints,
+                                                                   graph, std::move(rows), v));
         }
     }
     return out;

@@ -47,10 +47,10 @@ struct GraphQueryPlan {
 
     // The series of every variable from the answers of the queries (`ownRows` in the order of
     // `own`): the own variables first, then the joint ones, each of those with the joint rows
-    // where its variable string has a non-null value. Any thread; throws what the processor
-    // throws.
-    std::vector<ZavorizVariableWithData> process(const GraphConfiguration &graph, const std::vector<ValueList> &ownRows,
-                                                 const ValueList &jointRows) const;
+    // where its variable string has a non-null value. The rows move into the records (a caller
+    // that keeps its answers passes copies). Any thread; throws what the processor throws.
+    std::vector<ZavorizVariableWithData> process(const GraphConfiguration &graph,
+                                                 std::vector<ValueList> ownRows, ValueList jointRows) const;
 };
 
 }  // namespace zavoriz

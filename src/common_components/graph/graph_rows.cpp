@@ -93,6 +93,32 @@ qint64 localMidnightMs(const QDate &day) { return LocalZone::forThread().toMs(da
 
 QDateTime localMidnight(const QDate &day) { return LocalZone::forThread().dateTime(localMidnightMs(day)); }
 
+Value localMidnightValue(const QDate &day)
+{
+    return Value::localDateTime(localMidnightMs(day));
+}
+
+std::optional<QDate> dayOfDateTime(const Value &dateTime)
+{
+    if (const std::optional<qint64> ms = dateTime.localInstant())
+        return LocalZone::forThread().date(*ms);
+    if (!dateTime.isDateTime())
+        return std::nullopt;
+    const QDateTime t = dateTime.toDateTime();
+    if (!t.isValid())
+        return std::nullopt;
+    return t.date();
+}
+
+bool isEarlierDateTime(const Value &a, const Value &b)
+{
+    const std::optional<qint64> x = a.localInstant();
+    const std::optional<qint64> y = x ? b.localInstant() : std::nullopt;
+    if (x && y)
+        return *x < *y;
+    return a.toDateTime() < b.toDateTime();
+}
+
 QDate mondayOf(const QDate &day) { return day.addDays(1 - day.dayOfWeek()); }
 
 QDate firstOfMonth(const QDate &day) { return QDate(day.year(), day.month(), 1); }

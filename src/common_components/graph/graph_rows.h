@@ -54,6 +54,15 @@ private:
 // Local midnight of a day (the first valid instant of it when a clock change skips midnight).
 QDateTime localMidnight(const QDate &day);
 qint64 localMidnightMs(const QDate &day);
+// The same as a Value that keeps the instant (Value::localDateTime): what chart rows carry, since
+// each QDateTime in the system zone costs a zone lookup to make.
+Value localMidnightValue(const QDate &day);
+// The calendar day a date-time value shows (a local one by the system zone's tables, without a
+// QDateTime); none for other values and invalid date-times.
+std::optional<QDate> dayOfDateTime(const Value &dateTime);
+// Date-time values in QDateTime's order; two local ones kept as instants (Value::localDateTime)
+// compare by their milliseconds, without a QDateTime each.
+bool isEarlierDateTime(const Value &a, const Value &b);
 QDate mondayOf(const QDate &day);
 QDate firstOfMonth(const QDate &day);
 // The day moved into `year`; 29 February becomes 28 February in a year without one.

@@ -33,9 +33,10 @@ QString fetchErrorText(std::exception_ptr error)
     }
 }
 
-
 // Calls done(result, error) on owner's thread when the future ends, through a watcher the
 // owner holds: a context continuation attached while a worker finishes can be lost in Qt 6.4.
+// The result is taken out of the future, not copied (query rows and records of years): no one
+// else reads the futures this is given.
 template <typename T, typename Done>
 void watchFuture(QFuture<T> future, QObject *owner, Done done)
 {
@@ -49,7 +50,7 @@ void watchFuture(QFuture<T> future, QObject *owner, Done done)
                 done(T{}, QStringLiteral("cancelled"));
                 return;
             }
-            done(finished.result(), QString());
+            done(finished.takeResult(), QString());
         } catch (...) {
             done(T{}, fetchErrorText(std::current_exception()));
         }
@@ -125,22 +126,22 @@ QFuture<void> GraphWithDataQueryController::updateWidget(const ZavorizWidget &wi
     m_filters = widget.filters;
     m_timeRange = resolved;
     m_widget = widget;
-    return fetchData().then(this, [](const std::vector<ZavorizVariableWithData> &) {});
+    return fetchData().then(this, [](const VariablesWithData &) {});
 }
 
-QFuture<std::vector<ZavorizVariableWithData>> GraphWithDataQueryController::fetchData()
+QFuture<VariablesWithData> GraphWithDataQueryController::fetchData()
 {
     if (m_fetching) {
         // Asked for during a fetch: one more fetch runs after it, for every such request.
         getLogger().info(QStringLiteral("Graph data fetch already running; fetching again after it"));
         m_rerun = true;
         if (!m_next) {
-            m_next = std::make_shared<QPromise<std::vector<ZavorizVariableWithData>>>();
+            m_next = std::make_shared<QPromise<VariablesWithData>>();
             m_next->start();
         }
         return m_next->future();
     }
-    m_current = std::make_shared<QPromise<std::vector<ZavorizVariableWithData>>>();
+    m_current = std::make_shared<QPromise<VariablesWithData>>();
     m_current->start();
     auto future = m_current->future();
     startRun();
@@ -185,15 +186,23 @@ void GraphWithDataQueryController::startRun()
         if (run->next == run->queries.size()) {
             const GraphConfiguration config = m_configuration;
             using Processed = std::pair<std::vector<ZavorizVariableWithData>, QString>;
-            QFuture<Processed> processed = QtConcurrent::run([run, config]() -> Processed {
+            // The answers move to the worker and into the records: nothing else reads them.
+            ValueList jointRows;
+            if (run->plan.joint) {
+                jointRows = std::move(run->results.back());
+                run->results.pop_back();
+            }
+            std::vector<ValueList> ownRows = std::move(run->results);
+            ownRows.resize(run->plan.own.size());
+            auto work = [run, config, own = std::move(ownRows),
+                         joint = std::move(jointRows)]() mutable -> Processed {
                 try {
-                    std::vector<ValueList> ownRows(run->results.begin(), run->results.begin() + run->plan.own.size());
-                    const ValueList jointRows = run->plan.joint ? run->results.back() : ValueList{};
-                    return {run->plan.process(config, ownRows, jointRows), QString()};
+                    return {run->plan.process(config, std::move(own), std::move(joint)), QString()};
                 } catch (...) {
                     return {{}, fetchErrorText(std::current_exception())};
                 }
-            });
+            };
+            QFuture<Processed> processed = QtConcurrent::run(std::move(work));
             watchFuture(processed, this, [this](Processed result, const QString &error) {
                 finishRun(std::move(result.first), error.isEmpty() ? result.second : error);
             });
@@ -220,7 +229,7 @@ void GraphWithDataQueryController::startRun()
     (*step)();
 }
 
-void GraphWithDataQueryController::finishRun(std::vector<ZavorizVariableWithData> result, const QString &error)
+void GraphWithDataQueryController::finishRun(VariablesWithData result, const QString &error)
 {
     if (!error.isEmpty()) {
         getLogger().error(QStringLiteral("Error fetching graph data: ") + error, error);

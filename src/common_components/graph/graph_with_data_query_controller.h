@@ -46,7 +46,7 @@ public:
     bool hasError() const { return m_hasError; }
     const QString &errorMessage() const { return m_errorMessage; }
     bool hasData() const { return m_hasData; }
-    const std::vector<ZavorizVariableWithData> &variablesWithData() const { return m_variablesWithData; }
+    const VariablesWithData &variablesWithData() const { return m_variablesWithData; }
     // The chart point last under the trackball, kept for the graph's views.
     const std::optional<QPointF> &trackballPoint() const { return m_trackballPoint; }
 
@@ -59,7 +59,7 @@ public:
     // Takes the widget's configuration (its range resolved now and kept fixed), filters and
     // range, then fetches. A widget without a graph configuration changes nothing.
     QFuture<void> updateWidget(const ZavorizWidget &widget);
-    QFuture<std::vector<ZavorizVariableWithData>> fetchData();
+    QFuture<VariablesWithData> fetchData();
     void setTrackballPoint(std::optional<QPointF> point);
 
 signals:
@@ -69,7 +69,7 @@ signals:
 private:
     struct Run;
     void startRun();
-    void finishRun(std::vector<ZavorizVariableWithData> result, const QString &error);
+    void finishRun(VariablesWithData result, const QString &error);
 
     ZavorizWidget m_widget;
     GraphMetricQuery m_query;
@@ -80,13 +80,13 @@ private:
     bool m_hasError = false;
     QString m_errorMessage;
     bool m_hasData = false;
-    std::vector<ZavorizVariableWithData> m_variablesWithData;
+    VariablesWithData m_variablesWithData;
     std::optional<QPointF> m_trackballPoint;
 
     bool m_fetching = false;
     bool m_rerun = false;
-    std::shared_ptr<QPromise<std::vector<ZavorizVariableWithData>>> m_current;
-    std::shared_ptr<QPromise<std::vector<ZavorizVariableWithData>>> m_next;
+    std::shared_ptr<QPromise<VariablesWithData>> m_current;
+    std::shared_ptr<QPromise<VariablesWithData>> m_next;
 };
 
 }  // namespace zavoriz

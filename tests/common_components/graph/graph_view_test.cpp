@@ -441,7 +441,7 @@ TEST(GraphViews, TagOverlays)
     ValueList rows = taggedRows();
     GraphInputs inputs = inputsFor(config, rows);
     // The tag rows reach the graph with the variable's rows.
-    inputs.variablesWithData[0].rawData = rows;
+    inputs.variablesWithData.edit()[0].rawData = rows;
     int markers = 0;
     shoot(inputs, "tags_under_x_axis", {900, 420}, [&](GraphView &graph) {
         EXPECT_EQ(graph.build().tags.size(), 6u);
@@ -474,6 +474,33 @@ TEST(GraphViews, CorrelationHeatmap)
         EXPECT_EQ(graph.build().correlation.kind, CorrelationDisplay::Kind::Heatmap);
         EXPECT_EQ(graph.build().correlation.heatmap.rowNames.size(), 3);
     });
+}
+
+// A legend taller than its first guess takes height from the chart: the x axis labels go where
+// the chart keeps less than their room, and stay where it keeps enough.
+TEST(GraphViews, ATallLegendHidesTheXLabelsOnlyWhereTheChartLosesTheirRoom)
+{
+    GraphConfiguration config = basicConfig(GraphType::Line);
+    config.variables.push_back(variable("c", "garmin.training.duration", 0xFF945FB9));
+    config.showCorrelations = true;
+    config.correlationMode = CorrelationMode::Heatmap;
+    const GraphInputs inputs = inputsFor(
+        config,
+        dailyRows({"garmin.training.distance", "garmin.training.calories", "garmin.training.duration"}));
+    for (const auto &[height, labels] : {std::pair{300, false}, std::pair{560, true}}) {
+        QWidget host;
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        host.resize(900, height);
+        auto *graph = new GraphView(&host);
+        graph->setGeometry(0, 0, 900, height);
+        host.show();
+        graph->setInputs(inputs);
+        QApplication::processEvents();
+        const QWidget *legend = graph->findChild<QWidget *>(QStringLiteral("GraphLegend"));
+        ASSERT_NE(legend, nullptr);
+        EXPECT_GT(legend->height(), 50) << height;
+        EXPECT_EQ(graph->build().chart.axes.front().visible, labels) << height;
+    }
 }
 
 TEST(GraphViews, TrackballAndNoData)

@@ -7,6 +7,9 @@
 
 #include <QDateTime>
 
+#include <functional>
+#include <stdexcept>
+
 namespace zavoriz {
 namespace {
 
@@ -249,6 +252,80 @@ INSTANTIATE_TEST_SUITE_P(
                       MinuteCase{"out_of_order", {3, 0, 2, 1}, std::nullopt, std::nullopt, {1, 3, 2, 0}},
                       MinuteCase{"out_of_order_bounded", {4, 0, 3, 1, 2, 1}, 1, 3, {3, 5, 4, 2}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The x of a minute row: a date-time under "time" (or "week" when "time" is null) as it is, a
+// UTC one staying UTC; milliseconds, texts and other date keys as the local date-time of their
+// instant.
+struct MinuteXCase {
+    const char *name;
+    std::function<Value(qint64 ms)> rowAt;
+    Qt::TimeSpec spec;
+};
+void PrintTo(const MinuteXCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+class MinuteAxisX : public ::testing::TestWithParam<MinuteXCase> {};
+
+TEST_P(MinuteAxisX, KeepsTheRowsDateTimeOrMakesALocalOne)
+{
+    const auto v = variable(CalculationType::Average);
+    const qint64 eight = ms(2024, 3, 31, 8); // Berlin has just moved its clocks
+    const ValueList out = chart({GetParam().rowAt(eight)}, v, GraphXAxisType::Minute);
+    ASSERT_EQ(out.size(), 1u);
+    const QDateTime x = out[0]["time"].toDateTime();
+    EXPECT_EQ(x.toMSecsSinceEpoch(), eight);
+    EXPECT_EQ(x.timeSpec(), GetParam().spec);
+    EXPECT_EQ(out[0][key(v)], Value(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MinuteAxisX,
+    ::testing::Values(
+        MinuteXCase{"milliseconds",
+                    [](qint64 t) {
+                        return Value::map({{"time", t}, {"garmin.training.distance", 1}});
+                    },
+                    Qt::LocalTime},
+        MinuteXCase{
+            "local_instant",
+            [](qint64 t) {
+                return Value::map({{"time", Value::localDateTime(t)}, {"garmin.training.distance", 1}});
+            },
+            Qt::LocalTime},
+        MinuteXCase{"utc",
+                    [](qint64 t) {
+                        return Value::map({{"time", QDateTime::fromMSecsSinceEpoch(t, Qt::UTC)},
+                                           {"garmin.training.distance", 1}});
+                    },
+                    Qt::UTC},
+        MinuteXCase{"text",
+                    [](qint64 t) {
+                        return Value::map(
+                            {{"time", QDateTime::fromMSecsSinceEpoch(t, Qt::UTC).toString(Qt::ISODate)},
+                             {"garmin.training.distance", 1}});
+                    },
+                    Qt::LocalTime},
+        MinuteXCase{"date_key",
+                    [](qint64 t) {
+                        return Value::map({{"date", t}, {"garmin.training.distance", 1}});
+                    },
+                    Qt::LocalTime},
+        MinuteXCase{"week_under_null_time",
+                    [](qint64 t) {
+                        return Value::map({{"time", Value()},
+                                           {"week", QDateTime::fromMSecsSinceEpoch(t, Qt::UTC)},
+                                           {"garmin.training.distance", 1}});
+                    },
+                    Qt::UTC}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SeriesDataProcessor, MinuteRowWithAnInvalidDateTimeThrows)
+{
+    const auto v = variable(CalculationType::Average);
+    const ValueList rows{Value::map({{"time", QDateTime()}, {"date", ms(2024, 3, 1)}, {v.variable, 1}})};
+    EXPECT_THROW(chart(rows, v, GraphXAxisType::Minute), std::runtime_error);
+}
 
 TEST(StackedDataProcessor, WeeksStartOnMondayAndCategoriesDefaultToZero)
 {

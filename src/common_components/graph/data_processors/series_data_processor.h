@@ -27,9 +27,10 @@ public:
     // variable's own time range, else the graph's, replaces it when set. Never throws for a
     // failure inside the bucketing: that is logged and gives no chart rows. A value that is
     // neither null, a text nor a number under a cumulative variable throws std::runtime_error.
+    // The rows become the record's query rows (moved in where the caller has no more use for them).
     static ZavorizVariableWithData processVariableData(const DateTimeRange &range, bool fillMissingPoints,
-                                                       const GraphConfiguration &configuration, const ValueList &rows,
-                                                       const ZavorizVariable &variable);
+                                                       const GraphConfiguration &configuration,
+                                                       ValueList rows, const ZavorizVariable &variable);
 
     // The chart rows of the rows for one axis type; throws std::runtime_error where the rows
     // cannot be bucketed (a minute row without a date, an intra-day sample key that is no time).

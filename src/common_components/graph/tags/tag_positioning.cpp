@@ -111,7 +111,10 @@ QString snakeCase(const QString &key)
 
 QString lastPart(const QString &key) { return key.mid(key.lastIndexOf(QLatin1Char('.')) + 1); }
 
-qint64 dayKey(const QDateTime &t) { return localMidnight(t.date()).toMSecsSinceEpoch(); }
+qint64 dayKey(const QDateTime &t)
+{
+    return localMidnightMs(t.date());
+}
 
 }  // namespace
 

@@ -39,7 +39,7 @@ public:
     struct Inputs {
         GraphConfiguration configuration;
         std::vector<ZavorizVariable> variables;
-        std::vector<ZavorizVariableWithData> data;
+        VariablesWithData data;
         int graphHeight = 440;
         std::optional<ZavorizWidgetTimeRange> globalTimeRange;
         // The ids of the page's graphs: a copy's new id is drawn again while it equals one.

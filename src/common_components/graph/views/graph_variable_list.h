@@ -23,7 +23,7 @@ public:
     struct Inputs {
         std::vector<ZavorizVariable> variables;
         GraphConfiguration configuration;
-        std::vector<ZavorizVariableWithData> data;
+        VariablesWithData data;
         std::optional<ZavorizWidgetTimeRange> globalTimeRange;
         std::function<void(const std::vector<ZavorizVariable> &)> onVariablesChanged;
         std::function<void(const ZavorizVariable &)> onMoveUp;

@@ -428,9 +428,15 @@ void GraphView::refreshKitStyle()
         legendHeight = std::max(50.0, m->legend->neededHeight(w));
         legendHeight = std::min(legendHeight, h - frame.minimumChartHeight);
         if (legendHeight > 50) {
-            m->inputs.chartSize = QSizeF(w, h - legendHeight);
-            m->build = buildGraph(m->inputs);
-            m->legend->setContent(&m->build);
+            // The chart loses height to the legend: built again only where that takes the room
+            // for its labels away (a build walks every chart row).
+            const QSizeF chartSize(w, h - legendHeight);
+            const bool sameRoom = chartLabelRoom(chartSize) == chartLabelRoom(m->inputs.chartSize);
+            m->inputs.chartSize = chartSize;
+            if (!sameRoom) {
+                m->build = buildGraph(m->inputs);
+                m->legend->setContent(&m->build);
+            }
         }
     }
     const double chartHeight = std::max(0.0, h - legendHeight);

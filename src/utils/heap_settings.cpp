@@ -1,4 +1,4 @@
-#include "utils/memory_arenas.h"
+#include "utils/heap_settings.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -6,10 +6,12 @@
 
 namespace zavoriz {
 
-void useOneHeapForAllThreads()
+void setUpHeap()
 {
 #if defined(__GLIBC__)
     mallopt(M_ARENA_MAX, 1);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
 #endif
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+
+namespace zavoriz {
+
+// Sets up the C library's heap for how this app uses memory. Called first thing in main, before
+// any thread starts (a thread keeps the heap it has); elsewhere than glibc it does nothing.
+//
+// One heap for every thread. glibc otherwise gives threads heaps of their own; the database's
+// readers take selects in turn, and the rows of a select over years (megabytes) are made on the
+// reader's heap and freed on another thread, so each reader's heap gave the memory back to the
+// system and took it again, page by page, at its next select. With one heap the memory one query
+// frees is the memory the next one takes, whichever thread runs it. Small blocks still come from
+// each thread's own cache without a lock.
+//
+// Freed memory kept for the next lists. By default glibc gives the free top of the heap back once
+// it passes twice the largest block it last unmapped (a few MiB for a graph of hours of samples),
+// so each new fetch or build of such a graph faulted every page of its rows in again, one 4 KiB
+// page at a time, which took longer than the work itself. Up to 256 MiB stay free at the top of
+// the heap, and blocks below 32 MiB (where glibc's own threshold stops growing) come from the
+// heap; larger blocks are mapped and unmapped as before.
+void setUpHeap();
+
+}  // namespace zavoriz
