@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -111,6 +112,12 @@ int main(int argc, char **argv)
         }
         showRootView(registry, window);
     });
+
+    // What the heap keeps free for the next large lists goes back to the system once a minute
+    // (on a worker: the walk over a large heap takes a moment).
+    QTimer heapRelease;
+    QObject::connect(&heapRelease, &QTimer::timeout, [] { QThreadPool::globalInstance()->start(releaseFreeHeap); });
+    heapRelease.start(std::chrono::minutes(1));
 
     const int loopCode = app.exec();
     // The views go before the services they watch (the database, the controllers).

@@ -80,26 +80,35 @@ Prepared minutes(int times = 1)
     return p;
 }
 
+// The query's answer as the graph widgets hand it on: moved, so the copy is made untimed.
+ValueList answerOf(benchmark::State &state, const Prepared &p)
+{
+    state.PauseTiming();
+    ValueList rows = p.rows;
+    state.ResumeTiming();
+    return rows;
+}
+
 void process(benchmark::State &state, const Prepared &p)
 {
     for (auto _ : state) {
-        ZavorizVariableWithData data =
-            SeriesDataProcessor::processVariableData(p.range, false, p.config, p.rows, p.config.variables.front());
+        ZavorizVariableWithData data = SeriesDataProcessor::processVariableData(
+            p.range, false, p.config, answerOf(state, p), p.config.variables.front());
         benchmark::DoNotOptimize(data.seriesData.size());
     }
 }
 
 void BM_ProcessDailyRows(benchmark::State &state) { process(state, daily()); }
-void BM_ProcessSecondRowsOnMinuteAxis(benchmark::State &state) { process(state, minutes()); }
+void BM_ProcessSecondRowsOnMinuteAxis(benchmark::State &state) { process(state, minutes(int(state.range(0)))); }
 
-GraphInputs inputsOf(const Prepared &p)
+GraphInputs inputsOf(const Prepared &p, ValueList rows)
 {
     GraphInputs in;
     in.configuration = p.config;
     in.configuration.id = QStringLiteral("bench");
     // Moved in, as the graph widgets do (a braced list would copy every row of it).
     in.variablesWithData.push_back(
-        SeriesDataProcessor::processVariableData(p.range, false, p.config, p.rows, p.config.variables.front()));
+        SeriesDataProcessor::processVariableData(p.range, false, p.config, std::move(rows), p.config.variables.front()));
     in.queryStartDate = p.range.start;
     in.queryEndDate = p.range.end;
     in.chartSize = QSizeF(1600, 500);
@@ -122,7 +131,7 @@ ChartView &benchChart()
 // Drawing a built graph: setSpec replaces the plottables and replots at once.
 void draw(benchmark::State &state, const Prepared &p)
 {
-    const ChartSpec spec = buildGraph(inputsOf(p)).chart;
+    const ChartSpec spec = buildGraph(inputsOf(p, p.rows)).chart;
     ChartView &chart = benchChart();
     for (auto _ : state)
         chart.setSpec(spec);
@@ -131,7 +140,7 @@ void draw(benchmark::State &state, const Prepared &p)
 // Building the graph class's chart description, legend and tags from chart rows.
 void build(benchmark::State &state, const Prepared &p)
 {
-    const GraphInputs in = inputsOf(p);
+    const GraphInputs in = inputsOf(p, p.rows);
     for (auto _ : state)
         benchmark::DoNotOptimize(buildGraph(in).chart.series.size());
 }
@@ -145,7 +154,8 @@ void BM_BuildSecondRows(benchmark::State &state) { build(state, minutes(int(stat
 // do not fit the caches, so this too grows faster than the rows there).
 void BM_SecondChartRowsReadAnchor(benchmark::State &state)
 {
-    const GraphInputs in = inputsOf(minutes(int(state.range(0))));
+    const Prepared p = minutes(int(state.range(0)));
+    const GraphInputs in = inputsOf(p, p.rows);
     const ZavorizVariableWithData &data = in.variablesWithData.front();
     for (auto _ : state)
         benchmark::DoNotOptimize(getSumForVariable(valueKey(data.variable), data.seriesData));
@@ -156,7 +166,7 @@ void BM_SecondRowsToGraph(benchmark::State &state)
 {
     const Prepared p = minutes(int(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(buildGraph(inputsOf(p)).chart.series.size());
+        benchmark::DoNotOptimize(buildGraph(inputsOf(p, answerOf(state, p))).chart.series.size());
     state.counters["rows"] = double(p.rows.size());
 }
 
@@ -180,7 +190,8 @@ void BM_KitLine(benchmark::State &state)
 void BM_TrackballMove(benchmark::State &state)
 {
     ChartView &chart = benchChart();
-    chart.setSpec(buildGraph(inputsOf(daily())).chart);
+    const Prepared p = daily();
+    chart.setSpec(buildGraph(inputsOf(p, p.rows)).chart);
     QWidget *plot = chart.plotWidget();
     int step = 0;
     for (auto _ : state) {
@@ -193,7 +204,7 @@ void BM_TrackballMove(benchmark::State &state)
 }  // namespace
 
 BENCHMARK(BM_ProcessDailyRows)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProcessSecondRowsOnMinuteAxis)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessSecondRowsOnMinuteAxis)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawDaily)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawSecondRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildDaily)->Unit(benchmark::kMillisecond);

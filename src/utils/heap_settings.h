@@ -15,9 +15,15 @@ namespace zavoriz {
 // Freed memory kept for the next lists. By default glibc gives the free top of the heap back once
 // it passes twice the largest block it last unmapped (a few MiB for a graph of hours of samples),
 // so each new fetch or build of such a graph faulted every page of its rows in again, one 4 KiB
-// page at a time, which took longer than the work itself. Up to 256 MiB stay free at the top of
-// the heap, and blocks below 32 MiB (where glibc's own threshold stops growing) come from the
-// heap; larger blocks are mapped and unmapped as before.
+// page at a time, which took longer than the work itself (a graph of 1.44 million samples: 1.8 s
+// instead of 0.4 s). Up to 1 GiB stays free at the top of the heap, and blocks below 32 MiB
+// (where glibc's own threshold stops growing) come from the heap; larger blocks are mapped and
+// unmapped as before. What stays free goes back with releaseFreeHeap().
 void setUpHeap();
+
+// Gives the heap's free memory back to the system: the top and the free pages within it. The app
+// calls it once a minute, so that what one large graph or query freed serves the next ones made
+// soon after, and goes once the app has moved on.
+void releaseFreeHeap();
 
 }  // namespace zavoriz
