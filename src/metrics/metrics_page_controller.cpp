@@ -258,13 +258,15 @@ QFuture<void> MetricsPageController::fetchDataForGraph(const QString &graphId)
             [run, ownRows = std::move(run->ownRows), jointRows = std::move(run->jointRows)]() mutable {
                 return run->plan.process(run->graph, std::move(ownRows), std::move(jointRows));
             }));
-        whenDone(processed, this, [this, graphId, number, done, fail](const Outcome<std::vector<ZavorizVariableWithData>> &result) {
+        // The answers and the records move on from the copy the future hands out: a graph of
+        // years of samples copied once more here would hold up this thread.
+        whenDone(processed, this, [this, graphId, number, done, fail](Outcome<std::vector<ZavorizVariableWithData>> result) {
             if (!result.ok()) {
                 fail(result.error);
                 return;
             }
             if (m_fetchNumbers.value(graphId) == number && graph(graphId))
-                setGraphData(graphId, *result.value);
+                setGraphData(graphId, std::move(*result.value));
             done->finish();
         });
     };
@@ -289,15 +291,15 @@ QFuture<void> MetricsPageController::fetchDataForGraph(const QString &graphId)
                 return;
             }
         }
-        whenDone(settle(rows), this, [run, fail, self, i, offset](const Outcome<ValueList> &answer) {
+        whenDone(settle(rows), this, [run, fail, self, i, offset](Outcome<ValueList> answer) {
             if (!answer.ok()) {
                 fail(answer.error);
                 return;
             }
             if (offset && i == 0)
-                run->jointRows = *answer.value;
+                run->jointRows = std::move(*answer.value);
             else
-                run->ownRows.push_back(*answer.value);
+                run->ownRows.push_back(std::move(*answer.value));
             (*self)(i + 1);
         });
     };
