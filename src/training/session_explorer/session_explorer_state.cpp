@@ -9,7 +9,8 @@
 #include "training/training_log.h"
 #include "utils/future_outcome.h"
 
-#include <QHashFunctions>
+#include <QByteArrayView>
+#include <QHash>
 #include <QPromise>
 
 #include <algorithm>
@@ -104,18 +105,13 @@ private:
 
 // The ids of the sessions read, by position, and once all are read an index that finds a
 // position by an id's bytes as a statement gives them (no text object per look-up). The ids'
-// bytes lie side by side; the index is open-addressed and at most half full. At 100,000 sessions
-// it takes megabytes, so a look-up waits for its slot to come from memory: callers start each
-// look-up (prefetch()) some rows before they finish it (find()), and build() does the same, which
-// overlaps those waits instead of taking them one after another. One load's; one thread.
+// bytes lie side by side. The index is a QHash, seeded per process: the ids come from imported
+// files. One load's; one thread.
 class SessionIdIndex {
 public:
-    // Look-ups started this many rows ahead.
-    static constexpr size_t kAhead = 16;
-
     void reserve(size_t count)
     {
-        m_starts.reserve(count + 1);
+        m_starts.reserve(count);
         m_bytes.reserve(count * 16);
     }
     // Keeps the id of the next position.
@@ -128,64 +124,34 @@ public:
     // answer lists each such (later, earlier) pair in the order read.
     std::vector<std::pair<size_t, size_t>> build()
     {
-        const size_t count = m_starts.size();
-        size_t size = 16;
-        while (size < count * 2)
-            size *= 2;
-        m_slots.assign(size, 0);
         std::vector<std::pair<size_t, size_t>> repeated;
-        std::array<size_t, kAhead> hashes{};
-        for (size_t i = 0; i < std::min(count, kAhead); ++i)
-            hashes[i] = prefetch(idAt(i));
-        for (size_t i = 0; i < count; ++i) {
-            const size_t hash = hashes[i % kAhead];
-            if (i + kAhead < count)
-                hashes[i % kAhead] = prefetch(idAt(i + kAhead));
-            uint64_t &slot = m_slots[slotOf(idAt(i), hash)];
-            if (slot)
-                repeated.emplace_back(i, size_t(uint32_t(slot) - 1));
+        m_index.reserve(qsizetype(m_starts.size()));
+        for (size_t i = 0; i < m_starts.size(); ++i) {
+            const QByteArrayView id = idAt(i);
+            if (const auto at = m_index.constFind(id); at != m_index.constEnd())
+                repeated.emplace_back(i, *at);
             else
-                slot = (uint64_t(uint32_t(hash >> 32)) << 32) | (uint32_t(i) + 1);
+                m_index.insert(id, uint32_t(i));
         }
         return repeated;
     }
-    // Starts the look-up of the id: its hash, for find(), with its slot on its way to the cache.
-    // The hash is seeded per process as QHash's are: the ids come from imported files.
-    size_t prefetch(std::string_view id) const
-    {
-        const size_t hash = qHashBits(id.data(), id.size(), QHashSeed::globalSeed());
-        if (!m_slots.empty())
-            __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]);
-        return hash;
-    }
     // The position of the id, or -1, after build().
-    int find(std::string_view id, size_t hash) const
+    int find(std::string_view id) const
     {
-        const uint64_t slot = m_slots[slotOf(id, hash)];
-        return slot ? int(uint32_t(slot) - 1) : -1;
+        const auto at = m_index.constFind(QByteArrayView(id.data(), qsizetype(id.size())));
+        return at == m_index.constEnd() ? -1 : int(*at);
     }
 
 private:
-    std::string_view idAt(size_t position) const
+    QByteArrayView idAt(size_t position) const
     {
         const size_t end = position + 1 < m_starts.size() ? m_starts[position + 1] : m_bytes.size();
-        return std::string_view(m_bytes).substr(m_starts[position], end - m_starts[position]);
-    }
-    // The slot that holds the id, else the empty one where it would go.
-    size_t slotOf(std::string_view id, size_t hash) const
-    {
-        const size_t mask = m_slots.size() - 1;
-        const uint32_t check = uint32_t(hash >> 32);
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
-            const uint64_t slot = m_slots[i];
-            if (!slot || (uint32_t(slot >> 32) == check && idAt(uint32_t(slot) - 1) == id))
-                return i;
-        }
+        return QByteArrayView(m_bytes.data() + m_starts[position], qsizetype(end - m_starts[position]));
     }
 
     std::string m_bytes;
-    std::vector<size_t> m_starts;  // by position: where its id starts in m_bytes
-    std::vector<uint64_t> m_slots; // the hash's upper half << 32 | position + 1; 0 is empty
+    std::vector<size_t> m_starts; // by position: where its id starts in m_bytes
+    QHash<QByteArrayView, uint32_t> m_index;
 };
 
 // Drops the items at the positions marked, keeping the others' order.
@@ -295,33 +261,14 @@ LoadedSessions readSessions(Connection &c)
                        "abstract_tags.tag_type_code, abstract_tags.color "
                        "FROM tags JOIN abstract_tags ON abstract_tags.id = tags.abstract_tag_id "
                        "WHERE tags.session_id IS NOT NULL"));
-    // Each tag row waits here kAhead rows for its session's slot (see SessionIdIndex); tags join
-    // their sessions in the order read.
-    struct PendingTag {
-        std::string sessionId; // keeps its buffer from row to row
-        size_t hash = 0;
-        TrainingSessionSearchTag tag;
-    };
-    std::array<PendingTag, SessionIdIndex::kAhead> pending;
     TagKinds kinds;
-    const auto attach = [&](PendingTag &row) {
-        const int at = ids.find(row.sessionId, row.hash);
-        if (at >= 0)
-            out.sessions[size_t(at)].tags.push_back(std::move(row.tag));
-    };
-    size_t rows = 0;
-    for (; tagRows.step(); ++rows) {
-        PendingTag &row = pending[rows % pending.size()];
-        if (rows >= pending.size())
-            attach(row); // the row read kAhead rows ago
-        const std::string_view sessionId = tagRows.columnText(0);
-        row.sessionId.assign(sessionId);
-        row.hash = ids.prefetch(sessionId);
-        row.tag = TrainingSessionSearchTag(tagRows.isNull(1) ? QString() : textOf(tagRows.columnText(1)),
-                                           kinds(tagRows, 2, 3, 4, 5));
+    while (tagRows.step()) {
+        const int at = ids.find(tagRows.columnText(0));
+        if (at < 0)
+            continue;
+        out.sessions[size_t(at)].tags.push_back(TrainingSessionSearchTag(
+            tagRows.isNull(1) ? QString() : textOf(tagRows.columnText(1)), kinds(tagRows, 2, 3, 4, 5)));
     }
-    for (size_t i = rows > pending.size() ? rows - pending.size() : 0; i < rows; ++i)
-        attach(pending[i % pending.size()]);
     if (!replaced.empty()) {
         eraseMarked(out.sessions, replaced);
         eraseMarked(out.startMsecs, replaced);
