@@ -1,6 +1,7 @@
 #include "app/backup_lifecycle_observer.h"
 
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -108,30 +109,30 @@ void BackupLifecycleObserver::runBackup(const QDateTime &now, bool daily)
         m_isBackingUp = false;
         return;
     }
-    m_lastBackup = backup
-                       .then(this,
-                             [this, now, daily](bool done) {
-                                 if (!done) {
-                                     backupObserverLog().warning(QStringLiteral("The iCloud backup failed"));
-                                 } else {
-                                     if (daily)
-                                         m_lastBackupTime = now;
-                                     // The settings as they are now, not the copy taken when the
-                                     // backup started: a change made meanwhile stays.
-                                     std::optional<SettingsModel> next =
-                                         m_hooks.currentSettings ? m_hooks.currentSettings() : std::nullopt;
-                                     if (next && m_hooks.updateSettings) {
-                                         next->lastICloudBackup = daily ? now : m_hooks.now();
-                                         m_hooks.updateSettings(*next);
-                                     }
-                                     backupObserverLog().info(QStringLiteral("The iCloud backup is done"));
-                                 }
-                                 m_isBackingUp = false;
-                             })
-                       .onFailed(this, [this] {
-                           backupObserverLog().error(QStringLiteral("The iCloud backup failed"));
-                           m_isBackingUp = false;
-                       });
+    m_lastBackup =
+        onFailedIn(thenIn(backup, this,
+                          [this, now, daily](bool done) {
+                              if (!done) {
+                                  backupObserverLog().warning(QStringLiteral("The iCloud backup failed"));
+                              } else {
+                                  if (daily)
+                                      m_lastBackupTime = now;
+                                  // The settings as they are now, not the copy taken when the
+                                  // backup started: a change made meanwhile stays.
+                                  std::optional<SettingsModel> next =
+                                      m_hooks.currentSettings ? m_hooks.currentSettings() : std::nullopt;
+                                  if (next && m_hooks.updateSettings) {
+                                      next->lastICloudBackup = daily ? now : m_hooks.now();
+                                      m_hooks.updateSettings(*next);
+                                  }
+                                  backupObserverLog().info(QStringLiteral("The iCloud backup is done"));
+                              }
+                              m_isBackingUp = false;
+                          }),
+                   this, [this] {
+                       backupObserverLog().error(QStringLiteral("The iCloud backup failed"));
+                       m_isBackingUp = false;
+                   });
 }
 
 } // namespace zavoriz

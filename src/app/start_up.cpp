@@ -15,6 +15,7 @@
 #include "common_components/notification_controller.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/recover_failure.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 #include "http_logs/request_log_interceptor.h"
 #include "http_logs/request_log_provider.h"
@@ -158,63 +159,68 @@ QFuture<bool> runStartUp(ServiceRegistry &registry, StartUpOptions options)
     registerFeatureQueries();
 
     return recoverFailure(
-        getZavorizAppDirectory(options.storage)
-            .then(context,
-                  [storage = options.storage](const QString &directory) {
-                      if (directory.isEmpty())
-                          throw std::runtime_error("the application directory is unknown");
-                      // The default folder is the user's alone, also when an older version made it
-                      // readable for everyone; a folder the user chose keeps the rights they gave it.
-                      if (QDir(directory) == QDir(defaultZavorizDirectory(storage)) &&
-                          QFileInfo(directory).isDir())
-                          QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                               QFileDevice::ExeOwner);
-                      if (!LogManager::initialize(directory))
-                          getLogger(QStringLiteral("startup"))
-                              .warning(QStringLiteral(
-                                           "The log file in %1 cannot be written; logging to the console")
-                                           .arg(directory));
-                      startUpLog().info(QStringLiteral("Zavoriz starting; application directory ") +
-                                        directory);
-                  })
-            .then(context, [reg, options] { return registerCoreServices(*reg, options); })
-            .unwrap()
-            .then(context,
-                  [reg] {
-                      // The settings, read once now; the local HTTP API starts from them once the
-                      // app has one.
-                      // Its failure is this step's alone: logged, and start-up goes on.
-                      auto settingsFailed = [] {
-                          startUpLog().error(
-                              QStringLiteral("Loading the settings failed; the local HTTP API stays off"),
-                              describeError(std::current_exception()));
-                          return SettingsModel{};
-                      };
-                      try {
-                          return recoverFailure(reg->get<AbstractSettingsRepository>().loadSettings(),
-                                                settingsFailed);
-                      } catch (...) {
-                          startUpLog().error(
-                              QStringLiteral("Loading the settings failed; the local HTTP API stays off"),
-                              describeError(std::current_exception()));
-                          QPromise<SettingsModel> fallback;
-                          fallback.start();
-                          fallback.addResult(SettingsModel{});
-                          fallback.finish();
-                          return fallback.future();
-                      }
-                  })
-            .unwrap()
-            .then(context,
-                  [reg, elapsed, options](const SettingsModel &settings) {
-                      noticeUnreadSettings(*reg);
-                      // The local HTTP API, then the assistant's tool registry and agent service.
-                      logFailures(startHttpApiAndAgent(*reg, settings, options.storage),
-                                  QStringLiteral("Starting the assistant core"));
-                      startBackupObserver(*reg);
-                      startUpLog().info(QStringLiteral("Start-up finished in %1ms").arg(elapsed->elapsed()));
-                      return true;
-                  }),
+        thenIn(
+            thenIn(
+                thenIn(
+                    thenIn(getZavorizAppDirectory(options.storage), context,
+                           [storage = options.storage](const QString &directory) {
+                               if (directory.isEmpty())
+                                   throw std::runtime_error("the application directory is unknown");
+                               // The default folder is the user's alone, also when an older version made it
+                               // readable for everyone; a folder the user chose keeps the rights they gave
+                               // it.
+                               if (QDir(directory) == QDir(defaultZavorizDirectory(storage)) &&
+                                   QFileInfo(directory).isDir())
+                                   QFile::setPermissions(directory, QFileDevice::ReadOwner |
+                                                                        QFileDevice::WriteOwner |
+                                                                        QFileDevice::ExeOwner);
+                               if (!LogManager::initialize(directory))
+                                   getLogger(QStringLiteral("startup"))
+                                       .warning(
+                                           QStringLiteral(
+                                               "The log file in %1 cannot be written; logging to the console")
+                                               .arg(directory));
+                               startUpLog().info(QStringLiteral("Zavoriz starting; application directory ") +
+                                                 directory);
+                           }),
+                    context, [reg, options] { return registerCoreServices(*reg, options); })
+                    .unwrap(),
+                context,
+                [reg] {
+                    // The settings, read once now; the local HTTP API starts from them once the
+                    // app has one.
+                    // Its failure is this step's alone: logged, and start-up goes on.
+                    auto settingsFailed = [] {
+                        startUpLog().error(
+                            QStringLiteral("Loading the settings failed; the local HTTP API stays off"),
+                            describeError(std::current_exception()));
+                        return SettingsModel{};
+                    };
+                    try {
+                        return recoverFailure(reg->get<AbstractSettingsRepository>().loadSettings(),
+                                              settingsFailed);
+                    } catch (...) {
+                        startUpLog().error(
+                            QStringLiteral("Loading the settings failed; the local HTTP API stays off"),
+                            describeError(std::current_exception()));
+                        QPromise<SettingsModel> fallback;
+                        fallback.start();
+                        fallback.addResult(SettingsModel{});
+                        fallback.finish();
+                        return fallback.future();
+                    }
+                })
+                .unwrap(),
+            context,
+            [reg, elapsed, options](const SettingsModel &settings) {
+                noticeUnreadSettings(*reg);
+                // The local HTTP API, then the assistant's tool registry and agent service.
+                logFailures(startHttpApiAndAgent(*reg, settings, options.storage),
+                            QStringLiteral("Starting the assistant core"));
+                startBackupObserver(*reg);
+                startUpLog().info(QStringLiteral("Start-up finished in %1ms").arg(elapsed->elapsed()));
+                return true;
+            }),
         context, [storage = options.storage] {
             const QString error = describeError(std::current_exception());
             // A failure before the log file was set up still reaches the disk: the day's log in

@@ -3,6 +3,7 @@
 #include "platform/http_client.h"
 #include "common_components/notification_controller.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 
 #include <QPromise>
@@ -88,21 +89,20 @@ QFuture<void> AppUpdateService::checkForUpdates()
         setChecking(false);
         done->finish();
     };
-    getLatestAppVersions()
-        .then(this,
-              [this, current, done, fail](const QMap<QString, QStringList> &versions) {
-                  try {
-                      const std::optional<QString> latest = getLatestAppVersion(versions);
-                      if (latest && isNewerVersion(current, *latest))
-                          showUpdateDialog(*latest);
-                  } catch (...) {
-                      fail(describeException(std::current_exception()));
-                      return;
-                  }
-                  setChecking(false);
-                  done->finish();
-              })
-        .onFailed(this, [fail] { fail(describeException(std::current_exception())); });
+    onFailedIn(thenIn(getLatestAppVersions(), this,
+                      [this, current, done, fail](const QMap<QString, QStringList> &versions) {
+                          try {
+                              const std::optional<QString> latest = getLatestAppVersion(versions);
+                              if (latest && isNewerVersion(current, *latest))
+                                  showUpdateDialog(*latest);
+                          } catch (...) {
+                              fail(describeException(std::current_exception()));
+                              return;
+                          }
+                          setChecking(false);
+                          done->finish();
+                      }),
+               this, [fail] { fail(describeException(std::current_exception())); });
     return done->future();
 }
 
@@ -110,7 +110,7 @@ QFuture<QMap<QString, QStringList>> AppUpdateService::getLatestAppVersions()
 {
     // The downloads list is public: no Authorization header.
     const QUrl url(m_options.apiBaseUrl + QStringLiteral("/downloads"));
-    return m_http.get(url).then(this, [url](const HttpResult &result) {
+    return thenIn(m_http.get(url), this, [url](const HttpResult &result) {
         if (!result)
             throw UpdateCheckError(QStringLiteral("GET %1 failed: %2").arg(url.toString(), result.error().message).toStdString());
         const HttpResponse &response = result.response();

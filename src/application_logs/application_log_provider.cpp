@@ -2,6 +2,7 @@
 
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/recover_failure.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 
 #include <QDir>
@@ -72,21 +73,21 @@ QFuture<void> ApplicationLogProvider::refreshLogs()
         done->finish();
         return done->future();
     }
-    directory
-        .then(QtFuture::Launch::Async,
-              [day, now](const QString &logs) {
-                  return readLogFile(QDir(logs).filePath(LogManager::logFileName(day)), now);
-              })
-        .then(this,
-              [this, request, done](const QList<ApplicationLog> &logs) {
-                  if (request == m_request) {
-                      m_logs = logs;
-                      m_loading = false;
-                      emit changed();
-                  }
-                  done->finish();
-              })
-        .onFailed(this, [this, request, done] {
+    onFailedIn(
+        thenIn(directory.then(QtFuture::Launch::Async,
+                              [day, now](const QString &logs) {
+                                  return readLogFile(QDir(logs).filePath(LogManager::logFileName(day)), now);
+                              }),
+               this,
+               [this, request, done](const QList<ApplicationLog> &logs) {
+                   if (request == m_request) {
+                       m_logs = logs;
+                       m_loading = false;
+                       emit changed();
+                   }
+                   done->finish();
+               }),
+        this, [this, request, done] {
             if (request == m_request) {
                 m_error = QStringLiteral("Failed to load logs: ") + describeException(std::current_exception());
                 m_logs.clear();

@@ -3,6 +3,7 @@
 #include "platform/http_client.h"
 #include "authentication/user_endpoints.h"
 #include "settings/settings_log.h"
+#include "utils/then_in.h"
 
 namespace zavoriz {
 
@@ -81,26 +82,25 @@ QFuture<void> AuthNotifier::initialize()
     m_sessionUser = session->user;
     QFuture<void> restore =
         session->isExpired() ? safeRefreshSession() : loadUserInfo(session->accessToken, false);
-    restore.then(this, [subscribe](QFuture<void>) { subscribe(); });
+    thenIn(restore, this, [subscribe](QFuture<void>) { subscribe(); });
     return promise->future();
 }
 
 QFuture<void> AuthNotifier::safeRefreshSession()
 {
     auto promise = started<void>();
-    m_client.refreshSession().then(this, [this, promise](QFuture<AccountSession> refreshed) {
+    thenIn(m_client.refreshSession(), this, [this, promise](QFuture<AccountSession> refreshed) {
         try {
             const AccountSession session = refreshed.result();
             m_sessionUser = session.user;
-            loadUserInfo(session.accessToken, false).then(this, [promise](QFuture<void>) {
-                promise->finish();
-            });
+            thenIn(loadUserInfo(session.accessToken, false), this,
+                   [promise](QFuture<void>) { promise->finish(); });
         } catch (...) {
             settingslog::warning(area, QStringLiteral("Refreshing the stored session failed, signing out: ") +
                                            describe(std::current_exception()));
             ++m_signOuts;
             clear();
-            m_client.signOut().then(this, [promise](QFuture<void> done) {
+            thenIn(m_client.signOut(), this, [promise](QFuture<void> done) {
                 try {
                     done.waitForFinished();
                 } catch (...) {
@@ -117,7 +117,7 @@ QFuture<void> AuthNotifier::safeRefreshSession()
 QFuture<void> AuthNotifier::loadUserInfo(const QString &token, bool notify)
 {
     const quint64 signOuts = m_signOuts;
-    return m_users.getMe(token).then(this, [this, signOuts, notify](std::optional<ZavorizUserInfo> info) {
+    return thenIn(m_users.getMe(token), this, [this, signOuts, notify](std::optional<ZavorizUserInfo> info) {
         if (signOuts != m_signOuts)
             return; // signed out since this was asked: the answer belongs to an ended session
         m_userInfo = std::move(info);
@@ -146,7 +146,7 @@ void AuthNotifier::handleNext()
     m_handling = true;
     const AuthState state = m_events.front();
     m_events.pop_front();
-    handle(state).then(this, [this](QFuture<void>) { handleNext(); });
+    thenIn(handle(state), this, [this](QFuture<void>) { handleNext(); });
 }
 
 QFuture<void> AuthNotifier::handle(const AuthState &state)
@@ -160,11 +160,11 @@ QFuture<void> AuthNotifier::handle(const AuthState &state)
             return ready();
         m_sessionUser = state.session->user;
         const quint64 signOuts = m_signOuts;
-        return loadUserInfo(state.session->accessToken, true).then(this, [this, signOuts] {
+        return thenIn(loadUserInfo(state.session->accessToken, true), this, [this, signOuts] {
             if (signOuts != m_signOuts)
                 return;
             // The queue goes on while the integrations synchronise.
-            syncAllIntegrations().onFailed(this, [](const std::exception &e) {
+            onFailedIn(syncAllIntegrations(), this, [](const std::exception &e) {
                 settingslog::error(area, QStringLiteral("Synchronising the integrations failed: ") +
                                              QString::fromUtf8(e.what()));
             });
@@ -204,7 +204,7 @@ QFuture<void> AuthNotifier::reload()
 
 QFuture<QList<IntegrationWithMethod>> AuthNotifier::getActiveIntegrations()
 {
-    return reload().then(this, [this](QFuture<void>) {
+    return thenIn(reload(), this, [this](QFuture<void>) {
         return m_userInfo ? m_userInfo->integrations : QList<IntegrationWithMethod>();
     });
 }
@@ -212,9 +212,8 @@ QFuture<QList<IntegrationWithMethod>> AuthNotifier::getActiveIntegrations()
 QFuture<void> AuthNotifier::syncAllIntegrations()
 {
     auto promise = started<void>();
-    getActiveIntegrations().then(this, [this, promise](QList<IntegrationWithMethod> links) {
-        syncFrom(std::move(links), 0, promise);
-    });
+    thenIn(getActiveIntegrations(), this,
+           [this, promise](QList<IntegrationWithMethod> links) { syncFrom(std::move(links), 0, promise); });
     return promise->future();
 }
 
@@ -229,44 +228,45 @@ void AuthNotifier::syncFrom(QList<IntegrationWithMethod> links, qsizetype index,
     }
     const QDateTime end = QDateTime::currentDateTime();
     const QDateTime start = end.addSecs(-syncWindowSeconds);
-    m_sync(*availableIntegrationByName(links[index].name), SyncDateRange{start, end}).then(this, [this, links, index, promise](QFuture<void> done) {
-        try {
-            done.waitForFinished();
-        } catch (...) {
-            promise->setException(std::current_exception());
-            promise->finish();
-            return;
-        }
-        syncFrom(links, index + 1, promise);
-    });
+    thenIn(m_sync(*availableIntegrationByName(links[index].name), SyncDateRange{start, end}), this,
+           [this, links, index, promise](QFuture<void> done) {
+               try {
+                   done.waitForFinished();
+               } catch (...) {
+                   promise->setException(std::current_exception());
+                   promise->finish();
+                   return;
+               }
+               syncFrom(links, index + 1, promise);
+           });
 }
 
 QFuture<AccountSession> AuthNotifier::signInWithEmailAndPassword(const QString &email,
                                                                  const QString &password)
 {
     auto promise = started<AccountSession>();
-    m_client.signInWithPassword(email, password)
-        .then(this, [this, promise](QFuture<AccountSession> signedIn) {
-            AccountSession session;
-            try {
-                session = signedIn.result();
-            } catch (...) {
-                promise->setException(std::current_exception());
-                promise->finish();
-                return;
-            }
-            loadUserInfo(session.accessToken, true).then(this, [promise, session](QFuture<void>) {
-                promise->addResult(session);
-                promise->finish();
-            });
-        });
+    thenIn(m_client.signInWithPassword(email, password), this,
+           [this, promise](QFuture<AccountSession> signedIn) {
+               AccountSession session;
+               try {
+                   session = signedIn.result();
+               } catch (...) {
+                   promise->setException(std::current_exception());
+                   promise->finish();
+                   return;
+               }
+               thenIn(loadUserInfo(session.accessToken, true), this, [promise, session](QFuture<void>) {
+                   promise->addResult(session);
+                   promise->finish();
+               });
+           });
     return promise->future();
 }
 
 QFuture<void> AuthNotifier::signOut()
 {
     ++m_signOuts;
-    return m_client.signOut().then(this, [this] {
+    return thenIn(m_client.signOut(), this, [this] {
         clear();
         emit changed();
     });
@@ -279,7 +279,7 @@ QFuture<void> AuthNotifier::deleteSelf()
     const std::optional<AccountSession> &session = m_client.currentSession();
     const QString token = session ? session->accessToken : QString();
     auto promise = started<void>();
-    m_users.deleteMe(token).then(this, [this, promise](const HttpResult &result) {
+    thenIn(m_users.deleteMe(token), this, [this, promise](const HttpResult &result) {
         const auto fail = [promise](const QString &message) {
             promise->setException(std::make_exception_ptr(AccountOperationError(message.toStdString())));
             promise->finish();
@@ -293,7 +293,7 @@ QFuture<void> AuthNotifier::deleteSelf()
             fail(QStringLiteral("Failed to delete account, %1").arg(status));
             return;
         }
-        signOut().then(this, [promise](QFuture<void> done) {
+        thenIn(signOut(), this, [promise](QFuture<void> done) {
             try {
                 done.waitForFinished();
             } catch (...) {

@@ -12,7 +12,7 @@
 // (execute, write, transaction) runs on the writer, one after another. Every call returns a
 // QFuture that fails with DatabaseError on error; a caller reads its own write after awaiting it.
 //
-// Usage (any thread; continue with future.then(context, ...), tests may wait on result()):
+// Usage (any thread; continue with thenIn(future, context, ...), tests may wait on result()):
 //
 //     ZavorizDatabase &db = ...;
 //     QFuture<SqlRows> rows = db.select("SELECT * FROM tags WHERE session_id = ?", {sessionId});

@@ -14,11 +14,11 @@
 // -shm go, and the checked copy is renamed over it.
 //
 // Every operation runs on one worker thread of its own, one after another, so there is one
-// backup or restore at a time; the futures complete there (continue with then(context, ...)).
+// backup or restore at a time; the futures complete there (continue with thenIn(future, context, ...)).
 // Failures are logged and give false, an empty list or nullopt.
 //
 //     ICloudBackupService service({&iCloud, appDirectory, &database, &gate});
-//     service.restoreFromiCloudIfNewer().then(this, [](bool restored) { ... });
+//     thenIn(service.restoreFromiCloudIfNewer(), this, [](bool restored) { ... });
 
 #include "data/icloud_backup_metadata.h"
 

@@ -12,7 +12,7 @@
 namespace zavoriz {
 
 // Where the saved filters are kept. Futures complete on a worker thread; continue with
-// then(context, ...).
+// thenIn(future, context, ...).
 class AbstractZavorizFilterRepository {
 public:
     virtual ~AbstractZavorizFilterRepository() = default;

@@ -4,6 +4,7 @@
 #include "home/use_cases/find_best_position_for_widget.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 
 #include <QUuid>
@@ -78,7 +79,7 @@ void HomePageController::onInit()
 {
     setDashboards({});
     setCurrentDashboard(QStringLiteral("default"));
-    loadDashboards().then(this, [this] { refreshIntegrations(); });
+    thenIn(loadDashboards(), this, [this] { refreshIntegrations(); });
 }
 
 void HomePageController::setEditing(bool editing)
@@ -120,27 +121,29 @@ void HomePageController::setEditingWidget(const std::optional<ZavorizWidget> &wi
 QFuture<void> HomePageController::loadDashboards()
 {
     setLoading(true);
-    return m_repository.migrateDashboardsNative()
-        .then(this, [this] { return m_repository.listDashboards(); })
-        .unwrap()
-        .then(this,
-              [this](const QStringList &names) {
-                  setDashboards(names);
-                  if (names.isEmpty())
-                      return createDefaultDashboard();
-                  return openDashboard(names.contains(m_currentDashboard) ? m_currentDashboard : names.first());
-              })
-        .unwrap()
-        .then(this,
-              [this](QFuture<void> done) {
-                  const QString error = failureOf(done);
-                  if (error.isEmpty())
-                      return doneFuture();
-                  homePageLogger().error(QStringLiteral("Error loading dashboards: %1").arg(error));
-                  return createDefaultDashboard();
-              })
-        .unwrap()
-        .then(this, [this](QFuture<void> done) {
+    return thenIn(
+        thenIn(thenIn(thenIn(m_repository.migrateDashboardsNative(), this,
+                             [this] { return m_repository.listDashboards(); })
+                          .unwrap(),
+                      this,
+                      [this](const QStringList &names) {
+                          setDashboards(names);
+                          if (names.isEmpty())
+                              return createDefaultDashboard();
+                          return openDashboard(names.contains(m_currentDashboard) ? m_currentDashboard
+                                                                                  : names.first());
+                      })
+                   .unwrap(),
+               this,
+               [this](QFuture<void> done) {
+                   const QString error = failureOf(done);
+                   if (error.isEmpty())
+                       return doneFuture();
+                   homePageLogger().error(QStringLiteral("Error loading dashboards: %1").arg(error));
+                   return createDefaultDashboard();
+               })
+            .unwrap(),
+        this, [this](QFuture<void> done) {
             setLoading(false);
             done.waitForFinished();   // passes a failure on
         });
@@ -154,7 +157,8 @@ QFuture<void> HomePageController::createDefaultDashboard()
         setDashboards(m_dashboards + QStringList{name});
     setCurrentDashboard(name);
     ++m_openNumber;
-    return m_repository.writeSingleDashboard(name, widgets).then(this, [this, widgets] { setWidgets(widgets); });
+    return thenIn(m_repository.writeSingleDashboard(name, widgets), this,
+                  [this, widgets] { setWidgets(widgets); });
 }
 
 QFuture<void> HomePageController::switchToDashboard(const QString &name) { return openDashboard(name); }
@@ -165,36 +169,37 @@ QFuture<void> HomePageController::openDashboard(const QString &name)
     const quint64 opening = ++m_openNumber;
     setLoading(true);
     setCurrentDashboard(name);
-    return m_repository.getDashboardWidgets(name)
-        .then(this,
-              [this, name, opening](std::vector<ZavorizWidget> widgets) {
-                  if (opening != m_openNumber)
-                      return doneFuture();
-                  if (!isSignedIn() && m_dashboards.size() == 1 && widgets.empty()) {
-                      const std::vector<ZavorizWidget> welcome{onboardingWidget()};
-                      return m_repository.writeSingleDashboard(name, welcome).then(this, [this, welcome, opening] {
+    return thenIn(thenIn(m_repository.getDashboardWidgets(name), this,
+                         [this, name, opening](std::vector<ZavorizWidget> widgets) {
+                             if (opening != m_openNumber)
+                                 return doneFuture();
+                             if (!isSignedIn() && m_dashboards.size() == 1 && widgets.empty()) {
+                                 const std::vector<ZavorizWidget> welcome{onboardingWidget()};
+                                 return thenIn(m_repository.writeSingleDashboard(name, welcome), this,
+                                               [this, welcome, opening] {
+                                                   if (opening == m_openNumber)
+                                                       setWidgets(welcome);
+                                               });
+                             }
+                             setWidgets(std::move(widgets));
+                             reloadWidgetQueries();
+                             homePageLogger().debug(QStringLiteral("Switched to dashboard: %1").arg(name));
+                             return doneFuture();
+                         })
+                      .unwrap(),
+                  this, [this, name, previous, opening](QFuture<void> done) {
+                      const QString error = failureOf(done);
+                      if (!error.isEmpty()) {
+                          homePageLogger().error(
+                              QStringLiteral("Error switching to dashboard %1: %2").arg(name, error));
+                          // Back to the dashboard whose widgets are still shown, so a save cannot write
+                          // them under the other name.
                           if (opening == m_openNumber)
-                              setWidgets(welcome);
-                      });
-                  }
-                  setWidgets(std::move(widgets));
-                  reloadWidgetQueries();
-                  homePageLogger().debug(QStringLiteral("Switched to dashboard: %1").arg(name));
-                  return doneFuture();
-              })
-        .unwrap()
-        .then(this, [this, name, previous, opening](QFuture<void> done) {
-            const QString error = failureOf(done);
-            if (!error.isEmpty()) {
-                homePageLogger().error(QStringLiteral("Error switching to dashboard %1: %2").arg(name, error));
-                // Back to the dashboard whose widgets are still shown, so a save cannot write
-                // them under the other name.
-                if (opening == m_openNumber)
-                    setCurrentDashboard(previous);
-            }
-            if (opening == m_openNumber)
-                setLoading(false);
-        });
+                              setCurrentDashboard(previous);
+                      }
+                      if (opening == m_openNumber)
+                          setLoading(false);
+                  });
 }
 
 QFuture<void> HomePageController::saveDashboard()
@@ -204,7 +209,7 @@ QFuture<void> HomePageController::saveDashboard()
 
 void HomePageController::saveInBackground()
 {
-    saveDashboard().then(this, [this](QFuture<void> done) {
+    thenIn(saveDashboard(), this, [this](QFuture<void> done) {
         const QString error = failureOf(done);
         if (!error.isEmpty()) {
             homePageLogger().error(QStringLiteral("Error saving dashboard %1").arg(m_currentDashboard), error);
@@ -263,7 +268,7 @@ QFuture<void> HomePageController::copyWidget(const ZavorizWidget &widget)
     std::vector<ZavorizWidget> widgets = m_widgets;
     widgets.push_back(copy);
     setWidgets(std::move(widgets));
-    return saveDashboard().then(this, [this, copy] { return refreshWidget(copy); }).unwrap();
+    return thenIn(saveDashboard(), this, [this, copy] { return refreshWidget(copy); }).unwrap();
 }
 
 QFuture<void> HomePageController::refreshWidget(const ZavorizWidget &widget)
@@ -276,12 +281,14 @@ QFuture<void> HomePageController::refreshWidget(const ZavorizWidget &widget)
     if (widget.type == ZavorizWidgetType::BasicCalendar)
         homePageLogger().debug(QStringLiteral("syncWithWidgetData: %1").arg(widget.toString()));
     const QString name = widget.name;
-    return controller->updateWidget(controller->widget()).then([](QFuture<void> done) {
+    return thenIn(controller->updateWidget(controller->widget()).then([](QFuture<void> done) {
         return failureOf(done);
-    }).then(this, [name](const QString &error) {
-        if (!error.isEmpty())
-            homePageLogger().error(QStringLiteral("Error refreshing data for widget %1: %2").arg(name, error));
-    });
+    }),
+                  this, [name](const QString &error) {
+                      if (!error.isEmpty())
+                          homePageLogger().error(
+                              QStringLiteral("Error refreshing data for widget %1: %2").arg(name, error));
+                  });
 }
 
 QFuture<void> HomePageController::reloadWidgetQueries()

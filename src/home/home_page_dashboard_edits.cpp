@@ -3,6 +3,7 @@
 #include "core/short_id.h"
 #include "home/use_cases/find_best_position_for_widget.h"
 #include "utils/future_chain.h"
+#include "utils/then_in.h"
 
 #include <algorithm>
 
@@ -15,32 +16,30 @@ QFuture<void> HomePageController::addDashboard(const QString &name, const std::v
     const QString problem = dashboardNameProblem(name);
     if (!problem.isEmpty())
         return failedFuture(std::make_exception_ptr(DashboardFileError(problem.toStdString())));
-    return m_repository.writeSingleDashboard(name, widgets)
-        .then(this,
-              [this, name] {
-                  if (!m_dashboards.contains(name))
-                      setDashboards(m_dashboards + QStringList{name});
-                  return openDashboard(name);
-              })
+    return thenIn(m_repository.writeSingleDashboard(name, widgets), this,
+                  [this, name] {
+                      if (!m_dashboards.contains(name))
+                          setDashboards(m_dashboards + QStringList{name});
+                      return openDashboard(name);
+                  })
         .unwrap();
 }
 
 QFuture<void> HomePageController::addDashboards(const DashboardList &dashboards)
 {
-    return m_repository.loadDashboardPlatformSpecific()
-        .then(this,
-              [this, dashboards](const DashboardList &stored) {
-                  QSet<QString> used;
-                  for (const NamedDashboard &dashboard : stored)
-                      for (const ZavorizWidget &widget : dashboard.widgets)
-                          used.insert(widget.id);
-                  auto incoming = std::make_shared<DashboardList>(dashboards);
-                  for (NamedDashboard &dashboard : *incoming) {
-                      if (!m_dashboards.contains(dashboard.name))
-                          assignImportedWidgetIds(dashboard.widgets, used);
-                  }
-                  return addDashboardsFrom(incoming, 0);
-              })
+    return thenIn(m_repository.loadDashboardPlatformSpecific(), this,
+                  [this, dashboards](const DashboardList &stored) {
+                      QSet<QString> used;
+                      for (const NamedDashboard &dashboard : stored)
+                          for (const ZavorizWidget &widget : dashboard.widgets)
+                              used.insert(widget.id);
+                      auto incoming = std::make_shared<DashboardList>(dashboards);
+                      for (NamedDashboard &dashboard : *incoming) {
+                          if (!m_dashboards.contains(dashboard.name))
+                              assignImportedWidgetIds(dashboard.widgets, used);
+                      }
+                      return addDashboardsFrom(incoming, 0);
+                  })
         .unwrap();
 }
 
@@ -49,8 +48,8 @@ QFuture<void> HomePageController::addDashboardsFrom(std::shared_ptr<DashboardLis
     if (index >= dashboards->size())
         return QtFuture::makeReadyFuture();
     const NamedDashboard &next = (*dashboards)[index];
-    return addDashboard(next.name, next.widgets)
-        .then(this, [this, dashboards, index] { return addDashboardsFrom(dashboards, index + 1); })
+    return thenIn(addDashboard(next.name, next.widgets), this,
+                  [this, dashboards, index] { return addDashboardsFrom(dashboards, index + 1); })
         .unwrap();
 }
 
@@ -63,14 +62,13 @@ QFuture<void> HomePageController::removeDashboard(const QString &name)
         const auto other = std::find_if(m_dashboards.begin(), m_dashboards.end(), [&](const QString &n) { return n != name; });
         before = openDashboard(*other);
     }
-    return before
-        .then(this,
-              [this, name] {
-                  QStringList names = m_dashboards;
-                  names.removeAll(name);
-                  setDashboards(names);
-                  return m_repository.deleteDashboard(name);
-              })
+    return thenIn(before, this,
+                  [this, name] {
+                      QStringList names = m_dashboards;
+                      names.removeAll(name);
+                      setDashboards(names);
+                      return m_repository.deleteDashboard(name);
+                  })
         .unwrap()
         .then([](bool) {});
 }
@@ -84,22 +82,24 @@ QFuture<void> HomePageController::renameDashboard(const QString &oldName, const 
         return failedFuture(std::make_exception_ptr(DashboardFileError(problem.toStdString())));
     QFuture<std::vector<ZavorizWidget>> widgets =
         oldName == m_currentDashboard ? readyFuture(m_widgets) : m_repository.getDashboardWidgets(oldName);
-    return widgets
-        .then(this, [this, newName](const std::vector<ZavorizWidget> &list) { return m_repository.writeSingleDashboard(newName, list); })
-        .unwrap()
-        .then(this,
-              [this, oldName, newName] {
-                  QStringList names = m_dashboards;
-                  const qsizetype at = names.indexOf(oldName);
-                  if (at >= 0)
-                      names[at] = newName;
-                  else
-                      names.append(newName);
-                  if (m_currentDashboard == oldName)
-                      setCurrentDashboard(newName);
-                  setDashboards(names);
-                  return m_repository.retireDashboard(oldName);
-              })
+    return thenIn(thenIn(widgets, this,
+                         [this, newName](const std::vector<ZavorizWidget> &list) {
+                             return m_repository.writeSingleDashboard(newName, list);
+                         })
+                      .unwrap(),
+                  this,
+                  [this, oldName, newName] {
+                      QStringList names = m_dashboards;
+                      const qsizetype at = names.indexOf(oldName);
+                      if (at >= 0)
+                          names[at] = newName;
+                      else
+                          names.append(newName);
+                      if (m_currentDashboard == oldName)
+                          setCurrentDashboard(newName);
+                      setDashboards(names);
+                      return m_repository.retireDashboard(oldName);
+                  })
         .unwrap()
         .then([](bool) {});
 }

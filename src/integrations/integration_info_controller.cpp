@@ -9,6 +9,7 @@
 #include "platform/file_dialogs.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <QUrl>
 
@@ -74,8 +75,8 @@ QFuture<void> IntegrationInfoController::checkWebIntegrationStatus()
         account->expireReload();
     }
     // getActiveIntegrations reloads the record first.
-    return account->getActiveIntegrations()
-        .then(this, [this, check](QFuture<QList<IntegrationWithMethod>> links) {
+    return thenIn(
+        account->getActiveIntegrations(), this, [this, check](QFuture<QList<IntegrationWithMethod>> links) {
             if (check != m_statusCheck)
                 return;
             bool listed = false;
@@ -113,17 +114,18 @@ QFuture<void> IntegrationInfoController::disconnectOauth()
         return QtFuture::makeReadyFuture();
     }
     const HttpHeaders headers{{"Authorization", QByteArray("Bearer ") + token->toUtf8()}};
-    return http->deleteResource(QUrl(address), headers).then(this, [this, refuse](const HttpResult &result) {
-        const int status = result.statusCode();
-        if (result.isOk() && (status == 200 || status == 204)) {
-            m_reloadAfterDisconnect = true;
-            ++m_statusCheck;   // a check still on its way read the old record
-            setConnected(false);
-            return;
-        }
-        refuse(result.isOk() ? QStringLiteral("status %1").arg(status) : result.error().message,
-               parseApiError(result).errorCode);
-    });
+    return thenIn(http->deleteResource(QUrl(address), headers), this,
+                  [this, refuse](const HttpResult &result) {
+                      const int status = result.statusCode();
+                      if (result.isOk() && (status == 200 || status == 204)) {
+                          m_reloadAfterDisconnect = true;
+                          ++m_statusCheck; // a check still on its way read the old record
+                          setConnected(false);
+                          return;
+                      }
+                      refuse(result.isOk() ? QStringLiteral("status %1").arg(status) : result.error().message,
+                             parseApiError(result).errorCode);
+                  });
 }
 
 ToastService *IntegrationInfoController::toasts() const

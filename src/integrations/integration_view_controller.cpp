@@ -1,6 +1,7 @@
 #include "integrations/integration_view_controller.h"
 
 #include "authentication/auth_notifier.h"
+#include "utils/then_in.h"
 
 namespace zavoriz {
 
@@ -20,7 +21,7 @@ void IntegrationViewController::setIntegration(const AvailableIntegration &entry
             return std::nullopt;
         return notifier->getActiveUser()->integrations;
     };
-    isIntegrationActive(entry, linked).then(this, [this, request](bool active) {
+    thenIn(isIntegrationActive(entry, linked), this, [this, request](bool active) {
         if (request != m_request)
             return;
         if (m_enabled != active) {

@@ -2,6 +2,7 @@
 
 #include "authentication/auth_notifier.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 namespace zavoriz {
 
@@ -22,14 +23,16 @@ QFuture<void> IntegrationsPageController::checkZavorizProIntegrations()
         setActiveIntegrations({});
         return QtFuture::makeReadyFuture();
     }
-    return account->getActiveIntegrations().then(this, [this](QFuture<QList<IntegrationWithMethod>> links) {
-        try {
-            setActiveIntegrations(links.result());
-        } catch (...) {
-            getLogger(QStringLiteral("integrations")).warning(QStringLiteral("Failed to load the account's integrations"));
-            setActiveIntegrations({});
-        }
-    });
+    return thenIn(account->getActiveIntegrations(), this,
+                  [this](QFuture<QList<IntegrationWithMethod>> links) {
+                      try {
+                          setActiveIntegrations(links.result());
+                      } catch (...) {
+                          getLogger(QStringLiteral("integrations"))
+                              .warning(QStringLiteral("Failed to load the account's integrations"));
+                          setActiveIntegrations({});
+                      }
+                  });
 }
 
 void IntegrationsPageController::followAccount(AuthNotifier &account)

@@ -18,7 +18,7 @@ struct SavedViewsResult {
 };
 
 // Where the metrics explorer keeps its named views. Futures never fail and complete on a worker
-// thread; continue with whenDone() or then(context, ...). Registered in the service registry.
+// thread; continue with whenDone() or thenIn(future, context, ...). Registered in the service registry.
 class AbstractSavedViewsRepository {
 public:
     virtual ~AbstractSavedViewsRepository() = default;

@@ -124,14 +124,14 @@ class HttpStream;
 // 500 (4xx included) are responses; 500 and above, time-outs and transport failures are
 // errors. The client lives on the thread that made it (the UI thread), where its interceptors
 // run and its futures finish (large JSON bodies are decoded on a worker in between); send()
-// may be called from any thread. Continue with future.then(context, ...) or whenDone(); a
+// may be called from any thread. Continue with thenIn(future, context, ...) or whenDone(); a
 // worker may wait on result(), the client's own thread must not. Destroying the client ends
 // its running calls with a Cancelled error. Cancelling a returned future does not stop the call.
 // Time-outs: connect runs from the moment a socket starts connecting (calls queued behind the
 // few connections per host wait without it); send is the longest stall while the body goes
 // out; receive is the longest wait for answer data, renewed by every piece that arrives.
 //
-//   client.get(url, {{"Authorization", "Bearer " + token}}).then(this, [](const HttpResult &r) {
+//   thenIn(client.get(url, {{"Authorization", "Bearer " + token}}), this, [](const HttpResult &r) {
 //       if (!r) return log(r.error().message);
 //       if (r.response().statusCode == 404) ...;
 //       const Value &json = r.response().data;

@@ -2,6 +2,7 @@
 
 #include "settings/macos_bookmark_service.h"
 #include "settings/settings_provider.h"
+#include "utils/then_in.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -86,7 +87,7 @@ QFuture<ReGrantOutcome> reGrantCustomDirectoryAccess(const std::optional<QString
     QPointer<SettingsNotifier> target(notifier);
     auto repository = std::make_shared<FileSettingsRepository>(environment);
     const QString folder = *chosenFolder;
-    repository->validateDirectory(folder).then(context, [=, &bookmarks](QFuture<bool> valid) {
+    thenIn(repository->validateDirectory(folder), context, [=, &bookmarks](QFuture<bool> valid) {
         bool usable = false;
         try {
             usable = valid.result();
@@ -96,22 +97,23 @@ QFuture<ReGrantOutcome> reGrantCustomDirectoryAccess(const std::optional<QString
             finish(ReGrantOutcome::AccessError);
             return;
         }
-        bookmarks.createBookmarkForDirectory(folder).then(context, [=](QFuture<std::optional<QString>> made) {
-            std::optional<QString> bookmark;
-            try {
-                bookmark = made.result();
-            } catch (...) {
-            }
-            SettingsModel copy = dialogSettings.withoutCustomDirectoryBookmark();
-            copy.customDirectoryPath = folder;
-            copy.customDirectoryBookmark = bookmark;
-            repository->saveSettings(copy).then(context, [=](QFuture<void>) {
-                if (target)
-                    target->updateSettings(copy);
-                finish(bookmark ? ReGrantOutcome::RestoredWithBookmark
-                                : ReGrantOutcome::RestoredWithoutBookmark);
-            });
-        });
+        thenIn(bookmarks.createBookmarkForDirectory(folder), context,
+               [=](QFuture<std::optional<QString>> made) {
+                   std::optional<QString> bookmark;
+                   try {
+                       bookmark = made.result();
+                   } catch (...) {
+                   }
+                   SettingsModel copy = dialogSettings.withoutCustomDirectoryBookmark();
+                   copy.customDirectoryPath = folder;
+                   copy.customDirectoryBookmark = bookmark;
+                   thenIn(repository->saveSettings(copy), context, [=](QFuture<void>) {
+                       if (target)
+                           target->updateSettings(copy);
+                       finish(bookmark ? ReGrantOutcome::RestoredWithBookmark
+                                       : ReGrantOutcome::RestoredWithoutBookmark);
+                   });
+               });
     });
     return promise->future();
 }

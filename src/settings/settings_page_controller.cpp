@@ -8,6 +8,7 @@
 #include "settings/settings_provider.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 
 #include <QPromise>
@@ -117,15 +118,16 @@ void SettingsController::onInit()
 
 QFuture<void> SettingsController::loadAppSettings()
 {
-    return m_repository->loadSettings()
-        .then(this, [this](QFuture<SettingsModel> loaded) {
-            try {
-                setSettings(loaded.result());
-            } catch (...) {
-                settingsPageLog().error(QStringLiteral("Error loading settings"), errorText(std::current_exception()));
-            }
-            return updateDatabasePath();
-        })
+    return thenIn(m_repository->loadSettings(), this,
+                  [this](QFuture<SettingsModel> loaded) {
+                      try {
+                          setSettings(loaded.result());
+                      } catch (...) {
+                          settingsPageLog().error(QStringLiteral("Error loading settings"),
+                                                  errorText(std::current_exception()));
+                      }
+                      return updateDatabasePath();
+                  })
         .unwrap();
 }
 
@@ -141,7 +143,7 @@ QFuture<void> SettingsController::updateDatabasePath()
         setDirectory(*notifier->appDirectory());
         return settingsStepDone();
     }
-    return getZavorizAppDirectory(m_environment).then(this, [setDirectory](QFuture<QString> found) {
+    return thenIn(getZavorizAppDirectory(m_environment), this, [setDirectory](QFuture<QString> found) {
         try {
             setDirectory(found.result());
         } catch (...) {
@@ -155,7 +157,7 @@ QFuture<void> SettingsController::updateDateFormat(const QString &pattern)
     SettingsModel changed = m_settings;
     changed.dateFormat = pattern;
     setSettings(changed);
-    return m_repository->saveSettings(changed).then(this, [this, changed](QFuture<void> saved) {
+    return thenIn(m_repository->saveSettings(changed), this, [this, changed](QFuture<void> saved) {
         try {
             saved.waitForFinished();
             handToNotifier(changed);
@@ -169,7 +171,7 @@ QFuture<void> SettingsController::updateDateFormat(const QString &pattern)
 
 QFuture<void> SettingsController::saveSettings(const SettingsModel &settings)
 {
-    return m_repository->saveSettings(settings).then(this, [this, settings](QFuture<void> saved) {
+    return thenIn(m_repository->saveSettings(settings), this, [this, settings](QFuture<void> saved) {
         try {
             saved.waitForFinished();
             setSettings(settings);
@@ -202,35 +204,39 @@ QFuture<void> SettingsController::performManualBackup()
     ++m_backupsRunning;
     if (m_backupsRunning == 1)
         emit isBackupRunningChanged();
-    return service->backupDatabaseToiCloud()
-        .then(this, [this](QFuture<bool> done) -> QFuture<void> {
-            auto finished = [this] {
-                --m_backupsRunning;
-                if (m_backupsRunning == 0)
-                    emit isBackupRunningChanged();
-            };
-            try {
-                if (!done.result()) {
-                    finished();
-                    notify(QStringLiteral("Backup Failed"), QStringLiteral("Failed to backup database to iCloud"),
-                           int(SnackbarType::Error));
-                    return settingsStepDone();
-                }
-            } catch (...) {
-                finished();
-                const QString error = errorText(std::current_exception());
-                settingsPageLog().error(QStringLiteral("Error performing manual backup: ") + error);
-                notify(QStringLiteral("Backup Error"), QStringLiteral("Failed to create backup: ") + error, int(SnackbarType::Error));
-                return settingsStepDone();
-            }
-            finished();
-            SettingsModel changed = m_settings;
-            changed.lastICloudBackup = m_now();
-            return saveSettings(changed).then(this, [this] {
-                notify(QStringLiteral("Backup Complete"), QStringLiteral("Database backed up to iCloud successfully"),
-                       int(SnackbarType::Success));
-            });
-        })
+    return thenIn(service->backupDatabaseToiCloud(), this,
+                  [this](QFuture<bool> done) -> QFuture<void> {
+                      auto finished = [this] {
+                          --m_backupsRunning;
+                          if (m_backupsRunning == 0)
+                              emit isBackupRunningChanged();
+                      };
+                      try {
+                          if (!done.result()) {
+                              finished();
+                              notify(QStringLiteral("Backup Failed"),
+                                     QStringLiteral("Failed to backup database to iCloud"),
+                                     int(SnackbarType::Error));
+                              return settingsStepDone();
+                          }
+                      } catch (...) {
+                          finished();
+                          const QString error = errorText(std::current_exception());
+                          settingsPageLog().error(QStringLiteral("Error performing manual backup: ") + error);
+                          notify(QStringLiteral("Backup Error"),
+                                 QStringLiteral("Failed to create backup: ") + error,
+                                 int(SnackbarType::Error));
+                          return settingsStepDone();
+                      }
+                      finished();
+                      SettingsModel changed = m_settings;
+                      changed.lastICloudBackup = m_now();
+                      return thenIn(saveSettings(changed), this, [this] {
+                          notify(QStringLiteral("Backup Complete"),
+                                 QStringLiteral("Database backed up to iCloud successfully"),
+                                 int(SnackbarType::Success));
+                      });
+                  })
         .unwrap();
 }
 
@@ -238,27 +244,30 @@ QFuture<void> SettingsController::useICloudDrive()
 {
     ICloudBackupService *service = m_registry.find<ICloudBackupService>();
     QFuture<bool> available = service ? service->isICloudAvailable() : readyFuture(false);
-    return available
-        .then(this, [this](QFuture<bool> answer) -> QFuture<void> {
-            bool isAvailable = false;
-            try {
-                isAvailable = answer.result();
-            } catch (...) {
-                settingsPageLog().error(QStringLiteral("Error setting iCloud Drive: ") + errorText(std::current_exception()));
-                return settingsStepDone();
-            }
-            if (!isAvailable) {
-                notify(QStringLiteral("iCloud Not Available"),
-                       QStringLiteral("iCloud is not available on this device. Please enable iCloud Drive in System Settings."),
-                       int(SnackbarType::Error));
-                return settingsStepDone();
-            }
-            SettingsModel changed = m_settings.withoutCustomDirectoryPath().withoutCustomDirectoryBookmark();
-            changed.storageLocation = StorageLocation::ICloudDrive;
-            // Automatic backups follow the choice of iCloud Drive.
-            changed.iCloudBackupEnabled = true;
-            return switchStorage(changed, QStringLiteral("Error setting iCloud Drive: "));
-        })
+    return thenIn(available, this,
+                  [this](QFuture<bool> answer) -> QFuture<void> {
+                      bool isAvailable = false;
+                      try {
+                          isAvailable = answer.result();
+                      } catch (...) {
+                          settingsPageLog().error(QStringLiteral("Error setting iCloud Drive: ") +
+                                                  errorText(std::current_exception()));
+                          return settingsStepDone();
+                      }
+                      if (!isAvailable) {
+                          notify(QStringLiteral("iCloud Not Available"),
+                                 QStringLiteral("iCloud is not available on this device. Please enable "
+                                                "iCloud Drive in System Settings."),
+                                 int(SnackbarType::Error));
+                          return settingsStepDone();
+                      }
+                      SettingsModel changed =
+                          m_settings.withoutCustomDirectoryPath().withoutCustomDirectoryBookmark();
+                      changed.storageLocation = StorageLocation::ICloudDrive;
+                      // Automatic backups follow the choice of iCloud Drive.
+                      changed.iCloudBackupEnabled = true;
+                      return switchStorage(changed, QStringLiteral("Error setting iCloud Drive: "));
+                  })
         .unwrap();
 }
 
@@ -276,7 +285,7 @@ QFuture<void> SettingsController::deleteAccount()
     AuthNotifier *auth = m_registry.find<AuthNotifier>();
     QFuture<void> deleted = auth ? auth->deleteSelf()
                                  : failedFuture(std::make_exception_ptr(std::runtime_error("no account session")));
-    return deleted.then(this, [this](QFuture<void> done) {
+    return thenIn(deleted, this, [this](QFuture<void> done) {
         try {
             done.waitForFinished();
             notify(QStringLiteral("Account deleted"), QStringLiteral("Your account has been deleted"), int(SnackbarType::Success));
@@ -311,21 +320,21 @@ void SettingsController::notify(const QString &title, const QString &message, in
 QFuture<void> SettingsController::switchStorage(const SettingsModel &settings, const QString &failureText)
 {
     setSettings(settings);
-    return m_repository->saveSettings(settings)
-        .then(this, [this, settings, failureText](QFuture<void> saved) -> QFuture<void> {
-            try {
-                saved.waitForFinished();
-                handToNotifier(settings);
-            } catch (...) {
-                settingsPageLog().error(failureText + errorText(std::current_exception()));
-                return settingsStepDone();
-            }
-            if (!m_storageLocationChanged) {
-                m_storageLocationChanged = true;
-                emit storageLocationChangedChanged();
-            }
-            return updateDatabasePath();
-        })
+    return thenIn(m_repository->saveSettings(settings), this,
+                  [this, settings, failureText](QFuture<void> saved) -> QFuture<void> {
+                      try {
+                          saved.waitForFinished();
+                          handToNotifier(settings);
+                      } catch (...) {
+                          settingsPageLog().error(failureText + errorText(std::current_exception()));
+                          return settingsStepDone();
+                      }
+                      if (!m_storageLocationChanged) {
+                          m_storageLocationChanged = true;
+                          emit storageLocationChangedChanged();
+                      }
+                      return updateDatabasePath();
+                  })
         .unwrap();
 }
 

@@ -3,6 +3,7 @@
 #include "settings/background_task.h"
 #include "settings/macos_bookmark_service.h"
 #include "settings/settings_log.h"
+#include "utils/then_in.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -94,14 +95,15 @@ void SettingsNotifier::startComputations()
 QFuture<void> SettingsNotifier::computeAppDirectory()
 {
     MacOSBookmarkService *bookmarks = &m_bookmarks;
-    return runInQueue(m_computations, [settings = m_settings, environment = m_environment, bookmarks] {
-               return computeAppDirectoryNow(settings, environment, *bookmarks);
-           })
-        .then(this, [this](AppDirectoryOutcome outcome) {
-            m_appDirectory = outcome.directory;
-            if (outcome.accessFailed)
-                m_customDirectoryAccessFailed = true;
-        });
+    return thenIn(runInQueue(m_computations,
+                             [settings = m_settings, environment = m_environment, bookmarks] {
+                                 return computeAppDirectoryNow(settings, environment, *bookmarks);
+                             }),
+                  this, [this](AppDirectoryOutcome outcome) {
+                      m_appDirectory = outcome.directory;
+                      if (outcome.accessFailed)
+                          m_customDirectoryAccessFailed = true;
+                  });
 }
 
 QFuture<void> SettingsNotifier::computeSettingsDirectory()

@@ -37,7 +37,7 @@ struct Outcome<void> {
 };
 
 // The transform runs on the thread that finished `future`; continue on your own thread with
-// whenDone() or then(context, ...). A cancelled future (its producer or the context of one of its
+// whenDone() or thenIn(future, context, ...). A cancelled future (its producer or the context of one of its
 // continuations went away, as at shutdown) settles to a failure too: it has neither a result nor
 // an exception, and a failure handler alone would read the result it does not have.
 template <typename T>

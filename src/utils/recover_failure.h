@@ -3,6 +3,8 @@
 #include <QFuture>
 #include <QObject>
 
+#include "utils/then_in.h"
+
 #include <stdexcept>
 #include <utility>
 
@@ -36,8 +38,8 @@ template <typename T> T throwWorkCancelled()
 //                                           [](const std::exception &e) { return QString::fromUtf8(e.what());
 //                                           });
 //
-// With a context the handler runs on the context's thread; as with then(context, ...), the context
-// must outlive the future (views use whenDone instead).
+// With a context the handler runs on the context's thread; once the context is gone it never runs
+// and the future is cancelled.
 template <typename T, typename Handler> QFuture<T> recoverFailure(QFuture<T> future, Handler &&handler)
 {
     return future.onCanceled(&detail::throwWorkCancelled<T>).onFailed(std::forward<Handler>(handler));
@@ -46,8 +48,8 @@ template <typename T, typename Handler> QFuture<T> recoverFailure(QFuture<T> fut
 template <typename T, typename Handler>
 QFuture<T> recoverFailure(QFuture<T> future, QObject *context, Handler &&handler)
 {
-    return future.onCanceled(&detail::throwWorkCancelled<T>)
-        .onFailed(context, std::forward<Handler>(handler));
+    return onFailedIn(future.onCanceled(&detail::throwWorkCancelled<T>), context,
+                      std::forward<Handler>(handler));
 }
 
 } // namespace zavoriz

@@ -43,9 +43,10 @@ QFutureWatcher<T> *whenSettled(const QFuture<T> &future, QObject *owner, Fn &&fn
 
 // Runs fn(result) (or fn() for QFuture<void>) on `owner`'s thread when `future` finishes, unless
 // `owner` was destroyed first: the watcher belongs to the owner and dies with it, so the
-// callback never runs on a dead view. Use it in views, dialogs and anything closable instead
-// of future.then(this, ...). A future that fails is logged and fn is not called; a cancelled
-// future (or one without a result) does not call fn either.
+// callback never runs on a dead view. Use it in views, dialogs and anything closable where
+// nothing waits on what the callback returns (thenIn() where something does). A future that
+// fails is logged and fn is not called; a cancelled future (or one without a result) does not
+// call fn either.
 //
 //   whenDone(repository.loadLaps(id), this, [this](QList<Lap> laps) { m_laps = laps; render(); });
 template <typename T, typename Fn>

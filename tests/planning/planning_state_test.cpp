@@ -41,6 +41,9 @@ protected:
     {
         state = std::make_unique<PlanningState>(servicesOver(templates));
         awaitFuture(state->refresh());
+        // The constructor's own first loads are not awaited by refresh(): on a busy machine the
+        // settings one can still be making the settings folder when a case removes it.
+        QThreadPool::globalInstance()->waitForDone();
     }
     // The real stores of the temporary directory, the fake Garmin API and a linked integration.
     PlanningState::Services servicesOver(AbstractTrainingSessionTemplateRepository &templateStore)

@@ -3,6 +3,7 @@
 #include "agent/tools/widget_render_controller.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 
 #include <QTimer>
@@ -56,17 +57,17 @@ MCPService::MCPService(const MCP &registry, HttpClient &client, AssistantBackend
 
 QFuture<void> MCPService::startNewSession()
 {
-    return m_sessions.startSession()
-        .then(this,
-              [this](const McpSessionStartResponse &response) {
-                  m_sessionId = response.sessionId;
-                  emit sessionIdChanged();
-              })
-        .onFailed(this, [] {
-            const QString error = describeException(std::current_exception());
-            agentServiceLog().error(QStringLiteral("Starting an assistant session failed"), error);
-            throw std::runtime_error(("Failed to start MCP session: " + error).toStdString());
-        });
+    return onFailedIn(thenIn(m_sessions.startSession(), this,
+                             [this](const McpSessionStartResponse &response) {
+                                 m_sessionId = response.sessionId;
+                                 emit sessionIdChanged();
+                             }),
+                      this, [] {
+                          const QString error = describeException(std::current_exception());
+                          agentServiceLog().error(QStringLiteral("Starting an assistant session failed"),
+                                                  error);
+                          throw std::runtime_error(("Failed to start MCP session: " + error).toStdString());
+                      });
 }
 
 QFuture<void> MCPService::ensureSession()
@@ -98,10 +99,9 @@ AgentStream *MCPService::processMessageWithStreaming(const QString &text, const 
         });
         return out;
     }
-    QFuture<QStringList> prepared =
-        ensureSession()
-            .then(this, [this] { return m_integrations ? m_integrations() : readyFuture(QStringList()); })
-            .unwrap();
+    QFuture<QStringList> prepared = thenIn(ensureSession(), this, [this] {
+                                        return m_integrations ? m_integrations() : readyFuture(QStringList());
+                                    }).unwrap();
     auto *watcher = new QFutureWatcher<QStringList>(out);
     connect(watcher, &QFutureWatcherBase::finished, out, [this, watcher, guard, text, context, fail] {
         watcher->deleteLater();
@@ -166,17 +166,20 @@ void MCPService::pump(QPointer<AgentStream> out, SSEEventStream *stream, QString
             const ToolCall call{*event.tool, event.arguments.value_or(Value(ValueMap{})), id};
             // Widgets the tool pushes while it runs belong to this answer.
             WidgetRenderController::instance().beginTool(out->turnId());
-            posted = m_registry.execute(call)
-                         .then(this,
-                               [this, sessionId, id, outcome, turn = out->turnId()](const ToolExecutionResult &result) {
-                                   WidgetRenderController::instance().endTool(turn);
-                                   *outcome = result;
-                                   agentServiceLog().debug(QStringLiteral("Tool execution completed: ")
-                                                           + (result.isSuccess() ? QStringLiteral("success") : QStringLiteral("failed")));
-                                   return m_streaming.sendToolResult(result.toJson(), sessionId,
-                                                                     result.isSuccess() ? QStringLiteral("success") : QStringLiteral("error"), id);
-                               })
-                         .unwrap();
+            posted =
+                thenIn(
+                    m_registry.execute(call), this,
+                    [this, sessionId, id, outcome, turn = out->turnId()](const ToolExecutionResult &result) {
+                        WidgetRenderController::instance().endTool(turn);
+                        *outcome = result;
+                        agentServiceLog().debug(
+                            QStringLiteral("Tool execution completed: ") +
+                            (result.isSuccess() ? QStringLiteral("success") : QStringLiteral("failed")));
+                        return m_streaming.sendToolResult(
+                            result.toJson(), sessionId,
+                            result.isSuccess() ? QStringLiteral("success") : QStringLiteral("error"), id);
+                    })
+                    .unwrap();
         }
         whenDone(posted, out, [this, out, stream, sessionId, toolCalls, event, outcome](bool accepted) {
             if (!accepted)

@@ -3,6 +3,7 @@
 #include "platform/http_client.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <QPromise>
 #include <QStringDecoder>
@@ -275,7 +276,7 @@ QFuture<bool> StreamingApiService::sendToolResult(const Value &toolResultJson, c
     HttpRequest request = HttpRequest::json("POST", url, Value(std::move(body)), {{"Authorization", "Bearer " + token->toUtf8()}});
     request.receiveTimeout = std::chrono::seconds(30);
     const QString shownUrl = url.toString();
-    return m_client.send(std::move(request)).then(this, [shownUrl](const HttpResult &result) {
+    return thenIn(m_client.send(std::move(request)), this, [shownUrl](const HttpResult &result) {
         if (result.isOk() && result.response().statusCode == 200) {
             streamingLog().debug(QStringLiteral("The tool result was accepted"));
             return true;

@@ -12,6 +12,7 @@
 #include "navigation/main_navigation_controller.h"
 #include "navigation/sync_progress_source.h"
 #include "navigation/zavoriz_destination.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 
 #include <QCoreApplication>
@@ -139,7 +140,7 @@ Command CommandPaletteController::refreshIntegrationsCommand(ServiceRegistry &re
         AuthNotifier *auth = reg->find<AuthNotifier>();
         if (!auth)
             return;
-        auth->getActiveIntegrations().then(auth, [reg](const QList<IntegrationWithMethod> &links) {
+        thenIn(auth->getActiveIntegrations(), auth, [reg](const QList<IntegrationWithMethod> &links) {
             SyncFunction *sync = reg->find<SyncFunction>(QString::fromLatin1(syncFunctionTag));
             if (!sync || !*sync)
                 return;

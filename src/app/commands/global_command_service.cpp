@@ -8,6 +8,7 @@
 #include "navigation/sync_progress_source.h"
 #include "settings/settings_page_controller.h"
 #include "training/import/manual_import_controller.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 
 #include <QPromise>
@@ -181,20 +182,20 @@ QFuture<void> GlobalCommandService::refreshIntegrationWithTimeRange(const QStrin
         return finishedVoid();
     auto done = std::make_shared<QPromise<void>>();
     done->start();
-    m_hooks.chooseSyncRange(displayName, start, end)
-        .then(this,
-              [this, integration, displayName,
-               done](const std::optional<std::pair<QDateTime, QDateTime>> &range) {
-                  if (!range) {
-                      done->finish();
-                      return;
-                  }
-                  performSync(integration, displayName, range->first, range->second,
-                              QStringLiteral("Starting sync for selected date range..."))
-                      .then(this, [done] { done->finish(); })
-                      .onFailed(this, [done] { done->finish(); });
-              })
-        .onFailed(this, [done] { done->finish(); });
+    onFailedIn(thenIn(m_hooks.chooseSyncRange(displayName, start, end), this,
+                      [this, integration, displayName,
+                       done](const std::optional<std::pair<QDateTime, QDateTime>> &range) {
+                          if (!range) {
+                              done->finish();
+                              return;
+                          }
+                          onFailedIn(
+                              thenIn(performSync(integration, displayName, range->first, range->second,
+                                                 QStringLiteral("Starting sync for selected date range...")),
+                                     this, [done] { done->finish(); }),
+                              this, [done] { done->finish(); });
+                      }),
+               this, [done] { done->finish(); });
     return done->future();
 }
 
@@ -226,25 +227,25 @@ QFuture<void> GlobalCommandService::performSync(const QString &integration, cons
                failedPrefix + describeException(std::current_exception()));
         return finishedVoid();
     }
-    running
-        .then(this,
-              [this, integration, displayName, ignored, done] {
-                  if (!ignored) {
-                      QStringList completed;
-                      if (SyncProgressSource *source = m_registry.find<SyncProgressSource>()) {
-                          for (const SyncProgressEntry &entry :
-                               source->getAllSyncProgress().value(integration))
-                              if (entry.status == SyncProgressEntry::Status::Completed)
-                                  completed << entry.displayText;
-                      }
-                      const QString message = completed.isEmpty() ? QStringLiteral("Successfully synced ") +
-                                                                        displayName + QStringLiteral(" data")
-                                                                  : completed.join(QStringLiteral(", "));
-                      notify(CommandNoticeKind::Success, QStringLiteral("Sync Complete"), message);
-                  }
-                  done->finish();
-              })
-        .onFailed(this, [this, failedPrefix, done] {
+    onFailedIn(
+        thenIn(running, this,
+               [this, integration, displayName, ignored, done] {
+                   if (!ignored) {
+                       QStringList completed;
+                       if (SyncProgressSource *source = m_registry.find<SyncProgressSource>()) {
+                           for (const SyncProgressEntry &entry :
+                                source->getAllSyncProgress().value(integration))
+                               if (entry.status == SyncProgressEntry::Status::Completed)
+                                   completed << entry.displayText;
+                       }
+                       const QString message = completed.isEmpty() ? QStringLiteral("Successfully synced ") +
+                                                                         displayName + QStringLiteral(" data")
+                                                                   : completed.join(QStringLiteral(", "));
+                       notify(CommandNoticeKind::Success, QStringLiteral("Sync Complete"), message);
+                   }
+                   done->finish();
+               }),
+        this, [this, failedPrefix, done] {
             notify(CommandNoticeKind::Error, QStringLiteral("Sync Failed"),
                    failedPrefix + syncFailureText(std::current_exception()));
             done->finish();

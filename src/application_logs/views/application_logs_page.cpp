@@ -15,6 +15,7 @@
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "common_components/views/zavoriz_text_field.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 
 #include <QDesktopServices>
@@ -325,15 +326,15 @@ QString ApplicationLogsPage::statisticsText() const
 void ApplicationLogsPage::openLogsFolder()
 {
     QPointer<ApplicationLogsPage> self(this);
-    m_provider.logsDirectory()
-        .then(this,
-              [this](const QString &logs) {
-                  if (!QDir().mkpath(logs))
-                      throw std::runtime_error(("cannot create " + logs).toStdString());
-                  if (!m_opener || !m_opener(logs))
-                      throw std::runtime_error(("cannot show " + logs).toStdString());
-              })
-        .onFailed(this, [this] {
+    onFailedIn(
+        thenIn(m_provider.logsDirectory(), this,
+               [this](const QString &logs) {
+                   if (!QDir().mkpath(logs))
+                       throw std::runtime_error(("cannot create " + logs).toStdString());
+                   if (!m_opener || !m_opener(logs))
+                       throw std::runtime_error(("cannot show " + logs).toStdString());
+               }),
+        this, [this] {
             showZavorizErrorSnackbar(this, QStringLiteral("Error"),
                                      QStringLiteral("Could not open logs folder: ") + describeException(std::current_exception()));
         });

@@ -2,6 +2,7 @@
 
 #include "core/zavoriz_widget_time_range_dates.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 #include "utils/util.h"
 
 #include <QTimer>
@@ -185,16 +186,16 @@ QFuture<void> ClockGraphWithQueryController::fetchData(quint64 fetch)
         options.filters = m_filters;
     options.performDateCombining = false;
     const QStringList variables = m_settings.variables;
-    return m_run(variables, m_dateRange, options)
-        .then(this,
-              [this, fetch, variables](const ValueList &rows) {
-                  if (!isLatestFetch(fetch))
-                      return;
-                  m_timePoints = buildClockTimePoints(rows, variables);
-                  m_legendItems = generateClockLegendItems(m_timePoints);
-                  setLoading(false);
-              })
-        .onFailed(this, [this, fetch](const std::exception &e) {
+    return onFailedIn(
+        thenIn(m_run(variables, m_dateRange, options), this,
+               [this, fetch, variables](const ValueList &rows) {
+                   if (!isLatestFetch(fetch))
+                       return;
+                   m_timePoints = buildClockTimePoints(rows, variables);
+                   m_legendItems = generateClockLegendItems(m_timePoints);
+                   setLoading(false);
+               }),
+        this, [this, fetch](const std::exception &e) {
             if (!isLatestFetch(fetch))
                 return;
             logger().error(

@@ -3,6 +3,7 @@
 #include "common_components/graph/graph_query_plan.h"
 #include "core/zavoriz_widget_time_range_dates.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QFutureWatcher>
@@ -126,7 +127,7 @@ QFuture<void> GraphWithDataQueryController::updateWidget(const ZavorizWidget &wi
     m_filters = widget.filters;
     m_timeRange = resolved;
     m_widget = widget;
-    return fetchData().then(this, [](const VariablesWithData &) {});
+    return thenIn(fetchData(), this, [](const VariablesWithData &) {});
 }
 
 QFuture<VariablesWithData> GraphWithDataQueryController::fetchData()

@@ -3,6 +3,7 @@
 #include "common_components/progress/progress_bar_rules.h"
 #include "common_components/value_formatting.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 #include "utils/util.h"
 
 namespace zavoriz {
@@ -139,15 +140,15 @@ QFuture<void> ProgressBarController::fetchData(quint64 fetch)
     MetricQueryOptions options;
     options.filters = m_filters;
     options.performDateCombining = true;
-    return m_run({variable}, getDateRangeForGranularity(*m_granularity, m_now()), options)
-        .then(this,
-              [this, fetch](const ValueList &rows) {
-                  if (!isLatestFetch(fetch))
-                      return;
-                  m_rows = rows;
-                  handleDataResult(rows);
-              })
-        .onFailed(this, [this, fetch](const std::exception &e) {
+    return onFailedIn(
+        thenIn(m_run({variable}, getDateRangeForGranularity(*m_granularity, m_now()), options), this,
+               [this, fetch](const ValueList &rows) {
+                   if (!isLatestFetch(fetch))
+                       return;
+                   m_rows = rows;
+                   handleDataResult(rows);
+               }),
+        this, [this, fetch](const std::exception &e) {
             if (!isLatestFetch(fetch))
                 return;
             logger().error(QStringLiteral("ProgressBar fetchData: Error fetching data: %1").arg(QString::fromUtf8(e.what())));

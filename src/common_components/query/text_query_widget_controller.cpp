@@ -3,6 +3,7 @@
 #include "core/zavoriz_widget_time_range_dates.h"
 #include "utils/data_utils.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 #include "utils/util.h"
 
 #include <QTimer>
@@ -150,21 +151,21 @@ QFuture<void> TextQueryWidgetController::fetchData(quint64 fetch)
         m_result.reset();
         emit stateChanged();
     };
-    return m_run({query.variable}, m_timeRange, options)
-        .then(this,
-              [this, fetch, query, fail](const ValueList &rows) {
-                  if (!isLatestFetch(fetch))
-                      return;
-                  QString error;
-                  std::optional<TextQueryVariableResult> result = computeTextQueryResult(rows, query, &error);
-                  if (!result) {
-                      fail(error);
-                      return;
-                  }
-                  m_result = std::move(result);
-                  emit stateChanged();
-              })
-        .onFailed(this, [fail](const std::exception &e) { fail(QString::fromUtf8(e.what())); });
+    return onFailedIn(thenIn(m_run({query.variable}, m_timeRange, options), this,
+                             [this, fetch, query, fail](const ValueList &rows) {
+                                 if (!isLatestFetch(fetch))
+                                     return;
+                                 QString error;
+                                 std::optional<TextQueryVariableResult> result =
+                                     computeTextQueryResult(rows, query, &error);
+                                 if (!result) {
+                                     fail(error);
+                                     return;
+                                 }
+                                 m_result = std::move(result);
+                                 emit stateChanged();
+                             }),
+                      this, [fail](const std::exception &e) { fail(QString::fromUtf8(e.what())); });
 }
 
 }  // namespace zavoriz

@@ -4,6 +4,7 @@
 #include "common_components/abstract_zavoriz_widget_controller.h"
 #include "navigation/dashboard_state.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 namespace zavoriz {
 
@@ -26,7 +27,7 @@ ZavorizWidget saveWidgetEdit(ServiceRegistry &registry, const ZavorizWidget &edi
         controller->updateWidget(widget);
     if (DashboardState *dashboards = registry.find<DashboardState>()) {
         const QString id = widget.id;
-        dashboards->modifyWidget(widget).onFailed(dashboards, [id](const std::exception &e) {
+        onFailedIn(dashboards->modifyWidget(widget), dashboards, [id](const std::exception &e) {
             getLogger(QStringLiteral("WidgetEditor")).error(QStringLiteral("Saving widget %1 failed: %2").arg(id, QString::fromUtf8(e.what())));
         });
     }

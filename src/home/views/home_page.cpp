@@ -19,6 +19,7 @@
 #include "home/widgets/views/zavoriz_widget_kinds.h"
 #include "home/widgets/views/zavoriz_widget_widget.h"
 #include "utils/future_chain.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 
 #include <QFrame>
@@ -151,7 +152,7 @@ void HomePage::renderPanels()
         content = new EditWidgetPanel(m_controller, *editing, m_controller.currentDashboard(), [controller] {
             controller->setAddWidgetPanelShown(false);
             // The panel slides out before its content goes.
-            pauseFor(std::chrono::milliseconds(panelSlideMs)).then(controller, [controller] {
+            thenIn(pauseFor(std::chrono::milliseconds(panelSlideMs)), controller, [controller] {
                 controller->clearSelectedWidget();
             });
         });
@@ -402,17 +403,13 @@ QFuture<void> HomePage::refreshFromPull()
 {
     HomePageController *controller = &m_controller;
     QPointer<HomePage> self = this;
-    QFuture<void> refreshed =
-        controller->refreshIntegrations()
-            .then(controller,
-                  [controller] {
-                      const std::vector<ZavorizWidget> widgets = controller->widgets();
-                      return forEachInTurn(int(widgets.size()), [controller, widgets](int i) {
-                          return controller->refreshWidget(widgets[size_t(i)]);
-                      });
-                  })
-            .unwrap();
-    refreshed.onFailed(controller, [self](const std::exception &failure) {
+    QFuture<void> refreshed = thenIn(controller->refreshIntegrations(), controller, [controller] {
+                                  const std::vector<ZavorizWidget> widgets = controller->widgets();
+                                  return forEachInTurn(int(widgets.size()), [controller, widgets](int i) {
+                                      return controller->refreshWidget(widgets[size_t(i)]);
+                                  });
+                              }).unwrap();
+    onFailedIn(refreshed, controller, [self](const std::exception &failure) {
         if (self)
             showZavorizSnackbar(self, QString(),
                                 QStringLiteral("Failed to refresh: ") + QString::fromUtf8(failure.what()),

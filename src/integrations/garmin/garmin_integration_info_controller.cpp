@@ -3,7 +3,7 @@
 #include "integrations/history_import_controller.h"
 #include "platform/file_dialogs.h"
 #include "utils/future_outcome.h"
-
+#include "utils/then_in.h"
 
 #include <memory>
 #include <stdexcept>
@@ -121,7 +121,7 @@ QFuture<void> GarminIntegrationInfoController::importHistoricalData()
     } catch (...) {
         running = QtFuture::makeExceptionalFuture<HistoryImportCounts>(std::current_exception());
     }
-    return settle(running).then(this, [this](const Outcome<HistoryImportCounts> &outcome) {
+    return thenIn(settle(running), this, [this](const Outcome<HistoryImportCounts> &outcome) {
         if (!outcome.ok()) {
             failImport(outcome.error);
         } else {

@@ -3,6 +3,7 @@
 #include "integrations/history_import_controller.h"
 #include "platform/file_dialogs.h"
 #include "utils/future_outcome.h"
+#include "utils/then_in.h"
 
 #include <algorithm>
 #include <memory>
@@ -130,7 +131,7 @@ QFuture<void> PolarIntegrationInfoController::importHistoricalData()
     } catch (...) {
         running = QtFuture::makeExceptionalFuture<HistoryImportCounts>(std::current_exception());
     }
-    return settle(running).then(this, [this](const Outcome<HistoryImportCounts> &outcome) {
+    return thenIn(settle(running), this, [this](const Outcome<HistoryImportCounts> &outcome) {
         if (!outcome.ok()) {
             failImport(outcome.error);
         } else if (const std::optional<QString> summary = polarImportSummary(*outcome.value)) {

@@ -8,6 +8,7 @@
 #include "utils/future_chain.h"
 #include "utils/future_outcome.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 
 #include <QPromise>
@@ -194,41 +195,42 @@ QFuture<void> CalendarState::load()
     const bool showAll = m_showAllTrainingSessions && m_services.database;
     ZavorizDatabase *database = m_services.database;
     SessionLinkingService *linking = m_services.linking;
+    // The steps run in this state's context: a state that is gone (its planning page and
+    // services with it) takes no further step, so no pointer below outlives what it names.
+    QFuture<LoadResult> planned =
+        thenIn(m_services.plannedSessions->getPlannedSessionsForDateRange(range.start, range.end), this,
+               [linking, range](QList<PlannedTrainingSession> sessions) {
+                   // The store's range holds whole days up to the end's day; the range ends before it.
+                   sessions.removeIf([&](const PlannedTrainingSession &s) {
+                       return s.scheduledDate < range.start || s.scheduledDate >= range.end;
+                   });
+                   QFuture<QHash<QString, SessionLinkStatus>> statuses =
+                       linking ? linking->getSessionLinkingStatus(sessions)
+                               : readyFuture(QHash<QString, SessionLinkStatus>{});
+                   return statuses.then([sessions](QHash<QString, SessionLinkStatus> status) {
+                       LoadResult result;
+                       for (const PlannedTrainingSession &s : sessions) {
+                           result.planned[s.scheduledDate.toLocalTime().date()].append(CalendarPlannedSessionItem{
+                               s.id, s.templateId, s.scheduledDate, status.value(s.id).isLinked});
+                       }
+                       return result;
+                   });
+               })
+            .unwrap();
     QFuture<LoadResult> loaded =
-        // The steps run in this state's context: a state that is gone (its planning page and
-        // services with it) takes no further step, so no pointer below outlives what it names.
-        m_services.plannedSessions->getPlannedSessionsForDateRange(range.start, range.end)
-            .then(this,
-                  [linking, range](QList<PlannedTrainingSession> sessions) {
-                      // The store's range holds whole days up to the end's day; the range ends before it.
-                      sessions.removeIf([&](const PlannedTrainingSession &s) {
-                          return s.scheduledDate < range.start || s.scheduledDate >= range.end;
-                      });
-                      QFuture<QHash<QString, SessionLinkStatus>> statuses =
-                          linking ? linking->getSessionLinkingStatus(sessions)
-                                  : readyFuture(QHash<QString, SessionLinkStatus>{});
-                      return statuses.then([sessions](QHash<QString, SessionLinkStatus> status) {
-                          LoadResult result;
-                          for (const PlannedTrainingSession &s : sessions) {
-                              result.planned[s.scheduledDate.toLocalTime().date()].append(CalendarPlannedSessionItem{
-                                  s.id, s.templateId, s.scheduledDate, status.value(s.id).isLinked});
-                          }
-                          return result;
-                      });
-                  })
-            .unwrap()
-            .then(this, [database, showAll, range](LoadResult result) -> QFuture<LoadResult> {
-                if (!showAll)
-                    return readyFuture(std::move(result));
-                return database
-                    ->read<std::vector<CalendarTrainingSessionItem>>(
-                        [range](Connection &c) { return calendarTrainingItems(c, range.start, range.end); })
-                    .then([result = std::move(result)](std::vector<CalendarTrainingSessionItem> items) mutable {
-                        for (CalendarTrainingSessionItem &item : items)
-                            result.training[item.startTime.date()].append(std::move(item));
-                        return std::move(result);
-                    });
-            })
+        thenIn(planned, this,
+               [database, showAll, range](LoadResult result) -> QFuture<LoadResult> {
+                   if (!showAll)
+                       return readyFuture(std::move(result));
+                   return database
+                       ->read<std::vector<CalendarTrainingSessionItem>>(
+                           [range](Connection &c) { return calendarTrainingItems(c, range.start, range.end); })
+                       .then([result = std::move(result)](std::vector<CalendarTrainingSessionItem> items) mutable {
+                           for (CalendarTrainingSessionItem &item : items)
+                               result.training[item.startTime.date()].append(std::move(item));
+                           return std::move(result);
+                       });
+               })
             .unwrap();
     whenDone(settle(loaded), this, [finish, range](Outcome<LoadResult> outcome) {
         if (!outcome.ok())

@@ -2,6 +2,7 @@
 
 #include "settings/athlete_settings/athlete_settings_file.h"
 #include "settings/settings_log.h"
+#include "utils/then_in.h"
 
 #include <QFuture>
 
@@ -67,20 +68,20 @@ void AthleteSettingsController::onInit()
 QFuture<void> AthleteSettingsController::loadSettings()
 {
     const quint64 writes = m_writes;
-    return loadAthleteSettings(m_environment)
-        .then(this,
-              [this, writes](AthleteSettings loaded) {
-                  if (writes != m_writes) {
-                      // A save or unit switch asked after this load holds newer settings: the
-                      // fields keep them. Only a record never loaded is taken, in the current unit.
-                      if (!m_settings)
-                          m_settings = loaded.withSpeedUnit(m_speedUnit);
-                      return;
-                  }
-                  m_settings = std::move(loaded);
-                  initializeFields();
-              })
-        .onFailed(this, [this, writes](const std::exception &e) {
+    return onFailedIn(
+        thenIn(loadAthleteSettings(m_environment), this,
+               [this, writes](AthleteSettings loaded) {
+                   if (writes != m_writes) {
+                       // A save or unit switch asked after this load holds newer settings: the
+                       // fields keep them. Only a record never loaded is taken, in the current unit.
+                       if (!m_settings)
+                           m_settings = loaded.withSpeedUnit(m_speedUnit);
+                       return;
+                   }
+                   m_settings = std::move(loaded);
+                   initializeFields();
+               }),
+        this, [this, writes](const std::exception &e) {
             emit message(QStringLiteral("Error"), QStringLiteral("Error loading settings: ") + describe(e),
                          MessageKind::Error);
             if (writes == m_writes || !m_settings)
@@ -175,7 +176,7 @@ QFuture<void> AthleteSettingsController::setSpeedUnit(SpeedUnit unit)
 QFuture<void> AthleteSettingsController::write(const AthleteSettings &settings)
 {
     ++m_writes;
-    return saveAthleteSettings(settings, m_environment).then(this, [this, settings] {
+    return thenIn(saveAthleteSettings(settings, m_environment), this, [this, settings] {
         // The notifier writes the file again only when it held other settings.
         if (m_notifier)
             m_notifier->updateSettings(settings);
@@ -214,14 +215,14 @@ QFuture<void> AthleteSettingsController::saveSettings()
         fail(e);
         return QtFuture::makeReadyFuture();
     }
-    return write(built)
-        .then(this,
-              [this, built] {
-                  m_settings = built;
-                  emit message(QStringLiteral("Success"), QStringLiteral("Settings saved successfully"),
-                               MessageKind::Success);
-              })
-        .onFailed(this, fail);
+    return onFailedIn(thenIn(write(built), this,
+                             [this, built] {
+                                 m_settings = built;
+                                 emit message(QStringLiteral("Success"),
+                                              QStringLiteral("Settings saved successfully"),
+                                              MessageKind::Success);
+                             }),
+                      this, fail);
 }
 
 } // namespace zavoriz

@@ -2,6 +2,7 @@
 
 #include "core/custom_metrics_notifier.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 namespace zavoriz {
 
@@ -24,7 +25,7 @@ void SettingsMetricsPageController::onInit()
         return;
     m_started = true;
     setLoading(true);
-    m_repository->loadCustomMetrics().then(this, [this](const CustomMetricsLoad &load) {
+    thenIn(m_repository->loadCustomMetrics(), this, [this](const CustomMetricsLoad &load) {
         if (!load.ok())
             getLogger(QStringLiteral("CustomMetrics")).error(QStringLiteral("Error reading custom metrics: ") + load.error);
         setMetrics(load.metrics);

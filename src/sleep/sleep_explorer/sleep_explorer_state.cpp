@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "sleep/data/sleep_lookups.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <QPointer>
 #include <QPromise>
@@ -61,30 +62,30 @@ QFuture<void> SleepExplorerState::loadSleepSessions()
     auto settle = std::make_shared<QPromise<void>>();
     settle->start();
     QFuture<void> done = settle->future();
-    getSleepSearchResults(m_database)
-        .then(this,
-              [self, generation, settle](const std::vector<SleepSessionSearchResult> &results) {
-                  if (self && generation == self->m_loadGeneration) {
-                      std::vector<SleepSessionSearchResult> admitted;
-                      for (const SleepSessionSearchResult &r : results)
-                          if (isAdmitted(r))
-                              admitted.push_back(r);
-                      std::stable_sort(admitted.begin(), admitted.end(),
-                                       [](const auto &a, const auto &b) { return a.date > b.date; });
-                      self->m_sessions = std::move(admitted);
-                      self->m_loading = false;
-                      emit self->changed();
-                  }
-                  settle->finish();
-              })
-        .onFailed(this, [self, generation, settle](const std::exception &e) {
-            sleepExplorerLog().error(QStringLiteral("Loading the sleeps failed"), QString::fromUtf8(e.what()));
-            if (self && generation == self->m_loadGeneration) {
-                self->m_loading = false;
-                emit self->changed();
-            }
-            settle->finish();
-        });
+    onFailedIn(thenIn(getSleepSearchResults(m_database), this,
+                      [self, generation, settle](const std::vector<SleepSessionSearchResult> &results) {
+                          if (self && generation == self->m_loadGeneration) {
+                              std::vector<SleepSessionSearchResult> admitted;
+                              for (const SleepSessionSearchResult &r : results)
+                                  if (isAdmitted(r))
+                                      admitted.push_back(r);
+                              std::stable_sort(admitted.begin(), admitted.end(),
+                                               [](const auto &a, const auto &b) { return a.date > b.date; });
+                              self->m_sessions = std::move(admitted);
+                              self->m_loading = false;
+                              emit self->changed();
+                          }
+                          settle->finish();
+                      }),
+               this, [self, generation, settle](const std::exception &e) {
+                   sleepExplorerLog().error(QStringLiteral("Loading the sleeps failed"),
+                                            QString::fromUtf8(e.what()));
+                   if (self && generation == self->m_loadGeneration) {
+                       self->m_loading = false;
+                       emit self->changed();
+                   }
+                   settle->finish();
+               });
     return done;
 }
 
@@ -164,22 +165,22 @@ QFuture<void> SleepExplorerState::addToWorkbench(const QString &sleepId)
     auto settle = std::make_shared<QPromise<void>>();
     settle->start();
     QFuture<void> done = settle->future();
-    getSleepForWorkbench(m_database, {sleepId})
-        .then(this,
-              [self, sleepId, settle](const std::vector<SleepWorkbenchData> &found) {
-                  if (self) {
-                      self->m_adding.remove(sleepId);
-                      if (!found.empty()) {
-                          for (const SleepWorkbenchData &d : found)
-                              if (!self->isInWorkbench(d.id))
-                                  self->m_workbench.push_back(d);
-                          self->assignColor(sleepId);
-                          emit self->changed();
-                      }
-                  }
-                  settle->finish();
-              })
-        .onFailed(this, [self, sleepId, settle](const std::exception &e) {
+    onFailedIn(
+        thenIn(getSleepForWorkbench(m_database, {sleepId}), this,
+               [self, sleepId, settle](const std::vector<SleepWorkbenchData> &found) {
+                   if (self) {
+                       self->m_adding.remove(sleepId);
+                       if (!found.empty()) {
+                           for (const SleepWorkbenchData &d : found)
+                               if (!self->isInWorkbench(d.id))
+                                   self->m_workbench.push_back(d);
+                           self->assignColor(sleepId);
+                           emit self->changed();
+                       }
+                   }
+                   settle->finish();
+               }),
+        this, [self, sleepId, settle](const std::exception &e) {
             sleepExplorerLog().error(QStringLiteral("Adding sleep %1 to the workbench failed").arg(sleepId),
                                      QString::fromUtf8(e.what()));
             if (self)
@@ -205,27 +206,27 @@ QFuture<void> SleepExplorerState::addAllToWorkbench(const QStringList &sleepIds)
     auto settle = std::make_shared<QPromise<void>>();
     settle->start();
     QFuture<void> done = settle->future();
-    getSleepForWorkbench(m_database, wanted)
-        .then(this,
-              [self, wanted, settle](const std::vector<SleepWorkbenchData> &found) {
-                  if (self) {
-                      bool added = false;
-                      for (const QString &id : wanted) {
-                          self->m_adding.remove(id);
-                          for (const SleepWorkbenchData &d : found) {
-                              if (d.id != id || self->isInWorkbench(d.id))
-                                  continue;
-                              self->m_workbench.push_back(d);
-                              self->assignColor(id);
-                              added = true;
-                          }
-                      }
-                      if (added)
-                          emit self->changed();
-                  }
-                  settle->finish();
-              })
-        .onFailed(this, [self, wanted, settle](const std::exception &e) {
+    onFailedIn(
+        thenIn(getSleepForWorkbench(m_database, wanted), this,
+               [self, wanted, settle](const std::vector<SleepWorkbenchData> &found) {
+                   if (self) {
+                       bool added = false;
+                       for (const QString &id : wanted) {
+                           self->m_adding.remove(id);
+                           for (const SleepWorkbenchData &d : found) {
+                               if (d.id != id || self->isInWorkbench(d.id))
+                                   continue;
+                               self->m_workbench.push_back(d);
+                               self->assignColor(id);
+                               added = true;
+                           }
+                       }
+                       if (added)
+                           emit self->changed();
+                   }
+                   settle->finish();
+               }),
+        this, [self, wanted, settle](const std::exception &e) {
             sleepExplorerLog().error(QStringLiteral("Adding %1 sleeps to the workbench failed").arg(wanted.size()),
                                      QString::fromUtf8(e.what()));
             if (self)

@@ -1,6 +1,7 @@
 #include "training/details_view/training_session_details_controller.h"
 
 #include "settings/athlete_settings/athlete_settings_file.h"
+#include "utils/then_in.h"
 
 #include <QPromise>
 
@@ -157,15 +158,15 @@ void TrainingSessionDetailsController::loadAthleteSettings()
         setLoadingSettings(false);
         done->finish();
     };
-    load.then(this, [finish](QFuture<AthleteSettings> f) {
-            try {
-                finish(f.result(), {});
-            } catch (const std::exception &error) {
-                finish(std::nullopt, QString::fromUtf8(error.what()));
-            } catch (...) {
-                finish(std::nullopt, QStringLiteral("unknown error"));
-            }
-        });
+    thenIn(load, this, [finish](QFuture<AthleteSettings> f) {
+        try {
+            finish(f.result(), {});
+        } catch (const std::exception &error) {
+            finish(std::nullopt, QString::fromUtf8(error.what()));
+        } catch (...) {
+            finish(std::nullopt, QStringLiteral("unknown error"));
+        }
+    });
 }
 
 void TrainingSessionDetailsController::setLoadingSettings(bool loading)

@@ -1,6 +1,7 @@
 #include "training/import/manual_import_controller.h"
 
 #include "platform/file_dialogs.h"
+#include "utils/then_in.h"
 
 #include <QFileInfo>
 
@@ -28,8 +29,8 @@ QFuture<void> ManualImportController::importFiles(const QStringList &paths)
                .title = QStringLiteral("Importing"),
                .text = QStringLiteral("Importing your session")});
     setImporting(true);
-    return importTrainingFiles(m_database, paths)
-        .then(this, [this](const std::vector<FileImportOutcome> &outcomes) {
+    return thenIn(
+        importTrainingFiles(m_database, paths), this, [this](const std::vector<FileImportOutcome> &outcomes) {
             for (const FileImportOutcome &outcome : outcomes) {
                 if (outcome.stored())
                     addNotice(

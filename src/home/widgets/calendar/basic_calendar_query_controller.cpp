@@ -4,6 +4,7 @@
 #include "utils/future_chain.h"
 #include "utils/future_outcome.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <QTimer>
 
@@ -133,7 +134,7 @@ QFuture<void> BasicCalendarQueryController::fetchDataForRange(const DateTimeRang
                         QStringLiteral("Error fetching variable data for range: %1").arg(metrics.error));
                 return std::move(*gathered);
             });
-    return settle(loaded).then(this, [this, load, range, variables](Outcome<BasicCalendarLoad> outcome) {
+    return thenIn(settle(loaded), this, [this, load, range, variables](Outcome<BasicCalendarLoad> outcome) {
         if (load != m_load)
             return;
         if (outcome.ok()) {

@@ -2,6 +2,7 @@
 
 #include "utils/future_outcome.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <QStringList>
 
@@ -139,7 +140,7 @@ QFuture<void> ProgressCalendarWithQueryController::fetchData(quint64 fetch)
             .then([record, rows](std::vector<TagModel> tags) {
                 return convertToCalendarInputs(record, *rows, tags);
             });
-    return settle(inputs).then(this, [this, fetch](Outcome<std::vector<CalendarInput>> outcome) {
+    return thenIn(settle(inputs), this, [this, fetch](Outcome<std::vector<CalendarInput>> outcome) {
         if (!isLatestFetch(fetch))
             return;
         if (outcome.ok()) {

@@ -5,6 +5,7 @@
 #include "utils/future_chain.h"
 #include "utils/future_outcome.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <QTimer>
 
@@ -99,11 +100,12 @@ QFuture<void> DataTableWithDataQueryController::removeRow(const Value &row)
     const Value &id = row["id"];
     if (m_domain != DomainType::Training || !id.isString())
         return QtFuture::makeReadyFuture();
-    return settle(m_sources.removeTrainingSession(id.toQString())).then(this, [this](Outcome<void> outcome) {
-        if (!outcome.ok())
-            tableLog().error(QStringLiteral("Could not remove the session"), outcome.error);
-        refresh();
-    });
+    return thenIn(settle(m_sources.removeTrainingSession(id.toQString())), this,
+                  [this](Outcome<void> outcome) {
+                      if (!outcome.ok())
+                          tableLog().error(QStringLiteral("Could not remove the session"), outcome.error);
+                      refresh();
+                  });
 }
 
 QFuture<void> DataTableWithDataQueryController::fetchData(quint64 fetch)
@@ -141,7 +143,7 @@ QFuture<void> DataTableWithDataQueryController::fetchData(quint64 fetch)
                     });
             })
             .unwrap();
-    return settle(answer).then(this, [this, fetch](Outcome<TableAnswer> outcome) {
+    return thenIn(settle(answer), this, [this, fetch](Outcome<TableAnswer> outcome) {
         if (!isLatestFetch(fetch))
             return;
         if (outcome.ok()) {

@@ -5,6 +5,7 @@
 #include "training/routes/training_session_with_route.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/recover_failure.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 
 #include <QElapsedTimer>
@@ -134,15 +135,15 @@ QFuture<void> MultiSessionMapWithQueryController::fetchData(quint64)
     promise->start();
     m_loaded = promise->future();
     const std::optional<int> limit = m_maxItems ? std::optional<int>(int(*m_maxItems)) : std::nullopt;
-    loadMapSessions(m_database, m_dateRange.start, m_dateRange.end, m_filters, limit)
-        .then(this, [this, load, promise](std::vector<TrainingSessionWithTags> sessions) {
-            if (load == m_load) {
-                m_sessions = std::move(sessions);
-                emit sessionsChanged();
-                setLoading(false);
-            }
-            promise->finish();
-        });
+    thenIn(loadMapSessions(m_database, m_dateRange.start, m_dateRange.end, m_filters, limit), this,
+           [this, load, promise](std::vector<TrainingSessionWithTags> sessions) {
+               if (load == m_load) {
+                   m_sessions = std::move(sessions);
+                   emit sessionsChanged();
+                   setLoading(false);
+               }
+               promise->finish();
+           });
     return m_loaded;
 }
 

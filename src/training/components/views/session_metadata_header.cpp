@@ -15,6 +15,7 @@
 #include "training/details_view/session_details_figures.h"
 #include "training/details_view/training_session_details_controller.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -144,13 +145,14 @@ QFuture<void> SessionMetadataHeader::editNotes()
             *text = fieldGuard->toPlainText();
         return true;
     };
-    ZavorizDialog::show(field, this, options).then(this, [self, saved, text](ZavorizDialog::Result result) {
-        if (!self || !result || !result->toBool()) {
-            saved->finish();
-            return;
-        }
-        self->saveNotes(*text).then(self.data(), [saved] { saved->finish(); });
-    });
+    thenIn(ZavorizDialog::show(field, this, options), this,
+           [self, saved, text](ZavorizDialog::Result result) {
+               if (!self || !result || !result->toBool()) {
+                   saved->finish();
+                   return;
+               }
+               self->saveNotes(*text).then(self.data(), [saved] { saved->finish(); });
+           });
     return saved->future();
 }
 
@@ -158,18 +160,18 @@ QFuture<void> SessionMetadataHeader::saveNotes(const QString &notes)
 {
     const QString sessionId = m_controller.session().id;
     QPointer<SessionMetadataHeader> self(this);
-    return saveSessionNotes(m_database, sessionId, notes)
-        .then(this,
-              [self, notes] {
-                  if (!self)
-                      return;
-                  TrainingSession updated = self->m_controller.session();
-                  updated.notes = notes;
-                  self->m_controller.setSession(std::move(updated));
-                  showZavorizSnackbar(self, QStringLiteral("Success"), QStringLiteral("Session Notes updated."),
-                                      SnackbarType::Success);
-              })
-        .onFailed(this, [self, sessionId](const std::exception &error) {
+    return onFailedIn(
+        thenIn(saveSessionNotes(m_database, sessionId, notes), this,
+               [self, notes] {
+                   if (!self)
+                       return;
+                   TrainingSession updated = self->m_controller.session();
+                   updated.notes = notes;
+                   self->m_controller.setSession(std::move(updated));
+                   showZavorizSnackbar(self, QStringLiteral("Success"),
+                                       QStringLiteral("Session Notes updated."), SnackbarType::Success);
+               }),
+        this, [self, sessionId](const std::exception &error) {
             getLogger(QStringLiteral("session_details"))
                 .error(QStringLiteral("Notes of session %1 were not saved").arg(sessionId), QString::fromUtf8(error.what()));
             if (self)

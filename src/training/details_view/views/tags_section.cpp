@@ -17,6 +17,7 @@
 #include "training/components/views/details_section.h"
 #include "training/details_view/session_tagging.h"
 #include "training/details_view/training_session_details_controller.h"
+#include "utils/then_in.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -85,15 +86,18 @@ QFuture<void> TagsSection::addTagToSession(const QString &name)
     if (name.isEmpty())
         return QtFuture::makeReadyFuture();
     QPointer<TagsSection> self(this);
-    return addNamedTagToSession(m_database, m_controller.session(), name, QDateTime::currentMSecsSinceEpoch())
-        .then(this,
-              [self, name](const AbstractTag &) {
-                  if (self)
-                      showZavorizSnackbar(self, QStringLiteral("Success"),
-                                          QStringLiteral("Tag '") + name + QStringLiteral("' added to session"),
-                                          SnackbarType::Success);
-              })
-        .onFailed(this, [self](const std::exception &error) {
+    return onFailedIn(
+        thenIn(addNamedTagToSession(m_database, m_controller.session(), name,
+                                    QDateTime::currentMSecsSinceEpoch()),
+               this,
+               [self, name](const AbstractTag &) {
+                   if (self)
+                       showZavorizSnackbar(self, QStringLiteral("Success"),
+                                           QStringLiteral("Tag '") + name +
+                                               QStringLiteral("' added to session"),
+                                           SnackbarType::Success);
+               }),
+        this, [self](const std::exception &error) {
             if (self)
                 showZavorizSnackbar(self, QStringLiteral("Error"),
                                     QStringLiteral("Failed to add tag: ") + QString::fromUtf8(error.what()),
@@ -106,8 +110,8 @@ QFuture<void> TagsSection::openTagMenu()
     if (!m_menuButton->isVisible() && !m_menuButton->geometry().isValid())
         return QtFuture::makeReadyFuture();
     QPointer<TagsSection> self(this);
-    return getAbstractTagRows(m_database)
-        .then(this, [self](const std::vector<AbstractTag> &kinds) {
+    return thenIn(
+        getAbstractTagRows(m_database), this, [self](const std::vector<AbstractTag> &kinds) {
             if (!self)
                 return;
             QList<ZavorizMenuItem> items;

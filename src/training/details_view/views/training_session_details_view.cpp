@@ -24,6 +24,7 @@
 #include "training/details_view/training_session_details_controller.h"
 #include "training/details_view/views/tags_section.h"
 #include "training/util/training_zones.h"
+#include "utils/then_in.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -348,29 +349,30 @@ void TrainingSessionDetailsWithQuery::reload()
     done->start();
     m_loaded = done->future();
     QPointer<TrainingSessionDetailsWithQuery> self(this);
-    loadTrainingZones()
-        .then([database = &m_database, id = m_sessionId](const TrainingZones &zones) {
-            return getTrainingSessionById(*database, id, zones);
-        })
-        .unwrap()
-        .then(this,
-              [self, request, done](std::optional<TrainingSession> session) {
-                  if (self && request == self->m_request) {
-                      if (!session) {
-                          self->showState(State::NotFound);
-                      } else {
-                          self->m_details = new TrainingSessionDetails(*session, self->m_database, self);
-                          self->m_details->setObjectName(QStringLiteral("with_query_") + session->id);
-                          self->showState(State::Shown);
-                      }
-                  }
-                  done->finish();
-              })
-        .onFailed(this, [self, request, done](const std::exception &error) {
-            if (self && request == self->m_request)
-                self->showState(State::Failed, QString::fromUtf8(error.what()));
-            done->finish();
-        });
+    onFailedIn(thenIn(loadTrainingZones()
+                          .then([database = &m_database, id = m_sessionId](const TrainingZones &zones) {
+                              return getTrainingSessionById(*database, id, zones);
+                          })
+                          .unwrap(),
+                      this,
+                      [self, request, done](std::optional<TrainingSession> session) {
+                          if (self && request == self->m_request) {
+                              if (!session) {
+                                  self->showState(State::NotFound);
+                              } else {
+                                  self->m_details =
+                                      new TrainingSessionDetails(*session, self->m_database, self);
+                                  self->m_details->setObjectName(QStringLiteral("with_query_") + session->id);
+                                  self->showState(State::Shown);
+                              }
+                          }
+                          done->finish();
+                      }),
+               this, [self, request, done](const std::exception &error) {
+                   if (self && request == self->m_request)
+                       self->showState(State::Failed, QString::fromUtf8(error.what()));
+                   done->finish();
+               });
 }
 
 void TrainingSessionDetailsWithQuery::refreshKitStyle()

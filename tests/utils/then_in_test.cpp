@@ -1,0 +1,146 @@
+// Continuations on a context object: they run on its thread with what Qt's then() and
+// onFailed() would give them, and a context destroyed while its futures finish on workers
+// neither runs them nor leaves an event for a dead object behind.
+#include "utils/then_in.h"
+
+#include "app/await_future.h"
+#include "utils/future_chain.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QPromise>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+
+namespace zavoriz {
+namespace {
+
+using testing::awaitFuture;
+
+TEST(ThenIn, RunsOnTheContextsThreadWithWhatThenGives)
+{
+    QObject context;
+    Qt::HANDLE ranOn = nullptr;
+    QFuture<int> doubled = thenIn(QtConcurrent::run([] { return 21; }), &context, [&](int value) {
+        ranOn = QThread::currentThreadId();
+        return value * 2;
+    });
+    EXPECT_EQ(awaitFuture(doubled), 42);
+    EXPECT_EQ(ranOn, QThread::currentThreadId());
+
+    // A continuation that takes the future sees its failure; one that takes the value is skipped
+    // and its future fails with the same exception.
+    QString seen;
+    QFuture<int> failing = runInBackground<int>([]() -> int { throw std::runtime_error("no disk"); });
+    QFuture<QString> handled = thenIn(failing, &context, [&](QFuture<int> done) {
+        try {
+            done.waitForFinished();
+        } catch (const std::exception &e) {
+            seen = QString::fromUtf8(e.what());
+        }
+        return seen;
+    });
+    EXPECT_EQ(awaitFuture(handled), QStringLiteral("no disk"));
+    bool skipped = true;
+    QFuture<void> passed = thenIn(runInBackground<int>([]() -> int { throw std::runtime_error("gone"); }),
+                                  &context, [&](int) { skipped = false; });
+    awaitFuture(onFailedIn(passed, &context,
+                           [&](const std::runtime_error &e) { seen = QString::fromUtf8(e.what()); }));
+    EXPECT_TRUE(skipped);
+    EXPECT_EQ(seen, QStringLiteral("gone"));
+
+    // A future that returns a future unwraps as Qt's does.
+    QFuture<int> nested = thenIn(QtFuture::makeReadyFuture(), &context, [] {
+                              return QtConcurrent::run([] { return 7; });
+                          }).unwrap();
+    EXPECT_EQ(awaitFuture(nested), 7);
+}
+
+TEST(ThenIn, AFinishedFutureOnTheContextsThreadRunsAtOnce)
+{
+    QObject context;
+    bool ran = false;
+    QFuture<void> done = thenIn(QtFuture::makeReadyFuture(3), &context, [&](int) { ran = true; });
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(done.isFinished());
+}
+
+TEST(ThenIn, OnFailedInPassesAResultAndRecoversAFailure)
+{
+    QObject context;
+    EXPECT_EQ(awaitFuture(onFailedIn(QtConcurrent::run([] { return 5; }), &context, [] { return -1; })), 5);
+    EXPECT_EQ(awaitFuture(onFailedIn(runInBackground<int>([]() -> int { throw std::logic_error("bad"); }),
+                                     &context, [](const std::logic_error &) { return -1; })),
+              -1);
+}
+
+TEST(ThenIn, AContextDestroyedFirstNeverRunsItAndCancelsTheFuture)
+{
+    QPromise<int> promise;
+    promise.start();
+    bool ran = false;
+    QFuture<void> continued;
+    {
+        QObject context;
+        continued = thenIn(promise.future(), &context, [&](int) { ran = true; });
+    }
+    promise.addResult(1);
+    promise.finish();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(continued.isCanceled());
+
+    // The same when the future has finished on a worker and the continuation waits in the
+    // context's queue.
+    auto *context = new QObject;
+    auto later = std::make_shared<QPromise<int>>();
+    later->start();
+    continued = thenIn(later->future(), context, [&](int) { ran = true; });
+    QThreadPool::globalInstance()->start([later] {
+        later->addResult(2);
+        later->finish();
+    });
+    QThreadPool::globalInstance()->waitForDone();
+    delete context;
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(continued.isCanceled());
+}
+
+// Contexts destroyed while workers finish their futures, many times over: with Qt's own
+// then(context, ...) some continuations are posted to contexts already gone and the event loop
+// crashes on them.
+TEST(ThenIn, ContextsDestroyedWhileWorkersFinishLeaveNoEventBehind)
+{
+    std::atomic<int> ran = 0;
+    QList<QFuture<void>> continued;
+    for (int round = 0; round < 2000; ++round) {
+        auto *context = new QObject;
+        auto promise = std::make_shared<QPromise<int>>();
+        promise->start();
+        continued.append(thenIn(promise->future(), context, [&ran](int) { ++ran; }));
+        QThreadPool::globalInstance()->start([promise] {
+            promise->addResult(1);
+            promise->finish();
+        });
+        if (round % 2)
+            QThread::yieldCurrentThread();
+        delete context;
+        if (round % 50 == 0)
+            QCoreApplication::processEvents();
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran.load(), 0);
+    for (const QFuture<void> &f : continued)
+        EXPECT_TRUE(f.isCanceled());
+}
+
+} // namespace
+} // namespace zavoriz
