@@ -1,112 +1,198 @@
 #pragma once
 
 #include <QFuture>
-#include <QMetaObject>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPromise>
 #include <QThread>
 
 #include <exception>
 #include <memory>
-#include <mutex>
+#include <type_traits>
 #include <utility>
 
 namespace zavoriz {
 
-// future.then(context, fn) and future.onFailed(context, fn) that a context destroyed while the
-// future runs cannot crash. Qt's own forms check the context through a QPointer on the thread
-// that finishes the future and then post the continuation to it: a context destroyed on its own
-// thread between the two leaves an event for a dead object in the queue. Here the post and the
-// context's destruction take one lock, so the continuation is either posted before the context
-// goes (and removed with its events) or not posted at all.
+// future.then(context, fn) and future.onFailed(context, fn) without the two faults Qt 6.4 has in
+// them. Its context form checks the context through a QPointer on the thread that finishes the
+// future and then posts the continuation to it: a context destroyed on its own thread in between
+// leaves an event for a dead object in the queue. And any continuation hung on a future that
+// another thread is finishing at that moment can be run twice (the second time on a moved-from
+// promise, which crashes). Here no continuation is hung on the future: a watcher that belongs
+// to the context hears that it finished, on the context's thread, and dies with the context.
 //
-// Otherwise they are Qt's forms: fn runs on the context's thread (at once when the future
-// finishes on it), takes what then() or onFailed() would give it, and the returned future holds
-// its outcome; once the context is gone, fn never runs and the future is cancelled.
+// Otherwise they are Qt's forms: fn runs on the context's thread (at once when the future has
+// already finished and this is that thread), takes what then() or onFailed() would give it, and
+// the returned future holds its outcome; once the context is gone, fn never runs and the future
+// is cancelled.
 //
 //   return thenIn(store.load(), this, [this](QList<Lap> laps) { m_laps = laps; return laps.size(); });
 
 namespace detail {
 
-template <typename F> struct FutureValue;
-template <typename R> struct FutureValue<QFuture<R>> {
-    using type = R;
+// The first parameter of a callable object or function (void when it takes none).
+template <typename F> struct FirstParameter : FirstParameter<decltype(&F::operator())> {};
+template <typename R> struct FirstParameter<R (*)()> {
+    using type = void;
+};
+template <typename R, typename A, typename... More> struct FirstParameter<R (*)(A, More...)> {
+    using type = A;
+};
+template <typename R, typename C> struct FirstParameter<R (C::*)()> {
+    using type = void;
+};
+template <typename R, typename C> struct FirstParameter<R (C::*)() const> {
+    using type = void;
+};
+template <typename R, typename C, typename A, typename... More> struct FirstParameter<R (C::*)(A, More...)> {
+    using type = A;
+};
+template <typename R, typename C, typename A, typename... More> struct FirstParameter<R (C::*)(A, More...) const> {
+    using type = A;
 };
 
-// Hands the outcome of a finished future on to the promise: its result moved, its exception,
-// or its cancellation.
-template <typename R> void handOn(QFuture<R> from, QPromise<R> &to)
+// The exception a finished future ended in, or none.
+template <typename T> std::exception_ptr failureOf(const QFuture<T> &done)
 {
     try {
-        from.waitForFinished(); // finished: rethrows a stored exception
+        QFuture<T>(done).waitForFinished(); // finished: rethrows a stored exception
     } catch (...) {
-        to.setException(std::current_exception());
-        to.finish();
-        return;
+        return std::current_exception();
     }
-    if constexpr (!std::is_void_v<R>) {
-        if (!from.isCanceled() && from.resultCount() > 0) {
-            to.addResult(from.takeResult());
-            to.finish();
-            return;
-        }
-    } else if (!from.isCanceled()) {
-        to.finish();
-        return;
-    }
-    to.future().cancel();
-    to.finish();
+    return {};
 }
 
-// Runs attach(parent) on the context's thread once `parent` has finished; attach hangs one of
-// Qt's synchronous continuations on the finished future, which runs it there and then.
-template <typename T, typename Attach> auto continueIn(QFuture<T> parent, QObject *context, Attach attach)
+template <typename R> void cancel(QPromise<R> &out)
 {
-    using R = typename FutureValue<decltype(attach(std::declval<QFuture<T>>()))>::type;
-    struct Step {
-        std::mutex lock;
-        QObject *context = nullptr;
-        bool settled = false; // run, or the context is gone
-        QMetaObject::Connection watch;
-        Attach attach;
-        QPromise<R> out;
+    out.future().cancel();
+    out.finish();
+}
 
-        explicit Step(Attach a) : attach(std::move(a)) {}
+// Puts what call() returns (or throws) into the promise.
+template <typename R, typename Call> void fulfil(QPromise<R> &out, Call &&call)
+{
+    try {
+        if constexpr (std::is_void_v<R>)
+            call();
+        else
+            out.addResult(call());
+    } catch (...) {
+        out.setException(std::current_exception());
+    }
+    out.finish();
+}
 
-        static void run(const std::shared_ptr<Step> &step, const QFuture<T> &done)
-        {
-            {
-                const std::lock_guard guard(step->lock);
-                if (step->settled)
-                    return;
-                step->settled = true;
+// The stored result of a finished future, without a copy.
+template <typename T> const T &resultOf(const QFuture<T> &done)
+{
+    return QFutureInterface<T>(QFutureInterfaceBase::get(done)).resultReference(0);
+}
+
+template <typename T, typename Fn> struct ThenStep {
+    static constexpr bool takesFuture = std::is_invocable_v<Fn &, QFuture<T>>;
+    static auto resultType()
+    {
+        if constexpr (takesFuture)
+            return std::invoke_result<Fn &, QFuture<T>>{};
+        else if constexpr (std::is_void_v<T>)
+            return std::invoke_result<Fn &>{};
+        else
+            return std::invoke_result<Fn &, const T &>{};
+    }
+    using R = typename decltype(resultType())::type;
+
+    // What then(fn) does once `done` has finished.
+    static void run(Fn &fn, const QFuture<T> &done, QPromise<R> &out)
+    {
+        if constexpr (takesFuture) {
+            fulfil(out, [&] { return fn(done); });
+        } else if (std::exception_ptr error = failureOf(done)) {
+            out.setException(error);
+            out.finish();
+        } else if constexpr (std::is_void_v<T>) {
+            if (done.isCanceled())
+                return cancel(out);
+            fulfil(out, [&] { return fn(); });
+        } else {
+            if (done.isCanceled() || done.resultCount() == 0)
+                return cancel(out);
+            fulfil(out, [&] { return fn(resultOf(done)); });
+        }
+    }
+};
+
+template <typename T, typename Fn> struct FailedStep {
+    using R = T;
+    using Caught = typename FirstParameter<std::decay_t<Fn>>::type;
+
+    // What onFailed(fn) does once `done` has finished: fn runs inside the handler of the
+    // exception, so std::current_exception() is the future's.
+    static void run(Fn &fn, const QFuture<T> &done, QPromise<T> &out)
+    {
+        std::exception_ptr error = failureOf(done);
+        if (!error) {
+            if (done.isCanceled())
+                return cancel(out);
+            if constexpr (std::is_void_v<T>) {
+                out.finish();
+            } else {
+                if (done.resultCount() == 0)
+                    return cancel(out);
+                out.addResult(resultOf(done));
+                out.finish();
             }
-            QObject::disconnect(step->watch);
-            handOn(step->attach(done), step->out);
-        }
-    };
-    auto step = std::make_shared<Step>(std::move(attach));
-    step->context = context;
-    step->out.start();
-    QFuture<R> result = step->out.future();
-    // Destruction only marks the step: the promise is cancelled when the last hold on the step
-    // goes, as Qt's own continuation is, so no continuation runs inside the context's destructor.
-    step->watch = QObject::connect(context, &QObject::destroyed, [step] {
-        const std::lock_guard guard(step->lock);
-        step->settled = true;
-    });
-    parent.then(QtFuture::Launch::Sync, [step](const QFuture<T> &done) {
-        std::unique_lock guard(step->lock);
-        if (step->settled)
-            return;
-        if (step->context->thread() == QThread::currentThread()) {
-            guard.unlock();
-            Step::run(step, done);
             return;
         }
-        QMetaObject::invokeMethod(
-            step->context, [step, done] { Step::run(step, done); }, Qt::QueuedConnection);
-    });
+        try {
+            std::rethrow_exception(error);
+        } catch (std::conditional_t<std::is_void_v<Caught>, int, Caught> e) {
+            if constexpr (std::is_void_v<Caught>) {
+                out.setException(error); // not reached: an int is never thrown here
+                out.finish();
+            } else {
+                fulfil(out, [&] { return fn(e); });
+            }
+        } catch (...) {
+            if constexpr (std::is_void_v<Caught>)
+                fulfil(out, [&] { return fn(); });
+            else {
+                out.setException(error);
+                out.finish();
+            }
+        }
+    }
+};
+
+// Runs Step::run on the context's thread once `future` has finished, unless the context is gone.
+template <typename Step, typename T, typename Fn>
+QFuture<typename Step::R> continueIn(const QFuture<T> &future, QObject *context, Fn fn)
+{
+    using R = typename Step::R;
+    if (future.isFinished() && context->thread() == QThread::currentThread()) {
+        QPromise<R> out;
+        out.start();
+        QFuture<R> result = out.future();
+        Step::run(fn, future, out);
+        return result;
+    }
+    auto out = std::make_shared<QPromise<R>>();
+    out->start();
+    QFuture<R> result = out->future();
+    auto *watcher = new QFutureWatcher<T>;
+    // The promise goes with the watcher: dropped unfinished (the context went first), it cancels
+    // the returned future.
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [watcher, out, fn = std::move(fn)]() mutable {
+                         watcher->deleteLater();
+                         Step::run(fn, watcher->future(), *out);
+                     });
+    watcher->setFuture(future);
+    if (context->thread() == QThread::currentThread()) {
+        watcher->setParent(context);
+    } else {
+        watcher->moveToThread(context->thread());
+        QObject::connect(context, &QObject::destroyed, watcher, [watcher] { delete watcher; });
+    }
     return result;
 }
 
@@ -114,16 +200,14 @@ template <typename T, typename Attach> auto continueIn(QFuture<T> parent, QObjec
 
 template <typename T, typename Fn> auto thenIn(const QFuture<T> &future, QObject *context, Fn &&fn)
 {
-    return detail::continueIn(future, context, [fn = std::forward<Fn>(fn)](QFuture<T> done) mutable {
-        return done.then(QtFuture::Launch::Sync, std::move(fn));
-    });
+    using Step = detail::ThenStep<T, std::decay_t<Fn>>;
+    return detail::continueIn<Step>(future, context, std::decay_t<Fn>(std::forward<Fn>(fn)));
 }
 
 template <typename T, typename Fn> QFuture<T> onFailedIn(const QFuture<T> &future, QObject *context, Fn &&fn)
 {
-    return detail::continueIn(future, context, [fn = std::forward<Fn>(fn)](QFuture<T> done) mutable {
-        return done.onFailed(std::move(fn));
-    });
+    using Step = detail::FailedStep<T, std::decay_t<Fn>>;
+    return detail::continueIn<Step>(future, context, std::decay_t<Fn>(std::forward<Fn>(fn)));
 }
 
 } // namespace zavoriz

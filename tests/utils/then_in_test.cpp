@@ -1,6 +1,6 @@
 // Continuations on a context object: they run on its thread with what Qt's then() and
-// onFailed() would give them, and a context destroyed while its futures finish on workers
-// neither runs them nor leaves an event for a dead object behind.
+// onFailed() would give them, once each, and a context destroyed while its futures finish on
+// workers neither runs them nor leaves an event for a dead object behind.
 #include "utils/then_in.h"
 
 #include "app/await_future.h"
@@ -140,6 +140,34 @@ TEST(ThenIn, ContextsDestroyedWhileWorkersFinishLeaveNoEventBehind)
     EXPECT_EQ(ran.load(), 0);
     for (const QFuture<void> &f : continued)
         EXPECT_TRUE(f.isCanceled());
+}
+
+// Futures that workers finish while they are being continued: Qt's own continuations, hung on
+// a future in the middle of finishing, can run twice and crash on their moved-from promise.
+TEST(ThenIn, AFutureFinishingWhileItIsContinuedRunsItsContinuationOnce)
+{
+    QObject context;
+    int ran = 0;
+    constexpr int rounds = 20000;
+    for (int round = 0; round < rounds; ++round) {
+        auto promise = std::make_shared<QPromise<int>>();
+        promise->start();
+        auto go = std::make_shared<std::atomic<bool>>(false);
+        QThreadPool::globalInstance()->start([promise, go] {
+            while (!go->load()) {
+            }
+            promise->addResult(1);
+            promise->finish();
+        });
+        go->store(true);
+        for (volatile int spin = 0; spin < round % 300; spin = spin + 1) {
+        }
+        QFuture<void> continued = onFailedIn(thenIn(promise->future(), &context, [&ran](int) { ++ran; }), &context,
+                                             [](const std::exception &) {});
+        while (!continued.isFinished())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    EXPECT_EQ(ran, rounds);
 }
 
 } // namespace
