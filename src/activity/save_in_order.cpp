@@ -1,6 +1,7 @@
 #include "activity/save_in_order.h"
 
 #include "utils/future_chain.h"
+#include "utils/then_in.h"
 
 #include <QException>
 
@@ -29,14 +30,17 @@ struct SaveInOrderChain {
             return from(index + 1);
         }
         const SaveInOrderChain chain = *this;
-        return saved
-            .onFailed(uiThread(),
-                      [chain, index](const std::exception &error) {
-                          chain.onFailure((*chain.documents)[index], QString::fromUtf8(error.what()));
-                      })
-            .onFailed(uiThread(),
-                      [chain, index] { chain.onFailure((*chain.documents)[index], QStringLiteral("unknown error")); })
-            .then(uiThread(), [chain, index] { return chain.from(index + 1); })
+        return thenIn(onFailedIn(onFailedIn(saved, uiThread(),
+                                            [chain, index](const std::exception &error) {
+                                                chain.onFailure((*chain.documents)[index],
+                                                                QString::fromUtf8(error.what()));
+                                            }),
+                                 uiThread(),
+                                 [chain, index] {
+                                     chain.onFailure((*chain.documents)[index],
+                                                     QStringLiteral("unknown error"));
+                                 }),
+                      uiThread(), [chain, index] { return chain.from(index + 1); })
             .unwrap();
     }
 };
@@ -50,7 +54,8 @@ struct SaveAllInOrderChain {
         if (index >= documents->size())
             return QtFuture::makeReadyFuture();
         const SaveAllInOrderChain chain = *this;
-        return save((*documents)[index]).then(uiThread(), [chain, index] { return chain.from(index + 1); }).unwrap();
+        return thenIn(save((*documents)[index]), uiThread(), [chain, index] { return chain.from(index + 1); })
+            .unwrap();
     }
 };
 

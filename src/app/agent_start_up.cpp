@@ -19,6 +19,7 @@
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/when_done.h"
+#include "utils/then_in.h"
 
 namespace zavoriz {
 
@@ -91,7 +92,7 @@ QFuture<void> startHttpApiAndAgent(ServiceRegistry &registry, const SettingsMode
                 toasts->showError(title, message);
         };
         qanda.integrationNames = [&database, reg] {
-            return getIntegrationsBasedOnDbData(database).then(uiThread(), [reg](QStringList names) {
+            return thenIn(getIntegrationsBasedOnDbData(database), uiThread(), [reg](QStringList names) {
                 if (AuthNotifier *account = reg->find<AuthNotifier>(); account && account->userInfo())
                     for (const IntegrationWithMethod &integration : account->userInfo()->integrations)
                         names << integration.name;

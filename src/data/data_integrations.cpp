@@ -1,6 +1,7 @@
 #include "data/data_integrations.h"
 
 #include "data/database.h"
+#include "utils/then_in.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -74,10 +75,11 @@ QFuture<QStringList> cachedGetIntegrationsBasedOnDbData(ZavorizDatabase &databas
     if (cache.fetchedAt && *cache.fetchedAt >= now.addSecs(-30))
         return QtFuture::makeReadyFuture(cache.integrations);
     cache.fetchedAt = now;
-    return getIntegrationsBasedOnDbData(database).then(QCoreApplication::instance(), [](const QStringList &present) {
-        integrationsCache().integrations = present;
-        return present;
-    });
+    return thenIn(getIntegrationsBasedOnDbData(database), QCoreApplication::instance(),
+                  [](const QStringList &present) {
+                      integrationsCache().integrations = present;
+                      return present;
+                  });
 }
 
 } // namespace zavoriz

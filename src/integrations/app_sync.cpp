@@ -30,6 +30,7 @@
 #include "training/garmin/sync_garmin_fit_files.h"
 #include "training/polar/sync_recent_polar_json.h"
 #include "utils/future_chain.h"
+#include "utils/then_in.h"
 
 #include <QThread>
 
@@ -48,12 +49,12 @@ public:
     QFuture<std::vector<HealthDataPoint>> getHealthDataFromTypes(const QStringList &types, const QDateTime &start,
                                                                  const QDateTime &end) override
     {
-        return m_appDirectory()
-            .then(uiThread(),
-                  [types, start, end](const QString &directory) {
-                      return ExportFileHealthKitBridge(ExportFileHealthKitBridge::exportPathFor(directory))
-                          .getHealthDataFromTypes(types, start, end);
-                  })
+        return thenIn(m_appDirectory(), uiThread(),
+                      [types, start, end](const QString &directory) {
+                          return ExportFileHealthKitBridge(
+                                     ExportFileHealthKitBridge::exportPathFor(directory))
+                              .getHealthDataFromTypes(types, start, end);
+                      })
             .unwrap();
     }
 
@@ -121,7 +122,7 @@ PolarSyncSteps appPolarSyncSteps(const AppSyncServices &services)
                                 [database = services.database](const TrainingSession &session) {
                                     return saveTrainingSession(*database, session).then([](SaveOutcome) {});
                                 }};
-        return syncRecentPolarJson(polar).then(uiThread(), [](const std::vector<TrainingSession> &) {});
+        return thenIn(syncRecentPolarJson(polar), uiThread(), [](const std::vector<TrainingSession> &) {});
     };
     steps.sensing = [services](const QDateTime &start, const QDateTime &end, const QString &token) {
         return syncPolarSensingForRange(appPolarDailySyncServices(services), start, end, token);
@@ -207,7 +208,7 @@ GarminSyncSteps appGarminSyncSteps(const AppSyncServices &services)
         };
         sync.storeCopy = [appDirectory = services.appDirectory](const QString &day, const QString &name,
                                                                 const QByteArray &bytes) {
-            return appDirectory().then(uiThread(), [day, name, bytes](const QString &directory) {
+            return thenIn(appDirectory(), uiThread(), [day, name, bytes](const QString &directory) {
                 saveZavorizFile(directory, day, name, bytes);
             });
         };

@@ -7,6 +7,7 @@
 #include "utils/documents_not_saved_error.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <QHash>
 
@@ -95,23 +96,23 @@ SyncFunction statefulBaseSync(SyncRuns runs, BackupTrigger backup, ToastService 
         }
         baseSyncLog().debug(QStringLiteral("Starting sync for %1, start time: %2")
                                 .arg(entry.name, formatIsoDateTime(QDateTime::currentDateTime())));
-        QFuture<void> run = runOf(state->runs, entry, range)
-                                .then(uiThread(),
-                                      [state] {
-                                          if (!state->backup)
-                                              return QtFuture::makeReadyFuture();
-                                          return guarded(state->backup).onFailed(uiThread(), [] {});
-                                      })
-                                .unwrap()
-                                .then(uiThread(), [state, entry](QFuture<void> done) {
-                                    state->running.remove(entry);
-                                    try {
-                                        done.waitForFinished();
-                                    } catch (...) {
-                                        handleIntegrationError(state->toasts, std::current_exception(), entry.name);
-                                        throw;
-                                    }
-                                });
+        QFuture<void> run =
+            thenIn(thenIn(runOf(state->runs, entry, range), uiThread(),
+                          [state] {
+                              if (!state->backup)
+                                  return QtFuture::makeReadyFuture();
+                              return onFailedIn(guarded(state->backup), uiThread(), [] {});
+                          })
+                       .unwrap(),
+                   uiThread(), [state, entry](QFuture<void> done) {
+                       state->running.remove(entry);
+                       try {
+                           done.waitForFinished();
+                       } catch (...) {
+                           handleIntegrationError(state->toasts, std::current_exception(), entry.name);
+                           throw;
+                       }
+                   });
         // A run that ended at once has already cleared its entry; only a running one is kept.
         if (!run.isFinished())
             state->running.insert(entry, run);
@@ -135,20 +136,20 @@ QFuture<void> triggerBackupIfNeeded(const BackupAfterSync &backup)
         baseSyncLog().info(QStringLiteral("Backing the database up to iCloud after the sync"));
         const auto update = backup.updateSettings;
         const SettingsModel current = *settings;
-        return backup.backupDatabaseToiCloud()
-            .then(uiThread(),
-                  [update, current](bool done) {
-                      if (!done) {
-                          baseSyncLog().warning(QStringLiteral("The iCloud backup after the sync failed"));
-                          return;
-                      }
-                      baseSyncLog().info(QStringLiteral("The iCloud backup after the sync is done"));
-                      SettingsModel next = current;
-                      next.lastICloudBackup = QDateTime::currentDateTime();
-                      if (update)
-                          update(next);
-                  })
-            .onFailed(uiThread(), [] {
+        return onFailedIn(
+            thenIn(backup.backupDatabaseToiCloud(), uiThread(),
+                   [update, current](bool done) {
+                       if (!done) {
+                           baseSyncLog().warning(QStringLiteral("The iCloud backup after the sync failed"));
+                           return;
+                       }
+                       baseSyncLog().info(QStringLiteral("The iCloud backup after the sync is done"));
+                       SettingsModel next = current;
+                       next.lastICloudBackup = QDateTime::currentDateTime();
+                       if (update)
+                           update(next);
+                   }),
+            uiThread(), [] {
                 baseSyncLog().error(QStringLiteral("The iCloud backup after the sync failed"),
                                     syncErrorText(std::current_exception()));
             });
@@ -189,7 +190,7 @@ QFuture<void> saveOuraSleeps(std::shared_ptr<OuraRunState> run)
 {
     const int count = int(run->sleeps.size());
     return forEachInTurn(count, [run, count](int k) {
-        return run->steps.saveSleep(run->sleeps.at(size_t(k))).then(uiThread(), [run, k, count] {
+        return thenIn(run->steps.saveSleep(run->sleeps.at(size_t(k))), uiThread(), [run, k, count] {
             ++run->savedSleeps;
             if (k % 5 == 0 || k == count - 1)
                 run->report(DomainType::Sleep, run->savedSleeps,
@@ -207,79 +208,90 @@ QFuture<void> syncOuraWindow(std::shared_ptr<OuraRunState> run, int index)
     run->context.progress->setSyncStatus(ouraName());
     run->report(DomainType::Sleep, run->savedSleeps, QStringLiteral("Fetching sleep data..."));
     const QString token = run->token;
-    return run->steps.fetchSleep(s, e, token)
-        .then(uiThread(),
-              [run](const Result<ValueList> &sleeps) -> QFuture<void> {
-                  if (sleeps.isFailure()) {
-                      const QString message = sleeps.message();
-                      baseSyncLog().error(QStringLiteral("Failed to fetch Oura sleep data: ") + message);
-                      run->report(DomainType::Sleep, run->savedSleeps,
-                                  QStringLiteral("Failed to fetch sleep data: ") + message, SyncDataTypeStatus::Failed);
-                      if (run->context.toasts)
-                          run->context.toasts->show(QStringLiteral("Error"), message, SnackbarType::Error);
-                      return QtFuture::makeReadyFuture();
-                  }
-                  run->sleeps = sleeps.value();
-                  baseSyncLog().debug(QStringLiteral("Oura sleep data list len: %1").arg(run->sleeps.size()));
-                  return saveOuraSleeps(run);
-              })
-        .unwrap()
-        .then(uiThread(),
-              [run, s, e, token] {
-                  run->report(DomainType::Sensing, 0, QStringLiteral("Starting continuous HR sync..."));
-                  run->report(DomainType::Activity, 0, QStringLiteral("Starting activity summaries sync..."));
-                  run->report(DomainType::Sensing, 0, QStringLiteral("Starting sensing data sync..."));
-                  const OuraSyncSteps &steps = run->steps;
-                  const QList<QFuture<void>> together = {
-                      guarded([&steps, s, e, token] { return steps.continuousHr(s, e, token); }),
-                      // Documents that could not be saved end only this step: the rest of the
-                      // window goes on, and the step and the run are not reported as done.
-                      guarded([&steps, s, e, token] { return steps.activity(s, e, token); })
-                          .onFailed(uiThread(),
-                                    [run](const DocumentsNotSavedError &error) {
-                                        run->activityNotSaved = QString::fromUtf8(error.what());
-                                    }),
-                      guarded([&steps, s, e, token] { return steps.tags(s, e, token); }),
-                      guarded([&steps, s, e, token] { return steps.sensing(s, e, token); }),
-                  };
-                  return whenAllFinished(together);   // the first failure fails the window
-              })
-        .unwrap()
-        .then(uiThread(),
-              [run, s, e, token] {
-                  run->report(DomainType::Sensing, 1, QStringLiteral("Continuous HR sync completed for this period"),
-                              SyncDataTypeStatus::Completed);
-                  if (run->activityNotSaved) {
-                      run->incomplete = true;
-                      run->report(DomainType::Activity, 0,
-                                  QStringLiteral("Failed to save activity summaries: ") + *run->activityNotSaved,
-                                  SyncDataTypeStatus::Failed);
-                      run->activityNotSaved.reset();
-                  } else {
-                      run->report(DomainType::Activity, 1,
-                                  QStringLiteral("Activity summaries sync completed for this period"),
-                                  SyncDataTypeStatus::Completed);
-                  }
-                  run->report(DomainType::Sensing, 1, QStringLiteral("Sensing data sync completed for this period"),
-                              SyncDataTypeStatus::Completed);
-                  run->report(DomainType::Stress, 0, QStringLiteral("Starting stress data sync..."));
-                  const OuraSyncSteps &steps = run->steps;
-                  return guarded([&steps, s, e, token] { return steps.stress(s, e, token); })
-                      .then(uiThread(),
-                            [run](QFuture<void> stress) {
-                                try {
-                                    stress.waitForFinished();
-                                } catch (...) {
-                                    const QString text = syncErrorText(std::current_exception());
-                                    baseSyncLog().warning(QStringLiteral("Failed to sync Oura stress data: ") + text);
-                                    run->report(DomainType::Stress, 0, QStringLiteral("Failed to sync stress data: ") + text,
-                                                SyncDataTypeStatus::Failed);
-                                    return;
-                                }
-                                run->report(DomainType::Stress, 1, QStringLiteral("Stress data sync completed for this period"),
-                                            SyncDataTypeStatus::Completed);
-                            });
-              })
+    return thenIn(
+               thenIn(
+                   thenIn(run->steps.fetchSleep(s, e, token), uiThread(),
+                          [run](const Result<ValueList> &sleeps) -> QFuture<void> {
+                              if (sleeps.isFailure()) {
+                                  const QString message = sleeps.message();
+                                  baseSyncLog().error(QStringLiteral("Failed to fetch Oura sleep data: ") +
+                                                      message);
+                                  run->report(DomainType::Sleep, run->savedSleeps,
+                                              QStringLiteral("Failed to fetch sleep data: ") + message,
+                                              SyncDataTypeStatus::Failed);
+                                  if (run->context.toasts)
+                                      run->context.toasts->show(QStringLiteral("Error"), message,
+                                                                SnackbarType::Error);
+                                  return QtFuture::makeReadyFuture();
+                              }
+                              run->sleeps = sleeps.value();
+                              baseSyncLog().debug(
+                                  QStringLiteral("Oura sleep data list len: %1").arg(run->sleeps.size()));
+                              return saveOuraSleeps(run);
+                          })
+                       .unwrap(),
+                   uiThread(),
+                   [run, s, e, token] {
+                       run->report(DomainType::Sensing, 0, QStringLiteral("Starting continuous HR sync..."));
+                       run->report(DomainType::Activity, 0,
+                                   QStringLiteral("Starting activity summaries sync..."));
+                       run->report(DomainType::Sensing, 0, QStringLiteral("Starting sensing data sync..."));
+                       const OuraSyncSteps &steps = run->steps;
+                       const QList<QFuture<void>> together = {
+                           guarded([&steps, s, e, token] { return steps.continuousHr(s, e, token); }),
+                           // Documents that could not be saved end only this step: the rest of the
+                           // window goes on, and the step and the run are not reported as done.
+                           onFailedIn(guarded([&steps, s, e, token] { return steps.activity(s, e, token); }),
+                                      uiThread(),
+                                      [run](const DocumentsNotSavedError &error) {
+                                          run->activityNotSaved = QString::fromUtf8(error.what());
+                                      }),
+                           guarded([&steps, s, e, token] { return steps.tags(s, e, token); }),
+                           guarded([&steps, s, e, token] { return steps.sensing(s, e, token); }),
+                       };
+                       return whenAllFinished(together); // the first failure fails the window
+                   })
+                   .unwrap(),
+               uiThread(),
+               [run, s, e, token] {
+                   run->report(DomainType::Sensing, 1,
+                               QStringLiteral("Continuous HR sync completed for this period"),
+                               SyncDataTypeStatus::Completed);
+                   if (run->activityNotSaved) {
+                       run->incomplete = true;
+                       run->report(DomainType::Activity, 0,
+                                   QStringLiteral("Failed to save activity summaries: ") +
+                                       *run->activityNotSaved,
+                                   SyncDataTypeStatus::Failed);
+                       run->activityNotSaved.reset();
+                   } else {
+                       run->report(DomainType::Activity, 1,
+                                   QStringLiteral("Activity summaries sync completed for this period"),
+                                   SyncDataTypeStatus::Completed);
+                   }
+                   run->report(DomainType::Sensing, 1,
+                               QStringLiteral("Sensing data sync completed for this period"),
+                               SyncDataTypeStatus::Completed);
+                   run->report(DomainType::Stress, 0, QStringLiteral("Starting stress data sync..."));
+                   const OuraSyncSteps &steps = run->steps;
+                   return thenIn(guarded([&steps, s, e, token] { return steps.stress(s, e, token); }),
+                                 uiThread(), [run](QFuture<void> stress) {
+                                     try {
+                                         stress.waitForFinished();
+                                     } catch (...) {
+                                         const QString text = syncErrorText(std::current_exception());
+                                         baseSyncLog().warning(
+                                             QStringLiteral("Failed to sync Oura stress data: ") + text);
+                                         run->report(DomainType::Stress, 0,
+                                                     QStringLiteral("Failed to sync stress data: ") + text,
+                                                     SyncDataTypeStatus::Failed);
+                                         return;
+                                     }
+                                     run->report(DomainType::Stress, 1,
+                                                 QStringLiteral("Stress data sync completed for this period"),
+                                                 SyncDataTypeStatus::Completed);
+                                 });
+               })
         .unwrap();
 }
 
@@ -315,16 +327,18 @@ SyncRun ouraBaseSync(OuraSyncSteps steps, ProviderSyncContext context)
         }
         run->token = *token;
         progress.setSyncStatus(ouraName());
-        return forEachInTurn(int(run->windows.size()), [run](int index) { return syncOuraWindow(run, index); })
-            .then(uiThread(),
-                  [run] {
-                      run->report(DomainType::Sleep, run->savedSleeps,
-                                  QStringLiteral("Completed syncing %1 sleep records").arg(run->savedSleeps),
-                                  SyncDataTypeStatus::Completed);
-                      // A range with documents that were not saved is not stored as synced.
-                      run->context.progress->finishSync(AvailableIntegration::oura(), !run->incomplete);
-                  })
-            .onFailed(uiThread(), [run] {
+        return onFailedIn(
+            thenIn(forEachInTurn(int(run->windows.size()),
+                                 [run](int index) { return syncOuraWindow(run, index); }),
+                   uiThread(),
+                   [run] {
+                       run->report(DomainType::Sleep, run->savedSleeps,
+                                   QStringLiteral("Completed syncing %1 sleep records").arg(run->savedSleeps),
+                                   SyncDataTypeStatus::Completed);
+                       // A range with documents that were not saved is not stored as synced.
+                       run->context.progress->finishSync(AvailableIntegration::oura(), !run->incomplete);
+                   }),
+            uiThread(), [run] {
                 const std::exception_ptr error = std::current_exception();
                 const QString text = syncErrorText(error);
                 baseSyncLog().error(QStringLiteral("Error syncing Oura data: ") + text);
@@ -375,17 +389,18 @@ SyncRun appleHealthBaseSync(AppleHealthSyncServiceFactory factory, PreferencesSt
         } catch (...) {
             import = failedFuture(std::current_exception());
         }
-        return import
-            .then(uiThread(),
-                  [service, &progress, name, n] {
-                      progress.updateSyncProgress(name, DomainType::Sensing, n, SyncDataTypeStatus::Completed,
-                                                  QStringLiteral("Synced all %1 data types successfully").arg(n), n);
-                      progress.setSyncStatus(name);
-                      service->dispose();
-                      baseSyncLog().debug(QStringLiteral("AppleHealthBaseSync: done"));
-                      progress.finishSync(AvailableIntegration::appleHealth(), true);
-                  })
-            .onFailed(uiThread(), [service, &progress, name] {
+        return onFailedIn(
+            thenIn(import, uiThread(),
+                   [service, &progress, name, n] {
+                       progress.updateSyncProgress(
+                           name, DomainType::Sensing, n, SyncDataTypeStatus::Completed,
+                           QStringLiteral("Synced all %1 data types successfully").arg(n), n);
+                       progress.setSyncStatus(name);
+                       service->dispose();
+                       baseSyncLog().debug(QStringLiteral("AppleHealthBaseSync: done"));
+                       progress.finishSync(AvailableIntegration::appleHealth(), true);
+                   }),
+            uiThread(), [service, &progress, name] {
                 const std::exception_ptr error = std::current_exception();
                 const QString text = syncErrorText(error);
                 baseSyncLog().error(QStringLiteral("AppleHealthBaseSync: the import failed: ") + text);

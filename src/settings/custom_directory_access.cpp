@@ -126,13 +126,13 @@ QFuture<bool> switchToDefaultLocation(SettingsNotifier *notifier, StorageEnviron
     copy.storageLocation = StorageLocation::DefaultLocation;
     QPointer<SettingsNotifier> target(notifier);
     auto repository = std::make_shared<FileSettingsRepository>(environment);
-    return repository->saveSettings(copy).then(QCoreApplication::instance(),
-                                               [target, copy, repository](QFuture<void>) {
-                                                   if (!target)
-                                                       return false;
-                                                   target->updateSettings(copy);
-                                                   return true;
-                                               });
+    return thenIn(repository->saveSettings(copy), QCoreApplication::instance(),
+                  [target, copy, repository](QFuture<void>) {
+                      if (!target)
+                          return false;
+                      target->updateSettings(copy);
+                      return true;
+                  });
 }
 
 } // namespace zavoriz

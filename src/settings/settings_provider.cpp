@@ -126,27 +126,27 @@ QFuture<std::shared_ptr<SettingsNotifier>> loadSettingsNotifier(StorageEnvironme
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
     auto repository = std::make_shared<FileSettingsRepository>(environment);
-    repository->loadSettings().then(
-        QCoreApplication::instance(),
-        [promise, timer, repository, environment, &bookmarks](QFuture<SettingsModel> loaded) {
-            SettingsModel settings;
-            try {
-                settings = loaded.result();
-            } catch (const std::exception &) {
-                settings = SettingsModel::defaults(); // not saved
-            }
-            auto notifier = std::make_shared<SettingsNotifier>(settings, environment, bookmarks);
-            notifier->pendingAppDirectory().then(QCoreApplication::instance(), [promise, timer,
-                                                                                notifier](QFuture<void>) {
-                notifier->pendingSettingsDirectory().then(
-                    QCoreApplication::instance(), [promise, timer, notifier](QFuture<void>) {
-                        settingslog::info(
-                            area, QStringLiteral("Time taken to load settings: %1ms").arg(timer->elapsed()));
-                        promise->addResult(notifier);
-                        promise->finish();
-                    });
-            });
-        });
+    thenIn(repository->loadSettings(), QCoreApplication::instance(),
+           [promise, timer, repository, environment, &bookmarks](QFuture<SettingsModel> loaded) {
+               SettingsModel settings;
+               try {
+                   settings = loaded.result();
+               } catch (const std::exception &) {
+                   settings = SettingsModel::defaults(); // not saved
+               }
+               auto notifier = std::make_shared<SettingsNotifier>(settings, environment, bookmarks);
+               thenIn(notifier->pendingAppDirectory(), QCoreApplication::instance(),
+                      [promise, timer, notifier](QFuture<void>) {
+                          thenIn(notifier->pendingSettingsDirectory(), QCoreApplication::instance(),
+                                 [promise, timer, notifier](QFuture<void>) {
+                                     settingslog::info(area,
+                                                       QStringLiteral("Time taken to load settings: %1ms")
+                                                           .arg(timer->elapsed()));
+                                     promise->addResult(notifier);
+                                     promise->finish();
+                                 });
+                      });
+           });
     return promise->future();
 }
 

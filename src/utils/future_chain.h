@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/then_in.h"
+
 #include <QCoreApplication>
 #include <QFuture>
 #include <QList>
@@ -18,7 +20,7 @@ namespace zavoriz {
 
 // Small pieces for asynchronous work written as chains of futures on the UI thread.
 //
-//   return fetch().then(uiThread(), [](HttpResult r) { return save(r); }).unwrap();
+//   return thenIn(fetch(), uiThread(), [](HttpResult r) { return save(r); }).unwrap();
 //
 // uiThread() is the application object: it outlives every chain, so a continuation given it
 // always runs, on the UI thread.
@@ -144,7 +146,7 @@ inline QFuture<void> forEachInTurn(int count, std::function<QFuture<void>(int in
                     return;
                 }
                 if (!current.isFinished()) {
-                    current.then(uiThread(), [loop, index](QFuture<void> done) {
+                    thenIn(current, uiThread(), [loop, index](QFuture<void> done) {
                         if (std::exception_ptr error = failureOf(done))
                             loop->fail(error);
                         else
@@ -200,7 +202,7 @@ inline QFuture<void> whenAllFinished(QList<QFuture<void>> futures)
     if (futures.isEmpty())
         join->promise.finish();
     for (QFuture<void> &future : futures)
-        future.then(uiThread(), [finishOne](QFuture<void>) { finishOne(); });
+        thenIn(future, uiThread(), [finishOne](QFuture<void>) { finishOne(); });
     return done;
 }
 

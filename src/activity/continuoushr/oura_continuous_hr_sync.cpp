@@ -4,6 +4,7 @@
 #include "integrations/api_error_handler.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <QHash>
 #include <QUrl>
@@ -39,8 +40,9 @@ QFuture<Result<ValueList>> fetchOuraContinuousHrForRange(const OuraDailySyncServ
     const QUrl url(services.proxyBaseUrl + QStringLiteral("/v2/usercollection/heartrate?start_datetime=") +
                        ouraHrTimeText(startOfDay) + QStringLiteral("&end_datetime=") + ouraHrTimeText(end),
                    QUrl::TolerantMode);
-    return services.http->get(url, {{"Authorization", "Bearer " + token.toUtf8()}})
-        .then(uiThread(), [services](const HttpResult &result) -> Result<ValueList> {
+    return thenIn(
+        services.http->get(url, {{"Authorization", "Bearer " + token.toUtf8()}}), uiThread(),
+        [services](const HttpResult &result) -> Result<ValueList> {
             if (!result.isOk()) {
                 const ApiError error = parseApiError(result);
                 ouraHrSyncLog().error(QStringLiteral("Oura continuous HR request failed"),
@@ -105,15 +107,16 @@ QFuture<void> syncOuraContinuousHrForRange(const OuraDailySyncServices &services
                                            const QDateTime &end, const QString &token)
 {
     ZavorizDatabase *database = services.database;
-    return fetchOuraContinuousHrForRange(services, start, end, token)
-        .then(uiThread(),
-              [database](const Result<ValueList> &fetched) {
-                  if (fetched.isFailure()) {
-                      ouraHrSyncLog().error(QStringLiteral("Failed to fetch Oura heart rate data: ") + fetched.message());
-                      return QtFuture::makeReadyFuture();
-                  }
-                  return saveContinuousHrData(*database, convertOuraHrDataToContinuousHrData(fetched.value()));
-              })
+    return thenIn(fetchOuraContinuousHrForRange(services, start, end, token), uiThread(),
+                  [database](const Result<ValueList> &fetched) {
+                      if (fetched.isFailure()) {
+                          ouraHrSyncLog().error(QStringLiteral("Failed to fetch Oura heart rate data: ") +
+                                                fetched.message());
+                          return QtFuture::makeReadyFuture();
+                      }
+                      return saveContinuousHrData(*database,
+                                                  convertOuraHrDataToContinuousHrData(fetched.value()));
+                  })
         .unwrap();
 }
 

@@ -8,6 +8,7 @@
 #include "integrations/api_error_handler.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -223,11 +224,11 @@ QFuture<Result<ValueList>> fetchPolarActivityData(const PolarDailySyncServices &
 QFuture<void> syncPolarActivity(const PolarDailySyncServices &services, const std::optional<QString> &token)
 {
     ZavorizDatabase *database = services.database;
-    return fetchPolarActivityData(services, token,
-                                  [database](const Value &document) {
-                                      return savePolarActivitySummaryJson(*database, document);
-                                  })
-        .then(uiThread(), [](const Result<ValueList> &fetched) {
+    return thenIn(
+        fetchPolarActivityData(
+            services, token,
+            [database](const Value &document) { return savePolarActivitySummaryJson(*database, document); }),
+        uiThread(), [](const Result<ValueList> &fetched) {
             if (fetched.isFailure()) {
                 polarActivitySyncLog().error(QStringLiteral("Failed to sync Polar activities: ") + fetched.message());
                 return;

@@ -11,6 +11,7 @@
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/recover_failure.h"
 #include "utils/when_done.h"
+#include "utils/then_in.h"
 
 #include <QTimer>
 #include <QUuid>
@@ -321,7 +322,7 @@ QFuture<Value> scheduleTrainingSessionTool(const QString &dataDirectory, const V
         }
     });
 
-    return work.then(uiThread(), [stored, templateId](QFuture<void> done) {
+    return thenIn(work, uiThread(), [stored, templateId](QFuture<void> done) {
         std::exception_ptr failure;
         try {
             done.waitForFinished();

@@ -12,6 +12,7 @@
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/recover_failure.h"
 #include "utils/when_done.h"
+#include "utils/then_in.h"
 
 #include <QDate>
 #include <QLocale>
@@ -127,16 +128,16 @@ QFuture<Value> openTrainingSessionTool(const ViewToolServices &services, const V
             if (!services.database)
                 throw std::runtime_error("The database is not available");
             return recoverFailure(
-                getTrainingSessionsForRange(*services.database, start->addSecs(-60), start->addSecs(60),
-                                            zonesOf(services))
-                    .then(uiThread(),
-                          [openSession, at = *start](const std::vector<TrainingSession> &sessions) {
-                              // The read widens its end by a day: keep the sessions within a minute.
-                              for (const TrainingSession &session : sessions)
-                                  if (qAbs(session.startTime.secsTo(at)) <= 60)
-                                      openSession(session.id);
-                              return answer(true, QStringLiteral("Training session opened successfully"));
-                          }),
+                thenIn(getTrainingSessionsForRange(*services.database, start->addSecs(-60),
+                                                   start->addSecs(60), zonesOf(services)),
+                       uiThread(),
+                       [openSession, at = *start](const std::vector<TrainingSession> &sessions) {
+                           // The read widens its end by a day: keep the sessions within a minute.
+                           for (const TrainingSession &session : sessions)
+                               if (qAbs(session.startTime.secsTo(at)) <= 60)
+                                   openSession(session.id);
+                           return answer(true, QStringLiteral("Training session opened successfully"));
+                       }),
                 [failed](const std::exception &) {
                     return internalFailure(failed, std::current_exception());
                 });
@@ -182,19 +183,18 @@ QFuture<Value> openSleepSessionTool(const ViewToolServices &services, const Valu
             return readyFuture(fetchFailed());
         }
         return recoverFailure(
-            getSleepForDate(*services.database, day, integration)
-                .then(uiThread(),
-                      [openSleep, date, failed](const std::vector<Sleep> &sleeps) {
-                          if (sleeps.empty())
-                              return answer(false,
-                                            QStringLiteral("No sleep data available for the date: ") + date,
-                                            QStringLiteral("No sleep session found"));
-                          try {
-                              return openSleep(sleeps.front().id);
-                          } catch (...) {
-                              return internalFailure(failed, std::current_exception());
-                          }
-                      }),
+            thenIn(getSleepForDate(*services.database, day, integration), uiThread(),
+                   [openSleep, date, failed](const std::vector<Sleep> &sleeps) {
+                       if (sleeps.empty())
+                           return answer(false,
+                                         QStringLiteral("No sleep data available for the date: ") + date,
+                                         QStringLiteral("No sleep session found"));
+                       try {
+                           return openSleep(sleeps.front().id);
+                       } catch (...) {
+                           return internalFailure(failed, std::current_exception());
+                       }
+                   }),
             [fetchFailed](const std::exception &e) {
                 viewToolLog().error(QStringLiteral("Fetching the sleep of the day failed"), QString::fromUtf8(e.what()));
                 return fetchFailed();

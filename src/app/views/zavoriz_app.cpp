@@ -343,13 +343,14 @@ void connectCommandHooks(ServiceRegistry &registry)
         options.maxWidth = 500;
         options.actions = {ZavorizDialogAction{QStringLiteral("Cancel"), QVariant(false), ZavorizDialogActionStyle::Cancel, {}},
                            ZavorizDialogAction{QStringLiteral("Start Sync"), QVariant(true), ZavorizDialogActionStyle::Primary, {}}};
-        ZavorizDialog::show(content, context, options).then(QCoreApplication::instance(), [promise, range](const ZavorizDialog::Result &choice) {
-            if (choice && choice->toBool())
-                promise->addResult(std::optional<std::pair<QDateTime, QDateTime>>(*range));
-            else
-                promise->addResult(std::nullopt);
-            promise->finish();
-        });
+        thenIn(ZavorizDialog::show(content, context, options), QCoreApplication::instance(),
+               [promise, range](const ZavorizDialog::Result &choice) {
+                   if (choice && choice->toBool())
+                       promise->addResult(std::optional<std::pair<QDateTime, QDateTime>>(*range));
+                   else
+                       promise->addResult(std::nullopt);
+                   promise->finish();
+               });
         return promise->future();
     };
     service->setHooks(std::move(hooks));
@@ -358,3 +359,4 @@ void connectCommandHooks(ServiceRegistry &registry)
 } // namespace zavoriz
 
 #include "moc_zavoriz_app.cpp"
+#include "utils/then_in.h"

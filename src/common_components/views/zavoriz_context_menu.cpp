@@ -9,6 +9,7 @@
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/row_motion_effect.h"
 #include "common_components/views/zavoriz_dialog.h"
+#include "utils/then_in.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -384,22 +385,24 @@ void showCustomMetricInputDialog(QWidget *context, const QDate &date)
 QFuture<QList<ZavorizMenuItem>> getZavorizContextMenuItemsDefault(const QDate &date, QWidget *context)
 {
     QPointer<QWidget> view(context);
-    return loadDayMenuRecords(date).then(QCoreApplication::instance(), [view, date](const DayMenuRecords &records) {
-        if (!view || !view->isVisible())
-            return QList<ZavorizMenuItem>{};
-        // Looked up when chosen: the actions may be installed after the menu was built.
-        auto assignTag = [view, date] {
-            if (view && dayMenuActions().assignTag)
-                dayMenuActions().assignTag(view, date);
-        };
-        auto manualInput = [view, date] {
-            if (view)
-                showCustomMetricInputDialog(view, date);
-        };
-        const QString pattern = records.userDatePattern.isEmpty() ? QStringLiteral("yyyy-MM-dd") : records.userDatePattern;
-        return getZavorizContextMenuItemsDefault(date, pattern, records.activities, records.sleeps, std::move(assignTag),
-                                                 std::move(manualInput));
-    });
+    return thenIn(
+        loadDayMenuRecords(date), QCoreApplication::instance(), [view, date](const DayMenuRecords &records) {
+            if (!view || !view->isVisible())
+                return QList<ZavorizMenuItem>{};
+            // Looked up when chosen: the actions may be installed after the menu was built.
+            auto assignTag = [view, date] {
+                if (view && dayMenuActions().assignTag)
+                    dayMenuActions().assignTag(view, date);
+            };
+            auto manualInput = [view, date] {
+                if (view)
+                    showCustomMetricInputDialog(view, date);
+            };
+            const QString pattern =
+                records.userDatePattern.isEmpty() ? QStringLiteral("yyyy-MM-dd") : records.userDatePattern;
+            return getZavorizContextMenuItemsDefault(date, pattern, records.activities, records.sleeps,
+                                                     std::move(assignTag), std::move(manualInput));
+        });
 }
 
 }  // namespace zavoriz

@@ -11,6 +11,7 @@
 #include "utils/logging/error_report.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/recover_failure.h"
+#include "utils/then_in.h"
 
 #include <algorithm>
 #include <map>
@@ -145,31 +146,32 @@ QFuture<AppleHealthSaveCount> makeAndSave(
     auto rows = std::make_shared<std::vector<Companion<Row>>>();
     const auto processorCopy = processor;
     return recoverFailure(
-        runInBackground<std::vector<Companion<Row>>>([processorCopy, points = std::move(points), words] {
-            if (!processorCopy)
-                throw std::runtime_error(std::string("no processor of ") + words.kind + " data");
-            return processorCopy(points);
-        })
-            .then(uiThread(),
-                  [&database, count, rows, words](std::vector<Companion<Row>> made) {
-                      *rows = std::move(made);
-                      count->rows = int(rows->size());
-                      std::shared_ptr<const std::vector<Companion<Row>>> shared = rows;
-                      return saveInBatches<Row>(database, shared, words).then(uiThread(), [count](int saved) {
-                          count->saved = saved;
-                      });
-                  })
-            .unwrap()
-            .then(uiThread(),
-                  [count, words] {
-                      appleHealthSyncLog().info(
-                          QStringLiteral("AppleHealthSyncService: Successfully saved %1 of %2 %3")
-                              .arg(count->saved)
-                              .arg(count->rows)
-                              .arg(QLatin1String(words.saved)));
-                      count->complete = count->saved == count->rows;
-                      return *count;
-                  }),
+        thenIn(thenIn(runInBackground<std::vector<Companion<Row>>>(
+                          [processorCopy, points = std::move(points), words] {
+                              if (!processorCopy)
+                                  throw std::runtime_error(std::string("no processor of ") + words.kind +
+                                                           " data");
+                              return processorCopy(points);
+                          }),
+                      uiThread(),
+                      [&database, count, rows, words](std::vector<Companion<Row>> made) {
+                          *rows = std::move(made);
+                          count->rows = int(rows->size());
+                          std::shared_ptr<const std::vector<Companion<Row>>> shared = rows;
+                          return thenIn(saveInBatches<Row>(database, shared, words), uiThread(),
+                                        [count](int saved) { count->saved = saved; });
+                      })
+                   .unwrap(),
+               uiThread(),
+               [count, words] {
+                   appleHealthSyncLog().info(
+                       QStringLiteral("AppleHealthSyncService: Successfully saved %1 of %2 %3")
+                           .arg(count->saved)
+                           .arg(count->rows)
+                           .arg(QLatin1String(words.saved)));
+                   count->complete = count->saved == count->rows;
+                   return *count;
+               }),
         uiThread(), [words] {
             appleHealthSyncLog().error(QStringLiteral("AppleHealthSyncService: Failed to process %1 data: %2")
                                            .arg(QLatin1String(words.kind), describeError(std::current_exception())));

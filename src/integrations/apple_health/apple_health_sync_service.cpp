@@ -9,6 +9,7 @@
 #include "utils/logging/error_report.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/recover_failure.h"
+#include "utils/then_in.h"
 
 #include <QSet>
 
@@ -228,78 +229,90 @@ QFuture<void> AppleHealthSyncService::syncAppleHealthData(const QStringList &typ
     emitProgress({});
     QFuture<std::vector<HealthDataPoint>> read = types.isEmpty() ? readyFuture(std::vector<HealthDataPoint>{})
                                                                  : m_bridge->getHealthDataFromTypes(types, start, end);
-    return read
-        .then(uiThread(),
-              [this](std::vector<HealthDataPoint> points) {
-                  appleHealthSyncLog().info(
-                      QStringLiteral("AppleHealthSyncService: Fetched %1 total data points").arg(points.size()));
-                  emitProgress({});
-                  return runInBackground<PreparedPoints>(
-                      [points = std::move(points)]() mutable { return prepare(std::move(points)); });
-              })
-        .unwrap()
-        .then(uiThread(),
-              [this, state](PreparedPoints prepared) {
-                  state->points = std::move(prepared);
-                  emitProgress({});
-                  if (state->points.sleep.empty())
-                      return readyFuture(AppleHealthSaveCount{});
-                  const size_t n = state->points.sleep.size();
-                  return processSleepData(std::move(state->points.sleep))
-                      .then(uiThread(), [n](AppleHealthSaveCount count) {
-                          appleHealthSyncLog().info(
-                              QStringLiteral("AppleHealthSyncService: Processed %1 sleep sessions from %2 data points")
-                                  .arg(count.saved)
-                                  .arg(n));
-                          return count;
-                      });
-              })
-        .unwrap()
-        .then(uiThread(),
-              [this, state](AppleHealthSaveCount sleep) {
-                  state->complete = state->complete && sleep.complete;
-                  emitProgress({});
-                  if (state->points.activity.empty())
-                      return readyFuture(AppleHealthSaveCount{});
-                  const size_t n = state->points.activity.size();
-                  return processActivityData(std::move(state->points.activity))
-                      .then(uiThread(), [n](AppleHealthSaveCount count) {
-                          appleHealthSyncLog().info(
-                              QStringLiteral("AppleHealthSyncService: Processed %1 activity records from %2 data points")
-                                  .arg(count.saved)
-                                  .arg(n));
-                          return count;
-                      });
-              })
-        .unwrap()
-        .then(uiThread(),
-              [this, state](AppleHealthSaveCount activity) {
-                  state->complete = state->complete && activity.complete;
-                  return forEachInTurn(int(state->points.others.size()), [this, state](int index) {
-                      emitProgress({});
-                      HealthDataPointGroup &group = state->points.others[size_t(index)];
-                      const QString type = group.first;
-                      return processDataType(type, std::move(group.second))
-                          .then(uiThread(), [state, type](AppleHealthSaveCount count) {
-                              state->complete = state->complete && count.complete;
-                              appleHealthSyncLog().info(
-                                  QStringLiteral("AppleHealthSyncService: Processed %1 %2 records").arg(count.saved).arg(type));
+    return onFailedIn(
+        thenIn(thenIn(thenIn(thenIn(thenIn(read, uiThread(),
+                                           [this](std::vector<HealthDataPoint> points) {
+                                               appleHealthSyncLog().info(
+                                                   QStringLiteral(
+                                                       "AppleHealthSyncService: Fetched %1 total data points")
+                                                       .arg(points.size()));
+                                               emitProgress({});
+                                               return runInBackground<PreparedPoints>(
+                                                   [points = std::move(points)]() mutable {
+                                                       return prepare(std::move(points));
+                                                   });
+                                           })
+                                        .unwrap(),
+                                    uiThread(),
+                                    [this, state](PreparedPoints prepared) {
+                                        state->points = std::move(prepared);
+                                        emitProgress({});
+                                        if (state->points.sleep.empty())
+                                            return readyFuture(AppleHealthSaveCount{});
+                                        const size_t n = state->points.sleep.size();
+                                        return thenIn(
+                                            processSleepData(std::move(state->points.sleep)), uiThread(),
+                                            [n](AppleHealthSaveCount count) {
+                                                appleHealthSyncLog().info(
+                                                    QStringLiteral("AppleHealthSyncService: Processed %1 "
+                                                                   "sleep sessions from %2 data points")
+                                                        .arg(count.saved)
+                                                        .arg(n));
+                                                return count;
+                                            });
+                                    })
+                                 .unwrap(),
+                             uiThread(),
+                             [this, state](AppleHealthSaveCount sleep) {
+                                 state->complete = state->complete && sleep.complete;
+                                 emitProgress({});
+                                 if (state->points.activity.empty())
+                                     return readyFuture(AppleHealthSaveCount{});
+                                 const size_t n = state->points.activity.size();
+                                 return thenIn(processActivityData(std::move(state->points.activity)),
+                                               uiThread(), [n](AppleHealthSaveCount count) {
+                                                   appleHealthSyncLog().info(
+                                                       QStringLiteral("AppleHealthSyncService: Processed %1 "
+                                                                      "activity records from %2 data points")
+                                                           .arg(count.saved)
+                                                           .arg(n));
+                                                   return count;
+                                               });
+                             })
+                          .unwrap(),
+                      uiThread(),
+                      [this, state](AppleHealthSaveCount activity) {
+                          state->complete = state->complete && activity.complete;
+                          return forEachInTurn(int(state->points.others.size()), [this, state](int index) {
+                              emitProgress({});
+                              HealthDataPointGroup &group = state->points.others[size_t(index)];
+                              const QString type = group.first;
+                              return thenIn(
+                                  processDataType(type, std::move(group.second)), uiThread(),
+                                  [state, type](AppleHealthSaveCount count) {
+                                      state->complete = state->complete && count.complete;
+                                      appleHealthSyncLog().info(
+                                          QStringLiteral("AppleHealthSyncService: Processed %1 %2 records")
+                                              .arg(count.saved)
+                                              .arg(type));
+                                  });
                           });
-                  });
-              })
-        .unwrap()
-        .then(uiThread(),
-              [this, state] {
-                  if (state->complete) {
-                      updateLastSyncDate(QDateTime::currentDateTime());
-                  } else {
-                      appleHealthSyncLog().warning(QStringLiteral(
-                          "AppleHealthSyncService: Some rows were not saved; the last import time stays where it was"));
-                  }
-                  emitProgress({});
-                  appleHealthSyncLog().info(QStringLiteral("AppleHealthSyncService: Apple Health sync completed"));
-              })
-        .onFailed(uiThread(), [listener] {
+                      })
+                   .unwrap(),
+               uiThread(),
+               [this, state] {
+                   if (state->complete) {
+                       updateLastSyncDate(QDateTime::currentDateTime());
+                   } else {
+                       appleHealthSyncLog().warning(
+                           QStringLiteral("AppleHealthSyncService: Some rows were not saved; the last import "
+                                          "time stays where it was"));
+                   }
+                   emitProgress({});
+                   appleHealthSyncLog().info(
+                       QStringLiteral("AppleHealthSyncService: Apple Health sync completed"));
+               }),
+        uiThread(), [listener] {
             const std::exception_ptr error = std::current_exception();
             const QString text = describeError(error);
             appleHealthSyncLog().error(QStringLiteral("AppleHealthSyncService: Apple Health sync failed: ") + text);

@@ -7,6 +7,7 @@
 #include "utils/atomic_file.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <QDir>
 #include <QUrl>
@@ -65,8 +66,9 @@ QFuture<QList<GarminZavorizFileInfo>> GarminDataFiles::listGarminFiles() const
     };
     const QString generic = QStringLiteral("Failed to list Garmin data files, please try again later");
     const HttpHeaders headers{{"Authorization", "Bearer " + idToken->toUtf8()}};
-    return http->get(QUrl(apiBaseUrl + QStringLiteral("/api/garmin/data")), headers)
-        .then(uiThread(), [fail, generic](const HttpResult &result) {
+    return thenIn(
+        http->get(QUrl(apiBaseUrl + QStringLiteral("/api/garmin/data")), headers), uiThread(),
+        [fail, generic](const HttpResult &result) {
             if (!result) {
                 const ApiError error = parseApiError(result);
                 garminFilesLog().error(QStringLiteral("Failed to list Garmin files: ") + QString::fromUtf8(error.toJson()),
@@ -121,7 +123,7 @@ QFuture<void> GarminDataFiles::deleteGarminFile(const QString &filename) const
     if (!idToken || idToken->isEmpty())
         return failedFuture(std::make_exception_ptr(std::runtime_error("No Bearer token found. Please sign in.")));
     const HttpHeaders headers{{"Authorization", "Bearer " + idToken->toUtf8()}};
-    return http->deleteResource(QUrl(url), headers).then(uiThread(), [](const HttpResult &result) {
+    return thenIn(http->deleteResource(QUrl(url), headers), uiThread(), [](const HttpResult &result) {
         if (!result)
             throw ApiErrorException(parseApiError(result));
         const int status = result.response().statusCode;

@@ -3,6 +3,7 @@
 #include "integrations/sync_loading_controller.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <memory>
 
@@ -39,52 +40,55 @@ QFuture<void> runGarminSteps(std::shared_ptr<GarminRunState> run)
                                     MissingTokenError::message());
         return failedFuture(std::make_exception_ptr(MissingTokenError()));
     }
-    return run->steps.listFiles()
-        .then(uiThread(),
-              [run](const GarminSyncSteps::Files &files) {
-                  run->files = files;
-                  return run->steps.sleep(filesOfType(files, GarminFileType::Sleep),
-                                          filesOfType(files, GarminFileType::Hrv));
-              })
-        .unwrap()
-        .then(uiThread(),
-              [run] {
-                  // By name, not by kind: a file named with both "sleep" and "stress" goes to both.
-                  GarminSyncSteps::Files stressFiles;
-                  for (const GarminZavorizFileInfo &file : run->files) {
-                      if (file.filename.contains(QLatin1String("stress")))
-                          stressFiles.append(file);
-                  }
-                  return run->steps.stress(stressFiles);
-              })
-        .unwrap()
-        .then(uiThread(), [run] { return run->steps.dailies(filesOfType(run->files, GarminFileType::Dailies)); })
-        .unwrap()
-        .then(uiThread(), [run]() -> QFuture<void> {
-            SyncLoadingController &progress = *run->context.progress;
-            run->fitFiles = filesOfType(run->files, GarminFileType::ActivityFit);
-            progress.setSyncStatus(garminName());
-            if (run->fitFiles.isEmpty())
-                return QtFuture::makeReadyFuture();
-            const int total = int(run->fitFiles.size());
-            progress.updateSyncProgress(garminName(), DomainType::Training, 0, SyncDataTypeStatus::InProgress,
-                                        std::nullopt, total);
-            return run->steps.activities(run->fitFiles)
-                .then(uiThread(),
-                      [run](const GarminSyncSteps::Files &imported) {
-                          run->imported = imported;
-                          run->context.progress->setSyncStatus(garminName());
-                          return forEachInTurn(int(imported.size()), [run](int index) {
-                              return run->steps.deleteFile(run->imported.at(index).filename);
-                          });
-                      })
-                .unwrap()
-                .then(uiThread(), [run, total] {
-                    run->context.progress->updateSyncProgress(garminName(), DomainType::Training,
-                                                              int(run->imported.size()), SyncDataTypeStatus::Completed,
-                                                              std::nullopt, total);
-                });
-        })
+    return thenIn(
+               thenIn(thenIn(thenIn(run->steps.listFiles(), uiThread(),
+                                    [run](const GarminSyncSteps::Files &files) {
+                                        run->files = files;
+                                        return run->steps.sleep(filesOfType(files, GarminFileType::Sleep),
+                                                                filesOfType(files, GarminFileType::Hrv));
+                                    })
+                                 .unwrap(),
+                             uiThread(),
+                             [run] {
+                                 // By name, not by kind: a file named with both "sleep" and "stress" goes to
+                                 // both.
+                                 GarminSyncSteps::Files stressFiles;
+                                 for (const GarminZavorizFileInfo &file : run->files) {
+                                     if (file.filename.contains(QLatin1String("stress")))
+                                         stressFiles.append(file);
+                                 }
+                                 return run->steps.stress(stressFiles);
+                             })
+                          .unwrap(),
+                      uiThread(),
+                      [run] { return run->steps.dailies(filesOfType(run->files, GarminFileType::Dailies)); })
+                   .unwrap(),
+               uiThread(),
+               [run]() -> QFuture<void> {
+                   SyncLoadingController &progress = *run->context.progress;
+                   run->fitFiles = filesOfType(run->files, GarminFileType::ActivityFit);
+                   progress.setSyncStatus(garminName());
+                   if (run->fitFiles.isEmpty())
+                       return QtFuture::makeReadyFuture();
+                   const int total = int(run->fitFiles.size());
+                   progress.updateSyncProgress(garminName(), DomainType::Training, 0,
+                                               SyncDataTypeStatus::InProgress, std::nullopt, total);
+                   return thenIn(thenIn(run->steps.activities(run->fitFiles), uiThread(),
+                                        [run](const GarminSyncSteps::Files &imported) {
+                                            run->imported = imported;
+                                            run->context.progress->setSyncStatus(garminName());
+                                            return forEachInTurn(int(imported.size()), [run](int index) {
+                                                return run->steps.deleteFile(
+                                                    run->imported.at(index).filename);
+                                            });
+                                        })
+                                     .unwrap(),
+                                 uiThread(), [run, total] {
+                                     run->context.progress->updateSyncProgress(
+                                         garminName(), DomainType::Training, int(run->imported.size()),
+                                         SyncDataTypeStatus::Completed, std::nullopt, total);
+                                 });
+               })
         .unwrap();
 }
 
@@ -98,9 +102,10 @@ SyncRun garminBaseSync(GarminSyncSteps steps, ProviderSyncContext context)
         run->context = context;
         garminSyncLog().debug(QStringLiteral("Starting the Garmin sync"));
         run->context.progress->startSync(AvailableIntegration::garmin());
-        return runGarminSteps(run)
-            .then(uiThread(), [run] { run->context.progress->finishSync(AvailableIntegration::garmin(), true); })
-            .onFailed(uiThread(), [run] {
+        return onFailedIn(
+            thenIn(runGarminSteps(run), uiThread(),
+                   [run] { run->context.progress->finishSync(AvailableIntegration::garmin(), true); }),
+            uiThread(), [run] {
                 const std::exception_ptr error = std::current_exception();
                 bool missingToken = false;
                 try {

@@ -5,6 +5,7 @@
 #include "utils/documents_not_saved_error.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <algorithm>
 #include <memory>
@@ -64,46 +65,57 @@ QFuture<void> syncChunk(std::shared_ptr<PolarRunState> run, int j)
         };
     };
     PolarSyncSteps &steps = run->steps;
-    return QtFuture::makeReadyFuture()
-        .then(uiThread(), step(DomainType::Sleep, j, QStringLiteral("Syncing sleep data..."),
-                               [&steps, s, e, t, run] {
-                                   // Nights that could not be saved end only this step: the rest
-                                   // of the chunk and the later chunks go on.
-                                   return steps.sleep(s, e, t).onFailed(
-                                       uiThread(), [run](const DocumentsNotSavedError &error) {
-                                           run->sleepNotSaved = true;
-                                           run->report(DomainType::Sleep, 0,
-                                                       QStringLiteral("Failed to save sleep data: ") +
-                                                           QString::fromUtf8(error.what()),
-                                                       SyncDataTypeStatus::Failed);
-                                       });
-                               }))
-        .unwrap()
-        .then(uiThread(), step(DomainType::Sensing, j, QStringLiteral("Syncing cardio load data..."),
-                               [&steps, s, e, t] { return steps.cardioLoad(s, e, t); }))
-        .unwrap()
-        .then(uiThread(), step(DomainType::Training, j, QStringLiteral("Syncing training data..."),
-                               [&steps, j] {
-                                   // The exercise list is the provider's recent exercises whatever the
-                                   // dates: once per run, with the newest chunk.
-                                   if (j != 0) {
-                                       polarSyncLog().info(
-                                           QStringLiteral("Polar training data was synced with the newest chunk"));
-                                       return QtFuture::makeReadyFuture();
-                                   }
-                                   return steps.training();
-                               }))
-        .unwrap()
-        .then(uiThread(), step(DomainType::Sensing, j, QStringLiteral("Syncing sensing data..."),
-                               [&steps, s, e, t] { return steps.sensing(s, e, t); }))
-        .unwrap()
-        .then(uiThread(), step(DomainType::Activity, j, QStringLiteral("Syncing activity summaries..."),
-                               [&steps, t] { return steps.activity(t); }))
-        .unwrap()
-        .then(uiThread(), step(DomainType::Sensing, j, QStringLiteral("Syncing continuous HR data..."),
-                               [&steps, s, e, t] { return steps.hr247(s, e, t); }))
-        .unwrap()
-        .then(uiThread(), [run, j, n] {
+    return thenIn(
+        thenIn(
+            thenIn(
+                thenIn(
+                    thenIn(thenIn(thenIn(QtFuture::makeReadyFuture(), uiThread(),
+                                         step(DomainType::Sleep, j, QStringLiteral("Syncing sleep data..."),
+                                              [&steps, s, e, t, run] {
+                                                  // Nights that could not be saved end only this step: the
+                                                  // rest of the chunk and the later chunks go on.
+                                                  return onFailedIn(
+                                                      steps.sleep(s, e, t), uiThread(),
+                                                      [run](const DocumentsNotSavedError &error) {
+                                                          run->sleepNotSaved = true;
+                                                          run->report(
+                                                              DomainType::Sleep, 0,
+                                                              QStringLiteral("Failed to save sleep data: ") +
+                                                                  QString::fromUtf8(error.what()),
+                                                              SyncDataTypeStatus::Failed);
+                                                      });
+                                              }))
+                                      .unwrap(),
+                                  uiThread(),
+                                  step(DomainType::Sensing, j, QStringLiteral("Syncing cardio load data..."),
+                                       [&steps, s, e, t] { return steps.cardioLoad(s, e, t); }))
+                               .unwrap(),
+                           uiThread(),
+                           step(DomainType::Training, j, QStringLiteral("Syncing training data..."),
+                                [&steps, j] {
+                                    // The exercise list is the provider's recent exercises whatever the
+                                    // dates: once per run, with the newest chunk.
+                                    if (j != 0) {
+                                        polarSyncLog().info(QStringLiteral(
+                                            "Polar training data was synced with the newest chunk"));
+                                        return QtFuture::makeReadyFuture();
+                                    }
+                                    return steps.training();
+                                }))
+                        .unwrap(),
+                    uiThread(),
+                    step(DomainType::Sensing, j, QStringLiteral("Syncing sensing data..."),
+                         [&steps, s, e, t] { return steps.sensing(s, e, t); }))
+                    .unwrap(),
+                uiThread(),
+                step(DomainType::Activity, j, QStringLiteral("Syncing activity summaries..."),
+                     [&steps, t] { return steps.activity(t); }))
+                .unwrap(),
+            uiThread(),
+            step(DomainType::Sensing, j, QStringLiteral("Syncing continuous HR data..."),
+                 [&steps, s, e, t] { return steps.hr247(s, e, t); }))
+            .unwrap(),
+        uiThread(), [run, j, n] {
             const bool last = j + 1 == n;
             for (DomainType domain : {DomainType::Sleep, DomainType::Training, DomainType::Sensing,
                                       DomainType::Activity, DomainType::Stress}) {
@@ -170,13 +182,14 @@ SyncRun polarBaseSync(PolarSyncSteps steps, ProviderSyncContext context)
         SyncLoadingController &progress = *run->context.progress;
         progress.startSync(AvailableIntegration::polar());
         progress.setSyncStatus(polarName());
-        return forEachInTurn(int(run->chunks.size()), [run](int j) { return syncChunk(run, j); })
-            .then(uiThread(),
-                  [run] {
-                      // A range with nights that were not saved is not stored as synced.
-                      run->context.progress->finishSync(AvailableIntegration::polar(), !run->sleepNotSaved);
-                  })
-            .onFailed(uiThread(), [run] {
+        return onFailedIn(
+            thenIn(forEachInTurn(int(run->chunks.size()), [run](int j) { return syncChunk(run, j); }),
+                   uiThread(),
+                   [run] {
+                       // A range with nights that were not saved is not stored as synced.
+                       run->context.progress->finishSync(AvailableIntegration::polar(), !run->sleepNotSaved);
+                   }),
+            uiThread(), [run] {
                 const std::exception_ptr error = std::current_exception();
                 bool missingToken = false;
                 try {

@@ -9,6 +9,7 @@
 #include "integrations/api_error_handler.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <QUrl>
 
@@ -49,12 +50,13 @@ struct OuraSensingFetch {
             return QtFuture::makeReadyFuture();
         const OuraSensingSource &source = ouraSensingSources[index];
         const OuraSensingFetch fetch = *this;
-        return services.http->get(QUrl(services.proxyBaseUrl + QLatin1String(source.path) + query), headers)
-            .then(uiThread(),
-                  [fetch, index](const HttpResult &result) {
-                      fetch.keep(ouraSensingSources[index], result);
-                      return fetch.from(index + 1);
-                  })
+        return thenIn(services.http->get(QUrl(services.proxyBaseUrl + QLatin1String(source.path) + query),
+                                         headers),
+                      uiThread(),
+                      [fetch, index](const HttpResult &result) {
+                          fetch.keep(ouraSensingSources[index], result);
+                          return fetch.from(index + 1);
+                      })
             .unwrap();
     }
 
@@ -116,7 +118,7 @@ QFuture<Result<ValueList>> fetchOuraSensingForRange(const OuraDailySyncServices 
                                  {{"Authorization", "Bearer " + token.toUtf8()}},
                                  QStringLiteral("?start_date=") + start.date().toString(format) +
                                      QStringLiteral("&end_date=") + end.date().toString(format)};
-    return fetch.from(0).then(uiThread(), [lists = fetch.lists]() -> Result<ValueList> {
+    return thenIn(fetch.from(0), uiThread(), [lists = fetch.lists]() -> Result<ValueList> {
         if (lists->empty())
             return Failure{QStringLiteral("Failed to fetch any Oura sensing data")};
         std::vector<const ValueList *> sources;
@@ -143,18 +145,17 @@ QFuture<void> syncOuraSensingForRange(const OuraDailySyncServices &services, con
                                       const QDateTime &end, const QString &token)
 {
     ZavorizDatabase *database = services.database;
-    return fetchOuraSensingForRange(services, start, end, token)
-        .then(uiThread(),
-              [database](const Result<ValueList> &fetched) {
-                  if (fetched.isFailure()) {
-                      ouraSensingSyncLog().error(QStringLiteral("Failed to fetch Oura sensing data ") +
-                                                 fetched.message());
-                      return QtFuture::makeReadyFuture();
-                  }
-                  return saveAllInOrder(fetched.value(), [database](const Value &merged) {
-                      return saveOuraSensingEntityJson(*database, merged);
-                  });
-              })
+    return thenIn(fetchOuraSensingForRange(services, start, end, token), uiThread(),
+                  [database](const Result<ValueList> &fetched) {
+                      if (fetched.isFailure()) {
+                          ouraSensingSyncLog().error(QStringLiteral("Failed to fetch Oura sensing data ") +
+                                                     fetched.message());
+                          return QtFuture::makeReadyFuture();
+                      }
+                      return saveAllInOrder(fetched.value(), [database](const Value &merged) {
+                          return saveOuraSensingEntityJson(*database, merged);
+                      });
+                  })
         .unwrap();
 }
 

@@ -6,6 +6,7 @@
 #include "sensing/polar/polar_sensing_entity.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <QStringList>
 
@@ -134,17 +135,17 @@ QFuture<void> syncPolarSensingForRange(const PolarDailySyncServices &services, c
                                        const QString &token)
 {
     ZavorizDatabase *database = services.database;
-    return fetchPolarSensingData(services, token)
-        .then(uiThread(),
-              [database](const Result<ValueList> &fetched) {
-                  if (fetched.isFailure()) {
-                      polarSensingSyncLog().error(QStringLiteral("Failed to fetch Polar sensing data ") +
-                                                  fetched.message());
-                      return QtFuture::makeReadyFuture();
-                  }
-                  return saveAllInOrder(fetched.value(),
-                                        [database](const Value &record) { return savePolarSensingJson(*database, record); });
-              })
+    return thenIn(fetchPolarSensingData(services, token), uiThread(),
+                  [database](const Result<ValueList> &fetched) {
+                      if (fetched.isFailure()) {
+                          polarSensingSyncLog().error(QStringLiteral("Failed to fetch Polar sensing data ") +
+                                                      fetched.message());
+                          return QtFuture::makeReadyFuture();
+                      }
+                      return saveAllInOrder(fetched.value(), [database](const Value &record) {
+                          return savePolarSensingJson(*database, record);
+                      });
+                  })
         .unwrap();
 }
 

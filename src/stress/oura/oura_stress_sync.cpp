@@ -9,6 +9,7 @@
 #include "integrations/api_error_handler.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <QUrl>
 
@@ -93,16 +94,18 @@ QFuture<Result<ValueList>> fetchOuraStressForRange(const OuraDailySyncServices &
     const HttpHeaders headers{{"Authorization", "Bearer " + token.toUtf8()}};
     const QUrl stressUrl = ouraStressUrl(services, "/v2/usercollection/daily_stress", start, end);
     auto resilience = std::make_shared<HttpResult>();
-    return services.http->get(ouraStressUrl(services, "/v2/usercollection/daily_resilience", start, end), headers)
-        .then(uiThread(),
-              [services, headers, stressUrl, resilience](const HttpResult &result) {
-                  *resilience = result;
-                  if (!result.isOk())
-                      return readyFuture(result);
-                  return services.http->get(stressUrl, headers);
-              })
-        .unwrap()
-        .then(uiThread(), [services, resilience](const HttpResult &stress) -> Result<ValueList> {
+    return thenIn(
+        thenIn(services.http->get(ouraStressUrl(services, "/v2/usercollection/daily_resilience", start, end),
+                                  headers),
+               uiThread(),
+               [services, headers, stressUrl, resilience](const HttpResult &result) {
+                   *resilience = result;
+                   if (!result.isOk())
+                       return readyFuture(result);
+                   return services.http->get(stressUrl, headers);
+               })
+            .unwrap(),
+        uiThread(), [services, resilience](const HttpResult &stress) -> Result<ValueList> {
             // A failed request: the first one that failed is the one reported.
             for (const HttpResult *result : {static_cast<const HttpResult *>(resilience.get()), &stress}) {
                 if (result->isOk())
@@ -150,17 +153,17 @@ QFuture<void> syncOuraStressForRange(const OuraDailySyncServices &services, cons
                                      const QDateTime &end, const QString &token)
 {
     ZavorizDatabase *database = services.database;
-    return fetchOuraStressForRange(services, start, end, token)
-        .then(uiThread(),
-              [database](const Result<ValueList> &fetched) {
-                  if (fetched.isFailure()) {
-                      ouraStressSyncLog().error(QStringLiteral("Failed to fetch Oura stress data ") + fetched.message());
-                      throw ProviderDocumentError(fetched.message().toStdString());
-                  }
-                  return saveAllInOrder(fetched.value(), [database](const Value &merged) {
-                      return saveOuraStressEntityJson(*database, merged);
-                  });
-              })
+    return thenIn(fetchOuraStressForRange(services, start, end, token), uiThread(),
+                  [database](const Result<ValueList> &fetched) {
+                      if (fetched.isFailure()) {
+                          ouraStressSyncLog().error(QStringLiteral("Failed to fetch Oura stress data ") +
+                                                    fetched.message());
+                          throw ProviderDocumentError(fetched.message().toStdString());
+                      }
+                      return saveAllInOrder(fetched.value(), [database](const Value &merged) {
+                          return saveOuraStressEntityJson(*database, merged);
+                      });
+                  })
         .unwrap();
 }
 

@@ -7,6 +7,7 @@
 #include "utils/future_chain.h"
 #include "utils/iso_date_time.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <optional>
 
@@ -73,37 +74,39 @@ QFuture<Result<ValueList>> fetchPolarCardioLoadForRange(const PolarDailySyncServ
 QFuture<void> syncPolarCardioLoadForRange(const PolarDailySyncServices &services, const QDateTime &start,
                                           const QDateTime &end, const QString &token)
 {
-    return runWaitingInBackground<ValueList>([services, start, end, token] {
-               const QDateTime cutoff = QDateTime(services.now().date(), QTime(0, 0)).addSecs(-28 * 86400);
-               std::vector<std::pair<QDateTime, QDateTime>> ranges;
-               if (start < cutoff)
-                   ranges = {{start.addSecs(86400), end}, {start, start.addSecs(86400)}};
-               else
-                   ranges = {{start, end}};
-               ValueList documents;
-               for (const auto &[from, to] : ranges) {
-                   const CardioLoadFetch fetch = fetchCardioLoadOnWorker(services, from, to, token);
-                   if (fetch.result.isSuccess()) {
-                       documents.insert(documents.end(), fetch.result.value().begin(), fetch.result.value().end());
-                       continue;
-                   }
-                   polarCardioLoadSyncLog().error(QStringLiteral("Failed to sync Polar cardio load: ") +
-                                                  fetch.result.message());
-                   if (fetch.httpError)
-                       throw ApiErrorException(*fetch.httpError);
-                   throw ProviderDocumentError(fetch.result.message().toStdString());
-               }
-               for (const Value &document : documents)
-                   if (!document.isMap())
-                       throw ProviderDocumentError("a Polar cardio load document is not an object");
-               return documents;
-           })
-        .then(uiThread(),
-              [database = services.database](const ValueList &documents) {
-                  return saveAllInOrder(documents, [database](const Value &document) {
-                      return savePolarCardioLoadEntityJson(*database, document);
-                  });
-              })
+    return thenIn(runWaitingInBackground<ValueList>([services, start, end, token] {
+                      const QDateTime cutoff =
+                          QDateTime(services.now().date(), QTime(0, 0)).addSecs(-28 * 86400);
+                      std::vector<std::pair<QDateTime, QDateTime>> ranges;
+                      if (start < cutoff)
+                          ranges = {{start.addSecs(86400), end}, {start, start.addSecs(86400)}};
+                      else
+                          ranges = {{start, end}};
+                      ValueList documents;
+                      for (const auto &[from, to] : ranges) {
+                          const CardioLoadFetch fetch = fetchCardioLoadOnWorker(services, from, to, token);
+                          if (fetch.result.isSuccess()) {
+                              documents.insert(documents.end(), fetch.result.value().begin(),
+                                               fetch.result.value().end());
+                              continue;
+                          }
+                          polarCardioLoadSyncLog().error(
+                              QStringLiteral("Failed to sync Polar cardio load: ") + fetch.result.message());
+                          if (fetch.httpError)
+                              throw ApiErrorException(*fetch.httpError);
+                          throw ProviderDocumentError(fetch.result.message().toStdString());
+                      }
+                      for (const Value &document : documents)
+                          if (!document.isMap())
+                              throw ProviderDocumentError("a Polar cardio load document is not an object");
+                      return documents;
+                  }),
+                  uiThread(),
+                  [database = services.database](const ValueList &documents) {
+                      return saveAllInOrder(documents, [database](const Value &document) {
+                          return savePolarCardioLoadEntityJson(*database, document);
+                      });
+                  })
         .unwrap();
 }
 

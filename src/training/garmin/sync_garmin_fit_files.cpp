@@ -7,6 +7,7 @@
 #include "utils/logging/error_report.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/recover_failure.h"
+#include "utils/then_in.h"
 
 #include <QPromise>
 #include <QThreadPool>
@@ -55,45 +56,49 @@ QFuture<void> importOne(std::shared_ptr<FitRun> run, int index)
         return QtFuture::makeReadyFuture();
     }
     const HttpHeaders headers{{"Authorization", "Bearer " + run->sync.idToken->toUtf8()}};
-    return pauseFor(run->sync.pause)
-        .then(uiThread(), [run, url, headers] { return run->sync.http->get(QUrl(url), headers); })
-        .unwrap()
-        .then(uiThread(),
-              [run, file](const HttpResult &result) -> QFuture<void> {
-                  if (!result) {
-                      garminFitLog().error(QStringLiteral("Failed to process Garmin FIT file %1: %2")
-                                               .arg(file.filename, QString::fromUtf8(parseApiError(result).toJson())),
-                                           result.error().message);
-                      return QtFuture::makeReadyFuture();
-                  }
-                  if (result.response().statusCode != 200)
-                      return QtFuture::makeReadyFuture();
-                  const QByteArray bytes = result.response().body;
-                  return parseFitInBackground(bytes)
-                      .then(uiThread(),
-                            [run, file, bytes](const ActivityParseResult &parsed) -> QFuture<void> {
-                                if (parsed.failed())
-                                    throw std::runtime_error(parsed.error.toStdString());
-                                if (!parsed.session)
-                                    return QtFuture::makeReadyFuture();
-                                const TrainingSession session = *parsed.session;
-                                return run->sync.save(session)
-                                    .then(uiThread(),
+    return thenIn(
+               thenIn(pauseFor(run->sync.pause), uiThread(),
+                      [run, url, headers] { return run->sync.http->get(QUrl(url), headers); })
+                   .unwrap(),
+               uiThread(),
+               [run, file](const HttpResult &result) -> QFuture<void> {
+                   if (!result) {
+                       garminFitLog().error(
+                           QStringLiteral("Failed to process Garmin FIT file %1: %2")
+                               .arg(file.filename, QString::fromUtf8(parseApiError(result).toJson())),
+                           result.error().message);
+                       return QtFuture::makeReadyFuture();
+                   }
+                   if (result.response().statusCode != 200)
+                       return QtFuture::makeReadyFuture();
+                   const QByteArray bytes = result.response().body;
+                   return onFailedIn(
+                       thenIn(parseFitInBackground(bytes), uiThread(),
+                              [run, file, bytes](const ActivityParseResult &parsed) -> QFuture<void> {
+                                  if (parsed.failed())
+                                      throw std::runtime_error(parsed.error.toStdString());
+                                  if (!parsed.session)
+                                      return QtFuture::makeReadyFuture();
+                                  const TrainingSession session = *parsed.session;
+                                  return thenIn(
+                                      thenIn(
+                                          run->sync.save(session), uiThread(),
                                           [run, file, bytes, session] {
                                               const QString day = session.date.isValid()
                                                                       ? session.date.toString(QStringLiteral("yyyy-MM-dd"))
                                                                       : session.startTime.toString(QStringLiteral("yyyy-MM-dd"));
                                               return run->sync.storeCopy(day, file.filename, bytes);
                                           })
-                                    .unwrap()
-                                    .then(uiThread(), [run, file] { run->imported.append(file); });
-                            })
-                      .unwrap()
-                      .onFailed(uiThread(), [file] {
-                          garminFitLog().error(QStringLiteral("Failed to process Garmin FIT file: ") + file.filename,
-                                               describeError(std::current_exception()));
-                      });
-              })
+                                          .unwrap(),
+                                      uiThread(), [run, file] { run->imported.append(file); });
+                              })
+                           .unwrap(),
+                       uiThread(), [file] {
+                           garminFitLog().error(QStringLiteral("Failed to process Garmin FIT file: ") +
+                                                    file.filename,
+                                                describeError(std::current_exception()));
+                       });
+               })
         .unwrap();
 }
 
@@ -112,8 +117,8 @@ QFuture<QList<GarminZavorizFileInfo>> syncGarminFitFiles(const QList<GarminZavor
     }
     run->sync = std::move(sync);
     return recoverFailure(
-        forEachInTurn(int(run->files.size()), [run](int index) { return importOne(run, index); })
-            .then(uiThread(), [run] { return run->imported; }),
+        thenIn(forEachInTurn(int(run->files.size()), [run](int index) { return importOne(run, index); }),
+               uiThread(), [run] { return run->imported; }),
         uiThread(), [] {
             garminFitLog().error(QStringLiteral("Failed to sync Garmin FIT files"), describeError(std::current_exception()));
             return QList<GarminZavorizFileInfo>{};

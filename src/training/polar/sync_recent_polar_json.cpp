@@ -9,6 +9,7 @@
 #include "utils/logging/error_report.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/recover_failure.h"
+#include "utils/then_in.h"
 
 #include <QSet>
 #include <QUrl>
@@ -311,9 +312,9 @@ QFuture<void> saveExercise(std::shared_ptr<PolarRun> run, int index)
                                  QString::fromUtf8(e.what()));
         return QtFuture::makeReadyFuture();
     }
-    return run->sync.save(session)
-        .then(uiThread(), [run, session] { run->saved.push_back(session); })
-        .onFailed(uiThread(), [id] {
+    return onFailedIn(
+        thenIn(run->sync.save(session), uiThread(), [run, session] { run->saved.push_back(session); }),
+        uiThread(), [id] {
             polarExerciseLog().error(QStringLiteral("Failed to save Polar exercise %1; skipping it").arg(id),
                                      describeError(std::current_exception()));
         });
@@ -329,41 +330,44 @@ QFuture<std::vector<TrainingSession>> syncRecentPolarJson(PolarExerciseSync sync
     run->sync = std::move(sync);
     const HttpHeaders headers{{"Authorization", "Bearer " + run->sync.idToken->toUtf8()}};
     return recoverFailure(
-        run->sync.http->get(QUrl(proIntegrationPolarExerciseUrl(run->sync.apiBaseUrl)), headers)
-            .then(uiThread(),
-                  [run](const HttpResult &result) -> QFuture<void> {
-                      if (!result) {
-                          const ApiError error = parseApiError(result);
-                          polarExerciseLog().error(QStringLiteral("Failed to fetch Polar exercises: ") +
-                                                       QString::fromUtf8(error.toJson()),
-                                                   result.error().message);
-                          return QtFuture::makeReadyFuture();
-                      }
-                      if (result.response().statusCode != 200)
-                          return QtFuture::makeReadyFuture();
-                      Value list = result.response().data;
-                      if (!list.isList()) {
-                          if (std::optional<Value> parsed = Value::parseJson(result.response().body))
-                              list = *parsed;
-                      }
-                      if (!list.isList())
-                          throw PolarExerciseFormatError("the exercise list is not an array");
-                      run->exercises = list.asList();
-                      return run->sync.database
-                          ->select(QStringLiteral("SELECT id FROM training_sessions WHERE integration = ?"),
-                                   {QStringLiteral("polar")})
-                          .then(uiThread(),
-                                [run](const SqlRows &rows) {
-                                    for (const ValueMap &row : rows)
-                                        run->storedIds.insert(row.value(QStringLiteral("id")).toQString());
-                                    return forEachInTurn(int(run->exercises.size()), [run](int index) {
-                                        return saveExercise(run, index);
-                                    });
-                                })
-                          .unwrap();
-                  })
-            .unwrap()
-            .then(uiThread(), [run] { return run->saved; }),
+        thenIn(
+            thenIn(run->sync.http->get(QUrl(proIntegrationPolarExerciseUrl(run->sync.apiBaseUrl)), headers),
+                   uiThread(),
+                   [run](const HttpResult &result) -> QFuture<void> {
+                       if (!result) {
+                           const ApiError error = parseApiError(result);
+                           polarExerciseLog().error(QStringLiteral("Failed to fetch Polar exercises: ") +
+                                                        QString::fromUtf8(error.toJson()),
+                                                    result.error().message);
+                           return QtFuture::makeReadyFuture();
+                       }
+                       if (result.response().statusCode != 200)
+                           return QtFuture::makeReadyFuture();
+                       Value list = result.response().data;
+                       if (!list.isList()) {
+                           if (std::optional<Value> parsed = Value::parseJson(result.response().body))
+                               list = *parsed;
+                       }
+                       if (!list.isList())
+                           throw PolarExerciseFormatError("the exercise list is not an array");
+                       run->exercises = list.asList();
+                       return thenIn(run->sync.database->select(
+                                         QStringLiteral(
+                                             "SELECT id FROM training_sessions WHERE integration = ?"),
+                                         {QStringLiteral("polar")}),
+                                     uiThread(),
+                                     [run](const SqlRows &rows) {
+                                         for (const ValueMap &row : rows)
+                                             run->storedIds.insert(
+                                                 row.value(QStringLiteral("id")).toQString());
+                                         return forEachInTurn(int(run->exercises.size()), [run](int index) {
+                                             return saveExercise(run, index);
+                                         });
+                                     })
+                           .unwrap();
+                   })
+                .unwrap(),
+            uiThread(), [run] { return run->saved; }),
         uiThread(), [run] {
             polarExerciseLog().error(QStringLiteral("Failed to sync Polar exercises"),
                                      describeError(std::current_exception()));

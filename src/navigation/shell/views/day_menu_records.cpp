@@ -12,6 +12,7 @@
 #include "sleep/data/sleep_lookups.h"
 #include "tags/views/assign_tag_dialog.h"
 #include "utils/future_chain.h"
+#include "utils/then_in.h"
 
 namespace zavoriz {
 
@@ -22,18 +23,18 @@ void installDayMenuRecords(ZavorizDatabase &database)
         auto records = std::make_shared<DayMenuRecords>();
         if (const SettingsNotifier *settings = ServiceRegistry::instance().find<SettingsNotifier>())
             records->userDatePattern = settings->settings().dateFormat;
-        return getDailyActivitySummaryForDate(*db, QDateTime(date, QTime(0, 0)))
-            .then(uiThread(),
-                  [db, date, records](const std::vector<DailyActivity> &activities) {
-                      for (const DailyActivity &activity : activities)
-                          records->activities.append(
-                              {activity.integration, activity.date, [activity](const QString &title) {
-                                   ZavorizNavigator::to(new ActivityDetailsView(activity), title);
-                               }});
-                      return getSleepForDate(*db, date);
-                  })
-            .unwrap()
-            .then(uiThread(), [records](const std::vector<Sleep> &sleeps) {
+        return thenIn(
+            thenIn(getDailyActivitySummaryForDate(*db, QDateTime(date, QTime(0, 0))), uiThread(),
+                   [db, date, records](const std::vector<DailyActivity> &activities) {
+                       for (const DailyActivity &activity : activities)
+                           records->activities.append(
+                               {activity.integration, activity.date, [activity](const QString &title) {
+                                    ZavorizNavigator::to(new ActivityDetailsView(activity), title);
+                                }});
+                       return getSleepForDate(*db, date);
+                   })
+                .unwrap(),
+            uiThread(), [records](const std::vector<Sleep> &sleeps) {
                 for (const Sleep &sleep : sleeps)
                     records->sleeps.append(
                         {sleep.integration, sleep.date, [sleep](const QString &title) {

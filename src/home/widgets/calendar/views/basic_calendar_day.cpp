@@ -484,7 +484,7 @@ QFuture<QList<ZavorizMenuItem>> BasicCalendarDay::dayMenuItems()
     QPointer<BasicCalendarDay> self(this);
     const BasicCalendarDayData day = m_day;
     QPointer<BasicCalendarQueryController> controller(&m_controller);
-    return loaded.then(uiThread(), [self, controller, day, data, database]() {
+    return thenIn(loaded, uiThread(), [self, controller, day, data, database]() {
         auto reload = [controller] {
             if (controller)
                 controller->fetchDataForRange(controller->dateRange());
@@ -593,3 +593,4 @@ void BasicCalendarDay::showDayMenu(const QPoint &position)
 } // namespace zavoriz
 
 #include "moc_basic_calendar_day.cpp"
+#include "utils/then_in.h"
