@@ -62,6 +62,20 @@ TEST(ThenIn, RunsOnTheContextsThreadWithWhatThenGives)
     EXPECT_EQ(awaitFuture(nested), 7);
 }
 
+TEST(ThenIn, ContinuedFromAWorkerItRunsOnTheContextsThread)
+{
+    QObject context;
+    Qt::HANDLE ranOn = nullptr;
+    QFuture<int> continued = QtConcurrent::run([&] {
+                                 return thenIn(QtConcurrent::run([] { return 5; }), &context, [&](int value) {
+                                     ranOn = QThread::currentThreadId();
+                                     return value + 1;
+                                 });
+                             }).result();
+    EXPECT_EQ(awaitFuture(continued), 6);
+    EXPECT_EQ(ranOn, QThread::currentThreadId());
+}
+
 TEST(ThenIn, AFinishedFutureOnTheContextsThreadRunsAtOnce)
 {
     QObject context;
