@@ -40,8 +40,7 @@ struct SaveInOrderChain {
                                      chain.onFailure((*chain.documents)[index],
                                                      QStringLiteral("unknown error"));
                                  }),
-                      uiThread(), [chain, index] { return chain.from(index + 1); })
-            .unwrap();
+                      uiThread(), [chain, index] { return chain.from(index + 1); });
     }
 };
 
@@ -54,8 +53,8 @@ struct SaveAllInOrderChain {
         if (index >= documents->size())
             return QtFuture::makeReadyFuture();
         const SaveAllInOrderChain chain = *this;
-        return thenIn(save((*documents)[index]), uiThread(), [chain, index] { return chain.from(index + 1); })
-            .unwrap();
+        return thenIn(save((*documents)[index]), uiThread(),
+                      [chain, index] { return chain.from(index + 1); });
     }
 };
 

@@ -183,8 +183,7 @@ QFuture<bool> runStartUp(ServiceRegistry &registry, StartUpOptions options)
                                startUpLog().info(QStringLiteral("Zavoriz starting; application directory ") +
                                                  directory);
                            }),
-                    context, [reg, options] { return registerCoreServices(*reg, options); })
-                    .unwrap(),
+                    context, [reg, options] { return registerCoreServices(*reg, options); }),
                 context,
                 [reg] {
                     // The settings, read once now; the local HTTP API starts from them once the
@@ -209,8 +208,7 @@ QFuture<bool> runStartUp(ServiceRegistry &registry, StartUpOptions options)
                         fallback.finish();
                         return fallback.future();
                     }
-                })
-                .unwrap(),
+                }),
             context,
             [reg, elapsed, options](const SettingsModel &settings) {
                 noticeUnreadSettings(*reg);

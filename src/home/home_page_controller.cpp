@@ -123,8 +123,7 @@ QFuture<void> HomePageController::loadDashboards()
     setLoading(true);
     return thenIn(
         thenIn(thenIn(thenIn(m_repository.migrateDashboardsNative(), this,
-                             [this] { return m_repository.listDashboards(); })
-                          .unwrap(),
+                             [this] { return m_repository.listDashboards(); }),
                       this,
                       [this](const QStringList &names) {
                           setDashboards(names);
@@ -132,8 +131,7 @@ QFuture<void> HomePageController::loadDashboards()
                               return createDefaultDashboard();
                           return openDashboard(names.contains(m_currentDashboard) ? m_currentDashboard
                                                                                   : names.first());
-                      })
-                   .unwrap(),
+                      }),
                this,
                [this](QFuture<void> done) {
                    const QString error = failureOf(done);
@@ -141,8 +139,7 @@ QFuture<void> HomePageController::loadDashboards()
                        return doneFuture();
                    homePageLogger().error(QStringLiteral("Error loading dashboards: %1").arg(error));
                    return createDefaultDashboard();
-               })
-            .unwrap(),
+               }),
         this, [this](QFuture<void> done) {
             setLoading(false);
             done.waitForFinished();   // passes a failure on
@@ -185,8 +182,7 @@ QFuture<void> HomePageController::openDashboard(const QString &name)
                              reloadWidgetQueries();
                              homePageLogger().debug(QStringLiteral("Switched to dashboard: %1").arg(name));
                              return doneFuture();
-                         })
-                      .unwrap(),
+                         }),
                   this, [this, name, previous, opening](QFuture<void> done) {
                       const QString error = failureOf(done);
                       if (!error.isEmpty()) {
@@ -268,7 +264,7 @@ QFuture<void> HomePageController::copyWidget(const ZavorizWidget &widget)
     std::vector<ZavorizWidget> widgets = m_widgets;
     widgets.push_back(copy);
     setWidgets(std::move(widgets));
-    return thenIn(saveDashboard(), this, [this, copy] { return refreshWidget(copy); }).unwrap();
+    return thenIn(saveDashboard(), this, [this, copy] { return refreshWidget(copy); });
 }
 
 QFuture<void> HomePageController::refreshWidget(const ZavorizWidget &widget)

@@ -16,13 +16,11 @@ QFuture<void> HomePageController::addDashboard(const QString &name, const std::v
     const QString problem = dashboardNameProblem(name);
     if (!problem.isEmpty())
         return failedFuture(std::make_exception_ptr(DashboardFileError(problem.toStdString())));
-    return thenIn(m_repository.writeSingleDashboard(name, widgets), this,
-                  [this, name] {
-                      if (!m_dashboards.contains(name))
-                          setDashboards(m_dashboards + QStringList{name});
-                      return openDashboard(name);
-                  })
-        .unwrap();
+    return thenIn(m_repository.writeSingleDashboard(name, widgets), this, [this, name] {
+        if (!m_dashboards.contains(name))
+            setDashboards(m_dashboards + QStringList{name});
+        return openDashboard(name);
+    });
 }
 
 QFuture<void> HomePageController::addDashboards(const DashboardList &dashboards)
@@ -39,8 +37,7 @@ QFuture<void> HomePageController::addDashboards(const DashboardList &dashboards)
                               assignImportedWidgetIds(dashboard.widgets, used);
                       }
                       return addDashboardsFrom(incoming, 0);
-                  })
-        .unwrap();
+                  });
 }
 
 QFuture<void> HomePageController::addDashboardsFrom(std::shared_ptr<DashboardList> dashboards, size_t index)
@@ -49,8 +46,7 @@ QFuture<void> HomePageController::addDashboardsFrom(std::shared_ptr<DashboardLis
         return QtFuture::makeReadyFuture();
     const NamedDashboard &next = (*dashboards)[index];
     return thenIn(addDashboard(next.name, next.widgets), this,
-                  [this, dashboards, index] { return addDashboardsFrom(dashboards, index + 1); })
-        .unwrap();
+                  [this, dashboards, index] { return addDashboardsFrom(dashboards, index + 1); });
 }
 
 QFuture<void> HomePageController::removeDashboard(const QString &name)
@@ -69,7 +65,6 @@ QFuture<void> HomePageController::removeDashboard(const QString &name)
                       setDashboards(names);
                       return m_repository.deleteDashboard(name);
                   })
-        .unwrap()
         .then([](bool) {});
 }
 
@@ -85,8 +80,7 @@ QFuture<void> HomePageController::renameDashboard(const QString &oldName, const 
     return thenIn(thenIn(widgets, this,
                          [this, newName](const std::vector<ZavorizWidget> &list) {
                              return m_repository.writeSingleDashboard(newName, list);
-                         })
-                      .unwrap(),
+                         }),
                   this,
                   [this, oldName, newName] {
                       QStringList names = m_dashboards;
@@ -100,7 +94,6 @@ QFuture<void> HomePageController::renameDashboard(const QString &oldName, const 
                       setDashboards(names);
                       return m_repository.retireDashboard(oldName);
                   })
-        .unwrap()
         .then([](bool) {});
 }
 

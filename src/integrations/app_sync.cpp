@@ -54,8 +54,7 @@ public:
                           return ExportFileHealthKitBridge(
                                      ExportFileHealthKitBridge::exportPathFor(directory))
                               .getHealthDataFromTypes(types, start, end);
-                      })
-            .unwrap();
+                      });
     }
 
 private:

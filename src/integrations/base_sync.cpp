@@ -102,8 +102,7 @@ SyncFunction statefulBaseSync(SyncRuns runs, BackupTrigger backup, ToastService 
                               if (!state->backup)
                                   return QtFuture::makeReadyFuture();
                               return onFailedIn(guarded(state->backup), uiThread(), [] {});
-                          })
-                       .unwrap(),
+                          }),
                    uiThread(), [state, entry](QFuture<void> done) {
                        state->running.remove(entry);
                        try {
@@ -209,90 +208,82 @@ QFuture<void> syncOuraWindow(std::shared_ptr<OuraRunState> run, int index)
     run->report(DomainType::Sleep, run->savedSleeps, QStringLiteral("Fetching sleep data..."));
     const QString token = run->token;
     return thenIn(
-               thenIn(
-                   thenIn(run->steps.fetchSleep(s, e, token), uiThread(),
-                          [run](const Result<ValueList> &sleeps) -> QFuture<void> {
-                              if (sleeps.isFailure()) {
-                                  const QString message = sleeps.message();
-                                  baseSyncLog().error(QStringLiteral("Failed to fetch Oura sleep data: ") +
-                                                      message);
-                                  run->report(DomainType::Sleep, run->savedSleeps,
-                                              QStringLiteral("Failed to fetch sleep data: ") + message,
+        thenIn(
+            thenIn(run->steps.fetchSleep(s, e, token), uiThread(),
+                   [run](const Result<ValueList> &sleeps) -> QFuture<void> {
+                       if (sleeps.isFailure()) {
+                           const QString message = sleeps.message();
+                           baseSyncLog().error(QStringLiteral("Failed to fetch Oura sleep data: ") + message);
+                           run->report(DomainType::Sleep, run->savedSleeps,
+                                       QStringLiteral("Failed to fetch sleep data: ") + message,
+                                       SyncDataTypeStatus::Failed);
+                           if (run->context.toasts)
+                               run->context.toasts->show(QStringLiteral("Error"), message,
+                                                         SnackbarType::Error);
+                           return QtFuture::makeReadyFuture();
+                       }
+                       run->sleeps = sleeps.value();
+                       baseSyncLog().debug(
+                           QStringLiteral("Oura sleep data list len: %1").arg(run->sleeps.size()));
+                       return saveOuraSleeps(run);
+                   }),
+            uiThread(),
+            [run, s, e, token] {
+                run->report(DomainType::Sensing, 0, QStringLiteral("Starting continuous HR sync..."));
+                run->report(DomainType::Activity, 0, QStringLiteral("Starting activity summaries sync..."));
+                run->report(DomainType::Sensing, 0, QStringLiteral("Starting sensing data sync..."));
+                const OuraSyncSteps &steps = run->steps;
+                const QList<QFuture<void>> together = {
+                    guarded([&steps, s, e, token] { return steps.continuousHr(s, e, token); }),
+                    // Documents that could not be saved end only this step: the rest of the
+                    // window goes on, and the step and the run are not reported as done.
+                    onFailedIn(guarded([&steps, s, e, token] { return steps.activity(s, e, token); }),
+                               uiThread(),
+                               [run](const DocumentsNotSavedError &error) {
+                                   run->activityNotSaved = QString::fromUtf8(error.what());
+                               }),
+                    guarded([&steps, s, e, token] { return steps.tags(s, e, token); }),
+                    guarded([&steps, s, e, token] { return steps.sensing(s, e, token); }),
+                };
+                return whenAllFinished(together); // the first failure fails the window
+            }),
+        uiThread(), [run, s, e, token] {
+            run->report(DomainType::Sensing, 1,
+                        QStringLiteral("Continuous HR sync completed for this period"),
+                        SyncDataTypeStatus::Completed);
+            if (run->activityNotSaved) {
+                run->incomplete = true;
+                run->report(DomainType::Activity, 0,
+                            QStringLiteral("Failed to save activity summaries: ") + *run->activityNotSaved,
+                            SyncDataTypeStatus::Failed);
+                run->activityNotSaved.reset();
+            } else {
+                run->report(DomainType::Activity, 1,
+                            QStringLiteral("Activity summaries sync completed for this period"),
+                            SyncDataTypeStatus::Completed);
+            }
+            run->report(DomainType::Sensing, 1, QStringLiteral("Sensing data sync completed for this period"),
+                        SyncDataTypeStatus::Completed);
+            run->report(DomainType::Stress, 0, QStringLiteral("Starting stress data sync..."));
+            const OuraSyncSteps &steps = run->steps;
+            return thenIn(guarded([&steps, s, e, token] { return steps.stress(s, e, token); }), uiThread(),
+                          [run](QFuture<void> stress) {
+                              try {
+                                  stress.waitForFinished();
+                              } catch (...) {
+                                  const QString text = syncErrorText(std::current_exception());
+                                  baseSyncLog().warning(QStringLiteral("Failed to sync Oura stress data: ") +
+                                                        text);
+                                  run->report(DomainType::Stress, 0,
+                                              QStringLiteral("Failed to sync stress data: ") + text,
                                               SyncDataTypeStatus::Failed);
-                                  if (run->context.toasts)
-                                      run->context.toasts->show(QStringLiteral("Error"), message,
-                                                                SnackbarType::Error);
-                                  return QtFuture::makeReadyFuture();
+                                  return;
                               }
-                              run->sleeps = sleeps.value();
-                              baseSyncLog().debug(
-                                  QStringLiteral("Oura sleep data list len: %1").arg(run->sleeps.size()));
-                              return saveOuraSleeps(run);
-                          })
-                       .unwrap(),
-                   uiThread(),
-                   [run, s, e, token] {
-                       run->report(DomainType::Sensing, 0, QStringLiteral("Starting continuous HR sync..."));
-                       run->report(DomainType::Activity, 0,
-                                   QStringLiteral("Starting activity summaries sync..."));
-                       run->report(DomainType::Sensing, 0, QStringLiteral("Starting sensing data sync..."));
-                       const OuraSyncSteps &steps = run->steps;
-                       const QList<QFuture<void>> together = {
-                           guarded([&steps, s, e, token] { return steps.continuousHr(s, e, token); }),
-                           // Documents that could not be saved end only this step: the rest of the
-                           // window goes on, and the step and the run are not reported as done.
-                           onFailedIn(guarded([&steps, s, e, token] { return steps.activity(s, e, token); }),
-                                      uiThread(),
-                                      [run](const DocumentsNotSavedError &error) {
-                                          run->activityNotSaved = QString::fromUtf8(error.what());
-                                      }),
-                           guarded([&steps, s, e, token] { return steps.tags(s, e, token); }),
-                           guarded([&steps, s, e, token] { return steps.sensing(s, e, token); }),
-                       };
-                       return whenAllFinished(together); // the first failure fails the window
-                   })
-                   .unwrap(),
-               uiThread(),
-               [run, s, e, token] {
-                   run->report(DomainType::Sensing, 1,
-                               QStringLiteral("Continuous HR sync completed for this period"),
-                               SyncDataTypeStatus::Completed);
-                   if (run->activityNotSaved) {
-                       run->incomplete = true;
-                       run->report(DomainType::Activity, 0,
-                                   QStringLiteral("Failed to save activity summaries: ") +
-                                       *run->activityNotSaved,
-                                   SyncDataTypeStatus::Failed);
-                       run->activityNotSaved.reset();
-                   } else {
-                       run->report(DomainType::Activity, 1,
-                                   QStringLiteral("Activity summaries sync completed for this period"),
-                                   SyncDataTypeStatus::Completed);
-                   }
-                   run->report(DomainType::Sensing, 1,
-                               QStringLiteral("Sensing data sync completed for this period"),
-                               SyncDataTypeStatus::Completed);
-                   run->report(DomainType::Stress, 0, QStringLiteral("Starting stress data sync..."));
-                   const OuraSyncSteps &steps = run->steps;
-                   return thenIn(guarded([&steps, s, e, token] { return steps.stress(s, e, token); }),
-                                 uiThread(), [run](QFuture<void> stress) {
-                                     try {
-                                         stress.waitForFinished();
-                                     } catch (...) {
-                                         const QString text = syncErrorText(std::current_exception());
-                                         baseSyncLog().warning(
-                                             QStringLiteral("Failed to sync Oura stress data: ") + text);
-                                         run->report(DomainType::Stress, 0,
-                                                     QStringLiteral("Failed to sync stress data: ") + text,
-                                                     SyncDataTypeStatus::Failed);
-                                         return;
-                                     }
-                                     run->report(DomainType::Stress, 1,
-                                                 QStringLiteral("Stress data sync completed for this period"),
-                                                 SyncDataTypeStatus::Completed);
-                                 });
-               })
-        .unwrap();
+                              run->report(DomainType::Stress, 1,
+                                          QStringLiteral("Stress data sync completed for this period"),
+                                          SyncDataTypeStatus::Completed);
+                          });
+        });
 }
 
 }  // namespace

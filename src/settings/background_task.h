@@ -1,5 +1,6 @@
 #pragma once
 
+#include "utils/fulfil_promise.h"
 #include "utils/serial_task_queue.h"
 
 #include <QFuture>
@@ -13,24 +14,6 @@
 
 namespace zavoriz {
 
-namespace detail {
-
-// Runs fn into the promise: its result, or the exception it threw; then finishes the promise.
-template <typename T, typename Fn> void fulfil(QPromise<T> &promise, Fn &fn)
-{
-    try {
-        if constexpr (std::is_void_v<T>)
-            fn();
-        else
-            promise.addResult(fn());
-    } catch (...) {
-        promise.setException(std::current_exception());
-    }
-    promise.finish();
-}
-
-} // namespace detail
-
 // Runs fn on the global thread pool and returns its result as a future. An exception thrown by
 // fn fails the future with that same exception (result() rethrows it, onFailed sees its type).
 template <typename Fn> auto runInBackground(Fn fn) -> QFuture<std::invoke_result_t<Fn>>
@@ -40,7 +23,7 @@ template <typename Fn> auto runInBackground(Fn fn) -> QFuture<std::invoke_result
     QFuture<T> future = promise->future();
     promise->start();
     QThreadPool::globalInstance()->start(
-        [promise, fn = std::move(fn)]() mutable { detail::fulfil(*promise, fn); });
+        [promise, fn = std::move(fn)]() mutable { fulfilPromise(*promise, fn); });
     return future;
 }
 
@@ -52,7 +35,7 @@ template <typename Fn> auto runInQueue(SerialTaskQueue &queue, Fn fn) -> QFuture
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> future = promise->future();
     promise->start();
-    queue.post([promise, fn = std::move(fn)]() mutable { detail::fulfil(*promise, fn); });
+    queue.post([promise, fn = std::move(fn)]() mutable { fulfilPromise(*promise, fn); });
     return future;
 }
 

@@ -118,17 +118,15 @@ void SettingsController::onInit()
 
 QFuture<void> SettingsController::loadAppSettings()
 {
-    return thenIn(m_repository->loadSettings(), this,
-                  [this](QFuture<SettingsModel> loaded) {
-                      try {
-                          setSettings(loaded.result());
-                      } catch (...) {
-                          settingsPageLog().error(QStringLiteral("Error loading settings"),
-                                                  errorText(std::current_exception()));
-                      }
-                      return updateDatabasePath();
-                  })
-        .unwrap();
+    return thenIn(m_repository->loadSettings(), this, [this](QFuture<SettingsModel> loaded) {
+        try {
+            setSettings(loaded.result());
+        } catch (...) {
+            settingsPageLog().error(QStringLiteral("Error loading settings"),
+                                    errorText(std::current_exception()));
+        }
+        return updateDatabasePath();
+    });
 }
 
 QFuture<void> SettingsController::updateDatabasePath()
@@ -236,8 +234,7 @@ QFuture<void> SettingsController::performManualBackup()
                                  QStringLiteral("Database backed up to iCloud successfully"),
                                  int(SnackbarType::Success));
                       });
-                  })
-        .unwrap();
+                  });
 }
 
 QFuture<void> SettingsController::useICloudDrive()
@@ -267,8 +264,7 @@ QFuture<void> SettingsController::useICloudDrive()
                       // Automatic backups follow the choice of iCloud Drive.
                       changed.iCloudBackupEnabled = true;
                       return switchStorage(changed, QStringLiteral("Error setting iCloud Drive: "));
-                  })
-        .unwrap();
+                  });
 }
 
 QFuture<void> SettingsController::useDefaultDirectory()
@@ -334,8 +330,7 @@ QFuture<void> SettingsController::switchStorage(const SettingsModel &settings, c
                           emit storageLocationChangedChanged();
                       }
                       return updateDatabasePath();
-                  })
-        .unwrap();
+                  });
 }
 
 } // namespace zavoriz

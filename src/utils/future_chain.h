@@ -1,5 +1,6 @@
 #pragma once
 
+#include "utils/fulfil_promise.h"
 #include "utils/then_in.h"
 
 #include <QCoreApplication>
@@ -74,17 +75,7 @@ QFuture<T> runInBackground(std::function<T()> work, QThreadPool *pool = QThreadP
 {
     auto promise = std::make_shared<QPromise<T>>();
     promise->start();
-    pool->start([promise, work = std::move(work)] {
-        try {
-            if constexpr (std::is_void_v<T>)
-                work();
-            else
-                promise->addResult(work());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
+    pool->start([promise, work = std::move(work)] { fulfilPromise(*promise, work); });
     return promise->future();
 }
 

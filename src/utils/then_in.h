@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/fulfil_promise.h"
+
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
@@ -24,7 +26,9 @@ namespace zavoriz {
 // Otherwise they are Qt's forms: fn runs on the context's thread (at once when the future has
 // already finished and this is that thread), takes what then() or onFailed() would give it, and
 // the returned future holds its outcome; once the context is gone, fn never runs and the future
-// is cancelled.
+// is cancelled. Unlike Qt's then(), a function that returns a future gives thenIn() that
+// future's outcome, without an unwrap(): Qt's unwrap() hangs a continuation on the inner future,
+// which a worker may be finishing.
 //
 //   return thenIn(store.load(), this, [this](QList<Lap> laps) { m_laps = laps; return laps.size(); });
 
@@ -68,25 +72,63 @@ template <typename R> void cancel(QPromise<R> &out)
     out.finish();
 }
 
-// Puts what call() returns (or throws) into the promise.
-template <typename R, typename Call> void fulfil(QPromise<R> &out, Call &&call)
-{
-    try {
-        if constexpr (std::is_void_v<R>)
-            call();
-        else
-            out.addResult(call());
-    } catch (...) {
-        out.setException(std::current_exception());
-    }
-    out.finish();
-}
-
 // The stored result of a finished future, without a copy.
 template <typename T> const T &resultOf(const QFuture<T> &done)
 {
     return QFutureInterface<T>(QFutureInterfaceBase::get(done)).resultReference(0);
 }
+
+// Calls handler(future) on the context's thread once the future has finished: at once when it
+// has and this is that thread, else when a watcher that belongs to the context hears it. Once
+// the context is gone the handler never runs; it is dropped with the watcher.
+template <typename T, typename Handler>
+void whenFinishedIn(const QFuture<T> &future, QObject *context, Handler handler)
+{
+    if (future.isFinished() && context->thread() == QThread::currentThread()) {
+        handler(future);
+        return;
+    }
+    auto *watcher = new QFutureWatcher<T>;
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [watcher, handler = std::move(handler)]() mutable {
+                         watcher->deleteLater();
+                         handler(watcher->future());
+                     });
+    watcher->setFuture(future);
+    if (context->thread() == QThread::currentThread()) {
+        watcher->setParent(context);
+    } else {
+        watcher->moveToThread(context->thread());
+        QObject::connect(context, &QObject::destroyed, watcher, [watcher] { delete watcher; });
+    }
+}
+
+// Hands the outcome of a finished future on to the promise.
+template <typename X> void handOn(const QFuture<X> &from, QPromise<X> &to)
+{
+    if (std::exception_ptr error = failureOf(from)) {
+        to.setException(error);
+        to.finish();
+    } else if constexpr (std::is_void_v<X>) {
+        if (from.isCanceled())
+            return cancel(to);
+        to.finish();
+    } else {
+        if (from.isCanceled() || from.resultCount() == 0)
+            return cancel(to);
+        to.addResult(resultOf(from));
+        to.finish();
+    }
+}
+
+template <typename R> struct Nested {
+    static constexpr bool future = false;
+    using type = R;
+};
+template <typename X> struct Nested<QFuture<X>> {
+    static constexpr bool future = true;
+    using type = X;
+};
 
 template <typename T, typename Fn> struct ThenStep {
     static constexpr bool takesFuture = std::is_invocable_v<Fn &, QFuture<T>>;
@@ -99,24 +141,46 @@ template <typename T, typename Fn> struct ThenStep {
         else
             return std::invoke_result<Fn &, const T &>{};
     }
-    using R = typename decltype(resultType())::type;
+    using FnResult = typename decltype(resultType())::type;
+    // A function that returns a future hands that future's outcome on.
+    using R = typename Nested<FnResult>::type;
 
     // What then(fn) does once `done` has finished.
-    static void run(Fn &fn, const QFuture<T> &done, QPromise<R> &out)
+    static void run(Fn &fn, const QFuture<T> &done, const std::shared_ptr<QPromise<R>> &out, QObject *context)
     {
-        if constexpr (takesFuture) {
-            fulfil(out, [&] { return fn(done); });
-        } else if (std::exception_ptr error = failureOf(done)) {
-            out.setException(error);
-            out.finish();
-        } else if constexpr (std::is_void_v<T>) {
+        const auto call = [&]() -> FnResult {
+            if constexpr (takesFuture)
+                return fn(done);
+            else if constexpr (std::is_void_v<T>)
+                return fn();
+            else
+                return fn(resultOf(done));
+        };
+        if constexpr (!takesFuture) {
+            if (std::exception_ptr error = failureOf(done)) {
+                out->setException(error);
+                out->finish();
+                return;
+            }
             if (done.isCanceled())
-                return cancel(out);
-            fulfil(out, [&] { return fn(); });
+                return cancel(*out);
+            if constexpr (!std::is_void_v<T>) {
+                if (done.resultCount() == 0)
+                    return cancel(*out);
+            }
+        }
+        if constexpr (Nested<FnResult>::future) {
+            QFuture<R> nested;
+            try {
+                nested = call();
+            } catch (...) {
+                out->setException(std::current_exception());
+                out->finish();
+                return;
+            }
+            whenFinishedIn(nested, context, [out](const QFuture<R> &finished) { handOn(finished, *out); });
         } else {
-            if (done.isCanceled() || done.resultCount() == 0)
-                return cancel(out);
-            fulfil(out, [&] { return fn(resultOf(done)); });
+            fulfilPromise(*out, call);
         }
     }
 };
@@ -127,72 +191,42 @@ template <typename T, typename Fn> struct FailedStep {
 
     // What onFailed(fn) does once `done` has finished: fn runs inside the handler of the
     // exception, so std::current_exception() is the future's.
-    static void run(Fn &fn, const QFuture<T> &done, QPromise<T> &out)
+    static void run(Fn &fn, const QFuture<T> &done, const std::shared_ptr<QPromise<T>> &out, QObject *)
     {
         std::exception_ptr error = failureOf(done);
-        if (!error) {
-            if (done.isCanceled())
-                return cancel(out);
-            if constexpr (std::is_void_v<T>) {
-                out.finish();
-            } else {
-                if (done.resultCount() == 0)
-                    return cancel(out);
-                out.addResult(resultOf(done));
-                out.finish();
-            }
-            return;
-        }
+        if (!error)
+            return handOn(done, *out);
         try {
             std::rethrow_exception(error);
         } catch (std::conditional_t<std::is_void_v<Caught>, int, Caught> e) {
             if constexpr (std::is_void_v<Caught>) {
-                out.setException(error); // not reached: an int is never thrown here
-                out.finish();
+                out->setException(error); // not reached: an int is never thrown here
+                out->finish();
             } else {
-                fulfil(out, [&] { return fn(e); });
+                fulfilPromise(*out, [&] { return fn(e); });
             }
         } catch (...) {
-            if constexpr (std::is_void_v<Caught>)
-                fulfil(out, [&] { return fn(); });
-            else {
-                out.setException(error);
-                out.finish();
+            if constexpr (std::is_void_v<Caught>) {
+                fulfilPromise(*out, [&] { return fn(); });
+            } else {
+                out->setException(error);
+                out->finish();
             }
         }
     }
 };
 
-// Runs Step::run on the context's thread once `future` has finished, unless the context is gone.
+// Runs Step::run on the context's thread once `future` has finished, unless the context is gone
+// (its promise, dropped unfinished, cancels the returned future).
 template <typename Step, typename T, typename Fn>
 QFuture<typename Step::R> continueIn(const QFuture<T> &future, QObject *context, Fn fn)
 {
-    using R = typename Step::R;
-    if (future.isFinished() && context->thread() == QThread::currentThread()) {
-        QPromise<R> out;
-        out.start();
-        QFuture<R> result = out.future();
-        Step::run(fn, future, out);
-        return result;
-    }
-    auto out = std::make_shared<QPromise<R>>();
+    auto out = std::make_shared<QPromise<typename Step::R>>();
     out->start();
-    QFuture<R> result = out->future();
-    auto *watcher = new QFutureWatcher<T>;
-    // The promise goes with the watcher: dropped unfinished (the context went first), it cancels
-    // the returned future.
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
-                     [watcher, out, fn = std::move(fn)]() mutable {
-                         watcher->deleteLater();
-                         Step::run(fn, watcher->future(), *out);
-                     });
-    watcher->setFuture(future);
-    if (context->thread() == QThread::currentThread()) {
-        watcher->setParent(context);
-    } else {
-        watcher->moveToThread(context->thread());
-        QObject::connect(context, &QObject::destroyed, watcher, [watcher] { delete watcher; });
-    }
+    QFuture<typename Step::R> result = out->future();
+    whenFinishedIn(future, context, [out, context, fn = std::move(fn)](const QFuture<T> &done) mutable {
+        Step::run(fn, done, out, context);
+    });
     return result;
 }
 

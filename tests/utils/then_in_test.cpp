@@ -55,11 +55,15 @@ TEST(ThenIn, RunsOnTheContextsThreadWithWhatThenGives)
     EXPECT_TRUE(skipped);
     EXPECT_EQ(seen, QStringLiteral("gone"));
 
-    // A future that returns a future unwraps as Qt's does.
-    QFuture<int> nested = thenIn(QtFuture::makeReadyFuture(), &context, [] {
-                              return QtConcurrent::run([] { return 7; });
-                          }).unwrap();
+    // A function that returns a future gives that future's outcome.
+    QFuture<int> nested =
+        thenIn(QtFuture::makeReadyFuture(), &context, [] { return QtConcurrent::run([] { return 7; }); });
     EXPECT_EQ(awaitFuture(nested), 7);
+    QFuture<int> failedInside = thenIn(QtFuture::makeReadyFuture(), &context, [] {
+        return runInBackground<int>([]() -> int { throw std::runtime_error("inner"); });
+    });
+    EXPECT_EQ(awaitFuture(onFailedIn(failedInside, &context, [](const std::runtime_error &) { return -2; })),
+              -2);
 }
 
 TEST(ThenIn, ContinuedFromAWorkerItRunsOnTheContextsThread)

@@ -116,8 +116,7 @@ QFuture<void> syncOuraContinuousHrForRange(const OuraDailySyncServices &services
                       }
                       return saveContinuousHrData(*database,
                                                   convertOuraHrDataToContinuousHrData(fetched.value()));
-                  })
-        .unwrap();
+                  });
 }
 
 }  // namespace zavoriz

@@ -75,8 +75,7 @@ QFuture<void> syncOuraActivitySummaries(const OuraDailySyncServices &services, c
                                                     .arg(total)
                                                     .toStdString());
                                     });
-                  })
-        .unwrap();
+                  });
 }
 
 }  // namespace zavoriz

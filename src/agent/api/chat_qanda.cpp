@@ -108,48 +108,45 @@ QFuture<std::vector<ChatQandA>> ChatQandAService::ask(const QString &address, co
     const QByteArray bearer = "Bearer " + token.value_or(QString()).toUtf8();
     const QUrl url(address);
     return thenIn(
-               names, uiThread(),
-               [client, config, bearer, url, question, history](QStringList integrations) {
-                   integrations.removeDuplicates();
-                   ValueList past;
-                   for (const ChatQandA &entry : history)
-                       past.push_back(entry.toMap());
-                   const Value body = Value::map(
-                       {{"question", question + QStringLiteral(" integrations: ") + integrations.join(", ")},
-                        {"history", Value(std::move(past))}});
-                   return client->send(HttpRequest::json("POST", url, body, {{"Authorization", bearer}}))
-                       .then([config, history, question](const HttpResult &result) {
-                           const int status = result.statusCode();
-                           const auto notify = [&config](const char *title, const char *message) {
-                               if (config.backend.notifyError)
-                                   config.backend.notifyError(QString::fromLatin1(title),
-                                                              QString::fromLatin1(message));
-                           };
-                           const HttpResponse *response = result.anyResponse();
-                           if (!response || status >= 500) {
-                               const QString why =
-                                   response ? QStringLiteral("HTTP %1").arg(status) : result.error().message;
-                               qandaLog().error(QStringLiteral("The question call failed: ") + why);
-                               throw std::runtime_error(("The question call failed: " + why).toStdString());
-                           }
-                           if (status == 429) {
-                               notify("Too many messages",
-                                      "Please wait a few moments before sending another message");
-                               return Answers{};
-                           }
-                           if (status != 200) {
-                               qandaLog().error(
-                                   QStringLiteral("The question call was refused (%1): ").arg(status) +
-                                   QString::fromUtf8(response->body.left(2000)));
-                               notify("Error", "An error occurred while sending the message");
-                               return Answers{};
-                           }
-                           Answers answers = history;
-                           answers.push_back(answerOf(question, response->data));
-                           return answers;
-                       });
-               })
-        .unwrap();
+        names, uiThread(), [client, config, bearer, url, question, history](QStringList integrations) {
+            integrations.removeDuplicates();
+            ValueList past;
+            for (const ChatQandA &entry : history)
+                past.push_back(entry.toMap());
+            const Value body = Value::map(
+                {{"question", question + QStringLiteral(" integrations: ") + integrations.join(", ")},
+                 {"history", Value(std::move(past))}});
+            return client->send(HttpRequest::json("POST", url, body, {{"Authorization", bearer}}))
+                .then([config, history, question](const HttpResult &result) {
+                    const int status = result.statusCode();
+                    const auto notify = [&config](const char *title, const char *message) {
+                        if (config.backend.notifyError)
+                            config.backend.notifyError(QString::fromLatin1(title),
+                                                       QString::fromLatin1(message));
+                    };
+                    const HttpResponse *response = result.anyResponse();
+                    if (!response || status >= 500) {
+                        const QString why =
+                            response ? QStringLiteral("HTTP %1").arg(status) : result.error().message;
+                        qandaLog().error(QStringLiteral("The question call failed: ") + why);
+                        throw std::runtime_error(("The question call failed: " + why).toStdString());
+                    }
+                    if (status == 429) {
+                        notify("Too many messages",
+                               "Please wait a few moments before sending another message");
+                        return Answers{};
+                    }
+                    if (status != 200) {
+                        qandaLog().error(QStringLiteral("The question call was refused (%1): ").arg(status) +
+                                         QString::fromUtf8(response->body.left(2000)));
+                        notify("Error", "An error occurred while sending the message");
+                        return Answers{};
+                    }
+                    Answers answers = history;
+                    answers.push_back(answerOf(question, response->data));
+                    return answers;
+                });
+        });
 }
 
 void ChatController::setQuestionText(const QString &text)

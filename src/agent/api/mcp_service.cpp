@@ -100,8 +100,8 @@ AgentStream *MCPService::processMessageWithStreaming(const QString &text, const 
         return out;
     }
     QFuture<QStringList> prepared = thenIn(ensureSession(), this, [this] {
-                                        return m_integrations ? m_integrations() : readyFuture(QStringList());
-                                    }).unwrap();
+        return m_integrations ? m_integrations() : readyFuture(QStringList());
+    });
     auto *watcher = new QFutureWatcher<QStringList>(out);
     connect(watcher, &QFutureWatcherBase::finished, out, [this, watcher, guard, text, context, fail] {
         watcher->deleteLater();
@@ -178,8 +178,7 @@ void MCPService::pump(QPointer<AgentStream> out, SSEEventStream *stream, QString
                         return m_streaming.sendToolResult(
                             result.toJson(), sessionId,
                             result.isSuccess() ? QStringLiteral("success") : QStringLiteral("error"), id);
-                    })
-                    .unwrap();
+                    });
         }
         whenDone(posted, out, [this, out, stream, sessionId, toolCalls, event, outcome](bool accepted) {
             if (!accepted)

@@ -404,11 +404,11 @@ QFuture<void> HomePage::refreshFromPull()
     HomePageController *controller = &m_controller;
     QPointer<HomePage> self = this;
     QFuture<void> refreshed = thenIn(controller->refreshIntegrations(), controller, [controller] {
-                                  const std::vector<ZavorizWidget> widgets = controller->widgets();
-                                  return forEachInTurn(int(widgets.size()), [controller, widgets](int i) {
-                                      return controller->refreshWidget(widgets[size_t(i)]);
-                                  });
-                              }).unwrap();
+        const std::vector<ZavorizWidget> widgets = controller->widgets();
+        return forEachInTurn(int(widgets.size()), [controller, widgets](int i) {
+            return controller->refreshWidget(widgets[size_t(i)]);
+        });
+    });
     onFailedIn(refreshed, controller, [self](const std::exception &failure) {
         if (self)
             showZavorizSnackbar(self, QString(),

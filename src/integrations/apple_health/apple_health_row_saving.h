@@ -160,8 +160,7 @@ QFuture<AppleHealthSaveCount> makeAndSave(
                           std::shared_ptr<const std::vector<Companion<Row>>> shared = rows;
                           return thenIn(saveInBatches<Row>(database, shared, words), uiThread(),
                                         [count](int saved) { count->saved = saved; });
-                      })
-                   .unwrap(),
+                      }),
                uiThread(),
                [count, words] {
                    appleHealthSyncLog().info(

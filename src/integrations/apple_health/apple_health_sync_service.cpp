@@ -241,8 +241,7 @@ QFuture<void> AppleHealthSyncService::syncAppleHealthData(const QStringList &typ
                                                    [points = std::move(points)]() mutable {
                                                        return prepare(std::move(points));
                                                    });
-                                           })
-                                        .unwrap(),
+                                           }),
                                     uiThread(),
                                     [this, state](PreparedPoints prepared) {
                                         state->points = std::move(prepared);
@@ -260,8 +259,7 @@ QFuture<void> AppleHealthSyncService::syncAppleHealthData(const QStringList &typ
                                                         .arg(n));
                                                 return count;
                                             });
-                                    })
-                                 .unwrap(),
+                                    }),
                              uiThread(),
                              [this, state](AppleHealthSaveCount sleep) {
                                  state->complete = state->complete && sleep.complete;
@@ -278,8 +276,7 @@ QFuture<void> AppleHealthSyncService::syncAppleHealthData(const QStringList &typ
                                                            .arg(n));
                                                    return count;
                                                });
-                             })
-                          .unwrap(),
+                             }),
                       uiThread(),
                       [this, state](AppleHealthSaveCount activity) {
                           state->complete = state->complete && activity.complete;
@@ -297,8 +294,7 @@ QFuture<void> AppleHealthSyncService::syncAppleHealthData(const QStringList &typ
                                               .arg(type));
                                   });
                           });
-                      })
-                   .unwrap(),
+                      }),
                uiThread(),
                [this, state] {
                    if (state->complete) {

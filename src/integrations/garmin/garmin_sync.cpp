@@ -40,14 +40,13 @@ QFuture<void> runGarminSteps(std::shared_ptr<GarminRunState> run)
                                     MissingTokenError::message());
         return failedFuture(std::make_exception_ptr(MissingTokenError()));
     }
-    return thenIn(
-               thenIn(thenIn(thenIn(run->steps.listFiles(), uiThread(),
+    return thenIn(thenIn(
+                      thenIn(thenIn(run->steps.listFiles(), uiThread(),
                                     [run](const GarminSyncSteps::Files &files) {
                                         run->files = files;
                                         return run->steps.sleep(filesOfType(files, GarminFileType::Sleep),
                                                                 filesOfType(files, GarminFileType::Hrv));
-                                    })
-                                 .unwrap(),
+                                    }),
                              uiThread(),
                              [run] {
                                  // By name, not by kind: a file named with both "sleep" and "stress" goes to
@@ -58,22 +57,20 @@ QFuture<void> runGarminSteps(std::shared_ptr<GarminRunState> run)
                                          stressFiles.append(file);
                                  }
                                  return run->steps.stress(stressFiles);
-                             })
-                          .unwrap(),
+                             }),
                       uiThread(),
-                      [run] { return run->steps.dailies(filesOfType(run->files, GarminFileType::Dailies)); })
-                   .unwrap(),
-               uiThread(),
-               [run]() -> QFuture<void> {
-                   SyncLoadingController &progress = *run->context.progress;
-                   run->fitFiles = filesOfType(run->files, GarminFileType::ActivityFit);
-                   progress.setSyncStatus(garminName());
-                   if (run->fitFiles.isEmpty())
-                       return QtFuture::makeReadyFuture();
-                   const int total = int(run->fitFiles.size());
-                   progress.updateSyncProgress(garminName(), DomainType::Training, 0,
-                                               SyncDataTypeStatus::InProgress, std::nullopt, total);
-                   return thenIn(thenIn(run->steps.activities(run->fitFiles), uiThread(),
+                      [run] { return run->steps.dailies(filesOfType(run->files, GarminFileType::Dailies)); }),
+                  uiThread(), [run]() -> QFuture<void> {
+                      SyncLoadingController &progress = *run->context.progress;
+                      run->fitFiles = filesOfType(run->files, GarminFileType::ActivityFit);
+                      progress.setSyncStatus(garminName());
+                      if (run->fitFiles.isEmpty())
+                          return QtFuture::makeReadyFuture();
+                      const int total = int(run->fitFiles.size());
+                      progress.updateSyncProgress(garminName(), DomainType::Training, 0,
+                                                  SyncDataTypeStatus::InProgress, std::nullopt, total);
+                      return thenIn(thenIn(
+                                        run->steps.activities(run->fitFiles), uiThread(),
                                         [run](const GarminSyncSteps::Files &imported) {
                                             run->imported = imported;
                                             run->context.progress->setSyncStatus(garminName());
@@ -81,15 +78,13 @@ QFuture<void> runGarminSteps(std::shared_ptr<GarminRunState> run)
                                                 return run->steps.deleteFile(
                                                     run->imported.at(index).filename);
                                             });
-                                        })
-                                     .unwrap(),
-                                 uiThread(), [run, total] {
-                                     run->context.progress->updateSyncProgress(
-                                         garminName(), DomainType::Training, int(run->imported.size()),
-                                         SyncDataTypeStatus::Completed, std::nullopt, total);
-                                 });
-               })
-        .unwrap();
+                                        }),
+                                    uiThread(), [run, total] {
+                                        run->context.progress->updateSyncProgress(
+                                            garminName(), DomainType::Training, int(run->imported.size()),
+                                            SyncDataTypeStatus::Completed, std::nullopt, total);
+                                    });
+                  });
 }
 
 }  // namespace

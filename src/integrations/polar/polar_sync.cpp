@@ -84,12 +84,10 @@ QFuture<void> syncChunk(std::shared_ptr<PolarRunState> run, int j)
                                                                   QString::fromUtf8(error.what()),
                                                               SyncDataTypeStatus::Failed);
                                                       });
-                                              }))
-                                      .unwrap(),
+                                              })),
                                   uiThread(),
                                   step(DomainType::Sensing, j, QStringLiteral("Syncing cardio load data..."),
-                                       [&steps, s, e, t] { return steps.cardioLoad(s, e, t); }))
-                               .unwrap(),
+                                       [&steps, s, e, t] { return steps.cardioLoad(s, e, t); })),
                            uiThread(),
                            step(DomainType::Training, j, QStringLiteral("Syncing training data..."),
                                 [&steps, j] {
@@ -101,20 +99,16 @@ QFuture<void> syncChunk(std::shared_ptr<PolarRunState> run, int j)
                                         return QtFuture::makeReadyFuture();
                                     }
                                     return steps.training();
-                                }))
-                        .unwrap(),
+                                })),
                     uiThread(),
                     step(DomainType::Sensing, j, QStringLiteral("Syncing sensing data..."),
-                         [&steps, s, e, t] { return steps.sensing(s, e, t); }))
-                    .unwrap(),
+                         [&steps, s, e, t] { return steps.sensing(s, e, t); })),
                 uiThread(),
                 step(DomainType::Activity, j, QStringLiteral("Syncing activity summaries..."),
-                     [&steps, t] { return steps.activity(t); }))
-                .unwrap(),
+                     [&steps, t] { return steps.activity(t); })),
             uiThread(),
             step(DomainType::Sensing, j, QStringLiteral("Syncing continuous HR data..."),
-                 [&steps, s, e, t] { return steps.hr247(s, e, t); }))
-            .unwrap(),
+                 [&steps, s, e, t] { return steps.hr247(s, e, t); })),
         uiThread(), [run, j, n] {
             const bool last = j + 1 == n;
             for (DomainType domain : {DomainType::Sleep, DomainType::Training, DomainType::Sensing,

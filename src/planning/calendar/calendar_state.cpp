@@ -215,8 +215,7 @@ QFuture<void> CalendarState::load()
                        }
                        return result;
                    });
-               })
-            .unwrap();
+               });
     QFuture<LoadResult> loaded =
         thenIn(planned, this,
                [database, showAll, range](LoadResult result) -> QFuture<LoadResult> {
@@ -230,8 +229,7 @@ QFuture<void> CalendarState::load()
                                result.training[item.startTime.date()].append(std::move(item));
                            return std::move(result);
                        });
-               })
-            .unwrap();
+               });
     whenDone(settle(loaded), this, [finish, range](Outcome<LoadResult> outcome) {
         if (!outcome.ok())
             calendarStateLogger().error(QStringLiteral("Error loading calendar sessions: ") + outcome.error);

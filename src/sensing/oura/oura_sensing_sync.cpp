@@ -50,14 +50,12 @@ struct OuraSensingFetch {
             return QtFuture::makeReadyFuture();
         const OuraSensingSource &source = ouraSensingSources[index];
         const OuraSensingFetch fetch = *this;
-        return thenIn(services.http->get(QUrl(services.proxyBaseUrl + QLatin1String(source.path) + query),
-                                         headers),
-                      uiThread(),
-                      [fetch, index](const HttpResult &result) {
-                          fetch.keep(ouraSensingSources[index], result);
-                          return fetch.from(index + 1);
-                      })
-            .unwrap();
+        return thenIn(
+            services.http->get(QUrl(services.proxyBaseUrl + QLatin1String(source.path) + query), headers),
+            uiThread(), [fetch, index](const HttpResult &result) {
+                fetch.keep(ouraSensingSources[index], result);
+                return fetch.from(index + 1);
+            });
     }
 
     void keep(const OuraSensingSource &source, const HttpResult &result) const
@@ -155,8 +153,7 @@ QFuture<void> syncOuraSensingForRange(const OuraDailySyncServices &services, con
                       return saveAllInOrder(fetched.value(), [database](const Value &merged) {
                           return saveOuraSensingEntityJson(*database, merged);
                       });
-                  })
-        .unwrap();
+                  });
 }
 
 }  // namespace zavoriz

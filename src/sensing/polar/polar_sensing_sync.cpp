@@ -145,8 +145,7 @@ QFuture<void> syncPolarSensingForRange(const PolarDailySyncServices &services, c
                       return saveAllInOrder(fetched.value(), [database](const Value &record) {
                           return savePolarSensingJson(*database, record);
                       });
-                  })
-        .unwrap();
+                  });
 }
 
 }  // namespace zavoriz

@@ -103,8 +103,7 @@ QFuture<Result<ValueList>> fetchOuraStressForRange(const OuraDailySyncServices &
                    if (!result.isOk())
                        return readyFuture(result);
                    return services.http->get(stressUrl, headers);
-               })
-            .unwrap(),
+               }),
         uiThread(), [services, resilience](const HttpResult &stress) -> Result<ValueList> {
             // A failed request: the first one that failed is the one reported.
             for (const HttpResult *result : {static_cast<const HttpResult *>(resilience.get()), &stress}) {
@@ -163,8 +162,7 @@ QFuture<void> syncOuraStressForRange(const OuraDailySyncServices &services, cons
                       return saveAllInOrder(fetched.value(), [database](const Value &merged) {
                           return saveOuraStressEntityJson(*database, merged);
                       });
-                  })
-        .unwrap();
+                  });
 }
 
 }  // namespace zavoriz

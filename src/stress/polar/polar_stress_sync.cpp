@@ -101,13 +101,11 @@ QFuture<void> syncPolarCardioLoadForRange(const PolarDailySyncServices &services
                               throw ProviderDocumentError("a Polar cardio load document is not an object");
                       return documents;
                   }),
-                  uiThread(),
-                  [database = services.database](const ValueList &documents) {
+                  uiThread(), [database = services.database](const ValueList &documents) {
                       return saveAllInOrder(documents, [database](const Value &document) {
                           return savePolarCardioLoadEntityJson(*database, document);
                       });
-                  })
-        .unwrap();
+                  });
 }
 
 }  // namespace zavoriz

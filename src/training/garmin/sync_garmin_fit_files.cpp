@@ -57,49 +57,44 @@ QFuture<void> importOne(std::shared_ptr<FitRun> run, int index)
     }
     const HttpHeaders headers{{"Authorization", "Bearer " + run->sync.idToken->toUtf8()}};
     return thenIn(
-               thenIn(pauseFor(run->sync.pause), uiThread(),
-                      [run, url, headers] { return run->sync.http->get(QUrl(url), headers); })
-                   .unwrap(),
-               uiThread(),
-               [run, file](const HttpResult &result) -> QFuture<void> {
-                   if (!result) {
-                       garminFitLog().error(
-                           QStringLiteral("Failed to process Garmin FIT file %1: %2")
-                               .arg(file.filename, QString::fromUtf8(parseApiError(result).toJson())),
-                           result.error().message);
-                       return QtFuture::makeReadyFuture();
-                   }
-                   if (result.response().statusCode != 200)
-                       return QtFuture::makeReadyFuture();
-                   const QByteArray bytes = result.response().body;
-                   return onFailedIn(
-                       thenIn(parseFitInBackground(bytes), uiThread(),
-                              [run, file, bytes](const ActivityParseResult &parsed) -> QFuture<void> {
-                                  if (parsed.failed())
-                                      throw std::runtime_error(parsed.error.toStdString());
-                                  if (!parsed.session)
-                                      return QtFuture::makeReadyFuture();
-                                  const TrainingSession session = *parsed.session;
-                                  return thenIn(
-                                      thenIn(
-                                          run->sync.save(session), uiThread(),
-                                          [run, file, bytes, session] {
-                                              const QString day = session.date.isValid()
-                                                                      ? session.date.toString(QStringLiteral("yyyy-MM-dd"))
-                                                                      : session.startTime.toString(QStringLiteral("yyyy-MM-dd"));
-                                              return run->sync.storeCopy(day, file.filename, bytes);
-                                          })
-                                          .unwrap(),
-                                      uiThread(), [run, file] { run->imported.append(file); });
-                              })
-                           .unwrap(),
-                       uiThread(), [file] {
-                           garminFitLog().error(QStringLiteral("Failed to process Garmin FIT file: ") +
-                                                    file.filename,
-                                                describeError(std::current_exception()));
-                       });
-               })
-        .unwrap();
+        thenIn(pauseFor(run->sync.pause), uiThread(),
+               [run, url, headers] { return run->sync.http->get(QUrl(url), headers); }),
+        uiThread(), [run, file](const HttpResult &result) -> QFuture<void> {
+            if (!result) {
+                garminFitLog().error(
+                    QStringLiteral("Failed to process Garmin FIT file %1: %2")
+                        .arg(file.filename, QString::fromUtf8(parseApiError(result).toJson())),
+                    result.error().message);
+                return QtFuture::makeReadyFuture();
+            }
+            if (result.response().statusCode != 200)
+                return QtFuture::makeReadyFuture();
+            const QByteArray bytes = result.response().body;
+            return onFailedIn(
+                thenIn(parseFitInBackground(bytes), uiThread(),
+                       [run, file, bytes](const ActivityParseResult &parsed) -> QFuture<void> {
+                           if (parsed.failed())
+                               throw std::runtime_error(parsed.error.toStdString());
+                           if (!parsed.session)
+                               return QtFuture::makeReadyFuture();
+                           const TrainingSession session = *parsed.session;
+                           return thenIn(
+                               thenIn(run->sync.save(session), uiThread(),
+                                      [run, file, bytes, session] {
+                                          const QString day =
+                                              session.date.isValid()
+                                                  ? session.date.toString(QStringLiteral("yyyy-MM-dd"))
+                                                  : session.startTime.toString(QStringLiteral("yyyy-MM-dd"));
+                                          return run->sync.storeCopy(day, file.filename, bytes);
+                                      }),
+                               uiThread(), [run, file] { run->imported.append(file); });
+                       }),
+                uiThread(), [file] {
+                    garminFitLog().error(QStringLiteral("Failed to process Garmin FIT file: ") +
+                                             file.filename,
+                                         describeError(std::current_exception()));
+                });
+        });
 }
 
 }  // namespace

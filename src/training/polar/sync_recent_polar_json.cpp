@@ -355,18 +355,15 @@ QFuture<std::vector<TrainingSession>> syncRecentPolarJson(PolarExerciseSync sync
                                          QStringLiteral(
                                              "SELECT id FROM training_sessions WHERE integration = ?"),
                                          {QStringLiteral("polar")}),
-                                     uiThread(),
-                                     [run](const SqlRows &rows) {
+                                     uiThread(), [run](const SqlRows &rows) {
                                          for (const ValueMap &row : rows)
                                              run->storedIds.insert(
                                                  row.value(QStringLiteral("id")).toQString());
                                          return forEachInTurn(int(run->exercises.size()), [run](int index) {
                                              return saveExercise(run, index);
                                          });
-                                     })
-                           .unwrap();
-                   })
-                .unwrap(),
+                                     });
+                   }),
             uiThread(), [run] { return run->saved; }),
         uiThread(), [run] {
             polarExerciseLog().error(QStringLiteral("Failed to sync Polar exercises"),

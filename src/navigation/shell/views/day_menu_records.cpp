@@ -32,8 +32,7 @@ void installDayMenuRecords(ZavorizDatabase &database)
                                     ZavorizNavigator::to(new ActivityDetailsView(activity), title);
                                 }});
                        return getSleepForDate(*db, date);
-                   })
-                .unwrap(),
+                   }),
             uiThread(), [records](const std::vector<Sleep> &sleeps) {
                 for (const Sleep &sleep : sleeps)
                     records->sleeps.append(
