@@ -7,6 +7,7 @@
 #include "utils/heap_settings.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/time_utils.h"
+#include "utils/then_in.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -93,7 +94,7 @@ int main(int argc, char **argv)
     ServiceRegistry &registry = ServiceRegistry::instance();
     // The hot keys (held by the window) and the file dialogs, before the registry's rows.
     registerViewServices(registry, &window);
-    runStartUp(registry).then(&window, [&](bool started) {
+    thenIn(runStartUp(registry), &window, [&](bool started) {
         if (!started) {
             // The failure is logged; say so and end once the message is closed, instead of
             // idling without a window.

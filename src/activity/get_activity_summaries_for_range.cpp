@@ -6,6 +6,7 @@
 #include "activity/polar/polar_activity_reads.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <memory>
 
@@ -22,13 +23,14 @@ using ActivityList = std::vector<DailyActivity>;
 
 QFuture<ActivityList> garminRecordsOf(ZavorizDatabase &database, const QDateTime &start, const QDateTime &end)
 {
-    return getGarminActivitiesForRange(database, start, end).then([](const std::vector<GarminDailyActivity> &rows) {
-        ActivityList records;
-        records.reserve(rows.size());
-        for (const GarminDailyActivity &row : rows)
-            records.push_back(garminActivityToDailyActivity(row));
-        return records;
-    });
+    return andThen(getGarminActivitiesForRange(database, start, end),
+                   [](const std::vector<GarminDailyActivity> &rows) {
+                       ActivityList records;
+                       records.reserve(rows.size());
+                       for (const GarminDailyActivity &row : rows)
+                           records.push_back(garminActivityToDailyActivity(row));
+                       return records;
+                   });
 }
 
 // Reads the integrations one after another and appends each group to the result.
@@ -107,23 +109,23 @@ QFuture<std::vector<DailyActivity>> getDailyActivitySummaryForDate(ZavorizDataba
         return garminRecordsOf(database, from, to);
     auto all = std::make_shared<ActivityList>();
     ZavorizDatabase *db = &database;
-    return getOuraActivitiesForRange(database, from, to, true)
-        .then(QtFuture::Launch::Async,
-              [db, from, to, all](const ActivityList &oura) {
-                  *all = oura;
-                  return getPolarDailyActivityForRange(*db, from, to, true);
-              })
-        .unwrap()
-        .then(QtFuture::Launch::Async,
-              [db, from, to, all](const ActivityList &polar) {
-                  all->insert(all->end(), polar.begin(), polar.end());
-                  return garminRecordsOf(*db, from, to);
-              })
-        .unwrap()
-        .then([all](const ActivityList &garmin) {
-            all->insert(all->end(), garmin.begin(), garmin.end());
-            return *all;
-        });
+    return andThen(getOuraActivitiesForRange(database, from, to, true)
+                       .then(QtFuture::Launch::Async,
+                             [db, from, to, all](const ActivityList &oura) {
+                                 *all = oura;
+                                 return getPolarDailyActivityForRange(*db, from, to, true);
+                             })
+                       .unwrap()
+                       .then(QtFuture::Launch::Async,
+                             [db, from, to, all](const ActivityList &polar) {
+                                 all->insert(all->end(), polar.begin(), polar.end());
+                                 return garminRecordsOf(*db, from, to);
+                             })
+                       .unwrap(),
+                   [all](const ActivityList &garmin) {
+                       all->insert(all->end(), garmin.begin(), garmin.end());
+                       return *all;
+                   });
 }
 
 }  // namespace zavoriz

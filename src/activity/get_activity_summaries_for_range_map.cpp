@@ -10,6 +10,7 @@
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/time_utils.h"
+#include "utils/then_in.h"
 
 #include <QHash>
 
@@ -474,8 +475,8 @@ QFuture<ValueList> getActivitySummariesForRangeMap(ZavorizDatabase &database, co
         plan.polarColumns << QStringList{"step_samples", "zone_samples"};
     const QStringList names = integrations ? *integrations : QStringList{"oura", "polar"};
     auto log = std::make_shared<ActivityQueryLog>();
-    return database
-        .read<ValueList>([plan, names, start, end, log](Connection &connection) {
+    return andThen(
+        database.read<ValueList>([plan, names, start, end, log](Connection &connection) {
             ValueList rows;
             const std::pair<const ActivitySource *, const QStringList *> sources[] = {
                 {&ouraActivitySource(), &plan.ouraColumns},
@@ -505,8 +506,8 @@ QFuture<ValueList> getActivitySummariesForRangeMap(ZavorizDatabase &database, co
                 }
             }
             return rows;
-        })
-        .then([log](const ValueList &rows) {
+        }),
+        [log](const ValueList &rows) {
             for (const QString &warning : log->warnings)
                 activityQueryLog().warning(warning);
             for (const QString &error : log->errors)

@@ -58,56 +58,61 @@ QFuture<void> startHttpApiAndAgent(ServiceRegistry &registry, const SettingsMode
 {
     const HttpServerSettings httpServer = settings.httpServer;
     ServiceRegistry *reg = &registry;
-    return getZavorizAppDirectory(storage).then(registry.lifetime(), [reg, httpServer](const QString &directory) {
-        ZavorizDatabase &database = reg->get<ZavorizDatabase>();
-        HttpApiServices services;
-        services.database = &database;
-        services.dataDirectory = directory;
-        services.queryContext = metricQueryContextFromRegistry(*reg);
-        try {
-            startHttpApiServerFromSettings(httpServer, services).waitForFinished();
-        } catch (...) {
-            agentStartUpLog().error(QStringLiteral("The local HTTP API did not start"), describeException(std::current_exception()));
-        }
+    return thenIn(
+        getZavorizAppDirectory(storage), registry.lifetime(), [reg, httpServer](const QString &directory) {
+            ZavorizDatabase &database = reg->get<ZavorizDatabase>();
+            HttpApiServices services;
+            services.database = &database;
+            services.dataDirectory = directory;
+            services.queryContext = metricQueryContextFromRegistry(*reg);
+            try {
+                startHttpApiServerFromSettings(httpServer, services).waitForFinished();
+            } catch (...) {
+                agentStartUpLog().error(QStringLiteral("The local HTTP API did not start"),
+                                        describeException(std::current_exception()));
+            }
 
-        MCP &tools = reg->registerNow<MCP>(std::make_shared<MCP>());
-        AgentToolServices toolServices{&database, directory};
-        toolServices.queryContext = metricQueryContextFromRegistry(*reg);
-        // The window manager's hooks are set once the root view exists: look them up per call.
-        toolServices.openView = [reg](const ViewRequest &request) {
-            GlobalCommandService *commands = reg->find<GlobalCommandService>();
-            if (!commands || !commands->hooks().openView)
-                throw std::runtime_error("No window can be opened now");
-            commands->hooks().openView(request);
-        };
-        registerAgentTools(tools, toolServices);
-        reg->registerNow<MCPService>(std::make_shared<MCPService>(
-            tools, reg->get<HttpClient>(), assistantBackendFrom(*reg),
-            [&database] { return getIntegrationsBasedOnDbData(database); }));
-        // The add-widget panel's question call, with the notifications the user sees.
-        ChatQandAService::Config qanda;
-        qanda.backend = assistantBackendFrom(*reg);
-        qanda.backend.notifyError = [reg](const QString &title, const QString &message) {
-            if (ToastService *toasts = reg->find<ToastService>())
-                toasts->showError(title, message);
-        };
-        qanda.integrationNames = [&database, reg] {
-            return thenIn(getIntegrationsBasedOnDbData(database), uiThread(), [reg](QStringList names) {
-                if (AuthNotifier *account = reg->find<AuthNotifier>(); account && account->userInfo())
-                    for (const IntegrationWithMethod &integration : account->userInfo()->integrations)
-                        names << integration.name;
-                names.removeDuplicates();
-                return names;
-            });
-        };
-        qanda.hasCustomAssistantAddress = [reg] {
-            SettingsNotifier *settings = reg->find<SettingsNotifier>();
-            return settings && settings->settings().customLLMUrl && !settings->settings().customLLMUrl->isEmpty();
-        };
-        reg->registerNow<ChatQandAService>(std::make_shared<ChatQandAService>(reg->get<HttpClient>(), std::move(qanda)));
-        getLogger(QStringLiteral("MCP")).info(
-            QStringLiteral("MCP system initialized successfully with %1 tools").arg(tools.registeredTools().size()));
-    });
+            MCP &tools = reg->registerNow<MCP>(std::make_shared<MCP>());
+            AgentToolServices toolServices{&database, directory};
+            toolServices.queryContext = metricQueryContextFromRegistry(*reg);
+            // The window manager's hooks are set once the root view exists: look them up per call.
+            toolServices.openView = [reg](const ViewRequest &request) {
+                GlobalCommandService *commands = reg->find<GlobalCommandService>();
+                if (!commands || !commands->hooks().openView)
+                    throw std::runtime_error("No window can be opened now");
+                commands->hooks().openView(request);
+            };
+            registerAgentTools(tools, toolServices);
+            reg->registerNow<MCPService>(
+                std::make_shared<MCPService>(tools, reg->get<HttpClient>(), assistantBackendFrom(*reg),
+                                             [&database] { return getIntegrationsBasedOnDbData(database); }));
+            // The add-widget panel's question call, with the notifications the user sees.
+            ChatQandAService::Config qanda;
+            qanda.backend = assistantBackendFrom(*reg);
+            qanda.backend.notifyError = [reg](const QString &title, const QString &message) {
+                if (ToastService *toasts = reg->find<ToastService>())
+                    toasts->showError(title, message);
+            };
+            qanda.integrationNames = [&database, reg] {
+                return thenIn(getIntegrationsBasedOnDbData(database), uiThread(), [reg](QStringList names) {
+                    if (AuthNotifier *account = reg->find<AuthNotifier>(); account && account->userInfo())
+                        for (const IntegrationWithMethod &integration : account->userInfo()->integrations)
+                            names << integration.name;
+                    names.removeDuplicates();
+                    return names;
+                });
+            };
+            qanda.hasCustomAssistantAddress = [reg] {
+                SettingsNotifier *settings = reg->find<SettingsNotifier>();
+                return settings && settings->settings().customLLMUrl &&
+                       !settings->settings().customLLMUrl->isEmpty();
+            };
+            reg->registerNow<ChatQandAService>(
+                std::make_shared<ChatQandAService>(reg->get<HttpClient>(), std::move(qanda)));
+            getLogger(QStringLiteral("MCP"))
+                .info(QStringLiteral("MCP system initialized successfully with %1 tools")
+                          .arg(tools.registeredTools().size()));
+        });
 }
 
 }  // namespace zavoriz

@@ -66,7 +66,7 @@ QFuture<void> registerCoreServices(ServiceRegistry &registry, const StartUpOptio
             update.firstCheckDelayMs = *options.updateCheckDelayMs;
         auto service = std::make_shared<AppUpdateService>(
             http, [reg] { return reg->find<NotificationController>(); }, update);
-        return service->init().then([service](AppUpdateService *) { return service; });
+        return andThen(service->init(), [service](AppUpdateService *) { return service; });
     });
 
     // The update service registers here (asynchronously) once the app has one.

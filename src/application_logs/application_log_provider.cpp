@@ -45,7 +45,7 @@ QList<ApplicationLog> ApplicationLogProvider::filteredLogs() const
 
 QFuture<QString> ApplicationLogProvider::logsDirectory() const
 {
-    return m_directory().then([](const QString &directory) {
+    return andThen(m_directory(), [](const QString &directory) {
         if (directory.isEmpty())
             throw std::runtime_error("the application directory is unknown");
         return QDir(directory).filePath(QStringLiteral("logs"));

@@ -1,6 +1,7 @@
 #include "authentication/user_endpoints.h"
 
 #include "platform/http_client.h"
+#include "utils/then_in.h"
 
 #include <QPromise>
 #include <QUrl>
@@ -47,22 +48,21 @@ QFuture<std::optional<ZavorizUserInfo>> UserEndpoints::getMe(const QString &toke
     };
     // The continuations hold a copy of these endpoints (client reference and address), never
     // `this`: the caller may drop its endpoints while the answer is still on its way.
-    m_client.get(QUrl(m_apiBaseUrl + QStringLiteral("/api/users/me")), bearer(token))
-        .then([self = *this, token, roundsLeft, finish](const HttpResult &result) {
-            if (!result || result.response().statusCode != 404) {
-                finish(readRecord(result));
-                return;
-            }
-            if (roundsLeft <= 0) { // the backend keeps not finding the user it created
-                finish(std::nullopt);
-                return;
-            }
-            self.createUser(token).then([self, token, roundsLeft, finish](const HttpResult &) {
-                self.getMe(token, roundsLeft - 1).then([finish](std::optional<ZavorizUserInfo> info) {
-                    finish(info);
+    andThen(m_client.get(QUrl(m_apiBaseUrl + QStringLiteral("/api/users/me")), bearer(token)),
+            [self = *this, token, roundsLeft, finish](const HttpResult &result) {
+                if (!result || result.response().statusCode != 404) {
+                    finish(readRecord(result));
+                    return;
+                }
+                if (roundsLeft <= 0) { // the backend keeps not finding the user it created
+                    finish(std::nullopt);
+                    return;
+                }
+                andThen(self.createUser(token), [self, token, roundsLeft, finish](const HttpResult &) {
+                    andThen(self.getMe(token, roundsLeft - 1),
+                            [finish](std::optional<ZavorizUserInfo> info) { finish(info); });
                 });
             });
-        });
     return promise->future();
 }
 

@@ -8,6 +8,7 @@
 #include "chat/mcp_widget_manager.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/recover_failure.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 
 #include <QPromise>
@@ -66,7 +67,7 @@ QFuture<void> MCPChatService::startNewConversation()
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     // The new conversation comes also when the backend session cannot be restarted.
-    QFuture<bool> started = recoverFailure(m_service.startNewSession().then([] { return true; }), [] {
+    QFuture<bool> started = recoverFailure(andThen(m_service.startNewSession(), [] { return true; }), [] {
         chatServiceLog().error(QStringLiteral("Starting a new assistant session failed"), describeException(std::current_exception()));
         return false;
     });

@@ -8,6 +8,7 @@
 // registered fetch contributes no rows.
 
 #include "core/value.h"
+#include "utils/then_in.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -64,7 +65,7 @@ const DomainFetch *findDomainFetch(const MetricQueryContext &context, QueryPipel
 // order. Runs where the read finishes.
 template <typename Record> QFuture<ValueList> domainRowsOf(QFuture<std::vector<Record>> records)
 {
-    return records.then([](const std::vector<Record> &read) {
+    return andThen(records, [](const std::vector<Record> &read) {
         ValueList rows;
         rows.reserve(read.size());
         for (const Record &record : read)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "utils/recover_failure.h"
+#include "utils/then_in.h"
 
 #include <QFuture>
 #include <QObject>
@@ -155,13 +156,14 @@ QFuture<T *> ServiceRegistry::registerAsync(std::function<QFuture<std::shared_pt
                                             const QString &tag)
 {
     QFuture<std::shared_ptr<T>> built = builder();
-    return recoverFailure(built.then([this, tag](std::shared_ptr<T> instance) -> T * {
-               if (!instance)
-                   return nullptr;
-               return &registerNow<T>(std::move(instance), tag);
-           }),
-                          [](const std::exception &) -> T * { return nullptr; })
-        .onFailed([]() -> T * { return nullptr; });
+    return ifFailed(recoverFailure(andThen(built,
+                                           [this, tag](std::shared_ptr<T> instance) -> T * {
+                                               if (!instance)
+                                                   return nullptr;
+                                               return &registerNow<T>(std::move(instance), tag);
+                                           }),
+                                   [](const std::exception &) -> T * { return nullptr; }),
+                    []() -> T * { return nullptr; });
 }
 
 template <typename T> T &ServiceRegistry::get(const QString &tag)

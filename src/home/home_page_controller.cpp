@@ -219,7 +219,7 @@ QFuture<ZavorizWidget> HomePageController::addWidget(const ZavorizWidget &widget
     std::vector<ZavorizWidget> widgets = m_widgets;
     widgets.push_back(widget);
     setWidgets(std::move(widgets));
-    return saveDashboard().then([widget] { return widget; });
+    return andThen(saveDashboard(), [widget] { return widget; });
 }
 
 void HomePageController::replaceWidget(const ZavorizWidget &widget)
@@ -277,9 +277,8 @@ QFuture<void> HomePageController::refreshWidget(const ZavorizWidget &widget)
     if (widget.type == ZavorizWidgetType::BasicCalendar)
         homePageLogger().debug(QStringLiteral("syncWithWidgetData: %1").arg(widget.toString()));
     const QString name = widget.name;
-    return thenIn(controller->updateWidget(controller->widget()).then([](QFuture<void> done) {
-        return failureOf(done);
-    }),
+    return thenIn(andThen(controller->updateWidget(controller->widget()),
+                          [](QFuture<void> done) { return failureOf(done); }),
                   this, [name](const QString &error) {
                       if (!error.isEmpty())
                           homePageLogger().error(
@@ -294,7 +293,8 @@ QFuture<void> HomePageController::reloadWidgetQueries()
         refreshes.append(refreshWidget(widget));
     if (refreshes.isEmpty())
         return doneFuture();
-    return QtFuture::whenAll(refreshes.begin(), refreshes.end()).then([](const QList<QFuture<void>> &) {});
+    return andThen(QtFuture::whenAll(refreshes.begin(), refreshes.end()),
+                   [](const QList<QFuture<void>> &) {});
 }
 
 QFuture<void> HomePageController::refreshIntegrations()

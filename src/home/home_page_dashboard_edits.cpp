@@ -58,14 +58,14 @@ QFuture<void> HomePageController::removeDashboard(const QString &name)
         const auto other = std::find_if(m_dashboards.begin(), m_dashboards.end(), [&](const QString &n) { return n != name; });
         before = openDashboard(*other);
     }
-    return thenIn(before, this,
-                  [this, name] {
-                      QStringList names = m_dashboards;
-                      names.removeAll(name);
-                      setDashboards(names);
-                      return m_repository.deleteDashboard(name);
-                  })
-        .then([](bool) {});
+    return andThen(thenIn(before, this,
+                          [this, name] {
+                              QStringList names = m_dashboards;
+                              names.removeAll(name);
+                              setDashboards(names);
+                              return m_repository.deleteDashboard(name);
+                          }),
+                   [](bool) {});
 }
 
 QFuture<void> HomePageController::renameDashboard(const QString &oldName, const QString &newName)
@@ -77,24 +77,24 @@ QFuture<void> HomePageController::renameDashboard(const QString &oldName, const 
         return failedFuture(std::make_exception_ptr(DashboardFileError(problem.toStdString())));
     QFuture<std::vector<ZavorizWidget>> widgets =
         oldName == m_currentDashboard ? readyFuture(m_widgets) : m_repository.getDashboardWidgets(oldName);
-    return thenIn(thenIn(widgets, this,
-                         [this, newName](const std::vector<ZavorizWidget> &list) {
-                             return m_repository.writeSingleDashboard(newName, list);
-                         }),
-                  this,
-                  [this, oldName, newName] {
-                      QStringList names = m_dashboards;
-                      const qsizetype at = names.indexOf(oldName);
-                      if (at >= 0)
-                          names[at] = newName;
-                      else
-                          names.append(newName);
-                      if (m_currentDashboard == oldName)
-                          setCurrentDashboard(newName);
-                      setDashboards(names);
-                      return m_repository.retireDashboard(oldName);
-                  })
-        .then([](bool) {});
+    return andThen(thenIn(thenIn(widgets, this,
+                                 [this, newName](const std::vector<ZavorizWidget> &list) {
+                                     return m_repository.writeSingleDashboard(newName, list);
+                                 }),
+                          this,
+                          [this, oldName, newName] {
+                              QStringList names = m_dashboards;
+                              const qsizetype at = names.indexOf(oldName);
+                              if (at >= 0)
+                                  names[at] = newName;
+                              else
+                                  names.append(newName);
+                              if (m_currentDashboard == oldName)
+                                  setCurrentDashboard(newName);
+                              setDashboards(names);
+                              return m_repository.retireDashboard(oldName);
+                          }),
+                   [](bool) {});
 }
 
 void assignImportedWidgetIds(std::vector<ZavorizWidget> &widgets, QSet<QString> &usedIds)
@@ -119,26 +119,24 @@ QFuture<void> addWidgetToDashboardFile(HomePageController &controller, const Val
     const ZavorizWidget widget = ZavorizWidget::fromMap(map);
     const DashboardRepository repository = controller.repository();
     HomePageController *target = &controller;
-    return repository.loadDashboardPlatformSpecific()
-        .then(&controller,
-              [target, repository, widget, dashboard](const DashboardList &stored) {
-                  QSet<QString> used;
-                  std::vector<ZavorizWidget> existing;
-                  for (const NamedDashboard &d : stored) {
-                      for (const ZavorizWidget &w : d.widgets)
-                          used.insert(w.id);
-                      if (d.name == dashboard)
-                          existing = d.widgets;
-                  }
-                  std::vector<ZavorizWidget> incoming{widget};
-                  assignImportedWidgetIds(incoming, used);
-                  if (dashboard == target->currentDashboard())
-                      return target->addWidget(incoming.front()).then([](const ZavorizWidget &) {});
-                  const WidgetPosition at = findBestPositionForWidget(existing);
-                  existing.push_back(incoming.front().copyWith({.x = at.x, .y = at.y}));
-                  return repository.writeSingleDashboard(dashboard, existing);
-              })
-        .unwrap();
+    return thenIn(repository.loadDashboardPlatformSpecific(), &controller,
+                  [target, repository, widget, dashboard](const DashboardList &stored) {
+                      QSet<QString> used;
+                      std::vector<ZavorizWidget> existing;
+                      for (const NamedDashboard &d : stored) {
+                          for (const ZavorizWidget &w : d.widgets)
+                              used.insert(w.id);
+                          if (d.name == dashboard)
+                              existing = d.widgets;
+                      }
+                      std::vector<ZavorizWidget> incoming{widget};
+                      assignImportedWidgetIds(incoming, used);
+                      if (dashboard == target->currentDashboard())
+                          return andThen(target->addWidget(incoming.front()), [](const ZavorizWidget &) {});
+                      const WidgetPosition at = findBestPositionForWidget(existing);
+                      existing.push_back(incoming.front().copyWith({.x = at.x, .y = at.y}));
+                      return repository.writeSingleDashboard(dashboard, existing);
+                  });
 }
 
 }  // namespace zavoriz

@@ -83,12 +83,12 @@ PolarDailySyncServices appPolarDailySyncServices(const AppSyncServices &services
     polar.proxyBaseUrl = services.apiBaseUrl + QStringLiteral("/api/polar/proxy");
     polar.polarUserId = [http = services.http, apiBaseUrl = services.apiBaseUrl](const QString &token) {
         auto users = std::make_shared<UserEndpoints>(*http, apiBaseUrl);
-        return getPolarUserId(*http, *users, apiBaseUrl, token)
-            .then([users](const Result<PolarUser> &user) -> Result<QString> {
-                if (user.isFailure())
-                    return Failure{user.message()};
-                return Success<QString>{user.value().userId};
-            });
+        return andThen(getPolarUserId(*http, *users, apiBaseUrl, token),
+                       [users](const Result<PolarUser> &user) -> Result<QString> {
+                           if (user.isFailure())
+                               return Failure{user.message()};
+                           return Success<QString>{user.value().userId};
+                       });
     };
     polar.pause = [](std::chrono::milliseconds pause) { QThread::msleep(static_cast<unsigned long>(pause.count())); };
     return polar;
@@ -119,7 +119,8 @@ PolarSyncSteps appPolarSyncSteps(const AppSyncServices &services)
         PolarExerciseSync polar{services.http, services.database, services.apiBaseUrl,
                                 services.idToken ? services.idToken() : std::nullopt,
                                 [database = services.database](const TrainingSession &session) {
-                                    return saveTrainingSession(*database, session).then([](SaveOutcome) {});
+                                    return andThen(saveTrainingSession(*database, session),
+                                                   [](SaveOutcome) {});
                                 }};
         return thenIn(syncRecentPolarJson(polar), uiThread(), [](const std::vector<TrainingSession> &) {});
     };
@@ -188,14 +189,15 @@ GarminSyncSteps appGarminSyncSteps(const AppSyncServices &services)
     steps.sleep = [services](const Files &sleepFiles, const Files &hrvFiles) {
         GarminSleepSyncServices sync{services.http, services.database, services.apiBaseUrl,
                                      services.idToken ? services.idToken() : std::nullopt};
-        return syncGarminSleepData(sleepFiles, hrvFiles, std::move(sync)).then([](const std::vector<GarminSleep> &) {});
+        return andThen(syncGarminSleepData(sleepFiles, hrvFiles, std::move(sync)),
+                       [](const std::vector<GarminSleep> &) {});
     };
     steps.stress = [services](const Files &stressFiles) {
         return syncGarminStressData(stressFiles, appGarminDailySyncServices(services));
     };
     steps.dailies = [services](const Files &dailiesFiles) {
-        return syncGarminDailyActivities(dailiesFiles, appGarminDailySyncServices(services))
-            .then([](const std::vector<GarminDailyActivity> &) {});
+        return andThen(syncGarminDailyActivities(dailiesFiles, appGarminDailySyncServices(services)),
+                       [](const std::vector<GarminDailyActivity> &) {});
     };
     steps.activities = [services](const Files &activityFiles) {
         GarminFitFileSync sync;
@@ -203,7 +205,7 @@ GarminSyncSteps appGarminSyncSteps(const AppSyncServices &services)
         sync.apiBaseUrl = services.apiBaseUrl;
         sync.idToken = services.idToken ? services.idToken() : std::nullopt;
         sync.save = [database = services.database](const TrainingSession &session) {
-            return saveTrainingSession(*database, session).then([](SaveOutcome) {});
+            return andThen(saveTrainingSession(*database, session), [](SaveOutcome) {});
         };
         sync.storeCopy = [appDirectory = services.appDirectory](const QString &day, const QString &name,
                                                                 const QByteArray &bytes) {

@@ -12,6 +12,7 @@
 #include "platform/preferences_store.h"
 #include "utils/future_outcome.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -683,7 +684,7 @@ QFuture<QStringList> MetricsPageController::getAvailableDashboards()
     HomePageController *home = m_services.homePage ? m_services.homePage() : nullptr;
     if (!home)
         return ready(QStringList{});
-    return home->repository().loadDashboardPlatformSpecific().then([](const DashboardList &dashboards) {
+    return andThen(home->repository().loadDashboardPlatformSpecific(), [](const DashboardList &dashboards) {
         QStringList names;
         for (const NamedDashboard &d : dashboards)
             names << d.name;

@@ -3,6 +3,7 @@
 #include "activity/get_activity_summaries_for_range.h"
 #include "training/data/queries/get_training_sessions.h"
 #include "training/util/training_zones.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 
 namespace zavoriz {
@@ -17,9 +18,9 @@ FullScreenSleepController::Loaders FullScreenSleepController::databaseLoaders(Za
     Loaders loaders;
     ZavorizDatabase *db = &database;
     loaders.trainingSessions = [db](const QDateTime &from, const QDateTime &to) {
-        return loadTrainingZones()
-            .then([db, from, to](const TrainingZones &zones) { return getTrainingSessionsForRange(*db, from, to, zones); })
-            .unwrap();
+        return unwrapped(andThen(loadTrainingZones(), [db, from, to](const TrainingZones &zones) {
+            return getTrainingSessionsForRange(*db, from, to, zones);
+        }));
     };
     loaders.dailyActivity = [db](const QDateTime &from, const QDateTime &to) {
         return getDailyActivitySummariesForRange(*db, from, to);

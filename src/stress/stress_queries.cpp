@@ -5,6 +5,7 @@
 #include "stress/oura/oura_stress_entity.h"
 #include "stress/polar/polar_stress_entity.h"
 #include "utils/future_chain.h"
+#include "utils/then_in.h"
 
 #include <memory>
 
@@ -53,26 +54,26 @@ QFuture<std::vector<StressModel>> getStressForRange(ZavorizDatabase &database, c
     ZavorizDatabase *db = &database;
     // Each next read is started from a worker, not the UI thread: the metric query, the tool and
     // the tests wait for the chain on threads that may be the UI thread.
-    return getOuraStressEntityForRange(database, start, end)
-        .then(QtFuture::Launch::Async,
-              [db, start, end, result](const std::vector<OuraStressEntity> &rows) {
-                  for (const OuraStressEntity &row : rows)
-                      result->push_back(stressFromOura(row));
-                  return getPolarCardioLoadEntityForRange(*db, start, end);
-              })
-        .unwrap()
-        .then(QtFuture::Launch::Async,
-              [db, start, end, result](const std::vector<PolarCardioLoadEntity> &rows) {
-                  for (const PolarCardioLoadEntity &row : rows)
-                      result->push_back(stressFromPolarCardioLoad(row));
-                  return getGarminStressForRange(*db, start, end);
-              })
-        .unwrap()
-        .then([result](const std::vector<GarminStressEntity> &rows) {
-            for (const GarminStressEntity &row : rows)
-                result->push_back(stressFromGarmin(row));
-            return *result;
-        });
+    return andThen(getOuraStressEntityForRange(database, start, end)
+                       .then(QtFuture::Launch::Async,
+                             [db, start, end, result](const std::vector<OuraStressEntity> &rows) {
+                                 for (const OuraStressEntity &row : rows)
+                                     result->push_back(stressFromOura(row));
+                                 return getPolarCardioLoadEntityForRange(*db, start, end);
+                             })
+                       .unwrap()
+                       .then(QtFuture::Launch::Async,
+                             [db, start, end, result](const std::vector<PolarCardioLoadEntity> &rows) {
+                                 for (const PolarCardioLoadEntity &row : rows)
+                                     result->push_back(stressFromPolarCardioLoad(row));
+                                 return getGarminStressForRange(*db, start, end);
+                             })
+                       .unwrap(),
+                   [result](const std::vector<GarminStressEntity> &rows) {
+                       for (const GarminStressEntity &row : rows)
+                           result->push_back(stressFromGarmin(row));
+                       return *result;
+                   });
 }
 
 }  // namespace zavoriz

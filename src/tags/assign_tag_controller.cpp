@@ -1,5 +1,6 @@
 #include "tags/assign_tag_controller.h"
 
+#include "utils/then_in.h"
 #include "utils/uuid_generator.h"
 #include "data/database.h"
 #include "data/table.h"
@@ -185,23 +186,26 @@ QFuture<ValueList> findSimilarSessionEntries(const TagSessionSearch &search, con
         return readyFuture(ValueList{});
     const QString text = tags.front().displayName();
     const QString own = *sessionId;
-    return recoverFailure(search(text).then([own](const ValueList &hits) {
-               ValueList kept;
-               for (const Value &hit : hits) {
-                   // Only sessions: the id of a sleep or a day's activity must never become a session_id.
-                   if (hit.isMap() && hit["resultType"].toQString() == QLatin1String("training") &&
-                       hit["id"].isString() && hit["id"].toQString() != own)
-                       kept.push_back(hit);
-               }
-               return kept;
-           }),
-                          [](const std::exception &e) {
-                              assignTagLog().warning(
-                                  QStringLiteral("Searching for similar sessions failed: ") +
-                                  QString::fromUtf8(e.what()));
-                              return ValueList{};
-                          })
-        .onFailed([] {
+    return ifFailed(
+        recoverFailure(andThen(search(text),
+                               [own](const ValueList &hits) {
+                                   ValueList kept;
+                                   for (const Value &hit : hits) {
+                                       // Only sessions: the id of a sleep or a day's activity must never
+                                       // become a session_id.
+                                       if (hit.isMap() &&
+                                           hit["resultType"].toQString() == QLatin1String("training") &&
+                                           hit["id"].isString() && hit["id"].toQString() != own)
+                                           kept.push_back(hit);
+                                   }
+                                   return kept;
+                               }),
+                       [](const std::exception &e) {
+                           assignTagLog().warning(QStringLiteral("Searching for similar sessions failed: ") +
+                                                  QString::fromUtf8(e.what()));
+                           return ValueList{};
+                       }),
+        [] {
             assignTagLog().warning(QStringLiteral("Searching for similar sessions failed"));
             return ValueList{};
         });

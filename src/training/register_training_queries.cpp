@@ -6,6 +6,7 @@
 #include "training/data/queries/get_training_sessions_for_range_map.h"
 #include "training/polar/polar_querable_training_columns.h"
 #include "training/util/training_zones.h"
+#include "utils/then_in.h"
 
 namespace zavoriz {
 
@@ -21,11 +22,9 @@ QFuture<ValueList> fetchTraining(const MetricQueryContext &context, const Domain
                                               r.fetchVariables);
     // Chained with unwrap: a promise fed by a second continuation started inside the first one
     // crashed (Qt 6.4) as the read's promise went away.
-    return loadTrainingZones()
-        .then([database, r](const TrainingZones &zones) {
-            return getTrainingSessionsForRangeMap(*database, r.start, r.end, zones, {}, r.fetchVariables);
-        })
-        .unwrap();
+    return unwrapped(andThen(loadTrainingZones(), [database, r](const TrainingZones &zones) {
+        return getTrainingSessionsForRangeMap(*database, r.start, r.end, zones, {}, r.fetchVariables);
+    }));
 }
 
 } // namespace

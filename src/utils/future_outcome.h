@@ -2,6 +2,7 @@
 
 #include "utils/recover_failure.h"
 #include "utils/when_done.h"
+#include "utils/then_in.h"
 
 #include <QFuture>
 #include <QString>
@@ -45,9 +46,9 @@ QFuture<Outcome<T>> settle(QFuture<T> future)
 {
     const auto failed = [] { return Outcome<T>::failure(describeException(std::current_exception())); };
     if constexpr (std::is_void_v<T>)
-        return recoverFailure(future.then([] { return Outcome<void>::success(); }), failed);
+        return recoverFailure(andThen(future, [] { return Outcome<void>::success(); }), failed);
     else
-        return recoverFailure(future.then([](T value) { return Outcome<T>::success(std::move(value)); }),
+        return recoverFailure(andThen(future, [](T value) { return Outcome<T>::success(std::move(value)); }),
                               failed);
 }
 

@@ -42,7 +42,7 @@ template <typename T> T throwWorkCancelled()
 // and the future is cancelled.
 template <typename T, typename Handler> QFuture<T> recoverFailure(QFuture<T> future, Handler &&handler)
 {
-    return future.onCanceled(&detail::throwWorkCancelled<T>).onFailed(std::forward<Handler>(handler));
+    return ifFailed(future.onCanceled(&detail::throwWorkCancelled<T>), std::forward<Handler>(handler));
 }
 
 template <typename T, typename Handler>

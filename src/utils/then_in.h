@@ -3,13 +3,14 @@
 #include "utils/fulfil_promise.h"
 
 #include <QFuture>
-#include <QFutureWatcher>
+#include <QMetaObject>
 #include <QObject>
 #include <QPromise>
 #include <QThread>
 
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 
@@ -18,17 +19,17 @@ namespace zavoriz {
 // future.then(context, fn) and future.onFailed(context, fn) without the two faults Qt 6.4 has in
 // them. Its context form checks the context through a QPointer on the thread that finishes the
 // future and then posts the continuation to it: a context destroyed on its own thread in between
-// leaves an event for a dead object in the queue. And any continuation hung on a future that
-// another thread is finishing at that moment can be run twice (the second time on a moved-from
-// promise, which crashes). Here no continuation is hung on the future: a watcher that belongs
-// to the context hears that it finished, on the context's thread, and dies with the context.
+// leaves an event for a dead object in the queue. And a continuation hung on a future that
+// another thread is finishing at that moment can run twice (the second time on a moved-from
+// promise, which crashes). Here the post and the context's destruction take one lock, and a
+// future that has finished already is not continued but handled at once.
 //
 // Otherwise they are Qt's forms: fn runs on the context's thread (at once when the future has
-// already finished and this is that thread), takes what then() or onFailed() would give it, and
-// the returned future holds its outcome; once the context is gone, fn never runs and the future
-// is cancelled. Unlike Qt's then(), a function that returns a future gives thenIn() that
-// future's outcome, without an unwrap(): Qt's unwrap() hangs a continuation on the inner future,
-// which a worker may be finishing.
+// already finished and this is that thread, within the finishing call when it finishes there),
+// takes what then() or onFailed() would give it, and the returned future holds its outcome; once
+// the context is gone, fn never runs and the future is cancelled. Unlike Qt's then(), a function
+// that returns a future gives thenIn() that future's outcome, without an unwrap(): Qt's unwrap()
+// hangs a continuation on the inner future, which a worker may be finishing.
 //
 //   return thenIn(store.load(), this, [this](QList<Lap> laps) { m_laps = laps; return laps.size(); });
 
@@ -78,29 +79,67 @@ template <typename T> const T &resultOf(const QFuture<T> &done)
     return QFutureInterface<T>(QFutureInterfaceBase::get(done)).resultReference(0);
 }
 
-// Calls handler(future) on the context's thread once the future has finished: at once when it
-// has and this is that thread, else when a watcher that belongs to the context hears it. Once
-// the context is gone the handler never runs; it is dropped with the watcher.
-template <typename T, typename Handler>
-void whenFinishedIn(const QFuture<T> &future, QObject *context, Handler handler)
+// Calls handler(future) once the future has finished, on the context's thread: at once when it
+// has and this is that thread, within the finishing call when the future finishes there (as Qt
+// does), else through the context's event queue. Once the context is gone the handler never
+// runs: the context's destruction and the post take one lock, so the handler is posted before
+// the context goes (and removed with its events) or not at all.
+template <typename T, typename Handler> struct ContextRelay {
+    std::mutex lock;
+    QObject *context = nullptr;
+    bool settled = false; // run, or the context is gone
+    QMetaObject::Connection watch;
+    Handler handler;
+
+    ContextRelay(QObject *c, Handler h) : context(c), handler(std::move(h)) {}
+
+    static void run(const std::shared_ptr<ContextRelay> &relay, const QFuture<T> &done)
+    {
+        {
+            const std::lock_guard guard(relay->lock);
+            if (relay->settled)
+                return;
+            relay->settled = true;
+        }
+        QObject::disconnect(relay->watch);
+        relay->handler(done);
+    }
+    static void deliver(const std::shared_ptr<ContextRelay> &relay, const QFuture<T> &done)
+    {
+        std::unique_lock guard(relay->lock);
+        if (relay->settled)
+            return;
+        if (relay->context->thread() == QThread::currentThread()) {
+            guard.unlock();
+            run(relay, done);
+            return;
+        }
+        QMetaObject::invokeMethod(relay->context, [relay, done] { run(relay, done); }, Qt::QueuedConnection);
+    }
+};
+
+template <typename T, typename Handler> void whenFinishedIn(const QFuture<T> &future, QObject *context, Handler handler)
 {
     if (future.isFinished() && context->thread() == QThread::currentThread()) {
         handler(future);
         return;
     }
-    auto *watcher = new QFutureWatcher<T>;
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
-                     [watcher, handler = std::move(handler)]() mutable {
-                         watcher->deleteLater();
-                         handler(watcher->future());
-                     });
-    watcher->setFuture(future);
-    if (context->thread() == QThread::currentThread()) {
-        watcher->setParent(context);
-    } else {
-        watcher->moveToThread(context->thread());
-        QObject::connect(context, &QObject::destroyed, watcher, [watcher] { delete watcher; });
+    using Relay = ContextRelay<T, Handler>;
+    auto relay = std::make_shared<Relay>(context, std::move(handler));
+    // The context's destruction only marks the relay; the handler (and the promise it holds) goes
+    // when the last hold on the relay does, as Qt's own continuation would.
+    relay->watch = QObject::connect(context, &QObject::destroyed, [relay] {
+        const std::lock_guard guard(relay->lock);
+        relay->settled = true;
+    });
+    // A future another thread has finished is not continued: a continuation hung on a future in
+    // the middle of finishing can run twice in Qt 6.4.
+    if (future.isFinished()) {
+        Relay::deliver(relay, future);
+        return;
     }
+    QFuture<T>(future).then(QtFuture::Launch::Sync,
+                            [relay](const QFuture<T> &done) { Relay::deliver(relay, done); });
 }
 
 // Hands the outcome of a finished future on to the promise.
@@ -145,42 +184,59 @@ template <typename T, typename Fn> struct ThenStep {
     // A function that returns a future hands that future's outcome on.
     using R = typename Nested<FnResult>::type;
 
-    // What then(fn) does once `done` has finished.
-    static void run(Fn &fn, const QFuture<T> &done, const std::shared_ptr<QPromise<R>> &out, QObject *context)
+    // Whether `done` ends the step without fn: its failure or cancellation handed on.
+    template <typename Out> static bool endsWithout(const QFuture<T> &done, QPromise<Out> &out)
     {
-        const auto call = [&]() -> FnResult {
-            if constexpr (takesFuture)
-                return fn(done);
-            else if constexpr (std::is_void_v<T>)
-                return fn();
-            else
-                return fn(resultOf(done));
-        };
         if constexpr (!takesFuture) {
             if (std::exception_ptr error = failureOf(done)) {
-                out->setException(error);
-                out->finish();
-                return;
+                out.setException(error);
+                out.finish();
+                return true;
             }
-            if (done.isCanceled())
-                return cancel(*out);
-            if constexpr (!std::is_void_v<T>) {
-                if (done.resultCount() == 0)
-                    return cancel(*out);
+            bool none = done.isCanceled();
+            if constexpr (!std::is_void_v<T>)
+                none = none || done.resultCount() == 0;
+            if (none) {
+                cancel(out);
+                return true;
             }
         }
-        if constexpr (Nested<FnResult>::future) {
+        return false;
+    }
+    static FnResult call(Fn &fn, const QFuture<T> &done)
+    {
+        if constexpr (takesFuture)
+            return fn(done);
+        else if constexpr (std::is_void_v<T>)
+            return fn();
+        else
+            return fn(resultOf(done));
+    }
+
+    // What Qt's then(fn) does once `done` has finished.
+    static void runPlain(Fn &fn, const QFuture<T> &done, QPromise<FnResult> &out)
+    {
+        if (!endsWithout(done, out))
+            fulfilPromise(out, [&] { return call(fn, done); });
+    }
+
+    // The same, a returned future's outcome handed on once it finishes on the context's thread.
+    static void run(Fn &fn, const QFuture<T> &done, const std::shared_ptr<QPromise<R>> &out, QObject *context)
+    {
+        if constexpr (!Nested<FnResult>::future) {
+            runPlain(fn, done, *out);
+        } else {
+            if (endsWithout(done, *out))
+                return;
             QFuture<R> nested;
             try {
-                nested = call();
+                nested = call(fn, done);
             } catch (...) {
                 out->setException(std::current_exception());
                 out->finish();
                 return;
             }
             whenFinishedIn(nested, context, [out](const QFuture<R> &finished) { handOn(finished, *out); });
-        } else {
-            fulfilPromise(*out, call);
         }
     }
 };
@@ -191,28 +247,32 @@ template <typename T, typename Fn> struct FailedStep {
 
     // What onFailed(fn) does once `done` has finished: fn runs inside the handler of the
     // exception, so std::current_exception() is the future's.
-    static void run(Fn &fn, const QFuture<T> &done, const std::shared_ptr<QPromise<T>> &out, QObject *)
+    static void runPlain(Fn &fn, const QFuture<T> &done, QPromise<T> &out)
     {
         std::exception_ptr error = failureOf(done);
         if (!error)
-            return handOn(done, *out);
+            return handOn(done, out);
         try {
             std::rethrow_exception(error);
         } catch (std::conditional_t<std::is_void_v<Caught>, int, Caught> e) {
             if constexpr (std::is_void_v<Caught>) {
-                out->setException(error); // not reached: an int is never thrown here
-                out->finish();
+                out.setException(error); // not reached: an int is never thrown here
+                out.finish();
             } else {
-                fulfilPromise(*out, [&] { return fn(e); });
+                fulfilPromise(out, [&] { return fn(e); });
             }
         } catch (...) {
             if constexpr (std::is_void_v<Caught>) {
-                fulfilPromise(*out, [&] { return fn(); });
+                fulfilPromise(out, [&] { return fn(); });
             } else {
-                out->setException(error);
-                out->finish();
+                out.setException(error);
+                out.finish();
             }
         }
+    }
+    static void run(Fn &fn, const QFuture<T> &done, const std::shared_ptr<QPromise<T>> &out, QObject *)
+    {
+        runPlain(fn, done, *out);
     }
 };
 
@@ -242,6 +302,55 @@ template <typename T, typename Fn> QFuture<T> onFailedIn(const QFuture<T> &futur
 {
     using Step = detail::FailedStep<T, std::decay_t<Fn>>;
     return detail::continueIn<Step>(future, context, std::decay_t<Fn>(std::forward<Fn>(fn)));
+}
+
+// future.then(fn) and future.onFailed(fn), continuations without a context, which run on the
+// thread that finishes the future. A future that has finished already runs them here and now
+// without hanging anything on it (Qt 6.4 runs a continuation twice when it is hung on a future
+// that another thread is just finishing); one that has not gets Qt's own.
+template <typename T, typename Fn> auto andThen(const QFuture<T> &future, Fn &&fn)
+{
+    using Step = detail::ThenStep<T, std::decay_t<Fn>>;
+    using FnResult = typename Step::FnResult;
+    if (!future.isFinished())
+        return QFuture<T>(future).then(std::forward<Fn>(fn));
+    QPromise<FnResult> out;
+    out.start();
+    QFuture<FnResult> result = out.future();
+    std::decay_t<Fn> call(std::forward<Fn>(fn));
+    Step::runPlain(call, future, out);
+    return result;
+}
+
+template <typename T, typename Fn> QFuture<T> ifFailed(const QFuture<T> &future, Fn &&fn)
+{
+    if (!future.isFinished())
+        return QFuture<T>(future).onFailed(std::forward<Fn>(fn));
+    QPromise<T> out;
+    out.start();
+    QFuture<T> result = out.future();
+    std::decay_t<Fn> call(std::forward<Fn>(fn));
+    detail::FailedStep<T, std::decay_t<Fn>>::runPlain(call, future, out);
+    return result;
+}
+
+// future.unwrap() for a future of a future, the inner one continued through andThen().
+template <typename X> QFuture<X> unwrapped(const QFuture<QFuture<X>> &outer)
+{
+    auto out = std::make_shared<QPromise<X>>();
+    out->start();
+    QFuture<X> result = out->future();
+    andThen(outer, [out](const QFuture<QFuture<X>> &done) {
+        if (std::exception_ptr error = detail::failureOf(done)) {
+            out->setException(error);
+            out->finish();
+        } else if (done.isCanceled() || done.resultCount() == 0) {
+            detail::cancel(*out);
+        } else {
+            andThen(detail::resultOf(done), [out](const QFuture<X> &inner) { detail::handOn(inner, *out); });
+        }
+    });
+    return result;
 }
 
 } // namespace zavoriz

@@ -3,6 +3,7 @@
 #include "platform/http_client.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <QUrl>
 
@@ -116,8 +117,9 @@ QFuture<std::vector<ChatQandA>> ChatQandAService::ask(const QString &address, co
             const Value body = Value::map(
                 {{"question", question + QStringLiteral(" integrations: ") + integrations.join(", ")},
                  {"history", Value(std::move(past))}});
-            return client->send(HttpRequest::json("POST", url, body, {{"Authorization", bearer}}))
-                .then([config, history, question](const HttpResult &result) {
+            return andThen(
+                client->send(HttpRequest::json("POST", url, body, {{"Authorization", bearer}})),
+                [config, history, question](const HttpResult &result) {
                     const int status = result.statusCode();
                     const auto notify = [&config](const char *title, const char *message) {
                         if (config.backend.notifyError)
@@ -188,4 +190,3 @@ void ChatController::setError(std::optional<QString> error)
 } // namespace zavoriz
 
 #include "moc_chat_qanda.cpp"
-#include "utils/then_in.h"

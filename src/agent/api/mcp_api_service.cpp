@@ -3,6 +3,7 @@
 #include "platform/http_client.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <QUrl>
 
@@ -18,8 +19,10 @@ QFuture<McpSessionStartResponse> McpApiService::startSession(const McpSessionSta
     const QUrl url((m_config.backendBaseAddress ? m_config.backendBaseAddress() : QString())
                    + QStringLiteral("/api/v2/chat/session/start"));
     auto notify = m_config.notifyError;
-    return m_client.send(HttpRequest::json("POST", url, request.toJson(), {{"Authorization", "Bearer " + token->toUtf8()}}))
-        .then([notify](const HttpResult &result) {
+    return andThen(
+        m_client.send(HttpRequest::json("POST", url, request.toJson(),
+                                        {{"Authorization", "Bearer " + token->toUtf8()}})),
+        [notify](const HttpResult &result) {
             if (!result.isOk())
                 throw std::runtime_error(result.error().message.toStdString());
             const HttpResponse &response = result.response();

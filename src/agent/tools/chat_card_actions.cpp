@@ -1,6 +1,7 @@
 #include "agent/tools/chat_card_actions.h"
 
 #include "planning/templates/abstract_training_session_template_repository.h"
+#include "utils/then_in.h"
 
 #include <QPointer>
 
@@ -12,7 +13,7 @@ QFuture<void> createConfirmedTemplate(AbstractTrainingSessionTemplateRepository 
 {
     TrainingSessionTemplate stored = proposed;
     stored.id.clear();   // the store gives it an id of its own
-    return templates.saveTemplate(stored).then([](const TemplateStoreResult &result) {
+    return andThen(templates.saveTemplate(stored), [](const TemplateStoreResult &result) {
         if (!result.ok())
             throw std::runtime_error(result.error.toStdString());
     });

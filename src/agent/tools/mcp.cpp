@@ -5,6 +5,7 @@
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/recover_failure.h"
 #include "utils/when_done.h"
+#include "utils/then_in.h"
 
 #include <stdexcept>
 
@@ -182,7 +183,7 @@ QFuture<ToolExecutionResult> MCP::execute(const ToolCall &call) const
     } catch (...) {
         return readyFuture(thrownResult(call, describeException(std::current_exception())));
     }
-    return recoverFailure(answer.then([call](const Value &value) { return readAnswer(call, value); }),
+    return recoverFailure(andThen(answer, [call](const Value &value) { return readAnswer(call, value); }),
                           [call] { return thrownResult(call, describeException(std::current_exception())); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <QStringList>
 
@@ -12,10 +13,10 @@ namespace zavoriz {
 QFuture<Value> getUsersSportTypesTool(ZavorizDatabase &database)
 {
     getLogger(QStringLiteral("MCP")).debug(QStringLiteral("Getting the sport types of the stored training sessions"));
-    return database
-        .select(QStringLiteral("SELECT integration, type FROM training_sessions "
-                               "WHERE type IS NOT NULL AND integration IS NOT NULL ORDER BY rowid"))
-        .then([](const SqlRows &rows) {
+    return andThen(
+        database.select(QStringLiteral("SELECT integration, type FROM training_sessions "
+                                       "WHERE type IS NOT NULL AND integration IS NOT NULL ORDER BY rowid")),
+        [](const SqlRows &rows) {
             std::vector<std::pair<QString, QStringList>> groups;
             for (const auto &row : rows) {
                 const QString integration = row.value(QStringLiteral("integration")).toQString();

@@ -168,7 +168,8 @@ QFuture<Value> createTrainingTemplateTool(const QString &dataDirectory, const Va
             auto confirm = [dataDirectory, proposed, title]() -> QFuture<void> {
                 templateToolLog().info(QStringLiteral("Template creation confirmed for: ") + title);
                 auto templates = storeFor<FileTrainingSessionTemplateRepository>(dataDirectory);
-                return createConfirmedTemplate(*templates, proposed).then([templates](QFuture<void> done) {
+                return andThen(createConfirmedTemplate(*templates, proposed), [templates](
+                                                                                  QFuture<void> done) {
                     try {
                         done.waitForFinished();
                     } catch (...) {
@@ -201,19 +202,23 @@ QFuture<Value> listTrainingTemplatesTool(const QString &dataDirectory)
 {
     auto templates = storeFor<FileTrainingSessionTemplateRepository>(dataDirectory);
     return recoverFailure(
-        templates->getTemplates().then([templates](QList<TrainingSessionTemplate> all) {
-            templateToolLog().info(QStringLiteral("Found %1 training templates").arg(all.size()));
-            std::stable_sort(all.begin(), all.end(),
-                             [](const auto &a, const auto &b) { return a.createdDate > b.createdDate; });
-            ValueList summaries;
-            for (const TrainingSessionTemplate &t : all)
-                summaries.push_back(templateToolSummary(t));
-            const qint64 count = all.size();
-            return Value::map({{QStringLiteral("success"), true},
-                               {QStringLiteral("templates"), Value(std::move(summaries))},
-                               {QStringLiteral("count"), count},
-                               {QStringLiteral("message"), QStringLiteral("Successfully retrieved %1 training templates").arg(count)}});
-        }),
+        andThen(templates->getTemplates(),
+                [templates](QList<TrainingSessionTemplate> all) {
+                    templateToolLog().info(QStringLiteral("Found %1 training templates").arg(all.size()));
+                    std::stable_sort(all.begin(), all.end(), [](const auto &a, const auto &b) {
+                        return a.createdDate > b.createdDate;
+                    });
+                    ValueList summaries;
+                    for (const TrainingSessionTemplate &t : all)
+                        summaries.push_back(templateToolSummary(t));
+                    const qint64 count = all.size();
+                    return Value::map(
+                        {{QStringLiteral("success"), true},
+                         {QStringLiteral("templates"), Value(std::move(summaries))},
+                         {QStringLiteral("count"), count},
+                         {QStringLiteral("message"),
+                          QStringLiteral("Successfully retrieved %1 training templates").arg(count)}});
+                }),
         [](const std::exception &e) {
             const QString error = QString::fromUtf8(e.what());
             templateToolLog().error(QStringLiteral("Listing the training templates failed"), error);

@@ -217,9 +217,10 @@ QFuture<Value> getTrainingSessionByIdTool(const ViewToolServices &services, cons
         if (!services.database)
             throw std::runtime_error("The database is not available");
         return recoverFailure(
-            getTrainingSessionByIdAsMap(*services.database, sessionId, zonesOf(services),
-                                        sessionScriptsFrom(services.scripts))
-                .then([](const std::optional<Value> &session) {
+            andThen(
+                getTrainingSessionByIdAsMap(*services.database, sessionId, zonesOf(services),
+                                            sessionScriptsFrom(services.scripts)),
+                [](const std::optional<Value> &session) {
                     if (!session)
                         return answer(false,
                                       QStringLiteral("No training session found with the specified ID"),

@@ -10,6 +10,7 @@
 #include "utils/recover_failure.h"
 #include "utils/util.h"
 #include "utils/when_done.h"
+#include "utils/then_in.h"
 
 #include <QSet>
 
@@ -210,10 +211,12 @@ QFuture<Value> zavorizQueryTool(const MetricQueryContext &context, const Value &
         queryToolLog().debug(described);
 
         return recoverFailure(
-            zavorizMetricQuery(context, variables, range, options).then([variables](const ValueList &rows) {
-                queryToolLog().debug(QStringLiteral("Zavoriz query returned %1 data points").arg(rows.size()));
-                return filterOutputFields(rows, variables);
-            }),
+            andThen(zavorizMetricQuery(context, variables, range, options),
+                    [variables](const ValueList &rows) {
+                        queryToolLog().debug(
+                            QStringLiteral("Zavoriz query returned %1 data points").arg(rows.size()));
+                        return filterOutputFields(rows, variables);
+                    }),
             [](const std::exception &) -> Value {
                 const std::exception_ptr error = std::current_exception();
                 queryToolLog().error(QStringLiteral("Zavoriz query failed"), describeException(error));

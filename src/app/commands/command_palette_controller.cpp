@@ -365,8 +365,8 @@ void CommandPaletteController::filterNow()
     if (PaletteSearchFunction *search = m_registry.find<PaletteSearchFunction>(); search && *search) {
         found = (*search)(query);
     } else if (SearchController *controller = m_registry.find<SearchController>()) {
-        found = controller->search(query).then(
-            [](const ValueList &rows) { return QList<Value>(rows.begin(), rows.end()); });
+        found = andThen(controller->search(query),
+                        [](const ValueList &rows) { return QList<Value>(rows.begin(), rows.end()); });
     } else {
         apply({});
         return;

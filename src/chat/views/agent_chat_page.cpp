@@ -21,6 +21,7 @@
 #include "planning/templates/views/template_editor_chat_panel.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/recover_failure.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 
 #include <QEasingCurve>
@@ -595,7 +596,7 @@ void AgentChatPage::retryMessage(const AgentMessage &message)
     const QString id = message.id;
     const QString text = message.originalContent.value_or(message.content);
     QFuture<bool> started =
-        recoverFailure(m_service->agentService().startNewSession().then([] { return true; }), [] {
+        recoverFailure(andThen(m_service->agentService().startNewSession(), [] { return true; }), [] {
             reportFutureFailure(QStringLiteral("Retrying a message"),
                                 describeException(std::current_exception()));
             return false;

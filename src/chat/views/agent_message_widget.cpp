@@ -22,6 +22,7 @@
 #include "navigation/zavoriz_destination.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/recover_failure.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 
 #include <QClipboard>
@@ -522,7 +523,7 @@ void AgentMessageWidget::showAddToDashboard(const AgentRenderedWidget &widget)
         if (!self || !homeGuard)
             return;
         QFuture<bool> added =
-            recoverFailure(addWidgetToDashboardFile(*homeGuard, map, name).then([] { return true; }), [] {
+            recoverFailure(andThen(addWidgetToDashboardFile(*homeGuard, map, name), [] { return true; }), [] {
                 messageViewLog().error(QStringLiteral("Error adding widget to dashboard: ") +
                                        describeException(std::current_exception()));
                 return false;

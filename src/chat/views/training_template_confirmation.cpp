@@ -19,6 +19,7 @@
 #include "settings/settings_repository.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/recover_failure.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 
 #include <QHBoxLayout>
@@ -256,7 +257,7 @@ void TrainingTemplateConfirmation::handleConfirm()
         return;
     m_phase = Phase::Creating;
     render();
-    QFuture<bool> done = recoverFailure(m_onConfirm().then([] { return true; }), [] {
+    QFuture<bool> done = recoverFailure(andThen(m_onConfirm(), [] { return true; }), [] {
         getLogger(QStringLiteral("TrainingTemplateConfirmation"))
             .error(QStringLiteral("Error confirming template creation: ") + describeException(std::current_exception()));
         return false;

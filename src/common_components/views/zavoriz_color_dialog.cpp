@@ -2,6 +2,7 @@
 
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/views/zavoriz_dialog.h"
+#include "utils/then_in.h"
 
 #include <QColorDialog>
 #include <QLabel>
@@ -60,8 +61,8 @@ QFuture<bool> showZavorizColorDialog(QWidget *context, const QColor &initial, st
     options.maxWidth = 800;
     options.actions = {{QStringLiteral("Cancel"), QVariant(false), ZavorizDialogActionStyle::Cancel, {}},
                        {QStringLiteral("Save"), QVariant(true), ZavorizDialogActionStyle::Primary, {}}};
-    return ZavorizDialog::show(picker, context, std::move(options))
-        .then([](const ZavorizDialog::Result &result) { return result && result->toBool(); });
+    return andThen(ZavorizDialog::show(picker, context, std::move(options)),
+                   [](const ZavorizDialog::Result &result) { return result && result->toBool(); });
 }
 
 }  // namespace zavoriz

@@ -340,7 +340,7 @@ QFuture<void> showZavorizContextMenu(QWidget *context, const QList<ZavorizMenuIt
     ZavorizDialogOptions options;
     options.useBottomSheet = true;
     options.maxHeight = context->window()->height();
-    return ZavorizDialog::show(content, context, options).then([](const ZavorizDialog::Result &) {});
+    return andThen(ZavorizDialog::show(content, context, options), [](const ZavorizDialog::Result &) {});
 }
 
 namespace {

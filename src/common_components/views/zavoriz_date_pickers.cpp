@@ -6,6 +6,7 @@
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/kit_themed.h"
 #include "common_components/views/zavoriz_dialog.h"
+#include "utils/then_in.h"
 
 #include <QCalendarWidget>
 #include <QPointer>
@@ -89,11 +90,12 @@ QFuture<std::optional<QDate>> ZavorizDatePickers::showDatePicker(QWidget *contex
                                                value = QVariant(guard->selectedDate());
                                                return true;
                                            }}};
-    return ZavorizDialog::show(calendar, context, options).then([](const ZavorizDialog::Result &r) -> std::optional<QDate> {
-        if (!r)
-            return std::nullopt;
-        return r->toDate();
-    });
+    return andThen(ZavorizDialog::show(calendar, context, options),
+                   [](const ZavorizDialog::Result &r) -> std::optional<QDate> {
+                       if (!r)
+                           return std::nullopt;
+                       return r->toDate();
+                   });
 }
 
 QFuture<std::optional<QTime>> ZavorizDatePickers::showTimePicker(QWidget *context, const QTime &initial, const QString &title)
@@ -121,11 +123,12 @@ QFuture<std::optional<QTime>> ZavorizDatePickers::showTimePicker(QWidget *contex
                                                value = QVariant(guard->time());
                                                return true;
                                            }}};
-    return ZavorizDialog::show(edit, context, options).then([](const ZavorizDialog::Result &r) -> std::optional<QTime> {
-        if (!r)
-            return std::nullopt;
-        return r->toTime();
-    });
+    return andThen(ZavorizDialog::show(edit, context, options),
+                   [](const ZavorizDialog::Result &r) -> std::optional<QTime> {
+                       if (!r)
+                           return std::nullopt;
+                       return r->toTime();
+                   });
 }
 
 QFuture<std::optional<std::pair<QDate, QDate>>> ZavorizDatePickers::showDateRangePicker(QWidget *context, const QDate &start,
@@ -145,13 +148,13 @@ QFuture<std::optional<std::pair<QDate, QDate>>> ZavorizDatePickers::showDateRang
                                                value = QVariant(QList<QVariant>{range->start(), range->end()});
                                                return true;
                                            }}};
-    return ZavorizDialog::show(picker, context, options)
-        .then([](const ZavorizDialog::Result &r) -> std::optional<std::pair<QDate, QDate>> {
-            if (!r)
-                return std::nullopt;
-            const QList<QVariant> dates = r->toList();
-            return std::make_pair(dates.value(0).toDate(), dates.value(1).toDate());
-        });
+    return andThen(ZavorizDialog::show(picker, context, options),
+                   [](const ZavorizDialog::Result &r) -> std::optional<std::pair<QDate, QDate>> {
+                       if (!r)
+                           return std::nullopt;
+                       const QList<QVariant> dates = r->toList();
+                       return std::make_pair(dates.value(0).toDate(), dates.value(1).toDate());
+                   });
 }
 
 ZavorizRangeCalendar::ZavorizRangeCalendar(const QDate &start, const QDate &end, const QDate &first, const QDate &last,

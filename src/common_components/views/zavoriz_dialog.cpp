@@ -9,6 +9,7 @@
 #include "common_components/views/kit_themed.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_icon.h"
+#include "utils/then_in.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -728,7 +729,7 @@ namespace {
 
 QFuture<std::optional<bool>> toBool(QFuture<ZavorizDialog::Result> future)
 {
-    return future.then([](ZavorizDialog::Result r) -> std::optional<bool> {
+    return andThen(future, [](ZavorizDialog::Result r) -> std::optional<bool> {
         if (!r)
             return std::nullopt;
         return r->toBool();
@@ -803,7 +804,7 @@ QFuture<std::optional<int>> ZavorizDialog::showNumberPicker(QWidget *context, in
     });
     field->setFocus();
     field->selectAll();
-    return dialog->future().then([](Result r) -> std::optional<int> {
+    return andThen(dialog->future(), [](Result r) -> std::optional<int> {
         if (!r)
             return std::nullopt;
         return r->toInt();

@@ -4,6 +4,7 @@
 #include "data/search/search_patterns.h"
 #include "utils/iso_date_time.h"
 #include "utils/time_utils.h"
+#include "utils/then_in.h"
 
 #include <QHash>
 #include <QMutex>
@@ -423,15 +424,16 @@ void lookUpDayTags(const std::shared_ptr<SearchRun> &run)
                 days.push_back(day);
             }
         }
-    run->database
-        ->read<SearchTagRows>([sessionIds, days](Connection &c) { return queryTagsForDatesAndSessions(c, sessionIds, days); })
-        .then([run](QFuture<SearchTagRows> done) {
-            try {
-                run->succeed(assembleResults(std::move(run->parts), done.result()));
-            } catch (...) {
-                run->fail(std::current_exception());
-            }
-        });
+    andThen(run->database->read<SearchTagRows>([sessionIds, days](Connection &c) {
+        return queryTagsForDatesAndSessions(c, sessionIds, days);
+    }),
+            [run](QFuture<SearchTagRows> done) {
+                try {
+                    run->succeed(assembleResults(std::move(run->parts), done.result()));
+                } catch (...) {
+                    run->fail(std::current_exception());
+                }
+            });
 }
 
 void startDomainQueries(const std::shared_ptr<SearchRun> &run, const std::shared_ptr<const SearchTagRows> &tags)
@@ -442,21 +444,22 @@ void startDomainQueries(const std::shared_ptr<SearchRun> &run, const std::shared
     for (size_t i = 0; i < queries.size(); ++i) {
         const Query query = queries[i];
         const QStringList patterns = run->patterns;
-        run->database->read<SearchHits>([query, patterns, tags](Connection &c) { return query(c, patterns, *tags); })
-            .then([run, i](QFuture<SearchHits> done) {
-                bool last = false;
-                try {
-                    SearchHits hits = done.result();
-                    QMutexLocker lock(&run->mutex);
-                    run->parts[i] = std::move(hits);
-                    last = --run->pending == 0 && !run->finished;
-                } catch (...) {
-                    run->fail(std::current_exception());
-                    return;
-                }
-                if (last)
-                    lookUpDayTags(run);
-            });
+        andThen(run->database->read<SearchHits>(
+                    [query, patterns, tags](Connection &c) { return query(c, patterns, *tags); }),
+                [run, i](QFuture<SearchHits> done) {
+                    bool last = false;
+                    try {
+                        SearchHits hits = done.result();
+                        QMutexLocker lock(&run->mutex);
+                        run->parts[i] = std::move(hits);
+                        last = --run->pending == 0 && !run->finished;
+                    } catch (...) {
+                        run->fail(std::current_exception());
+                        return;
+                    }
+                    if (last)
+                        lookUpDayTags(run);
+                });
     }
 }
 
@@ -635,14 +638,14 @@ QFuture<ValueList> performGenericSearch(ZavorizDatabase &database, const QString
     run->promise.start();
     QFuture<ValueList> future = run->promise.future();
     const QStringList patterns = run->patterns;
-    database.read<SearchTagRows>([patterns](Connection &c) { return queryTags(c, patterns); })
-        .then([run](QFuture<SearchTagRows> done) {
-            try {
-                startDomainQueries(run, std::make_shared<const SearchTagRows>(done.result()));
-            } catch (...) {
-                run->fail(std::current_exception());
-            }
-        });
+    andThen(database.read<SearchTagRows>([patterns](Connection &c) { return queryTags(c, patterns); }),
+            [run](QFuture<SearchTagRows> done) {
+                try {
+                    startDomainQueries(run, std::make_shared<const SearchTagRows>(done.result()));
+                } catch (...) {
+                    run->fail(std::current_exception());
+                }
+            });
     return future;
 }
 

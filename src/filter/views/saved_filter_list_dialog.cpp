@@ -8,6 +8,7 @@
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "filter/file_zavoriz_filter_repository.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 
 #include <QFrame>
@@ -172,12 +173,12 @@ QFuture<std::optional<SavedZavorizFilter>> SavedFilterListDialog::show(QWidget *
     QObject::connect(view, &SavedFilterListView::filterChosen, [chosen, view] { *chosen = view->chosen(); });
     ZavorizDialogOptions options;
     options.maxWidth = 600;
-    return ZavorizDialog::show(view, context, options)
-        .then([chosen](const ZavorizDialog::Result &result) -> std::optional<SavedZavorizFilter> {
-            if (!result)
-                return std::nullopt;
-            return *chosen;
-        });
+    return andThen(ZavorizDialog::show(view, context, options),
+                   [chosen](const ZavorizDialog::Result &result) -> std::optional<SavedZavorizFilter> {
+                       if (!result)
+                           return std::nullopt;
+                       return *chosen;
+                   });
 }
 
 }  // namespace zavoriz

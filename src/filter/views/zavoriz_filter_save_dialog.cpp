@@ -10,6 +10,7 @@
 #include "common_components/views/zavoriz_text_field.h"
 #include "filter/file_zavoriz_filter_repository.h"
 #include "utils/future_outcome.h"
+#include "utils/then_in.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -137,7 +138,7 @@ QFuture<void> ZavorizFilterSaveDialog::show(QWidget *context, const ZavorizFilte
     view->setMinimumWidth(560);
     ZavorizDialogOptions options;
     options.maxWidth = 600;
-    return ZavorizDialog::show(view, context, options).then([](const ZavorizDialog::Result &) {});
+    return andThen(ZavorizDialog::show(view, context, options), [](const ZavorizDialog::Result &) {});
 }
 
 }  // namespace zavoriz

@@ -6,6 +6,7 @@
 #include "utils/await_future.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/serial_task_queue.h"
+#include "utils/then_in.h"
 
 #include <QDir>
 #include <QFile>
@@ -183,7 +184,7 @@ QFuture<bool> DashboardRepository::retireDashboard(const QString &name) const
 
 QFuture<void> DashboardRepository::migrateDashboardsNative() const
 {
-    return run<void>([](const QString &dir) { migrateIn(dir); }).onFailed([] {
+    return ifFailed(run<void>([](const QString &dir) { migrateIn(dir); }), [] {
         dashboardFilesLogger().error(QStringLiteral("Could not find the settings directory to migrate dashboards"));
     });
 }

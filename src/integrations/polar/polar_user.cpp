@@ -3,6 +3,7 @@
 #include "platform/http_client.h"
 #include "authentication/user_endpoints.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <QPromise>
 #include <QUrl>
@@ -30,7 +31,8 @@ QFuture<Result<PolarUser>> getPolarUserId(HttpClient &http, const UserEndpoints 
         promise->finish();
     };
     HttpClient *client = &http;
-    users.getMe(token).then([client, apiBaseUrl, token, finish](const std::optional<ZavorizUserInfo> &info) {
+    andThen(users.getMe(token), [client, apiBaseUrl, token,
+                                 finish](const std::optional<ZavorizUserInfo> &info) {
         if (!info || !info->user.polarUserId || info->user.polarUserId->isEmpty()) {
             finish(Result<PolarUser>::failure(QStringLiteral("Failed to fetch user ID")));
             return;
@@ -39,8 +41,9 @@ QFuture<Result<PolarUser>> getPolarUserId(HttpClient &http, const UserEndpoints 
         // The id goes into the path as one percent-encoded segment.
         const QString url = apiBaseUrl + QStringLiteral("/api/polar/proxy/v3/users/") +
                             QString::fromLatin1(QUrl::toPercentEncoding(userId));
-        client->get(QUrl(url, QUrl::StrictMode), {{"Authorization", "Bearer " + token.toUtf8()}})
-            .then([userId, finish](const HttpResult &result) {
+        andThen(
+            client->get(QUrl(url, QUrl::StrictMode), {{"Authorization", "Bearer " + token.toUtf8()}}),
+            [userId, finish](const HttpResult &result) {
                 if (!result) {
                     polarUserLog().error(QStringLiteral("Failed to fetch the Polar user"), result.error().message);
                     finish(Result<PolarUser>::failure(QStringLiteral("Failed to fetch user ID: ") + result.error().message));

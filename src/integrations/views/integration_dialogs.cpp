@@ -11,6 +11,7 @@
 #include "integrations/integration_info_controller.h"
 #include "integrations/views/integration_page_parts.h"
 #include "integrations/views/sync_range_editor.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 
 #include <QFontMetrics>
@@ -58,7 +59,7 @@ QFuture<void> showManualSyncDialog(QWidget *context, IntegrationInfoController &
                        ZavorizDialogAction{QStringLiteral("Start Sync"), QVariant(true), ZavorizDialogActionStyle::Primary, {}}};
     QFuture<ZavorizDialog::Result> closed = ZavorizDialog::show(content, context, options);
     // The controller lives for the process; the synchronisation outlives the dialog and the page.
-    return closed.then(&controller, [&controller](const ZavorizDialog::Result &result) {
+    return thenIn(closed, &controller, [&controller](const ZavorizDialog::Result &result) {
         if (result && result->toBool())
             logFailures(controller.startSync(controller.dateRange()),
                         QStringLiteral("The manual sync of ") + controller.integration().displayName);
@@ -105,8 +106,9 @@ QFuture<void> HistoryImportDialog::show(QWidget *context, HistoryImportInfoContr
     controller.beginImportDialog();
     ZavorizDialogOptions options;
     options.maxWidth = dialogMaxWidth;
-    return ZavorizDialog::show(new HistoryImportDialog(controller, std::move(texts)), context, options)
-        .then([](const ZavorizDialog::Result &) {});
+    return andThen(
+        ZavorizDialog::show(new HistoryImportDialog(controller, std::move(texts)), context, options),
+        [](const ZavorizDialog::Result &) {});
 }
 
 void HistoryImportDialog::render()

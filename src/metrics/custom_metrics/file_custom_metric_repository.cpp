@@ -4,6 +4,7 @@
 #include "settings/settings_repository.h"
 #include "utils/atomic_file.h"
 #include "utils/serial_task_queue.h"
+#include "utils/then_in.h"
 
 #include <QDir>
 #include <QFile>
@@ -163,7 +164,7 @@ FileCustomMetricRepository::~FileCustomMetricRepository()
 
 QFuture<QList<CustomMetric>> FileCustomMetricRepository::getCustomMetrics()
 {
-    return loadCustomMetrics().then([](const CustomMetricsLoad &load) { return load.metrics; });
+    return andThen(loadCustomMetrics(), [](const CustomMetricsLoad &load) { return load.metrics; });
 }
 
 QFuture<CustomMetricsLoad> FileCustomMetricRepository::loadCustomMetrics()

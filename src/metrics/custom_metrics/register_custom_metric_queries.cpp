@@ -6,6 +6,7 @@
 #include "metrics/custom_metrics/custom_metric_evaluator.h"
 #include "metrics/custom_metrics/custom_metric_manual_input_repository.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 namespace zavoriz {
 
@@ -14,8 +15,9 @@ namespace {
 QFuture<ValueList> fetchManualInputs(const MetricQueryContext &context, const QDateTime &start,
                                      const QDateTime &end, const QStringList &metricNames)
 {
-    return getCustomMetricManualInputValuesForRange(*context.database)(start, end, metricNames)
-        .then([start, end](const ManualInputValues &values) {
+    return andThen(
+        getCustomMetricManualInputValuesForRange(*context.database)(start, end, metricNames),
+        [start, end](const ManualInputValues &values) {
             ValueList rows;
             for (const CustomMetricManualInputValueModel &value : values) {
                 // The store selects by name only; the range is applied here.

@@ -207,7 +207,7 @@ QFuture<void> CalendarState::load()
                    QFuture<QHash<QString, SessionLinkStatus>> statuses =
                        linking ? linking->getSessionLinkingStatus(sessions)
                                : readyFuture(QHash<QString, SessionLinkStatus>{});
-                   return statuses.then([sessions](QHash<QString, SessionLinkStatus> status) {
+                   return andThen(statuses, [sessions](QHash<QString, SessionLinkStatus> status) {
                        LoadResult result;
                        for (const PlannedTrainingSession &s : sessions) {
                            result.planned[s.scheduledDate.toLocalTime().date()].append(CalendarPlannedSessionItem{
@@ -221,10 +221,11 @@ QFuture<void> CalendarState::load()
                [database, showAll, range](LoadResult result) -> QFuture<LoadResult> {
                    if (!showAll)
                        return readyFuture(std::move(result));
-                   return database
-                       ->read<std::vector<CalendarTrainingSessionItem>>(
-                           [range](Connection &c) { return calendarTrainingItems(c, range.start, range.end); })
-                       .then([result = std::move(result)](std::vector<CalendarTrainingSessionItem> items) mutable {
+                   return andThen(
+                       database->read<std::vector<CalendarTrainingSessionItem>>([range](Connection &c) {
+                           return calendarTrainingItems(c, range.start, range.end);
+                       }),
+                       [result = std::move(result)](std::vector<CalendarTrainingSessionItem> items) mutable {
                            for (CalendarTrainingSessionItem &item : items)
                                result.training[item.startTime.date()].append(std::move(item));
                            return std::move(result);

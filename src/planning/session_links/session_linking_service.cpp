@@ -12,6 +12,7 @@
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/recover_failure.h"
 #include "utils/when_done.h"
+#include "utils/then_in.h"
 
 #include <QStringList>
 
@@ -133,8 +134,9 @@ SessionLinkingService::getExistingLinkDetails(const QString &plannedSessionId)
 {
     ZavorizDatabase *database = &m_database;
     return recoverFailure(
-        m_links.getLinksForPlannedSession(plannedSessionId)
-            .then([database](std::vector<SessionLink> links) -> QFuture<std::optional<ExistingLinkDetails>> {
+        unwrapped(andThen(
+            m_links.getLinksForPlannedSession(plannedSessionId),
+            [database](std::vector<SessionLink> links) -> QFuture<std::optional<ExistingLinkDetails>> {
                 if (links.empty())
                     return readyFuture(std::optional<ExistingLinkDetails>{});
                 const SessionLink link = links.front();
@@ -151,8 +153,7 @@ SessionLinkingService::getExistingLinkDetails(const QString &plannedSessionId)
                         }
                         return ExistingLinkDetails{link, std::move(*session)};
                     });
-            })
-            .unwrap(),
+            })),
         [plannedSessionId] {
             sessionLinkingLogger().error(
                 QStringLiteral("Failed to get existing link details for planned session: %1: %2").arg(plannedSessionId, errorText()));
@@ -190,19 +191,20 @@ QFuture<bool> SessionLinkingService::createManualLink(const QString &plannedSess
     const QFuture<QList<PlannedTrainingSession>> planned = m_plannedSessions.getPlannedSessions();
     ZavorizDatabase *database = &m_database;
     return recoverFailure(
-        stored
-            .then([database, planned, plannedSessionId, trainingSessionId](bool created) -> QFuture<bool> {
+        unwrapped(andThen(
+            stored,
+            [database, planned, plannedSessionId, trainingSessionId](bool created) -> QFuture<bool> {
                 if (!created)
                     return readyFuture(false);
-                return copyTemplateTags(*database, planned, plannedSessionId, trainingSessionId)
-                    .then([plannedSessionId, trainingSessionId] {
+                return andThen(
+                    copyTemplateTags(*database, planned, plannedSessionId, trainingSessionId),
+                    [plannedSessionId, trainingSessionId] {
                         sessionLinkingLogger().debug(
                             QStringLiteral("Manually linked planned session %1 to training session %2")
                                 .arg(plannedSessionId, trainingSessionId));
                         return true;
                     });
-            })
-            .unwrap(),
+            })),
         [plannedSessionId, trainingSessionId] {
             sessionLinkingLogger().error(QStringLiteral("Failed to link planned session %1 to training session %2: %3")
                                              .arg(plannedSessionId, trainingSessionId, errorText()));
@@ -212,11 +214,13 @@ QFuture<bool> SessionLinkingService::createManualLink(const QString &plannedSess
 
 QFuture<bool> SessionLinkingService::removeLink(const QString &linkId)
 {
-    return recoverFailure(m_links.deleteSessionLink(linkId).then([linkId](bool removed) {
-        if (removed)
-            sessionLinkingLogger().debug(QStringLiteral("Removed session link: ") + linkId);
-        return removed;
-    }),
+    return recoverFailure(andThen(m_links.deleteSessionLink(linkId),
+                                  [linkId](bool removed) {
+                                      if (removed)
+                                          sessionLinkingLogger().debug(
+                                              QStringLiteral("Removed session link: ") + linkId);
+                                      return removed;
+                                  }),
                           [linkId] {
                               sessionLinkingLogger().error(
                                   QStringLiteral("Failed to remove link: %1: %2").arg(linkId, errorText()));
@@ -230,46 +234,55 @@ QFuture<void> SessionLinkingService::copyTemplateTags(ZavorizDatabase &db, QFutu
     ZavorizDatabase *database = &db;
     const QString failure = QStringLiteral("Failed to copy tags from planned session %1 to training session %2: ")
                                 .arg(plannedSessionId, trainingSessionId);
-    return planned
-        .then([database, plannedSessionId, trainingSessionId](QList<PlannedTrainingSession> all) -> QFuture<void> {
-            const auto planned = std::find_if(all.cbegin(), all.cend(), [&](const PlannedTrainingSession &s) {
-                return s.id == plannedSessionId;
-            });
-            if (planned == all.cend()) {
-                sessionLinkingLogger().warning(QStringLiteral("Planned session %1 not found").arg(plannedSessionId));
-                return QtFuture::makeReadyFuture();
-            }
-            return getTemplateTagsWithAbstractTag(*database, planned->templateId)
-                .then([database, plannedSessionId, trainingSessionId](std::vector<TemplateTagWithAbstractTag> tags) {
-                    return database->transaction<void>([tags, plannedSessionId, trainingSessionId](Connection &c) {
-                        const std::optional<TrainingSessionEntity> row = trainingRow(c, trainingSessionId);
-                        if (!row) {
-                            sessionLinkingLogger().warning(QStringLiteral("Training session %1 not found").arg(trainingSessionId));
-                            return;
-                        }
-                        const QDateTime start = row->startTime.value_or(QDateTime::currentDateTime());
-                        const QDateTime end = row->endTime.value_or(start);
-                        for (const TemplateTagWithAbstractTag &t : tags) {
-                            const Tag tag{trainingSessionId + QLatin1Char('_') + t.abstractTag.id,
-                                          t.abstractTag.id,
-                                          start,
-                                          end,
-                                          localMidnight(start),
-                                          localMidnight(end),
-                                          trainingSessionId,
-                                          QStringLiteral("Copied from planned session template"),
-                                          QStringLiteral("zavoriz")};
-                            upsert(c, tagsTable(), TagsCompanion::fromRow(tag));
-                        }
-                        sessionLinkingLogger().debug(QStringLiteral("Copied %1 tags from planned session %2 to training session %3")
-                                                         .arg(tags.size())
-                                                         .arg(plannedSessionId, trainingSessionId));
-                    });
-                })
-                .unwrap();
-        })
-        .unwrap()
-        .onFailed([failure] { sessionLinkingLogger().error(failure + errorText()); });
+    return ifFailed(
+        unwrapped(andThen(
+            planned,
+            [database, plannedSessionId,
+             trainingSessionId](QList<PlannedTrainingSession> all) -> QFuture<void> {
+                const auto planned =
+                    std::find_if(all.cbegin(), all.cend(),
+                                 [&](const PlannedTrainingSession &s) { return s.id == plannedSessionId; });
+                if (planned == all.cend()) {
+                    sessionLinkingLogger().warning(
+                        QStringLiteral("Planned session %1 not found").arg(plannedSessionId));
+                    return QtFuture::makeReadyFuture();
+                }
+                return unwrapped(andThen(
+                    getTemplateTagsWithAbstractTag(*database, planned->templateId),
+                    [database, plannedSessionId,
+                     trainingSessionId](std::vector<TemplateTagWithAbstractTag> tags) {
+                        return database->transaction<void>([tags, plannedSessionId,
+                                                            trainingSessionId](Connection &c) {
+                            const std::optional<TrainingSessionEntity> row =
+                                trainingRow(c, trainingSessionId);
+                            if (!row) {
+                                sessionLinkingLogger().warning(
+                                    QStringLiteral("Training session %1 not found").arg(trainingSessionId));
+                                return;
+                            }
+                            const QDateTime start = row->startTime.value_or(QDateTime::currentDateTime());
+                            const QDateTime end = row->endTime.value_or(start);
+                            for (const TemplateTagWithAbstractTag &t : tags) {
+                                const Tag tag{trainingSessionId + QLatin1Char('_') + t.abstractTag.id,
+                                              t.abstractTag.id,
+                                              start,
+                                              end,
+                                              localMidnight(start),
+                                              localMidnight(end),
+                                              trainingSessionId,
+                                              QStringLiteral("Copied from planned session template"),
+                                              QStringLiteral("zavoriz")};
+                                upsert(c, tagsTable(), TagsCompanion::fromRow(tag));
+                            }
+                            sessionLinkingLogger().debug(
+                                QStringLiteral(
+                                    "Copied %1 tags from planned session %2 to training session %3")
+                                    .arg(tags.size())
+                                    .arg(plannedSessionId, trainingSessionId));
+                        });
+                    }));
+            })),
+        [failure] { sessionLinkingLogger().error(failure + errorText()); });
 }
 
 }  // namespace zavoriz

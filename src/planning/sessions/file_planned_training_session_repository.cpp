@@ -2,6 +2,7 @@
 
 #include "planning/json_record_store.h"
 #include "settings/settings_repository.h"
+#include "utils/then_in.h"
 
 namespace zavoriz {
 
@@ -64,7 +65,7 @@ QList<PlannedTrainingSession> FilePlannedTrainingSessionRepository::inDateRange(
 QFuture<QList<PlannedTrainingSession>> FilePlannedTrainingSessionRepository::getPlannedSessionsForDateRange(
     const QDateTime &start, const QDateTime &end)
 {
-    return m_store->readAll().then([start, end](const QList<PlannedTrainingSession> &sessions) {
+    return andThen(m_store->readAll(), [start, end](const QList<PlannedTrainingSession> &sessions) {
         return inDateRange(sessions, start, end);
     });
 }

@@ -6,6 +6,7 @@
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/recover_failure.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 
 #include <QDateTime>
@@ -46,9 +47,9 @@ void finishPromise(const std::shared_ptr<QPromise<bool>> &promise, bool value)
 // The failure text of a future that may end in an exception, or empty.
 QFuture<QString> failureOf(QFuture<void> future)
 {
-    return recoverFailure(future.then([] { return QString(); }),
-                          [](const std::exception &e) { return QString::fromUtf8(e.what()); })
-        .onFailed([] { return QStringLiteral("unknown error"); });
+    return ifFailed(recoverFailure(andThen(future, [] { return QString(); }),
+                                   [](const std::exception &e) { return QString::fromUtf8(e.what()); }),
+                    [] { return QStringLiteral("unknown error"); });
 }
 
 }  // namespace
@@ -246,7 +247,7 @@ QFuture<QString> PlanningState::exportFolder() const
 {
     // The folder lies in the application directory, asked anew for each export.
     QFuture<QString> directory = m_services.appDirectory ? m_services.appDirectory() : QtFuture::makeReadyFuture(QString());
-    return directory.then([](const QString &appDirectory) {
+    return andThen(directory, [](const QString &appDirectory) {
         return appDirectory.isEmpty() ? QString() : PlanningSettings::getGarminExportPath(appDirectory);
     });
 }
@@ -405,13 +406,16 @@ QFuture<bool> PlanningState::removeSessionLink(const QString &linkId)
 QFuture<bool> PlanningState::afterLinkChange(QFuture<bool> change, const QString &what)
 {
     auto promise = startedPromise<bool>();
-    QFuture<bool> settled = recoverFailure(change, [what](const std::exception &e) {
-                                planningStateLogger().error(what + QString::fromUtf8(e.what()));
-                                return false;
-                            }).onFailed([what] {
-        planningStateLogger().error(what + QStringLiteral("unknown error"));
-        return false;
-    });
+    QFuture<bool> settled =
+        ifFailed(recoverFailure(change,
+                                [what](const std::exception &e) {
+                                    planningStateLogger().error(what + QString::fromUtf8(e.what()));
+                                    return false;
+                                }),
+                 [what] {
+                     planningStateLogger().error(what + QStringLiteral("unknown error"));
+                     return false;
+                 });
     whenDone(settled, this, [this, promise](bool done) {
         if (!done) {
             finishPromise(promise, false);

@@ -2,6 +2,7 @@
 
 #include "planning/templates/template_editor_updates.h"
 #include "utils/recover_failure.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 #include "utils/logging/zavoriz_logger.h"
 
@@ -320,7 +321,7 @@ QFuture<TemplateEditorController::SaveOutcome> TemplateEditorController::save()
         QString error;
     };
     QFuture<bool> answer = isEditMode() ? m_host->updateTemplate(t) : m_host->saveTemplate(t);
-    QFuture<Stored> answered = answer.then([](bool ok) { return Stored{ok, {}}; });
+    QFuture<Stored> answered = andThen(answer, [](bool ok) { return Stored{ok, {}}; });
     QFuture<Stored> stored = recoverFailure(answered, [](const std::exception &e) {
         const QString error = QString::fromUtf8(e.what());
         editorLogger().error(QStringLiteral("Error saving template: ") + error);
@@ -335,8 +336,8 @@ QFuture<TemplateEditorController::SaveOutcome> TemplateEditorController::save()
             return;
         }
         editorLogger().debug(QStringLiteral("Saving template tags for template: %1, tagIds: %2").arg(t.id, t.tagIds.join(QStringLiteral(", "))));
-        QFuture<bool> tagged =
-            recoverFailure(m_tagSaver(t.id, t.tagIds).then([] { return true; }), [](const std::exception &e) {
+        QFuture<bool> tagged = recoverFailure(
+            andThen(m_tagSaver(t.id, t.tagIds), [] { return true; }), [](const std::exception &e) {
                 editorLogger().error(QStringLiteral("Error saving template tags: ") +
                                      QString::fromUtf8(e.what()));
                 return false;

@@ -165,7 +165,7 @@ QFuture<void> AthleteSettingsController::setSpeedUnit(SpeedUnit unit)
     if (m_settings) {
         // The file gets the unit with the zones as last loaded or saved, not the edited texts.
         m_settings = m_settings->withSpeedUnit(unit);
-        written = write(*m_settings).onFailed([](const std::exception &e) {
+        written = ifFailed(write(*m_settings), [](const std::exception &e) {
             settingslog::error("Athlete", "Error saving the speed unit: " + describe(e));
         });
     }

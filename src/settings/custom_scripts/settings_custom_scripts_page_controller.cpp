@@ -7,6 +7,7 @@
 #include "training/util/training_zones.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/recover_failure.h"
+#include "utils/then_in.h"
 
 #include <QDateTime>
 #include <QUuid>
@@ -95,7 +96,8 @@ QFuture<CustomScriptEvaluateResult> SettingsCustomScriptsPageController::execute
         if (end->toDateTime() < start->toDateTime())
             return ready(failedRun(QStringLiteral("End date must be after start date")));
         const DateTimeRange range{start->toDateTime(), end->toDateTime()};
-        return evaluator->runScriptForDateRange(copy, range).then([evaluator](CustomScriptEvaluateResult r) { return r; });
+        return andThen(evaluator->runScriptForDateRange(copy, range),
+                       [evaluator](CustomScriptEvaluateResult r) { return r; });
     } catch (const std::exception &e) {
         scriptsPageLog().error(QStringLiteral("Error executing script in settings: ") + QString::fromUtf8(e.what()));
         return ready(failedRun(QStringLiteral("Error executing script: ") + QString::fromUtf8(e.what())));
@@ -104,19 +106,20 @@ QFuture<CustomScriptEvaluateResult> SettingsCustomScriptsPageController::execute
 
 QFuture<void> SettingsCustomScriptsPageController::saveScript(const CustomZavorizScript &script)
 {
-    return m_scripts
-        ->saveScript(script.name, script.script, script.scriptType, script.usedMetrics, script.resultQuerableVariables)
-        .then([](const CustomScriptStoreResult &r) {
-            if (!r.ok()) {
-                scriptsPageLog().error(QStringLiteral("Error saving script in settings: ") + r.error);
-                throw ScriptStoreError(r.error.toStdString());
-            }
-        });
+    return andThen(m_scripts->saveScript(script.name, script.script, script.scriptType, script.usedMetrics,
+                                         script.resultQuerableVariables),
+                   [](const CustomScriptStoreResult &r) {
+                       if (!r.ok()) {
+                           scriptsPageLog().error(QStringLiteral("Error saving script in settings: ") +
+                                                  r.error);
+                           throw ScriptStoreError(r.error.toStdString());
+                       }
+                   });
 }
 
 QFuture<void> SettingsCustomScriptsPageController::deleteScript(const QString &id)
 {
-    return m_scripts->deleteScript(id).then([](const CustomScriptStoreResult &r) {
+    return andThen(m_scripts->deleteScript(id), [](const CustomScriptStoreResult &r) {
         if (!r.ok()) {
             scriptsPageLog().error(QStringLiteral("Error deleting script in settings: ") + r.error);
             throw ScriptStoreError(r.error.toStdString());
@@ -130,8 +133,9 @@ QFuture<QList<ScriptTestSession>> SettingsCustomScriptsPageController::loadTestS
     if (!database)
         return QtFuture::makeReadyFuture(QList<ScriptTestSession>{});
     return recoverFailure(
-        getLatestTrainingSessionSummaries(*database, testSessionPageSize)
-            .then([](const std::vector<TrainingSessionSummary> &sessions) {
+        andThen(
+            getLatestTrainingSessionSummaries(*database, testSessionPageSize),
+            [](const std::vector<TrainingSessionSummary> &sessions) {
                 QList<ScriptTestSession> out;
                 out.reserve(qsizetype(sessions.size()));
                 for (const TrainingSessionSummary &s : sessions) {
@@ -155,15 +159,17 @@ QFuture<std::optional<Value>> SettingsCustomScriptsPageController::loadTestSessi
     if (!database)
         return QtFuture::makeReadyFuture(std::optional<Value>{});
     return recoverFailure(
-        loadTrainingZones()
-            .then(QtFuture::Launch::Inherit,
-                  [database, id](const TrainingZones &zones) { return getTrainingSessionById(*database, id, zones); })
-            .unwrap()
-            .then([](const std::optional<TrainingSession> &session) -> std::optional<Value> {
-                if (!session)
-                    return std::nullopt;
-                return session->toMapDomainPrefixed();
-            }),
+        andThen(loadTrainingZones()
+                    .then(QtFuture::Launch::Inherit,
+                          [database, id](const TrainingZones &zones) {
+                              return getTrainingSessionById(*database, id, zones);
+                          })
+                    .unwrap(),
+                [](const std::optional<TrainingSession> &session) -> std::optional<Value> {
+                    if (!session)
+                        return std::nullopt;
+                    return session->toMapDomainPrefixed();
+                }),
         [id] {
             scriptsPageLog().error(QStringLiteral("Could not read the test session %1; offering none").arg(id));
             return std::optional<Value>{};

@@ -12,6 +12,7 @@
 #include "sleep/polar/polar_sleep_entity_to_sleep_model.h"
 #include "utils/data_utils.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <QElapsedTimer>
 
@@ -109,16 +110,15 @@ QFuture<std::vector<Sleep>> getSleepForRange(ZavorizDatabase &database, const QD
     // Chained, not awaited: Oura's rows are converted on a worker of the global pool, and this
     // step runs there; waiting in it for Polar's conversion, queued on the same pool, would wait
     // forever on a pool of one worker.
-    return oura
-        .then([polar, timer](std::vector<Sleep> sleeps) mutable {
-            return polar.then([sleeps = std::move(sleeps), timer](std::vector<Sleep> more) mutable {
+    return unwrapped(andThen(oura, [polar, timer](std::vector<Sleep> sleeps) mutable {
+        return andThen(
+            polar, [sleeps = std::move(sleeps), timer](std::vector<Sleep> more) mutable {
                 sleeps.insert(sleeps.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
                 sleepLookupLog().debug(
                     QStringLiteral("Time taken to get sleep data for date: %1 ms").arg(timer->elapsed()));
                 return sleeps;
             });
-        })
-        .unwrap();
+    }));
 }
 
 QFuture<std::vector<Sleep>> getSleepForDate(ZavorizDatabase &database, const QDate &day,
@@ -137,28 +137,29 @@ QFuture<std::optional<Sleep>> getSleepById(ZavorizDatabase &database, const QStr
         if (name == QLatin1String("oura"))
             return getOuraSleepById(database, id);
         if (name == QLatin1String("garmin")) {
-            return getGarminSleepById(database, id).then([](const std::optional<GarminSleep> &row) -> std::optional<Sleep> {
-                return row ? std::optional<Sleep>(sleepFromGarmin(*row)) : std::nullopt;
-            });
+            return andThen(getGarminSleepById(database, id),
+                           [](const std::optional<GarminSleep> &row) -> std::optional<Sleep> {
+                               return row ? std::optional<Sleep>(sleepFromGarmin(*row)) : std::nullopt;
+                           });
         }
         return QtFuture::makeReadyFuture(std::optional<Sleep>());
     }
     ZavorizDatabase *db = &database;
-    return getPolarSleepById(database, id)
-        .then([db, id](const std::optional<Sleep> &polar) {
-            if (polar)
-                return QtFuture::makeReadyFuture(polar);
-            return getOuraSleepById(*db, id);
-        })
-        .unwrap()
-        .then([db, id](const std::optional<Sleep> &found) {
+    return unwrapped(andThen(
+        unwrapped(andThen(getPolarSleepById(database, id),
+                          [db, id](const std::optional<Sleep> &polar) {
+                              if (polar)
+                                  return QtFuture::makeReadyFuture(polar);
+                              return getOuraSleepById(*db, id);
+                          })),
+        [db, id](const std::optional<Sleep> &found) {
             if (found)
                 return QtFuture::makeReadyFuture(found);
-            return getGarminSleepById(*db, id).then([](const std::optional<GarminSleep> &row) -> std::optional<Sleep> {
-                return row ? std::optional<Sleep>(sleepFromGarmin(*row)) : std::nullopt;
-            });
-        })
-        .unwrap();
+            return andThen(getGarminSleepById(*db, id),
+                           [](const std::optional<GarminSleep> &row) -> std::optional<Sleep> {
+                               return row ? std::optional<Sleep>(sleepFromGarmin(*row)) : std::nullopt;
+                           });
+        }));
 }
 
 QFuture<std::vector<SleepWorkbenchData>> getSleepForWorkbench(ZavorizDatabase &database, const QStringList &ids)
@@ -200,16 +201,17 @@ QFuture<std::vector<SleepWorkbenchData>> getSleepForWorkbench(ZavorizDatabase &d
 
 QFuture<ValueMap> getAverageForSleepFields(ZavorizDatabase &database, const QStringList &keys, const QDateTime &now)
 {
-    return getSleepForRange(database, now.addSecs(-2419200), now).then([keys](const std::vector<Sleep> &sleeps) {
-        ValueList rows;
-        rows.reserve(sleeps.size());
-        for (const Sleep &s : sleeps)
-            rows.push_back(Value(s.toMap()));
-        ValueMap averages;
-        for (const QString &key : keys)
-            averages.insert(key, getAverageForVariable(key, rows));
-        return averages;
-    });
+    return andThen(getSleepForRange(database, now.addSecs(-2419200), now),
+                   [keys](const std::vector<Sleep> &sleeps) {
+                       ValueList rows;
+                       rows.reserve(sleeps.size());
+                       for (const Sleep &s : sleeps)
+                           rows.push_back(Value(s.toMap()));
+                       ValueMap averages;
+                       for (const QString &key : keys)
+                           averages.insert(key, getAverageForVariable(key, rows));
+                       return averages;
+                   });
 }
 
 QFuture<std::vector<SleepSessionSearchResult>> getSleepSearchResults(ZavorizDatabase &database)

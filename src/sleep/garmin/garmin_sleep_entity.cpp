@@ -5,6 +5,7 @@
 #include "data/table_statements.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/time_utils.h"
+#include "utils/then_in.h"
 
 #include <cmath>
 
@@ -293,7 +294,8 @@ QFuture<GarminSleep> saveGarminSleepEntityFromJson(ZavorizDatabase &database, co
     } catch (const RecordReadError &e) {
         return QtFuture::makeExceptionalFuture<GarminSleep>(std::make_exception_ptr(e));
     }
-    return insertRow(database, garminSleepsTable(), row, OnConflict::Replace).then([row](qint64) { return row; });
+    return andThen(insertRow(database, garminSleepsTable(), row, OnConflict::Replace),
+                   [row](qint64) { return row; });
 }
 
 QFuture<void> saveGarminSleepEntityFromJsonSimple(ZavorizDatabase &database, const Value &summary)
@@ -304,13 +306,15 @@ QFuture<void> saveGarminSleepEntityFromJsonSimple(ZavorizDatabase &database, con
     } catch (const RecordReadError &e) {
         return QtFuture::makeExceptionalFuture<void>(std::make_exception_ptr(e));
     }
-    return upsert(database, garminSleepsTable(), Companion<GarminSleep>::fromRow(row)).then([](qint64) {});
+    return andThen(upsert(database, garminSleepsTable(), Companion<GarminSleep>::fromRow(row)),
+                   [](qint64) {});
 }
 
 QFuture<std::optional<GarminSleep>> getGarminSleepById(ZavorizDatabase &database, const QString &summaryId)
 {
-    return selectRows(database, garminSleepsTable(), QStringLiteral("WHERE summary_id = ?"), {summaryId})
-        .then([](const std::vector<GarminSleep> &rows) -> std::optional<GarminSleep> {
+    return andThen(
+        selectRows(database, garminSleepsTable(), QStringLiteral("WHERE summary_id = ?"), {summaryId}),
+        [](const std::vector<GarminSleep> &rows) -> std::optional<GarminSleep> {
             if (rows.empty())
                 return std::nullopt;
             return rows.front();

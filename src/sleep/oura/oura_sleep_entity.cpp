@@ -7,6 +7,7 @@
 #include "sleep/oura/oura_sleep_entity_to_sleep_model.h"
 #include "utils/iso_date_time.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <QStringList>
 
@@ -256,12 +257,12 @@ QFuture<std::vector<Sleep>> getOuraSleepForRange(ZavorizDatabase &database, cons
 
 QFuture<std::optional<Sleep>> getOuraSleepById(ZavorizDatabase &database, const QString &id)
 {
-    return selectRows(database, ouraSleepsTable(), QStringLiteral("WHERE id = ?"), {id})
-        .then([](const std::vector<OuraSleep> &rows) -> std::optional<Sleep> {
-            if (rows.empty())
-                return std::nullopt;
-            return sleepFromOura(rows.front());
-        });
+    return andThen(selectRows(database, ouraSleepsTable(), QStringLiteral("WHERE id = ?"), {id}),
+                   [](const std::vector<OuraSleep> &rows) -> std::optional<Sleep> {
+                       if (rows.empty())
+                           return std::nullopt;
+                       return sleepFromOura(rows.front());
+                   });
 }
 
 QFuture<void> saveOuraSleepJson(ZavorizDatabase &database, const Value &period)
@@ -272,7 +273,7 @@ QFuture<void> saveOuraSleepJson(ZavorizDatabase &database, const Value &period)
     } catch (const RecordReadError &e) {
         return QtFuture::makeExceptionalFuture<void>(std::make_exception_ptr(e));
     }
-    return upsert(database, ouraSleepsTable(), OuraSleepsCompanion::fromRow(row)).then([](qint64) {});
+    return andThen(upsert(database, ouraSleepsTable(), OuraSleepsCompanion::fromRow(row)), [](qint64) {});
 }
 
 } // namespace zavoriz

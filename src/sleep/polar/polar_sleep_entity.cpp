@@ -6,6 +6,7 @@
 #include "sleep/polar/polar_sleep_entity_to_sleep_model.h"
 #include "utils/iso_date_time.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -148,12 +149,12 @@ QFuture<std::optional<Sleep>> getPolarSleepById(ZavorizDatabase &database, const
     QString date = id;
     if (date.endsWith(QLatin1String("-polar")))
         date.chop(6);
-    return selectRows(database, polarSleepsTable(), QStringLiteral("WHERE date = ?"), {date})
-        .then([](const std::vector<PolarSleep> &rows) -> std::optional<Sleep> {
-            if (rows.empty())
-                return std::nullopt;
-            return sleepFromPolar(rows.front());
-        });
+    return andThen(selectRows(database, polarSleepsTable(), QStringLiteral("WHERE date = ?"), {date}),
+                   [](const std::vector<PolarSleep> &rows) -> std::optional<Sleep> {
+                       if (rows.empty())
+                           return std::nullopt;
+                       return sleepFromPolar(rows.front());
+                   });
 }
 
 PolarSleep polarSleepFromJson(const Value &night)
@@ -234,7 +235,7 @@ QFuture<void> savePolarSleepJson(ZavorizDatabase &database, const Value &night)
     } catch (const RecordReadError &e) {
         return QtFuture::makeExceptionalFuture<void>(std::make_exception_ptr(e));
     }
-    return upsert(database, polarSleepsTable(), PolarSleepsCompanion::fromRow(row)).then([](qint64) {});
+    return andThen(upsert(database, polarSleepsTable(), PolarSleepsCompanion::fromRow(row)), [](qint64) {});
 }
 
 PolarSleep polarSleepFromSleepModel(const Sleep &sleep)
@@ -292,8 +293,9 @@ PolarSleep polarSleepFromSleepModel(const Sleep &sleep)
 
 QFuture<void> savePolarEntity(ZavorizDatabase &database, const PolarSleep &row, bool override)
 {
-    return insertRow(database, polarSleepsTable(), row, override ? OnConflict::Replace : OnConflict::Ignore)
-        .then([](qint64) {});
+    return andThen(
+        insertRow(database, polarSleepsTable(), row, override ? OnConflict::Replace : OnConflict::Ignore),
+        [](qint64) {});
 }
 
 QFuture<void> saveSleep(ZavorizDatabase &database, const Sleep &sleep, bool override)

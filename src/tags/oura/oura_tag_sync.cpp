@@ -12,6 +12,7 @@
 #include "tags/tag_entity.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -226,7 +227,8 @@ QFuture<OuraTagSyncReport> syncOuraTagsForRangeWithReport(const QDateTime &start
 QFuture<void> syncOuraTagsForRange(const QDateTime &start, const QDateTime &end, const QString &token,
                                    OuraTagSyncServices services)
 {
-    return syncOuraTagsForRangeWithReport(start, end, token, std::move(services)).then([](const OuraTagSyncReport &) {});
+    return andThen(syncOuraTagsForRangeWithReport(start, end, token, std::move(services)),
+                   [](const OuraTagSyncReport &) {});
 }
 
 } // namespace zavoriz

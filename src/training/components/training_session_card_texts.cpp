@@ -3,6 +3,7 @@
 #include "common_components/date_format_helper.h"
 #include "training/data/queries/get_training_sessions.h"
 #include "core/zone_bounds.h"
+#include "utils/then_in.h"
 
 namespace zavoriz {
 
@@ -31,8 +32,9 @@ std::optional<TrainingSession> latestStartingSession(const std::vector<TrainingS
 
 QFuture<std::optional<TrainingSession>> loadRecentTrainingSession(ZavorizDatabase &database, const QDateTime &now)
 {
-    return getTrainingSessionsForRange(database, now.addSecs(-604800), now.addSecs(86400), TrainingZones::defaults())
-        .then([](std::vector<TrainingSession> sessions) { return latestStartingSession(sessions); });
+    return andThen(getTrainingSessionsForRange(database, now.addSecs(-604800), now.addSecs(86400),
+                                               TrainingZones::defaults()),
+                   [](std::vector<TrainingSession> sessions) { return latestStartingSession(sessions); });
 }
 
 } // namespace zavoriz

@@ -5,6 +5,7 @@
 #include "data/tables/training_session_entity.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/recover_failure.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 
 #include <QTimer>
@@ -64,9 +65,9 @@ void TrainingSessionSearchController::startSearch()
     emit searchStarted(text);
     QFuture<ValueList> found = performGenericSearch(m_database, text);
     QFuture<QString> failure =
-        recoverFailure(found.then([](const ValueList &) { return QString(); }), [](const std::exception &e) {
-            return QString::fromUtf8(e.what());
-        }).onFailed([] { return QStringLiteral("unknown error"); });
+        ifFailed(recoverFailure(andThen(found, [](const ValueList &) { return QString(); }),
+                                [](const std::exception &e) { return QString::fromUtf8(e.what()); }),
+                 [] { return QStringLiteral("unknown error"); });
     whenDone(failure, this, [this, found, request, text](const QString &error) {
         if (request != m_request)
             return;
@@ -119,22 +120,22 @@ void TrainingSessionSearchController::clear()
 
 QFuture<std::optional<TrainingSession>> TrainingSessionSearchController::sessionOf(const TrainingSessionSearchResult &hit)
 {
-    return recoverFailure(
-               selectRows(m_database, trainingSessionsTable(), QStringLiteral("WHERE id = ?"),
-                          ValueList{Value(hit.id)})
-                   .then(
-                       [](const std::vector<TrainingSessionEntity> &rows) -> std::optional<TrainingSession> {
-                           if (rows.empty())
-                               return std::nullopt;
-                           return sessionFromRow(rows.front());
-                       }),
-               [id = hit.id](const std::exception &e) -> std::optional<TrainingSession> {
-                   getLogger(QStringLiteral("TrainingSessionSearch"))
-                       .error(QStringLiteral("Could not read training session %1: %2")
-                                  .arg(id, QString::fromUtf8(e.what())));
-                   return std::nullopt;
-               })
-        .onFailed([]() -> std::optional<TrainingSession> { return std::nullopt; });
+    return ifFailed(
+        recoverFailure(
+            andThen(selectRows(m_database, trainingSessionsTable(), QStringLiteral("WHERE id = ?"),
+                               ValueList{Value(hit.id)}),
+                    [](const std::vector<TrainingSessionEntity> &rows) -> std::optional<TrainingSession> {
+                        if (rows.empty())
+                            return std::nullopt;
+                        return sessionFromRow(rows.front());
+                    }),
+            [id = hit.id](const std::exception &e) -> std::optional<TrainingSession> {
+                getLogger(QStringLiteral("TrainingSessionSearch"))
+                    .error(QStringLiteral("Could not read training session %1: %2")
+                               .arg(id, QString::fromUtf8(e.what())));
+                return std::nullopt;
+            }),
+        []() -> std::optional<TrainingSession> { return std::nullopt; });
 }
 
 QString TrainingSessionSearchController::sessionDisplayText(const TrainingSession &session)

@@ -5,6 +5,7 @@
 #include "data/database.h"
 #include "utils/sport_kind.h"
 #include "utils/util.h"
+#include "utils/then_in.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -62,13 +63,13 @@ std::vector<SessionFigure> sessionDetailedMetrics(const TrainingSession &session
 
 QFuture<void> saveSessionNotes(ZavorizDatabase &database, const QString &sessionId, const QString &notes)
 {
-    return database
-        .execute(QStringLiteral("UPDATE training_sessions SET notes = ? WHERE id = ?"),
-                 ValueList{Value(notes), Value(sessionId)})
-        .then([sessionId](qint64 changed) {
-            if (changed == 0)
-                throw std::runtime_error(QStringLiteral("No stored training session %1").arg(sessionId).toStdString());
-        });
+    return andThen(database.execute(QStringLiteral("UPDATE training_sessions SET notes = ? WHERE id = ?"),
+                                    ValueList{Value(notes), Value(sessionId)}),
+                   [sessionId](qint64 changed) {
+                       if (changed == 0)
+                           throw std::runtime_error(
+                               QStringLiteral("No stored training session %1").arg(sessionId).toStdString());
+                   });
 }
 
 } // namespace zavoriz

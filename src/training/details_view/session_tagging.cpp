@@ -4,6 +4,7 @@
 #include "data/tables/tag.h"
 #include "tags/abstract_tag.h"
 #include "tags/tag_entity.h"
+#include "utils/then_in.h"
 
 namespace zavoriz {
 
@@ -23,10 +24,9 @@ QFuture<AbstractTag> addNamedTagToSession(ZavorizDatabase &database, const Train
     const Tag tag{UuidGenerator().v4(), kind.id, session.startTime, session.endTime, session.startTime,
                   session.startTime, session.id, std::nullopt, QStringLiteral("zavoriz")};
     ZavorizDatabase *db = &database;
-    return insertAbstractTag(database, kind)
-        .then([db, tag] { return insertTag(*db, tag); })
-        .unwrap()
-        .then([kind] { return kind; });
+    return andThen(
+        unwrapped(andThen(insertAbstractTag(database, kind), [db, tag] { return insertTag(*db, tag); })),
+        [kind] { return kind; });
 }
 
 QFuture<void> assignKindToSession(ZavorizDatabase &database, const TrainingSession &session, const AbstractTag &kind)

@@ -7,6 +7,7 @@
 #include "training/data/training_session_column_mapping.h"
 #include "tags/tag_queries.h"
 #include "utils/recover_failure.h"
+#include "utils/then_in.h"
 
 #include <QSet>
 #include <QStringList>
@@ -207,7 +208,7 @@ QFuture<std::vector<TrainingSessionWithRoute>> querySessionsWithRoutes(ZavorizDa
     });
     if (filters.empty())
         return read;
-    return read.then([filters, rowFilter](std::vector<TrainingSessionWithRoute> sessions) {
+    return andThen(read, [filters, rowFilter](std::vector<TrainingSessionWithRoute> sessions) {
         if (!rowFilter) {
             routesLog().warning(QStringLiteral("No row filter is available; the map's filters are not applied"));
             return sessions;
@@ -232,22 +233,22 @@ fetchTagsForRouteSessions(ZavorizDatabase &database, std::vector<TrainingSession
     QStringList ids;
     for (const auto &s : sessions)
         ids << s.id;
-    return recoverFailure(
-        getTagsForSessions(database, ids).then([sessions](const std::vector<TagModel> &tags) {
-            std::vector<TrainingSessionWithRoute> out = sessions;
-            for (auto &s : out) {
-                s.tags.clear();
-                for (const TagModel &tag : tags)
-                    if (tag.sessionId == s.id)
-                        s.tags.push_back(tag);
-            }
-            return out;
-        }),
-        [sessions](const std::exception &e) {
-            routesLog().error(QStringLiteral("Error fetching tags for route sessions: ") +
-                              QString::fromUtf8(e.what()));
-            return sessions;
-        });
+    return recoverFailure(andThen(getTagsForSessions(database, ids),
+                                  [sessions](const std::vector<TagModel> &tags) {
+                                      std::vector<TrainingSessionWithRoute> out = sessions;
+                                      for (auto &s : out) {
+                                          s.tags.clear();
+                                          for (const TagModel &tag : tags)
+                                              if (tag.sessionId == s.id)
+                                                  s.tags.push_back(tag);
+                                      }
+                                      return out;
+                                  }),
+                          [sessions](const std::exception &e) {
+                              routesLog().error(QStringLiteral("Error fetching tags for route sessions: ") +
+                                                QString::fromUtf8(e.what()));
+                              return sessions;
+                          });
 }
 
 QFuture<std::vector<TrainingSessionWithRoute>> getSessionsWithRoutesForMap(ZavorizDatabase &database,

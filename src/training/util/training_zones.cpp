@@ -2,6 +2,7 @@
 
 #include "settings/athlete_settings/athlete_settings.h"
 #include "settings/athlete_settings/athlete_settings_file.h"
+#include "utils/then_in.h"
 
 namespace zavoriz {
 
@@ -18,8 +19,8 @@ TrainingZones trainingZonesFromSettings(const AthleteSettings &settings)
 
 QFuture<TrainingZones> loadTrainingZones()
 {
-    return loadAthleteSettingsOrDefaults().then(
-        [](const AthleteSettings &settings) { return trainingZonesFromSettings(settings); });
+    return andThen(loadAthleteSettingsOrDefaults(),
+                   [](const AthleteSettings &settings) { return trainingZonesFromSettings(settings); });
 }
 
 } // namespace zavoriz

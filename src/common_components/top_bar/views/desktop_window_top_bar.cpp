@@ -14,6 +14,7 @@
 #include "navigation/dashboard_state.h"
 #include "navigation/main_navigation_controller.h"
 #include "navigation/sync_progress_source.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 
 #include <QHBoxLayout>
@@ -225,7 +226,7 @@ void DesktopWindowTopBar::renderDashboardControls()
                                       return;
                                   }
                                   // Editing ends only once the dashboard is saved.
-                                  guard->saveDashboard().then(guard.data(), [guard] {
+                                  thenIn(guard->saveDashboard(), guard.data(), [guard] {
                                       if (!guard)
                                           return;
                                       guard->setAddWidgetPanelShown(false);

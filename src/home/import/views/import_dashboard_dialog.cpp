@@ -6,6 +6,7 @@
 #include "home/dashboard/views/premade_dashboard_picker.h"
 #include "home/import/dashboard_json_parser.h"
 #include "home/import/views/json_import_pane.h"
+#include "utils/then_in.h"
 
 #include <QHBoxLayout>
 #include <QPromise>
@@ -59,7 +60,7 @@ QFuture<void> ImportDashboardDialog::show(QWidget *context, ImportCallback onImp
     options.maxWidth = 640;
     options.useBottomSheet = true;
     options.barrierDismissible = true;
-    return ZavorizDialog::show(content, context, options).then([](const ZavorizDialog::Result &) {});
+    return andThen(ZavorizDialog::show(content, context, options), [](const ZavorizDialog::Result &) {});
 }
 
 QString ImportDashboardDialog::tryImportJson(const QByteArray &text)

@@ -13,6 +13,7 @@
 #include "home/import/views/import_widget_dialog.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/recover_failure.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 
 #include <QEvent>
@@ -157,7 +158,7 @@ void AddWidgetPanel::promptForNewWidget()
     }
     using Answers = std::optional<std::vector<QuestionResponse>>;
     QFuture<Answers> settled = recoverFailure(
-        asked.then([](std::vector<QuestionResponse> answers) { return Answers(std::move(answers)); }),
+        andThen(asked, [](std::vector<QuestionResponse> answers) { return Answers(std::move(answers)); }),
         [] { return Answers(); });
     whenDone(settled, this, [this](const std::optional<std::vector<QuestionResponse>> &answers) {
         try {

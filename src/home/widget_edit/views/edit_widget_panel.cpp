@@ -10,6 +10,7 @@
 #include "home/home_page_controller.h"
 #include "home/widgets/views/zavoriz_widget_kinds.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -116,14 +117,14 @@ void EditWidgetPanel::acceptChange(const Value &widgetMap)
         widgetController->updateWidget(changed);
     // The panel is rebuilt when the save replaces the record: the notice goes to the window.
     QPointer<QWidget> window = this->window();
-    m_controller.modifyWidget(changed)
-        .then(&m_controller,
-              [window] {
-                  if (window)
-                      showZavorizSuccessSnackbar(window, QStringLiteral("Success"),
-                                                 QStringLiteral("Widget updated successfully"));
-              })
-        .onFailed(&m_controller, [window](const std::exception &failure) {
+    onFailedIn(
+        thenIn(m_controller.modifyWidget(changed), &m_controller,
+               [window] {
+                   if (window)
+                       showZavorizSuccessSnackbar(window, QStringLiteral("Success"),
+                                                  QStringLiteral("Widget updated successfully"));
+               }),
+        &m_controller, [window](const std::exception &failure) {
             if (window)
                 showZavorizErrorSnackbar(window, QStringLiteral("Error"),
                                          QStringLiteral("Error saving dashboard: ") +

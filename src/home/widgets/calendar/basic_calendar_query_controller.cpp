@@ -95,38 +95,39 @@ QFuture<void> BasicCalendarQueryController::fetchDataForRange(const DateTimeRang
     auto gathered = std::make_shared<BasicCalendarLoad>();
 
     QFuture<BasicCalendarLoad> loaded =
-        sources.loadTrainingSessions(range.start, range.end, basicCalendarSessionVariables())
-            .then([sources, range, gathered](ValueList sessions) {
-                gathered->sessions = std::move(sessions);
-                return settle(sources.loadPlannedSessions(range.start, range.end));
-            })
-            .unwrap()
-            .then([sources, range, gathered](Outcome<QList<PlannedTrainingSession>> planned) {
-                if (planned.ok()) {
-                    gathered->planned = std::move(*planned.value);
-                    basicCalendarLog().debug(
-                        QStringLiteral("Fetched %1 planned sessions for date range %2 to %3")
-                            .arg(gathered->planned.size())
-                            .arg(range.start.toString(Qt::ISODate), range.end.toString(Qt::ISODate)));
-                } else {
-                    basicCalendarLog().error(
-                        QStringLiteral("Error fetching planned sessions: %1").arg(planned.error));
-                }
-                return sources.loadTagsForDateRange(range.start, range.end);
-            })
-            .unwrap()
-            .then([sources, range, gathered, metricVariables, filters](std::vector<TagModel> tags) {
-                gathered->tags = std::move(tags);
-                if (metricVariables.isEmpty())
-                    return readyFuture(Outcome<ValueList>::success({}));
-                MetricQueryOptions options;
-                // The widget's filters narrow the metric values too.
-                if (!filters.empty())
-                    options.filters = filters;
-                return settle(sources.queryMetrics(metricVariables, range, options));
-            })
-            .unwrap()
-            .then([gathered](Outcome<ValueList> metrics) {
+        andThen(
+            unwrapped(andThen(
+                unwrapped(andThen(
+                    unwrapped(andThen(
+                        sources.loadTrainingSessions(range.start, range.end, basicCalendarSessionVariables()),
+                        [sources, range, gathered](ValueList sessions) {
+                            gathered->sessions = std::move(sessions);
+                            return settle(sources.loadPlannedSessions(range.start, range.end));
+                        })),
+                    [sources, range, gathered](Outcome<QList<PlannedTrainingSession>> planned) {
+                        if (planned.ok()) {
+                            gathered->planned = std::move(*planned.value);
+                            basicCalendarLog().debug(
+                                QStringLiteral("Fetched %1 planned sessions for date range %2 to %3")
+                                    .arg(gathered->planned.size())
+                                    .arg(range.start.toString(Qt::ISODate), range.end.toString(Qt::ISODate)));
+                        } else {
+                            basicCalendarLog().error(
+                                QStringLiteral("Error fetching planned sessions: %1").arg(planned.error));
+                        }
+                        return sources.loadTagsForDateRange(range.start, range.end);
+                    })),
+                [sources, range, gathered, metricVariables, filters](std::vector<TagModel> tags) {
+                    gathered->tags = std::move(tags);
+                    if (metricVariables.isEmpty())
+                        return readyFuture(Outcome<ValueList>::success({}));
+                    MetricQueryOptions options;
+                    // The widget's filters narrow the metric values too.
+                    if (!filters.empty())
+                        options.filters = filters;
+                    return settle(sources.queryMetrics(metricVariables, range, options));
+                })),
+            [gathered](Outcome<ValueList> metrics) {
                 if (metrics.ok())
                     gathered->metrics = std::move(*metrics.value);
                 else

@@ -130,16 +130,13 @@ QFuture<void> ProgressCalendarWithQueryController::fetchData(quint64 fetch)
     options.filters = record.filters;
     const WidgetDataSources sources = m_sources;
     auto rows = std::make_shared<ValueList>();
-    QFuture<std::vector<CalendarInput>> inputs =
-        m_sources.queryMetrics(variables, range, options)
-            .then([sources, range, rows](ValueList queried) {
-                *rows = std::move(queried);
-                return sources.loadTagsForDateRange(range.start, range.end);
-            })
-            .unwrap()
-            .then([record, rows](std::vector<TagModel> tags) {
-                return convertToCalendarInputs(record, *rows, tags);
-            });
+    QFuture<std::vector<CalendarInput>> inputs = andThen(
+        unwrapped(andThen(m_sources.queryMetrics(variables, range, options),
+                          [sources, range, rows](ValueList queried) {
+                              *rows = std::move(queried);
+                              return sources.loadTagsForDateRange(range.start, range.end);
+                          })),
+        [record, rows](std::vector<TagModel> tags) { return convertToCalendarInputs(record, *rows, tags); });
     return thenIn(settle(inputs), this, [this, fetch](Outcome<std::vector<CalendarInput>> outcome) {
         if (!isLatestFetch(fetch))
             return;

@@ -125,8 +125,9 @@ QFuture<void> DataTableWithDataQueryController::fetchData(quint64 fetch)
     const QString domainName = memberName(m_domain);
     const WidgetDataSources sources = m_sources;
     QFuture<TableAnswer> answer =
-        m_sources.queryMetrics(variables, m_dateRange, options)
-            .then([sources, orderBy, orderType, maxItems, loadTags, domainName](ValueList rows) {
+        unwrapped(andThen(
+            m_sources.queryMetrics(variables, m_dateRange, options),
+            [sources, orderBy, orderType, maxItems, loadTags, domainName](ValueList rows) {
                 tableLog().debug(QStringLiteral("Fetched %1 items for %2").arg(rows.size()).arg(domainName));
                 auto ordered = std::make_shared<ValueList>(
                     orderAndCutTableRows(std::move(rows), orderBy, orderType, std::nullopt));
@@ -135,14 +136,14 @@ QFuture<void> DataTableWithDataQueryController::fetchData(quint64 fetch)
                         orderAndCutTableRows(std::move(*ordered), std::nullopt, std::nullopt, maxItems),
                         std::nullopt});
                 // Tags are loaded for every listed session, before the cut.
-                return sources.loadTagsForSessions(trainingSessionIdsOf(*ordered))
-                    .then([ordered, maxItems](std::vector<TagModel> tags) {
+                return andThen(
+                    sources.loadTagsForSessions(trainingSessionIdsOf(*ordered)),
+                    [ordered, maxItems](std::vector<TagModel> tags) {
                         return TableAnswer{
                             orderAndCutTableRows(std::move(*ordered), std::nullopt, std::nullopt, maxItems),
                             std::move(tags)};
                     });
-            })
-            .unwrap();
+            }));
     return thenIn(settle(answer), this, [this, fetch](Outcome<TableAnswer> outcome) {
         if (!isLatestFetch(fetch))
             return;

@@ -39,6 +39,7 @@
 #include "metrics/metrics_page_controller.h"
 #include "metrics/views/graph_widget_editor.h"
 #include "metrics/views/metrics_page.h"
+#include "utils/then_in.h"
 
 namespace zavoriz {
 
@@ -56,7 +57,7 @@ WidgetQuestion askForWidgets()
         ChatQandAService *service = ServiceRegistry::instance().find<ChatQandAService>();
         if (!service)
             throw std::runtime_error("The assistant is not available");
-        return service->getChatQandA(question, {}).then([](const std::vector<ChatQandA> &answers) {
+        return andThen(service->getChatQandA(question, {}), [](const std::vector<ChatQandA> &answers) {
             std::vector<QuestionResponse> out;
             for (const ChatQandA &answer : answers)
                 out.push_back(QuestionResponse{answer.explanation, answer.widgets});

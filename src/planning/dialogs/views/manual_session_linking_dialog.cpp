@@ -11,6 +11,7 @@
 #include "planning/session_links/session_linking_service.h"
 #include "planning/state/planning_state.h"
 #include "utils/recover_failure.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 
 #include <QFrame>
@@ -422,8 +423,9 @@ void ManualSessionLinkingDialog::report(QFuture<bool> answer, const QString &suc
                                         const QString &thrown, const std::shared_ptr<QPromise<bool>> &promise)
 {
     enum Outcome { Refused, Done, Thrown };
-    QFuture<int> outcome = recoverFailure(
-        answer.then([](bool done) { return done ? int(Done) : int(Refused); }), [] { return int(Thrown); });
+    QFuture<int> outcome =
+        recoverFailure(andThen(answer, [](bool done) { return done ? int(Done) : int(Refused); }),
+                       [] { return int(Thrown); });
     whenDone(outcome, this, [this, success, failure, thrown, promise](int result) {
         QPointer<QWidget> owner = window();
         if (result == Done && m_options.onChanged)
@@ -454,7 +456,7 @@ QFuture<void> ManualSessionLinkingDialog::open(QWidget *context, PlanningState &
     ZavorizDialogOptions dialog;
     dialog.maxWidth = 560;
     auto *content = new ManualSessionLinkingDialog(plannedSession, planning, std::move(options));
-    return ZavorizDialog::show(content, context, std::move(dialog)).then([](ZavorizDialog::Result) {});
+    return andThen(ZavorizDialog::show(content, context, std::move(dialog)), [](ZavorizDialog::Result) {});
 }
 
 }  // namespace zavoriz

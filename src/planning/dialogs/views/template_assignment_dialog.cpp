@@ -1,6 +1,7 @@
 #include "planning/dialogs/views/template_assignment_dialog.h"
 
 #include "common_components/theme/theme_colors.h"
+#include "utils/then_in.h"
 #include "utils/uuid_generator.h"
 #include "common_components/date_format_helper.h"
 #include "common_components/views/zavoriz_button.h"
@@ -233,7 +234,7 @@ QFuture<void> TemplateAssignmentDialog::open(QWidget *context, PlanningState &pl
     dialog.message = description(options.dateTime, options.datePattern);
     dialog.maxWidth = 560;
     auto *content = new TemplateAssignmentDialog(planning, std::move(options));
-    return ZavorizDialog::show(content, context, std::move(dialog)).then([](ZavorizDialog::Result) {});
+    return andThen(ZavorizDialog::show(content, context, std::move(dialog)), [](ZavorizDialog::Result) {});
 }
 
 }  // namespace zavoriz

@@ -3,6 +3,7 @@
 #include "platform/http_client.h"
 #include "planning/export/garmin/garmin_workout_model_mapper.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 
 #include <QPromise>
 #include <QUrl>
@@ -29,8 +30,8 @@ QFuture<U> chain(QFuture<T> future, Fn fn)
 {
     auto promise = std::make_shared<QPromise<U>>();
     promise->start();
-    future.then([promise, fn = std::move(fn)](T value) mutable {
-        fn(std::move(value)).then([promise](U result) {
+    andThen(future, [promise, fn = std::move(fn)](T value) mutable {
+        andThen(fn(std::move(value)), [promise](U result) {
             promise->addResult(std::move(result));
             promise->finish();
         });
@@ -150,34 +151,42 @@ QFuture<GarminApiResult<std::vector<GarminWorkout>>> GarminApiService::getWorkou
         log.error(QStringLiteral("No account token: cannot fetch workouts"));
         return readyFuture(failure<std::vector<GarminWorkout>>(QStringLiteral("Authentication required"), 401));
     }
-    return send("GET", QStringLiteral("/workout"), std::nullopt, *token).then([log](const HttpResult &result) -> Result {
-        if (isNetworkFailure(result)) {
-            log.error(QStringLiteral("Network error while fetching workouts"), result.error().message);
-            return failure<std::vector<GarminWorkout>>(QStringLiteral("Network error while fetching workouts"), 0);
-        }
-        const HttpResponse &response = result.response();
-        if (response.statusCode != 200) {
-            const QString message = messageForStatus(response.statusCode, QStringLiteral("workout"));
-            log.error(QStringLiteral("Failed to fetch workouts: %1 - %2").arg(response.statusCode).arg(message));
-            return failure<std::vector<GarminWorkout>>(message, response.statusCode);
-        }
-        if (!response.data.isList()) {
-            log.error(QStringLiteral("Network error while fetching workouts"), QStringLiteral("the answer is not a list"));
-            return failure<std::vector<GarminWorkout>>(QStringLiteral("Network error while fetching workouts"), 0);
-        }
-        std::vector<GarminWorkout> workouts;
-        for (const Value &element : response.data.asList()) {
-            QString error;
-            std::optional<GarminWorkout> w = GarminWorkout::fromJson(element, &error);
-            if (!w) {
-                log.error(QStringLiteral("Network error while fetching workouts"), error);
-                return failure<std::vector<GarminWorkout>>(QStringLiteral("Network error while fetching workouts"), 0);
+    return andThen(
+        send("GET", QStringLiteral("/workout"), std::nullopt, *token),
+        [log](const HttpResult &result) -> Result {
+            if (isNetworkFailure(result)) {
+                log.error(QStringLiteral("Network error while fetching workouts"), result.error().message);
+                return failure<std::vector<GarminWorkout>>(
+                    QStringLiteral("Network error while fetching workouts"), 0);
             }
-            workouts.push_back(std::move(*w));
-        }
-        log.info(QStringLiteral("Successfully fetched %1 workouts from Garmin V2").arg(workouts.size()));
-        return success(std::move(workouts));
-    });
+            const HttpResponse &response = result.response();
+            if (response.statusCode != 200) {
+                const QString message = messageForStatus(response.statusCode, QStringLiteral("workout"));
+                log.error(QStringLiteral("Failed to fetch workouts: %1 - %2")
+                              .arg(response.statusCode)
+                              .arg(message));
+                return failure<std::vector<GarminWorkout>>(message, response.statusCode);
+            }
+            if (!response.data.isList()) {
+                log.error(QStringLiteral("Network error while fetching workouts"),
+                          QStringLiteral("the answer is not a list"));
+                return failure<std::vector<GarminWorkout>>(
+                    QStringLiteral("Network error while fetching workouts"), 0);
+            }
+            std::vector<GarminWorkout> workouts;
+            for (const Value &element : response.data.asList()) {
+                QString error;
+                std::optional<GarminWorkout> w = GarminWorkout::fromJson(element, &error);
+                if (!w) {
+                    log.error(QStringLiteral("Network error while fetching workouts"), error);
+                    return failure<std::vector<GarminWorkout>>(
+                        QStringLiteral("Network error while fetching workouts"), 0);
+                }
+                workouts.push_back(std::move(*w));
+            }
+            log.info(QStringLiteral("Successfully fetched %1 workouts from Garmin V2").arg(workouts.size()));
+            return success(std::move(workouts));
+        });
 }
 
 QFuture<GarminApiResult<std::optional<qint64>>> GarminApiService::createWorkout(const Value &workout) const
@@ -193,26 +202,32 @@ QFuture<GarminApiResult<std::optional<qint64>>> GarminApiService::createWorkout(
         log.error(QStringLiteral("No account token: cannot create workout"));
         return readyFuture(failure<std::optional<qint64>>(QStringLiteral("Authentication required"), 401));
     }
-    return send("POST", QStringLiteral("/workout"), workout, *token).then([log](const HttpResult &result) -> Result {
-        if (isNetworkFailure(result)) {
-            log.error(QStringLiteral("Network error while creating workout"), result.error().message);
-            return failure<std::optional<qint64>>(QStringLiteral("Network error while creating workout"), 0);
-        }
-        const HttpResponse &response = result.response();
-        if (response.statusCode != 200) {
-            const QString message = messageForStatus(response.statusCode, QStringLiteral("workout"));
-            log.error(QStringLiteral("Failed to create workout: %1 - %2").arg(response.statusCode).arg(message));
-            return failure<std::optional<qint64>>(message, response.statusCode);
-        }
-        log.debug(QStringLiteral("Response data: ") + QString::fromUtf8(response.body));
-        const std::optional<qint64> id = integerOf(response.data["workoutId"]);
-        if (!id) {
-            log.error(QStringLiteral("Network error while creating workout"), QStringLiteral("the answer holds no workoutId"));
-            return failure<std::optional<qint64>>(QStringLiteral("Network error while creating workout"), 0);
-        }
-        log.info(QStringLiteral("Successfully created V2 workout with ID: %1").arg(*id));
-        return success(std::optional<qint64>(id));
-    });
+    return andThen(
+        send("POST", QStringLiteral("/workout"), workout, *token), [log](const HttpResult &result) -> Result {
+            if (isNetworkFailure(result)) {
+                log.error(QStringLiteral("Network error while creating workout"), result.error().message);
+                return failure<std::optional<qint64>>(QStringLiteral("Network error while creating workout"),
+                                                      0);
+            }
+            const HttpResponse &response = result.response();
+            if (response.statusCode != 200) {
+                const QString message = messageForStatus(response.statusCode, QStringLiteral("workout"));
+                log.error(QStringLiteral("Failed to create workout: %1 - %2")
+                              .arg(response.statusCode)
+                              .arg(message));
+                return failure<std::optional<qint64>>(message, response.statusCode);
+            }
+            log.debug(QStringLiteral("Response data: ") + QString::fromUtf8(response.body));
+            const std::optional<qint64> id = integerOf(response.data["workoutId"]);
+            if (!id) {
+                log.error(QStringLiteral("Network error while creating workout"),
+                          QStringLiteral("the answer holds no workoutId"));
+                return failure<std::optional<qint64>>(QStringLiteral("Network error while creating workout"),
+                                                      0);
+            }
+            log.info(QStringLiteral("Successfully created V2 workout with ID: %1").arg(*id));
+            return success(std::optional<qint64>(id));
+        });
 }
 
 QFuture<GarminApiResult<std::optional<QString>>> GarminApiService::updateWorkout(qint64 workoutId, const Value &workout) const
@@ -225,8 +240,9 @@ QFuture<GarminApiResult<std::optional<QString>>> GarminApiService::updateWorkout
         log.error(QStringLiteral("No account token: cannot update workout"));
         return readyFuture(failure<std::optional<QString>>(QStringLiteral("Authentication required"), 401));
     }
-    return send("PUT", QStringLiteral("/workout/%1").arg(workoutId), workout, *token)
-        .then([log, workoutId](const HttpResult &result) -> Result {
+    return andThen(
+        send("PUT", QStringLiteral("/workout/%1").arg(workoutId), workout, *token),
+        [log, workoutId](const HttpResult &result) -> Result {
             if (isNetworkFailure(result)) {
                 log.error(QStringLiteral("Network error while updating workout"), result.error().message);
                 return failure<std::optional<QString>>(QStringLiteral("Network error while updating workout"), 0);
@@ -254,22 +270,26 @@ QFuture<GarminApiResult<std::optional<qint64>>> GarminApiService::createWorkoutS
     }
     const Value body = Value::map({{QStringLiteral("workoutId"), workoutId},
                                    {QStringLiteral("date"), date.toString(QStringLiteral("yyyy-MM-dd"))}});
-    return send("POST", QStringLiteral("/schedule/"), body, *token).then([log](const HttpResult &result) -> Result {
-        if (isNetworkFailure(result)) {
-            log.error(QStringLiteral("Network error while creating schedule"), result.error().message);
-            return failure<std::optional<qint64>>(QStringLiteral("Network error while creating schedule"), 0);
-        }
-        const HttpResponse &response = result.response();
-        if (response.statusCode != 200) {
-            const QString message = messageForStatus(response.statusCode, QStringLiteral("schedule"));
-            log.error(QStringLiteral("Failed to create workout schedule: %1 - %2").arg(response.statusCode).arg(message));
-            return failure<std::optional<qint64>>(message, response.statusCode);
-        }
-        log.debug(QStringLiteral("Response data: ") + QString::fromUtf8(response.body));
-        if (const std::optional<qint64> bare = integerOf(response.data))
-            return success(std::optional<qint64>(bare));
-        return success(integerOf(response.data["scheduleId"]));
-    });
+    return andThen(
+        send("POST", QStringLiteral("/schedule/"), body, *token), [log](const HttpResult &result) -> Result {
+            if (isNetworkFailure(result)) {
+                log.error(QStringLiteral("Network error while creating schedule"), result.error().message);
+                return failure<std::optional<qint64>>(QStringLiteral("Network error while creating schedule"),
+                                                      0);
+            }
+            const HttpResponse &response = result.response();
+            if (response.statusCode != 200) {
+                const QString message = messageForStatus(response.statusCode, QStringLiteral("schedule"));
+                log.error(QStringLiteral("Failed to create workout schedule: %1 - %2")
+                              .arg(response.statusCode)
+                              .arg(message));
+                return failure<std::optional<qint64>>(message, response.statusCode);
+            }
+            log.debug(QStringLiteral("Response data: ") + QString::fromUtf8(response.body));
+            if (const std::optional<qint64> bare = integerOf(response.data))
+                return success(std::optional<qint64>(bare));
+            return success(integerOf(response.data["scheduleId"]));
+        });
 }
 
 QFuture<GarminApiResult<bool>> GarminApiService::deleteWorkoutSchedule(qint64 scheduleId) const
@@ -282,8 +302,9 @@ QFuture<GarminApiResult<bool>> GarminApiService::deleteWorkoutSchedule(qint64 sc
         log.error(QStringLiteral("No account token: cannot delete schedule %1").arg(scheduleId));
         return readyFuture(failure<bool>(QStringLiteral("Authentication required"), 401));
     }
-    return send("DELETE", QStringLiteral("/schedule/%1").arg(scheduleId), std::nullopt, *token)
-        .then([log, scheduleId](const HttpResult &result) -> Result {
+    return andThen(
+        send("DELETE", QStringLiteral("/schedule/%1").arg(scheduleId), std::nullopt, *token),
+        [log, scheduleId](const HttpResult &result) -> Result {
             if (isNetworkFailure(result)) {
                 log.error(QStringLiteral("Error deleting schedule %1 from Garmin API").arg(scheduleId), result.error().message);
                 return failure<bool>(QStringLiteral("Network error while deleting schedule"), 0);
@@ -313,7 +334,7 @@ QFuture<std::optional<QString>> GarminApiService::createOrUpdateWorkout(const Ga
         return r.value ? std::optional<QString>(QString::number(*r.value)) : std::nullopt;
     };
     if (!workout.workoutId)
-        return createWorkout(json).then(created);
+        return andThen(createWorkout(json), created);
     validateWorkoutStructure(json);
     const GarminApiService self = *this;
     return chain<std::optional<QString>>(
@@ -325,7 +346,7 @@ QFuture<std::optional<QString>> GarminApiService::createOrUpdateWorkout(const Ga
                 // Garmin no longer knows the workout: make it anew, once, so the caller gets the
                 // id to store instead of keeping a dead one.
                 log.warning(QStringLiteral("Workout not found in Garmin; creating it anew"));
-                return self.createWorkout(json).then(created);
+                return andThen(self.createWorkout(json), created);
             }
             log.error(QStringLiteral("Error creating or updating Garmin workout: ") + r.error->message);
             return readyFuture(std::optional<QString>());
@@ -387,8 +408,9 @@ QFuture<GarminApiExportResult> GarminApiService::retryWithRecreatedWorkout(const
                 return readyFuture(exportFailure(
                     QStringLiteral("Invalid recreated workout ID: %1 for session %2").arg(*newId, session.id)));
             log.info(QStringLiteral("Retrying schedule creation for session %1 with recreated workout ID: %2").arg(session.id, *newId));
-            return self.createWorkoutSchedule(id, session.scheduledDate.toLocalTime().date())
-                .then([session, newId, log](const GarminApiResult<std::optional<qint64>> &r) {
+            return andThen(
+                self.createWorkoutSchedule(id, session.scheduledDate.toLocalTime().date()),
+                [session, newId, log](const GarminApiResult<std::optional<qint64>> &r) {
                     if (!r.ok())
                         return exportFailure(QStringLiteral("Garmin API error during retry for session %1: %2")
                                                  .arg(session.id, r.error->message),
@@ -421,7 +443,7 @@ QFuture<std::optional<QString>> GarminTemplateExportService::syncTemplateToGarmi
             workout.workoutId = id;
     }
     const QString templateId = t.id;
-    return m_api.createOrUpdateWorkout(workout).then([log, templateId](const std::optional<QString> &id) {
+    return andThen(m_api.createOrUpdateWorkout(workout), [log, templateId](const std::optional<QString> &id) {
         if (!id)
             log.warning(QStringLiteral("Failed to sync template %1 to Garmin").arg(templateId));
         else
@@ -438,7 +460,8 @@ QFuture<std::optional<QString>> GarminTemplateExportService::recreateWorkoutForT
     GarminWorkout workout = GarminWorkoutModelMapper::convertTemplateToGarminWorkout(t);
     workout.workoutId.reset();
     const QString templateId = t.id;
-    return m_api.createOrUpdateWorkout(workout).then([log, templateId, oldId](const std::optional<QString> &id) {
+    return andThen(m_api.createOrUpdateWorkout(workout), [log, templateId,
+                                                          oldId](const std::optional<QString> &id) {
         if (!id)
             log.warning(QStringLiteral("Failed to recreate workout for template ") + templateId);
         else

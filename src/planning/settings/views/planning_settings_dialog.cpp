@@ -11,6 +11,7 @@
 #include "settings/athlete_settings/athlete_settings_file.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/recover_failure.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 
 #include <QHBoxLayout>
@@ -161,12 +162,11 @@ void PlanningSettingsDialog::save()
     render();
     const PlanningSettings updated = m_settings.copyWith({.garminExportEnabled = m_fitExport,
                                                           .garminApiExportEnabled = m_settings.garminApiExportEnabled});
-    QFuture<QString> outcome =
-        recoverFailure((m_services.save ? m_services.save(updated) : savePlanningSettings(updated)).then([] {
-            return QString();
-        }),
-                       [](const std::exception &e) { return QString::fromUtf8(e.what()); })
-            .onFailed([] { return QStringLiteral("unknown error"); });
+    QFuture<QString> outcome = ifFailed(
+        recoverFailure(andThen((m_services.save ? m_services.save(updated) : savePlanningSettings(updated)),
+                               [] { return QString(); }),
+                       [](const std::exception &e) { return QString::fromUtf8(e.what()); }),
+        [] { return QStringLiteral("unknown error"); });
     whenDone(outcome, this, [this, updated](const QString &error) {
         m_saving = false;
         if (!error.isEmpty()) {
@@ -216,7 +216,7 @@ QFuture<std::optional<PlanningSettings>> PlanningSettingsDialog::open(QWidget *c
             }
         }
     });
-    shown.then([promise, saved](const ZavorizDialog::Result &) {
+    andThen(shown, [promise, saved](const ZavorizDialog::Result &) {
         promise->addResult(*saved);
         promise->finish();
     });

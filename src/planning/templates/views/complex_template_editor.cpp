@@ -22,6 +22,7 @@
 #include "tags/tag_color.h"
 #include "tags/views/tag_input_field.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 
 #include <QDesktopServices>
@@ -448,31 +449,39 @@ QFuture<void> ComplexTemplateEditor::saveTags(const QString &templateId, const Q
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     // Only the ids of kinds that exist; runs off the UI thread and never touches this view.
-    getAbstractTagRows(*db)
-        .then([db, templateId, tagIds, promise](const std::vector<AbstractTag> &kinds) {
-            QStringList kept;
-            for (const QString &id : tagIds) {
-                const bool exists = std::any_of(kinds.begin(), kinds.end(), [&](const AbstractTag &k) { return k.id == id; });
-                if (exists)
-                    kept.append(id);
-                else
-                    templateEditorLogger().warning(QStringLiteral("Abstract tag with ID %1 does not exist, skipping").arg(id));
-            }
-            if (kept.isEmpty()) {
-                promise->finish();
-                return;
-            }
-            setTemplateTags(*db, templateId, kept)
-                .then([promise, n = kept.size()] {
-                    templateEditorLogger().debug(QStringLiteral("Template tags saved successfully for %1 valid tags").arg(n));
+    ifFailed(
+        andThen(
+            getAbstractTagRows(*db),
+            [db, templateId, tagIds, promise](const std::vector<AbstractTag> &kinds) {
+                QStringList kept;
+                for (const QString &id : tagIds) {
+                    const bool exists = std::any_of(kinds.begin(), kinds.end(),
+                                                    [&](const AbstractTag &k) { return k.id == id; });
+                    if (exists)
+                        kept.append(id);
+                    else
+                        templateEditorLogger().warning(
+                            QStringLiteral("Abstract tag with ID %1 does not exist, skipping").arg(id));
+                }
+                if (kept.isEmpty()) {
                     promise->finish();
-                })
-                .onFailed([promise](const std::exception &e) {
-                    templateEditorLogger().error(QStringLiteral("Error saving template tags: ") + QString::fromUtf8(e.what()));
-                    promise->finish();
-                });
-        })
-        .onFailed([promise](const std::exception &e) {
+                    return;
+                }
+                ifFailed(
+                    andThen(
+                        setTemplateTags(*db, templateId, kept),
+                        [promise, n = kept.size()] {
+                            templateEditorLogger().debug(
+                                QStringLiteral("Template tags saved successfully for %1 valid tags").arg(n));
+                            promise->finish();
+                        }),
+                    [promise](const std::exception &e) {
+                        templateEditorLogger().error(QStringLiteral("Error saving template tags: ") +
+                                                     QString::fromUtf8(e.what()));
+                        promise->finish();
+                    });
+            }),
+        [promise](const std::exception &e) {
             templateEditorLogger().error(QStringLiteral("Error saving template tags: ") + QString::fromUtf8(e.what()));
             promise->finish();
         });

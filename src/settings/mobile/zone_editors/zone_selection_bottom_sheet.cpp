@@ -8,6 +8,7 @@
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "utils/future_outcome.h"
+#include "utils/then_in.h"
 #include "utils/when_done.h"
 
 #include <QHBoxLayout>
@@ -23,7 +24,7 @@ QFuture<std::optional<bool>> ZoneSelectionBottomSheet::show(QWidget *context, QW
     ZavorizDialogOptions options;
     options.useBottomSheet = true;
     options.maxHeight = int(context->window()->height() * 0.9);
-    return ZavorizDialog::show(sheet, context, options).then([](const ZavorizDialog::Result &result) {
+    return andThen(ZavorizDialog::show(sheet, context, options), [](const ZavorizDialog::Result &result) {
         return result ? std::optional<bool>(true) : std::nullopt;
     });
 }

@@ -29,8 +29,9 @@ QFuture<std::vector<TrainingSessionWithTags>> loadMapSessions(ZavorizDatabase &d
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
     return recoverFailure(
-        getSessionsWithRoutesForMap(database, start, end, filters, maxItems)
-            .then([timer](const std::vector<TrainingSessionWithRoute> &records) {
+        andThen(
+            getSessionsWithRoutesForMap(database, start, end, filters, maxItems),
+            [timer](const std::vector<TrainingSessionWithRoute> &records) {
                 sessionMapLogger().debug(
                     QStringLiteral("Fetched %1 sessions for map display using optimized query in %2ms")
                         .arg(records.size())

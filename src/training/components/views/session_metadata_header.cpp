@@ -151,7 +151,7 @@ QFuture<void> SessionMetadataHeader::editNotes()
                    saved->finish();
                    return;
                }
-               self->saveNotes(*text).then(self.data(), [saved] { saved->finish(); });
+               thenIn(self->saveNotes(*text), self.data(), [saved] { saved->finish(); });
            });
     return saved->future();
 }

@@ -139,15 +139,17 @@ QFuture<void> TagsSection::openTagMenu()
                 item.action = [self, kind, shown] {
                     if (!self)
                         return;
-                    assignKindToSession(self->m_database, self->m_controller.session(), kind)
-                        .then(self.data(),
-                              [self, shown] {
-                                  if (self)
-                                      showZavorizSnackbar(self, QStringLiteral("Success"),
-                                                          QStringLiteral("Tag '") + shown + QStringLiteral("' assigned."),
-                                                          SnackbarType::Success);
-                              })
-                        .onFailed(self.data(), [self](const std::exception &error) {
+                    onFailedIn(
+                        thenIn(assignKindToSession(self->m_database, self->m_controller.session(), kind),
+                               self.data(),
+                               [self, shown] {
+                                   if (self)
+                                       showZavorizSnackbar(self, QStringLiteral("Success"),
+                                                           QStringLiteral("Tag '") + shown +
+                                                               QStringLiteral("' assigned."),
+                                                           SnackbarType::Success);
+                               }),
+                        self.data(), [self](const std::exception &error) {
                             if (self)
                                 showZavorizSnackbar(self, QStringLiteral("Error"),
                                                     QStringLiteral("Failed to assign tag: ") +

@@ -349,30 +349,29 @@ void TrainingSessionDetailsWithQuery::reload()
     done->start();
     m_loaded = done->future();
     QPointer<TrainingSessionDetailsWithQuery> self(this);
-    onFailedIn(thenIn(loadTrainingZones()
-                          .then([database = &m_database, id = m_sessionId](const TrainingZones &zones) {
-                              return getTrainingSessionById(*database, id, zones);
-                          })
-                          .unwrap(),
-                      this,
-                      [self, request, done](std::optional<TrainingSession> session) {
-                          if (self && request == self->m_request) {
-                              if (!session) {
-                                  self->showState(State::NotFound);
-                              } else {
-                                  self->m_details =
-                                      new TrainingSessionDetails(*session, self->m_database, self);
-                                  self->m_details->setObjectName(QStringLiteral("with_query_") + session->id);
-                                  self->showState(State::Shown);
-                              }
-                          }
-                          done->finish();
-                      }),
-               this, [self, request, done](const std::exception &error) {
-                   if (self && request == self->m_request)
-                       self->showState(State::Failed, QString::fromUtf8(error.what()));
+    onFailedIn(
+        thenIn(unwrapped(andThen(loadTrainingZones(),
+                                 [database = &m_database, id = m_sessionId](const TrainingZones &zones) {
+                                     return getTrainingSessionById(*database, id, zones);
+                                 })),
+               this,
+               [self, request, done](std::optional<TrainingSession> session) {
+                   if (self && request == self->m_request) {
+                       if (!session) {
+                           self->showState(State::NotFound);
+                       } else {
+                           self->m_details = new TrainingSessionDetails(*session, self->m_database, self);
+                           self->m_details->setObjectName(QStringLiteral("with_query_") + session->id);
+                           self->showState(State::Shown);
+                       }
+                   }
                    done->finish();
-               });
+               }),
+        this, [self, request, done](const std::exception &error) {
+            if (self && request == self->m_request)
+                self->showState(State::Failed, QString::fromUtf8(error.what()));
+            done->finish();
+        });
 }
 
 void TrainingSessionDetailsWithQuery::refreshKitStyle()

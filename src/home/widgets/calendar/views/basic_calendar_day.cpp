@@ -3,6 +3,7 @@
 #include "core/service_registry.h"
 #include "common_components/theme/theme_colors.h"
 #include "common_components/theme/theme_fonts.h"
+#include "utils/then_in.h"
 #include "utils/uuid_generator.h"
 #include "home/widgets/calendar/basic_calendar_query_controller.h"
 #include "common_components/session_texts.h"
@@ -465,21 +466,19 @@ QFuture<QList<ZavorizMenuItem>> BasicCalendarDay::dayMenuItems()
     auto data = std::make_shared<DayMenuData>();
     QFuture<void> loaded = QtFuture::makeReadyFuture();
     if (database) {
-        loaded = getAbstractTags(*database).then(
-            [data](std::vector<AbstractTagModel> tags) { data->abstractTags = std::move(tags); });
+        loaded = andThen(getAbstractTags(*database), [data](std::vector<AbstractTagModel> tags) {
+            data->abstractTags = std::move(tags);
+        });
         for (const CalendarTrainingSession &session : m_day.trainingSessions) {
-            loaded =
-                loaded.then([database, data, id = session.id] { return getTagsForSessions(*database, {id}); })
-                    .unwrap()
-                    .then(
-                        [data](std::vector<TagModel> tags) { data->sessionTags.push_back(std::move(tags)); });
+            loaded = andThen(
+                unwrapped(andThen(loaded, [database, data,
+                                           id = session.id] { return getTagsForSessions(*database, {id}); })),
+                [data](std::vector<TagModel> tags) { data->sessionTags.push_back(std::move(tags)); });
         }
     }
     if (templates && !m_day.plannedSessions.isEmpty()) {
-        loaded =
-            loaded.then([templates] { return templates->getTemplates(); })
-                .unwrap()
-                .then([data](QList<TrainingSessionTemplate> list) { data->templates = std::move(list); });
+        loaded = andThen(unwrapped(andThen(loaded, [templates] { return templates->getTemplates(); })),
+                         [data](QList<TrainingSessionTemplate> list) { data->templates = std::move(list); });
     }
     QPointer<BasicCalendarDay> self(this);
     const BasicCalendarDayData day = m_day;
@@ -593,4 +592,3 @@ void BasicCalendarDay::showDayMenu(const QPoint &position)
 } // namespace zavoriz
 
 #include "moc_basic_calendar_day.cpp"
-#include "utils/then_in.h"
