@@ -5,7 +5,10 @@
 
 #include "utils/then_in.h"
 
+#include <exception>
+#include <memory>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 namespace zavoriz {
@@ -20,9 +23,23 @@ public:
 
 namespace detail {
 
-template <typename T> T throwWorkCancelled()
+// The future, a cancellation turned into a WorkCancelled failure (Qt calls no then() continuation
+// on a cancelled future, and its failure handler reads the result a cancelled one lacks).
+template <typename T> QFuture<T> cancelledAsFailure(const QFuture<T> &future)
 {
-    throw WorkCancelled();
+    auto out = std::make_shared<QPromise<T>>();
+    out->start();
+    QFuture<T> result = out->future();
+    onFinished(future, [out](const QFuture<T> &done) {
+        bool cancelled = !failureOf(done) && done.isCanceled();
+        if constexpr (!std::is_void_v<T>)
+            cancelled = cancelled || (!failureOf(done) && done.resultCount() == 0);
+        if (!cancelled)
+            return handOn(done, *out);
+        out->setException(std::make_exception_ptr(WorkCancelled()));
+        out->finish();
+    });
+    return result;
 }
 
 } // namespace detail
@@ -42,14 +59,13 @@ template <typename T> T throwWorkCancelled()
 // and the future is cancelled.
 template <typename T, typename Handler> QFuture<T> recoverFailure(QFuture<T> future, Handler &&handler)
 {
-    return ifFailed(future.onCanceled(&detail::throwWorkCancelled<T>), std::forward<Handler>(handler));
+    return ifFailed(detail::cancelledAsFailure(future), std::forward<Handler>(handler));
 }
 
 template <typename T, typename Handler>
 QFuture<T> recoverFailure(QFuture<T> future, QObject *context, Handler &&handler)
 {
-    return onFailedIn(future.onCanceled(&detail::throwWorkCancelled<T>), context,
-                      std::forward<Handler>(handler));
+    return onFailedIn(detail::cancelledAsFailure(future), context, std::forward<Handler>(handler));
 }
 
 } // namespace zavoriz

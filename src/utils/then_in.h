@@ -9,8 +9,10 @@
 #include <QThread>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -21,8 +23,8 @@ namespace zavoriz {
 // future and then posts the continuation to it: a context destroyed on its own thread in between
 // leaves an event for a dead object in the queue. And a continuation hung on a future that
 // another thread is finishing at that moment can run twice (the second time on a moved-from
-// promise, which crashes). Here the post and the context's destruction take one lock, and a
-// future that has finished already is not continued but handled at once.
+// promise, which crashes). Here the post and the context's destruction take one lock, and the
+// continuation is hung so that a second run does nothing.
 //
 // Otherwise they are Qt's forms: fn runs on the context's thread (at once when the future has
 // already finished and this is that thread, within the finishing call when it finishes there),
@@ -79,6 +81,43 @@ template <typename T> const T &resultOf(const QFuture<T> &done)
     return QFutureInterface<T>(QFutureInterfaceBase::get(done)).resultReference(0);
 }
 
+// Calls fn(future) once the future has finished, on the thread that finishes it (at once when it
+// has). Qt 6.4 runs a continuation hung on a future that another thread is just finishing twice,
+// and its own continuations crash the second time; this one is hung through the same slot but
+// runs once.
+struct ContinuationSlot : QFutureInterfaceBase {
+    using Continuation = std::function<void(const QFutureInterfaceBase &)>;
+    static void hang(const QFutureInterfaceBase &target, Continuation continuation)
+    {
+        using Set = void (QFutureInterfaceBase::*)(Continuation);
+        QFutureInterfaceBase shared(target);
+        (shared.*static_cast<Set>(&ContinuationSlot::setContinuation))(std::move(continuation));
+    }
+};
+
+template <typename T, typename Fn> void onFinished(const QFuture<T> &future, Fn fn)
+{
+    // Taken out on the first run, so what fn holds goes with it even while Qt keeps the slot.
+    struct Once {
+        std::mutex lock;
+        std::optional<Fn> fn;
+    };
+    auto once = std::make_shared<Once>();
+    once->fn.emplace(std::move(fn));
+    ContinuationSlot::hang(QFutureInterfaceBase::get(future), [once](const QFutureInterfaceBase &parent) {
+        std::optional<Fn> taken;
+        {
+            const std::lock_guard guard(once->lock);
+            if (once->fn) {
+                taken.emplace(std::move(*once->fn));
+                once->fn.reset();
+            }
+        }
+        if (taken)
+            (*taken)(QFutureInterface<T>(parent).future());
+    });
+}
+
 // Calls handler(future) once the future has finished, on the context's thread: at once when it
 // has and this is that thread, within the finishing call when the future finishes there (as Qt
 // does), else through the context's event queue. Once the context is gone the handler never
@@ -132,14 +171,7 @@ template <typename T, typename Handler> void whenFinishedIn(const QFuture<T> &fu
         const std::lock_guard guard(relay->lock);
         relay->settled = true;
     });
-    // A future another thread has finished is not continued: a continuation hung on a future in
-    // the middle of finishing can run twice in Qt 6.4.
-    if (future.isFinished()) {
-        Relay::deliver(relay, future);
-        return;
-    }
-    QFuture<T>(future).then(QtFuture::Launch::Sync,
-                            [relay](const QFuture<T> &done) { Relay::deliver(relay, done); });
+    onFinished(future, [relay](const QFuture<T> &done) { Relay::deliver(relay, done); });
 }
 
 // Hands the outcome of a finished future on to the promise.
@@ -185,21 +217,23 @@ template <typename T, typename Fn> struct ThenStep {
     using R = typename Nested<FnResult>::type;
 
     // Whether `done` ends the step without fn: its failure or cancellation handed on.
+    // As Qt's: a function that takes the future sees its failure, one that takes its value does
+    // not run and the failure is handed on; a cancelled future runs neither.
     template <typename Out> static bool endsWithout(const QFuture<T> &done, QPromise<Out> &out)
     {
-        if constexpr (!takesFuture) {
-            if (std::exception_ptr error = failureOf(done)) {
-                out.setException(error);
-                out.finish();
-                return true;
-            }
-            bool none = done.isCanceled();
-            if constexpr (!std::is_void_v<T>)
-                none = none || done.resultCount() == 0;
-            if (none) {
-                cancel(out);
-                return true;
-            }
+        if (std::exception_ptr error = failureOf(done)) {
+            if constexpr (takesFuture)
+                return false;
+            out.setException(error);
+            out.finish();
+            return true;
+        }
+        bool none = done.isCanceled();
+        if constexpr (!std::is_void_v<T> && !takesFuture)
+            none = none || done.resultCount() == 0;
+        if (none) {
+            cancel(out);
+            return true;
         }
         return false;
     }
@@ -304,33 +338,30 @@ template <typename T, typename Fn> QFuture<T> onFailedIn(const QFuture<T> &futur
     return detail::continueIn<Step>(future, context, std::decay_t<Fn>(std::forward<Fn>(fn)));
 }
 
-// future.then(fn) and future.onFailed(fn), continuations without a context, which run on the
-// thread that finishes the future. A future that has finished already runs them here and now
-// without hanging anything on it (Qt 6.4 runs a continuation twice when it is hung on a future
-// that another thread is just finishing); one that has not gets Qt's own.
+// future.then(fn) and future.onFailed(fn), continuations without a context: fn runs on the
+// thread that finishes the future (at once when it has), takes what Qt's forms would give it,
+// and the returned future holds its outcome. Unlike Qt's, they run once when hung on a future
+// that another thread is just finishing.
 template <typename T, typename Fn> auto andThen(const QFuture<T> &future, Fn &&fn)
 {
     using Step = detail::ThenStep<T, std::decay_t<Fn>>;
     using FnResult = typename Step::FnResult;
-    if (!future.isFinished())
-        return QFuture<T>(future).then(std::forward<Fn>(fn));
-    QPromise<FnResult> out;
-    out.start();
-    QFuture<FnResult> result = out.future();
-    std::decay_t<Fn> call(std::forward<Fn>(fn));
-    Step::runPlain(call, future, out);
+    auto out = std::make_shared<QPromise<FnResult>>();
+    out->start();
+    QFuture<FnResult> result = out->future();
+    detail::onFinished(future, [out, call = std::decay_t<Fn>(std::forward<Fn>(fn))](
+                                   const QFuture<T> &done) mutable { Step::runPlain(call, done, *out); });
     return result;
 }
 
 template <typename T, typename Fn> QFuture<T> ifFailed(const QFuture<T> &future, Fn &&fn)
 {
-    if (!future.isFinished())
-        return QFuture<T>(future).onFailed(std::forward<Fn>(fn));
-    QPromise<T> out;
-    out.start();
-    QFuture<T> result = out.future();
-    std::decay_t<Fn> call(std::forward<Fn>(fn));
-    detail::FailedStep<T, std::decay_t<Fn>>::runPlain(call, future, out);
+    using Step = detail::FailedStep<T, std::decay_t<Fn>>;
+    auto out = std::make_shared<QPromise<T>>();
+    out->start();
+    QFuture<T> result = out->future();
+    detail::onFinished(future, [out, call = std::decay_t<Fn>(std::forward<Fn>(fn))](
+                                   const QFuture<T> &done) mutable { Step::runPlain(call, done, *out); });
     return result;
 }
 

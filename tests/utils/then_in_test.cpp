@@ -89,6 +89,29 @@ TEST(ThenIn, AFinishedFutureOnTheContextsThreadRunsAtOnce)
     EXPECT_TRUE(done.isFinished());
 }
 
+TEST(ThenIn, ACancelledFutureCancelsTheContinuedOnesWithoutRunningThem)
+{
+    QObject context;
+    bool ran = false;
+    auto first = std::make_shared<QPromise<int>>();
+    auto second = std::make_shared<QPromise<int>>();
+    first->start();
+    second->start();
+    QFuture<void> continued = thenIn(first->future(), &context, [&](QFuture<int>) { ran = true; });
+    QFuture<int> recovered = onFailedIn(second->future(), &context, [] { return -1; });
+    QThreadPool::globalInstance()->start([first, second] {
+        for (const auto &promise : {first, second}) {
+            promise->future().cancel();
+            promise->finish();
+        }
+    });
+    awaitFuture(continued);
+    awaitFuture(QFuture<void>(recovered)); // a cancelled future has no result to hand out
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(continued.isCanceled());
+    EXPECT_TRUE(recovered.isCanceled());
+}
+
 TEST(ThenIn, OnFailedInPassesAResultAndRecoversAFailure)
 {
     QObject context;
