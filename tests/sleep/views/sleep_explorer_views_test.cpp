@@ -198,9 +198,8 @@ TEST_P(SleepExplorerViews, APageReadsItsNightsWhenFirstShown)
     EXPECT_FALSE(page.state().isLoading());
     EXPECT_TRUE(page.state().sessions().empty());
     page.show();
-    EXPECT_TRUE(page.state().isLoading());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.state().isLoading(); }, 10000));
-    EXPECT_FALSE(page.state().sessions().empty());
+    // The read may be done before the page's continuation is hung on it, and then ends at once.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.state().isLoading() && !page.state().sessions().empty(); }, 10000));
 }
 
 TEST_P(SleepExplorerViews, FilterOpensTheFirstMatchingMonthOnce)
