@@ -342,27 +342,33 @@ template <typename T, typename Fn> QFuture<T> onFailedIn(const QFuture<T> &futur
 // thread that finishes the future (at once when it has), takes what Qt's forms would give it,
 // and the returned future holds its outcome. Unlike Qt's, they run once when hung on a future
 // that another thread is just finishing.
+namespace detail {
+
+// Runs Step::runPlain on the thread that finishes `future`, into the returned future.
+template <typename Step, typename Out, typename T, typename Fn>
+QFuture<Out> continuePlain(const QFuture<T> &future, Fn fn)
+{
+    auto out = std::make_shared<QPromise<Out>>();
+    out->start();
+    QFuture<Out> result = out->future();
+    onFinished(future,
+               [out, fn = std::move(fn)](const QFuture<T> &done) mutable { Step::runPlain(fn, done, *out); });
+    return result;
+}
+
+} // namespace detail
+
 template <typename T, typename Fn> auto andThen(const QFuture<T> &future, Fn &&fn)
 {
     using Step = detail::ThenStep<T, std::decay_t<Fn>>;
-    using FnResult = typename Step::FnResult;
-    auto out = std::make_shared<QPromise<FnResult>>();
-    out->start();
-    QFuture<FnResult> result = out->future();
-    detail::onFinished(future, [out, call = std::decay_t<Fn>(std::forward<Fn>(fn))](
-                                   const QFuture<T> &done) mutable { Step::runPlain(call, done, *out); });
-    return result;
+    return detail::continuePlain<Step, typename Step::FnResult>(future,
+                                                                std::decay_t<Fn>(std::forward<Fn>(fn)));
 }
 
 template <typename T, typename Fn> QFuture<T> ifFailed(const QFuture<T> &future, Fn &&fn)
 {
     using Step = detail::FailedStep<T, std::decay_t<Fn>>;
-    auto out = std::make_shared<QPromise<T>>();
-    out->start();
-    QFuture<T> result = out->future();
-    detail::onFinished(future, [out, call = std::decay_t<Fn>(std::forward<Fn>(fn))](
-                                   const QFuture<T> &done) mutable { Step::runPlain(call, done, *out); });
-    return result;
+    return detail::continuePlain<Step, T>(future, std::decay_t<Fn>(std::forward<Fn>(fn)));
 }
 
 // future.unwrap() for a future of a future, the inner one continued through andThen().
