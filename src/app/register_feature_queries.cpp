@@ -3,6 +3,7 @@
 #include "activity/register_activity_queries.h"
 #include "integrations/register_integration_queries.h"
 #include "metrics/custom_metrics/register_custom_metric_queries.h"
+#include "metrics/custom_metrics/register_custom_script_runs.h"
 #include "sensing/register_sensing_queries.h"
 #include "sleep/register_sleep_queries.h"
 #include "stress/register_stress_queries.h"
@@ -22,6 +23,7 @@ void registerFeatureQueries()
         registerSensingQueries();
         registerTagQueries();
         registerCustomMetricQueries();
+        registerCustomScriptRuns();
         return true;
     }();
     (void)registered;

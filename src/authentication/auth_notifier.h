@@ -1,7 +1,7 @@
 #pragma once
 
 #include "authentication/zavoriz_user.h"
-#include "integrations/sync_function.h"
+#include "providers/sync_function.h"
 #include "platform/cloud_account_client.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/value.h"
-#include "integrations/integration_with_method.h"
+#include "providers/integration_with_method.h"
 
 #include <QDateTime>
 #include <QList>

@@ -15,7 +15,7 @@
 #include "stress/oura/oura_stress_sync.h"
 #include "common_components/toast_service.h"
 #include "data/database.h"
-#include "integrations/api_error_handler.h"
+#include "providers/api_error_handler.h"
 #include "integrations/garmin/garmin_data_files.h"
 #include "integrations/polar/polar_user.h"
 #include "integrations/sync_loading_controller.h"

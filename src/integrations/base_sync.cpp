@@ -1,9 +1,9 @@
 #include "integrations/base_sync.h"
 
 #include "common_components/toast_service.h"
-#include "integrations/api_error_handler.h"
+#include "providers/api_error_handler.h"
 #include "integrations/sync_loading_controller.h"
-#include "settings/iso_date_time.h"
+#include "utils/iso_date_time.h"
 #include "utils/documents_not_saved_error.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"

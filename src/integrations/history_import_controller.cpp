@@ -1,6 +1,6 @@
 #include "integrations/history_import_controller.h"
 
-#include "integrations/integrations.h"
+#include "providers/integrations.h"
 #include "integrations/sync_loading_controller.h"
 
 #include <QFutureWatcher>

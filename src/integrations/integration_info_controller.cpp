@@ -5,7 +5,7 @@
 #include "platform/zavoriz_config.h"
 #include "authentication/auth_notifier.h"
 #include "common_components/toast_service.h"
-#include "integrations/api_error_handler.h"
+#include "providers/api_error_handler.h"
 #include "platform/file_dialogs.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"

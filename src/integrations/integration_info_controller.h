@@ -1,7 +1,7 @@
 #pragma once
 
-#include "integrations/integrations.h"
-#include "integrations/sync_function.h"
+#include "providers/integrations.h"
+#include "providers/sync_function.h"
 
 #include <QDateTime>
 #include <QFuture>

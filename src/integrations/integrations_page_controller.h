@@ -1,6 +1,6 @@
 #pragma once
 
-#include "integrations/integrations.h"
+#include "providers/integrations.h"
 
 #include <QFuture>
 #include <QList>

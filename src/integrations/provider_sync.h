@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/result.h"
-#include "integrations/sync_function.h"
+#include "providers/sync_function.h"
 
 #include <QDateTime>
 #include <QFuture>

@@ -1,8 +1,8 @@
 #include "integrations/sync_loading_controller.h"
 
-#include "integrations/apple_health/apple_health_last_sync.h"
+#include "providers/apple_health/apple_health_last_sync.h"
 #include "platform/preferences_store.h"
-#include "settings/iso_date_time.h"
+#include "utils/iso_date_time.h"
 #include "utils/logging/zavoriz_logger.h"
 
 #include <exception>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/shared_enums.h"
-#include "integrations/integrations.h"
+#include "providers/integrations.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "tags/similar_sessions_controller.h"
 
 #include "utils/uuid_generator.h"
-#include "settings/iso_date_time.h"
+#include "utils/iso_date_time.h"
 #include "tags/tag_entity.h"
 #include "utils/future_outcome.h"
 #include "utils/logging/zavoriz_logger.h"

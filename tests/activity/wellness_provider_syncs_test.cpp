@@ -8,7 +8,7 @@
 #include "data/tables/garmin_daily_activity.h"
 #include "data/tables/generic_period_entity.h"
 #include "fakes/fake_provider_backend.h"
-#include "integrations/api_error_handler.h"
+#include "providers/api_error_handler.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>

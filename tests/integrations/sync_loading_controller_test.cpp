@@ -1,8 +1,8 @@
 #include "integrations/sync_loading_controller.h"
 
-#include "integrations/apple_health/apple_health_last_sync.h"
+#include "providers/apple_health/apple_health_last_sync.h"
 #include "integrations/integration_test_support.h"
-#include "settings/iso_date_time.h"
+#include "utils/iso_date_time.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>

@@ -27,7 +27,7 @@
 #include "planning/dialogs/views/template_assignment_dialog.h"
 #include "planning/state/planning_state.h"
 #include "planning/views/planning_page.h"
-#include "settings/custom_metrics/views/settings_metrics_page.h"
+#include "settings_pages/custom_metrics/views/settings_metrics_page.h"
 
 #include <QApplication>
 #include <QLabel>

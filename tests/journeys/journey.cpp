@@ -13,7 +13,7 @@
 #include "planning/calendar/views/multi_level_calendar_widget.h"
 #include "planning/state/planning_state.h"
 #include "planning/views/planning_page.h"
-#include "settings/views/settings_page.h"
+#include "settings_pages/views/settings_page.h"
 #include "support/test_support.h"
 #include "utils/logging/zavoriz_logger.h"
 

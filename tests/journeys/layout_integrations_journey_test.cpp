@@ -8,7 +8,7 @@
 #include "app/views/zavoriz_app.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/labeled_data.h"
-#include "integrations/integrations.h"
+#include "providers/integrations.h"
 #include "integrations/views/integration_page_parts.h"
 #include "integrations/views/integration_view.h"
 #include "integrations/views/integrations_page.h"

@@ -9,7 +9,7 @@
 #include "navigation/shell/views/desktop_sidebar_navigation.h"
 #include "navigation/shell/views/ios_tab_bar.h"
 #include "navigation/views/zavoriz_page_stack.h"
-#include "settings/mobile/settings_page_mobile.h"
+#include "settings_pages/mobile/settings_page_mobile.h"
 #include "common_components/theme/theme_controller.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "core/service_registry.h"

@@ -23,7 +23,7 @@
 #include "navigation/views/zavoriz_page_stack.h"
 #include "navigation/zavoriz_destination.h"
 #include "app/views/zavoriz_app.h"
-#include "settings/mobile/settings_page_mobile.h"
+#include "settings_pages/mobile/settings_page_mobile.h"
 
 #include <QLineEdit>
 #include <QPushButton>

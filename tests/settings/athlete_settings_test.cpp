@@ -1,7 +1,7 @@
 #include "settings/athlete_settings/athlete_settings.h"
 #include "settings/athlete_settings/athlete_settings_file.h"
 
-#include "storage_fixture.h"
+#include "settings/storage_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "settings/settings_repository.h"
 
-#include "storage_fixture.h"
+#include "settings/storage_fixture.h"
 #include "support/kill_trial.h"
 
 #include <gtest/gtest.h>

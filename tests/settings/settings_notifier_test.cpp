@@ -4,7 +4,7 @@
 #include "settings/settings_provider.h"
 
 #include "support/log_capture.h"
-#include "storage_fixture.h"
+#include "settings/storage_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "settings/settings_repository.h"
 
 #include "support/log_capture.h"
-#include "storage_fixture.h"
+#include "settings/storage_fixture.h"
 
 #include <gtest/gtest.h>
 

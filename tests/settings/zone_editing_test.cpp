@@ -3,7 +3,7 @@
 #include "settings/athlete_settings/zone_text.h"
 #include "settings/controllers/zone_editing_notifiers.h"
 
-#include "storage_fixture.h"
+#include "settings/storage_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "data/database.h"
 #include "data/table_statements.h"
 #include "fakes/fake_provider_backend.h"
-#include "integrations/api_error_handler.h"
+#include "providers/api_error_handler.h"
 
 #include "sleep/sleep_workbench_data.h"
 #include "support/log_capture.h"

@@ -4,7 +4,7 @@
 #include "data/table_statements.h"
 #include "data/tables/oura_stress_entity.h"
 #include "fakes/fake_provider_backend.h"
-#include "integrations/api_error_handler.h"
+#include "providers/api_error_handler.h"
 #include "stress/oura/oura_stress_sync.h"
 #include "support/log_capture.h"
 

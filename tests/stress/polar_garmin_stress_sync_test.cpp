@@ -5,7 +5,7 @@
 #include "data/tables/garmin_stress_entity.h"
 #include "data/tables/polar_cardio_load_entity.h"
 #include "fakes/fake_provider_backend.h"
-#include "integrations/api_error_handler.h"
+#include "providers/api_error_handler.h"
 #include "stress/garmin/garmin_stress_sync.h"
 #include "stress/polar/polar_stress_sync.h"
 #include "stress/polar/querable_polar_stress_data.h"

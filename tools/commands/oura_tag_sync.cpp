@@ -3,7 +3,7 @@
 #include "platform/http_client.h"
 #include "platform/zavoriz_config.h"
 #include "data/database.h"
-#include "integrations/api_error_handler.h"
+#include "providers/api_error_handler.h"
 #include "settings/settings_repository.h"
 #include "tags/oura/oura_tag_sync.h"
 

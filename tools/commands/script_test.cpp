@@ -3,7 +3,7 @@
 #include "data/database.h"
 #include "metrics/custom_metrics/file_custom_metric_repository.h"
 #include "metrics/custom_metrics/file_custom_script_repository.h"
-#include "settings/custom_scripts/settings_custom_scripts_page_controller.h"
+#include "settings_pages/custom_scripts/settings_custom_scripts_page_controller.h"
 #include "settings/settings_repository.h"
 #include "training/data/queries/get_training_sessions.h"
 #include "training/util/training_zones.h"

@@ -2,7 +2,7 @@
 
 #include "data/database.h"
 #include "data/table_statements.h"
-#include "integrations/apple_health/apple_health_data_processor.h"
+#include "providers/apple_health/apple_health_data_processor.h"
 #include "utils/logging/zavoriz_logger.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "activity/continuoushr/oura_continuous_hr_sync.h"
 
 #include "platform/http_client.h"
-#include "integrations/api_error_handler.h"
+#include "providers/api_error_handler.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/then_in.h"

@@ -3,7 +3,7 @@
 #include "activity/polar/polar_activity_saver.h"
 #include "activity/provider_json.h"
 #include "activity/save_in_order.h"
-#include "integrations/api_error_handler.h"
+#include "providers/api_error_handler.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 

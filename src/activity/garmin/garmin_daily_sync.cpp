@@ -3,8 +3,8 @@
 #include "activity/garmin/garmin_activity_summary_saver.h"
 #include "activity/provider_json.h"
 #include "platform/http_client.h"
-#include "integrations/api_error_handler.h"
-#include "integrations/garmin/garmin_file_type.h"
+#include "providers/api_error_handler.h"
+#include "providers/garmin/garmin_file_type.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 

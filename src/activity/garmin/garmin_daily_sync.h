@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/tables/garmin_daily_activity.h"
-#include "integrations/garmin/garmin_file_type.h"
+#include "providers/garmin/garmin_file_type.h"
 
 #include <QFuture>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "activity/polar/polar_daily_sync_services.h"
 
-#include "integrations/api_error_handler.h"
+#include "providers/api_error_handler.h"
 
 #include <QUrl>
 

@@ -5,7 +5,7 @@
 #include "data/database.h"
 #include "data/table_statements.h"
 #include "data/tables/polar_activity.h"
-#include "integrations/api_error_handler.h"
+#include "providers/api_error_handler.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/then_in.h"

@@ -8,7 +8,7 @@
 #include "common_components/value_formatting.h"
 #include "data/database.h"
 #include "data/search/search_controller.h"
-#include "integrations/sync_function.h"
+#include "providers/sync_function.h"
 #include "navigation/main_navigation_controller.h"
 #include "navigation/sync_progress_source.h"
 #include "navigation/zavoriz_destination.h"

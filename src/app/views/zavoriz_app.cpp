@@ -1,6 +1,7 @@
 #include "app/views/zavoriz_app.h"
 
 #include "navigation/shell/views/day_menu_records.h"
+#include "planning/session_links/views/session_plan_views.h"
 #include "platform/http_client.h"
 #include "core/service_registry.h"
 #include "training/components/graph/views/training_multi_value_graph.h"
@@ -104,6 +105,7 @@ ZavorizApp::ZavorizApp(ServiceRegistry &registry, Options options, QWidget *pare
     ThemeController &theme = registry.registerNow<ThemeController>(std::make_shared<ThemeController>());
     followThemeController(theme);
     installTrainingSessionRouteMap(); // the route header of session pages
+    installSessionPlanViews();        // their linked planned session and planned workout
     // The main navigation is registered before its first view is built.
     registry.registerNow<MainNavigationController>(std::make_shared<MainNavigationController>(registry.find<HotKeyService>()));
     showView(new LoadingPlaceholder(QStringLiteral("Loading settings...")));

@@ -1,6 +1,6 @@
 #include "integrations/apple_health/apple_health_integration_info_controller.h"
 
-#include "integrations/integrations.h"
+#include "providers/integrations.h"
 #include "integrations/sync_loading_controller.h"
 
 namespace zavoriz {

@@ -1,6 +1,6 @@
 #include "integrations/apple_health/apple_health_querable_metrics.h"
 
-#include "integrations/apple_health/apple_health_source_key.h"
+#include "providers/apple_health/apple_health_source_key.h"
 
 #include <span>
 

@@ -1,9 +1,9 @@
 #include "integrations/apple_health/apple_health_sync_service.h"
 
-#include "integrations/apple_health/apple_health_last_sync.h"
+#include "providers/apple_health/apple_health_last_sync.h"
 #include "integrations/apple_health/apple_health_row_saving.h"
 #include "platform/preferences_store.h"
-#include "settings/iso_date_time.h"
+#include "utils/iso_date_time.h"
 #include "training/apple_health/apple_health_workout_processor.h"
 #include "utils/future_chain.h"
 #include "utils/logging/error_report.h"

@@ -4,7 +4,7 @@
 #include "data/tables/apple_health_sleep.h"
 #include "data/tables/apple_health_vital.h"
 #include "data/tables/apple_health_workout.h"
-#include "integrations/apple_health/apple_health_data_processor.h"
+#include "providers/apple_health/apple_health_data_processor.h"
 #include "platform/health_kit_bridge.h"
 
 #include <QDateTime>

@@ -2,7 +2,7 @@
 
 #include "platform/http_client.h"
 #include "common_components/toast_service.h"
-#include "integrations/api_error_handler.h"
+#include "providers/api_error_handler.h"
 #include "training/garmin/sync_garmin_fit_files.h"
 #include "utils/atomic_file.h"
 #include "utils/future_chain.h"

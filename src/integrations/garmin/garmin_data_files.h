@@ -1,6 +1,6 @@
 #pragma once
 
-#include "integrations/garmin/garmin_file_type.h"
+#include "providers/garmin/garmin_file_type.h"
 
 #include <QByteArray>
 #include <QFuture>

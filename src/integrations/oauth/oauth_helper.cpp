@@ -1,7 +1,7 @@
 #include "integrations/oauth/oauth_helper.h"
 
 #include "platform/zavoriz_config.h"
-#include "integrations/integrations.h"
+#include "providers/integrations.h"
 #include "platform/url_opener.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"

@@ -1,6 +1,6 @@
 #include "integrations/polar/polar_sync.h"
 
-#include "integrations/api_error_handler.h"
+#include "providers/api_error_handler.h"
 #include "integrations/sync_loading_controller.h"
 #include "utils/documents_not_saved_error.h"
 #include "utils/future_chain.h"

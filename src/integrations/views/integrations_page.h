@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common_components/theme/views/application_theme.h"
-#include "integrations/integrations.h"
+#include "providers/integrations.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "integrations/sync_function.h"
+#include "providers/sync_function.h"
 
 #include <QDateTime>
 #include <QWidget>

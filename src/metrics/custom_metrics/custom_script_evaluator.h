@@ -1,6 +1,6 @@
 #pragma once
 
-#include "metrics/custom_metrics/custom_script_evaluate_result.h"
+#include "core/custom_script_evaluate_result.h"
 #include "core/custom_zavoriz_script.h"
 #include "metrics/custom_metrics/script_logger.h"
 

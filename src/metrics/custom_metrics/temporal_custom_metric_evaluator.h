@@ -4,7 +4,7 @@
 #include "core/temporal_metric_evaluator.h"
 #include "core/zavoriz_variable_string.h"
 #include "core/custom_metric.h"
-#include "metrics/custom_metrics/custom_script_evaluate_result.h"
+#include "core/custom_script_evaluate_result.h"
 #include "core/custom_zavoriz_script.h"
 #include "metrics/custom_metrics/custom_script_evaluator.h"
 

@@ -6,7 +6,7 @@
 #include "data/database.h"
 #include "data/table_statements.h"
 #include "data/tables/oura_sensing_entity.h"
-#include "integrations/api_error_handler.h"
+#include "providers/api_error_handler.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/then_in.h"

@@ -2,7 +2,7 @@
 
 #include "activity/provider_json.h"
 #include "activity/save_in_order.h"
-#include "integrations/api_error_handler.h"
+#include "providers/api_error_handler.h"
 #include "sensing/polar/polar_sensing_entity.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"

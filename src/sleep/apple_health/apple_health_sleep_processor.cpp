@@ -1,6 +1,6 @@
 #include "sleep/apple_health/apple_health_sleep_processor.h"
 
-#include "integrations/apple_health/apple_health_data_processor.h"
+#include "providers/apple_health/apple_health_data_processor.h"
 #include "sleep/sleep_model.h"
 #include "utils/iso_date_time.h"
 #include "utils/logging/zavoriz_logger.h"

@@ -2,7 +2,7 @@
 
 #include "platform/http_client.h"
 #include "core/record_reading.h"
-#include "integrations/api_error_handler.h"
+#include "providers/api_error_handler.h"
 #include "sleep/garmin/garmin_sleep_entity.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"

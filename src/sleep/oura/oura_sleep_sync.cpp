@@ -1,7 +1,7 @@
 #include "sleep/oura/oura_sleep_sync.h"
 
 #include "platform/http_client.h"
-#include "integrations/api_error_handler.h"
+#include "providers/api_error_handler.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 

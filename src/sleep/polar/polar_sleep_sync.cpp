@@ -2,7 +2,7 @@
 
 #include "platform/http_client.h"
 #include "data/database.h"
-#include "integrations/api_error_handler.h"
+#include "providers/api_error_handler.h"
 #include "sleep/polar/polar_sleep_entity.h"
 #include "utils/documents_not_saved_error.h"
 #include "utils/future_chain.h"

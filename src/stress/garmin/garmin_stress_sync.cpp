@@ -3,7 +3,7 @@
 #include "activity/provider_json.h"
 #include "data/database.h"
 #include "data/table_statements.h"
-#include "integrations/api_error_handler.h"
+#include "providers/api_error_handler.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 

@@ -2,7 +2,7 @@
 
 #include "activity/provider_json.h"
 #include "activity/save_in_order.h"
-#include "integrations/api_error_handler.h"
+#include "providers/api_error_handler.h"
 #include "stress/polar/polar_stress_entity.h"
 #include "utils/future_chain.h"
 #include "utils/iso_date_time.h"

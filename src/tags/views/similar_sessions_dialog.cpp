@@ -11,8 +11,6 @@
 #include "common_components/views/zavoriz_snackbar.h"
 #include "data/database.h"
 #include "tags/similar_sessions_controller.h"
-#include "training/routes/get_similar_sessions_based_on_route.h"
-#include "utils/future_outcome.h"
 #include "utils/when_done.h"
 
 #include <QHBoxLayout>
@@ -97,19 +95,6 @@ QVBoxLayout *similarPanelLayout(QWidget *panel)
     layout->setSpacing(10);
     layout->addWidget(similarLabel(QStringLiteral("Tag Similar Sessions"), TextStyle::MediumTitle, panel));
     return layout;
-}
-
-ValueList routeEntries(const SimilarSessionsResult &result)
-{
-    ValueList entries;
-    for (const TrainingSessionWithTags &found : result.sessions) {
-        ValueMap entry;
-        entry.insert(QStringLiteral("id"), found.trainingSession.id);
-        entry.insert(QStringLiteral("type"), found.trainingSession.type);
-        entry.insert(QStringLiteral("startTime"), found.trainingSession.startTime);
-        entries.push_back(Value(std::move(entry)));
-    }
-    return entries;
 }
 
 } // namespace
@@ -235,30 +220,6 @@ SimilarSessionsDialog::SimilarSessionsDialog(ZavorizDatabase &database, ValueLis
     auto *controller = new SimilarSessionsController(database, std::move(sessions), std::move(tags), this);
     m_view = new SimilarSessionsDialogView(*controller, this);
     layout->addWidget(m_view, 1);
-}
-
-SimilarSessionsDialogWithQuery::SimilarSessionsDialogWithQuery(const QString &sessionId, std::vector<TagModel> tags,
-                                                               QWidget *parent)
-    : SimilarSessionsDialogWithQuery(ServiceRegistry::instance().get<ZavorizDatabase>(), sessionId, std::move(tags),
-                                     parent)
-{
-}
-
-SimilarSessionsDialogWithQuery::SimilarSessionsDialogWithQuery(ZavorizDatabase &database, const QString &sessionId,
-                                                               std::vector<TagModel> tags, QWidget *parent)
-    : QWidget(parent)
-{
-    QVBoxLayout *layout = similarPanelLayout(this);
-    auto *controller = new SimilarSessionsController(database, {}, std::move(tags), this);
-    m_view = new SimilarSessionsDialogView(*controller, this);
-    layout->addWidget(m_view, 1);
-    whenDone(settle(getSimilarSessionsBasedOnRoute(database, sessionId)), this,
-             [this, controller](const Outcome<SimilarSessionsResult> &outcome) {
-                 m_searching = false;
-                 if (outcome.ok())
-                     controller->setEntries(routeEntries(*outcome.value));
-                 emit searchFinished();
-             });
 }
 
 } // namespace zavoriz

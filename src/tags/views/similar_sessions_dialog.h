@@ -63,25 +63,4 @@ private:
     SimilarSessionsDialogView *m_view;
 };
 
-// The same panel over the sessions whose routes cluster with the given session's route; the list
-// is empty ("No similar sessions found.") while the search runs and when it fails.
-class SimilarSessionsDialogWithQuery final : public QWidget {
-    Q_OBJECT
-public:
-    SimilarSessionsDialogWithQuery(ZavorizDatabase &database, const QString &sessionId, std::vector<TagModel> tags,
-                                   QWidget *parent = nullptr);
-    // Uses the registry's database.
-    SimilarSessionsDialogWithQuery(const QString &sessionId, std::vector<TagModel> tags, QWidget *parent = nullptr);
-
-    SimilarSessionsDialogView *view() const { return m_view; }
-    bool isSearching() const { return m_searching; }
-
-signals:
-    void searchFinished();
-
-private:
-    SimilarSessionsDialogView *m_view;
-    bool m_searching = true;
-};
-
 } // namespace zavoriz

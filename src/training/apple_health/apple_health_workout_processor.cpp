@@ -1,6 +1,6 @@
 #include "training/apple_health/apple_health_workout_processor.h"
 
-#include "integrations/apple_health/apple_health_data_processor.h"
+#include "providers/apple_health/apple_health_data_processor.h"
 #include "training/training_log.h"
 
 #include <QHash>

@@ -284,7 +284,7 @@ void TrainingSessionDetailsController::updateCurrentTime(const QDateTime &time)
     emit currentTimeChanged();
 }
 
-void TrainingSessionDetailsController::setTemplateToShow(std::optional<TrainingSessionTemplate> shown)
+void TrainingSessionDetailsController::setTemplateToShow(std::optional<PlannedWorkoutToShow> shown)
 {
     m_templateToShow = std::move(shown);
     emit templateToShowChanged();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "planning/templates/training_session_template.h"
 #include "settings/athlete_settings/athlete_settings.h"
 #include "training/components/graph/session_chart_points.h"
+#include "training/details_view/planned_workout_to_show.h"
 #include "training/model/training_session_model.h"
 
 #include <QColor>
@@ -64,7 +64,7 @@ public:
     bool showPowerZones() const { return m_showPowerZones; }
     bool showMultipleGraphs() const { return m_showMultipleGraphs; }
     const QStringList &availableVariables() const { return m_availableVariables; }
-    const std::optional<TrainingSessionTemplate> &templateToShow() const { return m_templateToShow; }
+    const std::optional<PlannedWorkoutToShow> &templateToShow() const { return m_templateToShow; }
     const std::optional<QDateTime> &selectionStart() const { return m_selectionStart; }
     const std::optional<QDateTime> &selectionEnd() const { return m_selectionEnd; }
     bool isSelecting() const { return m_isSelecting; }
@@ -93,7 +93,7 @@ public:
     void endSelection();
     void clearSelection();
     void updateCurrentTime(const QDateTime &time);
-    void setTemplateToShow(std::optional<TrainingSessionTemplate> shown);
+    void setTemplateToShow(std::optional<PlannedWorkoutToShow> shown);
     // A newer version of the same session (re-imported, notes edited): shown from now on, with
     // the lap colours and variables worked out again and the selection cleared.
     void setSession(TrainingSession session);
@@ -134,7 +134,7 @@ private:
     bool m_showPowerZones = false;
     bool m_showMultipleGraphs = false;
     QStringList m_availableVariables;
-    std::optional<TrainingSessionTemplate> m_templateToShow;
+    std::optional<PlannedWorkoutToShow> m_templateToShow;
     std::optional<QDateTime> m_selectionStart;
     std::optional<QDateTime> m_selectionEnd;
     bool m_isSelecting = false;

@@ -1,7 +1,7 @@
 #include "training/garmin/sync_garmin_fit_files.h"
 
 #include "platform/http_client.h"
-#include "integrations/api_error_handler.h"
+#include "providers/api_error_handler.h"
 #include "training/fit/import/fit_parser.h"
 #include "utils/future_chain.h"
 #include "utils/logging/error_report.h"

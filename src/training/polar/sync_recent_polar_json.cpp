@@ -2,8 +2,8 @@
 
 #include "platform/http_client.h"
 #include "data/database.h"
-#include "integrations/api_error_handler.h"
-#include "settings/iso_date_time.h"
+#include "providers/api_error_handler.h"
+#include "utils/iso_date_time.h"
 #include "training/polar/parse_polar_duration.h"
 #include "utils/future_chain.h"
 #include "utils/logging/error_report.h"

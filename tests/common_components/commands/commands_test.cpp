@@ -6,7 +6,7 @@
 #include "navigation/main_navigation_controller.h"
 #include "navigation/sync_progress_source.h"
 #include "integrations/provider_sync.h"
-#include "integrations/sync_function.h"
+#include "providers/sync_function.h"
 #include "data/database.h"
 #include "data/search/search_controller.h"
 

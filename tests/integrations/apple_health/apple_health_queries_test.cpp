@@ -6,7 +6,7 @@
 #include "data/tables/apple_health_sleep.h"
 #include "data/tables/apple_health_vital.h"
 #include "data/tables/apple_health_workout.h"
-#include "integrations/apple_health/apple_health_source_key.h"
+#include "providers/apple_health/apple_health_source_key.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "common_components/toast_service.h"
 #include "integrations/garmin/garmin_integration_info_controller.h"
 #include "integrations/integration_info_controller.h"
-#include "integrations/integrations.h"
+#include "providers/integrations.h"
 #include "integrations/polar/polar_integration_info_controller.h"
 #include "platform/cloud_account_client.h"
 #include "platform/file_dialogs.h"

@@ -1,7 +1,7 @@
 #include "integrations/base_sync.h"
 
 #include "common_components/toast_service.h"
-#include "integrations/api_error_handler.h"
+#include "providers/api_error_handler.h"
 #include "integrations/sync/run_test_support.h"
 
 #include <gtest/gtest.h>

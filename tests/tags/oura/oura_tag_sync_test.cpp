@@ -3,7 +3,7 @@
 #include "platform/http_client.h"
 #include "data/database.h"
 #include "fakes/fake_oura_proxy.h"
-#include "integrations/api_error_handler.h"
+#include "providers/api_error_handler.h"
 #include "tags/abstract_tag.h"
 #include "tags/tag_entity.h"
 #include "tags/tags_test_support.h"

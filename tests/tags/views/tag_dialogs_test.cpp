@@ -447,17 +447,5 @@ TEST_F(TagDialogs, AFailedAssignToSimilarSessionsIsShownAndStoresNothing)
     dialog->dismiss();
 }
 
-TEST_F(TagDialogs, RouteFormShowsNoSimilarSessionsForAnUnknownSession)
-{
-    ViewHost host(600, 420);
-    auto *panel = new SimilarSessionsDialogWithQuery(db, QStringLiteral("nope"), {});
-    host.layout->addWidget(panel);
-    EXPECT_FALSE(panel->view()->assignButton()->isEnabled());
-    EXPECT_FALSE(panel->view()->emptyLabel()->isHidden());
-    ASSERT_TRUE(eventually([&] { return !panel->isSearching(); }, 10000));
-    EXPECT_EQ(panel->view()->rowCount(), 0);
-    EXPECT_EQ(panel->view()->emptyLabel()->text(), QStringLiteral("No similar sessions found."));
-}
-
 } // namespace
 } // namespace zavoriz

@@ -15,7 +15,7 @@
 #include "training/data/save_training_session.h"
 #include "training/details_view/training_session_details_controller.h"
 #include "training/details_view/session_tagging.h"
-#include "planning/templates/training_session_template.h"
+#include "training/details_view/planned_workout_to_show.h"
 #include "tags/abstract_tag.h"
 #include "training/details_view/views/tags_section.h"
 #include "tags/views/tag_chips.h"
@@ -142,7 +142,7 @@ TEST_F(SessionDetailsView, ThePlannedTemplateComesAndGoesWithoutRemakingThePage)
     ASSERT_EQ(maps, 1);
     QPointer<SessionMetadataHeader> header = view->findChild<SessionMetadataHeader *>();
     ASSERT_TRUE(header);
-    TrainingSessionTemplate plan;
+    PlannedWorkoutToShow plan;
     plan.id = QStringLiteral("t1");
     plan.title = QStringLiteral("Tempo Run");
     view->details()->controller().setTemplateToShow(plan);

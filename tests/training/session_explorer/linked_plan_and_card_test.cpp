@@ -1,6 +1,6 @@
-#include "training/components/linked_planned_session_controller.h"
+#include "planning/session_links/linked_planned_session_controller.h"
 #include "training/components/training_session_card_texts.h"
-#include "training/components/views/linked_planned_session_widget.h"
+#include "planning/session_links/views/linked_planned_session_widget.h"
 #include "training/components/views/training_session_card.h"
 
 #include "common_components/theme/views/application_theme.h"

@@ -2,7 +2,7 @@
 
 #include "common_components/theme/color_rules.h"
 #include "core/abstract_custom_script_repository.h"
-#include "metrics/custom_metrics/custom_script_evaluator.h"
+#include "core/custom_script_runs.h"
 #include "training/training_log.h"
 #include "utils/future_outcome.h"
 #include "utils/util.h"
@@ -523,7 +523,7 @@ void TrainingMultiSessionGraphProvider::buildSeries()
                     continue;
                 parts->push_back(Slot{i, variable, true, {}});
                 pendingScripts.emplace_back(parts->size() - 1,
-                                            CustomScriptEvaluator::runMany(*script, QList<ValueMap>{m_sessions[size_t(i)].asMap()}));
+                                            runCustomScript(*script, QList<ValueMap>{m_sessions[size_t(i)].asMap()}));
                 continue;
             }
             if (integration.isEmpty()) {

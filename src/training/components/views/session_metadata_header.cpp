@@ -11,7 +11,6 @@
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "training/components/views/details_section.h"
-#include "training/components/views/linked_planned_session_widget.h"
 #include "training/details_view/session_details_figures.h"
 #include "training/details_view/training_session_details_controller.h"
 #include "utils/logging/zavoriz_logger.h"
@@ -50,7 +49,18 @@ public:
     }
 };
 
+SessionMetadataHeader::LinkedPlanFactory &linkedPlanFactory()
+{
+    static SessionMetadataHeader::LinkedPlanFactory factory;
+    return factory;
+}
+
 } // namespace
+
+void SessionMetadataHeader::setLinkedPlanFactory(LinkedPlanFactory factory)
+{
+    linkedPlanFactory() = std::move(factory);
+}
 
 SessionMetadataHeader::SessionMetadataHeader(TrainingSessionDetailsController &controller,
                                              ZavorizDatabase &database, QWidget *parent)
@@ -59,21 +69,20 @@ SessionMetadataHeader::SessionMetadataHeader(TrainingSessionDetailsController &c
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     // The linked planned session loads once, for the header's whole life.
-    LinkedPlannedSessionWidget::Callbacks callbacks;
-    QPointer<TrainingSessionDetailsController> details(&controller);
-    callbacks.onTemplateGraphToggled = [details](const std::optional<TrainingSessionTemplate> &shown) {
-        if (details)
-            details->setTemplateToShow(shown);
-    };
-    if (auto *linked = LinkedPlannedSessionWidget::create(controller.session().id, callbacks, this))
-        m_layout->addWidget(linked);
+    if (const LinkedPlanFactory &factory = linkedPlanFactory())
+        if (QWidget *linked = factory(controller, this))
+            m_layout->addWidget(linked);
     // The page makes the header again when the session changes; the metrics follow the speed
     // unit of the athlete settings here.
-    connect(&controller, &TrainingSessionDetailsController::athleteSettingsChanged, this, &SessionMetadataHeader::rebuild);
+    connect(&controller, &TrainingSessionDetailsController::athleteSettingsChanged, this,
+            &SessionMetadataHeader::rebuild);
     rebuild();
 }
 
-QString SessionMetadataHeader::shownNotes() const { return m_shownNotes; }
+QString SessionMetadataHeader::shownNotes() const
+{
+    return m_shownNotes;
+}
 
 QString SessionMetadataHeader::firstLines(const QString &notes, int maxLines)
 {
@@ -107,7 +116,8 @@ void SessionMetadataHeader::rebuild()
         notes->setMaximumHeight(notes->fontMetrics().lineSpacing() * 5 + 4);
         notes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         row->addWidget(notes, 1);
-        auto *edit = new ZavorizIconButton(materialIcon("edit"), [this] { editNotes(); }, 16, m_content);
+        auto *edit = new ZavorizIconButton(
+            materialIcon("edit"), [this] { editNotes(); }, 16, m_content);
         edit->setObjectName(QStringLiteral("editNotes"));
         edit->setBorderless(true);
         edit->setTooltipText(QStringLiteral("Edit Notes"));
@@ -173,7 +183,8 @@ QFuture<void> SessionMetadataHeader::saveNotes(const QString &notes)
                }),
         this, [self, sessionId](const std::exception &error) {
             getLogger(QStringLiteral("session_details"))
-                .error(QStringLiteral("Notes of session %1 were not saved").arg(sessionId), QString::fromUtf8(error.what()));
+                .error(QStringLiteral("Notes of session %1 were not saved").arg(sessionId),
+                       QString::fromUtf8(error.what()));
             if (self)
                 showZavorizSnackbar(self, QStringLiteral("Error"),
                                     QStringLiteral("Failed to update ") + QStringLiteral("Notes") +

@@ -3,6 +3,8 @@
 #include <QFuture>
 #include <QWidget>
 
+#include <functional>
+
 class QVBoxLayout;
 
 namespace zavoriz {
@@ -26,6 +28,11 @@ public:
 
     // The first `maxLines` lines of `notes`, the last one ending in an ellipsis when cut.
     static QString firstLines(const QString &notes, int maxLines);
+
+    // The planner puts the panel of the planned session linked to the session at the top of the
+    // header (nullptr: none); it may show a planned workout through the controller.
+    using LinkedPlanFactory = std::function<QWidget *(TrainingSessionDetailsController &, QWidget *parent)>;
+    static void setLinkedPlanFactory(LinkedPlanFactory factory);
 
 private:
     void rebuild();

@@ -13,7 +13,6 @@
 #include "common_components/views/zavoriz_icon_svg.h"
 #include "data/database.h"
 #include "navigation/views/zavoriz_page_stack.h"
-#include "planning/templates/views/training_template_graph_widget.h"
 #include "settings/settings_provider.h"
 #include "training/components/views/details_section.h"
 #include "training/components/views/session_laps_table.h"
@@ -41,6 +40,7 @@ namespace {
 struct DetailsFactories {
     TrainingSessionDetails::SectionFactory routeMap;
     TrainingSessionDetails::SectionFactory sampleChart;
+    TrainingSessionDetails::PlannedWorkoutGraphFactory plannedWorkoutGraph;
 };
 
 DetailsFactories &detailsFactories()
@@ -115,15 +115,23 @@ void fillBlock(QWidget *holder, QWidget *content)
     clearLayoutLater(holder->layout());
     if (content)
         holder->layout()->addWidget(content);
-    holder->setVisible(content != nullptr);   // no gap in the column where the block is left out
+    holder->setVisible(content != nullptr); // no gap in the column where the block is left out
 }
 
 } // namespace
 
-void TrainingSessionDetails::setRouteMapFactory(SectionFactory factory) { detailsFactories().routeMap = std::move(factory); }
+void TrainingSessionDetails::setRouteMapFactory(SectionFactory factory)
+{
+    detailsFactories().routeMap = std::move(factory);
+}
 void TrainingSessionDetails::setSampleChartFactory(SectionFactory factory)
 {
     detailsFactories().sampleChart = std::move(factory);
+}
+
+void TrainingSessionDetails::setPlannedWorkoutGraphFactory(PlannedWorkoutGraphFactory factory)
+{
+    detailsFactories().plannedWorkoutGraph = std::move(factory);
 }
 
 TrainingSessionDetailsController &TrainingSessionDetails::controllerFor(const TrainingSession &session)
@@ -273,7 +281,9 @@ void TrainingSessionDetails::showTemplateBlock()
     label->setObjectName(QStringLiteral("plannedSessionTitle"));
     row->addWidget(label, 1);
     column->addLayout(row);
-    column->addWidget(new TrainingTemplateGraphWidget(shown->structure, 400, nullptr, block));
+    if (const auto &graph = detailsFactories().plannedWorkoutGraph)
+        if (QWidget *drawn = graph(*shown, block))
+            column->addWidget(drawn);
     column->addWidget(detailsSeparator(block));
     fillBlock(m_template, block);
 }
@@ -283,7 +293,9 @@ void TrainingSessionDetails::showSettingsBlocks()
     if (!m_figures || !m_zones)
         return;
     const TrainingSession &session = m_controller.session();
-    fillBlock(m_figures, figureGrid(sessionSummaryFigures(session, m_controller.speedUnit(), userDatePattern()), 4, m_figures));
+    fillBlock(m_figures,
+              figureGrid(sessionSummaryFigures(session, m_controller.speedUnit(), userDatePattern()), 4,
+                         m_figures));
     fillBlock(m_zones, buildZones(m_zones));
 }
 
@@ -299,7 +311,8 @@ QWidget *TrainingSessionDetails::buildZones(QWidget *parent)
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     const TrainingDuration total = std::chrono::seconds(session.startTime.secsTo(session.endTime));
-    const AthleteSettings settings = m_controller.athleteSettings().value_or(AthleteSettings::defaultSettings());
+    const AthleteSettings settings =
+        m_controller.athleteSettings().value_or(AthleteSettings::defaultSettings());
     auto graphOrState = [this, box](ZoneGraphKind kind, std::vector<ZoneBar> bars) -> QWidget * {
         if (m_controller.isLoadingAthleteSettings()) {
             auto *busy = new ZavorizIconSvgAnimated(ZavorizSvgVariant::Bike, std::nullopt, box);
@@ -316,14 +329,15 @@ QWidget *TrainingSessionDetails::buildZones(QWidget *parent)
     };
     if (hr) {
         column->addWidget(detailsSectionHeading(QStringLiteral("HEART RATE ZONES"), box));
-        column->addWidget(graphOrState(ZoneGraphKind::HeartRate,
-                                       heartRateZoneBars(session.hrDurationInZones, total, settings.heartRateZones)));
+        column->addWidget(
+            graphOrState(ZoneGraphKind::HeartRate,
+                         heartRateZoneBars(session.hrDurationInZones, total, settings.heartRateZones)));
         column->addWidget(detailsSeparator(box));
     }
     if (pace) {
         column->addWidget(detailsSectionHeading(QStringLiteral("PACE ZONES"), box));
-        column->addWidget(
-            graphOrState(ZoneGraphKind::Pace, paceZoneBars(session.paceDurationInZones, total, settings.paceZones)));
+        column->addWidget(graphOrState(ZoneGraphKind::Pace,
+                                       paceZoneBars(session.paceDurationInZones, total, settings.paceZones)));
         if (power)
             column->addWidget(detailsSeparator(box));
     }
@@ -331,8 +345,8 @@ QWidget *TrainingSessionDetails::buildZones(QWidget *parent)
     return box;
 }
 
-TrainingSessionDetailsWithQuery::TrainingSessionDetailsWithQuery(const QString &sessionId, ZavorizDatabase &database,
-                                                                 QWidget *parent)
+TrainingSessionDetailsWithQuery::TrainingSessionDetailsWithQuery(const QString &sessionId,
+                                                                 ZavorizDatabase &database, QWidget *parent)
     : QWidget(parent), m_sessionId(sessionId), m_database(database)
 {
     setObjectName(QStringLiteral("TrainingSessionDetailsView"));
@@ -405,16 +419,18 @@ void TrainingSessionDetailsWithQuery::showState(State state, const QString &erro
         break;
     }
     case State::NotFound:
-        m_body = centredState(iconLabel("search_off", withOpacity(theme.onSurface, 0.5), nullptr),
-                              {QStringLiteral("Training session not found"),
-                               QStringLiteral("The requested training session (ID: %1) could not be found.").arg(m_sessionId)},
-                              nullptr, this);
+        m_body = centredState(
+            iconLabel("search_off", withOpacity(theme.onSurface, 0.5), nullptr),
+            {QStringLiteral("Training session not found"),
+             QStringLiteral("The requested training session (ID: %1) could not be found.").arg(m_sessionId)},
+            nullptr, this);
         break;
     case State::Shown:
         m_body = m_details;
         break;
     }
-    m_body->setObjectName(m_body->objectName().isEmpty() ? QStringLiteral("detailsState") : m_body->objectName());
+    m_body->setObjectName(m_body->objectName().isEmpty() ? QStringLiteral("detailsState")
+                                                         : m_body->objectName());
     layout()->addWidget(m_body);
 }
 
@@ -431,7 +447,8 @@ void openTrainingSessionDetailsById(const QString &sessionId)
     auto *database = ServiceRegistry::instance().find<ZavorizDatabase>();
     if (!database)
         return;
-    ZavorizNavigator::to(new TrainingSessionDetailsWithQuery(sessionId, *database), QStringLiteral("Training Session"));
+    ZavorizNavigator::to(new TrainingSessionDetailsWithQuery(sessionId, *database),
+                         QStringLiteral("Training Session"));
 }
 
 } // namespace zavoriz

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common_components/theme/views/application_theme.h"
+#include "training/details_view/planned_workout_to_show.h"
 #include "training/model/training_session_model.h"
 
 #include <QFuture>
@@ -27,7 +28,8 @@ public:
     // Makes a block of the page from the session's controller; nullptr leaves it out.
     using SectionFactory = std::function<QWidget *(TrainingSessionDetailsController &, QWidget *parent)>;
 
-    TrainingSessionDetails(const TrainingSession &session, ZavorizDatabase &database, QWidget *parent = nullptr);
+    TrainingSessionDetails(const TrainingSession &session, ZavorizDatabase &database,
+                           QWidget *parent = nullptr);
 
     TrainingSessionDetailsController &controller() const { return m_controller; }
     // The labels of the blocks shown, top to bottom ("TRAINING DATA", "LAPS", ...).
@@ -37,6 +39,11 @@ public:
     // chart of "TRAINING DATA".
     static void setRouteMapFactory(SectionFactory factory);
     static void setSampleChartFactory(SectionFactory factory);
+    // The planner draws the graph of the planned workout shown under the summary; without it the
+    // block shows the workout's title alone.
+    using PlannedWorkoutGraphFactory =
+        std::function<QWidget *(const PlannedWorkoutToShow &, QWidget *parent)>;
+    static void setPlannedWorkoutGraphFactory(PlannedWorkoutGraphFactory factory);
 
     // The controller of a session id, made and registered when none is.
     static TrainingSessionDetailsController &controllerFor(const TrainingSession &session);
@@ -61,7 +68,8 @@ private:
 class TrainingSessionDetailsWithQuery final : public QWidget, public KitControl {
     Q_OBJECT
 public:
-    TrainingSessionDetailsWithQuery(const QString &sessionId, ZavorizDatabase &database, QWidget *parent = nullptr);
+    TrainingSessionDetailsWithQuery(const QString &sessionId, ZavorizDatabase &database,
+                                    QWidget *parent = nullptr);
 
     enum class State { Loading, Failed, NotFound, Shown };
     State state() const { return m_state; }

@@ -15,7 +15,7 @@
 #include "tags/tag_remove.h"
 #include "tags/views/assign_tag_dialog.h"
 #include "tags/views/create_abstract_tag_dialog.h"
-#include "tags/views/similar_sessions_dialog.h"
+#include "training/session_explorer/views/similar_sessions_dialog_with_query.h"
 #include "training/details_view/views/training_session_details_view.h"
 #include "training/session_explorer/session_explorer_list_model.h"
 #include "training/session_explorer/session_explorer_state.h"
