@@ -18,7 +18,7 @@
 #include "home/views/add_dashboard_dialog_content.h"
 #include "metrics/custom_metrics/views/custom_metric_add_dialog.h"
 #include "metrics/custom_metrics/views/custom_metric_list.h"
-#include "navigation/shell/views/base_navigation.h"
+#include "app/navigation/views/base_navigation.h"
 #include "navigation/zavoriz_destination.h"
 #include "planning/calendar/calendar_state.h"
 #include "planning/calendar/views/month_calendar_view.h"

@@ -12,7 +12,7 @@
 #include "common_components/window/views/zavoriz_resizable_window.h"
 #include "common_components/window/views/zavoriz_window_manager_widget.h"
 #include "common_components/window/zavoriz_window_manager_controller.h"
-#include "navigation/shell/views/base_navigation.h"
+#include "app/navigation/views/base_navigation.h"
 #include "navigation/zavoriz_destination.h"
 #include "support/test_support.h"
 #include "tags/views/tag_input_field.h"

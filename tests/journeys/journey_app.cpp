@@ -13,7 +13,7 @@
 #include "fakes/fake_backend.h"
 #include "fakes/fake_tile_server.h"
 #include "navigation/main_navigation_controller.h"
-#include "navigation/shell/views/base_navigation.h"
+#include "app/navigation/views/base_navigation.h"
 #include "navigation/views/zavoriz_page_stack.h"
 #include "settings/settings_repository.h"
 #include "utils/logging/zavoriz_logger.h"

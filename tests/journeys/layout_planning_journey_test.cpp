@@ -7,7 +7,7 @@
 #include "journeys/layout_journey.h"
 
 #include "common_components/views/zavoriz_button.h"
-#include "navigation/shell/views/base_navigation.h"
+#include "app/navigation/views/base_navigation.h"
 #include "navigation/zavoriz_destination.h"
 #include "planning/calendar/calendar_state.h"
 #include "planning/calendar/views/month_calendar_view.h"

@@ -6,7 +6,7 @@
 #include "application_logs/application_log_provider.h"
 #include "core/custom_metrics_notifier.h"
 #include "navigation/main_navigation_controller.h"
-#include "navigation/shell/views/base_navigation.h"
+#include "app/navigation/views/base_navigation.h"
 #include "navigation/views/zavoriz_page_stack.h"
 #include "navigation/zavoriz_destination.h"
 #include "platform/preferences_store.h"

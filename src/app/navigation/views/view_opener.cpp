@@ -1,8 +1,8 @@
-#include "navigation/shell/views/view_opener.h"
+#include "app/navigation/views/view_opener.h"
 
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_dialog.h"
-#include "navigation/shell/views/page_table.h"
+#include "app/navigation/views/page_table.h"
 #include "navigation/views/zavoriz_page_stack.h"
 #include "utils/when_done.h"
 

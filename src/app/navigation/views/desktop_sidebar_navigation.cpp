@@ -1,4 +1,4 @@
-#include "navigation/shell/views/desktop_sidebar_navigation.h"
+#include "app/navigation/views/desktop_sidebar_navigation.h"
 
 #include "core/service_registry.h"
 #include "common_components/theme/color_rules.h"
@@ -9,7 +9,7 @@
 #include "common_components/sidebar/views/sidebar.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_button.h"
-#include "navigation/shell/views/view_opener.h"
+#include "app/navigation/views/view_opener.h"
 #include "platform/app_version.h"
 #include "utils/when_done.h"
 

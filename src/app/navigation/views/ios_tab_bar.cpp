@@ -1,4 +1,4 @@
-#include "navigation/shell/views/ios_tab_bar.h"
+#include "app/navigation/views/ios_tab_bar.h"
 
 #include "common_components/theme/theme_colors.h"
 #include "common_components/views/kit_paint.h"

@@ -17,7 +17,7 @@
 #include "navigation/dashboard_state.h"
 #include "navigation/main_navigation_controller.h"
 #include "navigation/sync_progress_source.h"
-#include "navigation/shell/views/desktop_sidebar_navigation.h"
+#include "app/navigation/views/desktop_sidebar_navigation.h"
 #include "navigation/zavoriz_destination.h"
 #include "platform/cloud_account_client.h"
 #include "account_without_address.h"

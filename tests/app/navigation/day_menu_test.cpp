@@ -3,7 +3,7 @@
 // window, with the stores of the service registry (a database file and a metrics file in a
 // temporary folder). Screenshots day_menu_<dialog>_<light|dark>.png.
 
-#include "navigation/shell/views/day_menu_records.h"
+#include "app/navigation/views/day_menu_records.h"
 
 #include "core/service_registry.h"
 #include "common_components/theme/views/application_theme.h"

@@ -1,4 +1,4 @@
-#include "navigation/shell/views/planning_page_entry.h"
+#include "app/navigation/views/planning_page_entry.h"
 
 #include "platform/http_client.h"
 #include "core/service_registry.h"
@@ -6,7 +6,7 @@
 #include "authentication/auth_notifier.h"
 #include "data/database.h"
 #include "navigation/view_request.h"
-#include "navigation/shell/views/view_opener.h"
+#include "app/navigation/views/view_opener.h"
 #include "planning/session_links/session_linking_service.h"
 #include "planning/sessions/abstract_planned_training_session_repository.h"
 #include "planning/templates/abstract_training_session_template_repository.h"

@@ -1,4 +1,4 @@
-#include "navigation/shell/views/day_menu_records.h"
+#include "app/navigation/views/day_menu_records.h"
 
 #include "activity/components/views/activity_details_view.h"
 #include "activity/get_activity_summaries_for_range.h"
@@ -6,7 +6,7 @@
 #include "common_components/views/zavoriz_context_menu.h"
 #include "data/database.h"
 #include "metrics/custom_metrics/views/custom_metric_add_manual_input_view.h"
-#include "navigation/shell/views/view_opener.h"
+#include "app/navigation/views/view_opener.h"
 #include "navigation/views/zavoriz_page_stack.h"
 #include "settings/settings_provider.h"
 #include "sleep/data/sleep_lookups.h"
