@@ -43,7 +43,7 @@ QString durationText(Value::Duration duration)
         .arg(micros, 6, 10, QLatin1Char('0'));
 }
 
-}  // namespace
+} // namespace
 
 QString formatDouble(double d)
 {
@@ -96,8 +96,8 @@ Value Value::localDateTime(qint64 msecsSinceEpoch)
 {
     // Years 1 to 9999: the C library converts every instant in them. Others are made at once,
     // as QDateTime makes them (an invalid one, say).
-    constexpr qint64 first = -62'135'596'800'000;   // 0001-01-01T00:00:00Z
-    constexpr qint64 last = 253'402'300'799'999;    // 9999-12-31T23:59:59.999Z
+    constexpr qint64 first = -62'135'596'800'000; // 0001-01-01T00:00:00Z
+    constexpr qint64 last = 253'402'300'799'999;  // 9999-12-31T23:59:59.999Z
     Value v;
     if (msecsSinceEpoch >= first && msecsSinceEpoch <= last)
         v.m_data = StoredDateTime{{}, msecsSinceEpoch, true};
@@ -298,8 +298,9 @@ void Value::releaseNested() noexcept
         if (l->use_count() != 1 || std::none_of((*l)->begin(), (*l)->end(), ownsNested))
             return;
     } else if (auto *m = std::get_if<std::shared_ptr<ValueMap>>(&m_data)) {
-        if (m->use_count() != 1 ||
-            std::none_of((*m)->begin(), (*m)->end(), [&ownsNested](const auto &entry) { return ownsNested(entry.second); }))
+        if (m->use_count() != 1 || std::none_of((*m)->begin(), (*m)->end(), [&ownsNested](const auto &entry) {
+                return ownsNested(entry.second);
+            }))
             return;
     }
     // Takes over each list or map this value is the last owner of, and empties its nested
@@ -392,7 +393,7 @@ QString Value::toString() const
         } else {
             const auto &[key, value] = *(frame.map->begin() + ptrdiff_t(i));
             out += key + QStringLiteral(": ");
-            open(value);   // may grow the stack: frame is not used after this
+            open(value); // may grow the stack: frame is not used after this
         }
     }
     return out;
@@ -442,4 +443,4 @@ bool Value::operator==(const Value &other) const
     return true;
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

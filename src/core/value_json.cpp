@@ -23,7 +23,7 @@ nlohmann::ordered_json scalarJson(const Value &v)
     case Value::Type::Double: {
         const double d = v.toDouble();
         if (!std::isfinite(d))
-            return nullptr;   // JSON has no NaN or infinity
+            return nullptr; // JSON has no NaN or infinity
         return d;
     }
     case Value::Type::String:
@@ -40,7 +40,7 @@ nlohmann::ordered_json scalarJson(const Value &v)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 nlohmann::ordered_json Value::toJson() const
 {
@@ -113,7 +113,7 @@ Value Value::fromJson(const nlohmann::ordered_json &json)
         Json::const_iterator next;
         ValueList list;
         ValueMap map;
-        QString key;   // the key of this frame's value in the enclosing object
+        QString key; // the key of this frame's value in the enclosing object
     };
     if (!json.is_structured())
         return scalar(json);
@@ -139,7 +139,7 @@ Value Value::fromJson(const nlohmann::ordered_json &json)
         const Json &item = *it;
         QString key = frame.json->is_object() ? QString::fromStdString(it.key()) : QString();
         if (item.is_structured()) {
-            stack.push_back({&item, item.cbegin(), {}, {}, std::move(key)});   // frame not used after
+            stack.push_back({&item, item.cbegin(), {}, {}, std::move(key)}); // frame not used after
         } else if (frame.json->is_array()) {
             frame.list.push_back(scalar(item));
         } else {
@@ -160,7 +160,8 @@ QByteArray Value::toJsonText(int indent) const
         out.append(depth * size_t(indent), ' ');
     };
     const auto quoted = [](const QString &text) {
-        return nlohmann::ordered_json(text.toStdString()).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        return nlohmann::ordered_json(text.toStdString())
+            .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     };
     std::vector<value_support::WalkFrame> stack;
     const auto open = [&](const Value &v) {
@@ -196,7 +197,7 @@ QByteArray Value::toJsonText(int indent) const
             const auto &[key, value] = *(frame.map->begin() + ptrdiff_t(i));
             out += quoted(key);
             out += pretty ? ": " : ":";
-            open(value);   // may grow the stack: frame is not used after this
+            open(value); // may grow the stack: frame is not used after this
         }
     }
     return QByteArray::fromStdString(out);
@@ -281,7 +282,7 @@ private:
     QString m_error;
 };
 
-}  // namespace
+} // namespace
 
 std::optional<Value> Value::parseJson(std::string_view text, QString *error)
 {
@@ -307,4 +308,4 @@ std::optional<Value> Value::parseJson(const QByteArray &text, QString *error)
     return parseJson(std::string_view(text.constData(), size_t(text.size())), error);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

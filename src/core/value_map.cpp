@@ -44,7 +44,7 @@ uint32_t valueMapHash(const QString &key)
     return uint32_t(h);
 }
 
-}  // namespace
+} // namespace
 
 ValueMap::ValueMap(const ValueMap &) = default;
 ValueMap::ValueMap(ValueMap &&) noexcept = default;
@@ -182,7 +182,7 @@ void ValueMap::append(const QString &key, Value value)
 {
     Q_ASSERT(indexOf(key) < 0);
     if (!m_slots.empty() || m_entries.size() + 1 >= indexThreshold) {
-        (*this)[key] = std::move(value);   // keeps the table of a large map
+        (*this)[key] = std::move(value); // keeps the table of a large map
         return;
     }
     m_entries.emplace_back(key, std::move(value));
@@ -212,4 +212,4 @@ bool ValueMap::operator==(const ValueMap &other) const
     return true;
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -23,4 +23,4 @@ struct WalkFrame {
     size_t size() const { return list ? list->size() : map->size(); }
 };
 
-}  // namespace zavoriz::value_support
+} // namespace zavoriz::value_support

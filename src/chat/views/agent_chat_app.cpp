@@ -15,7 +15,7 @@ std::shared_ptr<AgentChatStateNotifier> &sharedNotifier()
     return shared;
 }
 
-}  // namespace
+} // namespace
 
 AgentChatApp::AgentChatApp(Options options, QWidget *parent) : QWidget(parent)
 {
@@ -49,4 +49,4 @@ void AgentChatApp::resetSharedState()
     sharedNotifier().reset();
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

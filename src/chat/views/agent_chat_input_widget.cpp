@@ -69,9 +69,10 @@ void setShownAnimated(QWidget *target, QVariantAnimation *animation, bool shown)
     animation->start();
 }
 
-}  // namespace
+} // namespace
 
-AgentChatInputWidget::AgentChatInputWidget(Options options, QWidget *parent) : QWidget(parent), m_options(std::move(options))
+AgentChatInputWidget::AgentChatInputWidget(Options options, QWidget *parent)
+    : QWidget(parent), m_options(std::move(options))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -142,8 +143,10 @@ void AgentChatInputWidget::refresh()
     setShownAnimated(m_sendSlot, m_sendSlotSize, showSend);
     const bool canSend = accepts && hasText;
     m_send->setEnabledFlag(canSend);
-    m_send->setBackgroundColor(canSend ? currentTheme().primary : withOpacity(currentTheme().onSurface, 0.12));
-    m_send->setCustomIconColor(canSend ? currentTheme().onPrimary : withOpacity(currentTheme().onSurface, 0.4));
+    m_send->setBackgroundColor(canSend ? currentTheme().primary
+                                       : withOpacity(currentTheme().onSurface, 0.12));
+    m_send->setCustomIconColor(canSend ? currentTheme().onPrimary
+                                       : withOpacity(currentTheme().onSurface, 0.4));
 }
 
 void AgentChatInputWidget::submit()
@@ -160,7 +163,8 @@ bool AgentChatInputWidget::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == editor() && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !(key->modifiers() & Qt::ShiftModifier)) {
             submit();
             return true;
         }
@@ -168,4 +172,4 @@ bool AgentChatInputWidget::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

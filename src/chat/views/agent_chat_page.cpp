@@ -52,16 +52,17 @@ QWidget *centred(QWidget *content)
     layout->setContentsMargins(0, 0, 0, 0);
     content->setMaximumWidth(800);
     layout->addStretch(1);
-    layout->addWidget(content, 1000);   // takes the width up to its maximum, the rest is shared
+    layout->addWidget(content, 1000); // takes the width up to its maximum, the rest is shared
     layout->addStretch(1);
     return row;
 }
 
 constexpr int inputAreaSizeMs = 300;
 
-}  // namespace
+} // namespace
 
-AgentChatPage::AgentChatPage(std::shared_ptr<AgentChatStateNotifier> notifier, Options options, QWidget *parent)
+AgentChatPage::AgentChatPage(std::shared_ptr<AgentChatStateNotifier> notifier, Options options,
+                             QWidget *parent)
     : QWidget(parent), m_notifier(std::move(notifier)), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("agentChatPage"));
@@ -77,7 +78,8 @@ AgentChatPage::AgentChatPage(std::shared_ptr<AgentChatStateNotifier> notifier, O
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_list = new QWidget;
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(0, 0, 0, 0);
@@ -175,7 +177,8 @@ void AgentChatPage::render()
 {
     const AgentChatState &state = m_notifier->state();
     const bool hasConversation = state.currentConversation.has_value();
-    const QList<AgentMessage> messages = hasConversation ? state.currentConversation->messages : QList<AgentMessage>();
+    const QList<AgentMessage> messages =
+        hasConversation ? state.currentConversation->messages : QList<AgentMessage>();
     const bool hasMessages = !messages.isEmpty();
 
     // Layout: messages above the input, or the input first while there is nothing to read. Laid
@@ -317,8 +320,8 @@ bool AgentChatPage::hasSignificantChanges(const QList<AgentMessage> &messages)
     if (ids != QSet<QString>(trackedIds.begin(), trackedIds.end()))
         changed = true;
     for (const AgentMessage &message : messages) {
-        const Snapshot snapshot{message.content, message.status, message.toolResults.size(), message.renderedWidgets.size(),
-                                message.currentToolName};
+        const Snapshot snapshot{message.content, message.status, message.toolResults.size(),
+                                message.renderedWidgets.size(), message.currentToolName};
         const auto it = m_tracked.constFind(message.id);
         if (it == m_tracked.cend() || !(*it == snapshot)) {
             m_tracked.insert(message.id, snapshot);
@@ -364,27 +367,31 @@ QWidget *AgentChatPage::buildWelcome()
     column->setContentsMargins(0, 24, 0, 0);
     column->setSpacing(12);
     if (!window() || window()->width() >= 850 || window() == this) {
-        QLabel *name = chatLabel(AgentMessageWidget::assistantName(), TextStyle::LargeTitle, 400, assistantColor());
+        QLabel *name =
+            chatLabel(AgentMessageWidget::assistantName(), TextStyle::LargeTitle, 400, assistantColor());
         name->setObjectName(QStringLiteral("welcomeHeading"));
         column->addWidget(name);
     }
-    QLabel *about = chatLabel(QStringLiteral("Analyze your health and training data, create visualizations, and answer questions "
-                                             "about your activity, sleep, heart rate, and more."),
-                              TextStyle::MediumBody, 0, chatOnSurface(0.8));
+    QLabel *about = chatLabel(
+        QStringLiteral("Analyze your health and training data, create visualizations, and answer questions "
+                       "about your activity, sleep, heart rate, and more."),
+        TextStyle::MediumBody, 0, chatOnSurface(0.8));
     about->setWordWrap(true);
     column->addWidget(about);
     column->addSpacing(8);
-    QLabel *tryAsking = chatLabel(QStringLiteral("TRY ASKING"), TextStyle::SmallLabel, 600, chatOnSurface(0.6));
+    QLabel *tryAsking =
+        chatLabel(QStringLiteral("TRY ASKING"), TextStyle::SmallLabel, 600, chatOnSurface(0.6));
     QFont font = tryAsking->font();
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     tryAsking->setFont(font);
     column->addWidget(tryAsking);
-    for (const QString &question : {QStringLiteral("Show me my sleep data for last week"), QStringLiteral("Create a chart of my heart rate trends"),
+    for (const QString &question : {QStringLiteral("Show me my sleep data for last week"),
+                                    QStringLiteral("Create a chart of my heart rate trends"),
                                     QStringLiteral("What are my activity stats for this month?"),
                                     QStringLiteral("What is my average sleep score for the last year?")}) {
         auto *button = new ZavorizTextButton(question, [this, question] { sendMessage(question); });
         button->setObjectName(QStringLiteral("exampleQuestion"));
-        button->setShortenable(true);   // a phone is narrower than the longest question
+        button->setShortenable(true); // a phone is narrower than the longest question
         // At its left, shrinking where the row is narrower (an aligned item keeps its whole width).
         auto *row = new QHBoxLayout;
         row->setContentsMargins(0, 0, 0, 0);
@@ -404,10 +411,15 @@ QWidget *AgentChatPage::buildEmptyState()
     column->setContentsMargins(0, 48, 0, 0);
     column->setSpacing(12);
     column->addWidget(new ZavorizIcon(materialIcon("chat"), 48, chatOnSurface(0.4)), 0, Qt::AlignHCenter);
-    column->addWidget(chatLabel(QStringLiteral("No Conversation Selected"), TextStyle::MediumTitle, 500, chatOnSurface()), 0, Qt::AlignHCenter);
-    column->addWidget(chatLabel(QStringLiteral("Start a new conversation to begin"), TextStyle::MediumBody, 0, chatOnSurface(0.7)), 0,
-                      Qt::AlignHCenter);
-    auto *button = new ZavorizButton(QStringLiteral("New Conversation"), [this] { logFailures(newConversation(), QStringLiteral("A new conversation")); });
+    column->addWidget(
+        chatLabel(QStringLiteral("No Conversation Selected"), TextStyle::MediumTitle, 500, chatOnSurface()),
+        0, Qt::AlignHCenter);
+    column->addWidget(chatLabel(QStringLiteral("Start a new conversation to begin"), TextStyle::MediumBody, 0,
+                                chatOnSurface(0.7)),
+                      0, Qt::AlignHCenter);
+    auto *button = new ZavorizButton(QStringLiteral("New Conversation"), [this] {
+        logFailures(newConversation(), QStringLiteral("A new conversation"));
+    });
     button->setObjectName(QStringLiteral("newConversation"));
     column->addWidget(button, 0, Qt::AlignHCenter);
     return panel;
@@ -415,10 +427,12 @@ QWidget *AgentChatPage::buildEmptyState()
 
 void AgentChatPage::sendMessage(const QString &text)
 {
-    std::optional<QString> decorated = m_options.messageDecorator ? m_options.messageDecorator(text) : std::nullopt;
+    std::optional<QString> decorated =
+        m_options.messageDecorator ? m_options.messageDecorator(text) : std::nullopt;
     const QString sent = decorated.value_or(text);
     if (m_service)
-        logFailures(m_service->sendMessageWithStreaming(sent, sent != text ? std::optional<QString>(text) : std::nullopt),
+        logFailures(m_service->sendMessageWithStreaming(sent, sent != text ? std::optional<QString>(text)
+                                                                           : std::nullopt),
                     QStringLiteral("A chat turn"));
     else
         chatPageLog().warning(QStringLiteral("The assistant is not available; the message is not sent"));
@@ -473,21 +487,25 @@ QFuture<void> AgentChatPage::clearAllConversations(bool confirm)
         return QtFuture::makeReadyFuture();
     }
     // The question stays readable through a theme switch while it is open.
-    QLabel *text = onSurfaceLabel(QStringLiteral("Are you sure you want to clear all conversations? This action cannot be undone."));
+    QLabel *text = onSurfaceLabel(
+        QStringLiteral("Are you sure you want to clear all conversations? This action cannot be undone."));
     text->setTextFormat(Qt::PlainText);
     text->setFont(textFont(TextStyle::MediumBody, 0, 0));
     text->setWordWrap(true);
     ZavorizDialogOptions options;
     options.title = QStringLiteral("Clear All Conversations");
-    options.actions = {ZavorizDialogAction{QStringLiteral("Cancel"), QVariant(false), ZavorizDialogActionStyle::Text, {}},
-                       ZavorizDialogAction{QStringLiteral("Clear All"), QVariant(true), ZavorizDialogActionStyle::Destructive, {}}};
+    options.actions = {
+        ZavorizDialogAction{QStringLiteral("Cancel"), QVariant(false), ZavorizDialogActionStyle::Text, {}},
+        ZavorizDialogAction{
+            QStringLiteral("Clear All"), QVariant(true), ZavorizDialogActionStyle::Destructive, {}}};
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    whenDone(ZavorizDialog::show(text, this, options), this, [this, promise](const ZavorizDialog::Result &result) {
-        if (result && result->toBool())
-            m_notifier->clearAllConversations();
-        promise->finish();
-    });
+    whenDone(ZavorizDialog::show(text, this, options), this,
+             [this, promise](const ZavorizDialog::Result &result) {
+                 if (result && result->toBool())
+                     m_notifier->clearAllConversations();
+                 promise->finish();
+             });
     return promise->future();
 }
 
@@ -523,6 +541,6 @@ void AgentChatPage::makeAssistantPage()
     assistantPageSlot() = this;
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz
 
 #include "moc_agent_chat_page.cpp"

@@ -24,50 +24,56 @@ void registerChatViews()
     if (registered)
         return;
     registered = true;
-    registerChatWidgetView(QStringLiteral("training_template_confirmation"), [](const AgentRenderedWidget &widget) -> QWidget * {
-        QString error;
-        const Value data = widget.pushed ? widget.pushed->data : Value();
-        std::optional<TrainingSessionTemplate> t = TrainingSessionTemplate::fromMap(data["template"], &error);
-        if (!t)
-            return widgetErrorCard(widget.id, error);
-        auto pushed = widget.pushed;
-        auto action = [pushed](const char *name) -> std::function<QFuture<void>()> {
-            if (!pushed)
-                return {};
-            const auto it = pushed->actions.find(QString::fromLatin1(name));
-            return it == pushed->actions.end() ? std::function<QFuture<void>()>() : it->second;
-        };
-        auto cancel = action("cancel");
-        return new TrainingTemplateConfirmation(*t, action("confirm"), [cancel] {
-            if (cancel)
-                logFailures(cancel(), QStringLiteral("Cancelling a template"));
+    registerChatWidgetView(
+        QStringLiteral("training_template_confirmation"), [](const AgentRenderedWidget &widget) -> QWidget * {
+            QString error;
+            const Value data = widget.pushed ? widget.pushed->data : Value();
+            std::optional<TrainingSessionTemplate> t =
+                TrainingSessionTemplate::fromMap(data["template"], &error);
+            if (!t)
+                return widgetErrorCard(widget.id, error);
+            auto pushed = widget.pushed;
+            auto action = [pushed](const char *name) -> std::function<QFuture<void>()> {
+                if (!pushed)
+                    return {};
+                const auto it = pushed->actions.find(QString::fromLatin1(name));
+                return it == pushed->actions.end() ? std::function<QFuture<void>()>() : it->second;
+            };
+            auto cancel = action("cancel");
+            return new TrainingTemplateConfirmation(*t, action("confirm"), [cancel] {
+                if (cancel)
+                    logFailures(cancel(), QStringLiteral("Cancelling a template"));
+            });
         });
-    });
-    registerChatWidgetView(QStringLiteral("planned_session_snippet"), [](const AgentRenderedWidget &widget) -> QWidget * {
-        QString error;
-        const Value data = widget.pushed ? widget.pushed->data : Value();
-        std::optional<PlannedTrainingSession> session = PlannedTrainingSession::fromMap(data["session"], &error);
-        if (!session)
-            return widgetErrorCard(widget.id, error);
-        std::optional<TrainingSessionTemplate> t;
-        if (data["template"].isMap())
-            t = TrainingSessionTemplate::fromMap(data["template"]);
-        auto pushed = widget.pushed;
-        return new PlannedSessionSnippet(*session, t, [pushed] {
-            if (!pushed)
-                return;
-            const auto it = pushed->actions.find(QStringLiteral("showMore"));
-            if (it != pushed->actions.end() && it->second)
-                logFailures(it->second(), QStringLiteral("Show More"));
-        });
-    });
+    registerChatWidgetView(QStringLiteral("planned_session_snippet"),
+                           [](const AgentRenderedWidget &widget) -> QWidget * {
+                               QString error;
+                               const Value data = widget.pushed ? widget.pushed->data : Value();
+                               std::optional<PlannedTrainingSession> session =
+                                   PlannedTrainingSession::fromMap(data["session"], &error);
+                               if (!session)
+                                   return widgetErrorCard(widget.id, error);
+                               std::optional<TrainingSessionTemplate> t;
+                               if (data["template"].isMap())
+                                   t = TrainingSessionTemplate::fromMap(data["template"]);
+                               auto pushed = widget.pushed;
+                               return new PlannedSessionSnippet(*session, t, [pushed] {
+                                   if (!pushed)
+                                       return;
+                                   const auto it = pushed->actions.find(QStringLiteral("showMore"));
+                                   if (it != pushed->actions.end() && it->second)
+                                       logFailures(it->second(), QStringLiteral("Show More"));
+                               });
+                           });
     TemplateEditorChatPanel::setFactory([](TemplateEditorChatOptions options, QWidget *parent) -> QWidget * {
         AgentChatApp::Options app;
         app.page.welcomeWidget = options.header;
         app.page.inputHintText = options.inputHint;
         auto decorator = options.messageDecorator;
         if (decorator)
-            app.page.messageDecorator = [decorator](const QString &text) { return std::optional<QString>(decorator(text)); };
+            app.page.messageDecorator = [decorator](const QString &text) {
+                return std::optional<QString>(decorator(text));
+            };
         app.page.widgetActionsConfig.includeDefaultActions = false;
         // The editor's panel makes its own chat state, so its context applies.
         app.forceNewState = true;
@@ -76,7 +82,8 @@ void registerChatViews()
     });
     // The edit-widget panel's chat: a conversation of its own about one widget, whose proposals
     // the user applies with "accept_change".
-    EditWidgetPanel::setChatFactory([](const ZavorizWidget &widget, std::function<void(const Value &)> accept) -> QWidget * {
+    EditWidgetPanel::setChatFactory([](const ZavorizWidget &widget,
+                                       std::function<void(const Value &)> accept) -> QWidget * {
         AgentChatApp::Options app;
         app.forceNewState = true;
         auto *welcome = new QWidget;
@@ -115,4 +122,4 @@ void registerChatViews()
     });
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

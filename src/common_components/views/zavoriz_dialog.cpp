@@ -38,8 +38,8 @@ namespace {
 
 bool takesTabFocus(const QWidget *w)
 {
-    return w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
-           && !w->focusProxy();
+    return w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+           !w->focusProxy();
 }
 
 QList<ZavorizDialog *> &openDialogs()
@@ -48,9 +48,10 @@ QList<ZavorizDialog *> &openDialogs()
     return dialogs;
 }
 
-}  // namespace
+} // namespace
 
-ZavorizDialogForm ZavorizDialog::chooseForm(bool mobile, bool emptyContent, const ZavorizDialogOptions &options)
+ZavorizDialogForm ZavorizDialog::chooseForm(bool mobile, bool emptyContent,
+                                            const ZavorizDialogOptions &options)
 {
     const bool alertForm = !options.actions.isEmpty() && emptyContent;
     if (!mobile) {
@@ -67,7 +68,8 @@ ZavorizDialogForm ZavorizDialog::chooseForm(bool mobile, bool emptyContent, cons
     return ZavorizDialogForm::MobileContent;
 }
 
-ZavorizDialog::ZavorizDialog(QWidget *window, QWidget *content, ZavorizDialogOptions options, ZavorizDialogForm form)
+ZavorizDialog::ZavorizDialog(QWidget *window, QWidget *content, ZavorizDialogOptions options,
+                             ZavorizDialogForm form)
     : QWidget(window), m_state(std::make_shared<State>()), m_window(window), m_content(content),
       m_options(std::move(options)), m_form(form)
 {
@@ -80,7 +82,7 @@ ZavorizDialog::ZavorizDialog(QWidget *window, QWidget *content, ZavorizDialogOpt
     setFocusPolicy(Qt::StrongFocus);
     setGeometry(window->rect());
     window->installEventFilter(this);
-    qApp->installEventFilter(this);   // keeps the keyboard focus inside the dialog
+    qApp->installEventFilter(this); // keeps the keyboard focus inside the dialog
     build();
     openDialogs().append(this);
 }
@@ -125,7 +127,8 @@ ZavorizDialog *ZavorizDialog::open(QWidget *content, QWidget *context, ZavorizDi
                                    std::optional<ZavorizDialogForm> forcedForm)
 {
     QWidget *window = context->window();
-    const ZavorizDialogForm form = forcedForm.value_or(chooseForm(isMobileSize(window), content == nullptr, options));
+    const ZavorizDialogForm form =
+        forcedForm.value_or(chooseForm(isMobileSize(window), content == nullptr, options));
     auto *dialog = new ZavorizDialog(window, content, std::move(options), form);
     dialog->QWidget::show();
     dialog->raise();
@@ -140,7 +143,8 @@ ZavorizDialog *ZavorizDialog::open(QWidget *content, QWidget *context, ZavorizDi
     return dialog;
 }
 
-QFuture<ZavorizDialog::Result> ZavorizDialog::show(QWidget *content, QWidget *context, ZavorizDialogOptions options)
+QFuture<ZavorizDialog::Result> ZavorizDialog::show(QWidget *content, QWidget *context,
+                                                   ZavorizDialogOptions options)
 {
     return open(content, context, std::move(options))->future();
 }
@@ -148,7 +152,8 @@ QFuture<ZavorizDialog::Result> ZavorizDialog::show(QWidget *content, QWidget *co
 void ZavorizDialog::build()
 {
     const bool sheet = m_form == ZavorizDialogForm::MobileBottomSheet;
-    auto *panel = new dialog_parts::DialogPanel(sheet, [this] { dismiss(); }, this);
+    auto *panel = new dialog_parts::DialogPanel(
+        sheet, [this] { dismiss(); }, this);
     m_panel = panel;
     auto *layout = new QVBoxLayout(panel);
     layout->setSpacing(0);
@@ -160,10 +165,12 @@ void ZavorizDialog::build()
     case ZavorizDialogForm::DesktopKit: {
         layout->setContentsMargins(24, 24, 24, 24);
         if (hasTitle)
-            layout->addWidget(dialog_parts::makeLabel(m_options.title, textFont(TextStyle::MediumTitle, 16, 600), &ThemeColors::onSurface));
+            layout->addWidget(dialog_parts::makeLabel(
+                m_options.title, textFont(TextStyle::MediumTitle, 16, 600), &ThemeColors::onSurface));
         if (hasMessage) {
             layout->addSpacing(hasTitle ? 8 : 0);
-            layout->addWidget(dialog_parts::makeLabel(m_options.message, textFont(TextStyle::SmallBody), &ThemeColors::kitMutedForeground));
+            layout->addWidget(dialog_parts::makeLabel(m_options.message, textFont(TextStyle::SmallBody),
+                                                      &ThemeColors::kitMutedForeground));
         }
         if (m_content) {
             layout->addSpacing(hasTitle || hasMessage ? 16 : 0);
@@ -189,8 +196,12 @@ void ZavorizDialog::build()
         layout->addSpacing(16);
         if (hasTitle && m_options.closeButton) {
             auto *head = new QHBoxLayout;
-            head->addWidget(dialog_parts::makeLabel(m_options.title, textFont(TextStyle::MediumTitle, 16, 600), &ThemeColors::onSurface), 1);
-            auto *close = new ZavorizIconButton(materialIcon("close"), [this] { dismiss(); }, 18, panel);
+            head->addWidget(dialog_parts::makeLabel(m_options.title,
+                                                    textFont(TextStyle::MediumTitle, 16, 600),
+                                                    &ThemeColors::onSurface),
+                            1);
+            auto *close = new ZavorizIconButton(
+                materialIcon("close"), [this] { dismiss(); }, 18, panel);
             close->setObjectName(QStringLiteral("sheetCloseButton"));
             close->setBorderless(true);
             close->setTooltipText(QStringLiteral("Close"));
@@ -198,7 +209,8 @@ void ZavorizDialog::build()
             layout->addLayout(head);
             layout->addSpacing(12);
         } else if (hasTitle) {
-            layout->addWidget(dialog_parts::makeLabel(m_options.title, textFont(TextStyle::MediumTitle, 16, 600), &ThemeColors::onSurface));
+            layout->addWidget(dialog_parts::makeLabel(
+                m_options.title, textFont(TextStyle::MediumTitle, 16, 600), &ThemeColors::onSurface));
             layout->addSpacing(12);
         }
         if (m_content && m_options.draggableSheet && !qobject_cast<QScrollArea *>(m_content)) {
@@ -218,10 +230,12 @@ void ZavorizDialog::build()
     case ZavorizDialogForm::MobileAlert:
         layout->setContentsMargins(24, 24, 24, 12);
         if (hasTitle)
-            layout->addWidget(dialog_parts::makeLabel(m_options.title, textFont(TextStyle::LargeTitle), &ThemeColors::onSurface));
+            layout->addWidget(dialog_parts::makeLabel(m_options.title, textFont(TextStyle::LargeTitle),
+                                                      &ThemeColors::onSurface));
         if (hasMessage) {
             layout->addSpacing(12);
-            layout->addWidget(dialog_parts::makeLabel(m_options.message, textFont(TextStyle::MediumBody), &ThemeColors::onSurface));
+            layout->addWidget(dialog_parts::makeLabel(m_options.message, textFont(TextStyle::MediumBody),
+                                                      &ThemeColors::onSurface));
         }
         if (m_content) {
             layout->addSpacing(12);
@@ -233,7 +247,8 @@ void ZavorizDialog::build()
     case ZavorizDialogForm::MobileContent: {
         layout->setContentsMargins(20, 20, 20, 12);
         if (hasTitle) {
-            layout->addWidget(dialog_parts::makeLabel(m_options.title, textFont(TextStyle::LargeTitle), &ThemeColors::onSurface));
+            layout->addWidget(dialog_parts::makeLabel(m_options.title, textFont(TextStyle::LargeTitle),
+                                                      &ThemeColors::onSurface));
             layout->addSpacing(12);
         }
         if (m_content)
@@ -241,7 +256,8 @@ void ZavorizDialog::build()
         if (!m_options.actions.isEmpty()) {
             auto *divider = new KitThemed<QWidget>(
                 [](QWidget *d) {
-                    d->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(currentTheme().outlineVariant)));
+                    d->setStyleSheet(
+                        QStringLiteral("background: %1;").arg(cssColor(currentTheme().outlineVariant)));
                 },
                 panel);
             divider->setFixedHeight(1);
@@ -277,10 +293,18 @@ QWidget *ZavorizDialog::buildActionRow(bool mobileButtons)
                 button->setCustomLabelColor(QColor(Qt::red));
         } else {
             switch (action.style) {
-            case ZavorizDialogActionStyle::Cancel: button = new ZavorizOutlinedButton(action.label, press, row); break;
-            case ZavorizDialogActionStyle::Text: button = new ZavorizTextButton(action.label, press, row); break;
-            case ZavorizDialogActionStyle::Primary: button = new ZavorizButton(action.label, press, row); break;
-            case ZavorizDialogActionStyle::Destructive: button = new ZavorizButtonDestructive(action.label, press, row); break;
+            case ZavorizDialogActionStyle::Cancel:
+                button = new ZavorizOutlinedButton(action.label, press, row);
+                break;
+            case ZavorizDialogActionStyle::Text:
+                button = new ZavorizTextButton(action.label, press, row);
+                break;
+            case ZavorizDialogActionStyle::Primary:
+                button = new ZavorizButton(action.label, press, row);
+                break;
+            case ZavorizDialogActionStyle::Destructive:
+                button = new ZavorizButtonDestructive(action.label, press, row);
+                break;
             }
         }
         button->setObjectName(action.label);
@@ -353,7 +377,8 @@ void ZavorizDialog::dragSheetBy(int dy)
     if (!m_options.draggableSheet || !m_window || m_window->height() <= 0)
         return;
     const ZavorizSheetHeights &limits = *m_options.draggableSheet;
-    m_sheetFraction = std::clamp(m_sheetFraction - double(dy) / m_window->height(), limits.minimum, limits.maximum);
+    m_sheetFraction =
+        std::clamp(m_sheetFraction - double(dy) / m_window->height(), limits.minimum, limits.maximum);
     layoutPanel();
 }
 
@@ -379,7 +404,7 @@ void ZavorizDialog::dismiss()
 void ZavorizDialog::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    const QColor barrier = m_options.barrierColor.value_or(QColor(0, 0, 0, 102));   // black at 40 %
+    const QColor barrier = m_options.barrierColor.value_or(QColor(0, 0, 0, 102)); // black at 40 %
     p.fillRect(rect(), barrier);
 }
 
@@ -387,8 +412,8 @@ void ZavorizDialog::mousePressEvent(QMouseEvent *event)
 {
     // A click on the barrier; clicks on the panel never reach here. The plain desktop form is
     // always dismissible; the others follow the caller's option.
-    if (!m_panel->geometry().contains(event->position().toPoint())
-        && (m_options.barrierDismissible || m_form == ZavorizDialogForm::DesktopPlain))
+    if (!m_panel->geometry().contains(event->position().toPoint()) &&
+        (m_options.barrierDismissible || m_form == ZavorizDialogForm::DesktopPlain))
         dismiss();
     event->accept();
 }
@@ -427,7 +452,7 @@ bool ZavorizDialog::moveFocusWithin(bool forward)
         }
     }
     if (start != this && isAncestorOf(start))
-        return true;   // the only focusable control: focus stays where it is
+        return true; // the only focusable control: focus stays where it is
     setFocus(Qt::TabFocusReason);
     return true;
 }
@@ -447,8 +472,8 @@ bool ZavorizDialog::eventFilter(QObject *watched, QEvent *event)
     // The content changed what it asks for (another page of it, a section that opens): the
     // panel takes its new size once the content's layout has done its work, so what was below
     // stays in sight; a draggable sheet keeps the user's height.
-    if (event->type() == QEvent::LayoutRequest && m_panel && !m_relayoutPending && !m_options.draggableSheet &&
-        (watched == m_content || watched == m_panel)) {
+    if (event->type() == QEvent::LayoutRequest && m_panel && !m_relayoutPending &&
+        !m_options.draggableSheet && (watched == m_content || watched == m_panel)) {
         m_relayoutPending = true;
         QTimer::singleShot(0, this, [this] {
             m_relayoutPending = false;
@@ -464,9 +489,10 @@ bool ZavorizDialog::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() == QEvent::KeyPress && ownsFocusFor(watched)) {
         auto *key = static_cast<QKeyEvent *>(event);
-        const bool tab = key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-        const bool backtab = key->key() == Qt::Key_Backtab
-                             || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+        const bool tab =
+            key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        const bool backtab = key->key() == Qt::Key_Backtab ||
+                             (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
         if (tab || backtab) {
             // Multi-line editors that take Tab as text keep it.
             QWidget *focused = QApplication::focusWidget();
@@ -479,8 +505,8 @@ bool ZavorizDialog::eventFilter(QObject *watched, QEvent *event)
                 return moveFocusWithin(!backtab);
         }
     }
-    if (event->type() == QEvent::FocusIn && watched != this && ownsFocusFor(watched)
-        && !isAncestorOf(static_cast<QWidget *>(watched))) {
+    if (event->type() == QEvent::FocusIn && watched != this && ownsFocusFor(watched) &&
+        !isAncestorOf(static_cast<QWidget *>(watched))) {
         // Focus reached the page behind the modal dialog (by code or a shortcut): take it back.
         QTimer::singleShot(0, this, [this] {
             QWidget *focused = QApplication::focusWidget();
@@ -491,6 +517,6 @@ bool ZavorizDialog::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz
 
 #include "moc_zavoriz_dialog.cpp"

@@ -39,7 +39,9 @@ public:
     QSize sizeHint() const override
     {
         const QWidget *content = widget();
-        return content ? content->sizeHint().expandedTo(content->minimumSizeHint()).expandedTo(content->minimumSize())
+        return content ? content->sizeHint()
+                             .expandedTo(content->minimumSizeHint())
+                             .expandedTo(content->minimumSize())
                        : QSize();
     }
     // As narrow and as low as a few lines: below its content's size the body scrolls.
@@ -60,7 +62,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 QWidget *bodyOf(QWidget *content, QWidget *panel)
 {
@@ -125,7 +127,8 @@ void DialogPanel::paintEvent(QPaintEvent *)
     paintRoundedBox(p, rect(), 8, t.dark ? t.card : t.kitBackground, t.kitBorder, 1.0);
 }
 
-DragHandle::DragHandle(QWidget *parent, std::function<void(int)> onDrag) : QWidget(parent), m_onDrag(std::move(onDrag))
+DragHandle::DragHandle(QWidget *parent, std::function<void(int)> onDrag)
+    : QWidget(parent), m_onDrag(std::move(onDrag))
 {
     setFixedHeight(m_onDrag ? 16 : 4);
     if (m_onDrag)
@@ -163,7 +166,8 @@ QLabel *makeLabel(const QString &text, const QFont &font, QColor ThemeColors::*r
 {
     auto *label = new KitThemed<QLabel>(
         [role](QLabel *l) {
-            l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(currentTheme().*role)));
+            l->setStyleSheet(
+                QStringLiteral("color: %1; background: transparent;").arg(cssColor(currentTheme().*role)));
         },
         text, parent);
     label->setFont(font);
@@ -171,4 +175,4 @@ QLabel *makeLabel(const QString &text, const QFont &font, QColor ThemeColors::*r
     return label;
 }
 
-}  // namespace zavoriz::dialog_parts
+} // namespace zavoriz::dialog_parts

@@ -59,6 +59,7 @@ private:
 };
 
 // A label coloured by one of the theme's roles; it follows live theme switches.
-QLabel *makeLabel(const QString &text, const QFont &font, QColor ThemeColors::*role, QWidget *parent = nullptr);
+QLabel *makeLabel(const QString &text, const QFont &font, QColor ThemeColors::*role,
+                  QWidget *parent = nullptr);
 
-}  // namespace zavoriz::dialog_parts
+} // namespace zavoriz::dialog_parts

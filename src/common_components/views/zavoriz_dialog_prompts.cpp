@@ -33,7 +33,8 @@ namespace {
 // A tappable row of a picker; draws its selected and hover background.
 class PickerRow final : public QAbstractButton {
 public:
-    PickerRow(bool selected, bool tinted, QWidget *parent = nullptr) : QAbstractButton(parent), m_selected(selected), m_tinted(tinted)
+    PickerRow(bool selected, bool tinted, QWidget *parent = nullptr)
+        : QAbstractButton(parent), m_selected(selected), m_tinted(tinted)
     {
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
@@ -71,7 +72,10 @@ private:
 // The check mark of the selected picker row, in the primary colour of the current theme.
 class PrimaryCheck final : public ZavorizIcon {
 public:
-    explicit PrimaryCheck(QWidget *parent) : ZavorizIcon(materialIcon(u"check"), 18, currentTheme().primary, parent) {}
+    explicit PrimaryCheck(QWidget *parent)
+        : ZavorizIcon(materialIcon(u"check"), 18, currentTheme().primary, parent)
+    {
+    }
     void refreshKitStyle() override { setColor(currentTheme().primary); }
 };
 
@@ -84,9 +88,10 @@ void makeTransparent(QScrollArea *scroll, QWidget *list)
     list->setAttribute(Qt::WA_TranslucentBackground);
 }
 
-}  // namespace
+} // namespace
 
-QFuture<ZavorizDialog::Result> ZavorizDialog::alert(QWidget *context, const QString &title, const QString &message,
+QFuture<ZavorizDialog::Result> ZavorizDialog::alert(QWidget *context, const QString &title,
+                                                    const QString &message,
                                                     QList<ZavorizDialogAction> actions)
 {
     ZavorizDialogOptions options;
@@ -107,38 +112,44 @@ QFuture<std::optional<bool>> toBool(QFuture<ZavorizDialog::Result> future)
     });
 }
 
-}  // namespace
+} // namespace
 
-QFuture<std::optional<bool>> ZavorizDialog::confirm(QWidget *context, const QString &title, const QString &message,
-                                                    const QString &confirmLabel)
+QFuture<std::optional<bool>> ZavorizDialog::confirm(QWidget *context, const QString &title,
+                                                    const QString &message, const QString &confirmLabel)
 {
-    return toBool(alert(context, title, message,
-                        {ZavorizDialogAction{QStringLiteral("Cancel"), QVariant(false), ZavorizDialogActionStyle::Cancel, {}},
-                         ZavorizDialogAction{confirmLabel, QVariant(true), ZavorizDialogActionStyle::Primary, {}}}));
+    return toBool(alert(
+        context, title, message,
+        {ZavorizDialogAction{QStringLiteral("Cancel"), QVariant(false), ZavorizDialogActionStyle::Cancel, {}},
+         ZavorizDialogAction{confirmLabel, QVariant(true), ZavorizDialogActionStyle::Primary, {}}}));
 }
 
 QFuture<std::optional<bool>> ZavorizDialog::confirmDestructive(QWidget *context, const QString &title,
-                                                               const QString &message, const QString &confirmLabel)
+                                                               const QString &message,
+                                                               const QString &confirmLabel)
 {
-    return toBool(alert(context, title, message,
-                        {ZavorizDialogAction{QStringLiteral("Cancel"), QVariant(false), ZavorizDialogActionStyle::Cancel, {}},
-                         ZavorizDialogAction{confirmLabel, QVariant(true), ZavorizDialogActionStyle::Destructive, {}}}));
+    return toBool(alert(
+        context, title, message,
+        {ZavorizDialogAction{QStringLiteral("Cancel"), QVariant(false), ZavorizDialogActionStyle::Cancel, {}},
+         ZavorizDialogAction{confirmLabel, QVariant(true), ZavorizDialogActionStyle::Destructive, {}}}));
 }
 
-QFuture<std::optional<int>> ZavorizDialog::showNumberPicker(QWidget *context, int initialValue, int maximum, int minimum,
-                                                            const QString &unit, const QString &title)
+QFuture<std::optional<int>> ZavorizDialog::showNumberPicker(QWidget *context, int initialValue, int maximum,
+                                                            int minimum, const QString &unit,
+                                                            const QString &title)
 {
     const int initial = std::clamp(initialValue, std::min(minimum, maximum), std::max(minimum, maximum));
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    layout->addWidget(dialog_parts::makeLabel(unit.isEmpty() ? QStringLiteral("Value") : QStringLiteral("Value (%1)").arg(unit),
-                                textFont(TextStyle::MediumLabel), &ThemeColors::onSurface));
+    layout->addWidget(dialog_parts::makeLabel(unit.isEmpty() ? QStringLiteral("Value")
+                                                             : QStringLiteral("Value (%1)").arg(unit),
+                                              textFont(TextStyle::MediumLabel), &ThemeColors::onSurface));
     auto *field = new KitThemed<QLineEdit>(
         [](QLineEdit *f) {
             const ThemeColors &t = currentTheme();
-            f->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 6px; padding: 0 10px; background: transparent; color: %2; }"
+            f->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 6px; padding: "
+                                            "0 10px; background: transparent; color: %2; }"
                                             "QLineEdit:focus { border: 2px solid %3; }")
                                  .arg(cssColor(t.outline), cssColor(t.onSurface), cssColor(t.primary)));
         },
@@ -148,8 +159,9 @@ QFuture<std::optional<int>> ZavorizDialog::showNumberPicker(QWidget *context, in
     field->setFont(monoFont(14));
     field->setMinimumHeight(40);
     layout->addWidget(field);
-    layout->addWidget(dialog_parts::makeLabel(QStringLiteral("Range: %1 - %2").arg(minimum).arg(maximum), textFont(TextStyle::SmallBody),
-                                &ThemeColors::kitMutedForeground));
+    layout->addWidget(dialog_parts::makeLabel(QStringLiteral("Range: %1 - %2").arg(minimum).arg(maximum),
+                                              textFont(TextStyle::SmallBody),
+                                              &ThemeColors::kitMutedForeground));
     QPointer<QLineEdit> guard(field);
     ZavorizDialogOptions options;
     options.title = title;
@@ -159,9 +171,10 @@ QFuture<std::optional<int>> ZavorizDialog::showNumberPicker(QWidget *context, in
                             [guard, minimum, maximum](std::optional<QVariant> &value) {
                                 if (!guard)
                                     return false;
-                                const std::optional<int> number = parseNumberEntry(guard->text(), minimum, maximum);
+                                const std::optional<int> number =
+                                    parseNumberEntry(guard->text(), minimum, maximum);
                                 if (!number)
-                                    return false;   // invalid entry: the dialog stays open
+                                    return false; // invalid entry: the dialog stays open
                                 value = QVariant(*number);
                                 return true;
                             }},
@@ -182,9 +195,10 @@ QFuture<std::optional<int>> ZavorizDialog::showNumberPicker(QWidget *context, in
     });
 }
 
-QFuture<ZavorizDialog::Result> ZavorizDialog::showPicker(QWidget *context, const QString &title, const QList<QVariant> &items,
-                                                         const std::optional<QVariant> &selected,
-                                                         const std::function<QWidget *(const QVariant &)> &itemBuilder)
+QFuture<ZavorizDialog::Result>
+ZavorizDialog::showPicker(QWidget *context, const QString &title, const QList<QVariant> &items,
+                          const std::optional<QVariant> &selected,
+                          const std::function<QWidget *(const QVariant &)> &itemBuilder)
 {
     auto *scroll = new QScrollArea;
     scroll->setFixedHeight(200);
@@ -216,21 +230,22 @@ QFuture<ZavorizDialog::Result> ZavorizDialog::showPicker(QWidget *context, const
     makeTransparent(scroll, list);
     ZavorizDialogOptions options;
     options.title = title;
-    options.actions = {ZavorizDialogAction{QStringLiteral("Cancel"), std::nullopt, ZavorizDialogActionStyle::Cancel, {}}};
+    options.actions = {
+        ZavorizDialogAction{QStringLiteral("Cancel"), std::nullopt, ZavorizDialogActionStyle::Cancel, {}}};
     const bool mobile = isMobileSize(context);
     ZavorizDialog *dialog = open(scroll, context, std::move(options),
                                  mobile ? ZavorizDialogForm::MobileAlert : ZavorizDialogForm::DesktopKit);
     for (int i = 0; i < rows.size(); ++i) {
         const QVariant item = items[i];
-        QObject::connect(rows[i], &QAbstractButton::clicked, dialog, [dialog, item] { dialog->finish(item); });
+        QObject::connect(rows[i], &QAbstractButton::clicked, dialog,
+                         [dialog, item] { dialog->finish(item); });
     }
     return dialog->future();
 }
 
-QFuture<ZavorizDialog::Result> ZavorizDialog::showPickerWithLabel(QWidget *context,
-                                                                  const std::function<QString(const QVariant &)> &itemLabel,
-                                                                  const QString &title, const std::optional<QVariant> &selected,
-                                                                  const QList<QVariant> &items)
+QFuture<ZavorizDialog::Result> ZavorizDialog::showPickerWithLabel(
+    QWidget *context, const std::function<QString(const QVariant &)> &itemLabel, const QString &title,
+    const std::optional<QVariant> &selected, const QList<QVariant> &items)
 {
     auto *list = new QWidget;
     auto *listLayout = new QVBoxLayout(list);
@@ -246,7 +261,8 @@ QFuture<ZavorizDialog::Result> ZavorizDialog::showPickerWithLabel(QWidget *conte
         rowLayout->setContentsMargins(12, 0, 12, 0);
         const QString text = itemLabel ? itemLabel(item) : item.toString();
         row->setText(text);
-        auto *label = dialog_parts::makeLabel(text, textFont(TextStyle::MediumBody), &ThemeColors::onSurface, row);
+        auto *label =
+            dialog_parts::makeLabel(text, textFont(TextStyle::MediumBody), &ThemeColors::onSurface, row);
         label->setWordWrap(false);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         rowLayout->addWidget(label, 1);
@@ -268,9 +284,10 @@ QFuture<ZavorizDialog::Result> ZavorizDialog::showPickerWithLabel(QWidget *conte
     ZavorizDialog *dialog = open(scroll, context, std::move(options), ZavorizDialogForm::MobileBottomSheet);
     for (int i = 0; i < rows.size(); ++i) {
         const QVariant item = items[i];
-        QObject::connect(rows[i], &QAbstractButton::clicked, dialog, [dialog, item] { dialog->finish(item); });
+        QObject::connect(rows[i], &QAbstractButton::clicked, dialog,
+                         [dialog, item] { dialog->finish(item); });
     }
     return dialog->future();
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -148,17 +148,18 @@ std::vector<QDate> walkDates(const DateTimeRange &range)
         return out;
     }
     for (QDateTime t = range.start; t < range.end; t = t.addSecs(secondsPerDay))
-        if (out.empty() || out.back() != t.date())   // a 25-hour day is walked twice
+        if (out.empty() || out.back() != t.date()) // a 25-hour day is walked twice
             out.push_back(t.date());
     return out;
 }
 
 } // namespace
 
-TemporalCustomMetricEvaluator::TemporalCustomMetricEvaluator(AbstractCustomMetricRepository *customMetricRepository,
-                                                             AbstractCustomScriptRepository *customScriptRepository,
-                                                             MetricQueryContext historyContext)
-    : m_metrics(customMetricRepository), m_scripts(customScriptRepository), m_historyContext(std::move(historyContext))
+TemporalCustomMetricEvaluator::TemporalCustomMetricEvaluator(
+    AbstractCustomMetricRepository *customMetricRepository,
+    AbstractCustomScriptRepository *customScriptRepository, MetricQueryContext historyContext)
+    : m_metrics(customMetricRepository), m_scripts(customScriptRepository),
+      m_historyContext(std::move(historyContext))
 {
     m_historyContext.temporalEvaluator = this;
     if (!m_historyContext.customMetrics)
@@ -177,7 +178,8 @@ QList<CustomZavorizScript> TemporalCustomMetricEvaluator::loadScripts() const
     return m_scripts ? m_scripts->getScripts().result() : QList<CustomZavorizScript>{};
 }
 
-QList<CustomZavorizScript> TemporalCustomMetricEvaluator::loadScriptsFor(const QList<CustomMetric> &metrics) const
+QList<CustomZavorizScript>
+TemporalCustomMetricEvaluator::loadScriptsFor(const QList<CustomMetric> &metrics) const
 {
     // Only script metrics lead to scripts: without one, the store is not read.
     for (const CustomMetric &m : metrics)
@@ -198,18 +200,17 @@ ValueList TemporalCustomMetricEvaluator::queryVariables(const std::vector<Zavori
     return zavorizVariableStringQuery(m_historyContext, variables, range).result();
 }
 
-QFuture<ValueList> TemporalCustomMetricEvaluator::evaluateTemporalMetricsForDateRange(const QStringList &metricNames,
-                                                                                      const DateTimeRange &range,
-                                                                                      ValueList rows)
+QFuture<ValueList>
+TemporalCustomMetricEvaluator::evaluateTemporalMetricsForDateRange(const QStringList &metricNames,
+                                                                   const DateTimeRange &range, ValueList rows)
 {
     return QtConcurrent::run(&temporalPool(), [this, metricNames, range, rows = std::move(rows)]() mutable {
         return evaluateTemporalMetricsForDateRangeNow(metricNames, range, std::move(rows));
     });
 }
 
-ValueList TemporalCustomMetricEvaluator::evaluateTemporalMetricsForDateRangeNow(const QStringList &metricNames,
-                                                                                const DateTimeRange &range,
-                                                                                ValueList rows) const
+ValueList TemporalCustomMetricEvaluator::evaluateTemporalMetricsForDateRangeNow(
+    const QStringList &metricNames, const DateTimeRange &range, ValueList rows) const
 {
     const QList<CustomMetric> metrics = loadMetrics();
     const QList<CustomZavorizScript> scripts = loadScriptsFor(metrics);
@@ -236,13 +237,15 @@ ValueList TemporalCustomMetricEvaluator::evaluateTemporalMetricsForDateRangeNow(
         if (script->scriptType != ScriptType::Date || histories.contains(script->id))
             continue;
         const int historyDays = calculateRequiredHistoryDays(*script);
-        const DateTimeRange window{range.start.addSecs(-historyDays * secondsPerDay), range.end.addSecs(secondsPerDay)};
+        const DateTimeRange window{range.start.addSecs(-historyDays * secondsPerDay),
+                                   range.end.addSecs(secondsPerDay)};
         QList<ValueMap> history;
         try {
             for (const Value &row : fetchHistoricalDataForScript(*script, window))
                 history.append(row.asMap());
         } catch (const std::exception &e) {
-            temporalLog().error(QStringLiteral("Failed to fetch history for script %1: %2").arg(script->name, fromStd(e)));
+            temporalLog().error(
+                QStringLiteral("Failed to fetch history for script %1: %2").arg(script->name, fromStd(e)));
         }
         histories.insert(script->id, history);
     }
@@ -266,8 +269,8 @@ ValueList TemporalCustomMetricEvaluator::evaluateTemporalMetricsForDateRangeNow(
                 }
                 const FormulaEvaluation result = formula.evaluateRow(*row);
                 if (!result.ok()) {
-                    temporalLog().warning(
-                        QStringLiteral("Failed to evaluate calculation metric %1: %2").arg(metric->name, result.error));
+                    temporalLog().warning(QStringLiteral("Failed to evaluate calculation metric %1: %2")
+                                              .arg(metric->name, result.error));
                     continue;
                 }
                 row->insert(metric->name, result.value);
@@ -278,12 +281,14 @@ ValueList TemporalCustomMetricEvaluator::evaluateTemporalMetricsForDateRangeNow(
             try {
                 const CustomZavorizScript *script = findScript(scripts, metric->scriptId);
                 if (!script)
-                    throw std::runtime_error(QStringLiteral("Script not found for metric %1 with script ID %2")
-                                                 .arg(metric->name, metric->scriptId.value_or(QString()))
-                                                 .toStdString());
+                    throw std::runtime_error(
+                        QStringLiteral("Script not found for metric %1 with script ID %2")
+                            .arg(metric->name, metric->scriptId.value_or(QString()))
+                            .toStdString());
                 if (script->scriptType == ScriptType::Date) {
-                    const CustomScriptEvaluateResult result = CustomScriptEvaluator::evaluateScriptWithHistoricalData(
-                        *script, histories.value(script->id), m_limits);
+                    const CustomScriptEvaluateResult result =
+                        CustomScriptEvaluator::evaluateScriptWithHistoricalData(
+                            *script, histories.value(script->id), m_limits);
                     if (!result.errors.isEmpty()) {
                         temporalLog().error(QStringLiteral("Date script evaluation errors: [") +
                                             result.errors.join(QStringLiteral(", ")) + QLatin1Char(']'));
@@ -309,7 +314,8 @@ ValueList TemporalCustomMetricEvaluator::evaluateTemporalMetricsForDateRangeNow(
                         inputs.append(std::as_const(days.rows()[i]).asMap());
                         positions.push_back(i);
                     }
-                    const CustomScriptEvaluateResult result = evaluateScriptReturningMapOnParameters(*script, inputs);
+                    const CustomScriptEvaluateResult result =
+                        evaluateScriptReturningMapOnParameters(*script, inputs);
                     // The extended inputs are the day rows.
                     for (qsizetype i = 0; i < inputs.size(); ++i)
                         days.rows()[positions[size_t(i)]] = Value(inputs[i]);
@@ -327,12 +333,13 @@ ValueList TemporalCustomMetricEvaluator::evaluateTemporalMetricsForDateRangeNow(
                     }
                 }
             } catch (const std::exception &e) {
-                temporalLog().error(QStringLiteral("Failed to evaluate metric %1: %2, ").arg(metric->name, fromStd(e)));
+                temporalLog().error(
+                    QStringLiteral("Failed to evaluate metric %1: %2, ").arg(metric->name, fromStd(e)));
             }
             break;
         }
         case CustomMetricType::ManualInput:
-            break;   // the query has read the stored values into the rows
+            break; // the query has read the stored values into the rows
         }
     }
 
@@ -394,15 +401,17 @@ ValueList TemporalCustomMetricEvaluator::fetchHistoricalDataForScript(const Cust
     return queryVariables(parseUsedMetrics(script.usedMetrics), range);
 }
 
-CustomScriptEvaluateResult TemporalCustomMetricEvaluator::evaluateScriptForDateRange(const CustomZavorizScript &script,
-                                                                                    const DateTimeRange &range) const
+CustomScriptEvaluateResult
+TemporalCustomMetricEvaluator::evaluateScriptForDateRange(const CustomZavorizScript &script,
+                                                          const DateTimeRange &range) const
 {
     if (script.scriptType != ScriptType::Date)
         return {Value(ValueList{}), {QStringLiteral("Script is not a date-type script")}, {}};
     try {
         const int historyDays = calculateRequiredHistoryDays(script);
         DayRows days(walkDates(range),
-                     fetchHistoricalDataForScript(script, {range.start.addSecs(-historyDays * secondsPerDay), range.end}));
+                     fetchHistoricalDataForScript(
+                         script, {range.start.addSecs(-historyDays * secondsPerDay), range.end}));
         QList<ValueMap> rows;
         for (const Value &row : days.take())
             rows.append(row.asMap());
@@ -413,10 +422,12 @@ CustomScriptEvaluateResult TemporalCustomMetricEvaluator::evaluateScriptForDateR
     }
 }
 
-QFuture<CustomScriptEvaluateResult> TemporalCustomMetricEvaluator::runScriptForDateRange(const CustomZavorizScript &script,
-                                                                                        const DateTimeRange &range) const
+QFuture<CustomScriptEvaluateResult>
+TemporalCustomMetricEvaluator::runScriptForDateRange(const CustomZavorizScript &script,
+                                                     const DateTimeRange &range) const
 {
-    return QtConcurrent::run(&temporalPool(), [this, script, range] { return evaluateScriptForDateRange(script, range); });
+    return QtConcurrent::run(&temporalPool(),
+                             [this, script, range] { return evaluateScriptForDateRange(script, range); });
 }
 
 } // namespace zavoriz

@@ -17,8 +17,9 @@ using temporal_evaluation::secondsPerDay;
 using temporal_evaluation::storeResultVariables;
 using temporal_evaluation::temporalLog;
 
-TemporalCustomMetricEvaluationResult TemporalCustomMetricEvaluator::evaluateCustomMetricsForDate(const QStringList &metricNames,
-                                                                                                 const QDateTime &date) const
+TemporalCustomMetricEvaluationResult
+TemporalCustomMetricEvaluator::evaluateCustomMetricsForDate(const QStringList &metricNames,
+                                                            const QDateTime &date) const
 {
     TemporalCustomMetricEvaluationResult result;
     try {
@@ -45,7 +46,8 @@ TemporalCustomMetricEvaluationResult TemporalCustomMetricEvaluator::evaluateCust
         }
         for (const QString &name : order) {
             try {
-                const ValueMap values = evaluateMetricForDate(*findMetric(metrics, name), date, scripts, result.metricValues);
+                const ValueMap values =
+                    evaluateMetricForDate(*findMetric(metrics, name), date, scripts, result.metricValues);
                 for (const auto &[key, value] : values)
                     result.metricValues.insert(key, value);
             } catch (const std::exception &e) {
@@ -59,7 +61,8 @@ TemporalCustomMetricEvaluationResult TemporalCustomMetricEvaluator::evaluateCust
     return result;
 }
 
-ValueMap TemporalCustomMetricEvaluator::evaluateMetricForDate(const CustomMetric &metric, const QDateTime &date,
+ValueMap TemporalCustomMetricEvaluator::evaluateMetricForDate(const CustomMetric &metric,
+                                                              const QDateTime &date,
                                                               const QList<CustomZavorizScript> &scripts,
                                                               const ValueMap &computed) const
 {
@@ -69,7 +72,8 @@ ValueMap TemporalCustomMetricEvaluator::evaluateMetricForDate(const CustomMetric
     return ValueMap{{metric.name, Value()}};
 }
 
-ValueMap TemporalCustomMetricEvaluator::evaluateScriptMetricForDate(const CustomMetric &metric, const QDateTime &date,
+ValueMap TemporalCustomMetricEvaluator::evaluateScriptMetricForDate(const CustomMetric &metric,
+                                                                    const QDateTime &date,
                                                                     const QList<CustomZavorizScript> &scripts,
                                                                     const ValueMap &computed) const
 {
@@ -85,8 +89,8 @@ ValueMap TemporalCustomMetricEvaluator::evaluateScriptMetricForDate(const Custom
         ValueMap base;
         if (!script->usedMetrics.isEmpty()) {
             try {
-                const ValueList rows =
-                    queryVariables(parseUsedMetrics(script->usedMetrics), {date, date.addSecs(secondsPerDay)});
+                const ValueList rows = queryVariables(parseUsedMetrics(script->usedMetrics),
+                                                      {date, date.addSecs(secondsPerDay)});
                 if (!rows.empty())
                     base = rows.front().asMap();
             } catch (const std::exception &e) {
@@ -99,31 +103,33 @@ ValueMap TemporalCustomMetricEvaluator::evaluateScriptMetricForDate(const Custom
             parameters.insert(key, value);
         for (const auto &[key, value] : computed)
             parameters.insert(key, value);
-        const CustomScriptEvaluateResult result = CustomScriptEvaluator::evaluateSingle(*script, parameters, m_limits);
+        const CustomScriptEvaluateResult result =
+            CustomScriptEvaluator::evaluateSingle(*script, parameters, m_limits);
         if (!result.errors.isEmpty()) {
-            temporalLog().error(QStringLiteral("Script evaluation errors: [") + result.errors.join(QStringLiteral(", ")) +
-                                QLatin1Char(']'));
-            throw std::runtime_error(("Script evaluation failed: " + result.errors.join(QStringLiteral(", "))).toStdString());
+            temporalLog().error(QStringLiteral("Script evaluation errors: [") +
+                                result.errors.join(QStringLiteral(", ")) + QLatin1Char(']'));
+            throw std::runtime_error(
+                ("Script evaluation failed: " + result.errors.join(QStringLiteral(", "))).toStdString());
         }
         ValueMap answer;
         storeResultVariables(metric, *script, result.originalResult.asMap(), answer);
         return answer;
     } catch (const std::exception &e) {
-        temporalLog().error(QStringLiteral("Error evaluating script metric %1: %2").arg(metric.name, fromStd(e)));
+        temporalLog().error(
+            QStringLiteral("Error evaluating script metric %1: %2").arg(metric.name, fromStd(e)));
         throw;
     }
 }
 
-ValueMap TemporalCustomMetricEvaluator::evaluateDateScriptWithHistoricalData(const CustomMetric &metric,
-                                                                             const CustomZavorizScript &script,
-                                                                             const QDateTime &date,
-                                                                             const ValueMap &computed) const
+ValueMap TemporalCustomMetricEvaluator::evaluateDateScriptWithHistoricalData(
+    const CustomMetric &metric, const CustomZavorizScript &script, const QDateTime &date,
+    const ValueMap &computed) const
 {
     try {
         const int historyDays = calculateRequiredHistoryDays(script);
         QList<ValueMap> history;
-        for (const Value &row :
-             fetchHistoricalDataForScript(script, {date.addSecs(-historyDays * secondsPerDay), date.addSecs(secondsPerDay)}))
+        for (const Value &row : fetchHistoricalDataForScript(
+                 script, {date.addSecs(-historyDays * secondsPerDay), date.addSecs(secondsPerDay)}))
             history.append(row.asMap());
         if (!computed.isEmpty()) {
             qsizetype index = -1;
@@ -132,9 +138,10 @@ ValueMap TemporalCustomMetricEvaluator::evaluateDateScriptWithHistoricalData(con
                     index = i;
                     break;
                 }
-            ValueMap row = index >= 0 ? history[index]
-                                      : ValueMap{{QStringLiteral("date"), date},
-                                                 {QStringLiteral("targetDate"), date.toString(Qt::ISODateWithMs)}};
+            ValueMap row = index >= 0
+                               ? history[index]
+                               : ValueMap{{QStringLiteral("date"), date},
+                                          {QStringLiteral("targetDate"), date.toString(Qt::ISODateWithMs)}};
             for (const auto &[key, value] : computed)
                 row.insert(key, value);
             if (index >= 0)
@@ -163,7 +170,8 @@ ValueMap TemporalCustomMetricEvaluator::evaluateDateScriptWithHistoricalData(con
         storeResultVariables(metric, script, found, answer);
         return answer;
     } catch (const std::exception &e) {
-        temporalLog().error(QStringLiteral("Error evaluating date script %1: %2").arg(script.name, fromStd(e)));
+        temporalLog().error(
+            QStringLiteral("Error evaluating date script %1: %2").arg(script.name, fromStd(e)));
         throw;
     }
 }

@@ -45,7 +45,8 @@ inline QDateTime localMidnight(const QDate &date)
     return QDateTime(date, QTime(0, 0), Qt::LocalTime);
 }
 
-inline const CustomZavorizScript *findScript(const QList<CustomZavorizScript> &scripts, const std::optional<QString> &id)
+inline const CustomZavorizScript *findScript(const QList<CustomZavorizScript> &scripts,
+                                             const std::optional<QString> &id)
 {
     if (!id)
         return nullptr;
@@ -92,8 +93,8 @@ inline QStringList distinct(const QStringList &list)
 
 // Copies the script's result variables (and the metric's own name, for the variable its
 // expression names) from a result map into `target`.
-inline void storeResultVariables(const CustomMetric &metric, const CustomZavorizScript &script, const ValueMap &result,
-                          ValueMap &target)
+inline void storeResultVariables(const CustomMetric &metric, const CustomZavorizScript &script,
+                                 const ValueMap &result, ValueMap &target)
 {
     for (const ZavorizQuerableMetric &v : script.resultQuerableVariables) {
         const Value *value = result.find(v.variable);

@@ -54,10 +54,11 @@ TemporalCustomMetricEvaluator::evaluateScriptReturningMapOnParameters(const Cust
         // The data metrics the script uses: one query for every date.
         const QStringList used = distinct(script.usedMetrics);
         if (!used.isEmpty()) {
-            temporalLog().debug(QStringLiteral("🐛 Batching query for %1 metrics across %2 unique dates: %3 - %4")
-                                    .arg(used.size())
-                                    .arg(dates.size())
-                                    .arg(earliest->toString(Qt::ISODate), latest->toString(Qt::ISODate)));
+            temporalLog().debug(
+                QStringLiteral("🐛 Batching query for %1 metrics across %2 unique dates: %3 - %4")
+                    .arg(used.size())
+                    .arg(dates.size())
+                    .arg(earliest->toString(Qt::ISODate), latest->toString(Qt::ISODate)));
             const std::vector<ZavorizVariableString> parsed = parseUsedMetrics(used);
             try {
                 QHash<QDate, ValueMap> byDate;
@@ -74,7 +75,8 @@ TemporalCustomMetricEvaluator::evaluateScriptReturningMapOnParameters(const Cust
                                 inputs[i].insert(metric, *value);
                 }
             } catch (const std::exception &e) {
-                temporalLog().warning(QStringLiteral("Batched query failed, falling back to per-date queries: ") + fromStd(e));
+                temporalLog().warning(
+                    QStringLiteral("Batched query failed, falling back to per-date queries: ") + fromStd(e));
                 for (qsizetype i = 0; i < inputs.size(); ++i) {
                     if (!inputDates[size_t(i)])
                         continue;
@@ -95,7 +97,8 @@ TemporalCustomMetricEvaluator::evaluateScriptReturningMapOnParameters(const Cust
             if (u.startsWith(QLatin1String("custom.")))
                 customs.append(u);
         ValueList preCalculated;
-        auto addPreCalculated = [&preCalculated](const QString &name, const QDateTime &date, const Value &value) {
+        auto addPreCalculated = [&preCalculated](const QString &name, const QDateTime &date,
+                                                 const Value &value) {
             ValueMap entry;
             entry.insert(QStringLiteral("metric"), name);
             entry.insert(QStringLiteral("date"), date);
@@ -109,9 +112,10 @@ TemporalCustomMetricEvaluator::evaluateScriptReturningMapOnParameters(const Cust
             qsizetype dated = 0;
             for (const auto &d : inputDates)
                 dated += d ? 1 : 0;
-            temporalLog().debug(QStringLiteral("🐛 Batching custom metric evaluation for %1 metrics across %2 dates")
-                                    .arg(customs.size())
-                                    .arg(dated));
+            temporalLog().debug(
+                QStringLiteral("🐛 Batching custom metric evaluation for %1 metrics across %2 dates")
+                    .arg(customs.size())
+                    .arg(dated));
             try {
                 ValueList rows;
                 if (m_historyContext.database) {
@@ -138,14 +142,16 @@ TemporalCustomMetricEvaluator::evaluateScriptReturningMapOnParameters(const Cust
                 }
             } catch (const std::exception &e) {
                 temporalLog().warning(
-                    QStringLiteral("Batched custom metric evaluation failed, falling back to per-date evaluation: ") +
+                    QStringLiteral(
+                        "Batched custom metric evaluation failed, falling back to per-date evaluation: ") +
                     fromStd(e));
                 for (qsizetype i = 0; i < inputs.size(); ++i) {
                     if (!inputDates[size_t(i)])
                         continue;
                     const QDateTime &at = *inputDates[size_t(i)];
                     try {
-                        const TemporalCustomMetricEvaluationResult values = evaluateCustomMetricsForDate(customs, at);
+                        const TemporalCustomMetricEvaluationResult values =
+                            evaluateCustomMetricsForDate(customs, at);
                         for (const auto &[name, value] : values.metricValues) {
                             if (value.isNull())
                                 continue;
@@ -154,8 +160,9 @@ TemporalCustomMetricEvaluator::evaluateScriptReturningMapOnParameters(const Cust
                             addPreCalculated(name, at, value);
                         }
                     } catch (const std::exception &e) {
-                        temporalLog().warning(QStringLiteral("Could not evaluate custom metric dependencies for date %1: %2")
-                                                  .arg(at.toString(Qt::ISODate), fromStd(e)));
+                        temporalLog().warning(
+                            QStringLiteral("Could not evaluate custom metric dependencies for date %1: %2")
+                                .arg(at.toString(Qt::ISODate), fromStd(e)));
                     }
                 }
             }

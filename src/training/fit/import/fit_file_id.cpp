@@ -70,7 +70,8 @@ Device parseDevice(const fit::FitFile &file)
     return fit_import::deviceOf(firstFileId(file), creatorDeviceInfo(file));
 }
 
-Device fit_import::deviceOf(const std::optional<fit::FileIdMessage> &id, const std::optional<fit::DataMessage> &creator)
+Device fit_import::deviceOf(const std::optional<fit::FileIdMessage> &id,
+                            const std::optional<fit::DataMessage> &creator)
 {
     Device device{.serialNumber = QStringLiteral("-1"), .deviceType = unknownName()};
     if (!id) {

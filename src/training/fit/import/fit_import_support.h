@@ -150,7 +150,10 @@ struct RecordValues {
     std::optional<double> cadence;
 
     // A record without any of these adds no sample anywhere.
-    bool carriesSamples() const { return hr || power || altitude || position || distance || speed || cadence; }
+    bool carriesSamples() const
+    {
+        return hr || power || altitude || position || distance || speed || cadence;
+    }
 };
 
 // Gives each record's samples to the laps that contain its instant, or to the nearest ones, and

@@ -426,13 +426,15 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
         // They go to the log (which also prints to the console), not to standard output, where
         // the tool writes its JSON lines.
         if (sub.laps.empty())
-            getLogger(QStringLiteral("fit_import")).warning(QStringLiteral("warning: No laps for session: ") + sub.id);
+            getLogger(QStringLiteral("fit_import"))
+                .warning(QStringLiteral("warning: No laps for session: ") + sub.id);
         else if (sub.laps.size() != laps.size())
             getLogger(QStringLiteral("fit_import"))
-                .warning(QStringLiteral("warning: laps and sub sessions do not match: %1 %2, session: %3, lap: %4")
-                             .arg(sub.laps.size())
-                             .arg(laps.size())
-                             .arg(sub.id, laps.front().id));
+                .warning(
+                    QStringLiteral("warning: laps and sub sessions do not match: %1 %2, session: %3, lap: %4")
+                        .arg(sub.laps.size())
+                        .arg(laps.size())
+                        .arg(sub.id, laps.front().id));
         if (sub.caloriesTotal == 0)
             for (const Lap &lap : sub.laps)
                 sub.caloriesTotal += lap.caloriesTotal;

@@ -78,10 +78,10 @@ std::optional<TrainingSubSession> fromSessionMessage(const fit::SessionMessage &
     s.id = idSport + QLatin1Char('_') + QString::number(*start);
     s.totalDistance = readable(m.totalDistance()).value_or(0);
     s.caloriesTotal = readable(m.totalCalories()).value_or(0);
-    s.speedMax =
-        metresPerSecondToKmh(readable(m.enhancedMaxSpeed()) ? *readable(m.enhancedMaxSpeed()) : readable(m.maxSpeed()).value_or(0));
-    s.speedAvg =
-        metresPerSecondToKmh(readable(m.enhancedAvgSpeed()) ? *readable(m.enhancedAvgSpeed()) : readable(m.avgSpeed()).value_or(0));
+    s.speedMax = metresPerSecondToKmh(readable(m.enhancedMaxSpeed()) ? *readable(m.enhancedMaxSpeed())
+                                                                     : readable(m.maxSpeed()).value_or(0));
+    s.speedAvg = metresPerSecondToKmh(readable(m.enhancedAvgSpeed()) ? *readable(m.enhancedAvgSpeed())
+                                                                     : readable(m.avgSpeed()).value_or(0));
     s.hrAverage = readable(m.avgHeartRate()).value_or(0);
     s.hrMax = readable(m.maxHeartRate()).value_or(0);
     s.cadenceAverage = double(readable(m.avgCadence()).value_or(0));
@@ -120,10 +120,10 @@ std::optional<Lap> fromLapMessage(const fit::LapMessage &m, QString *error, cons
         lap.triggerMethod = QString::number(*trigger);
     lap.totalDistance = readable(m.totalDistance()).value_or(0);
     lap.caloriesTotal = readable(m.totalCalories()).value_or(0);
-    lap.speedMax =
-        metresPerSecondToKmh(readable(m.enhancedMaxSpeed()) ? *readable(m.enhancedMaxSpeed()) : readable(m.maxSpeed()).value_or(0));
-    lap.speedAvg =
-        metresPerSecondToKmh(readable(m.enhancedAvgSpeed()) ? *readable(m.enhancedAvgSpeed()) : readable(m.avgSpeed()).value_or(0));
+    lap.speedMax = metresPerSecondToKmh(readable(m.enhancedMaxSpeed()) ? *readable(m.enhancedMaxSpeed())
+                                                                       : readable(m.maxSpeed()).value_or(0));
+    lap.speedAvg = metresPerSecondToKmh(readable(m.enhancedAvgSpeed()) ? *readable(m.enhancedAvgSpeed())
+                                                                       : readable(m.avgSpeed()).value_or(0));
     lap.hrAverage = readable(m.avgHeartRate()).value_or(0);
     lap.hrMax = readable(m.maxHeartRate()).value_or(0);
     lap.cadenceAverage = double(readable(m.avgCadence()).value_or(0));
