@@ -1,11 +1,11 @@
 #include "metrics/custom_metrics/temporal_custom_metric_evaluator.h"
 
 #include "core/query_rows.h"
-#include "core/zavoriz_metric_query.h"
 #include "core/zavoriz_variable_string_query.h"
 #include "core/abstract_custom_metric_repository.h"
 #include "core/abstract_custom_script_repository.h"
 #include "metrics/custom_metrics/custom_metric_formula.h"
+#include "metrics/custom_metrics/temporal_evaluation_support.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/util.h"
 
@@ -16,34 +16,25 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
 namespace zavoriz {
+
+using temporal_evaluation::calendarDateOf;
+using temporal_evaluation::distinct;
+using temporal_evaluation::findMetric;
+using temporal_evaluation::findScript;
+using temporal_evaluation::fromStd;
+using temporal_evaluation::localMidnight;
+using temporal_evaluation::parseUsedMetrics;
+using temporal_evaluation::secondsPerDay;
+using temporal_evaluation::storeResultVariables;
+using temporal_evaluation::temporalLog;
+using temporal_evaluation::temporalPool;
+
 namespace {
-
-Logger temporalLog()
-{
-    return getLogger(QStringLiteral("TemporalCustomMetricEvaluator"));
-}
-
-constexpr qint64 secondsPerDay = 24 * 60 * 60;
-
-QString fromStd(const std::exception &e)
-{
-    return QString::fromUtf8(e.what());
-}
-
-// The local calendar date of a row, when it has one.
-std::optional<QDate> calendarDateOf(const ValueMap &row)
-{
-    return getSuitableDateFromDataPoint(row);
-}
-
-QDateTime localMidnight(const QDate &date)
-{
-    return QDateTime(date, QTime(0, 0), Qt::LocalTime);
-}
 
 // Day rows by calendar date, in the order the dates were first given, then the walked dates
 // that had no row. The rows handed in are kept where they are: a row whose date came before
@@ -157,89 +148,18 @@ std::vector<QDate> walkDates(const DateTimeRange &range)
         return out;
     }
     for (QDateTime t = range.start; t < range.end; t = t.addSecs(secondsPerDay))
-        if (out.empty() || out.back() != t.date())   // a 25-hour day is walked twice
+        if (out.empty() || out.back() != t.date()) // a 25-hour day is walked twice
             out.push_back(t.date());
     return out;
 }
 
-const CustomZavorizScript *findScript(const QList<CustomZavorizScript> &scripts, const std::optional<QString> &id)
-{
-    if (!id)
-        return nullptr;
-    for (const CustomZavorizScript &s : scripts)
-        if (s.id == *id)
-            return &s;
-    return nullptr;
-}
-
-const CustomMetric *findMetric(const QList<CustomMetric> &metrics, const QString &name)
-{
-    for (const CustomMetric &m : metrics)
-        if (m.name == name)
-            return &m;
-    return nullptr;
-}
-
-QString withoutCustomPrefix(const QString &name)
-{
-    return name.startsWith(QLatin1String("custom.")) ? name.mid(7) : name;
-}
-
-// The used metrics that are variable strings, parsed; the others are logged and left out.
-std::vector<ZavorizVariableString> parseUsedMetrics(const QStringList &entries)
-{
-    std::vector<ZavorizVariableString> out;
-    for (const QString &entry : entries) {
-        if (std::optional<ZavorizVariableString> parsed = ZavorizVariableString::tryFromString(entry))
-            out.push_back(*parsed);
-        else
-            temporalLog().warning(QStringLiteral("Could not parse variable string: ") + entry);
-    }
-    return out;
-}
-
-QStringList distinct(const QStringList &list)
-{
-    QStringList out;
-    for (const QString &s : list)
-        if (!out.contains(s))
-            out.append(s);
-    return out;
-}
-
-// Copies the script's result variables (and the metric's own name, for the variable its
-// expression names) from a result map into `target`.
-void storeResultVariables(const CustomMetric &metric, const CustomZavorizScript &script, const ValueMap &result,
-                          ValueMap &target)
-{
-    for (const ZavorizQuerableMetric &v : script.resultQuerableVariables) {
-        const Value *value = result.find(v.variable);
-        if (!value)
-            continue;
-        target.insert(v.variable, *value);
-        if (metric.name.startsWith(QLatin1String("custom.")) && !metric.expression.isEmpty() &&
-            metric.expression == v.variable)
-            target.insert(metric.name, *value);
-    }
-}
-
-QThreadPool &temporalPool()
-{
-    // Its own pool: an evaluation waits for history queries, which must not wait for it.
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(2);
-        return p;
-    }();
-    return *pool;
-}
-
 } // namespace
 
-TemporalCustomMetricEvaluator::TemporalCustomMetricEvaluator(AbstractCustomMetricRepository *customMetricRepository,
-                                                             AbstractCustomScriptRepository *customScriptRepository,
-                                                             MetricQueryContext historyContext)
-    : m_metrics(customMetricRepository), m_scripts(customScriptRepository), m_historyContext(std::move(historyContext))
+TemporalCustomMetricEvaluator::TemporalCustomMetricEvaluator(
+    AbstractCustomMetricRepository *customMetricRepository,
+    AbstractCustomScriptRepository *customScriptRepository, MetricQueryContext historyContext)
+    : m_metrics(customMetricRepository), m_scripts(customScriptRepository),
+      m_historyContext(std::move(historyContext))
 {
     m_historyContext.temporalEvaluator = this;
     if (!m_historyContext.customMetrics)
@@ -258,7 +178,8 @@ QList<CustomZavorizScript> TemporalCustomMetricEvaluator::loadScripts() const
     return m_scripts ? m_scripts->getScripts().result() : QList<CustomZavorizScript>{};
 }
 
-QList<CustomZavorizScript> TemporalCustomMetricEvaluator::loadScriptsFor(const QList<CustomMetric> &metrics) const
+QList<CustomZavorizScript>
+TemporalCustomMetricEvaluator::loadScriptsFor(const QList<CustomMetric> &metrics) const
 {
     // Only script metrics lead to scripts: without one, the store is not read.
     for (const CustomMetric &m : metrics)
@@ -279,18 +200,17 @@ ValueList TemporalCustomMetricEvaluator::queryVariables(const std::vector<Zavori
     return zavorizVariableStringQuery(m_historyContext, variables, range).result();
 }
 
-QFuture<ValueList> TemporalCustomMetricEvaluator::evaluateTemporalMetricsForDateRange(const QStringList &metricNames,
-                                                                                      const DateTimeRange &range,
-                                                                                      ValueList rows)
+QFuture<ValueList>
+TemporalCustomMetricEvaluator::evaluateTemporalMetricsForDateRange(const QStringList &metricNames,
+                                                                   const DateTimeRange &range, ValueList rows)
 {
     return QtConcurrent::run(&temporalPool(), [this, metricNames, range, rows = std::move(rows)]() mutable {
         return evaluateTemporalMetricsForDateRangeNow(metricNames, range, std::move(rows));
     });
 }
 
-ValueList TemporalCustomMetricEvaluator::evaluateTemporalMetricsForDateRangeNow(const QStringList &metricNames,
-                                                                                const DateTimeRange &range,
-                                                                                ValueList rows) const
+ValueList TemporalCustomMetricEvaluator::evaluateTemporalMetricsForDateRangeNow(
+    const QStringList &metricNames, const DateTimeRange &range, ValueList rows) const
 {
     const QList<CustomMetric> metrics = loadMetrics();
     const QList<CustomZavorizScript> scripts = loadScriptsFor(metrics);
@@ -317,13 +237,15 @@ ValueList TemporalCustomMetricEvaluator::evaluateTemporalMetricsForDateRangeNow(
         if (script->scriptType != ScriptType::Date || histories.contains(script->id))
             continue;
         const int historyDays = calculateRequiredHistoryDays(*script);
-        const DateTimeRange window{range.start.addSecs(-historyDays * secondsPerDay), range.end.addSecs(secondsPerDay)};
+        const DateTimeRange window{range.start.addSecs(-historyDays * secondsPerDay),
+                                   range.end.addSecs(secondsPerDay)};
         QList<ValueMap> history;
         try {
             for (const Value &row : fetchHistoricalDataForScript(*script, window))
                 history.append(row.asMap());
         } catch (const std::exception &e) {
-            temporalLog().error(QStringLiteral("Failed to fetch history for script %1: %2").arg(script->name, fromStd(e)));
+            temporalLog().error(
+                QStringLiteral("Failed to fetch history for script %1: %2").arg(script->name, fromStd(e)));
         }
         histories.insert(script->id, history);
     }
@@ -347,8 +269,8 @@ ValueList TemporalCustomMetricEvaluator::evaluateTemporalMetricsForDateRangeNow(
                 }
                 const FormulaEvaluation result = formula.evaluateRow(*row);
                 if (!result.ok()) {
-                    temporalLog().warning(
-                        QStringLiteral("Failed to evaluate calculation metric %1: %2").arg(metric->name, result.error));
+                    temporalLog().warning(QStringLiteral("Failed to evaluate calculation metric %1: %2")
+                                              .arg(metric->name, result.error));
                     continue;
                 }
                 row->insert(metric->name, result.value);
@@ -359,12 +281,14 @@ ValueList TemporalCustomMetricEvaluator::evaluateTemporalMetricsForDateRangeNow(
             try {
                 const CustomZavorizScript *script = findScript(scripts, metric->scriptId);
                 if (!script)
-                    throw std::runtime_error(QStringLiteral("Script not found for metric %1 with script ID %2")
-                                                 .arg(metric->name, metric->scriptId.value_or(QString()))
-                                                 .toStdString());
+                    throw std::runtime_error(
+                        QStringLiteral("Script not found for metric %1 with script ID %2")
+                            .arg(metric->name, metric->scriptId.value_or(QString()))
+                            .toStdString());
                 if (script->scriptType == ScriptType::Date) {
-                    const CustomScriptEvaluateResult result = CustomScriptEvaluator::evaluateScriptWithHistoricalData(
-                        *script, histories.value(script->id), m_limits);
+                    const CustomScriptEvaluateResult result =
+                        CustomScriptEvaluator::evaluateScriptWithHistoricalData(
+                            *script, histories.value(script->id), m_limits);
                     if (!result.errors.isEmpty()) {
                         temporalLog().error(QStringLiteral("Date script evaluation errors: [") +
                                             result.errors.join(QStringLiteral(", ")) + QLatin1Char(']'));
@@ -390,7 +314,8 @@ ValueList TemporalCustomMetricEvaluator::evaluateTemporalMetricsForDateRangeNow(
                         inputs.append(std::as_const(days.rows()[i]).asMap());
                         positions.push_back(i);
                     }
-                    const CustomScriptEvaluateResult result = evaluateScriptReturningMapOnParameters(*script, inputs);
+                    const CustomScriptEvaluateResult result =
+                        evaluateScriptReturningMapOnParameters(*script, inputs);
                     // The extended inputs are the day rows.
                     for (qsizetype i = 0; i < inputs.size(); ++i)
                         days.rows()[positions[size_t(i)]] = Value(inputs[i]);
@@ -408,12 +333,13 @@ ValueList TemporalCustomMetricEvaluator::evaluateTemporalMetricsForDateRangeNow(
                     }
                 }
             } catch (const std::exception &e) {
-                temporalLog().error(QStringLiteral("Failed to evaluate metric %1: %2, ").arg(metric->name, fromStd(e)));
+                temporalLog().error(
+                    QStringLiteral("Failed to evaluate metric %1: %2, ").arg(metric->name, fromStd(e)));
             }
             break;
         }
         case CustomMetricType::ManualInput:
-            break;   // the query has read the stored values into the rows
+            break; // the query has read the stored values into the rows
         }
     }
 
@@ -476,317 +402,16 @@ ValueList TemporalCustomMetricEvaluator::fetchHistoricalDataForScript(const Cust
 }
 
 CustomScriptEvaluateResult
-TemporalCustomMetricEvaluator::evaluateScriptReturningMapOnParameters(const CustomZavorizScript &script,
-                                                                      QList<ValueMap> &inputs) const
-{
-    try {
-        // Input maps grouped by calendar date, groups in first-seen order.
-        std::vector<QDate> dates;
-        QHash<QDate, QList<qsizetype>> groups;
-        std::vector<std::optional<QDateTime>> inputDates(size_t(inputs.size()));
-        for (qsizetype i = 0; i < inputs.size(); ++i) {
-            const std::optional<QDateTime> date = getSuitableDateTimeFromDataPoint(inputs[i]);
-            if (!date || !date->isValid()) {
-                temporalLog().warning(QStringLiteral("Could not extract date from parameter: ") +
-                                      Value(inputs[i]).toString());
-                continue;
-            }
-            inputDates[size_t(i)] = date;
-            if (!groups.contains(date->date()))
-                dates.push_back(date->date());
-            groups[date->date()].append(i);
-        }
-        if (dates.empty())
-            return CustomScriptEvaluator::evaluate(script, inputs, {}, m_limits);
-
-        const auto [earliest, latest] = std::minmax_element(dates.begin(), dates.end());
-        const DateTimeRange batchRange{localMidnight(*earliest), localMidnight(latest->addDays(1))};
-
-        // The data metrics the script uses: one query for every date.
-        const QStringList used = distinct(script.usedMetrics);
-        if (!used.isEmpty()) {
-            temporalLog().debug(QStringLiteral("🐛 Batching query for %1 metrics across %2 unique dates: %3 - %4")
-                                    .arg(used.size())
-                                    .arg(dates.size())
-                                    .arg(earliest->toString(Qt::ISODate), latest->toString(Qt::ISODate)));
-            const std::vector<ZavorizVariableString> parsed = parseUsedMetrics(used);
-            try {
-                QHash<QDate, ValueMap> byDate;
-                for (const Value &row : queryVariables(parsed, batchRange))
-                    if (const std::optional<QDate> date = calendarDateOf(row.asMap()))
-                        byDate.insert(*date, row.asMap());
-                for (const QDate &date : dates) {
-                    auto row = byDate.constFind(date);
-                    if (row == byDate.constEnd())
-                        continue;
-                    for (qsizetype i : groups.value(date))
-                        for (const QString &metric : used)
-                            if (const Value *value = row->find(metric))
-                                inputs[i].insert(metric, *value);
-                }
-            } catch (const std::exception &e) {
-                temporalLog().warning(QStringLiteral("Batched query failed, falling back to per-date queries: ") + fromStd(e));
-                for (qsizetype i = 0; i < inputs.size(); ++i) {
-                    if (!inputDates[size_t(i)])
-                        continue;
-                    const QDateTime &at = *inputDates[size_t(i)];
-                    for (const ZavorizVariableString &variable : parsed) {
-                        const ValueList rows = queryVariables({variable}, {at, at.addSecs(secondsPerDay)});
-                        if (!rows.empty())
-                            inputs[i].insert(variable.toString(), rows.front()[variable.toString()]);
-                    }
-                }
-            }
-        }
-
-        // The custom metrics the script uses: one metric query over the batch range, which
-        // fetches their formulas' data and their stored values.
-        QStringList customs;
-        for (const QString &u : used)
-            if (u.startsWith(QLatin1String("custom.")))
-                customs.append(u);
-        ValueList preCalculated;
-        auto addPreCalculated = [&preCalculated](const QString &name, const QDateTime &date, const Value &value) {
-            ValueMap entry;
-            entry.insert(QStringLiteral("metric"), name);
-            entry.insert(QStringLiteral("date"), date);
-            entry.insert(QStringLiteral("value"), value);
-            entry.insert(QStringLiteral("parameter_date"), date.toString(Qt::ISODateWithMs));
-            entry.insert(name, value);
-            entry.insert(withoutCustomPrefix(name), value);
-            preCalculated.push_back(Value(std::move(entry)));
-        };
-        if (!customs.isEmpty()) {
-            qsizetype dated = 0;
-            for (const auto &d : inputDates)
-                dated += d ? 1 : 0;
-            temporalLog().debug(QStringLiteral("🐛 Batching custom metric evaluation for %1 metrics across %2 dates")
-                                    .arg(customs.size())
-                                    .arg(dated));
-            try {
-                ValueList rows;
-                if (m_historyContext.database) {
-                    rows = zavorizMetricQuery(m_historyContext, customs, batchRange).result();
-                } else {
-                    rows = evaluateTemporalMetricsForDateRangeNow(customs, batchRange, {});
-                }
-                QHash<QDate, ValueMap> byDate;
-                for (const Value &row : rows)
-                    if (const std::optional<QDate> date = calendarDateOf(row.asMap()))
-                        byDate.insert(*date, row.asMap());
-                for (const QDate &date : dates) {
-                    auto row = byDate.constFind(date);
-                    if (row == byDate.constEnd())
-                        continue;
-                    for (qsizetype i : groups.value(date))
-                        for (const QString &name : customs)
-                            if (const Value *value = row->find(name)) {
-                                inputs[i].insert(name, *value);
-                                inputs[i].insert(withoutCustomPrefix(name), *value);
-                                if (!value->isNull())
-                                    addPreCalculated(name, localMidnight(date), *value);
-                            }
-                }
-            } catch (const std::exception &e) {
-                temporalLog().warning(
-                    QStringLiteral("Batched custom metric evaluation failed, falling back to per-date evaluation: ") +
-                    fromStd(e));
-                for (qsizetype i = 0; i < inputs.size(); ++i) {
-                    if (!inputDates[size_t(i)])
-                        continue;
-                    const QDateTime &at = *inputDates[size_t(i)];
-                    try {
-                        const TemporalCustomMetricEvaluationResult values = evaluateCustomMetricsForDate(customs, at);
-                        for (const auto &[name, value] : values.metricValues) {
-                            if (value.isNull())
-                                continue;
-                            inputs[i].insert(name, value);
-                            inputs[i].insert(withoutCustomPrefix(name), value);
-                            addPreCalculated(name, at, value);
-                        }
-                    } catch (const std::exception &e) {
-                        temporalLog().warning(QStringLiteral("Could not evaluate custom metric dependencies for date %1: %2")
-                                                  .arg(at.toString(Qt::ISODate), fromStd(e)));
-                    }
-                }
-            }
-        }
-        return CustomScriptEvaluator::evaluate(script, inputs, preCalculated, m_limits);
-    } catch (const std::exception &e) {
-        temporalLog().error(QStringLiteral("Error in temporal script evaluation: ") + fromStd(e));
-        return {Value(ValueList{}), {QStringLiteral("Temporal script evaluation error: ") + fromStd(e)}, {}};
-    }
-}
-
-QFuture<CustomScriptEvaluateResult>
-TemporalCustomMetricEvaluator::runScriptReturningMapOnParameters(const CustomZavorizScript &script,
-                                                                 QList<ValueMap> inputs) const
-{
-    return QtConcurrent::run(&temporalPool(), [this, script, inputs]() mutable {
-        return evaluateScriptReturningMapOnParameters(script, inputs);
-    });
-}
-
-TemporalCustomMetricEvaluationResult TemporalCustomMetricEvaluator::evaluateCustomMetricsForDate(const QStringList &metricNames,
-                                                                                                 const QDateTime &date) const
-{
-    TemporalCustomMetricEvaluationResult result;
-    try {
-        const QList<CustomMetric> metrics = loadMetrics();
-        const QList<CustomZavorizScript> scripts = loadScriptsFor(metrics);
-        bool missing = false;
-        for (const QString &name : metricNames)
-            if (!findMetric(metrics, name)) {
-                temporalLog().error(QStringLiteral("Metric not found: ") + name);
-                missing = true;
-            }
-        if (missing)
-            return result;
-        QList<CustomMetric> requested;
-        for (const CustomMetric &m : metrics)
-            if (metricNames.contains(m.name))
-                requested.append(m);
-        QStringList order;
-        try {
-            order = resolveDependencyOrder(requested, metrics, scripts);
-        } catch (const std::exception &e) {
-            temporalLog().error(fromStd(e));
-            return result;
-        }
-        for (const QString &name : order) {
-            try {
-                const ValueMap values = evaluateMetricForDate(*findMetric(metrics, name), date, scripts, result.metricValues);
-                for (const auto &[key, value] : values)
-                    result.metricValues.insert(key, value);
-            } catch (const std::exception &e) {
-                temporalLog().error(QStringLiteral("Failed to evaluate metric %1: %2").arg(name, fromStd(e)));
-            }
-        }
-    } catch (const std::exception &e) {
-        temporalLog().error(QStringLiteral("Error in temporal custom metric evaluation: ") + fromStd(e));
-        return {};
-    }
-    return result;
-}
-
-ValueMap TemporalCustomMetricEvaluator::evaluateMetricForDate(const CustomMetric &metric, const QDateTime &date,
-                                                              const QList<CustomZavorizScript> &scripts,
-                                                              const ValueMap &computed) const
-{
-    if (metric.type == CustomMetricType::Script)
-        return evaluateScriptMetricForDate(metric, date, scripts, computed);
-    // No formula is evaluated on this path.
-    return ValueMap{{metric.name, Value()}};
-}
-
-ValueMap TemporalCustomMetricEvaluator::evaluateScriptMetricForDate(const CustomMetric &metric, const QDateTime &date,
-                                                                    const QList<CustomZavorizScript> &scripts,
-                                                                    const ValueMap &computed) const
-{
-    try {
-        const CustomZavorizScript *script = findScript(scripts, metric.scriptId);
-        if (!script)
-            throw std::runtime_error(QStringLiteral("Script not found for metric %1 with script ID %2")
-                                         .arg(metric.name, metric.scriptId.value_or(QString()))
-                                         .toStdString());
-        if (script->scriptType == ScriptType::Date)
-            return evaluateDateScriptWithHistoricalData(metric, *script, date, computed);
-
-        ValueMap base;
-        if (!script->usedMetrics.isEmpty()) {
-            try {
-                const ValueList rows =
-                    queryVariables(parseUsedMetrics(script->usedMetrics), {date, date.addSecs(secondsPerDay)});
-                if (!rows.empty())
-                    base = rows.front().asMap();
-            } catch (const std::exception &e) {
-                temporalLog().warning(QStringLiteral("Could not fetch base data for script: ") + fromStd(e));
-            }
-        }
-        ValueMap parameters;
-        parameters.insert(QStringLiteral("targetDate"), date.toString(Qt::ISODateWithMs));
-        for (const auto &[key, value] : base)
-            parameters.insert(key, value);
-        for (const auto &[key, value] : computed)
-            parameters.insert(key, value);
-        const CustomScriptEvaluateResult result = CustomScriptEvaluator::evaluateSingle(*script, parameters, m_limits);
-        if (!result.errors.isEmpty()) {
-            temporalLog().error(QStringLiteral("Script evaluation errors: [") + result.errors.join(QStringLiteral(", ")) +
-                                QLatin1Char(']'));
-            throw std::runtime_error(("Script evaluation failed: " + result.errors.join(QStringLiteral(", "))).toStdString());
-        }
-        ValueMap answer;
-        storeResultVariables(metric, *script, result.originalResult.asMap(), answer);
-        return answer;
-    } catch (const std::exception &e) {
-        temporalLog().error(QStringLiteral("Error evaluating script metric %1: %2").arg(metric.name, fromStd(e)));
-        throw;
-    }
-}
-
-ValueMap TemporalCustomMetricEvaluator::evaluateDateScriptWithHistoricalData(const CustomMetric &metric,
-                                                                             const CustomZavorizScript &script,
-                                                                             const QDateTime &date,
-                                                                             const ValueMap &computed) const
-{
-    try {
-        const int historyDays = calculateRequiredHistoryDays(script);
-        QList<ValueMap> history;
-        for (const Value &row :
-             fetchHistoricalDataForScript(script, {date.addSecs(-historyDays * secondsPerDay), date.addSecs(secondsPerDay)}))
-            history.append(row.asMap());
-        if (!computed.isEmpty()) {
-            qsizetype index = -1;
-            for (qsizetype i = 0; i < history.size(); ++i)
-                if (calendarDateOf(history[i]) == date.date()) {
-                    index = i;
-                    break;
-                }
-            ValueMap row = index >= 0 ? history[index]
-                                      : ValueMap{{QStringLiteral("date"), date},
-                                                 {QStringLiteral("targetDate"), date.toString(Qt::ISODateWithMs)}};
-            for (const auto &[key, value] : computed)
-                row.insert(key, value);
-            if (index >= 0)
-                history[index] = row;
-            else
-                history.append(row);
-        }
-        const CustomScriptEvaluateResult result =
-            CustomScriptEvaluator::evaluateScriptWithHistoricalData(script, history, m_limits);
-        if (!result.errors.isEmpty()) {
-            temporalLog().error(QStringLiteral("Date script evaluation errors: [") +
-                                result.errors.join(QStringLiteral(", ")) + QLatin1Char(']'));
-            throw std::runtime_error(
-                ("Date script evaluation failed: " + result.errors.join(QStringLiteral(", "))).toStdString());
-        }
-        ValueMap found;
-        if (result.originalResult.isMap()) {
-            found = result.originalResult.asMap();
-        } else {
-            for (const Value &element : result.originalResult.asList())
-                if (element.isMap() && calendarDateOf(element.asMap()) == date.date())
-                    for (const auto &[key, value] : element.asMap())
-                        found.insert(key, value);
-        }
-        ValueMap answer;
-        storeResultVariables(metric, script, found, answer);
-        return answer;
-    } catch (const std::exception &e) {
-        temporalLog().error(QStringLiteral("Error evaluating date script %1: %2").arg(script.name, fromStd(e)));
-        throw;
-    }
-}
-
-CustomScriptEvaluateResult TemporalCustomMetricEvaluator::evaluateScriptForDateRange(const CustomZavorizScript &script,
-                                                                                    const DateTimeRange &range) const
+TemporalCustomMetricEvaluator::evaluateScriptForDateRange(const CustomZavorizScript &script,
+                                                          const DateTimeRange &range) const
 {
     if (script.scriptType != ScriptType::Date)
         return {Value(ValueList{}), {QStringLiteral("Script is not a date-type script")}, {}};
     try {
         const int historyDays = calculateRequiredHistoryDays(script);
         DayRows days(walkDates(range),
-                     fetchHistoricalDataForScript(script, {range.start.addSecs(-historyDays * secondsPerDay), range.end}));
+                     fetchHistoricalDataForScript(
+                         script, {range.start.addSecs(-historyDays * secondsPerDay), range.end}));
         QList<ValueMap> rows;
         for (const Value &row : days.take())
             rows.append(row.asMap());
@@ -797,10 +422,12 @@ CustomScriptEvaluateResult TemporalCustomMetricEvaluator::evaluateScriptForDateR
     }
 }
 
-QFuture<CustomScriptEvaluateResult> TemporalCustomMetricEvaluator::runScriptForDateRange(const CustomZavorizScript &script,
-                                                                                        const DateTimeRange &range) const
+QFuture<CustomScriptEvaluateResult>
+TemporalCustomMetricEvaluator::runScriptForDateRange(const CustomZavorizScript &script,
+                                                     const DateTimeRange &range) const
 {
-    return QtConcurrent::run(&temporalPool(), [this, script, range] { return evaluateScriptForDateRange(script, range); });
+    return QtConcurrent::run(&temporalPool(),
+                             [this, script, range] { return evaluateScriptForDateRange(script, range); });
 }
 
 } // namespace zavoriz

@@ -8,7 +8,7 @@
 #include "training/fit/codec/messages/lap_message.h"
 #include "training/fit/codec/messages/record_message.h"
 #include "training/fit/codec/messages/session_message.h"
-#include "training/fit/profile/generated/profile_types.h"
+#include "training/fit/import/fit_import_support.h"
 #include "training/util/speed_units.h"
 
 #include <QDate>
@@ -16,167 +16,26 @@
 #include <QTime>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <map>
 
 namespace zavoriz {
+
+using fit_import::averageOf;
+using fit_import::garminName;
+using fit_import::localTime;
+using fit_import::maxOf;
+using fit_import::minOf;
+using fit_import::paceOf;
+using fit_import::polarName;
+using fit_import::readable;
+using fit_import::RecordValues;
+using fit_import::secondsOf;
+using fit_import::sportName;
+using fit_import::unknownName;
+using fit_import::wholeSeconds;
+
 namespace {
-
-const QString kGarmin = QStringLiteral("garmin");
-const QString kPolar = QStringLiteral("polar");
-const QString kUnknown = QStringLiteral("unknown");
-
-// Statistics over plain numbers: values that are not finite are skipped; no finite value gives 0.
-template <typename Range> double averageOf(const Range &values)
-{
-    double sum = 0;
-    int count = 0;
-    for (double v : values)
-        if (std::isfinite(v)) {
-            sum += v;
-            ++count;
-        }
-    return count == 0 ? 0 : sum / count;
-}
-
-template <typename Range> double maxOf(const Range &values)
-{
-    bool any = false;
-    double best = 0;
-    for (double v : values)
-        if (std::isfinite(v) && (!any || v > best)) {
-            best = v;
-            any = true;
-        }
-    return best;
-}
-
-template <typename Range> double minOf(const Range &values)
-{
-    bool any = false;
-    double best = 0;
-    for (double v : values)
-        if (std::isfinite(v) && (!any || v < best)) {
-            best = v;
-            any = true;
-        }
-    return best;
-}
-
-template <typename T> std::vector<double> valuesOf(const SampleSeries<T> &series)
-{
-    std::vector<double> out;
-    out.reserve(series.size());
-    for (const auto &entry : series)
-        out.push_back(double(entry.second));
-    return out;
-}
-
-// A decoded number as the import takes it: a real that is not finite reads as absent, as an
-// unreadable value would (a device's float field may hold NaN or an infinity).
-template <typename T> std::optional<T> readable(std::optional<T> value)
-{
-    if constexpr (std::is_floating_point_v<T>) {
-        if (value && !std::isfinite(*value))
-            return std::nullopt;
-    }
-    return value;
-}
-
-QDateTime localTime(int64_t unixMs)
-{
-    return QDateTime::fromMSecsSinceEpoch(unixMs, Qt::LocalTime);
-}
-
-TrainingDuration wholeSeconds(double seconds)
-{
-    return std::chrono::seconds(int64_t(std::trunc(seconds)));
-}
-
-qint64 secondsOf(TrainingDuration d)
-{
-    return std::chrono::duration_cast<std::chrono::seconds>(d).count();
-}
-
-// The FIT sport numbers whose names are common enough to name a session that carries no sport
-// profile name; anything else is "unknown".
-QString sportName(int64_t sport)
-{
-    static const char *const names[] = {"generic",
-                                        "running",
-                                        "cycling",
-                                        "transition",
-                                        "fitness equipment",
-                                        "swimming",
-                                        "basketball",
-                                        "soccer",
-                                        "tennis",
-                                        "american football",
-                                        "training",
-                                        "walking",
-                                        "cross country skiing",
-                                        "alpine skiing",
-                                        "snowboarding",
-                                        "rowing",
-                                        "mountaineering",
-                                        "hiking",
-                                        "multisport",
-                                        "paddling"};
-    if (sport >= 0 && sport < int64_t(std::size(names)))
-        return QString::fromLatin1(names[sport]);
-    return kUnknown;
-}
-
-std::optional<fit::FileIdMessage> firstFileId(const fit::FitFile &file)
-{
-    for (const fit::FitRecord &record : file.records)
-        if (!record.isDefinition())
-            if (auto id = record.message.as<fit::FileIdMessage>())
-                return id;
-    return std::nullopt;
-}
-
-// The device_info message of the device that made the file (device index 0, the "creator").
-bool isCreatorDeviceInfo(const fit::DataMessage &message)
-{
-    return message.globalId() == fit::DeviceInfoMessage::globalNumber && message.getInteger(0) == 0;
-}
-
-std::optional<fit::DataMessage> creatorDeviceInfo(const fit::FitFile &file)
-{
-    for (const fit::FitRecord &record : file.records)
-        if (!record.isDefinition() && isCreatorDeviceInfo(record.message))
-            return record.message;
-    return std::nullopt;
-}
-
-QString manufacturerText(std::optional<int64_t> number)
-{
-    if (!number)
-        return kUnknown;
-    const std::optional<fit::Manufacturer> m = fit::ManufacturerExt::fromValue(*number);
-    if (m == fit::Manufacturer::garmin)
-        return kGarmin;
-    if (m == fit::Manufacturer::polarElectro)
-        return kPolar;
-    return kUnknown; // another maker, or a number the profile does not know
-}
-
-// One record message, its values read once.
-struct RecordValues {
-    qint64 ms = 0;
-    std::optional<qint64> hr;
-    std::optional<double> power;
-    std::optional<double> altitude;
-    std::optional<GeoPosition> position;
-    std::optional<double> distance;
-    std::optional<double> speed; // km/h
-    std::optional<double> cadence;
-
-    // A record without any of these adds no sample anywhere.
-    bool carriesSamples() const { return hr || power || altitude || position || distance || speed || cadence; }
-};
 
 RecordValues readRecord(const fit::RecordMessage &r)
 {
@@ -202,104 +61,6 @@ RecordValues readRecord(const fit::RecordMessage &r)
     return v;
 }
 
-// Finds, for one instant, the laps that take its record: every lap that contains it (both ends
-// included), or when none does, every lap nearest to it. Laps are indexed by start once, so a
-// lookup costs a binary search plus the laps it returns.
-class LapIndex {
-public:
-    explicit LapIndex(const std::vector<Lap> &laps)
-    {
-        for (size_t i = 0; i < laps.size(); ++i)
-            m_spans.push_back(
-                {laps[i].startTime.toMSecsSinceEpoch(), laps[i].endTime.toMSecsSinceEpoch(), i});
-        std::stable_sort(m_spans.begin(), m_spans.end(),
-                         [](const Span &a, const Span &b) { return a.start < b.start; });
-        qint64 running = std::numeric_limits<qint64>::min();
-        for (const Span &s : m_spans) {
-            running = std::max(running, s.end);
-            m_maxEnd.push_back(running);
-        }
-    }
-
-    void lapsFor(qint64 t, std::vector<size_t> &out) const
-    {
-        out.clear();
-        if (m_spans.empty())
-            return;
-        // Spans [0, upper) start at or before t.
-        const size_t upper = size_t(std::upper_bound(m_spans.begin(), m_spans.end(), t,
-                                                     [](qint64 v, const Span &s) { return v < s.start; }) -
-                                    m_spans.begin());
-        for (size_t j = upper; j-- > 0 && m_maxEnd[j] >= t;)
-            if (m_spans[j].end >= t)
-                out.push_back(m_spans[j].lap);
-        if (!out.empty()) {
-            std::sort(out.begin(), out.end());
-            return;
-        }
-        // Not inside any lap: the nearest ones, before or after.
-        const qint64 before = upper > 0 ? t - m_maxEnd[upper - 1] : std::numeric_limits<qint64>::max();
-        const qint64 after =
-            upper < m_spans.size() ? m_spans[upper].start - t : std::numeric_limits<qint64>::max();
-        const qint64 best = std::min(before, after);
-        if (before == best)
-            for (size_t j = upper; j-- > 0 && m_maxEnd[j] == m_maxEnd[upper - 1];)
-                if (m_spans[j].end == m_maxEnd[upper - 1])
-                    out.push_back(m_spans[j].lap);
-        if (after == best)
-            for (size_t j = upper; j < m_spans.size() && m_spans[j].start == m_spans[upper].start; ++j)
-                out.push_back(m_spans[j].lap);
-        std::sort(out.begin(), out.end());
-    }
-
-private:
-    struct Span {
-        qint64 start;
-        qint64 end;
-        size_t lap;
-    };
-    std::vector<Span> m_spans;
-    std::vector<qint64> m_maxEnd; // largest end among spans [0, i]
-};
-
-void addSamples(Lap &lap, const RecordValues &r)
-{
-    if (r.hr)
-        lap.hrSamples.set(r.ms, *r.hr);
-    if (r.power)
-        lap.powerSamples.set(r.ms, *r.power);
-    if (r.altitude)
-        lap.altitudeSamples.set(r.ms, *r.altitude);
-    if (r.position)
-        lap.positionSamples.set(r.ms, *r.position);
-    if (r.distance)
-        lap.distanceSamples.set(r.ms, *r.distance);
-    if (r.speed)
-        lap.speedSamples.set(r.ms, *r.speed);
-    if (r.cadence)
-        lap.cadenceSamples.set(r.ms, *r.cadence);
-}
-
-void fillLapFigures(Lap &lap)
-{
-    for (size_t i = 0; i < lap.speedSamples.size(); ++i) {
-        const auto &[time, speed] = lap.speedSamples.entries()[i];
-        lap.paceSamples.set(time, speed == 0 ? std::numeric_limits<double>::infinity() : 60.0 / speed);
-    }
-    if (lap.altitudeAverage == 0 && !lap.altitudeSamples.isEmpty()) {
-        const std::vector<double> altitudes = valuesOf(lap.altitudeSamples);
-        lap.altitudeAverage = averageOf(altitudes);
-        lap.altitudeMax = maxOf(altitudes);
-        lap.altitudeMin = minOf(altitudes);
-    } else {
-        lap.altitudeAverage = lap.altitudeMax = lap.altitudeMin = 0;
-    }
-    const std::vector<double> paces = valuesOf(lap.paceSamples);
-    lap.paceAverage = averageOf(paces);
-    lap.paceMax = maxOf(paces);
-    lap.paceMin = minOf(paces);
-}
-
 bool lapWithin(const Lap &lap, const TrainingSubSession &sub)
 {
     if (lap.startTime < sub.startTime)
@@ -319,258 +80,6 @@ qint64 gapBetween(const Lap &lap, const TrainingSubSession &sub)
         return ls - se;
     return 0; // overlapping
 }
-
-} // namespace
-
-bool isValidFile(std::optional<int64_t> type)
-{
-    if (!type)
-        return false;
-    const std::optional<fit::FileType> t = fit::FileTypeExt::fromValue(*type);
-    return t == fit::FileType::activity || t == fit::FileType::workout;
-}
-
-QString parseFitSport(const QString &text)
-{
-    const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
-    return (dot < 0 ? text : text.mid(dot + 1)).toLower();
-}
-
-QString parseProductName(int64_t product, std::optional<int64_t> manufacturer)
-{
-    if (!manufacturer || fit::ManufacturerExt::fromValue(*manufacturer) != fit::Manufacturer::garmin)
-        return kUnknown;
-    const std::optional<fit::GarminProduct> p = fit::GarminProductExt::fromValue(product);
-    if (!p)
-        return kUnknown; // a product newer than the profile, or none
-    return QString::fromUtf8(fit::toString(*p));
-}
-
-namespace {
-
-Device deviceOf(const std::optional<fit::FileIdMessage> &id,
-                const std::optional<fit::DataMessage> &creator = std::nullopt);
-std::optional<QString> idFromFileId(const std::optional<fit::FileIdMessage> &id,
-                                    const std::vector<TrainingSubSession> &subSessions,
-                                    const FitTimeBase &times = {});
-
-} // namespace
-
-Device parseDevice(const fit::FitFile &file)
-{
-    return deviceOf(firstFileId(file), creatorDeviceInfo(file));
-}
-
-namespace {
-
-Device deviceOf(const std::optional<fit::FileIdMessage> &id, const std::optional<fit::DataMessage> &creator)
-{
-    Device device{.serialNumber = QStringLiteral("-1"), .deviceType = kUnknown};
-    if (!id) {
-        device.manufacturer = kUnknown;
-        device.product = kUnknown;
-        return device;
-    }
-    device.manufacturer = manufacturerText(id->manufacturer());
-    // The creator's device_info completes what the file_id leaves out, when it names the same maker.
-    const bool sameMaker = creator && (!id->manufacturer() || creator->getInteger(2) == id->manufacturer());
-    std::optional<int64_t> product = id->product();
-    std::optional<std::string> productName = id->productName();
-    std::optional<int64_t> serial = id->serialNumber();
-    if (sameMaker) {
-        if (!product)
-            product = creator->getInteger(4);
-        if (!productName)
-            productName = creator->getText(27);
-        if (!serial)
-            serial = creator->getInteger(3);
-    }
-    if (productName && !productName->empty())
-        device.product = QString::fromStdString(*productName);
-    else
-        device.product = parseProductName(product.value_or(-1), id->manufacturer());
-    // Each watch keeps a device row of its own: the serial number tells two of one maker apart.
-    if (serial)
-        device.serialNumber = QString::number(*serial);
-    return device;
-}
-
-} // namespace
-
-std::optional<QString> createIdFromFileIdMessage(const fit::FitFile &file,
-                                                 const std::vector<TrainingSubSession> &subSessions)
-{
-    return idFromFileId(firstFileId(file), subSessions);
-}
-
-namespace {
-
-std::optional<QString> idFromFileId(const std::optional<fit::FileIdMessage> &id,
-                                    const std::vector<TrainingSubSession> &subSessions,
-                                    const FitTimeBase &times)
-{
-    if (!id)
-        return std::nullopt;
-    std::optional<int64_t> created = id->timeCreated();
-    if (created)
-        created = times.resolve(*created);
-    if (!created && !subSessions.empty())
-        created = subSessions.front().startTime.toMSecsSinceEpoch();
-    const QString manufacturer = manufacturerText(id->manufacturer());
-    if (manufacturer == kPolar && !subSessions.empty())
-        return subSessions.front().type + QLatin1Char('_') +
-               QString::number(subSessions.front().startTime.toMSecsSinceEpoch());
-    if (!created)
-        return std::nullopt;
-    if (manufacturer == kGarmin)
-        return QString::number(*created);
-    const std::optional<int64_t> suffix = id->serialNumber() ? id->serialNumber() : id->type();
-    return QString::number(*created) + QLatin1Char('_') + (suffix ? QString::number(*suffix) : QString());
-}
-
-} // namespace
-
-std::optional<TrainingSubSession> fromSessionMessage(const fit::SessionMessage &m, QString *error,
-                                                     const FitTimeBase &times)
-{
-    std::optional<int64_t> start = readable(m.startTime());
-    if (start)
-        start = times.resolve(*start);
-    const std::optional<double> elapsed = readable(m.totalElapsedTime());
-    if (!start || !elapsed) {
-        if (error)
-            *error = QStringLiteral("A session message has no %1")
-                         .arg(start ? QStringLiteral("total_elapsed_time") : QStringLiteral("start_time"));
-        return std::nullopt;
-    }
-    TrainingSubSession s;
-    s.startTime = localTime(*start);
-    s.duration = wholeSeconds(*elapsed);
-    s.endTime = s.startTime.addSecs(secondsOf(s.duration));
-    QString idSport = QStringLiteral("Unknown");
-    if (auto sport = readable(m.sport())) {
-        const std::optional<std::string> profile = readable(m.sportProfileName());
-        s.type = profile ? parseFitSport(QString::fromStdString(*profile)) : sportName(*sport);
-        idSport = s.type;
-    } else {
-        s.type = kUnknown;
-    }
-    s.id = idSport + QLatin1Char('_') + QString::number(*start);
-    s.totalDistance = readable(m.totalDistance()).value_or(0);
-    s.caloriesTotal = readable(m.totalCalories()).value_or(0);
-    s.speedMax =
-        metresPerSecondToKmh(readable(m.enhancedMaxSpeed()) ? *readable(m.enhancedMaxSpeed()) : readable(m.maxSpeed()).value_or(0));
-    s.speedAvg =
-        metresPerSecondToKmh(readable(m.enhancedAvgSpeed()) ? *readable(m.enhancedAvgSpeed()) : readable(m.avgSpeed()).value_or(0));
-    s.hrAverage = readable(m.avgHeartRate()).value_or(0);
-    s.hrMax = readable(m.maxHeartRate()).value_or(0);
-    s.cadenceAverage = double(readable(m.avgCadence()).value_or(0));
-    s.cadenceMax = double(readable(m.maxCadence()).value_or(0));
-    s.powerAverage = double(readable(m.avgPower()).value_or(0));
-    s.powerMax = double(readable(m.maxPower()).value_or(0));
-    s.ascentTotal = double(readable(m.totalAscent()).value_or(0));
-    s.descentTotal = double(readable(m.totalDescent()).value_or(0));
-    if (auto trigger = readable(m.trigger()))
-        s.triggerMethod = QString::number(*trigger);
-    s.aerobicTrainingEffect = readable(m.totalTrainingEffect()).value_or(0);
-    s.anaerobicTrainingEffect = readable(m.totalAnaerobicTrainingEffect()).value_or(0);
-    s.exerciseLoad = readable(m.trainingLoadPeak()).value_or(0);
-    return s;
-}
-
-std::optional<Lap> fromLapMessage(const fit::LapMessage &m, QString *error, const FitTimeBase &times)
-{
-    std::optional<int64_t> start = readable(m.startTime());
-    if (start)
-        start = times.resolve(*start);
-    const std::optional<double> elapsed = readable(m.totalElapsedTime());
-    if (!start || !elapsed) {
-        if (error)
-            *error = QStringLiteral("A lap message has no %1")
-                         .arg(start ? QStringLiteral("total_elapsed_time") : QStringLiteral("start_time"));
-        return std::nullopt;
-    }
-    Lap lap;
-    lap.startTime = localTime(*start);
-    lap.duration = wholeSeconds(*elapsed);
-    lap.endTime = lap.startTime.addSecs(secondsOf(lap.duration));
-    lap.id = QString::number(*start);
-    lap.type = readable(m.sport()) ? QString::number(*readable(m.sport())) : QStringLiteral("Unknown");
-    if (auto trigger = readable(m.lapTrigger()))
-        lap.triggerMethod = QString::number(*trigger);
-    lap.totalDistance = readable(m.totalDistance()).value_or(0);
-    lap.caloriesTotal = readable(m.totalCalories()).value_or(0);
-    lap.speedMax =
-        metresPerSecondToKmh(readable(m.enhancedMaxSpeed()) ? *readable(m.enhancedMaxSpeed()) : readable(m.maxSpeed()).value_or(0));
-    lap.speedAvg =
-        metresPerSecondToKmh(readable(m.enhancedAvgSpeed()) ? *readable(m.enhancedAvgSpeed()) : readable(m.avgSpeed()).value_or(0));
-    lap.hrAverage = readable(m.avgHeartRate()).value_or(0);
-    lap.hrMax = readable(m.maxHeartRate()).value_or(0);
-    lap.cadenceAverage = double(readable(m.avgCadence()).value_or(0));
-    lap.cadenceMax = double(readable(m.maxCadence()).value_or(0));
-    lap.powerAverage = double(readable(m.avgPower()).value_or(0));
-    lap.powerMax = double(readable(m.maxPower()).value_or(0));
-    lap.ascentTotal = double(readable(m.totalAscent()).value_or(0));
-    lap.descentTotal = double(readable(m.totalDescent()).value_or(0));
-    return lap;
-}
-
-ActivityParseResult parseFit(const QByteArray &bytes, const std::optional<QString> &idFromIntegration,
-                             const std::optional<QString> &integration)
-{
-    return parseFit(
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())),
-        idFromIntegration, integration);
-}
-
-void HrMessageReader::read(const fit::DataMessage &hr)
-{
-    std::vector<int64_t> bpms;
-    for (const fit::FieldValue &v : hr.getValues(6))
-        if (const auto *bpm = std::get_if<int64_t>(&v))
-            bpms.push_back(*bpm);
-    // Events in 1/1024 s: the full form first, then the packed 12-bit form (two in three bytes),
-    // each 12-bit value the low bits of an event after the previous one.
-    std::vector<int64_t> events;
-    for (const fit::FieldValue &v : hr.getValues(9))
-        if (const std::optional<double> seconds = fit::toDouble(v))
-            events.push_back(int64_t(std::llround(*seconds * 1024)));
-    const std::optional<int64_t> timestamp = hr.getTimestamp(253);
-    if (timestamp && !events.empty()) {
-        const double fraction = hr.getReal(0).value_or(0);
-        m_anchorMs = *timestamp + int64_t(std::llround(fraction * 1000));
-        m_anchorEvent = events.front();
-    }
-    if (!events.empty())
-        m_lastEvent = events.back();
-    std::vector<uint8_t> packed;
-    for (const fit::FieldValue &v : hr.getValues(10))
-        if (const auto *byte = std::get_if<int64_t>(&v))
-            packed.push_back(uint8_t(*byte));
-    if (!packed.empty() && m_lastEvent) {
-        auto follow = [this, &events](int64_t low) {
-            int64_t full = (*m_lastEvent & ~int64_t(0xFFF)) | low;
-            if (full < *m_lastEvent)
-                full += 0x1000;
-            events.push_back(full);
-            m_lastEvent = full;
-        };
-        for (size_t i = 0; i + 1 < packed.size(); i += 3) {
-            follow(packed[i] | int64_t(packed[i + 1] & 0x0F) << 8);
-            if (i + 2 < packed.size())
-                follow((packed[i + 1] >> 4) | int64_t(packed[i + 2]) << 4);
-        }
-    }
-    if (!m_anchorMs)
-        return; // nothing places these beats in time yet
-    for (size_t i = 0; i < events.size() && i < bpms.size(); ++i) {
-        if (bpms[i] <= 0 || bpms[i] >= 255)
-            continue;
-        m_beats.push_back({*m_anchorMs + (events[i] - m_anchorEvent) * 1000 / 1024, bpms[i]});
-    }
-}
-
-namespace {
 
 constexpr uint16_t kSportMessage = 12;
 constexpr uint16_t kHrMessage = 132;
@@ -638,7 +147,7 @@ struct FileContent {
             }
             return;
         case fit::DeviceInfoMessage::globalNumber:
-            if (!creator && isCreatorDeviceInfo(message))
+            if (!creator && fit_import::isCreatorDeviceInfo(message))
                 creator = message;
             return;
         case kHrMessage:
@@ -695,78 +204,6 @@ bool headerSaysFit(std::span<const uint8_t> bytes)
     return true;
 }
 
-// Elapsed time over distance, in minutes per kilometre; 0 without a distance or a duration.
-double paceOf(TrainingDuration duration, double metres)
-{
-    const qint64 seconds = secondsOf(duration);
-    if (metres <= 0 || seconds <= 0)
-        return 0;
-    return (double(seconds) / 60.0) / (metres / 1000.0);
-}
-
-// A lap whose message gives no heart rate takes it from its samples (other figures keep what the
-// lap message says), and its pace is its time over its distance.
-void fillLapFromSamples(Lap &lap)
-{
-    if (lap.hrAverage == 0 && !lap.hrSamples.isEmpty())
-        lap.hrAverage = qint64(averageOf(valuesOf(lap.hrSamples)));
-    if (lap.hrMax == 0 && !lap.hrSamples.isEmpty())
-        lap.hrMax = qint64(maxOf(valuesOf(lap.hrSamples)));
-    if (const double pace = paceOf(lap.duration, lap.totalDistance); pace > 0)
-        lap.paceAverage = pace;
-}
-
-// The samples of a sub-session's laps, each instant once (a record on a lap boundary lies in both).
-template <typename T>
-std::vector<double> samplesOf(const TrainingSubSession &sub, SampleSeries<T> Lap::*series)
-{
-    std::map<qint64, double> byTime;
-    for (const Lap &lap : sub.laps)
-        for (const auto &[time, value] : lap.*series)
-            byTime.insert_or_assign(time, double(value));
-    std::vector<double> out;
-    out.reserve(byTime.size());
-    for (const auto &entry : byTime)
-        out.push_back(entry.second);
-    return out;
-}
-
-// A sub-session whose message leaves out heart rate, cadence, power or speed takes them from the
-// samples of its laps; its pace is its time over its distance.
-void fillSubSessionFromSamples(TrainingSubSession &sub)
-{
-    if (sub.hrAverage == 0 || sub.hrMax == 0) {
-        const std::vector<double> hr = samplesOf(sub, &Lap::hrSamples);
-        if (!hr.empty()) {
-            if (sub.hrAverage == 0)
-                sub.hrAverage = qint64(averageOf(hr));
-            if (sub.hrMax == 0)
-                sub.hrMax = qint64(maxOf(hr));
-        }
-    }
-    if (sub.cadenceAverage == 0) {
-        const std::vector<double> cadence = samplesOf(sub, &Lap::cadenceSamples);
-        if (!cadence.empty()) {
-            sub.cadenceAverage = averageOf(cadence);
-            sub.cadenceMax = std::max(sub.cadenceMax, maxOf(cadence));
-        }
-    }
-    if (sub.powerAverage == 0) {
-        const std::vector<double> power = samplesOf(sub, &Lap::powerSamples);
-        if (!power.empty()) {
-            sub.powerAverage = averageOf(power);
-            sub.powerMax = std::max(sub.powerMax, maxOf(power));
-        }
-    }
-    if (sub.speedMax == 0) {
-        const std::vector<double> speed = samplesOf(sub, &Lap::speedSamples);
-        sub.speedMax = maxOf(speed);
-    }
-    if (sub.speedAvg == 0 && sub.totalDistance > 0 && secondsOf(sub.duration) > 0)
-        sub.speedAvg = sub.totalDistance / double(secondsOf(sub.duration)) * 3.6;
-    sub.paceAverage = paceOf(sub.duration, sub.totalDistance);
-}
-
 // A sub-session for a file whose session message was lost (cut off with the end of the file):
 // it spans the records and laps, takes the sport of the file's sport message (or of its first
 // lap) and the distance
@@ -801,8 +238,8 @@ TrainingSubSession subSessionFromRecords(const FileContent &content, const std::
     else if (content.lapSport)
         s.type = sportName(*content.lapSport);
     else
-        s.type = kUnknown;
-    if (s.type != kUnknown)
+        s.type = unknownName();
+    if (s.type != unknownName())
         idSport = s.type;
     s.id = idSport + QLatin1Char('_') + QString::number(first);
     s.totalDistance = distance;
@@ -812,6 +249,14 @@ TrainingSubSession subSessionFromRecords(const FileContent &content, const std::
 }
 
 } // namespace
+
+ActivityParseResult parseFit(const QByteArray &bytes, const std::optional<QString> &idFromIntegration,
+                             const std::optional<QString> &integration)
+{
+    return parseFit(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())),
+        idFromIntegration, integration);
+}
 
 ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional<QString> &idFromIntegration,
                              const std::optional<QString> &integrationArgument)
@@ -891,7 +336,7 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     }
     records.shrink_to_fit();
 
-    const Device device = deviceOf(fileId, content.creator);
+    const Device device = fit_import::deviceOf(fileId, content.creator);
     const QString integration = integrationArgument.value_or(device.manufacturer);
 
     if (subSessions.empty()) {
@@ -904,12 +349,12 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     }
 
     const std::optional<QString> id =
-        idFromIntegration ? idFromIntegration : idFromFileId(fileId, subSessions, times);
+        idFromIntegration ? idFromIntegration : fit_import::idFromFileId(fileId, subSessions, times);
     if (!id)
         return ActivityParseResult::skipped(QStringLiteral("No session id can be made from the file"));
 
     // A trailing stretch after the last lap (Polar files leave it out) becomes a lap of its own.
-    if (integration == kPolar && !laps.empty()) {
+    if (integration == polarName() && !laps.empty()) {
         const TrainingSubSession &last = subSessions.back();
         const qint64 gapSeconds =
             (last.endTime.toMSecsSinceEpoch() - laps.back().endTime.toMSecsSinceEpoch()) / 1000;
@@ -949,21 +394,7 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     }
 
     // Samples: each record goes to the laps that contain it, or to the nearest ones.
-    {
-        const LapIndex index(laps);
-        std::vector<size_t> targets;
-        for (const RecordValues &r : records) {
-            index.lapsFor(r.ms, targets);
-            if (targets.empty())
-                continue;
-            for (size_t lapIndex : targets)
-                addSamples(laps[lapIndex], r);
-        }
-        for (Lap &lap : laps) {
-            fillLapFigures(lap);
-            fillLapFromSamples(lap);
-        }
-    }
+    fit_import::fillLapsFromRecords(laps, records);
 
     // Laps to sub-sessions; a lap that lies in none goes to the nearest one rather than being lost.
     std::vector<std::vector<size_t>> lapsOf(subSessions.size());
@@ -995,13 +426,15 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
         // They go to the log (which also prints to the console), not to standard output, where
         // the tool writes its JSON lines.
         if (sub.laps.empty())
-            getLogger(QStringLiteral("fit_import")).warning(QStringLiteral("warning: No laps for session: ") + sub.id);
+            getLogger(QStringLiteral("fit_import"))
+                .warning(QStringLiteral("warning: No laps for session: ") + sub.id);
         else if (sub.laps.size() != laps.size())
             getLogger(QStringLiteral("fit_import"))
-                .warning(QStringLiteral("warning: laps and sub sessions do not match: %1 %2, session: %3, lap: %4")
-                             .arg(sub.laps.size())
-                             .arg(laps.size())
-                             .arg(sub.id, laps.front().id));
+                .warning(
+                    QStringLiteral("warning: laps and sub sessions do not match: %1 %2, session: %3, lap: %4")
+                        .arg(sub.laps.size())
+                        .arg(laps.size())
+                        .arg(sub.id, laps.front().id));
         if (sub.caloriesTotal == 0)
             for (const Lap &lap : sub.laps)
                 sub.caloriesTotal += lap.caloriesTotal;
@@ -1017,7 +450,7 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
             sub.altitudeMax = maxOf(maxima);
         if (sub.altitudeMin == 0)
             sub.altitudeMin = minOf(minima);
-        fillSubSessionFromSamples(sub);
+        fit_import::fillSubSessionFromSamples(sub);
     }
 
     TrainingSession session;
@@ -1030,7 +463,7 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
                                                  session.startTime.toMSecsSinceEpoch());
     session.device = device;
 
-    if (integration == kGarmin)
+    if (integration == garminName())
         for (const TrainingSubSession &sub : decodedSubSessions) {
             session.exerciseLoad += sub.exerciseLoad;
             session.aerobicTrainingEffect += sub.aerobicTrainingEffect;
