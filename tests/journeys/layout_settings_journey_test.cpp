@@ -6,8 +6,8 @@
 
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
-#include "metrics/custom_metrics/views/custom_metric_add_dialog.h"
-#include "metrics/custom_metrics/views/custom_metric_list.h"
+#include "custom_metrics/views/custom_metric_add_dialog.h"
+#include "custom_metrics/views/custom_metric_list.h"
 #include "app/navigation/views/base_navigation.h"
 #include "navigation/views/zavoriz_page_stack.h"
 #include "navigation/zavoriz_destination.h"

@@ -6,8 +6,8 @@
 #include "data/table_statements.h"
 #include "data/tables/apple_health_sleep.h"
 #include "data/tables/polar_sleep.h"
-#include "metrics/custom_metrics/custom_metric_manual_input_repository.h"
-#include "metrics/custom_metrics/file_custom_metric_repository.h"
+#include "custom_metrics/custom_metric_manual_input_repository.h"
+#include "custom_metrics/file_custom_metric_repository.h"
 #include "utils/when_done.h"
 
 #include <gtest/gtest.h>

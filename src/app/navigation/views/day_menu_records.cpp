@@ -5,7 +5,7 @@
 #include "core/service_registry.h"
 #include "common_components/views/zavoriz_context_menu.h"
 #include "data/database.h"
-#include "metrics/custom_metrics/views/custom_metric_add_manual_input_view.h"
+#include "custom_metrics/views/custom_metric_add_manual_input_view.h"
 #include "app/navigation/views/view_opener.h"
 #include "navigation/views/zavoriz_page_stack.h"
 #include "settings/settings_provider.h"

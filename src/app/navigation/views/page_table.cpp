@@ -35,7 +35,7 @@
 #include "settings_pages/custom_scripts/views/custom_zavoriz_script_help_widget.h"
 #include "settings_pages/custom_scripts/views/settings_custom_scripts_page.h"
 #include "settings_pages/custom_metrics/views/settings_metrics_page.h"
-#include "metrics/custom_metrics/views/custom_metric_list.h"
+#include "custom_metrics/views/custom_metric_list.h"
 #include "metrics/metrics_page_controller.h"
 #include "metrics/views/graph_widget_editor.h"
 #include "metrics/views/metrics_page.h"
