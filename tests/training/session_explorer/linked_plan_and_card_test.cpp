@@ -1,6 +1,10 @@
 #include "planning/session_links/linked_planned_session_controller.h"
 #include "training/components/training_session_card_texts.h"
 #include "planning/session_links/views/linked_planned_session_widget.h"
+#include "planning/session_links/views/session_plan_views.h"
+#include "planning/templates/views/training_template_graph_widget.h"
+#include "training/components/views/session_metadata_header.h"
+#include "training/details_view/views/training_session_details_view.h"
 #include "training/components/views/training_session_card.h"
 
 #include "common_components/theme/views/application_theme.h"
@@ -121,6 +125,41 @@ TEST_F(LinkedPlanTest, ShowsTheLinkTogglesTheTemplateAndUnlinks)
         EXPECT_FALSE(controller.isShown());
         EXPECT_TRUE(links.getLinksForTrainingSession(QStringLiteral("ride")).result().empty());
     }
+}
+
+// The planner's parts reach a session's page through the factories it installs: the header shows
+// the linked plan's panel, and its template button puts the plan's title and graph on the page.
+TEST_F(LinkedPlanTest, TheSessionPageShowsTheLinkedPlanThroughThePlannersViews)
+{
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    auto unowned = [](auto &object) { return std::shared_ptr<std::remove_reference_t<decltype(object)>>(&object, [](auto *) {}); };
+    registry.registerNow<AbstractSessionLinkRepository>(unowned(links));
+    registry.registerNow<AbstractPlannedTrainingSessionRepository>(unowned(plans));
+    registry.registerNow<AbstractTrainingSessionTemplateRepository>(unowned(templates));
+    installSessionPlanViews();
+    {
+        TrainingSessionDetailsWithQuery page(QStringLiteral("ride"), db);
+        page.resize(1100, 1400);
+        page.show();
+        ASSERT_TRUE(finishes(page.loaded()));
+        ASSERT_EQ(page.state(), TrainingSessionDetailsWithQuery::State::Shown);
+        LinkedPlannedSessionWidget *panel = nullptr;
+        ASSERT_TRUE(eventually([&] {
+            panel = page.findChild<LinkedPlannedSessionWidget *>();
+            return panel && panel->controller().isShown();
+        }));
+        EXPECT_EQ(page.findChild<TrainingTemplateGraphWidget *>(), nullptr);
+        panel->toggleTemplateGraph();
+        ASSERT_TRUE(eventually([&] { return page.findChild<TrainingTemplateGraphWidget *>() != nullptr; }));
+        auto *title = page.findChild<QLabel *>(QStringLiteral("plannedSessionTitle"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_TRUE(title->text().contains(QStringLiteral("Sweet spot intervals")));
+    }
+    SessionMetadataHeader::setLinkedPlanFactory({});
+    TrainingSessionDetails::setPlannedWorkoutGraphFactory({});
+    registry.unregister<AbstractSessionLinkRepository>();
+    registry.unregister<AbstractPlannedTrainingSessionRepository>();
+    registry.unregister<AbstractTrainingSessionTemplateRepository>();
 }
 
 TEST_F(LinkedPlanTest, ADeleteThatRemovesNothingKeepsTheLink)
