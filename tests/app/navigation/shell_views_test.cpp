@@ -21,6 +21,8 @@
 #include "app/navigation/views/base_navigation.h"
 #include "app/navigation/views/desktop_sidebar_navigation.h"
 #include "app/navigation/views/ios_tab_bar.h"
+#include "app/navigation/views/view_opener.h"
+#include "authentication/views/login_view.h"
 #include "navigation/views/placeholder_page.h"
 #include "navigation/views/zavoriz_app_bar.h"
 #include "navigation/views/zavoriz_page_stack.h"
@@ -210,6 +212,34 @@ TEST_P(ShellViews, ThePaletteOpensWithTheFocusInItsSearchField)
     CommandDialog *palette = openCommandDialog();
     ASSERT_NE(palette, nullptr);
     EXPECT_EQ(host->focusWidget(), palette->searchField());
+}
+
+// Every way to the sign-in dialog on a desktop window (the sidebar's button through
+// showLoginView, the onboarding's and the settings page's request) gives one heading, the
+// view's "Sign In", in a dialog 500 to 600 wide.
+TEST_P(ShellViews, TheSignInDialogHasOneHeadingAndItsWidth)
+{
+    showMain(1400);
+    const std::vector<std::function<void()>> openers = {
+        [this] { showLoginView(host.get()); },
+        [this] { openRequestedView(ViewRequest{ViewSlot::Login, {}, {}, {}, {}}, host.get()); }};
+    for (const auto &openLogin : openers) {
+        openLogin();
+        ZavorizDialog *dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = ZavorizDialog::topmost(host.get())) != nullptr; }, 10000));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dialog->title().isEmpty());
+        EXPECT_GE(dialog->panel()->width(), 500);
+        EXPECT_LE(dialog->panel()->width(), 600 + 48); // the view and the kit dialog's margins
+        QStringList headings;
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            if (label->isVisibleTo(dialog) && label->text().compare(QStringLiteral("Sign In"), Qt::CaseInsensitive) == 0)
+                headings << label->text();
+        EXPECT_EQ(headings, QStringList{QStringLiteral("Sign In")});
+        saveScreenshot(*host, QStringLiteral("shell_sign_in_dialog_") + theme());
+        dialog->dismiss();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ZavorizDialog::topmost(host.get()) == nullptr; }, 10000));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ShellViews, ::testing::Values(false, true),

@@ -70,7 +70,7 @@ public:
         files.pop_front();
         return answer;
     }
-    std::optional<QString> chooseDirectory(const QString &) override
+    std::optional<QString> chooseDirectory(const QString &, const QString &) override
     {
         ++folderCalls;
         if (folders.empty())

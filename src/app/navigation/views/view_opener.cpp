@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace zavoriz {
 
 namespace {
@@ -42,7 +44,7 @@ void openRequestedView(const ViewRequest &request, QWidget *context)
         }
         // A dialog's view is at least 360 wide where the window has room; its height is its own.
         if (!isMobileSize(host))
-            view->setMinimumWidth(360);
+            view->setMinimumWidth(std::max(360, view->minimumWidth()));
         ZavorizDialogOptions options;
         options.title = request.title;
         options.maxWidth = 600;
@@ -55,11 +57,12 @@ void showLoginView(QWidget *context)
 {
     ViewRequest request;
     request.slot = ViewSlot::Login;
-    request.title = QStringLiteral("Sign in");
     if (context && isMobileSize(context)) {
+        request.title = QStringLiteral("Sign in");
         MobileNavigationHelper::push(makeView(request));
         return;
     }
+    // The dialog has no title of its own: the view heads its form with "Sign In".
     openRequestedView(request, context);
 }
 
