@@ -419,7 +419,14 @@ private:
                 case PolarHistoryFileType::Activity:
                     if (!activityDayOfFileName(fileNameOf(path)))
                         throw PolarExportError(QStringLiteral("The file name holds no date"));
-                    return PolarHistoryActivityParser::parseActivityFromJsonString(text);
+                {
+                    // The parser logs a file it cannot read; the import counts it as failed.
+                    QString error;
+                    std::optional<DailyActivity> day = PolarHistoryActivityParser::parseActivityFromJsonString(text, &error);
+                    if (!error.isEmpty())
+                        throw PolarExportError(error);
+                    return day;
+                }
                 case PolarHistoryFileType::TrainingSession:
                     return PolarHistoryTrainingDataParser::parseSessionFromJsonFileString(text, path, inputs.start,
                                                                                           inputs.end);
