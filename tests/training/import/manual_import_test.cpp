@@ -4,18 +4,21 @@
 #include "platform/file_dialogs.h"
 #include "support/test_support.h"
 #include "training/data/queries/get_training_sessions.h"
+#include "training/data/save_training_session.h"
 #include "training/fit/import/fit_parser.h"
 #include "training/fit_import/fit_activity_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <set>
 
 using namespace zavoriz;
@@ -294,6 +297,119 @@ TEST_F(ManualImport, TheCopyWithMoreDataIsKeptWhicheverArrivesFirst)
     const FileImportOutcome third = importTrainingFilesNow(db, {poor}).front();
     EXPECT_EQ(third.result, FileImportOutcome::Result::AlreadyStored);
     EXPECT_GT(stored().front().hrAverage, 0);
+}
+
+namespace {
+
+// The TCX file Garmin Connect gives for a run recorded as a FIT file: the same start, its laps,
+// one trackpoint a second with the heart rate only (no power, cadence or speed).
+QByteArray tcxOfRun(int64_t startMs, int seconds, int lapSeconds)
+{
+    const auto at = [startMs](int second) {
+        return QDateTime::fromMSecsSinceEpoch(startMs + qint64(second) * 1000, Qt::UTC)
+            .toString(Qt::ISODate);
+    };
+    QString laps;
+    for (int lapStart = 0; lapStart < seconds; lapStart += lapSeconds) {
+        const int lapEnd = std::min(seconds, lapStart + lapSeconds);
+        QString points;
+        for (int second = lapStart; second < lapEnd; ++second)
+            points += QStringLiteral("<Trackpoint><Time>%1</Time><HeartRateBpm><Value>%2</Value></HeartRateBpm>"
+                                     "</Trackpoint>\n")
+                          .arg(at(second))
+                          .arg(130 + second % 20);
+        laps += QStringLiteral("<Lap StartTime=\"%1\"><TotalTimeSeconds>%2</TotalTimeSeconds><Calories>20</Calories>"
+                               "<TriggerMethod>Manual</TriggerMethod><Track>\n%3</Track></Lap>\n")
+                    .arg(at(lapStart))
+                    .arg(lapEnd - lapStart)
+                    .arg(points);
+    }
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<TrainingCenterDatabase "
+                          "xmlns=\"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2\">\n"
+                          "<Activities><Activity Sport=\"Running\"><Id>%1</Id>\n%2</Activity></Activities>"
+                          "</TrainingCenterDatabase>\n")
+        .arg(at(0), laps)
+        .toUtf8();
+}
+
+} // namespace
+
+// One run as a FIT file and as the TCX file of its start: one session whichever comes first.
+// The FIT copy holds more (power, cadence, speed) and replaces the TCX copy under its id; the
+// TCX copy after the FIT one is already stored.
+struct OneActivityCase {
+    const char *name;
+    bool tcxFirst;
+    FileImportOutcome::Result second;
+    const char *reason;
+    friend void PrintTo(const OneActivityCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class OneActivityTwoFormats : public ManualImport, public ::testing::WithParamInterface<OneActivityCase> {};
+
+TEST_P(OneActivityTwoFormats, IsOneSession)
+{
+    fitwrite::FileIdParams created; // the watch creates the file a few seconds after the start
+    created.timeCreated = fitwrite::kStartMs + 3600000 + 3000;
+    const QString fit =
+        writeFit(QStringLiteral("run.fit"), fitwrite::runActivity(300, 60, true, false, created, fitwrite::kStartMs + 3600000));
+    const QString tcx = write(QStringLiteral("run.tcx"), tcxOfRun(fitwrite::kStartMs + 3600000, 300, 60));
+    const QString first = GetParam().tcxFirst ? tcx : fit;
+    const QString second = GetParam().tcxFirst ? fit : tcx;
+
+    const FileImportOutcome firstOutcome = importTrainingFilesNow(db, {first}).front();
+    ASSERT_EQ(firstOutcome.result, FileImportOutcome::Result::Saved) << firstOutcome.error.toStdString();
+    const FileImportOutcome secondOutcome = importTrainingFilesNow(db, {second}).front();
+    EXPECT_EQ(secondOutcome.result, GetParam().second) << secondOutcome.skipReason.toStdString();
+    EXPECT_EQ(secondOutcome.reason, QLatin1String(GetParam().reason));
+    ASSERT_TRUE(secondOutcome.session);
+    EXPECT_EQ(secondOutcome.session->id, firstOutcome.session->id); // the stored copy's id stays
+
+    const std::vector<TrainingSession> sessions = stored();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].id, firstOutcome.session->id);
+    EXPECT_GT(sessions[0].powerAverage, 0); // the FIT copy's
+    EXPECT_EQ(importTrainingFilesNow(db, {fit, tcx}).size(), 2u);
+    EXPECT_EQ(stored().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, OneActivityTwoFormats,
+    ::testing::Values(OneActivityCase{"TcxFirst", true, FileImportOutcome::Result::Replaced,
+                                      "It replaced the stored copy of this activity, which held less"},
+                      OneActivityCase{"FitFirst", false, FileImportOutcome::Result::AlreadyStored,
+                                      "This activity is already stored with as much data; the stored copy was kept"}),
+    [](const ::testing::TestParamInfo<OneActivityCase> &info) { return std::string(info.param.name); });
+
+// Two variants of one file (one id: the same file_id), picked in one import: the fuller one is
+// stored whichever comes first, and the other says which file holds the activity.
+TEST_F(ManualImport, VariantsOfOneFileInOneImportKeepTheFullerOne)
+{
+    const QString whole = writeFit(QStringLiteral("run.fit"), laterRun(720));
+    const QString shorter = writeFit(QStringLiteral("run (copy).fit"), laterRun(120));
+    const struct {
+        QStringList paths;
+        FileImportOutcome::Result second;
+        const char *reason;
+    } cases[] = {
+        {{whole, shorter}, FileImportOutcome::Result::AlreadyStored,
+         "run.fit, earlier in this import, holds this activity with as much data; its copy was kept"},
+        {{shorter, whole}, FileImportOutcome::Result::Replaced,
+         "It holds more than run (copy).fit, earlier in this import, and replaced its copy"},
+    };
+    for (const auto &c : cases) {
+        for (const TrainingSession &s : stored())
+            deleteTrainingSession(db, s.id).waitForFinished();
+        const std::vector<FileImportOutcome> outcomes = importTrainingFilesNow(db, c.paths);
+        ASSERT_EQ(outcomes.size(), 2u);
+        EXPECT_TRUE(outcomes[0].stored()) << c.paths[0].toStdString();
+        EXPECT_EQ(outcomes[1].result, c.second) << c.paths[1].toStdString();
+        EXPECT_EQ(outcomes[1].reason, QLatin1String(c.reason));
+        const std::vector<TrainingSession> sessions = stored();
+        ASSERT_EQ(sessions.size(), 1u);
+        EXPECT_EQ(sessions[0].endTime.toSecsSinceEpoch() - sessions[0].startTime.toSecsSinceEpoch(), 720);
+    }
 }
 
 TEST_F(ManualImport, ARecoveredFileSaysSoInItsNotice)
