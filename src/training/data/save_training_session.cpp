@@ -162,19 +162,48 @@ RowsById storedRows(Connection &c, const char *table, const QString &sessionId)
     return rows;
 }
 
-// Whether saving `session` under `storedId` would write exactly the rows stored there, its
-// device being the stored one. Row ids are compared as each session's own (a row stored as
-// "<session id>:<id>" is the same row), so the same activity stored under another id compares
-// equal too.
-bool writesWhatIsStored(Connection &c, const TrainingSession &session, const QString &storedId,
-                        const TrainingSessionEntity &sessionRow, qint64 storedDeviceId)
+// The devices row a save matches the session's device with, when there is one (a session
+// without a device refers to the "no device" row).
+std::optional<qint64> storedDeviceOf(Connection &c, const TrainingSession &session)
 {
-    if (!session.device || sessionRow.deviceId != storedDeviceId)
-        return false;
+    Device device = session.device.value_or(Device{});
+    // A device id that names no stored row (a stale copy) is matched again like a new device.
+    if (device.id && c.queryValue(QStringLiteral("SELECT COUNT(*) FROM devices WHERE id = ?"), {*device.id}).toInt() == 0)
+        device.id.reset();
+    return findDevice(c, device);
+}
+
+// The session's row as a save writes it under `id` with the matched device: an import keeps the
+// athlete's notes on the stored copy when it brings none.
+TrainingSessionEntity sessionRowOf(Connection &c, const TrainingSession &session, const QString &id,
+                                   qint64 deviceId, bool stored, bool fromImport)
+{
+    TrainingSessionEntity row = fromModelSession(session);
+    row.id = id;
+    row.deviceId = deviceId; // as fromModelSession writes a matched device
+    if (stored && fromImport && row.notes.value_or(QString()).isEmpty()) {
+        const QString notes =
+            c.queryValue(QStringLiteral("SELECT notes FROM training_sessions WHERE id = ?"), {id}).toQString();
+        if (!notes.isEmpty())
+            row.notes = notes;
+    }
+    return row;
+}
+
+// Whether saving `session` under `storedId` would write exactly the rows stored there, its
+// device the stored one. Row ids are compared as each session's own (a row stored as
+// "<session id>:<id>" is the same row), so the same activity stored under another id compares
+// equal too. Reads only.
+bool writesWhatIsStored(Connection &c, const TrainingSession &session, const QString &storedId, bool fromImport)
+{
     const SqlRows stored = c.query(QStringLiteral("SELECT * FROM training_sessions WHERE id = ?"), {storedId});
     if (stored.empty())
         return false;
-    ValueMap written = trainingSessionsTable().toColumns(sessionRow);
+    const std::optional<qint64> device = storedDeviceOf(c, session);
+    if (!device || *device != stored.front().value(QStringLiteral("device_id")).toInt())
+        return false;
+    ValueMap written =
+        trainingSessionsTable().toColumns(sessionRowOf(c, session, storedId, *device, true, fromImport));
     written.remove(QStringLiteral("id"));
     if (!sameColumns(written, stored.front()))
         return false;
@@ -297,9 +326,13 @@ SaveReport saveTrainingSessionRows(Connection &c, const TrainingSession &session
         // Overriding takes the place of the stored copy of the same id; otherwise the stored
         // copy stays unless this one holds more: the same session arriving again with heart
         // rate, or whole where the stored copy was cut short.
+        // A copy that would write exactly what is stored changes nothing either way.
         const bool overriding = rules.shouldOverride && !rules.recovered && id == session.id;
         if (!overriding && !contentOf(session).isRicherThan(storedContent(c, id)))
-            return kept(KeptBecause::StoredHoldsAsMuch);
+            return kept(writesWhatIsStored(c, session, id, rules.fromImport) ? KeptBecause::Identical
+                                                                              : KeptBecause::StoredHoldsAsMuch);
+        if (overriding && writesWhatIsStored(c, session, id, rules.fromImport))
+            return kept(KeptBecause::Identical);
     }
 
     // Only the device may change; the session's rows are written from `session` itself (it can
@@ -316,20 +349,8 @@ SaveReport saveTrainingSessionRows(Connection &c, const TrainingSession &session
     }
     step(SaveStep::DeviceMatched);
 
-    TrainingSessionEntity sessionRow = fromModelSession(session);
-    sessionRow.id = id;
-    sessionRow.deviceId = device->id.value_or(-1); // as fromModelSession writes a matched device
-    if (stored) {
-        const SqlRows previous = c.query(
-            QStringLiteral("SELECT notes, device_id FROM training_sessions WHERE id = ?"), {id});
-        // The athlete's notes on the stored copy stay when an imported copy brings none.
-        const QString notes = previous.empty() ? QString() : previous.front().value(QStringLiteral("notes")).toQString();
-        if (rules.fromImport && sessionRow.notes.value_or(QString()).isEmpty() && !notes.isEmpty())
-            sessionRow.notes = notes;
-        const qint64 storedDevice = previous.empty() ? -2 : previous.front().value(QStringLiteral("device_id")).toInt();
-        if (writesWhatIsStored(c, session, id, sessionRow, storedDevice))
-            return kept(KeptBecause::Identical);
-    }
+    const TrainingSessionEntity sessionRow =
+        sessionRowOf(c, session, id, device->id.value_or(-1), stored, rules.fromImport);
     deleteSessionRows(c, id);
     step(SaveStep::OldRowsDeleted);
 

@@ -613,6 +613,23 @@ void rewriteCrc(std::vector<uint8_t> &bytes)
     bytes[bytes.size() - 1] = uint8_t(crc >> 8);
 }
 
+std::vector<uint8_t> cutInsideLastRecord(const std::vector<uint8_t> &whole, size_t lastRecordSize, size_t kept)
+{
+    const size_t lastRecord = whole.size() - 2 - lastRecordSize;
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(lastRecord + kept));
+    cut.push_back(0xA1); // where the CRC goes: no CRC of these bytes
+    cut.push_back(0xD5);
+    const uint32_t records = uint32_t(cut.size() - 2 - whole[0]);
+    for (int i = 0; i < 4; ++i)
+        cut[size_t(4 + i)] = uint8_t(records >> (8 * i));
+    if (whole[0] >= 14) {
+        const uint16_t headerCrc = fit::crc16(std::span<const uint8_t>(cut.data(), 12));
+        cut[12] = uint8_t(headerCrc);
+        cut[13] = uint8_t(headerCrc >> 8);
+    }
+    return cut;
+}
+
 std::vector<uint8_t> tinyRecordsFile(size_t count)
 {
     const std::vector<uint8_t> base = encode({fileId(), session(kStartMs, 60)});

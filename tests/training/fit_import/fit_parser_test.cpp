@@ -852,19 +852,8 @@ TEST(FitImportRecovery, ARecordCutInsideTheDeclaredSizeKeepsTheRecordsBeforeIt)
     const TrainingSession full = parseOk(whole);
     // Whole records up to the start of the last one (the activity message: 1 + 4 + 4 + 2 bytes),
     // then 6 of its 11 bytes, then two bytes where the CRC goes; the header declares exactly this.
-    std::vector<uint8_t> cut(whole.begin(), whole.end() - 2 - 11);
-    const size_t cutAt = cut.size();
-    cut.insert(cut.end(), whole.end() - 2 - 11, whole.end() - 2 - 5);
-    cut.push_back(0xA1);
-    cut.push_back(0xD5);
-    const uint32_t records = uint32_t(cut.size() - 2 - whole[0]);
-    for (int i = 0; i < 4; ++i)
-        cut[size_t(4 + i)] = uint8_t(records >> (8 * i));
-    if (whole[0] >= 14) {
-        const uint16_t headerCrc = fit::crc16(std::span<const uint8_t>(cut.data(), 12));
-        cut[12] = uint8_t(headerCrc);
-        cut[13] = uint8_t(headerCrc >> 8);
-    }
+    const std::vector<uint8_t> cut = cutInsideLastRecord(whole, 11, 6);
+    const size_t cutAt = whole.size() - 2 - 11;
     const fit::Result<fit::FitFile> decoded = fit::FitFile::fromBytes(cut);
     ASSERT_FALSE(decoded);
     EXPECT_TRUE(decoded.error().truncated) << decoded.error().message;

@@ -7,18 +7,17 @@
 #include "training/data/save_training_session.h"
 #include "training/fit/import/fit_parser.h"
 #include "training/fit_import/fit_activity_writer.h"
+#include "training/tcx/tcx_activity_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <set>
 
 using namespace zavoriz;
@@ -299,42 +298,6 @@ TEST_F(ManualImport, TheCopyWithMoreDataIsKeptWhicheverArrivesFirst)
     EXPECT_GT(stored().front().hrAverage, 0);
 }
 
-namespace {
-
-// The TCX file Garmin Connect gives for a run recorded as a FIT file: the same start, its laps,
-// one trackpoint a second with the heart rate only (no power, cadence or speed).
-QByteArray tcxOfRun(int64_t startMs, int seconds, int lapSeconds)
-{
-    const auto at = [startMs](int second) {
-        return QDateTime::fromMSecsSinceEpoch(startMs + qint64(second) * 1000, Qt::UTC)
-            .toString(Qt::ISODate);
-    };
-    QString laps;
-    for (int lapStart = 0; lapStart < seconds; lapStart += lapSeconds) {
-        const int lapEnd = std::min(seconds, lapStart + lapSeconds);
-        QString points;
-        for (int second = lapStart; second < lapEnd; ++second)
-            points += QStringLiteral("<Trackpoint><Time>%1</Time><HeartRateBpm><Value>%2</Value></HeartRateBpm>"
-                                     "</Trackpoint>\n")
-                          .arg(at(second))
-                          .arg(130 + second % 20);
-        laps += QStringLiteral("<Lap StartTime=\"%1\"><TotalTimeSeconds>%2</TotalTimeSeconds><Calories>20</Calories>"
-                               "<TriggerMethod>Manual</TriggerMethod><Track>\n%3</Track></Lap>\n")
-                    .arg(at(lapStart))
-                    .arg(lapEnd - lapStart)
-                    .arg(points);
-    }
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                          "<TrainingCenterDatabase "
-                          "xmlns=\"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2\">\n"
-                          "<Activities><Activity Sport=\"Running\"><Id>%1</Id>\n%2</Activity></Activities>"
-                          "</TrainingCenterDatabase>\n")
-        .arg(at(0), laps)
-        .toUtf8();
-}
-
-} // namespace
-
 // One run as a FIT file and as the TCX file of its start: one session whichever comes first.
 // The FIT copy holds more (power, cadence, speed) and replaces the TCX copy under its id; the
 // TCX copy after the FIT one is already stored.
@@ -354,7 +317,7 @@ TEST_P(OneActivityTwoFormats, IsOneSession)
     created.timeCreated = fitwrite::kStartMs + 3600000 + 3000;
     const QString fit =
         writeFit(QStringLiteral("run.fit"), fitwrite::runActivity(300, 60, true, false, created, fitwrite::kStartMs + 3600000));
-    const QString tcx = write(QStringLiteral("run.tcx"), tcxOfRun(fitwrite::kStartMs + 3600000, 300, 60));
+    const QString tcx = write(QStringLiteral("run.tcx"), tcxwrite::heartRateRun(fitwrite::kStartMs + 3600000, 300, 60));
     const QString first = GetParam().tcxFirst ? tcx : fit;
     const QString second = GetParam().tcxFirst ? fit : tcx;
 
@@ -383,11 +346,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OneActivityCase> &info) { return std::string(info.param.name); });
 
 // Two variants of one file (one id: the same file_id), picked in one import: the fuller one is
-// stored whichever comes first, and the other says which file holds the activity.
+// stored whichever comes first, and the other says which file holds the activity; a second copy
+// of the same bytes says it is the same.
 TEST_F(ManualImport, VariantsOfOneFileInOneImportKeepTheFullerOne)
 {
     const QString whole = writeFit(QStringLiteral("run.fit"), laterRun(720));
     const QString shorter = writeFit(QStringLiteral("run (copy).fit"), laterRun(120));
+    const QString same = writeFit(QStringLiteral("run (1).fit"), laterRun(720));
     const struct {
         QStringList paths;
         FileImportOutcome::Result second;
@@ -397,6 +362,8 @@ TEST_F(ManualImport, VariantsOfOneFileInOneImportKeepTheFullerOne)
          "run.fit, earlier in this import, holds this activity with as much data; its copy was kept"},
         {{shorter, whole}, FileImportOutcome::Result::Replaced,
          "It holds more than run (copy).fit, earlier in this import, and replaced its copy"},
+        {{whole, same}, FileImportOutcome::Result::AlreadyStored,
+         "This is the same activity as run.fit, earlier in this import; nothing was changed"},
     };
     for (const auto &c : cases) {
         for (const TrainingSession &s : stored())
