@@ -19,9 +19,9 @@
 #include "navigation/zavoriz_destination.h"
 #include "support/test_support.h"
 #include "tags/views/tag_input_field.h"
-#include "training/fit_import/fit_activity_writer.h"
 #include "training/details_view/training_session_details_controller.h"
 #include "training/details_view/views/tags_section.h"
+#include "training/fit_import/fit_activity_writer.h"
 #include "training/session_explorer/session_explorer_list_model.h"
 #include "training/session_explorer/session_explorer_state.h"
 #include "training/session_explorer/views/session_explorer_page.h"
@@ -80,7 +80,9 @@ protected:
     {
         ImportResult result;
         ZavorizDialog *dialog = nullptr;
-        [&] { ASSERT_TRUE(waitUntil([&] { return (dialog = ZavorizDialog::topmost(&window())) != nullptr; })); }();
+        [&] {
+            ASSERT_TRUE(waitUntil([&] { return (dialog = ZavorizDialog::topmost(&window())) != nullptr; }));
+        }();
         if (!dialog)
             return result;
         QWidget *content = dialog->content();
@@ -99,7 +101,8 @@ protected:
         click(show);
         // The list shows, and the panel grows to hold it once the content's layout asks for it.
         [&] {
-            ASSERT_TRUE(waitUntil([&] { return files->isVisible() && dialog->panel()->height() > closedHeight; }));
+            ASSERT_TRUE(
+                waitUntil([&] { return files->isVisible() && dialog->panel()->height() > closedHeight; }));
         }();
         for (QWidget *entry : files->findChildren<QWidget *>(QStringLiteral("importResultFile")))
             result.files << entry->property("fileName").toString() + QStringLiteral(": ") +
@@ -278,15 +281,15 @@ TEST_P(ImportFolderJourney, AFolderOfMixedFilesEndsInOneResultThatSaysWhatBecame
     const int days = GetParam().width() / 100; // 10 or 14: each size's files their own dates
     // The run of 2010, its full timestamps only in a message of the watch's own.
     const uint32_t oldStart = fitwrite::kForerunnerStart + uint32_t(days) * 86400;
-    ASSERT_NO_FATAL_FAILURE(write(QStringLiteral("forerunner_2010.fit"),
-                                  fitwrite::compressedTimestampRun(1800, oldStart, nullptr,
-                                                                   fitwrite::FullTimestamps::UnknownMessage)));
+    ASSERT_NO_FATAL_FAILURE(write(
+        QStringLiteral("forerunner_2010.fit"),
+        fitwrite::compressedTimestampRun(1800, oldStart, nullptr, fitwrite::FullTimestamps::UnknownMessage)));
     // The ride, cut inside its last record (the activity message, 11 bytes) after 6 bytes.
     const int64_t rideStart = fitwrite::kStartMs - days * day;
     fitwrite::RideParams ride{.seconds = 1800, .lapSeconds = 600, .startMs = rideStart};
     ride.file.timeCreated = rideStart;
-    ASSERT_NO_FATAL_FAILURE(
-        write(QStringLiteral("flat_battery.fit"), fitwrite::cutInsideLastRecord(fitwrite::powerRide(ride), 11, 6)));
+    ASSERT_NO_FATAL_FAILURE(write(QStringLiteral("flat_battery.fit"),
+                                  fitwrite::cutInsideLastRecord(fitwrite::powerRide(ride), 11, 6)));
     // The run, its copy and its TCX export (the watch created the file 3 s after the start).
     const int64_t runStart = fitwrite::kStartMs - days * day + 6 * 3600000;
     fitwrite::FileIdParams runFile;
@@ -294,14 +297,18 @@ TEST_P(ImportFolderJourney, AFolderOfMixedFilesEndsInOneResultThatSaysWhatBecame
     const std::vector<uint8_t> run = fitwrite::runActivity(1800, 600, true, false, runFile, runStart);
     ASSERT_NO_FATAL_FAILURE(write(QStringLiteral("morning_run.fit"), run));
     ASSERT_NO_FATAL_FAILURE(write(QStringLiteral("morning_run (1).fit"), run));
-    ASSERT_NO_FATAL_FAILURE(write(QStringLiteral("morning_run.tcx"), tcxwrite::heartRateRun(runStart, 1800, 600)));
-    ASSERT_NO_FATAL_FAILURE(write(QStringLiteral("WorkoutRepeatSteps.fit"), fitwrite::encode({fitwrite::fileId({.type = 5})})));
-    ASSERT_NO_FATAL_FAILURE(write(QStringLiteral("Settings.fit"), fitwrite::encode({fitwrite::fileId({.type = 2})})));
+    ASSERT_NO_FATAL_FAILURE(
+        write(QStringLiteral("morning_run.tcx"), tcxwrite::heartRateRun(runStart, 1800, 600)));
+    ASSERT_NO_FATAL_FAILURE(
+        write(QStringLiteral("WorkoutRepeatSteps.fit"), fitwrite::encode({fitwrite::fileId({.type = 5})})));
+    ASSERT_NO_FATAL_FAILURE(
+        write(QStringLiteral("Settings.fit"), fitwrite::encode({fitwrite::fileId({.type = 2})})));
     std::vector<uint8_t> broken = fitwrite::runActivity(60, 60);
     broken[broken[0]] = 0x0F; // its first record: data of a local id never defined
     fitwrite::rewriteCrc(broken);
     ASSERT_NO_FATAL_FAILURE(write(QStringLiteral("broken.fit"), broken));
-    ASSERT_NO_FATAL_FAILURE(write(QStringLiteral("unfinished.tcx"), tcxwrite::heartRateRun(runStart, 60, 60).left(300)));
+    ASSERT_NO_FATAL_FAILURE(
+        write(QStringLiteral("unfinished.tcx"), tcxwrite::heartRateRun(runStart, 60, 60).left(300)));
 
     // Every file of the folder, as the dialog gives them when all are selected.
     QStringList files;
@@ -328,13 +335,16 @@ TEST_P(ImportFolderJourney, AFolderOfMixedFilesEndsInOneResultThatSaysWhatBecame
         QStringLiteral("unfinished.tcx: The file is damaged (it is not well-formed XML)"),
         QStringLiteral("Settings.fit: This is a settings file, not a recorded activity"),
         QStringLiteral("WorkoutRepeatSteps.fit: This is a workout file, not a recorded activity"),
-        QStringLiteral("morning_run.fit: This is the same activity as morning_run (1).fit, earlier in this import; "
-                       "nothing was changed"),
-        QStringLiteral("morning_run.tcx: morning_run (1).fit, earlier in this import, holds this activity with as "
-                       "much data; its copy was kept")};
+        QStringLiteral(
+            "morning_run.fit: This is the same activity as morning_run (1).fit, earlier in this import; "
+            "nothing was changed"),
+        QStringLiteral(
+            "morning_run.tcx: morning_run (1).fit, earlier in this import, holds this activity with as "
+            "much data; its copy was kept")};
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ(result.files[i], expected[i]);
-    EXPECT_TRUE(result.files[6].startsWith(QStringLiteral("flat_battery.fit: Recovered: the file is cut short; the ")))
+    EXPECT_TRUE(result.files[6].startsWith(
+        QStringLiteral("flat_battery.fit: Recovered: the file is cut short; the ")))
         << result.files[6].toStdString();
     screenshot(QStringLiteral("import_folder_result"));
     ASSERT_NO_FATAL_FAILURE(closeImportResult());

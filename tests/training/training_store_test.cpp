@@ -243,13 +243,16 @@ TEST_F(TrainingStore, AnIdenticalCopyWritesNothingAndKeepsWhatTheAthleteAdded)
     db.execute(QStringLiteral("UPDATE training_sessions SET notes = 'felt strong' WHERE id = ?"), {s.id})
         .waitForFinished();
     auto rowIds = [&] {
-        return std::pair{count("SELECT SUM(rowid) FROM training_sessions"), count("SELECT SUM(rowid) FROM training_session_laps")};
+        return std::pair{count("SELECT SUM(rowid) FROM training_sessions"),
+                         count("SELECT SUM(rowid) FROM training_session_laps")};
     };
     const auto before = rowIds();
     // As the manual import saves a FIT file (overriding) and a TCX file, and as the archive does.
-    for (const SaveRules rules : {SaveRules{.shouldOverride = true, .fromImport = true}, SaveRules{.fromImport = true}}) {
+    for (const SaveRules rules :
+         {SaveRules{.shouldOverride = true, .fromImport = true}, SaveRules{.fromImport = true}}) {
         const std::vector<SessionSaveResult> saved =
-            saveTrainingSessions(db, {SessionSave{std::make_shared<const TrainingSession>(s), rules}}).result();
+            saveTrainingSessions(db, {SessionSave{std::make_shared<const TrainingSession>(s), rules}})
+                .result();
         ASSERT_EQ(saved.size(), 1u);
         ASSERT_EQ(saved[0].outcome, SaveOutcome::AlreadyStored);
         EXPECT_EQ(saved[0].storedId, s.id);

@@ -116,7 +116,9 @@ QString ownId(const QString &id, const QString &sessionId)
 // real), an empty text as no text (an empty sample series is written as "").
 bool sameStoredValue(const Value &a, const Value &b)
 {
-    const auto empty = [](const Value &v) { return v.isNull() || (v.isString() && v.toQStringView().isEmpty()); };
+    const auto empty = [](const Value &v) {
+        return v.isNull() || (v.isString() && v.toQStringView().isEmpty());
+    };
     if (empty(a) || empty(b))
         return empty(a) && empty(b);
     if (a.isNumber() && b.isNumber())
@@ -149,8 +151,9 @@ bool sameRows(const RowsById &written, const RowsById &stored)
 RowsById storedRows(Connection &c, const char *table, const QString &sessionId)
 {
     RowsById rows;
-    for (ValueMap &row : c.query(QStringLiteral("SELECT * FROM %1 WHERE session_id = ?").arg(QLatin1String(table)),
-                                 {sessionId})) {
+    for (ValueMap &row :
+         c.query(QStringLiteral("SELECT * FROM %1 WHERE session_id = ?").arg(QLatin1String(table)),
+                 {sessionId})) {
         row.remove(QStringLiteral("session_id"));
         if (row.contains(QStringLiteral("sub_session_id")))
             row.insert(QStringLiteral("sub_session_id"),
@@ -168,7 +171,8 @@ std::optional<qint64> storedDeviceOf(Connection &c, const TrainingSession &sessi
 {
     Device device = session.device.value_or(Device{});
     // A device id that names no stored row (a stale copy) is matched again like a new device.
-    if (device.id && c.queryValue(QStringLiteral("SELECT COUNT(*) FROM devices WHERE id = ?"), {*device.id}).toInt() == 0)
+    if (device.id &&
+        c.queryValue(QStringLiteral("SELECT COUNT(*) FROM devices WHERE id = ?"), {*device.id}).toInt() == 0)
         device.id.reset();
     return findDevice(c, device);
 }
@@ -183,7 +187,8 @@ TrainingSessionEntity sessionRowOf(Connection &c, const TrainingSession &session
     row.deviceId = deviceId; // as fromModelSession writes a matched device
     if (stored && fromImport && row.notes.value_or(QString()).isEmpty()) {
         const QString notes =
-            c.queryValue(QStringLiteral("SELECT notes FROM training_sessions WHERE id = ?"), {id}).toQString();
+            c.queryValue(QStringLiteral("SELECT notes FROM training_sessions WHERE id = ?"), {id})
+                .toQString();
         if (!notes.isEmpty())
             row.notes = notes;
     }
@@ -194,9 +199,11 @@ TrainingSessionEntity sessionRowOf(Connection &c, const TrainingSession &session
 // device the stored one. Row ids are compared as each session's own (a row stored as
 // "<session id>:<id>" is the same row), so the same activity stored under another id compares
 // equal too. Reads only.
-bool writesWhatIsStored(Connection &c, const TrainingSession &session, const QString &storedId, bool fromImport)
+bool writesWhatIsStored(Connection &c, const TrainingSession &session, const QString &storedId,
+                        bool fromImport)
 {
-    const SqlRows stored = c.query(QStringLiteral("SELECT * FROM training_sessions WHERE id = ?"), {storedId});
+    const SqlRows stored =
+        c.query(QStringLiteral("SELECT * FROM training_sessions WHERE id = ?"), {storedId});
     if (stored.empty())
         return false;
     const std::optional<qint64> device = storedDeviceOf(c, session);
@@ -224,9 +231,12 @@ bool writesWhatIsStored(Connection &c, const TrainingSession &session, const QSt
             ValueMap row = trainingSessionLapsTable().toColumns(fromModelLapWithoutSamples(storedId, lap));
             const LapSampleBytes samples = lapSampleBytes(lap);
             const std::pair<const char *, const QByteArray *> texts[] = {
-                {"altitude_samples", &samples.altitude}, {"position_samples", &samples.position},
-                {"distance_samples", &samples.distance}, {"speed_samples", &samples.speed},
-                {"cadence_samples", &samples.cadence},   {"power_samples", &samples.power},
+                {"altitude_samples", &samples.altitude},
+                {"position_samples", &samples.position},
+                {"distance_samples", &samples.distance},
+                {"speed_samples", &samples.speed},
+                {"cadence_samples", &samples.cadence},
+                {"power_samples", &samples.power},
                 {"hr_samples", &samples.hr}};
             for (const auto &[column, bytes] : texts)
                 row.insert(QLatin1String(column), Value(QString::fromUtf8(*bytes)));
@@ -275,15 +285,18 @@ std::optional<QString> sameActivityStored(Connection &c, const TrainingSession &
     std::optional<QString> otherSource;
     for (const ValueMap &row : candidates) {
         const QString id = row.value(QStringLiteral("id")).toQString();
-        const bool sameDevice = session.device &&
-                                row.value(QStringLiteral("serial")).toQString() == session.device->serialNumber &&
-                                row.value(QStringLiteral("manufacturer")).toQString() == session.device->manufacturer;
+        const bool sameDevice =
+            session.device &&
+            row.value(QStringLiteral("serial")).toQString() == session.device->serialNumber &&
+            row.value(QStringLiteral("manufacturer")).toQString() == session.device->manufacturer;
         if (sameDevice)
             return id;
         if (otherSource)
             continue;
         const Value firstSub = c.queryValue(
-            QStringLiteral("SELECT id FROM training_session_sessions WHERE session_id = ? ORDER BY id LIMIT 1"), {id});
+            QStringLiteral(
+                "SELECT id FROM training_session_sessions WHERE session_id = ? ORDER BY id LIMIT 1"),
+            {id});
         if (!fromFit || !isFitSubSessionId(firstSub.toQString()))
             otherSource = id;
     }
@@ -295,7 +308,8 @@ std::optional<QString> sameActivityStored(Connection &c, const TrainingSession &
 SaveOutcome saveTrainingSessionRows(Connection &c, const TrainingSession &session, bool shouldOverride,
                                     const std::function<void(SaveStep)> &afterStep)
 {
-    return saveTrainingSessionRows(c, session, SaveRules{.shouldOverride = shouldOverride}, afterStep).outcome;
+    return saveTrainingSessionRows(c, session, SaveRules{.shouldOverride = shouldOverride}, afterStep)
+        .outcome;
 }
 
 SaveReport saveTrainingSessionRows(Connection &c, const TrainingSession &session, const SaveRules &rules,
@@ -309,7 +323,8 @@ SaveReport saveTrainingSessionRows(Connection &c, const TrainingSession &session
     // another id.
     QString id = session.id;
     bool stored =
-        c.queryValue(QStringLiteral("SELECT COUNT(*) FROM training_sessions WHERE id = ?"), {session.id}).toInt() > 0;
+        c.queryValue(QStringLiteral("SELECT COUNT(*) FROM training_sessions WHERE id = ?"), {session.id})
+            .toInt() > 0;
     if (!stored && rules.fromImport)
         if (const std::optional<QString> same = sameActivityStored(c, session)) {
             id = *same;
@@ -319,7 +334,8 @@ SaveReport saveTrainingSessionRows(Connection &c, const TrainingSession &session
     if (stored) {
         if (rules.recovered) {
             const qint64 storedEnd =
-                c.queryValue(QStringLiteral("SELECT end_time FROM training_sessions WHERE id = ?"), {id}).toInt();
+                c.queryValue(QStringLiteral("SELECT end_time FROM training_sessions WHERE id = ?"), {id})
+                    .toInt();
             if (storedEnd >= dateTimeToSeconds(session.endTime))
                 return kept(KeptBecause::StoredLastsLonger);
         }
@@ -329,8 +345,9 @@ SaveReport saveTrainingSessionRows(Connection &c, const TrainingSession &session
         // A copy that would write exactly what is stored changes nothing either way.
         const bool overriding = rules.shouldOverride && !rules.recovered && id == session.id;
         if (!overriding && !contentOf(session).isRicherThan(storedContent(c, id)))
-            return kept(writesWhatIsStored(c, session, id, rules.fromImport) ? KeptBecause::Identical
-                                                                              : KeptBecause::StoredHoldsAsMuch);
+            return kept(writesWhatIsStored(c, session, id, rules.fromImport)
+                            ? KeptBecause::Identical
+                            : KeptBecause::StoredHoldsAsMuch);
         if (overriding && writesWhatIsStored(c, session, id, rules.fromImport))
             return kept(KeptBecause::Identical);
     }
@@ -500,7 +517,8 @@ TrainingSessionBatchSaver::~TrainingSessionBatchSaver()
         m_inFlight->saved.waitForFinished();
 }
 
-void TrainingSessionBatchSaver::add(std::shared_ptr<const TrainingSession> session, SaveRules rules, Done done)
+void TrainingSessionBatchSaver::add(std::shared_ptr<const TrainingSession> session, SaveRules rules,
+                                    Done done)
 {
     m_next->samples += sampleCount(*session);
     m_next->saves.push_back(SessionSave{std::move(session), rules});

@@ -135,7 +135,8 @@ QFuture<void> deleteTrainingSession(ZavorizDatabase &database, const QString &se
 enum class SaveStep { DeviceMatched, OldRowsDeleted, SessionInserted, SubSessionsInserted, LapsInserted };
 SaveOutcome saveTrainingSessionRows(Connection &connection, const TrainingSession &session, bool shouldOverride,
                                     const std::function<void(SaveStep)> &afterStep = {});
-SaveReport saveTrainingSessionRows(Connection &connection, const TrainingSession &session, const SaveRules &rules,
+SaveReport saveTrainingSessionRows(Connection &connection, const TrainingSession &session,
+                                   const SaveRules &rules,
                                    const std::function<void(SaveStep)> &afterStep = {});
 
 } // namespace zavoriz

@@ -83,22 +83,27 @@ QString keptReason(KeptBecause why, const QString &earlier)
 {
     switch (why) {
     case KeptBecause::Identical:
-        return earlier.isEmpty() ? QStringLiteral("This activity is already stored; nothing was changed")
-                                 : QStringLiteral("This is the same activity as %1, earlier in this import; nothing "
-                                                  "was changed")
-                                       .arg(earlier);
+        return earlier.isEmpty()
+                   ? QStringLiteral("This activity is already stored; nothing was changed")
+                   : QStringLiteral("This is the same activity as %1, earlier in this import; nothing "
+                                    "was changed")
+                         .arg(earlier);
     case KeptBecause::StoredHoldsAsMuch:
         return earlier.isEmpty()
-                   ? QStringLiteral("This activity is already stored with as much data; the stored copy was kept")
-                   : QStringLiteral("%1, earlier in this import, holds this activity with as much data; its copy was "
-                                    "kept")
+                   ? QStringLiteral(
+                         "This activity is already stored with as much data; the stored copy was kept")
+                   : QStringLiteral(
+                         "%1, earlier in this import, holds this activity with as much data; its copy was "
+                         "kept")
                          .arg(earlier);
     case KeptBecause::StoredLastsLonger:
         return earlier.isEmpty()
-                   ? QStringLiteral("This copy is cut short or damaged; the stored copy of this activity, which lasts "
-                                    "as long or longer, was kept")
-                   : QStringLiteral("This copy is cut short or damaged; the copy of %1, earlier in this import, lasts "
-                                    "as long or longer and was kept")
+                   ? QStringLiteral(
+                         "This copy is cut short or damaged; the stored copy of this activity, which lasts "
+                         "as long or longer, was kept")
+                   : QStringLiteral(
+                         "This copy is cut short or damaged; the copy of %1, earlier in this import, lasts "
+                         "as long or longer and was kept")
                          .arg(earlier);
     }
     return {};
@@ -125,7 +130,8 @@ void setSaveResult(FileImportOutcome &outcome, const TrainingSession &session, c
         outcome.result = FileImportOutcome::Result::Replaced;
         if (!earlier.isEmpty())
             outcome.reason =
-                QStringLiteral("It holds more than %1, earlier in this import, and replaced its copy").arg(earlier);
+                QStringLiteral("It holds more than %1, earlier in this import, and replaced its copy")
+                    .arg(earlier);
         else if (saved.storedId != session.id)
             outcome.reason = QStringLiteral("It replaced the stored copy of this activity, which held less");
         else
@@ -173,7 +179,7 @@ std::vector<FileImportOutcome> importTrainingFilesNow(ZavorizDatabase &database,
 {
     std::vector<FileImportOutcome> outcomes;
     outcomes.reserve(size_t(paths.size()));
-    QSet<QString> idsOfThisImport;   // parsed so far
+    QSet<QString> idsOfThisImport;    // parsed so far
     QHash<QString, QString> storedBy; // stored id -> the file of this import that stored it
     TrainingSessionBatchSaver saver(database);
     for (const QString &path : paths) {
@@ -187,8 +193,8 @@ std::vector<FileImportOutcome> importTrainingFilesNow(ZavorizDatabase &database,
         // gave that id: then the richer of the two stays.
         const bool firstOfItsId = !idsOfThisImport.contains(session->id);
         idsOfThisImport.insert(session->id);
-        const SaveRules rules{.shouldOverride = parsed.isFit && firstOfItsId, .fromImport = true,
-                              .recovered = parsed.damaged};
+        const SaveRules rules{
+            .shouldOverride = parsed.isFit && firstOfItsId, .fromImport = true, .recovered = parsed.damaged};
         saver.add(std::move(parsed.session), rules,
                   [&outcomes, &storedBy, index, session](const SessionSaveResult &saved) {
                       setSaveResult(outcomes[index], *session, saved, storedBy);
@@ -203,7 +209,8 @@ std::vector<FileImportOutcome> importTrainingFilesNow(ZavorizDatabase &database,
             importLog().info(QStringLiteral("Skipped %1: %2").arg(outcome.path, outcome.skipReason));
         else if (!outcome.recovered.isEmpty())
             importLog().warning(QStringLiteral("Imported %1 as session %2 (%3). %4%5")
-                                    .arg(outcome.path, outcome.session->id, outcome.resultText(), outcome.recovered,
+                                    .arg(outcome.path, outcome.session->id, outcome.resultText(),
+                                         outcome.recovered,
                                          outcome.recoveredDetail.isEmpty()
                                              ? QString()
                                              : QStringLiteral(" (%1)").arg(outcome.recoveredDetail)));

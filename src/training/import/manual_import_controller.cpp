@@ -88,15 +88,26 @@ ImportSummary ImportSummary::of(const std::vector<FileImportOutcome> &outcomes)
     ImportSummary summary;
     for (const FileImportOutcome &o : outcomes) {
         switch (o.result) {
-        case Result::Saved: ++summary.stored; break;
-        case Result::Replaced: ++summary.replaced; break;
-        case Result::AlreadyStored: ++summary.alreadyStored; break;
-        case Result::Skipped: ++summary.skipped; break;
-        case Result::Failed: ++summary.refused; break;
+        case Result::Saved:
+            ++summary.stored;
+            break;
+        case Result::Replaced:
+            ++summary.replaced;
+            break;
+        case Result::AlreadyStored:
+            ++summary.alreadyStored;
+            break;
+        case Result::Skipped:
+            ++summary.skipped;
+            break;
+        case Result::Failed:
+            ++summary.refused;
+            break;
         }
     }
     // The files with something to say, the ones that need the athlete first.
-    for (const Result shown : {Result::Failed, Result::Skipped, Result::AlreadyStored, Result::Replaced, Result::Saved})
+    for (const Result shown :
+         {Result::Failed, Result::Skipped, Result::AlreadyStored, Result::Replaced, Result::Saved})
         for (const FileImportOutcome &o : outcomes) {
             if (o.result != shown)
                 continue;

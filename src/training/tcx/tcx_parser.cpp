@@ -432,9 +432,10 @@ ActivityParseResult parseTcx(const QString &text)
         return ActivityParseResult::skipped(QStringLiteral("Not a TrainingCenterDatabase document"),
                                             QStringLiteral("This is not a TCX activity file"));
     if (!child(root, "Activities"))
-        return ActivityParseResult::skipped(QStringLiteral("The document holds no activities"),
-                                            QStringLiteral("The file holds no recorded activity (only courses "
-                                                           "or workouts)"));
+        return ActivityParseResult::skipped(
+            QStringLiteral("The document holds no activities"),
+            QStringLiteral("The file holds no recorded activity (only courses "
+                           "or workouts)"));
     try {
         return ActivityParseResult::ofSession(buildSession(root));
     } catch (const TcxError &e) {

@@ -90,7 +90,10 @@ protected:
         const auto it = counts.find(QStringLiteral("trainingSession"));
         return it != counts.end() && it->second > 0;
     }
-    std::vector<TrainingSessionEntity> sessions() { return selectRows(m_db, trainingSessionsTable()).result(); }
+    std::vector<TrainingSessionEntity> sessions()
+    {
+        return selectRows(m_db, trainingSessionsTable()).result();
+    }
 
     QTemporaryDir m_work;
     QTemporaryDir m_dbDir;
@@ -129,10 +132,14 @@ INSTANTIATE_TEST_SUITE_P(
         CopiesCase{"WholeArchiveThenCutLoose", {Path::Archive, Copy::Whole}, {Path::Loose, Copy::Cut}, false},
         CopiesCase{"WholeLooseThenCutArchive", {Path::Loose, Copy::Whole}, {Path::Archive, Copy::Cut}, false},
         CopiesCase{"WholeLooseThenCutLoose", {Path::Loose, Copy::Whole}, {Path::Loose, Copy::Cut}, false},
-        CopiesCase{"WholeArchiveThenCutArchiveReplacing", {Path::Archive, Copy::Whole},
-                   {Path::ArchiveReplacing, Copy::Cut}, false},
-        CopiesCase{"CutArchiveThenWholeArchiveReplacing", {Path::Archive, Copy::Cut},
-                   {Path::ArchiveReplacing, Copy::Whole}, true}),
+        CopiesCase{"WholeArchiveThenCutArchiveReplacing",
+                   {Path::Archive, Copy::Whole},
+                   {Path::ArchiveReplacing, Copy::Cut},
+                   false},
+        CopiesCase{"CutArchiveThenWholeArchiveReplacing",
+                   {Path::Archive, Copy::Cut},
+                   {Path::ArchiveReplacing, Copy::Whole},
+                   true}),
     [](const ::testing::TestParamInfo<CopiesCase> &info) { return std::string(info.param.name); });
 
 } // namespace

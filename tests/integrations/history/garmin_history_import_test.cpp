@@ -207,7 +207,9 @@ TEST_F(GarminHistoryImportTest, WithoutOverrideStoredSessionsAreSkipped)
     const QString changed = m_work.filePath(QStringLiteral("changed.zip"));
     ZipFixture()
         .file(QStringLiteral("DI_CONNECT/DI-Connect-Uploaded-Files/UploadedFiles_0-_Part1.zip"),
-              ZipFixture().file(QStringLiteral("user_1001.fit"), bytesOf(fitwrite::runActivity(90, 60))).bytes())
+              ZipFixture()
+                  .file(QStringLiteral("user_1001.fit"), bytesOf(fitwrite::runActivity(90, 60)))
+                  .bytes())
         .write(changed);
     overriding.path = changed;
     EXPECT_EQ(import(overriding), (HistoryImportCounts{{QStringLiteral("trainingSession"), 1}}));
@@ -268,7 +270,8 @@ protected:
         for (int n = 1; n <= activityCount; ++n) {
             fitwrite::FileIdParams id;
             id.timeCreated = fitwrite::kStartMs + qint64(n) * 86400000;
-            uploaded.file(fileName(n), bytesOf(fitwrite::runActivity(120, 60, true, false, id, *id.timeCreated)));
+            uploaded.file(fileName(n),
+                          bytesOf(fitwrite::runActivity(120, 60, true, false, id, *id.timeCreated)));
         }
         ZipFixture()
             .file(QStringLiteral("DI_CONNECT/DI-Connect-Uploaded-Files/UploadedFiles_0-_Part1.zip"), uploaded.bytes())

@@ -487,7 +487,7 @@ public:
     struct Field {
         uint8_t number, size, type;
     };
-    void define(uint8_t local, uint16_t global, std::initializer_list<Field> fields)
+    void define(uint8_t local, uint16_t global, const std::vector<Field> &fields)
     {
         m_records.insert(m_records.end(), {uint8_t(0x40 | local), 0, 0, uint8_t(global), uint8_t(global >> 8),
                                            uint8_t(fields.size())});
@@ -501,8 +501,9 @@ public:
     std::vector<uint8_t> bytes() const
     {
         const uint32_t n = uint32_t(m_records.size());
-        std::vector<uint8_t> out{12, 0x10, 0x64, 0x00, uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16),
-                                 uint8_t(n >> 24), '.', 'F', 'I', 'T'};
+        std::vector<uint8_t> out{
+            12,  0x10, 0x64, 0x00, uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24),
+            '.', 'F',  'I',  'T'};
         out.insert(out.end(), m_records.begin(), m_records.end());
         const uint16_t crc = fit::crc16(out);
         out.push_back(uint8_t(crc));
@@ -557,7 +558,8 @@ std::vector<uint8_t> compressedTimestampRun(int seconds, uint32_t start, std::ve
         f.u32(start);
         f.u8(0); // timer
         f.u8(0); // start
-        f.define(2, 20, {{253, 4, kUInt32}, {3, 1, kUInt8}, {5, 4, kUInt32}, {6, 2, kUInt16}, {2, 2, kUInt16}});
+        f.define(2, 20,
+                 {{253, 4, kUInt32}, {3, 1, kUInt8}, {5, 4, kUInt32}, {6, 2, kUInt16}, {2, 2, kUInt16}});
         f.data(0x02);
         f.u32(start);
         recordValues(0);
@@ -582,22 +584,23 @@ std::vector<uint8_t> compressedTimestampRun(int seconds, uint32_t start, std::ve
         compressed(t);
     }
     const uint32_t end = start + uint32_t(t);
-    f.define(0, 19, {{253, 4, kUInt32}, {2, 4, kUInt32}, {7, 4, kUInt32}, {8, 4, kUInt32}, {9, 4, kUInt32}});
-    f.data(0x00);
-    f.u32(end);
-    f.u32(start);
-    f.u32(uint64_t(t) * 1000);
-    f.u32(uint64_t(t) * 1000);
-    f.u32(uint64_t(t) * 280);
-    f.define(0, 18,
-             {{253, 4, kUInt32}, {2, 4, kUInt32}, {7, 4, kUInt32}, {8, 4, kUInt32}, {9, 4, kUInt32}, {5, 1, kEnum}});
-    f.data(0x00);
-    f.u32(end);
-    f.u32(start);
-    f.u32(uint64_t(t) * 1000);
-    f.u32(uint64_t(t) * 1000);
-    f.u32(uint64_t(t) * 280);
-    f.u8(1); // running
+    // The lap (19), then the session (18) with its sport: timestamp, start, elapsed and timer time,
+    // distance.
+    for (const uint16_t global : {uint16_t(19), uint16_t(18)}) {
+        std::vector<RawFit::Field> fields{
+            {253, 4, kUInt32}, {2, 4, kUInt32}, {7, 4, kUInt32}, {8, 4, kUInt32}, {9, 4, kUInt32}};
+        if (global == 18)
+            fields.push_back({5, 1, kEnum});
+        f.define(0, global, fields);
+        f.data(0x00);
+        f.u32(end);
+        f.u32(start);
+        f.u32(uint64_t(t) * 1000);
+        f.u32(uint64_t(t) * 1000);
+        f.u32(uint64_t(t) * 280);
+        if (global == 18)
+            f.u8(1); // running
+    }
     f.define(0, 34, {{253, 4, kUInt32}, {0, 4, kUInt32}, {1, 2, kUInt16}});
     f.data(0x00);
     f.u32(end);
@@ -613,7 +616,8 @@ void rewriteCrc(std::vector<uint8_t> &bytes)
     bytes[bytes.size() - 1] = uint8_t(crc >> 8);
 }
 
-std::vector<uint8_t> cutInsideLastRecord(const std::vector<uint8_t> &whole, size_t lastRecordSize, size_t kept)
+std::vector<uint8_t> cutInsideLastRecord(const std::vector<uint8_t> &whole, size_t lastRecordSize,
+                                         size_t kept)
 {
     const size_t lastRecord = whole.size() - 2 - lastRecordSize;
     std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(lastRecord + kept));

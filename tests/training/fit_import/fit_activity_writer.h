@@ -128,7 +128,8 @@ void rewriteCrc(std::vector<uint8_t> &bytes);
 // The file as a device leaves it that stopped writing inside its last record (of
 // `lastRecordSize` bytes) after `kept` of its bytes and then wrote two bytes that are no CRC of
 // the records; its header declares exactly that size.
-std::vector<uint8_t> cutInsideLastRecord(const std::vector<uint8_t> &whole, size_t lastRecordSize, size_t kept);
+std::vector<uint8_t> cutInsideLastRecord(const std::vector<uint8_t> &whole, size_t lastRecordSize,
+                                         size_t kept);
 
 // A file_id, a one-minute session and `count` one-byte records (record messages whose definition
 // has no field): a file of many tiny records, for the memory bound of the readers.

@@ -416,29 +416,32 @@ std::vector<uint8_t> cutBeforeFileId()
 std::vector<uint8_t> emptyField()
 {
     using namespace fittest;
-    return file(concat({definition(0, 0, {{0, 1, 0x00}}), {0x00, 4}, definition(1, 0xFF00, {{1, 0, 0x02}}), {0x01}}));
+    return file(
+        concat({definition(0, 0, {{0, 1, 0x00}}), {0x00, 4}, definition(1, 0xFF00, {{1, 0, 0x02}}), {0x01}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FitImportReason,
-    ::testing::Values(
-        ReasonCase{"workout", encode({fileId({.type = 5})}), false, "This is a workout file, not a recorded activity",
-                   "workout"},
-        ReasonCase{"settings", encode({fileId({.type = 2})}), false, "This is a settings file, not a recorded activity",
-                   "file type 2"},
-        ReasonCase{"device", encode({fileId({.type = 1})}), false, "This is a device file, not a recorded activity",
-                   "file type 1"},
-        ReasonCase{"unknown_type", encode({fileId({.type = 8})}), false, "This file holds no recorded activity",
-                   "file type 8"},
-        ReasonCase{"activity_without_session", encode({fileId(), lap(kStartMs, 60)}), true,
-                   "The file holds no finished activity (it has no session summary)", "no session message"},
-        ReasonCase{"not_fit", notFitHeader(), true, "This is not a FIT file", "Truncated"},
-        ReasonCase{"empty", {}, true, "This is not a FIT file", ""},
-        ReasonCase{"cut_before_file_id", cutBeforeFileId(), true, "The file is cut short before anything that can be imported", "Truncated"},
-        ReasonCase{"undefined_local_id", undefinedLocalId(), true, "The file is damaged (its records cannot be read)",
-                   "DefinitionMessage not defined for localId: 15"},
-        ReasonCase{"empty_field", emptyField(), true, "The file is damaged (its records cannot be read)",
-                   "Field field is empty"}),
+    ::testing::Values(ReasonCase{"workout", encode({fileId({.type = 5})}), false,
+                                 "This is a workout file, not a recorded activity", "workout"},
+                      ReasonCase{"settings", encode({fileId({.type = 2})}), false,
+                                 "This is a settings file, not a recorded activity", "file type 2"},
+                      ReasonCase{"device", encode({fileId({.type = 1})}), false,
+                                 "This is a device file, not a recorded activity", "file type 1"},
+                      ReasonCase{"unknown_type", encode({fileId({.type = 8})}), false,
+                                 "This file holds no recorded activity", "file type 8"},
+                      ReasonCase{"activity_without_session", encode({fileId(), lap(kStartMs, 60)}), true,
+                                 "The file holds no finished activity (it has no session summary)",
+                                 "no session message"},
+                      ReasonCase{"not_fit", notFitHeader(), true, "This is not a FIT file", "Truncated"},
+                      ReasonCase{"empty", {}, true, "This is not a FIT file", ""},
+                      ReasonCase{"cut_before_file_id", cutBeforeFileId(), true,
+                                 "The file is cut short before anything that can be imported", "Truncated"},
+                      ReasonCase{"undefined_local_id", undefinedLocalId(), true,
+                                 "The file is damaged (its records cannot be read)",
+                                 "DefinitionMessage not defined for localId: 15"},
+                      ReasonCase{"empty_field", emptyField(), true,
+                                 "The file is damaged (its records cannot be read)", "Field field is empty"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(FitImport, RecordsBetweenLapsGoToTheNearestLapOrBothOnATie)
@@ -775,8 +778,9 @@ TEST_P(FitImportCompressedTimes, CountOnFromTheLastFullTimestamp)
 INSTANTIATE_TEST_SUITE_P(Forerunner, FitImportCompressedTimes,
                          ::testing::Values(FullTimestamps::FirstRecord, FullTimestamps::UnknownMessage),
                          [](const auto &info) {
-                             return info.param == FullTimestamps::FirstRecord ? std::string("first_record")
-                                                                              : std::string("unknown_message");
+                             return info.param == FullTimestamps::FirstRecord
+                                        ? std::string("first_record")
+                                        : std::string("unknown_message");
                          });
 
 TEST(FitImportRecovery, RideCutShortKeepsEveryWholeRecordBeforeTheCut)
@@ -836,10 +840,12 @@ TEST(FitImportRecovery, ABrokenChecksumAloneKeepsTheRide)
         EXPECT_TRUE(r.damaged);
         EXPECT_TRUE(r.recovered.startsWith(QLatin1String("Recovered: the file's checksum does not match")))
             << r.recovered.toStdString();
-        EXPECT_TRUE(r.recoveredDetail.contains(QLatin1String("CRC mismatch"))) << r.recoveredDetail.toStdString();
+        EXPECT_TRUE(r.recoveredDetail.contains(QLatin1String("CRC mismatch")))
+            << r.recoveredDetail.toStdString();
         EXPECT_EQ(r.session->id, full.id);
         EXPECT_EQ(r.session->endTime, full.endTime);
-        EXPECT_EQ(mergedSamples(*r.session, &Lap::hrSamples).size(), mergedSamples(full, &Lap::hrSamples).size());
+        EXPECT_EQ(mergedSamples(*r.session, &Lap::hrSamples).size(),
+                  mergedSamples(full, &Lap::hrSamples).size());
     }
 }
 
@@ -863,8 +869,10 @@ TEST(FitImportRecovery, ARecordCutInsideTheDeclaredSizeKeepsTheRecordsBeforeIt)
     ASSERT_FALSE(r.failed()) << r.error.toStdString();
     ASSERT_TRUE(r.session);
     EXPECT_TRUE(r.damaged);
-    EXPECT_TRUE(r.recovered.startsWith(QLatin1String("Recovered: the file is cut short"))) << r.recovered.toStdString();
-    EXPECT_TRUE(r.recoveredDetail.contains(QStringLiteral("record at byte %1 needs 11 bytes, 8 remain").arg(cutAt)))
+    EXPECT_TRUE(r.recovered.startsWith(QLatin1String("Recovered: the file is cut short")))
+        << r.recovered.toStdString();
+    EXPECT_TRUE(
+        r.recoveredDetail.contains(QStringLiteral("record at byte %1 needs 11 bytes, 8 remain").arg(cutAt)))
         << r.recoveredDetail.toStdString();
     // Only the activity message was lost: the laps, session and every sample are there.
     EXPECT_EQ(r.session->id, full.id);

@@ -96,9 +96,10 @@ TEST_F(ImportNotices, SeveralFilesEndInOneResultDialog)
     for (QWidget *entry : files->findChildren<QWidget *>(QStringLiteral("importResultFile")))
         entries << entry->property("fileName").toString() + QStringLiteral(": ") +
                        entry->findChild<QLabel *>(QStringLiteral("importResultReason"))->text();
-    EXPECT_EQ(entries, (QStringList{QStringLiteral("malformed.tcx: The file is damaged (it is not well-formed XML)"),
-                                    QStringLiteral("two_laps_ns3.tcx: misfit_ride.fit, earlier in this import, holds "
-                                                   "this activity with as much data; its copy was kept")}))
+    EXPECT_EQ(entries,
+              (QStringList{QStringLiteral("malformed.tcx: The file is damaged (it is not well-formed XML)"),
+                           QStringLiteral("two_laps_ns3.tcx: misfit_ride.fit, earlier in this import, holds "
+                                          "this activity with as much data; its copy was kept")}))
         << entries.join(QLatin1Char('|')).toStdString();
     testing::saveScreenshot(window, QStringLiteral("import_result_files"));
 
@@ -114,7 +115,8 @@ TEST_F(ImportNotices, OneFileThatIsNotAnActivitySaysWhy)
     QFile file(workout);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     // A file_id of file type 5 (workout) and nothing else.
-    const std::vector<uint8_t> bytes = fittest::file(fittest::concat({fittest::definition(0, 0, {{0, 1, 0x00}}), {0x00, 5}}));
+    const std::vector<uint8_t> bytes =
+        fittest::file(fittest::concat({fittest::definition(0, 0, {{0, 1, 0x00}}), {0x00, 5}}));
     file.write(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
     file.close();
     import({workout});

@@ -138,7 +138,8 @@ std::vector<uint8_t> laterRun(int seconds)
 TEST_F(ManualImport, SeveralPickedFilesEndInOneResult)
 {
     dialogs.answer = QStringList{writeFit(QStringLiteral("run.fit"), laterRun(120)),
-                                 fixtureCopy(QStringLiteral("two_laps_ns3.tcx")), fixtureCopy(QStringLiteral("malformed.tcx"))};
+                                 fixtureCopy(QStringLiteral("two_laps_ns3.tcx")),
+                                 fixtureCopy(QStringLiteral("malformed.tcx"))};
     QSignalSpy added(&controller, &ManualImportController::noticeAdded);
     waitFor(controller.manualImportTrainingSession());
     EXPECT_EQ(stored().size(), 2u);
@@ -153,7 +154,8 @@ TEST_F(ManualImport, SeveralPickedFilesEndInOneResult)
     EXPECT_EQ(result.summary->refused, 1);
     ASSERT_EQ(result.summary->files.size(), 1u);
     EXPECT_EQ(result.summary->files[0].name, QStringLiteral("malformed.tcx"));
-    EXPECT_EQ(result.summary->files[0].reason, QStringLiteral("The file is damaged (it is not well-formed XML)"));
+    EXPECT_EQ(result.summary->files[0].reason,
+              QStringLiteral("The file is damaged (it is not well-formed XML)"));
 }
 
 // Devices write ".FIT" and files are copied as ".TCX": extensions match without case.
@@ -161,8 +163,9 @@ TEST_F(ManualImport, CapitalExtensionsAreImported)
 {
     QFile tcx(zavoriz::testing::fixturePath(QStringLiteral("tcx/two_laps_ns3.tcx")));
     ASSERT_TRUE(tcx.open(QIODevice::ReadOnly));
-    const std::vector<FileImportOutcome> outcomes = importTrainingFilesNow(
-        db, {writeFit(QStringLiteral("RIDE.FIT"), laterRun(60)), write(QStringLiteral("RIDE.TCX"), tcx.readAll())});
+    const std::vector<FileImportOutcome> outcomes =
+        importTrainingFilesNow(db, {writeFit(QStringLiteral("RIDE.FIT"), laterRun(60)),
+                                    write(QStringLiteral("RIDE.TCX"), tcx.readAll())});
     ASSERT_EQ(outcomes.size(), 2u);
     EXPECT_EQ(outcomes[0].result, FileImportOutcome::Result::Saved);
     EXPECT_EQ(outcomes[1].result, FileImportOutcome::Result::Saved);
@@ -185,7 +188,8 @@ TEST_F(ManualImport, OutcomesSaySavedReplacedOrAlreadyStored)
         EXPECT_EQ(again.result, FileImportOutcome::Result::AlreadyStored) << again.path.toStdString();
         EXPECT_FALSE(again.stored());
         EXPECT_FALSE(again.failed());
-        EXPECT_TRUE(again.skipReason.contains(QLatin1String("already stored"))) << again.skipReason.toStdString();
+        EXPECT_TRUE(again.skipReason.contains(QLatin1String("already stored")))
+            << again.skipReason.toStdString();
     }
     EXPECT_EQ(second[0].reason, QStringLiteral("This activity is already stored; nothing was changed"));
 
@@ -256,7 +260,8 @@ TEST_F(ManualImport, BrokenFilesFailAloneAndTheOthersAreStored)
     EXPECT_EQ(outcomes[4].reason, QStringLiteral("This is a device file, not a recorded activity"));
     EXPECT_EQ(outcomes[5].result, FileImportOutcome::Result::Saved);
     EXPECT_TRUE(outcomes[6].error.startsWith(QLatin1String("Cannot read")));
-    EXPECT_TRUE(outcomes[6].reason.startsWith(QLatin1String("The file cannot be read"))) << outcomes[6].reason.toStdString();
+    EXPECT_TRUE(outcomes[6].reason.startsWith(QLatin1String("The file cannot be read")))
+        << outcomes[6].reason.toStdString();
 
     // Through the controller: one result, the refused and skipped files first with their reasons.
     waitFor(controller.importFiles(paths));
@@ -267,8 +272,9 @@ TEST_F(ManualImport, BrokenFilesFailAloneAndTheOthersAreStored)
     for (const ImportSummary::File &file : summary.files)
         listed << file.name;
     EXPECT_EQ(listed, (QStringList{QStringLiteral("corrupt.fit"), QStringLiteral("malformed.tcx"),
-                                   QStringLiteral("missing.fit"), QStringLiteral("device.fit"), QStringLiteral("good.fit"),
-                                   QStringLiteral("truncated.fit"), QStringLiteral("two_laps_ns3.tcx")}));
+                                   QStringLiteral("missing.fit"), QStringLiteral("device.fit"),
+                                   QStringLiteral("good.fit"), QStringLiteral("truncated.fit"),
+                                   QStringLiteral("two_laps_ns3.tcx")}));
 }
 
 // The same run twice as TCX, first without heart rate: the copy with it replaces the stored one;
@@ -316,8 +322,10 @@ TEST_P(OneActivityTwoFormats, IsOneSession)
     fitwrite::FileIdParams created; // the watch creates the file a few seconds after the start
     created.timeCreated = fitwrite::kStartMs + 3600000 + 3000;
     const QString fit =
-        writeFit(QStringLiteral("run.fit"), fitwrite::runActivity(300, 60, true, false, created, fitwrite::kStartMs + 3600000));
-    const QString tcx = write(QStringLiteral("run.tcx"), tcxwrite::heartRateRun(fitwrite::kStartMs + 3600000, 300, 60));
+        writeFit(QStringLiteral("run.fit"),
+                 fitwrite::runActivity(300, 60, true, false, created, fitwrite::kStartMs + 3600000));
+    const QString tcx =
+        write(QStringLiteral("run.tcx"), tcxwrite::heartRateRun(fitwrite::kStartMs + 3600000, 300, 60));
     const QString first = GetParam().tcxFirst ? tcx : fit;
     const QString second = GetParam().tcxFirst ? fit : tcx;
 
@@ -341,8 +349,9 @@ INSTANTIATE_TEST_SUITE_P(
     Orders, OneActivityTwoFormats,
     ::testing::Values(OneActivityCase{"TcxFirst", true, FileImportOutcome::Result::Replaced,
                                       "It replaced the stored copy of this activity, which held less"},
-                      OneActivityCase{"FitFirst", false, FileImportOutcome::Result::AlreadyStored,
-                                      "This activity is already stored with as much data; the stored copy was kept"}),
+                      OneActivityCase{
+                          "FitFirst", false, FileImportOutcome::Result::AlreadyStored,
+                          "This activity is already stored with as much data; the stored copy was kept"}),
     [](const ::testing::TestParamInfo<OneActivityCase> &info) { return std::string(info.param.name); });
 
 // Two variants of one file (one id: the same file_id), picked in one import: the fuller one is
@@ -358,11 +367,14 @@ TEST_F(ManualImport, VariantsOfOneFileInOneImportKeepTheFullerOne)
         FileImportOutcome::Result second;
         const char *reason;
     } cases[] = {
-        {{whole, shorter}, FileImportOutcome::Result::AlreadyStored,
+        {{whole, shorter},
+         FileImportOutcome::Result::AlreadyStored,
          "run.fit, earlier in this import, holds this activity with as much data; its copy was kept"},
-        {{shorter, whole}, FileImportOutcome::Result::Replaced,
+        {{shorter, whole},
+         FileImportOutcome::Result::Replaced,
          "It holds more than run (copy).fit, earlier in this import, and replaced its copy"},
-        {{whole, same}, FileImportOutcome::Result::AlreadyStored,
+        {{whole, same},
+         FileImportOutcome::Result::AlreadyStored,
          "This is the same activity as run.fit, earlier in this import; nothing was changed"},
     };
     for (const auto &c : cases) {

@@ -17,12 +17,14 @@ QByteArray heartRateRun(int64_t startMs, int seconds, int lapSeconds)
         const int lapEnd = std::min(seconds, lapStart + lapSeconds);
         QString points;
         for (int second = lapStart; second < lapEnd; ++second)
-            points += QStringLiteral("<Trackpoint><Time>%1</Time><HeartRateBpm><Value>%2</Value></HeartRateBpm>"
-                                     "</Trackpoint>\n")
-                          .arg(at(second))
-                          .arg(130 + second % 20);
-        laps += QStringLiteral("<Lap StartTime=\"%1\"><TotalTimeSeconds>%2</TotalTimeSeconds><Calories>20</Calories>"
-                               "<TriggerMethod>Manual</TriggerMethod><Track>\n%3</Track></Lap>\n")
+            points +=
+                QStringLiteral("<Trackpoint><Time>%1</Time><HeartRateBpm><Value>%2</Value></HeartRateBpm>"
+                               "</Trackpoint>\n")
+                    .arg(at(second))
+                    .arg(130 + second % 20);
+        laps += QStringLiteral(
+                    "<Lap StartTime=\"%1\"><TotalTimeSeconds>%2</TotalTimeSeconds><Calories>20</Calories>"
+                    "<TriggerMethod>Manual</TriggerMethod><Track>\n%3</Track></Lap>\n")
                     .arg(at(lapStart))
                     .arg(lapEnd - lapStart)
                     .arg(points);

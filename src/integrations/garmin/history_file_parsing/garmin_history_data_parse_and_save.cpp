@@ -320,8 +320,8 @@ private:
         // Saved with the next files' sessions, one commit for a batch of them. As an import: the
         // activity stored by hand from its FIT file (under the id of its time of creation) is the
         // same activity, and an archive copy read from a damaged file never replaces a whole one.
-        const SaveRules rules{.shouldOverride = m_options.shouldOverride, .fromImport = true,
-                              .recovered = parsed->damaged};
+        const SaveRules rules{
+            .shouldOverride = m_options.shouldOverride, .fromImport = true, .recovered = parsed->damaged};
         m_sessions.add(std::make_shared<const TrainingSession>(std::move(*parsed->session)), rules,
                        [this, path, id, kind](const SessionSaveResult &saved) {
                            if (!saved.outcome) {

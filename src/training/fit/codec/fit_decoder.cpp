@@ -186,7 +186,8 @@ Status PartDecoder::run(size_t &pos)
     const uint16_t crc = crc16({m_bytes.data() + pos, offset - pos});
     const uint16_t stored = uint16_t(m_bytes[offset] | (m_bytes[offset + 1] << 8));
     if (stored != crc) {
-        Error mismatch = at(stateError("CRC mismatch: calculated " + hex16(crc) + ", stored " + hex16(stored)), offset);
+        Error mismatch =
+            at(stateError("CRC mismatch: calculated " + hex16(crc) + ", stored " + hex16(stored)), offset);
         mismatch.crcMismatch = true;
         return mismatch;
     }

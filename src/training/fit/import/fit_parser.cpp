@@ -195,8 +195,8 @@ struct FileContent {
 // rather than as something else.
 bool headerSaysFit(std::span<const uint8_t> bytes)
 {
-    return bytes.size() >= 12 && bytes[0] >= 12 && bytes.size() >= bytes[0] && bytes[8] == '.' && bytes[9] == 'F' &&
-           bytes[10] == 'I' && bytes[11] == 'T';
+    return bytes.size() >= 12 && bytes[0] >= 12 && bytes.size() >= bytes[0] && bytes[8] == '.' &&
+           bytes[9] == 'F' && bytes[10] == 'I' && bytes[11] == 'T';
 }
 
 bool headerCrcHolds(std::span<const uint8_t> bytes)
@@ -303,7 +303,8 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
             return ActivityParseResult::failure(QString::fromStdString(e.message),
                                                 refusalOf(e, bytes, content.fileId.has_value()));
         if (e.truncated) {
-            recovered << QStringLiteral("the file is cut short; the %1 whole records before the cut were imported")
+            recovered << QStringLiteral(
+                             "the file is cut short; the %1 whole records before the cut were imported")
                              .arg(content.recordCount);
             recoveredDetail << QStringLiteral("cut short at byte %1 of %2: %3")
                                    .arg(e.offset)
@@ -323,9 +324,10 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
                          .arg(content.unknownTypeFields);
     const std::optional<fit::FileIdMessage> &fileId = content.fileId;
     if (!fileId)
-        return ActivityParseResult::skipped(QStringLiteral("The file has no file_id message"),
-                                            QStringLiteral("This file holds no recorded activity (it does not "
-                                                           "say what kind of file it is)"));
+        return ActivityParseResult::skipped(
+            QStringLiteral("The file has no file_id message"),
+            QStringLiteral("This file holds no recorded activity (it does not "
+                           "say what kind of file it is)"));
     if (!isValidFile(fileId->type()))
         return ActivityParseResult::skipped(
             QStringLiteral("Not an activity file (file type %1)")
@@ -338,8 +340,9 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     for (const fit::SessionMessage &m : content.sessions) {
         std::optional<TrainingSubSession> sub = fromSessionMessage(m, &error, times);
         if (!sub)
-            return ActivityParseResult::failure(error, QStringLiteral("The file is damaged (a session in it has no "
-                                                                      "start or no duration)"));
+            return ActivityParseResult::failure(error,
+                                                QStringLiteral("The file is damaged (a session in it has no "
+                                                               "start or no duration)"));
         subSessions.push_back(std::move(*sub));
     }
     std::vector<Lap> laps;
@@ -375,7 +378,8 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
 
     if (subSessions.empty()) {
         // A workout is a plan for a session, not a recording of one.
-        if (recovered.isEmpty() && fit::FileTypeExt::fromValue(fileId->type().value_or(-1)) == fit::FileType::workout)
+        if (recovered.isEmpty() &&
+            fit::FileTypeExt::fromValue(fileId->type().value_or(-1)) == fit::FileType::workout)
             return ActivityParseResult::skipped(QStringLiteral("A workout file without session messages"),
                                                 fit_import::notARecordedActivity(fileId->type()));
         if (recovered.isEmpty() || (records.empty() && laps.empty()))

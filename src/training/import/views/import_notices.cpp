@@ -17,7 +17,8 @@ SnackbarType snackbarType(ImportNotice::Kind kind)
     case ImportNotice::Kind::Success: return SnackbarType::Success;
     case ImportNotice::Kind::Error: return SnackbarType::Error;
     case ImportNotice::Kind::Info:
-    case ImportNotice::Kind::Summary: return SnackbarType::Info;
+    case ImportNotice::Kind::Summary:
+        return SnackbarType::Info;
     }
     return SnackbarType::Info;
 }

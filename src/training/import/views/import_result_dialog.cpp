@@ -19,23 +19,36 @@ namespace {
 QString outcomeWord(FileImportOutcome::Result result)
 {
     switch (result) {
-    case FileImportOutcome::Result::Saved: return QStringLiteral("Stored");
-    case FileImportOutcome::Result::Replaced: return QStringLiteral("Replaced");
-    case FileImportOutcome::Result::AlreadyStored: return QStringLiteral("Already stored");
-    case FileImportOutcome::Result::Skipped: return QStringLiteral("Skipped");
-    case FileImportOutcome::Result::Failed: break;
+    case FileImportOutcome::Result::Saved:
+        return QStringLiteral("Stored");
+    case FileImportOutcome::Result::Replaced:
+        return QStringLiteral("Replaced");
+    case FileImportOutcome::Result::AlreadyStored:
+        return QStringLiteral("Already stored");
+    case FileImportOutcome::Result::Skipped:
+        return QStringLiteral("Skipped");
+    case FileImportOutcome::Result::Failed:
+        break;
     }
     return QStringLiteral("Refused");
+}
+
+// A widget of that object name laid out by a new layout without margins; the layout.
+template <typename Layout> Layout *laidOutPart(const QString &objectName, int spacing, QWidget *parent)
+{
+    auto *part = new QWidget(parent);
+    part->setObjectName(objectName);
+    auto *layout = new Layout(part);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
 }
 
 // The counts, one kind a row: how many files, then what became of them.
 QWidget *countsOf(const ImportSummary &summary, QWidget *parent)
 {
-    auto *counts = new QWidget(parent);
-    counts->setObjectName(QStringLiteral("importResultCounts"));
-    auto *grid = new QGridLayout(counts);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setVerticalSpacing(6);
+    auto *grid = laidOutPart<QGridLayout>(QStringLiteral("importResultCounts"), 6, parent);
+    QWidget *counts = grid->parentWidget();
     const std::pair<int, QString> rows[] = {
         {summary.stored, QStringLiteral("Stored")},
         {summary.replaced, QStringLiteral("Replaced a stored copy with a fuller one")},
@@ -65,19 +78,13 @@ QWidget *countsOf(const ImportSummary &summary, QWidget *parent)
 // The files with something to say: name and outcome, and below them the reason.
 QWidget *filesOf(const ImportSummary &summary, QWidget *parent)
 {
-    auto *files = new QWidget(parent);
-    files->setObjectName(QStringLiteral("importResultFiles"));
-    auto *column = new QVBoxLayout(files);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    auto *column = laidOutPart<QVBoxLayout>(QStringLiteral("importResultFiles"), 10, parent);
+    QWidget *files = column->parentWidget();
     for (const ImportSummary::File &file : summary.files) {
-        auto *entry = new QWidget(files);
-        entry->setObjectName(QStringLiteral("importResultFile"));
+        auto *lines = laidOutPart<QVBoxLayout>(QStringLiteral("importResultFile"), 2, files);
+        QWidget *entry = lines->parentWidget();
         entry->setProperty("fileName", file.name);
         entry->setToolTip(file.path);
-        auto *lines = new QVBoxLayout(entry);
-        lines->setContentsMargins(0, 0, 0, 0);
-        lines->setSpacing(2);
         lines->addWidget(detailsLabel(file.name + QStringLiteral(" · ") + outcomeWord(file.result),
                                       TextStyle::SmallTitle, entry, 600));
         QLabel *reason = detailsLabel(file.reason, TextStyle::SmallBody, entry);
@@ -90,7 +97,7 @@ QWidget *filesOf(const ImportSummary &summary, QWidget *parent)
     return files;
 }
 
-}  // namespace
+} // namespace
 
 QFuture<void> showImportResult(QWidget *context, const ImportSummary &summary)
 {
@@ -126,4 +133,4 @@ QFuture<void> showImportResult(QWidget *context, const ImportSummary &summary)
     return andThen(ZavorizDialog::show(content, context, std::move(options)), [](ZavorizDialog::Result) {});
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz

@@ -13,4 +13,4 @@ struct ImportSummary;
 // with its reason. Completes when the athlete closes it. UI thread.
 QFuture<void> showImportResult(QWidget *context, const ImportSummary &summary);
 
-}  // namespace zavoriz
+} // namespace zavoriz
