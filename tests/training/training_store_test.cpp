@@ -306,6 +306,8 @@ TEST_F(TrainingStore, ADamagedCopyNeverReplacesOneThatLastsLonger)
     ASSERT_EQ(save(cutEarlier, {.recovered = true}).outcome, SaveOutcome::Saved);
     EXPECT_EQ(save(cut, {.recovered = true}).outcome, SaveOutcome::Replaced);
     EXPECT_EQ(byId(whole.id)->sessions[0].laps.size(), 2u);
+    // The same damaged copy again is the stored one: nothing changes.
+    EXPECT_EQ(save(cut, {.shouldOverride = true, .fromImport = true, .recovered = true}).kept, KeptBecause::Identical);
     // And the whole copy replaces both.
     EXPECT_EQ(save(whole, {.shouldOverride = true, .fromImport = true}).outcome, SaveOutcome::Replaced);
     EXPECT_EQ(byId(whole.id)->sessions.size(), 2u);

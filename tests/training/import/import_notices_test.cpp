@@ -107,6 +107,18 @@ TEST_F(ImportNotices, SeveralFilesEndInOneResultDialog)
     EXPECT_TRUE(QTest::qWaitFor([&] { return ZavorizDialog::topmost(&window) == nullptr; }, 5000));
 }
 
+// Several files all stored: the counts are the whole result; no dialog asks to be closed.
+TEST_F(ImportNotices, SeveralFilesAllStoredEndInTheirCounts)
+{
+    ZavorizToaster *toaster = ZavorizToaster::of(&window);
+    QSignalSpy toasts(toaster, &ZavorizToaster::toastShown);
+    import({fixture("fit/misfit_ride.fit"), fixture("tcx/other_prefix_extensions.tcx")});
+    ASSERT_EQ(toasts.count(), 2);
+    EXPECT_EQ(toasts[1][0].toString(), QStringLiteral("Import finished"));
+    EXPECT_EQ(toasts[1][1].toString(), QStringLiteral("2 stored"));
+    EXPECT_EQ(ZavorizDialog::topmost(&window), nullptr); // the result dialog opens with the last toast
+}
+
 // One file that holds no activity says why, in the athlete's words.
 TEST_F(ImportNotices, OneFileThatIsNotAnActivitySaysWhy)
 {

@@ -33,10 +33,12 @@ void showImportNoticesOf(ManualImportController &import, QWidget *window)
             return;
         const ImportNotice &notice = controller->notices()[index];
         if (notice.kind == ImportNotice::Kind::Summary && notice.summary) {
-            // Several files: one result, in a dialog that stays until the athlete closes it; the
-            // toast of the start gives way to the counts.
+            // Several files: one result. The toast of the start gives way to the counts; when a file
+            // has something to say (refused, skipped, kept, replacing, recovered), the result stays
+            // in a dialog until the athlete closes it.
             showZavorizSnackbar(window, notice.title, notice.text, SnackbarType::Info);
-            showImportResult(window, *notice.summary);
+            if (!notice.summary->files.empty())
+                showImportResult(window, *notice.summary);
             return;
         }
         QWidget *action = nullptr;

@@ -103,8 +103,9 @@ QFuture<void> showImportResult(QWidget *context, const ImportSummary &summary)
 {
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("importResult"));
-    // Wide enough for a reason on one or two lines, within a small window.
-    content->setMinimumWidth(std::min(480, context->window()->width() - 96));
+    // Wide enough for a reason on one or two lines, within a small window, with room left for
+    // the scroll bar of a long list.
+    content->setMinimumWidth(std::min(440, context->window()->width() - 120));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
