@@ -307,7 +307,8 @@ TEST_F(TrainingStore, ADamagedCopyNeverReplacesOneThatLastsLonger)
     EXPECT_EQ(save(cut, {.recovered = true}).outcome, SaveOutcome::Replaced);
     EXPECT_EQ(byId(whole.id)->sessions[0].laps.size(), 2u);
     // The same damaged copy again is the stored one: nothing changes.
-    EXPECT_EQ(save(cut, {.shouldOverride = true, .fromImport = true, .recovered = true}).kept, KeptBecause::Identical);
+    EXPECT_EQ(save(cut, {.shouldOverride = true, .fromImport = true, .recovered = true}).kept,
+              KeptBecause::Identical);
     // And the whole copy replaces both.
     EXPECT_EQ(save(whole, {.shouldOverride = true, .fromImport = true}).outcome, SaveOutcome::Replaced);
     EXPECT_EQ(byId(whole.id)->sessions.size(), 2u);

@@ -337,8 +337,9 @@ SaveReport saveTrainingSessionRows(Connection &c, const TrainingSession &session
                 c.queryValue(QStringLiteral("SELECT end_time FROM training_sessions WHERE id = ?"), {id})
                     .toInt();
             if (storedEnd >= dateTimeToSeconds(session.endTime))
-                return kept(writesWhatIsStored(c, session, id, rules.fromImport) ? KeptBecause::Identical
-                                                                                  : KeptBecause::StoredLastsLonger);
+                return kept(writesWhatIsStored(c, session, id, rules.fromImport)
+                                ? KeptBecause::Identical
+                                : KeptBecause::StoredLastsLonger);
         }
         // Overriding takes the place of the stored copy of the same id; otherwise the stored
         // copy stays unless this one holds more: the same session arriving again with heart

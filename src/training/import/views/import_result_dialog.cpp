@@ -8,6 +8,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -97,15 +98,26 @@ QWidget *filesOf(const ImportSummary &summary, QWidget *parent)
     return files;
 }
 
+// The dialog's content: it asks for the room of a scroll bar beside its least width, so a list
+// taller than the window scrolls down without a scroll bar across.
+class ResultContent final : public QWidget {
+public:
+    QSize sizeHint() const override
+    {
+        QSize hint = QWidget::sizeHint();
+        hint.setWidth(std::max(hint.width(), minimumWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
+        return hint;
+    }
+};
+
 } // namespace
 
 QFuture<void> showImportResult(QWidget *context, const ImportSummary &summary)
 {
-    auto *content = new QWidget;
+    auto *content = new ResultContent;
     content->setObjectName(QStringLiteral("importResult"));
-    // Wide enough for a reason on one or two lines, within a small window, with room left for
-    // the scroll bar of a long list.
-    content->setMinimumWidth(std::min(440, context->window()->width() - 120));
+    // Wide enough for a reason on one or two lines, within a small window.
+    content->setMinimumWidth(std::min(480, context->window()->width() - 120));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
