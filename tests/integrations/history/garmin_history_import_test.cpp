@@ -53,7 +53,8 @@ ZipFixture exportWithEverything()
     const QByteArray uploaded =
         ZipFixture()
             .file(QStringLiteral("user_1001.fit"), bytesOf(fitwrite::runActivity(120, 60)))
-            .file(QStringLiteral("2015-10-13-08-43-15.fit"), bytesOf(fitwrite::runActivity(60, 60, false, false, second)))
+            .file(QStringLiteral("2015-10-13-08-43-15.fit"),
+                  bytesOf(fitwrite::runActivity(60, 60, false, false, second, *second.timeCreated)))
             .file(QStringLiteral("user_1002.fit"), "not a FIT file at all")
             .file(QStringLiteral("7_monitoring.FIT"),
                   bytesOf(encode({monitoring(dayTime, {{5, 6}, {3, 9000}, {27, 60}}),
@@ -195,9 +196,23 @@ TEST_F(GarminHistoryImportTest, WithoutOverrideStoredSessionsAreSkipped)
     const HistoryImportFileResult *again = resultFor(QStringLiteral("user_1001.fit"));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->result, HistoryImportFileResult::Result::Skipped);
+    // Replacing stored sessions: the same copies change nothing (nothing of them is written); a
+    // copy that differs from the stored one replaces it.
     GarminHistoryImportOptions overriding = options(exportPath(), sessionsOnly);
     overriding.shouldOverride = true;
-    EXPECT_EQ(import(overriding), (HistoryImportCounts{{QStringLiteral("trainingSession"), 2}}));
+    m_files.clear();
+    EXPECT_EQ(import(overriding), HistoryImportCounts{});
+    ASSERT_NE(resultFor(QStringLiteral("user_1001.fit")), nullptr);
+    EXPECT_EQ(resultFor(QStringLiteral("user_1001.fit"))->result, HistoryImportFileResult::Result::Skipped);
+    const QString changed = m_work.filePath(QStringLiteral("changed.zip"));
+    ZipFixture()
+        .file(QStringLiteral("DI_CONNECT/DI-Connect-Uploaded-Files/UploadedFiles_0-_Part1.zip"),
+              ZipFixture()
+                  .file(QStringLiteral("user_1001.fit"), bytesOf(fitwrite::runActivity(90, 60)))
+                  .bytes())
+        .write(changed);
+    overriding.path = changed;
+    EXPECT_EQ(import(overriding), (HistoryImportCounts{{QStringLiteral("trainingSession"), 1}}));
     EXPECT_EQ(sessionCount(), 2u);
 }
 
@@ -255,7 +270,8 @@ protected:
         for (int n = 1; n <= activityCount; ++n) {
             fitwrite::FileIdParams id;
             id.timeCreated = fitwrite::kStartMs + qint64(n) * 86400000;
-            uploaded.file(fileName(n), bytesOf(fitwrite::runActivity(120, 60, true, false, id)));
+            uploaded.file(fileName(n),
+                          bytesOf(fitwrite::runActivity(120, 60, true, false, id, *id.timeCreated)));
         }
         ZipFixture()
             .file(QStringLiteral("DI_CONNECT/DI-Connect-Uploaded-Files/UploadedFiles_0-_Part1.zip"), uploaded.bytes())

@@ -317,8 +317,12 @@ private:
                    parsed->skipReason.isEmpty() ? QStringLiteral("not an activity file") : parsed->skipReason);
             return;
         }
-        // Saved with the next files' sessions, one commit for a batch of them.
-        m_sessions.add(std::make_shared<const TrainingSession>(std::move(*parsed->session)), m_options.shouldOverride,
+        // Saved with the next files' sessions, one commit for a batch of them. As an import: the
+        // activity stored by hand from its FIT file (under the id of its time of creation) is the
+        // same activity, and an archive copy read from a damaged file never replaces a whole one.
+        const SaveRules rules{
+            .shouldOverride = m_options.shouldOverride, .fromImport = true, .recovered = parsed->damaged};
+        m_sessions.add(std::make_shared<const TrainingSession>(std::move(*parsed->session)), rules,
                        [this, path, id, kind](const SessionSaveResult &saved) {
                            if (!saved.outcome) {
                                garminHistoryLog().warning(QStringLiteral("Failed to process file: %1").arg(path),

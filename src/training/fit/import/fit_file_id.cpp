@@ -47,6 +47,33 @@ QString manufacturerText(std::optional<int64_t> number)
 
 } // namespace
 
+QString fit_import::notARecordedActivity(std::optional<int64_t> fileType)
+{
+    // The kinds of FIT file a device writes besides activities, by their file type number.
+    static constexpr std::pair<int64_t, const char *> kinds[] = {{1, "a device file"},
+                                                                 {2, "a settings file"},
+                                                                 {3, "a sport settings file"},
+                                                                 {5, "a workout file"},
+                                                                 {6, "a course file"},
+                                                                 {7, "a schedule file"},
+                                                                 {9, "a weight file"},
+                                                                 {10, "a totals file"},
+                                                                 {11, "a goals file"},
+                                                                 {14, "a blood pressure file"},
+                                                                 {15, "a monitoring file"},
+                                                                 {20, "an activity summary file"},
+                                                                 {28, "a daily monitoring file"},
+                                                                 {32, "a monitoring file"},
+                                                                 {34, "a segment file"},
+                                                                 {35, "a segment list file"},
+                                                                 {40, "a data screen configuration file"}};
+    if (fileType)
+        for (const auto &[number, kind] : kinds)
+            if (number == *fileType)
+                return QStringLiteral("This is %1, not a recorded activity").arg(QLatin1String(kind));
+    return QStringLiteral("This file holds no recorded activity");
+}
+
 bool isValidFile(std::optional<int64_t> type)
 {
     if (!type)

@@ -119,6 +119,10 @@ inline double paceOf(TrainingDuration duration, double metres)
     return (double(seconds) / 60.0) / (metres / 1000.0);
 }
 
+// Why a FIT file of this file type holds no session, in the athlete's words: "This is a workout
+// file, not a recorded activity".
+QString notARecordedActivity(std::optional<int64_t> fileType);
+
 // The FIT sport numbers whose names are common enough to name a session that carries no sport
 // profile name; anything else is "unknown".
 QString sportName(int64_t sport);

@@ -9,6 +9,7 @@
 #include "training/fit/codec/messages/record_message.h"
 #include "training/fit/codec/messages/session_message.h"
 #include "training/fit/import/fit_import_support.h"
+#include "training/fit/profile/generated/profile_types.h"
 #include "training/util/speed_units.h"
 
 #include <QDate>
@@ -190,18 +191,34 @@ struct FileContent {
 };
 
 // The header names the FIT format and, when it carries a CRC of its own, that CRC holds: only
-// then is a file that ends early taken as one cut short rather than as something else.
+// then is a file that ends early, or whose checksum disagrees, taken as a damaged recording
+// rather than as something else.
 bool headerSaysFit(std::span<const uint8_t> bytes)
 {
-    if (bytes.size() < 12 || bytes[0] < 12 || bytes.size() < bytes[0] || bytes[8] != '.' || bytes[9] != 'F' ||
-        bytes[10] != 'I' || bytes[11] != 'T')
-        return false;
-    if (bytes[0] >= 14) {
-        const uint16_t stored = uint16_t(bytes[12] | (bytes[13] << 8));
-        if (stored != 0 && stored != fit::crc16(bytes.first(12)))
-            return false;
-    }
-    return true;
+    return bytes.size() >= 12 && bytes[0] >= 12 && bytes.size() >= bytes[0] && bytes[8] == '.' &&
+           bytes[9] == 'F' && bytes[10] == 'I' && bytes[11] == 'T';
+}
+
+bool headerCrcHolds(std::span<const uint8_t> bytes)
+{
+    if (bytes[0] < 14)
+        return true;
+    const uint16_t stored = uint16_t(bytes[12] | (bytes[13] << 8));
+    return stored == 0 || stored == fit::crc16(bytes.first(12));
+}
+
+// Why a file that cannot be decoded is refused, in the athlete's words.
+QString refusalOf(const fit::Error &e, std::span<const uint8_t> bytes, bool hasFileId)
+{
+    if (!headerSaysFit(bytes))
+        return QStringLiteral("This is not a FIT file");
+    if (!headerCrcHolds(bytes))
+        return QStringLiteral("The file is damaged (the checksum of its header does not match)");
+    if (e.crcMismatch)
+        return QStringLiteral("The file is damaged (its checksum does not match)");
+    if (e.truncated && !hasFileId)
+        return QStringLiteral("The file is cut short before anything that can be imported");
+    return QStringLiteral("The file is damaged (its records cannot be read)");
 }
 
 // A sub-session for a file whose session message was lost (cut off with the end of the file):
@@ -274,19 +291,32 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
                                  content.take(record.message);
                              },
                              {.unknownTypesAsBytes = true});
-    QStringList recovered;
+    QStringList recovered, recoveredDetail;
     if (!decoded) {
         const fit::Error &e = decoded.error();
-        // A file cut short keeps what was written before the cut; anything else is refused.
-        if (!e.truncated || !headerSaysFit(bytes) || !content.fileId)
-            return ActivityParseResult::failure(QString::fromStdString(e.message));
-        recovered << QStringLiteral(
-                         "the file is cut short at byte %1 of %2 (%3); the %4 whole records before the "
-                         "cut were imported")
-                         .arg(e.offset)
-                         .arg(bytes.size())
-                         .arg(QString::fromStdString(e.message))
-                         .arg(content.recordCount);
+        // A recording cut short keeps what was written before the cut, and one whose records all
+        // decode keeps them when only the checksum disagrees; bytes that do not even decode as
+        // records, or a file that does not say it is FIT, are refused.
+        const bool damagedRecording =
+            (e.truncated || e.crcMismatch) && headerSaysFit(bytes) && headerCrcHolds(bytes) && content.fileId;
+        if (!damagedRecording)
+            return ActivityParseResult::failure(QString::fromStdString(e.message),
+                                                refusalOf(e, bytes, content.fileId.has_value()));
+        if (e.truncated) {
+            recovered << QStringLiteral(
+                             "the file is cut short; the %1 whole records before the cut were imported")
+                             .arg(content.recordCount);
+            recoveredDetail << QStringLiteral("cut short at byte %1 of %2: %3")
+                                   .arg(e.offset)
+                                   .arg(bytes.size())
+                                   .arg(QString::fromStdString(e.message));
+        } else {
+            recovered << QStringLiteral(
+                             "the file's checksum does not match; its %1 records were imported as they are, "
+                             "so some of its values may be wrong")
+                             .arg(content.recordCount);
+            recoveredDetail << QString::fromStdString(e.message);
+        }
     }
     if (content.unknownTypeFields > 0)
         recovered << QStringLiteral(
@@ -294,11 +324,15 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
                          .arg(content.unknownTypeFields);
     const std::optional<fit::FileIdMessage> &fileId = content.fileId;
     if (!fileId)
-        return ActivityParseResult::skipped(QStringLiteral("The file has no file_id message"));
+        return ActivityParseResult::skipped(
+            QStringLiteral("The file has no file_id message"),
+            QStringLiteral("This file holds no recorded activity (it does not "
+                           "say what kind of file it is)"));
     if (!isValidFile(fileId->type()))
         return ActivityParseResult::skipped(
             QStringLiteral("Not an activity file (file type %1)")
-                .arg(fileId->type() ? QString::number(*fileId->type()) : QStringLiteral("missing")));
+                .arg(fileId->type() ? QString::number(*fileId->type()) : QStringLiteral("missing")),
+            fit_import::notARecordedActivity(fileId->type()));
 
     const FitTimeBase times = content.timeBase();
     QString error; // the first message that cannot be converted
@@ -306,14 +340,17 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     for (const fit::SessionMessage &m : content.sessions) {
         std::optional<TrainingSubSession> sub = fromSessionMessage(m, &error, times);
         if (!sub)
-            return ActivityParseResult::failure(error);
+            return ActivityParseResult::failure(error,
+                                                QStringLiteral("The file is damaged (a session in it has no "
+                                                               "start or no duration)"));
         subSessions.push_back(std::move(*sub));
     }
     std::vector<Lap> laps;
     for (const fit::LapMessage &m : content.laps) {
         std::optional<Lap> lap = fromLapMessage(m, &error, times);
         if (!lap)
-            return ActivityParseResult::failure(error);
+            return ActivityParseResult::failure(
+                error, QStringLiteral("The file is damaged (a lap in it has no start or no duration)"));
         laps.push_back(std::move(*lap));
     }
     std::vector<RecordValues> &records = content.records;
@@ -340,8 +377,15 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     const QString integration = integrationArgument.value_or(device.manufacturer);
 
     if (subSessions.empty()) {
+        // A workout is a plan for a session, not a recording of one.
+        if (recovered.isEmpty() &&
+            fit::FileTypeExt::fromValue(fileId->type().value_or(-1)) == fit::FileType::workout)
+            return ActivityParseResult::skipped(QStringLiteral("A workout file without session messages"),
+                                                fit_import::notARecordedActivity(fileId->type()));
         if (recovered.isEmpty() || (records.empty() && laps.empty()))
-            return ActivityParseResult::failure(QStringLiteral("The activity file has no session message"));
+            return ActivityParseResult::failure(
+                QStringLiteral("The activity file has no session message"),
+                QStringLiteral("The file holds no finished activity (it has no session summary)"));
         subSessions.push_back(subSessionFromRecords(content, laps));
         recovered << QStringLiteral(
             "its session summary was lost with the end of the file and is made from the "
@@ -351,7 +395,8 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     const std::optional<QString> id =
         idFromIntegration ? idFromIntegration : fit_import::idFromFileId(fileId, subSessions, times);
     if (!id)
-        return ActivityParseResult::skipped(QStringLiteral("No session id can be made from the file"));
+        return ActivityParseResult::skipped(QStringLiteral("No session id can be made from the file"),
+                                            QStringLiteral("The file does not say when it was recorded"));
 
     // A trailing stretch after the last lap (Polar files leave it out) becomes a lap of its own.
     if (integration == polarName() && !laps.empty()) {
@@ -528,6 +573,8 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     ActivityParseResult result = ActivityParseResult::ofSession(std::move(session));
     if (!recovered.isEmpty())
         result.recovered = QStringLiteral("Recovered: ") + recovered.join(QStringLiteral("; "));
+    result.recoveredDetail = recoveredDetail.join(QStringLiteral("; "));
+    result.damaged = !decoded;
     return result;
 }
 
