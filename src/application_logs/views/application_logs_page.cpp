@@ -374,10 +374,10 @@ void ApplicationLogsPage::refreshKitStyle()
 void ApplicationLogsPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_loadedOnce) {
-        m_loadedOnce = true;
-        QTimer::singleShot(0, this, [this] { logFailures(m_provider.refreshLogs(), QStringLiteral("Loading the logs")); });
-    }
+    // Each opening of the page reads the day again: the logger has written on meanwhile.
+    if (!event->spontaneous())
+        QTimer::singleShot(
+            0, this, [this] { logFailures(m_provider.refreshLogs(), QStringLiteral("Loading the logs")); });
 }
 
 void ApplicationLogsPage::render()

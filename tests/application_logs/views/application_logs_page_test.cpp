@@ -79,6 +79,27 @@ TEST_P(LogsPage, ShowsTheDayNewestFirstWithCountsAndFilters)
     EXPECT_EQ(opened.first(), QDir(dir.path()).filePath(QStringLiteral("logs")));
 }
 
+// Lines written while the page was away show when it is opened again.
+TEST_P(LogsPage, OpeningThePageAgainReadsTheLinesWrittenMeanwhile)
+{
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.resize(1000, 800);
+    auto *page = new ApplicationLogsPage(provider, &host);
+    page->resize(host.size());
+    host.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !provider.isLoading() && provider.logs().size() == 5; }, 10000));
+    page->hide(); // another page of the main window is shown
+    QFile file(QDir(dir.path())
+                   .filePath(QStringLiteral("logs/") + LogManager::logFileName(provider.selectedDate())));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("2024-05-01T07:10:00.000 INFO sync Garmin sync finished\n");
+    file.close();
+    page->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !provider.isLoading() && provider.logs().size() == 6; }, 10000))
+        << provider.logs().size() << " entries";
+}
+
 TEST_P(LogsPage, AFolderThatCannotBeShownGivesAnErrorToast)
 {
     QWidget host;
