@@ -98,6 +98,21 @@ QLabel *fixedLabel(const QString &text, int width)
     return label;
 }
 
+// A scroll area over a column of `rows` labels "Row 0", "Row 1", ... and then `last`, if any.
+QScrollArea *scrolledRows(int rows, QWidget *last = nullptr)
+{
+    auto *area = new QScrollArea;
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    for (int i = 0; i < rows; ++i)
+        column->addWidget(new QLabel(QStringLiteral("Row %1").arg(i)));
+    if (last)
+        column->addWidget(last);
+    area->setWidget(content);
+    area->setWidgetResizable(true);
+    return area;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, LayoutAuditCases,
     ::testing::Values(
@@ -162,17 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                       child->setGeometry(80, 10, 60, 20);
                   },
                   LayoutFindingKind::OutsideParent, 1},
-        AuditCase{"child_in_a_scroll_area",
-                  [](AuditWindow &w) {
-                      auto *area = new QScrollArea;
-                      auto *content = new QWidget;
-                      auto *column = new QVBoxLayout(content);
-                      for (int i = 0; i < 20; ++i)
-                          column->addWidget(new QLabel(QStringLiteral("Row %1").arg(i)));
-                      area->setWidget(content);
-                      area->setWidgetResizable(true);
-                      w.column->addWidget(area);
-                  },
+        AuditCase{"child_in_a_scroll_area", [](AuditWindow &w) { w.column->addWidget(scrolledRows(20)); },
                   LayoutFindingKind::OutsideParent, 0},
         AuditCase{"form_scrolls_sideways",
                   [](AuditWindow &w) {
@@ -186,28 +191,15 @@ INSTANTIATE_TEST_SUITE_P(
                   LayoutFindingKind::ScrollsSideways, 1},
         AuditCase{"cut_below_the_fold",
                   [](AuditWindow &w) {
-                      auto *area = new QScrollArea;
-                      auto *content = new QWidget;
-                      auto *column = new QVBoxLayout(content);
-                      for (int i = 0; i < 30; ++i)
-                          column->addWidget(new QLabel(QStringLiteral("Row %1").arg(i)));
-                      column->addWidget(fixedLabel(QStringLiteral("A label far too long for its place"), 60));
-                      area->setWidget(content);
-                      area->setWidgetResizable(true);
-                      w.column->addWidget(area);
+                      w.column->addWidget(scrolledRows(
+                          30, fixedLabel(QStringLiteral("A label far too long for its place"), 60)));
                   },
                   LayoutFindingKind::CutText, 1},
         AuditCase{"scrolled_rows_beside_a_footer",
                   [](AuditWindow &w) {
                       // A sidebar: a list that scrolls above a footer; the rows hidden below the
                       // fold lie where the footer is, but scrolling never shows them there.
-                      auto *area = new QScrollArea;
-                      auto *content = new QWidget;
-                      auto *column = new QVBoxLayout(content);
-                      for (int i = 0; i < 30; ++i)
-                          column->addWidget(new QLabel(QStringLiteral("Row %1").arg(i)));
-                      area->setWidget(content);
-                      area->setWidgetResizable(true);
+                      QScrollArea *area = scrolledRows(30);
                       area->setFixedHeight(120);
                       w.column->addWidget(area);
                       w.column->addWidget(new QLabel(QStringLiteral("Not signed in")));

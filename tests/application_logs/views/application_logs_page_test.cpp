@@ -41,6 +41,19 @@ protected:
                    "GET https://api.example/downloads failed: Host not found\n"
                    "a line from a library\n");
     }
+    // The page in a shown window of 1000 x 800, once it has read the five lines of the day.
+    ApplicationLogsPage *openPage(QWidget &host)
+    {
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        host.resize(1000, 800);
+        auto *page = new ApplicationLogsPage(provider, &host);
+        page->resize(host.size());
+        host.show();
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !provider.isLoading() && provider.logs().size() == 5; }, 10000));
+        return page;
+    }
+
     QTemporaryDir dir;
     ApplicationLogProvider provider{[this] {
         QPromise<QString> promise;
@@ -54,17 +67,12 @@ protected:
 TEST_P(LogsPage, ShowsTheDayNewestFirstWithCountsAndFilters)
 {
     QWidget host;
-    host.setAttribute(Qt::WA_DontShowOnScreen);
-    host.resize(1000, 800);
-    auto *page = new ApplicationLogsPage(provider, &host);
-    page->resize(host.size());
+    ApplicationLogsPage *page = openPage(host);
     QStringList opened;
     page->setFolderOpener([&](const QString &path) {
         opened << path;
         return true;
     });
-    host.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !provider.isLoading() && provider.logs().size() == 5; }, 10000));
     QCoreApplication::processEvents();
     EXPECT_EQ(page->listView()->model()->rowCount(), 5);
     EXPECT_EQ(page->statisticsText(), QStringLiteral("Total 5 · Errors 1 · Warnings 1 · Info 2"));
@@ -83,12 +91,7 @@ TEST_P(LogsPage, ShowsTheDayNewestFirstWithCountsAndFilters)
 TEST_P(LogsPage, OpeningThePageAgainReadsTheLinesWrittenMeanwhile)
 {
     QWidget host;
-    host.setAttribute(Qt::WA_DontShowOnScreen);
-    host.resize(1000, 800);
-    auto *page = new ApplicationLogsPage(provider, &host);
-    page->resize(host.size());
-    host.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !provider.isLoading() && provider.logs().size() == 5; }, 10000));
+    ApplicationLogsPage *page = openPage(host);
     page->hide(); // another page of the main window is shown
     QFile file(QDir(dir.path())
                    .filePath(QStringLiteral("logs/") + LogManager::logFileName(provider.selectedDate())));
