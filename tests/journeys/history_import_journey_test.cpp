@@ -19,11 +19,13 @@
 #include "training/fit_import/fit_activity_writer.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTime>
 #include <QTimer>
 
 #include <algorithm>
@@ -41,16 +43,20 @@ QByteArray bytesOf(const std::vector<uint8_t> &bytes)
 
 // A Garmin Connect export of one year as Garmin sends it: the activities and a monitoring file a
 // day (a heart rate every minute) in the uploaded files' inner ZIP, the daily summaries and the
-// nights as JSON. Activity ids and times start at `first`, so each window size imports its own.
-void writeYearOfHistory(const QString &path, int first)
+// nights of 2023 as JSON. A run a day at 07:30 UTC from `offset` days after the first of January
+// 2021, so each window size imports its own sessions, all older than those the other journeys
+// import.
+void writeYearOfHistory(const QString &path, int offset)
 {
     const QDate firstDay(2023, 1, 1);
+    const int64_t firstRun =
+        QDateTime(QDate(2021, 1, 1).addDays(offset), QTime(7, 30), Qt::UTC).toMSecsSinceEpoch();
     ZipFixture uploaded;
     for (int n = 0; n < kActivities; ++n) {
-        const int64_t start = fitwrite::kStartMs + int64_t(first + n) * 86400000;
+        const int64_t start = firstRun + int64_t(n) * 86400000;
         fitwrite::FileIdParams id;
         id.timeCreated = start;
-        uploaded.file(QStringLiteral("user_%1.fit").arg(first + n),
+        uploaded.file(QStringLiteral("user_%1.fit").arg(offset * 1000 + n),
                       bytesOf(fitwrite::runActivity(1800, 600, true, false, id, start)));
     }
     QByteArray uds = "[";
@@ -126,7 +132,7 @@ TEST_P(HistoryImportJourney, TheWindowAnswersWhileAYearOfHistoryIsImported)
 {
     QTemporaryDir exports;
     const QString archive = exports.filePath(QStringLiteral("garmin_export.zip"));
-    ASSERT_NO_FATAL_FAILURE(writeYearOfHistory(archive, 10000 + GetParam().width()));
+    ASSERT_NO_FATAL_FAILURE(writeYearOfHistory(archive, GetParam().width() / 2));
 
     // Integrations, the Garmin Connect tile, then "Import History".
     ASSERT_NO_FATAL_FAILURE(showPage(IntegrationsPageIndex));
