@@ -206,7 +206,7 @@ TEST_F(GarminHistoryImportTest, WithoutOverrideStoredSessionsAreSkipped)
     GarminHistoryImportOptions overriding = options(exportPath(), sessionsOnly);
     overriding.shouldOverride = true;
     m_files.clear();
-    EXPECT_EQ(import(overriding), HistoryImportCounts{});
+    EXPECT_EQ(import(overriding), (HistoryImportCounts{{QStringLiteral("trainingSessionAlreadyStored"), 2}}));
     ASSERT_NE(resultFor(QStringLiteral("user_1001.fit")), nullptr);
     EXPECT_EQ(resultFor(QStringLiteral("user_1001.fit"))->result, HistoryImportFileResult::Result::Skipped);
     const QString changed = m_work.filePath(QStringLiteral("changed.zip"));
