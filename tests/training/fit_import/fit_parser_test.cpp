@@ -4,6 +4,7 @@
 #include "training/data/queries/get_training_sessions.h"
 #include "training/data/save_training_session.h"
 #include "training/fit_import/fit_activity_writer.h"
+#include "training/fit_import/fit_worn_files.h"
 #include "support/test_support.h"
 #include "utils/logging/zavoriz_logger.h"
 
@@ -494,6 +495,12 @@ TEST_P(FieldFixture, IsTheWritersOutput)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FieldFixture, ::testing::ValuesIn(fieldFixtures()), [](const auto &info) {
+    std::string name = info.param.name;
+    name = name.substr(0, name.find('.'));
+    return name;
+});
+
+INSTANTIATE_TEST_SUITE_P(Worn, FieldFixture, ::testing::ValuesIn(wornFixtures()), [](const auto &info) {
     std::string name = info.param.name;
     name = name.substr(0, name.find('.'));
     return name;
