@@ -229,10 +229,11 @@ TEST(HttpApiMetrics, KnownIntegrationsInAnyCaseAndUnknownOnes)
     EXPECT_EQ(other->status, 404);
     EXPECT_EQ(httpapitest::bodyOf(other)["message"].toQString(), "Unknown integration: apple_health");
     EXPECT_EQ(httpapitest::bodyOf(other)["error"].toQString(), "Not Found");
+    // Without an integration the path names no route: the catch-all answers.
     auto none = api.client().Get("/api/v1/metrics/");
     ASSERT_TRUE(none);
-    EXPECT_EQ(none->status, 400);
-    EXPECT_EQ(httpapitest::bodyOf(none)["message"].toQString(), "Integration parameter is required");
+    EXPECT_EQ(none->status, 404);
+    EXPECT_EQ(none->body, "{\"error\": \"Endpoint not found\"}");
 }
 
 TEST(HttpApiSportTypes, GroupsTheStoredTypesPerIntegration)
