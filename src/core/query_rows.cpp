@@ -110,6 +110,22 @@ bool isNumber(const Value &v)
     return v.isInt() || v.isDouble();
 }
 
+// Whether a row key holds an identifier or a code (an id, a device id, a tag type code): numbers
+// that name something rather than measure it, which no roll-up adds up or averages. The field is
+// the key's last "." part: "id", "code", or one ending in "_id", "Id", "_code" or "Code".
+bool isIdentifierKey(const QString &key)
+{
+    const qsizetype dot = key.lastIndexOf(QLatin1Char('.'));
+    const QStringView field = QStringView(key).mid(dot + 1);
+    for (const char *name : {"id", "code"})
+        if (field == QLatin1String(name))
+            return true;
+    for (const char *suffix : {"_id", "Id", "_code", "Code"})
+        if (field.endsWith(QLatin1String(suffix)))
+            return true;
+    return false;
+}
+
 // The value of `key` in `row`, looked up first at `position`: rows of one query mostly hold
 // their keys in the same order.
 const Value *findAt(const ValueMap &row, const QString &key, size_t position)
@@ -236,7 +252,7 @@ ValueList applyRollup(ValueList rows, RollupType type, RollupTimeframe timeframe
         size_t position = 0;
         for (auto &[key, value] : out) {
             const size_t at = position++;
-            if (key == QLatin1String("date") || key == QLatin1String("domainType"))
+            if (key == QLatin1String("date") || key == QLatin1String("domainType") || isIdentifierKey(key))
                 continue;
             numbers.clear();
             for (const ValueMap *member : maps) {

@@ -359,6 +359,34 @@ TEST(RollupRows, TheCallersRowsStayAsTheyWere)
     EXPECT_EQ(rows, before);
 }
 
+// A week of three sessions from two devices: the distances add up, the ids and codes keep the
+// first session's (a sum of device ids names no device).
+TEST(RollupRows, IdentifiersAndCodesAreNeverCombined)
+{
+    const auto session = [](int day, double metres, qint64 device, qint64 tagType) {
+        return Value::map({{"time", localTime(day, 9)},
+                           {"garmin.training.device_id", device},
+                           {"garmin.training.distance", metres},
+                           {"tag.abstractTagId", tagType},
+                           {"tag.tagTypeCode", tagType + 100},
+                           {"polar.training.sport_id", device * 10},
+                           {"code", device}});
+    };
+    const ValueList rows{session(4, 5000.0, 7, 1), session(5, 8000.0, 12, 2), session(6, 2000.0, 7, 3)};
+    for (RollupType type :
+         {RollupType::Sum, RollupType::Avg, RollupType::Max, RollupType::Min, RollupType::Count}) {
+        const ValueList out = applyRollup(rows, type, RollupTimeframe::Week);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0]["garmin.training.device_id"], Value(7));
+        EXPECT_EQ(out[0]["tag.abstractTagId"], Value(1));
+        EXPECT_EQ(out[0]["tag.tagTypeCode"], Value(101));
+        EXPECT_EQ(out[0]["polar.training.sport_id"], Value(70));
+        EXPECT_EQ(out[0]["code"], Value(7));
+    }
+    EXPECT_EQ(applyRollup(rows, RollupType::Sum, RollupTimeframe::Week)[0]["garmin.training.distance"],
+              Value(15000.0));
+}
+
 TEST(RollupRows, KeysOnlyLaterRowsCarryAreLeftOut)
 {
     const ValueList rows{Value::map({{"time", localTime(4, 1)}, {"v", 1}}),
