@@ -97,7 +97,7 @@ TEST(SessionRows, ModelToRowsToModelKeepsEverythingStored)
     EXPECT_EQ(back->deviceId, original.deviceId);
     EXPECT_EQ(back->totalDistance, original.totalDistance);
     EXPECT_EQ(back->notes, original.notes);
-    EXPECT_EQ(back->distanceUnits, QStringLiteral("km"));
+    EXPECT_EQ(back->distanceUnits, QStringLiteral("m")); // the stored metres
     EXPECT_EQ(back->durationUnits, QStringLiteral("seconds"));
     EXPECT_EQ(back->date, original.date);
     EXPECT_TRUE(back->hrZone1.has_value());
@@ -269,9 +269,10 @@ TEST(SessionFromRows, MilesConvertMetresToKilometresFirst)
     EXPECT_NEAR(s->paceAverage, 9.65604, 1e-9);
     EXPECT_EQ(s->distanceUnits, QStringLiteral("mi"));
     EXPECT_EQ(s->paceMax, 0);
-    auto km = mapTrainingSessionFromEntities(row, subs, laps, std::nullopt, TrainingZones::defaults());
-    EXPECT_EQ(km->totalDistance, 10000);
-    EXPECT_EQ(km->distanceUnits, QStringLiteral("km"));
+    // Without miles the distance stays in metres, and its label says so.
+    auto metres = mapTrainingSessionFromEntities(row, subs, laps, std::nullopt, TrainingZones::defaults());
+    EXPECT_EQ(metres->totalDistance, 10000);
+    EXPECT_EQ(metres->distanceUnits, QStringLiteral("m"));
 }
 
 TEST(SessionFromRows, SummaryFallsBackToSamples)

@@ -352,7 +352,8 @@ mapTrainingSessionFromEntities(const TrainingSessionEntity &row,
         if (device->id)
             s.deviceId = QString::number(*device->id);
     }
-    s.distanceUnits = zones.miles ? QStringLiteral("mi") : QStringLiteral("km");
+    // The label names the unit the distance is in: the stored metres, or miles when converted.
+    s.distanceUnits = zones.miles ? QStringLiteral("mi") : QStringLiteral("m");
     s.durationUnits = QStringLiteral("seconds");
     return s;
 }
