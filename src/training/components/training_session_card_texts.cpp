@@ -1,6 +1,7 @@
 #include "training/components/training_session_card_texts.h"
 
 #include "common_components/date_format_helper.h"
+#include "common_components/value_formatting.h"
 #include "training/data/queries/get_training_sessions.h"
 #include "core/zone_bounds.h"
 #include "utils/then_in.h"
@@ -14,6 +15,11 @@ QString sessionCardDistance(double metres, bool miles)
     if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
         text += QStringLiteral(".0");
     return text;
+}
+
+QString sessionCardHeartRate(const std::optional<qint64> &bpm)
+{
+    return bpm ? QString::number(*bpm) : missingValueText();
 }
 
 QString sessionCardDate(const QDateTime &start, const QString &userPattern)

@@ -18,6 +18,8 @@ class ZavorizDatabase;
 // The stored metres in kilometres (or miles) in their shortest form with at least one
 // decimal: 10460 m gives "10.46", 0 gives "0.0".
 QString sessionCardDistance(double metres, bool miles = false);
+// The average heart rate as a whole number; the kit's missing-value text without one.
+QString sessionCardHeartRate(const std::optional<qint64> &bpm);
 // The start date in the user's pattern; "dd.MM.yyyy" when the pattern is empty.
 QString sessionCardDate(const QDateTime &start, const QString &userPattern);
 // The session that starts last (the first of equals); none for an empty list.

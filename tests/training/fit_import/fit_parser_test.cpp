@@ -74,8 +74,8 @@ TEST(FitImport, SingleGarminRunBecomesOneSessionWithLapsSamplesAndKmh)
     EXPECT_EQ(sub.laps[1].hrSamples.size(), 900u);
     EXPECT_DOUBLE_EQ(sub.laps[0].speedSamples.entries().front().second, 10.8);
     EXPECT_NEAR(sub.laps[0].paceAverage, 60 / 10.8, 1e-9);
-    EXPECT_DOUBLE_EQ(s.speedAvg, 10.8);
-    EXPECT_NEAR(s.speedMax, 12.6, 1e-9);
+    EXPECT_DOUBLE_EQ(s.speedAvg.value_or(NAN), 10.8);
+    EXPECT_NEAR(s.speedMax.value_or(NAN), 12.6, 1e-9);
     EXPECT_EQ(s.hrAverage, 148);
     EXPECT_EQ(s.duration, std::chrono::seconds(1800));
     EXPECT_EQ(s.date, QDateTime(s.startTime.date(), QTime(0, 0), Qt::LocalTime));
@@ -303,11 +303,11 @@ TEST(FitImport, GivenIdAndIntegrationWin)
     const TrainingSession garmin = parseOk(encode(m), QStringLiteral("12345"), QStringLiteral("garmin"));
     EXPECT_EQ(garmin.id, QStringLiteral("12345"));
     EXPECT_EQ(garmin.device->manufacturer, QStringLiteral("polar"));
-    EXPECT_DOUBLE_EQ(garmin.sessions[0].speedMax, 19.8);
+    EXPECT_DOUBLE_EQ(garmin.sessions[0].speedMax.value_or(NAN), 19.8);
     EXPECT_DOUBLE_EQ(garmin.aerobicTrainingEffect, 3.2);
     const TrainingSession polar = parseOk(encode(m));
     EXPECT_DOUBLE_EQ(polar.aerobicTrainingEffect, 0);
-    EXPECT_DOUBLE_EQ(polar.sessions[0].speedMax, 19.8); // km/h for every source
+    EXPECT_DOUBLE_EQ(polar.sessions[0].speedMax.value_or(NAN), 19.8); // km/h for every source
 }
 
 TEST(FitImport, SessionFieldsWithoutProfileNameOrSport)
@@ -421,7 +421,7 @@ TEST(FitImport, ImportedSessionSavesAndReadsBackInKmh)
     saveTrainingSession(db, s, true).waitForFinished(); // importing twice keeps one session
     const auto back = getTrainingSessionById(db, s.id, TrainingZones::defaults()).result();
     ASSERT_TRUE(back);
-    EXPECT_NEAR(back->speedAvg, 10.8, 1e-6);
+    EXPECT_NEAR(back->speedAvg.value_or(NAN), 10.8, 1e-6);
     ASSERT_EQ(allLaps(*back).size(), 2u);
     EXPECT_NEAR(allLaps(*back)[0].speedSamples.entries().front().second, 10.8, 1e-6);
     EXPECT_EQ(readSessions(db, TrainingZones::defaults()).result().size(), 1u);
@@ -557,16 +557,16 @@ TEST(FitImportRide, PowerAscentAndCadenceAreThoseOfTheFileAndPaceIsTimeOverDista
     RideSummary file;
     const TrainingSession s = parseOk(powerRide({}, &file));
     EXPECT_EQ(s.type, QStringLiteral("road"));
-    EXPECT_DOUBLE_EQ(s.powerAverage, double(file.avgPower));
-    EXPECT_DOUBLE_EQ(s.powerMax, 619);
-    EXPECT_DOUBLE_EQ(s.ascentTotal, double(file.ascent));
-    EXPECT_DOUBLE_EQ(s.descentTotal, double(file.descent));
-    EXPECT_DOUBLE_EQ(s.cadenceAverage, 87);
+    EXPECT_DOUBLE_EQ(s.powerAverage.value_or(NAN), double(file.avgPower));
+    EXPECT_DOUBLE_EQ(s.powerMax.value_or(NAN), 619);
+    EXPECT_DOUBLE_EQ(s.ascentTotal.value_or(NAN), double(file.ascent));
+    EXPECT_DOUBLE_EQ(s.descentTotal.value_or(NAN), double(file.descent));
+    EXPECT_DOUBLE_EQ(s.cadenceAverage.value_or(NAN), 87);
     EXPECT_EQ(s.hrAverage, file.avgHeartRate);
     EXPECT_NEAR(s.totalDistance, file.distance, 0.01);
     // 1200 s over the distance: minutes per kilometre, not the mean of the per-second paces.
-    EXPECT_NEAR(s.paceAverage, 20.0 / (file.distance / 1000.0), 1e-6);
-    EXPECT_NEAR(s.sessions[0].paceAverage, s.paceAverage, 1e-9);
+    EXPECT_NEAR(s.paceAverage.value_or(NAN), 20.0 / (file.distance / 1000.0), 1e-6);
+    EXPECT_NEAR(s.sessions[0].paceAverage.value_or(NAN), s.paceAverage.value_or(NAN), 1e-9);
     const std::vector<Lap> laps = allLaps(s);
     ASSERT_EQ(laps.size(), 2u);
     EXPECT_NEAR(laps[0].paceAverage, 10.0 / (laps[0].totalDistance / 1000.0), 1e-9);

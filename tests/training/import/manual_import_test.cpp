@@ -6,6 +6,7 @@
 #include "training/data/queries/get_training_sessions.h"
 #include "training/fit/import/fit_parser.h"
 #include "training/fit_import/fit_activity_writer.h"
+#include "training/fit_import/fit_worn_files.h"
 
 #include <gtest/gtest.h>
 
@@ -248,7 +249,7 @@ TEST_F(ManualImport, TheCopyWithMoreDataIsKeptWhicheverArrivesFirst)
 
     ASSERT_EQ(importTrainingFilesNow(db, {poor}).front().result, FileImportOutcome::Result::Saved);
     ASSERT_EQ(stored().size(), 1u);
-    EXPECT_EQ(stored().front().hrAverage, 0);
+    EXPECT_FALSE(stored().front().hrAverage);
     const FileImportOutcome second = importTrainingFilesNow(db, {rich}).front();
     EXPECT_EQ(second.result, FileImportOutcome::Result::Replaced);
     ASSERT_EQ(stored().size(), 1u);
@@ -311,12 +312,12 @@ TEST_F(FieldFiles, APowerMeterRideKeepsPowerAscentAndCadence)
     ASSERT_EQ(outcome.result, FileImportOutcome::Result::Saved) << outcome.error.toStdString();
     EXPECT_TRUE(outcome.recovered.isEmpty());
     const TrainingSession s = read(outcome);
-    EXPECT_DOUBLE_EQ(s.powerAverage, double(file.avgPower));
-    EXPECT_DOUBLE_EQ(s.powerMax, 619);
-    EXPECT_DOUBLE_EQ(s.ascentTotal, double(file.ascent));
-    EXPECT_DOUBLE_EQ(s.cadenceAverage, 87);
+    EXPECT_DOUBLE_EQ(s.powerAverage.value_or(NAN), double(file.avgPower));
+    EXPECT_DOUBLE_EQ(s.powerMax.value_or(NAN), 619);
+    EXPECT_DOUBLE_EQ(s.ascentTotal.value_or(NAN), double(file.ascent));
+    EXPECT_DOUBLE_EQ(s.cadenceAverage.value_or(NAN), 87);
     EXPECT_EQ(s.hrAverage, file.avgHeartRate);
-    EXPECT_NEAR(s.paceAverage, 20.0 / (file.distance / 1000.0), 1e-6);
+    EXPECT_NEAR(s.paceAverage.value_or(NAN), 20.0 / (file.distance / 1000.0), 1e-6);
     // The laps carry what the laps table shows by default when a lap has it (power, ascent).
     ASSERT_EQ(laps(s).size(), 2u);
     for (const Lap *lap : laps(s)) {
@@ -413,6 +414,84 @@ TEST_F(FieldFiles, DamagedFilesImportWhatTheyHoldAndSaySo)
     const FileImportOutcome notFit = importTrainingFilesNow(db, {write(QStringLiteral("not_fit.fit"), bytes)}).front();
     EXPECT_TRUE(notFit.failed());
 }
+
+// What a worn file holds of a session is stored and read back as it holds it; what it leaves out
+// is stored as NULL and read back as absent, never as 0.
+struct StoredFigureCase {
+    const char *name;
+    const char *file;
+    const char *column; // of training_sessions
+    std::optional<double> (*figure)(const TrainingSession &);
+    std::optional<double> expected; // nullopt: the file does not hold it
+};
+
+template <typename T> std::optional<double> asReal(const std::optional<T> &v)
+{
+    return v ? std::optional<double>(double(*v)) : std::nullopt;
+}
+
+class StoredFigures : public FieldFiles, public ::testing::WithParamInterface<StoredFigureCase> {};
+
+TEST_P(StoredFigures, AreWhatTheFileHolds)
+{
+    const StoredFigureCase &c = GetParam();
+    const FileImportOutcome outcome = importOne(c.file);
+    ASSERT_TRUE(outcome.stored()) << outcome.error.toStdString();
+    const TrainingSession s = read(outcome);
+    const std::optional<double> figure = c.figure(s);
+    const SqlRows rows =
+        db.select(
+              QStringLiteral("SELECT %1 FROM training_sessions WHERE id = ?").arg(QLatin1String(c.column)),
+              {Value(s.id)})
+            .result();
+    ASSERT_EQ(rows.size(), 1u);
+    const Value &column = rows[0].value(QLatin1String(c.column));
+    if (!c.expected) {
+        EXPECT_FALSE(figure) << *figure;
+        EXPECT_TRUE(column.isNull()) << column.toQString().toStdString();
+        return;
+    }
+    ASSERT_TRUE(figure);
+    EXPECT_NEAR(*figure, *c.expected, 1e-6);
+    EXPECT_NEAR(column.toDouble(), *c.expected, 1e-6);
+}
+
+constexpr const char *kFr110 = "forerunner110_run_without_cadence.fit";
+constexpr const char *kSwim = "forerunner735xt_pool_swim_with_pauses.fit";
+
+INSTANTIATE_TEST_SUITE_P(
+    WornFiles, StoredFigures,
+    ::testing::Values(
+        StoredFigureCase{"run_without_foot_pod_has_no_cadence", kFr110, "cadence_average",
+                         [](const TrainingSession &s) { return s.cadenceAverage; }, std::nullopt},
+        StoredFigureCase{"run_without_foot_pod_has_no_cadence_max", kFr110, "cadence_max",
+                         [](const TrainingSession &s) { return s.cadenceMax; }, std::nullopt},
+        StoredFigureCase{"run_without_power_meter_has_no_power", kFr110, "power_average",
+                         [](const TrainingSession &s) { return s.powerAverage; }, std::nullopt},
+        StoredFigureCase{"run_keeps_its_heart_rate", kFr110, "hr_average",
+                         [](const TrainingSession &s) { return asReal(s.hrAverage); },
+                         double(fitwrite::forerunner110RunSummary().avgHeartRate)},
+        StoredFigureCase{"swim_without_strap_has_no_heart_rate", kSwim, "hr_average",
+                         [](const TrainingSession &s) { return asReal(s.hrAverage); }, std::nullopt},
+        StoredFigureCase{"swim_without_strap_has_no_heart_rate_max", kSwim, "hr_max",
+                         [](const TrainingSession &s) { return asReal(s.hrMax); }, std::nullopt},
+        StoredFigureCase{"swim_has_no_cadence_max", kSwim, "cadence_max",
+                         [](const TrainingSession &s) { return s.cadenceMax; }, std::nullopt},
+        StoredFigureCase{"swim_keeps_its_stroke_rate", kSwim, "cadence_average",
+                         [](const TrainingSession &s) { return s.cadenceAverage; },
+                         double(fitwrite::forerunner735PoolSwimSummary().avgStrokeRate)},
+        StoredFigureCase{"swim_has_no_altitude", kSwim, "altitude_average",
+                         [](const TrainingSession &s) { return s.altitudeAverage; }, std::nullopt},
+        StoredFigureCase{"swim_has_no_altitude_max", kSwim, "altitude_max",
+                         [](const TrainingSession &s) { return s.altitudeMax; }, std::nullopt},
+        StoredFigureCase{"swim_has_no_altitude_min", kSwim, "altitude_min",
+                         [](const TrainingSession &s) { return s.altitudeMin; }, std::nullopt},
+        StoredFigureCase{"swim_has_no_ascent", kSwim, "ascent_total",
+                         [](const TrainingSession &s) { return s.ascentTotal; }, std::nullopt},
+        StoredFigureCase{"swim_keeps_its_calories", kSwim, "calories_total",
+                         [](const TrainingSession &s) { return asReal(s.caloriesTotal); },
+                         double(fitwrite::forerunner735PoolSwimSummary().calories)}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(FileExtension, FromTheLastDotOfTheName)
 {
