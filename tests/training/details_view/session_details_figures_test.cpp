@@ -61,6 +61,27 @@ TEST(LapTableColumns, UnitsAndFormulas)
     EXPECT_EQ(cell(km, "avgSpeed", still), "-") << "a lap of no duration has no average speed";
 }
 
+// A lap of a run without a heart-rate strap or a foot pod keeps 0 for them: its cells show "-";
+// a lap with them shows the figure.
+TEST(LapTableColumns, AFigureTheLapDoesNotHoldIsADash)
+{
+    const auto columns = defineLapColumns(SpeedUnit::Meters, SportKind::Run);
+    const Lap bare{.totalDistance = 1000, .duration = std::chrono::minutes(5)};
+    Lap measured = bare;
+    measured.hrAverage = 151;
+    measured.hrMax = 163;
+    measured.cadenceAverage = 162.25;
+    measured.cadenceMax = 171;
+    const struct {
+        const char *column, *shown;
+    } cases[] = {{"avgHr", "151"}, {"maxHr", "163"}, {"avgCadence", "162"}, {"maxCadence", "171"}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(cell(columns, QString::fromLatin1(c.column), bare), "-") << c.column;
+        EXPECT_EQ(cell(columns, QString::fromLatin1(c.column), measured), QString::fromLatin1(c.shown))
+            << c.column;
+    }
+}
+
 TEST(LapTableColumns, DefaultsAndTheAddList)
 {
     Lap plain{.totalDistance = 1000, .duration = std::chrono::minutes(5)};

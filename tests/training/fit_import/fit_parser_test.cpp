@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 
 using namespace zavoriz;
 using namespace fitwrite;
@@ -731,6 +732,69 @@ TEST(FitImportRecovery, AFieldOfAnUnknownBaseTypeIsSkippedAndTheRestImports)
     ASSERT_TRUE(r.session) << r.error.toStdString();
     EXPECT_TRUE(r.recovered.contains(QLatin1String("base type"))) << r.recovered.toStdString();
     EXPECT_EQ(mergedSamples(*r.session, &Lap::hrSamples).size(), 30u);
-    // A profile field reads with its profile type, so the cadence is still there.
-    EXPECT_EQ(mergedSamples(*r.session, &Lap::cadenceSamples).at(kStartMs), 80);
+    // A profile field reads with its profile type, so the cadence is still there: the run's 80
+    // strides a minute, 160 steps.
+    EXPECT_EQ(mergedSamples(*r.session, &Lap::cadenceSamples).at(kStartMs), 160);
+}
+
+// --- Cadence in the unit the app shows it: steps a minute for a run (the file counts one foot,
+// with a fraction), crank turns on a bike, strokes in the pool ---
+
+struct CadenceCase {
+    const char *name;
+    std::vector<uint8_t> (*file)(int64_t);
+    int leg; // index of the sub-session; -1: the session
+    bool maximum;
+    std::optional<double> expected;
+};
+class WornCadence : public ::testing::TestWithParam<CadenceCase> {};
+
+TEST_P(WornCadence, IsInTheUnitItIsShownIn)
+{
+    const CadenceCase &c = GetParam();
+    const TrainingSession s = parseOk(c.file(kStartMs));
+    std::optional<double> cadence;
+    if (c.leg < 0) {
+        cadence = c.maximum ? s.cadenceMax : s.cadenceAverage;
+    } else {
+        ASSERT_LT(size_t(c.leg), s.sessions.size());
+        const TrainingSubSession &sub = s.sessions[size_t(c.leg)];
+        cadence = c.maximum ? sub.cadenceMax : sub.cadenceAverage;
+    }
+    if (!c.expected) {
+        EXPECT_FALSE(cadence) << *cadence;
+        return;
+    }
+    ASSERT_TRUE(cadence);
+    EXPECT_DOUBLE_EQ(*cadence, *c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WornCadence,
+    ::testing::Values(
+        CadenceCase{"run_average_in_steps", forerunner735RunWithFractionalCadence, -1, false, 162.5},
+        CadenceCase{"run_maximum_in_steps", forerunner735RunWithFractionalCadence, -1, true, 165},
+        CadenceCase{"run_leg_in_steps", forerunner735RunWithFractionalCadence, 0, false, 162.5},
+        CadenceCase{"swim_strokes_as_the_file_gives", forerunner735PoolSwimWithPauses, -1, false, 28},
+        CadenceCase{"triathlon_bike_in_crank_turns", forerunner735Triathlon, 2, false, 89},
+        CadenceCase{"triathlon_run_in_steps", forerunner735Triathlon, 4, false, 162.5},
+        // Steps and crank turns make no average together.
+        CadenceCase{"triathlon_has_no_overall_cadence", forerunner735Triathlon, -1, false, std::nullopt},
+        CadenceCase{"triathlon_has_no_overall_maximum", forerunner735Triathlon, -1, true, std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The laps and samples of the 735XT run count both feet too, fraction included.
+TEST(WornCadence, ARunsLapsAndSamplesAreInSteps)
+{
+    const TrainingSession s = parseOk(forerunner735RunWithFractionalCadence());
+    ASSERT_EQ(s.sessions.size(), 1u);
+    ASSERT_GT(s.sessions[0].laps.size(), 4u);
+    std::set<double> samples;
+    for (const Lap &lap : s.sessions[0].laps) {
+        EXPECT_DOUBLE_EQ(lap.cadenceAverage, 162.5) << lap.id.toStdString();
+        EXPECT_DOUBLE_EQ(lap.cadenceMax, 165) << lap.id.toStdString();
+        for (const auto &[ms, steps] : lap.cadenceSamples)
+            samples.insert(steps);
+    }
+    EXPECT_EQ(samples, (std::set<double>{160, 162, 163, 165}));
 }

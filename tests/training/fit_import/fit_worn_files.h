@@ -24,9 +24,9 @@ struct RunSummary {
 };
 RunSummary forerunner110RunSummary();
 
-// A Forerunner 735XT run: cadence per foot with fractional_cadence in the records (81 + 0.5 and
-// so on), the session's average 81 + 0.25 and maximum 88 + 0.5 (so 162.5 and 177 steps a
-// minute), laps of a kilometre each with their own cadence. 40 minutes.
+// A Forerunner 735XT run: cadence per foot with fractional_cadence in the records (80, 81 + 0.5,
+// 81, 82 + 0.5 over and over), the session's and each lap's average 81 + 0.25 and maximum
+// 82 + 0.5 (so 162.5 and 165 steps a minute), laps of a kilometre each. 40 minutes.
 std::vector<uint8_t> forerunner735RunWithFractionalCadence(int64_t startMs = kStartMs);
 RunSummary forerunner735RunSummary();
 

@@ -124,6 +124,18 @@ template <typename T> std::optional<T> readable(std::optional<T> value)
     return value;
 }
 
+// A cadence as the file splits it: the whole turns a minute and, where the file gives it, the
+// fraction of its fractional_cadence field (in 1/128 of a turn). None without the whole.
+inline std::optional<double> cadenceOf(std::optional<int64_t> whole, std::optional<double> fraction)
+{
+    if (!whole)
+        return std::nullopt;
+    return double(*whole) + (fraction && *fraction >= 0 && *fraction < 1 ? *fraction : 0.0);
+}
+
+// FIT's sport number of running, whose cadence the file counts per foot (strides a minute).
+constexpr int64_t kFitRunning = 1;
+
 inline QDateTime localTime(int64_t unixMs)
 {
     return QDateTime::fromMSecsSinceEpoch(unixMs, Qt::LocalTime);
@@ -195,6 +207,10 @@ struct RecordValues {
 // Gives each record's samples to the laps that contain its instant, or to the nearest ones, and
 // then fills each lap's figures from its samples.
 void fillLapsFromRecords(std::vector<Lap> &laps, const std::vector<RecordValues> &records);
+
+// A run's cadence as the app shows it, in steps a minute: the file counts one foot, so the
+// sub-session's figures, its laps' figures and their cadence samples are doubled.
+void countBothFeet(TrainingSubSession &sub);
 
 // A sub-session whose message leaves out heart rate, cadence, power or speed takes them from the
 // samples of its laps; its pace is its time over its distance.

@@ -169,6 +169,24 @@ void fit_import::fillLapsFromRecords(std::vector<Lap> &laps, const std::vector<R
     }
 }
 
+void fit_import::countBothFeet(TrainingSubSession &sub)
+{
+    auto twice = [](std::optional<double> &v) {
+        if (v)
+            *v *= 2;
+    };
+    twice(sub.cadenceAverage);
+    twice(sub.cadenceMax);
+    for (Lap &lap : sub.laps) {
+        lap.cadenceAverage *= 2;
+        lap.cadenceMax *= 2;
+        SampleSeries<double> steps;
+        for (const auto &[ms, perFoot] : lap.cadenceSamples)
+            steps.set(ms, perFoot * 2);
+        lap.cadenceSamples = std::move(steps);
+    }
+}
+
 void fit_import::fillSubSessionFromSamples(TrainingSubSession &sub)
 {
     if (!sub.hrAverage || !sub.hrMax) {

@@ -10,8 +10,10 @@
 #include "training/fit/codec/messages/session_message.h"
 #include "training/fit/import/fit_import_support.h"
 #include "training/util/speed_units.h"
+#include "utils/sport_kind.h"
 
 #include <QDate>
+#include <QSet>
 #include <QStringList>
 #include <QTime>
 
@@ -59,8 +61,7 @@ RecordValues readRecord(const fit::RecordMessage &r)
         v.speed = metresPerSecondToKmh(*s);
     if (auto a = readable(r.enhancedAltitude()))
         v.altitude = *a;
-    if (auto c = readable(r.cadence()))
-        v.cadence = double(*c);
+    v.cadence = fit_import::cadenceOf(readable(r.cadence()), readable(r.fractionalCadence()));
     return v;
 }
 
@@ -346,11 +347,13 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     const FitTimeBase times = content.timeBase();
     QString error; // the first message that cannot be converted
     std::vector<TrainingSubSession> subSessions;
+    std::vector<std::optional<int64_t>> fitSports; // the FIT sport number of each sub-session
     for (const fit::SessionMessage &m : content.sessions) {
         std::optional<TrainingSubSession> sub = fromSessionMessage(m, &error, times);
         if (!sub)
             return ActivityParseResult::failure(error);
         subSessions.push_back(std::move(*sub));
+        fitSports.push_back(readable(m.sport()));
     }
     std::vector<Lap> laps;
     for (const fit::LapMessage &m : content.laps) {
@@ -386,6 +389,7 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
         if (recovered.isEmpty() || (records.empty() && laps.empty()))
             return ActivityParseResult::failure(QStringLiteral("The activity file has no session message"));
         subSessions.push_back(subSessionFromRecords(content, laps));
+        fitSports.push_back(content.sport ? content.sport : content.lapSport);
         recovered << QStringLiteral(
             "its session summary was lost with the end of the file and is made from the "
             "records");
@@ -479,6 +483,8 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
                         .arg(sub.laps.size())
                         .arg(laps.size())
                         .arg(sub.id, laps.front().id));
+        if (fitSports[s] == fit_import::kFitRunning)
+            fit_import::countBothFeet(sub);
         if (!sub.caloriesTotal)
             sub.caloriesTotal = caloriesOfLaps(sub.laps);
         fillAltitudeFromLaps(sub);
@@ -544,8 +550,15 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
         }
         session.powerAverage = optionalAverageOf(power);
         session.powerMax = optionalMaxOf(power);
-        session.cadenceAverage = optionalAverageOf(cadence);
-        session.cadenceMax = optionalMaxOf(cadence);
+        // Crank turns of a ride and steps of a run make no average together.
+        QSet<QString> cadenceUnits;
+        for (const TrainingSubSession &sub : subSessions)
+            if (sub.cadenceAverage)
+                cadenceUnits.insert(cadenceUnitOf(sportKindOf(sub.type)));
+        if (cadenceUnits.size() == 1) {
+            session.cadenceAverage = optionalAverageOf(cadence);
+            session.cadenceMax = optionalMaxOf(cadence);
+        }
         session.speedAvg = optionalAverageOf(speed);
         session.speedMax = optionalMaxOf(speed);
         session.altitudeAverage = optionalAverageOf(altitude);

@@ -103,8 +103,8 @@ std::optional<TrainingSubSession> fromSessionMessage(const fit::SessionMessage &
     s.speedAvg = kmhOf(firstOf(readable(m.enhancedAvgSpeed()), readable(m.avgSpeed())));
     s.hrAverage = readable(m.avgHeartRate());
     s.hrMax = readable(m.maxHeartRate());
-    s.cadenceAverage = realOf(readable(m.avgCadence()));
-    s.cadenceMax = realOf(readable(m.maxCadence()));
+    s.cadenceAverage = fit_import::cadenceOf(readable(m.avgCadence()), readable(m.avgFractionalCadence()));
+    s.cadenceMax = fit_import::cadenceOf(readable(m.maxCadence()), readable(m.maxFractionalCadence()));
     s.powerAverage = realOf(readable(m.avgPower()));
     s.powerMax = realOf(readable(m.maxPower()));
     s.ascentTotal = realOf(readable(m.totalAscent()));
@@ -145,8 +145,10 @@ std::optional<Lap> fromLapMessage(const fit::LapMessage &m, QString *error, cons
                                                                        : readable(m.avgSpeed()).value_or(0));
     lap.hrAverage = readable(m.avgHeartRate()).value_or(0);
     lap.hrMax = readable(m.maxHeartRate()).value_or(0);
-    lap.cadenceAverage = double(readable(m.avgCadence()).value_or(0));
-    lap.cadenceMax = double(readable(m.maxCadence()).value_or(0));
+    lap.cadenceAverage =
+        fit_import::cadenceOf(readable(m.avgCadence()), readable(m.avgFractionalCadence())).value_or(0);
+    lap.cadenceMax =
+        fit_import::cadenceOf(readable(m.maxCadence()), readable(m.maxFractionalCadence())).value_or(0);
     lap.powerAverage = double(readable(m.avgPower()).value_or(0));
     lap.powerMax = double(readable(m.maxPower()).value_or(0));
     lap.ascentTotal = double(readable(m.totalAscent()).value_or(0));
