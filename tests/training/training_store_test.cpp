@@ -331,17 +331,21 @@ TEST_F(TrainingStore, DeleteRemovesTheSessionRowsOnly)
     EXPECT_EQ(count("SELECT COUNT(*) FROM devices"), 1);
 }
 
+// The average speed read back is the session's distance over its duration, whatever the source.
 TEST_F(TrainingStore, EverySourceReadsBackTheSameSpeed)
 {
+    double kmh = 0;
     for (const char *integration : {"garmin", "polar", "tcx", "fit"}) {
         TrainingSession s = makeSession(QString::fromLatin1(integration));
         s.integration = QString::fromLatin1(integration);
+        kmh = s.totalDistance / double(std::chrono::duration_cast<std::chrono::seconds>(s.duration).count()) *
+              3.6;
         saveTrainingSession(db, s).waitForFinished();
     }
     for (const char *integration : {"garmin", "polar", "tcx", "fit"}) {
         const std::optional<TrainingSession> back = byId(QString::fromLatin1(integration));
         ASSERT_TRUE(back) << integration;
-        EXPECT_EQ(back->speedAvg, 11.1) << integration;
+        EXPECT_DOUBLE_EQ(back->speedAvg.value_or(NAN), kmh) << integration;
         EXPECT_EQ(back->sessions[0].laps[0].speedSamples.entries()[0].second, 10.0) << integration;
     }
 }

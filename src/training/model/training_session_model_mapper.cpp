@@ -146,6 +146,17 @@ std::optional<double> paceOverDistance(const std::optional<qint64> &seconds,
     return (double(*seconds) / 60.0) / (*metres / 1000.0);
 }
 
+// The average speed over the same time as the pace, the session's duration (end minus start), in
+// km/h: a file's own average is over its moving or timer time, which would not match the pace
+// and the duration shown beside it.
+std::optional<double> speedOverDistance(const std::optional<qint64> &seconds,
+                                        const std::optional<double> &metres)
+{
+    if (!seconds || !metres || *seconds <= 0 || *metres <= 0)
+        return std::nullopt;
+    return *metres / double(*seconds) * 3.6;
+}
+
 } // namespace
 
 bool isPlaceholderDevice(const Device &d)
@@ -193,6 +204,8 @@ std::optional<TrainingSubSession> mapSubSessionFromEntity(const TrainingSessionS
     }
     if (const std::optional<double> pace = paceOverDistance(row.durationSeconds, row.totalDistance))
         s.paceAverage = pace;
+    if (const std::optional<double> speed = speedOverDistance(row.durationSeconds, row.totalDistance))
+        s.speedAvg = speed;
     s.totalDistance = row.totalDistance.value_or(0);
     if (zones.miles) {
         // Distances are stored in metres: to kilometres first, then to miles.
@@ -284,6 +297,8 @@ mapTrainingSessionFromEntities(const TrainingSessionEntity &row,
     }
     if (const std::optional<double> pace = paceOverDistance(row.durationSeconds, row.totalDistance))
         s.paceAverage = pace;
+    if (const std::optional<double> speed = speedOverDistance(row.durationSeconds, row.totalDistance))
+        s.speedAvg = speed;
     // Running pace zones say nothing about a ride: a ride keeps none.
     if (sportKindOf(row.type) == SportKind::Ride)
         for (TrainingSubSession &sub : s.sessions) {

@@ -493,6 +493,44 @@ INSTANTIATE_TEST_SUITE_P(
                          double(fitwrite::forerunner735PoolSwimSummary().calories)}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// One time base for a session: its duration is its end minus its start, and its average pace and
+// speed are its distance over that same time (the pool swim's own average speed is over its
+// moving time, 2704 of its 4567 seconds). The same holds for each sub-session.
+class OneTimeBase : public FieldFiles, public ::testing::WithParamInterface<fitwrite::FixtureFile> {};
+
+TEST_P(OneTimeBase, DurationPaceAndSpeedAgree)
+{
+    const TrainingSession s = read(importOne(GetParam().name));
+    auto check = [](const auto &part, const std::string &what) {
+        const qint64 seconds = part.startTime.secsTo(part.endTime);
+        EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(part.duration).count(), seconds) << what;
+        ASSERT_GT(part.totalDistance, 0) << what;
+        const double km = part.totalDistance / 1000.0;
+        EXPECT_NEAR(part.paceAverage.value_or(NAN), seconds / 60.0 / km, 1e-9) << what;
+        EXPECT_NEAR(part.speedAvg.value_or(NAN), km / (seconds / 3600.0), 1e-9) << what;
+    };
+    check(s, "session");
+    for (const TrainingSubSession &sub : s.sessions)
+        if (sub.totalDistance > 0) // a transition without distance has neither
+            check(sub, sub.id.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(WornFiles, OneTimeBase, ::testing::ValuesIn(fitwrite::wornFixtures()),
+                         [](const auto &info) {
+                             std::string name = info.param.name;
+                             return name.substr(0, name.find('.'));
+                         });
+
+TEST_F(FieldFiles, APoolSwimsSpeedIsOverItsElapsedTime)
+{
+    const fitwrite::SwimSummary file = fitwrite::forerunner735PoolSwimSummary();
+    const TrainingSession swim = read(importOne("forerunner735xt_pool_swim_with_pauses.fit"));
+    EXPECT_EQ(swim.duration, std::chrono::seconds(4567));
+    EXPECT_NEAR(swim.speedAvg.value_or(NAN), 2600 / 4567.0 * 3.6, 1e-9);
+    EXPECT_NEAR(swim.paceAverage.value_or(NAN), 4567 / 60.0 / 2.6, 1e-9);
+    EXPECT_GT(file.avgSpeed * 3.6, *swim.speedAvg * 1.5) << "the file's speed is over its moving time";
+}
+
 TEST(FileExtension, FromTheLastDotOfTheName)
 {
     EXPECT_EQ(fileExtension(QStringLiteral("/a.b/ride.fit")), QStringLiteral(".fit"));

@@ -167,6 +167,15 @@ inline std::optional<double> optionalPaceOf(TrainingDuration duration, double me
     return pace > 0 ? std::optional<double>(pace) : std::nullopt;
 }
 
+// Distance over elapsed time, in km/h: none without a distance or a duration.
+inline std::optional<double> optionalSpeedOf(TrainingDuration duration, double metres)
+{
+    const qint64 seconds = secondsOf(duration);
+    if (metres <= 0 || seconds <= 0)
+        return std::nullopt;
+    return metres / double(seconds) * 3.6;
+}
+
 // The FIT sport numbers whose names are common enough to name a session that carries no sport
 // profile name; anything else is "unknown".
 QString sportName(int64_t sport);

@@ -208,8 +208,10 @@ void fit_import::fillSubSessionFromSamples(TrainingSubSession &sub)
     }
     if (!sub.speedMax)
         sub.speedMax = optionalMaxOf(samplesOf(sub, &Lap::speedSamples));
-    if (!sub.speedAvg && sub.totalDistance > 0 && secondsOf(sub.duration) > 0)
-        sub.speedAvg = sub.totalDistance / double(secondsOf(sub.duration)) * 3.6;
+    // Speed and pace over the sub-session's duration, its elapsed time: the message's own average
+    // speed is over the moving or timer time.
+    if (const std::optional<double> speed = optionalSpeedOf(sub.duration, sub.totalDistance))
+        sub.speedAvg = speed;
     sub.paceAverage = optionalPaceOf(sub.duration, sub.totalDistance);
 }
 

@@ -569,6 +569,9 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
         session.hrMax = fit_import::wholeOf(optionalMaxOf(hr));
     }
     session.paceAverage = fit_import::optionalPaceOf(session.duration, session.totalDistance);
+    if (const std::optional<double> speed =
+            fit_import::optionalSpeedOf(session.duration, session.totalDistance))
+        session.speedAvg = speed;
     session.sessions = std::move(subSessions);
     ActivityParseResult result = ActivityParseResult::ofSession(std::move(session));
     if (!recovered.isEmpty())
