@@ -798,3 +798,32 @@ TEST(WornCadence, ARunsLapsAndSamplesAreInSteps)
     }
     EXPECT_EQ(samples, (std::set<double>{160, 162, 163, 165}));
 }
+
+// --- Each leg of a multisport file goes by its own sport, however the file names it ---
+
+struct LegSportsCase {
+    const char *name;
+    std::vector<uint8_t> (*file)(int64_t);
+};
+class MultisportLegs : public ::testing::TestWithParam<LegSportsCase> {};
+
+TEST_P(MultisportLegs, CarryTheirOwnSport)
+{
+    const TrainingSession s = parseOk(GetParam().file(kStartMs));
+    EXPECT_EQ(s.type, QStringLiteral("multisport"));
+    QStringList legs;
+    for (const TrainingSubSession &sub : s.sessions)
+        legs << sub.type;
+    EXPECT_EQ(legs, (QStringList{"swimming", "transition", "cycling", "transition", "running"}));
+    // The run leg's cadence is counted in steps whichever way the file names its sport.
+    ASSERT_EQ(s.sessions.size(), 5u);
+    EXPECT_DOUBLE_EQ(s.sessions[4].cadenceAverage.value_or(NAN), 162.5);
+    EXPECT_DOUBLE_EQ(s.sessions[2].cadenceAverage.value_or(NAN), 89);
+}
+
+INSTANTIATE_TEST_SUITE_P(Triathlons, MultisportLegs,
+                         ::testing::Values(LegSportsCase{"sport_in_each_session", forerunner735Triathlon},
+                                           LegSportsCase{"shared_profile_name", triathlonNamedByItsProfile},
+                                           LegSportsCase{"sport_only_in_sport_messages_and_laps",
+                                                         triathlonWithSportsOutsideItsSessions}),
+                         [](const auto &info) { return std::string(info.param.name); });

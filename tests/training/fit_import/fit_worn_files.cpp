@@ -286,7 +286,12 @@ constexpr LegShape kLegs[] = {{kSwimming, 18, 1800, 1800, 0.83},
                               {kRunning, 0, 2400, 600, 3.2}};
 constexpr int kRecordEvery = 2; // seconds: the watch's smart recording
 
-std::vector<uint8_t> triathlon(int64_t startMs)
+// How the legs of a multisport file name their sport: each session message by its sport (the
+// 735XT), every one by the multisport profile's name beside its sport, or by none at all, the
+// sport then only in a sport message before the leg and in its laps.
+enum class LegSports { Sport, SharedProfileName, OnlySportMessagesAndLaps };
+
+std::vector<uint8_t> triathlon(int64_t startMs, LegSports names = LegSports::Sport)
 {
     constexpr int product = 2158;
     constexpr int64_t serial = 3911234002;
@@ -298,6 +303,12 @@ std::vector<uint8_t> triathlon(int64_t startMs)
     double distance = 0;
     int index = 0;
     for (const LegShape &leg : kLegs) {
+        if (names == LegSports::OnlySportMessagesAndLaps) {
+            fit::DataMessage sport = fit::DataMessage::forWriting(12);
+            set(sport, 0, leg.sport);
+            set(sport, 1, leg.subSport);
+            m.push_back(sport);
+        }
         const int firstLap = index;
         int lapStart = 0, laps = 0;
         double legDistance = 0, lapDistance = 0;
@@ -336,8 +347,12 @@ std::vector<uint8_t> triathlon(int64_t startMs)
                 ++laps;
             }
         }
-        fit::DataMessage s = session(legStart, leg.seconds, leg.sport, std::nullopt);
-        set(s, 6, leg.subSport);
+        fit::DataMessage s = session(
+            legStart, leg.seconds,
+            names == LegSports::OnlySportMessagesAndLaps ? std::nullopt : std::optional<int>(leg.sport),
+            names == LegSports::SharedProfileName ? std::optional<std::string>("Triathlon") : std::nullopt);
+        if (names != LegSports::OnlySportMessagesAndLaps)
+            set(s, 6, leg.subSport);
         setReal(s, kSessionFields.distance, legDistance);
         setReal(s, kSessionFields.avgSpeed, legDistance / leg.seconds);
         set(s, kSessionFields.calories, leg.seconds / 6);
@@ -407,6 +422,16 @@ SwimSummary forerunner735PoolSwimSummary()
 std::vector<uint8_t> forerunner735Triathlon(int64_t startMs)
 {
     return triathlon(startMs);
+}
+
+std::vector<uint8_t> triathlonNamedByItsProfile(int64_t startMs)
+{
+    return triathlon(startMs, LegSports::SharedProfileName);
+}
+
+std::vector<uint8_t> triathlonWithSportsOutsideItsSessions(int64_t startMs)
+{
+    return triathlon(startMs, LegSports::OnlySportMessagesAndLaps);
 }
 
 std::vector<Leg> forerunner735TriathlonLegs(int64_t startMs)

@@ -48,6 +48,12 @@ SwimSummary forerunner735PoolSwimSummary();
 // (each lap message names its sport) and records; the bike's cadence in rpm, the run's per foot
 // with its fraction. An activity message of five sessions ends the file.
 std::vector<uint8_t> forerunner735Triathlon(int64_t startMs = kStartMs);
+// The same triathlon as other watches write it: every leg's session message with the multisport
+// profile's name ("Triathlon") beside the leg's sport; and with no sport in the session messages,
+// the sport in a sport message before each leg and in the leg's laps.
+std::vector<uint8_t> triathlonNamedByItsProfile(int64_t startMs = kStartMs);
+std::vector<uint8_t> triathlonWithSportsOutsideItsSessions(int64_t startMs = kStartMs);
+
 struct Leg {
     int sport = 0;       // FIT sport number
     int64_t startMs = 0; // Unix ms

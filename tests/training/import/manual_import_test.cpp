@@ -531,6 +531,28 @@ TEST_F(FieldFiles, APoolSwimsSpeedIsOverItsElapsedTime)
     EXPECT_GT(file.avgSpeed * 3.6, *swim.speedAvg * 1.5) << "the file's speed is over its moving time";
 }
 
+// The legs of a triathlon whose sessions all carry the profile name "Triathlon" are stored and
+// read back with their own sports.
+TEST_F(FieldFiles, MultisportLegsAreStoredWithTheirOwnSport)
+{
+    const FileImportOutcome outcome =
+        importTrainingFilesNow(
+            db, {writeFit(QStringLiteral("triathlon.fit"), fitwrite::triathlonNamedByItsProfile())})
+            .front();
+    const TrainingSession s = read(outcome);
+    QStringList legs;
+    for (const TrainingSubSession &sub : s.sessions)
+        legs << sub.type;
+    EXPECT_EQ(legs, (QStringList{"swimming", "transition", "cycling", "transition", "running"}));
+    const SqlRows rows =
+        db.select(QStringLiteral(
+                      "SELECT type FROM training_session_sessions WHERE session_id = ? ORDER BY start_time"),
+                  {Value(s.id)})
+            .result();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[2].value(QStringLiteral("type")).toQString(), QStringLiteral("cycling"));
+}
+
 TEST(FileExtension, FromTheLastDotOfTheName)
 {
     EXPECT_EQ(fileExtension(QStringLiteral("/a.b/ride.fit")), QStringLiteral(".fit"));

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <set>
 
 namespace zavoriz {
 
@@ -83,6 +84,47 @@ qint64 gapBetween(const Lap &lap, const TrainingSubSession &sub)
     if (ls > se)
         return ls - se;
     return 0; // overlapping
+}
+
+// The sport the laps of a leg name most often (a lap's type is its FIT sport number as text);
+// none when no lap names one.
+std::optional<int64_t> sportOfLaps(const std::vector<Lap> &laps)
+{
+    std::map<int64_t, int> counts;
+    for (const Lap &lap : laps) {
+        bool ok = false;
+        const int64_t sport = lap.type.toLongLong(&ok);
+        if (ok)
+            ++counts[sport];
+    }
+    std::optional<int64_t> most;
+    int mostCount = 0;
+    for (const auto &[sport, count] : counts)
+        if (count > mostCount) {
+            most = sport;
+            mostCount = count;
+        }
+    return most;
+}
+
+// A multisport file may give every leg the name of the activity's profile ("Triathlon") beside
+// the leg's own sport. A profile name that legs of different sports share names none of them:
+// those legs go by their sport.
+void nameLegsByTheirSport(std::vector<TrainingSubSession> &legs,
+                          const std::vector<fit::SessionMessage> &messages)
+{
+    if (messages.size() < 2 || messages.size() != legs.size())
+        return;
+    std::map<QString, std::set<int64_t>> sportsOfProfile;
+    for (const fit::SessionMessage &m : messages)
+        if (const auto profile = readable(m.sportProfileName()); profile && readable(m.sport()))
+            sportsOfProfile[parseFitSport(QString::fromStdString(*profile))].insert(*readable(m.sport()));
+    for (size_t i = 0; i < legs.size(); ++i) {
+        const auto profile = readable(messages[i].sportProfileName());
+        const auto sport = readable(messages[i].sport());
+        if (profile && sport && sportsOfProfile[parseFitSport(QString::fromStdString(*profile))].size() > 1)
+            legs[i].type = sportName(*sport);
+    }
 }
 
 // The calories of laps added up: none when no lap gives any (a lap keeps 0 for none).
@@ -462,6 +504,7 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
             list.insert(std::upper_bound(list.begin(), list.end(), i), i);
         }
     }
+    nameLegsByTheirSport(subSessions, content.sessions);
     const std::vector<TrainingSubSession> decodedSubSessions = subSessions;
     for (size_t s = 0; s < subSessions.size(); ++s) {
         TrainingSubSession &sub = subSessions[s];
@@ -483,6 +526,12 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
                         .arg(sub.laps.size())
                         .arg(laps.size())
                         .arg(sub.id, laps.front().id));
+        // A session message without a sport: the leg takes the one its laps name.
+        if (!fitSports[s]) {
+            fitSports[s] = sportOfLaps(sub.laps);
+            if (fitSports[s] && sub.type == unknownName())
+                sub.type = sportName(*fitSports[s]);
+        }
         if (fitSports[s] == fit_import::kFitRunning)
             fit_import::countBothFeet(sub);
         if (!sub.caloriesTotal)
