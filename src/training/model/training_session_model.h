@@ -218,4 +218,9 @@ struct TrainingSession {
     QString toString() const;
 };
 
+// Whether the sub-sessions that have a cadence (a figure or samples) all count the same thing:
+// steps or strokes, or crank turns on a bike. A session whose legs mix them has no cadence of
+// its own: "118 spm" over a ride and a run would be neither.
+bool cadencesCountOneThing(const std::vector<TrainingSubSession> &subs);
+
 } // namespace zavoriz

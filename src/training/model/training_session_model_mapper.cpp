@@ -285,7 +285,12 @@ mapTrainingSessionFromEntities(const TrainingSessionEntity &row,
         s.speedMax = maximum(merged.speed);
     else
         s.speedMax = row.speedMax;
-    fallback(row.cadenceAverage, row.cadenceMax, merged.cadence, s.cadenceAverage, s.cadenceMax);
+    if (cadencesCountOneThing(s.sessions)) {
+        fallback(row.cadenceAverage, row.cadenceMax, merged.cadence, s.cadenceAverage, s.cadenceMax);
+    } else {
+        s.cadenceAverage = std::nullopt;
+        s.cadenceMax = std::nullopt;
+    }
     fallback(row.powerAverage, row.powerMax, merged.power, s.powerAverage, s.powerMax);
     hrFallback(row.hrAverage, row.hrMax, merged.hr, s.hrAverage, s.hrMax);
     if (!merged.pace.isEmpty()) {

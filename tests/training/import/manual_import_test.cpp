@@ -285,10 +285,12 @@ protected:
         EXPECT_TRUE(outcome.session) << outcome.error.toStdString();
         if (!outcome.session)
             return {};
-        const auto back = getTrainingSessionByIdWithSamples(db, outcome.session->id,
-                                                            {QStringLiteral("hrSamples"), QStringLiteral("powerSamples")},
-                                                            TrainingZones::defaults())
-                              .result();
+        const auto back =
+            getTrainingSessionByIdWithSamples(db, outcome.session->id,
+                                              {QStringLiteral("hrSamples"), QStringLiteral("powerSamples"),
+                                               QStringLiteral("cadenceSamples")},
+                                              TrainingZones::defaults())
+                .result();
         EXPECT_TRUE(back) << outcome.session->id.toStdString();
         return back.value_or(TrainingSession{});
     }
@@ -458,6 +460,7 @@ TEST_P(StoredFigures, AreWhatTheFileHolds)
 
 constexpr const char *kFr110 = "forerunner110_run_without_cadence.fit";
 constexpr const char *kSwim = "forerunner735xt_pool_swim_with_pauses.fit";
+constexpr const char *kTriathlon = "forerunner735xt_triathlon.fit";
 
 INSTANTIATE_TEST_SUITE_P(
     WornFiles, StoredFigures,
@@ -490,7 +493,13 @@ INSTANTIATE_TEST_SUITE_P(
                          [](const TrainingSession &s) { return s.ascentTotal; }, std::nullopt},
         StoredFigureCase{"swim_keeps_its_calories", kSwim, "calories_total",
                          [](const TrainingSession &s) { return asReal(s.caloriesTotal); },
-                         double(fitwrite::forerunner735PoolSwimSummary().calories)}),
+                         double(fitwrite::forerunner735PoolSwimSummary().calories)},
+        // Crank turns of the ride and steps of the run make no cadence of the whole triathlon,
+        // neither at import nor from the samples at read.
+        StoredFigureCase{"triathlon_has_no_overall_cadence", kTriathlon, "cadence_average",
+                         [](const TrainingSession &s) { return s.cadenceAverage; }, std::nullopt},
+        StoredFigureCase{"triathlon_has_no_overall_cadence_max", kTriathlon, "cadence_max",
+                         [](const TrainingSession &s) { return s.cadenceMax; }, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // One time base for a session: its duration is its end minus its start, and its average pace and

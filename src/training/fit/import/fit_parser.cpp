@@ -10,10 +10,8 @@
 #include "training/fit/codec/messages/session_message.h"
 #include "training/fit/import/fit_import_support.h"
 #include "training/util/speed_units.h"
-#include "utils/sport_kind.h"
 
 #include <QDate>
-#include <QSet>
 #include <QStringList>
 #include <QTime>
 
@@ -599,12 +597,7 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
         }
         session.powerAverage = optionalAverageOf(power);
         session.powerMax = optionalMaxOf(power);
-        // Crank turns of a ride and steps of a run make no average together.
-        QSet<QString> cadenceUnits;
-        for (const TrainingSubSession &sub : subSessions)
-            if (sub.cadenceAverage)
-                cadenceUnits.insert(cadenceUnitOf(sportKindOf(sub.type)));
-        if (cadenceUnits.size() == 1) {
+        if (cadencesCountOneThing(subSessions)) {
             session.cadenceAverage = optionalAverageOf(cadence);
             session.cadenceMax = optionalMaxOf(cadence);
         }
