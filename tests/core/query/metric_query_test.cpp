@@ -387,13 +387,45 @@ TEST(RollupRows, IdentifiersAndCodesAreNeverCombined)
               Value(15000.0));
 }
 
-TEST(RollupRows, KeysOnlyLaterRowsCarryAreLeftOut)
+// A row leaves out what its session does not hold, so a number only later rows of a bucket carry
+// is combined over the rows that carry it; a text or an id only they carry stays out.
+TEST(RollupRows, NumbersOnlyLaterRowsCarryAreCombinedOverThoseRows)
 {
-    const ValueList rows{Value::map({{"time", localTime(4, 1)}, {"v", 1}}),
-                         Value::map({{"time", localTime(4, 2)}, {"v", 2}, {"w", 5}})};
-    const ValueList out = applyRollup(rows, RollupType::Avg, RollupTimeframe::Day);
+    const ValueList rows{
+        Value::map({{"time", localTime(4, 1)}, {"v", 1}}),
+        Value::map({{"time", localTime(4, 2)}, {"v", 2}, {"w", 5}, {"note", "easy"}, {"device_id", 3}}),
+        Value::map({{"time", localTime(4, 3)}, {"w", 8}})};
+    const struct {
+        RollupType type;
+        Value w;
+    } cases[] = {{RollupType::Avg, Value(6.5)},
+                 {RollupType::Sum, Value(13)},
+                 {RollupType::Max, Value(8)},
+                 {RollupType::Min, Value(5)},
+                 {RollupType::Count, Value(2)}};
+    for (const auto &c : cases) {
+        const ValueList out = applyRollup(rows, c.type, RollupTimeframe::Day);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0]["w"], c.w) << int(c.type);
+        EXPECT_FALSE(out[0].contains("note"));
+        EXPECT_FALSE(out[0].contains("device_id"));
+    }
+}
+
+// A week whose latest session has no power meter and no heart rate still sums the others'.
+TEST(RollupRows, AWeeksTotalCountsEverySessionThatHoldsTheFigure)
+{
+    const ValueList rows{Value::map({{"time", localTime(6, 9)}, {"garmin.training.distance", 1500.0}}),
+                         Value::map({{"time", localTime(5, 9)},
+                                     {"garmin.training.distance", 40000.0},
+                                     {"garmin.training.power_average", 210.0}}),
+                         Value::map({{"time", localTime(4, 9)},
+                                     {"garmin.training.distance", 10000.0},
+                                     {"garmin.training.power_average", 190.0}})};
+    const ValueList out = applyRollup(rows, RollupType::Sum, RollupTimeframe::Week);
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_FALSE(out[0].contains("w"));
+    EXPECT_EQ(out[0]["garmin.training.distance"], Value(51500.0));
+    EXPECT_EQ(out[0]["garmin.training.power_average"], Value(400.0));
 }
 
 // Day combining on the days a zone changes its offset. Instants are given in UTC, so the hour a
