@@ -1,5 +1,6 @@
 #include "sleep/oura/oura_sleep_sync.h"
 
+#include "core/value_list_index.h"
 #include "platform/http_client.h"
 #include "providers/api_error_handler.h"
 #include "utils/future_chain.h"
@@ -89,16 +90,12 @@ Result<ValueList> fetchOuraSleepOnWorker(const OuraSleepFetchServices &services,
 
 ValueList mergeOuraSleepWithDailySleep(const ValueList &periods, const ValueList &summaries)
 {
+    // By the day key: a scan of the summaries for every period took seconds for a few thousand.
+    const ValueListIndex summaryOfDay(summaries, QStringLiteral("day"));
     ValueList merged;
     merged.reserve(periods.size());
     for (const Value &period : periods) {
-        const Value *summary = nullptr;
-        for (const Value &s : summaries) {
-            if (s.isMap() && s["day"] == period["day"]) {
-                summary = &s;
-                break;
-            }
-        }
+        const Value *summary = summaryOfDay.first(period["day"]);
         if (!summary || !period.isMap()) {
             merged.push_back(period);
             continue;

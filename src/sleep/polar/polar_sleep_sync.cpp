@@ -1,7 +1,8 @@
 #include "sleep/polar/polar_sleep_sync.h"
 
-#include "platform/http_client.h"
+#include "core/value_list_index.h"
 #include "data/database.h"
+#include "platform/http_client.h"
 #include "providers/api_error_handler.h"
 #include "sleep/polar/polar_sleep_entity.h"
 #include "utils/documents_not_saved_error.h"
@@ -99,16 +100,11 @@ Result<ValueList> fetchPolarSleepOnWorker(const QDateTime &start, const QDateTim
 
 ValueList mergePolarSleepWithRecharge(const ValueList &nights, const ValueList &recharges)
 {
+    const ValueListIndex rechargeOfDate(recharges, QStringLiteral("date"));
     ValueList merged;
     merged.reserve(nights.size());
     for (const Value &night : nights) {
-        const Value *recharge = nullptr;
-        for (const Value &r : recharges) {
-            if (r.isMap() && r["date"] == night["date"]) {
-                recharge = &r;
-                break;
-            }
-        }
+        const Value *recharge = rechargeOfDate.first(night["date"]);
         if (!recharge || !night.isMap()) {
             merged.push_back(night);
             continue;
