@@ -1,5 +1,6 @@
 #include "training/import/import_training_files.h"
 
+#include "utils/bounded_file_read.h"
 #include "utils/future_chain.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "data/database.h"
@@ -45,10 +46,15 @@ ParsedFile parseOne(const QString &path)
         outcome.skipReason = QStringLiteral("Not a .fit or .tcx file");
         return parsed;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("Cannot read the file: ") + file.errorString());
-    const QByteArray bytes = file.readAll();
+    const qint64 maxBytes = parsed.isFit ? kMaxFitFileBytes : kMaxTcxFileBytes;
+    const BoundedFileRead read = readFileUpTo(path, maxBytes);
+    if (read.status == BoundedFileRead::Status::TooLarge)
+        return fail(QStringLiteral("The file is larger than %1, the most an activity file of this kind holds")
+                        .arg(byteSizeText(maxBytes)));
+    if (!read.ok())
+        return fail(QStringLiteral("Cannot read the file: ") +
+                    (read.error.isEmpty() ? QStringLiteral("it does not exist") : read.error));
+    const QByteArray &bytes = read.bytes;
     ActivityParseResult result = parsed.isFit ? parseFit(bytes) : parseTcx(QString::fromUtf8(bytes));
     if (result.failed())
         return fail(result.error);

@@ -19,6 +19,10 @@ namespace zavoriz {
 // track, or a time or number that cannot be read.
 ActivityParseResult parseTcx(const QString &text);
 
+// The largest TCX file the import reads: XML takes some ten times the bytes of FIT for the same
+// recording. A larger file is refused before it is read.
+inline constexpr qint64 kMaxTcxFileBytes = qint64(128) << 20;
+
 // "polar" for the author "Polar Flow Mobile Viewer", "garmin" for "Connect Api", else "polar"
 // when the creator name holds "polar" in any case, else "unknown".
 QString parseManufacturer(const QString &authorName, const QString &creatorName);

@@ -280,6 +280,26 @@ TEST_F(DashboardDialogs, DashboardImportPicksFiles)
     ServiceRegistry::instance().unregister<FileDialogs>();
 }
 
+// A picked file past the import's 10 MB is refused by its size, before a byte of it is read (a
+// 500 MB one was read whole first); the text typed before stays.
+TEST_F(DashboardDialogs, DashboardImportRefusesAFileLargerThanTheBoundBeforeReadingIt)
+{
+    ScriptedFileDialogs files;
+    ServiceRegistry::instance().registerNow<FileDialogs>(
+        std::shared_ptr<FileDialogs>(&files, [](FileDialogs *) {}));
+    ImportDashboardDialog dialog([](const DashboardList &) {});
+    JsonImportPane *pane = dialog.jsonPane();
+    pane->setText("typed before");
+    write("huge.json", "{");
+    ASSERT_TRUE(QFile::resize(path("huge.json"), qint64(500) << 20)); // sparse: takes no disk
+    files.picked = QStringList{path("huge.json")};
+    pane->pickFile();
+    EXPECT_EQ(pane->error(), "Error reading file: The text is larger than 10 MB");
+    EXPECT_EQ(pane->text(), "typed before");
+    EXPECT_EQ(readUtf8File(path("huge.json")).error, "The text is larger than 10 MB");
+    ServiceRegistry::instance().unregister<FileDialogs>();
+}
+
 TEST_F(DashboardDialogs, PremadeImportGivesTheSelectedDashboardForTheIntegrations)
 {
     std::optional<DashboardList> imported;

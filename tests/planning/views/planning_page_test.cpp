@@ -118,6 +118,43 @@ protected:
     SessionLinkingService linking{links, sessions, db};
 };
 
+// Plans that cannot be read are shown as an error naming the file, never as an empty planner in
+// which a new plan would seem to be all there is; the file keeps its bytes.
+TEST_F(PlanningPageTest, APlannedSessionsFileThatCannotBeReadShowsAnErrorInsteadOfThePlanner)
+{
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("planned_training_sessions.json"));
+    const QByteArray corrupt = R"([{"id": "kept", "templateId": )";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(corrupt);
+    }
+    PlanningPage::Services services;
+    services.planning.templates = &templates;
+    services.planning.plannedSessions = &sessions;
+    services.planning.appDirectory = [path = dir.path()] { return QtFuture::makeReadyFuture(path); };
+    services.planning.settingsEnvironment = storage.environment();
+    services.linking = &linking;
+    services.database = &db;
+    PlanningPage page(std::move(services));
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.resize(1400, 860);
+    page.show();
+    auto *error = page.findChild<QLabel *>(QStringLiteral("PlanningStoreError"));
+    ASSERT_TRUE(error);
+    for (int i = 0; i < 50 && !error->isVisible(); ++i)
+        QSignalSpy(&page.planningState(), &PlanningState::changed).wait(200);
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_TRUE(error->text().contains(QStringLiteral("Your plans cannot be read")))
+        << error->text().toStdString();
+    EXPECT_TRUE(error->text().contains(path)) << error->text().toStdString();
+    EXPECT_FALSE(page.calendarState());
+    testing::saveScreenshot(page, QStringLiteral("planning_page_store_error"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), corrupt);
+}
+
 TEST_F(PlanningPageTest, SearchFindsTypesAndTellsWhenNothingMatches)
 {
     std::unique_ptr<PlanningPage> page = makePage();

@@ -1,6 +1,8 @@
 #include "integrations/garmin/history_file_parsing/garmin_archive_utils.h"
 
+#include "utils/bounded_file_read.h"
 #include "utils/logging/zavoriz_logger.h"
+#include "utils/process_ended.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,7 +17,6 @@
 #include <zip.h>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,11 +154,7 @@ QString damagedDirectoryText(const QString &zipPath)
 
 QString byteLimitText(uint64_t bytes)
 {
-    if (bytes % (uint64_t(1) << 30) == 0)
-        return QStringLiteral("%1 GiB").arg(bytes >> 30);
-    if (bytes % (uint64_t(1) << 20) == 0)
-        return QStringLiteral("%1 MiB").arg(bytes >> 20);
-    return QStringLiteral("%1 bytes").arg(bytes);
+    return byteSizeText(qint64(std::min<uint64_t>(bytes, uint64_t(std::numeric_limits<qint64>::max()))));
 }
 
 bool isLinkEntry(zip_t *archive, zip_uint64_t index)
@@ -596,9 +593,8 @@ int GarminArchiveUtils::removeAbandonedExtractions()
         if (match.capturedLength(2) > 0) {
             bool ok = false;
             const qint64 pid = match.captured(2).toLongLong(&ok);
-            // A process that does not run any more (kill answers ESRCH); a live one keeps its folder.
-            abandoned = ok && pid > 0 && pid != ::getpid() && pid <= std::numeric_limits<pid_t>::max() &&
-                        ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+            // A process that does not run any more; a live one keeps its folder.
+            abandoned = ok && processHasEnded(pid);
         } else {
             abandoned = folder.lastModified().toUTC() < processStart;
         }

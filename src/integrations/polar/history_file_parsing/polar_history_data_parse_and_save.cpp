@@ -13,6 +13,7 @@
 #include "integrations/polar/history_file_parsing/polar_history_training_data_parser.h"
 #include "sleep/polar/polar_sleep_entity.h"
 #include "training/data/save_training_session.h"
+#include "utils/bounded_file_read.h"
 #include "utils/logging/zavoriz_logger.h"
 
 #include <QDir>
@@ -199,12 +200,13 @@ private:
 
     QByteArray readFile(const QString &path) const
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()).toStdString());
-        if (file.size() > m_options.maxFileBytes)
-            throw PolarExportError(QStringLiteral("The file is larger than %1 MiB").arg(m_options.maxFileBytes >> 20));
-        return file.readAll();
+        BoundedFileRead read = readFileUpTo(path, m_options.maxFileBytes);
+        if (read.status == BoundedFileRead::Status::TooLarge)
+            throw PolarExportError(
+                QStringLiteral("The file is larger than %1").arg(byteSizeText(m_options.maxFileBytes)));
+        if (!read.ok())
+            throw std::runtime_error(QStringLiteral("Cannot read %1").arg(path).toStdString());
+        return std::move(read.bytes);
     }
 
     // Parses the files on the pool, a few ahead, and hands each result to `consume` on this

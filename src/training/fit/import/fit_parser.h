@@ -49,6 +49,11 @@ namespace zavoriz {
 // Times: device-relative times (FitTimeBase) are placed by the file's timestamp_correlation
 // message, else by its absolute time_created (the first relative time is taken as the moment
 // the file was created), else by its last absolute timestamp (taken as the last relative one).
+// The largest FIT file the imports read (the manual import, the archive imports): a day-long
+// recording of every second with every sensor takes some 20 MB. A larger file is refused before
+// it is read.
+inline constexpr qint64 kMaxFitFileBytes = qint64(64) << 20;
+
 ActivityParseResult parseFit(std::span<const uint8_t> bytes,
                              const std::optional<QString> &idFromIntegration = {},
                              const std::optional<QString> &integration = {});
