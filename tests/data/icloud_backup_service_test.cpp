@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -140,6 +141,72 @@ TEST_F(ICloudBackup, BackupHoldsRowsStillInTheWriteAheadLogAndDescribesTheCopy)
     ASSERT_EQ(listed.size(), 1);
     EXPECT_EQ(listed.first().dbChecksum, checksum);
 }
+
+// The hidden copies that killed backups leave in the backup folder: what the next backup or
+// start-up (the restore check) removes, and what it leaves to a backup still writing it.
+struct PartialCopyCase {
+    const char *name;
+    const char *owner; // "<device>-<pid>" with "PID" for the process id; empty: the earlier form
+    bool endedProcess; // PID is a process that has ended, else this test's own
+    int ageMinutes;    // before the service's now
+    bool removed;
+};
+
+class AbandonedPartialCopy : public ICloudBackup, public ::testing::WithParamInterface<PartialCopyCase> {
+protected:
+    QString placePartial(const PartialCopyCase &c)
+    {
+        QString owner = QString::fromLatin1(c.owner);
+        if (!owner.isEmpty()) {
+            qint64 pid = QCoreApplication::applicationPid();
+            if (c.endedProcess) {
+                QProcess ended;
+                ended.start(QStringLiteral("true"), QStringList());
+                EXPECT_TRUE(ended.waitForStarted());
+                pid = ended.processId();
+                EXPECT_TRUE(ended.waitForFinished());
+            }
+            owner.replace(QStringLiteral("PID"), QString::number(pid));
+            owner = QLatin1Char('.') + owner;
+        }
+        const QString path = QDir(backups).filePath(
+            QStringLiteral(".zavoriz_backup_2024-03-04_101010.sqlite") + owner + QStringLiteral(".partial"));
+        writeBytes(path, QByteArray(4096, 'p'));
+        setModified(path, backupTime.addSecs(-60 * c.ageMinutes));
+        return path;
+    }
+};
+
+TEST_P(AbandonedPartialCopy, TheNextBackupRemovesItUnlessItMayStillBeWritten)
+{
+    const PartialCopyCase &c = GetParam();
+    const QString partial = placePartial(c);
+    ZavorizDatabase db(appDir);
+    db.execute(QStringLiteral("CREATE TABLE probe(x TEXT)")).waitForFinished();
+    ICloudBackupService service(options(&db));
+    ASSERT_TRUE(service.backupDatabaseToiCloud().result());
+    EXPECT_EQ(QFileInfo::exists(partial), !c.removed);
+    // The backup's own copy is gone too: the copy, its sidecar and what was kept.
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden).size(), c.removed ? 2 : 3);
+}
+
+TEST_P(AbandonedPartialCopy, StartUpRemovesItUnlessItMayStillBeWritten)
+{
+    const PartialCopyCase &c = GetParam();
+    const QString partial = placePartial(c);
+    EXPECT_FALSE(restore()); // there is no backup to restore
+    EXPECT_EQ(QFileInfo::exists(partial), !c.removed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, AbandonedPartialCopy,
+    ::testing::Values(PartialCopyCase{"thisDeviceEndedProcess", "device-here-PID", true, 0, true},
+                      PartialCopyCase{"thisDeviceRunningProcess", "device-here-PID", false, 600, false},
+                      PartialCopyCase{"otherDeviceJustWritten", "device-there-PID", true, 5, false},
+                      PartialCopyCase{"otherDeviceUnchangedForAnHour", "device-there-PID", false, 61, true},
+                      PartialCopyCase{"earlierFormJustWritten", "", false, 5, false},
+                      PartialCopyCase{"earlierFormUnchangedForAnHour", "", false, 61, true}),
+    [](const ::testing::TestParamInfo<PartialCopyCase> &info) { return info.param.name; });
 
 TEST_F(ICloudBackup, BackupWithoutICloudOrWithoutDatabaseWritesNothing)
 {
