@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -233,6 +234,51 @@ TEST_F(GarminArchiveTest, UnwritableEntriesAreSkippedAndListed)
         << result.rejections[3].entry.toStdString();
     EXPECT_TRUE(result.rejections[3].reason.startsWith(QStringLiteral("a name this file system cannot hold")));
     GarminArchiveUtils::cleanupTempDirectories(result.tempDirectories);
+}
+
+// A chain of folder entries deeper than a path can reach: every entry past the limit is refused
+// by its name before the file system is asked (which walks the whole chain once for each try, so
+// that each entry cost a walk of walks: 2,600 levels took minutes), each is listed, and the rest
+// of the archive is written. Run in a child whose processor time is bounded.
+TEST_F(GarminArchiveTest, AChainOfFoldersDeeperThanAPathIsRefusedAtOnceAndTheRestIsWritten)
+{
+    constexpr int kDepth = 2600;
+    ZipFixture archive;
+    QString chain;
+    for (int level = 0; level < kDepth; ++level) {
+        chain += QStringLiteral("a/");
+        archive.directory(chain);
+    }
+    archive.file(chain + QStringLiteral("deepest.fit"), "x").file(QStringLiteral("ok/1.fit"), "x");
+    archive.write(work(QStringLiteral("deep.zip")));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit cpu{30, 31}; // seconds of processor time; many times what the extraction needs
+        ::setrlimit(RLIMIT_CPU, &cpu);
+        ArchiveExtractionContext context;
+        const GarminPathDiscoveryResult result =
+            GarminPathDiscovery::discoverFitFilePaths(work(QStringLiteral("deep.zip")), context);
+        // Levels of "a/" a path below the extraction folder can hold (the rest are refused).
+        const int room = int((PATH_MAX - 1 - QFile::encodeName(result.tempDirectories.value(0)).size()) / 2);
+        bool right = result.tempDirectories.size() == 1 && result.jsonDirectories.isEmpty() &&
+                     result.fitDirectories.size() == 1 &&
+                     result.fitDirectories[0].endsWith(QStringLiteral("/ok")) &&
+                     result.rejections.size() == size_t(kDepth - room + 1);
+        for (const ArchiveRejection &rejection : result.rejections)
+            right =
+                right && rejection.reason.startsWith(QStringLiteral("a name this file system cannot hold"));
+        right = right && result.rejections.back().entry.endsWith(QStringLiteral("deepest.fit"));
+        GarminArchiveUtils::cleanupTempDirectories(result.tempDirectories);
+        ::_exit(right ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "the extraction was stopped by signal " << WTERMSIG(status)
+                                      << " (SIGXCPU or SIGKILL: past its processor time)";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the extraction's result was not the one expected";
+    EXPECT_TRUE(extractionFolders().isEmpty());
 }
 
 // An entry that declares a size of 0xFFFFFFFF without its ZIP64 field: libzip answers "No such

@@ -79,16 +79,37 @@ QString shortEntryName(const QString &name)
     return name.left(80) + QStringLiteral("…(%1 characters)…").arg(name.size()) + name.right(30);
 }
 
+// Why the file system cannot hold a path, by its name alone (empty when it can): a part longer
+// than a name may be, or the whole longer than a path may be. It is asked before anything is
+// made, so an entry of a chain of folders deeper than a path can reach is refused at once, its
+// name never handed to the file system (which would walk the chain once for every try).
+QString unholdableNameProblem(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    bool tooLong = encoded.size() >= PATH_MAX;
+    for (qsizetype start = 0; !tooLong && start < encoded.size();) {
+        qsizetype end = encoded.indexOf('/', start);
+        if (end < 0)
+            end = encoded.size();
+        tooLong = end - start > NAME_MAX;
+        start = end + 1;
+    }
+    if (!tooLong)
+        return {};
+    return QStringLiteral("a name this file system cannot hold (%1)")
+        .arg(QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)));
+}
+
 // Why a folder of an entry cannot be made below the extraction folder when the cause is the
-// archive's names (empty when it is the file system's own failure): a part of the path is a
-// file the archive wrote, or a name part is longer than the file system allows.
+// archive's names (empty when it is the file system's own failure): a name part is longer than
+// the file system allows, or a part of the path is a file the archive wrote.
 QString unwritableFolderProblem(const QString &root, const QString &folder)
 {
+    if (const QString problem = unholdableNameProblem(folder); !problem.isEmpty())
+        return problem;
     QString path = root;
     for (const QString &part : folder.mid(root.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         path += QLatin1Char('/') + part;
-        if (QFile::encodeName(part).size() > NAME_MAX || QFile::encodeName(path).size() >= PATH_MAX)
-            return QStringLiteral("a name this file system cannot hold (%1)").arg(QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)));
         const QFileInfo info(path);
         if (info.exists() && !info.isDir())
             return QStringLiteral("a folder where the archive has a file of the same name");
@@ -487,6 +508,10 @@ QString GarminArchiveUtils::extractZipToTemp(const QString &zipPath, int nesting
                 const QString target = QDir::cleanPath(root.filePath(relative));
                 if (!target.startsWith(directory + QLatin1Char('/'))) {
                     reject(QStringLiteral("a name outside the extraction folder"));
+                    continue;
+                }
+                if (const QString problem = unholdableNameProblem(target); !problem.isEmpty()) {
+                    reject(problem);
                     continue;
                 }
                 if (relative.endsWith(QLatin1Char('/'))) {
