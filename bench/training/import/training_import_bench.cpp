@@ -152,6 +152,33 @@ void ImportFileOfTinyRecords(benchmark::State &state)
 }
 BENCHMARK(ImportFileOfTinyRecords)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
+// A 12 MB file of two million one-second records of timestamp and heart rate, parsed and saved:
+// the import's time and its peak memory (the target: about ten times the file).
+void ImportFileOfHeartRateRecords(benchmark::State &state)
+{
+    const std::vector<uint8_t> file = fitwrite::heartRateRecordsFile(2'000'000);
+    QTemporaryDir dir;
+    ZavorizDatabase database{dir.path()};
+    database.open().waitForFinished();
+    double peak = 0;
+    for (auto _ : state) {
+        resetPeakResident();
+        ActivityParseResult parsed = parseFit(std::span<const uint8_t>(file));
+        if (!parsed.session) {
+            state.SkipWithError("import failed");
+            break;
+        }
+        saveTrainingSession(database, std::move(*parsed.session), true).waitForFinished();
+        peak = std::max(peak, peakResidentMegabytes());
+    }
+    state.counters["file_MB"] = double(file.size()) / (1 << 20);
+    state.counters["peak_MB"] = peak;
+}
+BENCHMARK(ImportFileOfHeartRateRecords)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
 } // namespace
 
 int main(int argc, char **argv)

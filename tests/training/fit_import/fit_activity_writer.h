@@ -110,6 +110,12 @@ const std::vector<FixtureFile> &fieldFixtures();
 // The same bytes with the FIT CRC at their end written anew (after patching a byte).
 void rewriteCrc(std::vector<uint8_t> &bytes);
 
+// A file of the smallest records with samples, as a strap logger writes them: `records`
+// one-second records of timestamp and heart rate (and speed when asked), one lap and one running
+// session from kStartMs. Written byte by byte, so that a file of millions of records is made in a
+// moment.
+std::vector<uint8_t> heartRateRecordsFile(int records, bool withSpeed = false);
+
 // A file_id, a one-minute session and `count` one-byte records (record messages whose definition
 // has no field): a file of many tiny records, for the memory bound of the readers.
 std::vector<uint8_t> tinyRecordsFile(size_t count);

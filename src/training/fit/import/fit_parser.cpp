@@ -1,5 +1,6 @@
 #include "training/fit/import/fit_parser.h"
 
+#include "utils/heap_settings.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "training/fit/codec/crc.h"
 #include "training/fit/codec/fit_file.h"
@@ -176,6 +177,13 @@ struct RecordValues {
 
     // A record without any of these adds no sample anywhere.
     bool carriesSamples() const { return hr || power || altitude || position || distance || speed || cadence; }
+    // The samples it adds to one lap (a speed adds its pace too).
+    int sampleCount() const
+    {
+        return int(hr.has_value()) + int(power.has_value()) + int(altitude.has_value()) +
+               int(position.has_value()) + int(distance.has_value()) + 2 * int(speed.has_value()) +
+               int(cadence.has_value());
+    }
 };
 
 RecordValues readRecord(const fit::RecordMessage &r)
@@ -516,11 +524,11 @@ std::optional<Lap> fromLapMessage(const fit::LapMessage &m, QString *error, cons
 }
 
 ActivityParseResult parseFit(const QByteArray &bytes, const std::optional<QString> &idFromIntegration,
-                             const std::optional<QString> &integration)
+                             const std::optional<QString> &integration, const FitImportBounds &bounds)
 {
     return parseFit(
         std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())),
-        idFromIntegration, integration);
+        idFromIntegration, integration, bounds);
 }
 
 void HrMessageReader::read(const fit::DataMessage &hr)
@@ -576,14 +584,37 @@ constexpr uint16_t kSportMessage = 12;
 constexpr uint16_t kHrMessage = 132;
 constexpr uint16_t kTimestampCorrelation = 162;
 
-// What one pass over the decoded records keeps: only what the import uses, so a file of
-// millions of tiny records costs memory in proportion to the values it carries.
+// The instants and the largest distance of the records that carry samples, before the time base
+// is applied: device-relative and absolute instants apart, so that either kind's first and last
+// are still known once the relative ones are moved onto the absolute time line.
+struct RecordSpan {
+    std::optional<qint64> firstRelative, lastRelative, firstAbsolute, lastAbsolute;
+    double distance = 0;
+
+    void note(const RecordValues &r)
+    {
+        if (r.ms == 0)
+            return;
+        if (r.distance)
+            distance = std::max(distance, *r.distance);
+        auto &first = FitTimeBase::isRelative(r.ms) ? firstRelative : firstAbsolute;
+        auto &last = FitTimeBase::isRelative(r.ms) ? lastRelative : lastAbsolute;
+        first = std::min(first.value_or(r.ms), r.ms);
+        last = std::max(last.value_or(r.ms), r.ms);
+    }
+};
+
+// What the first pass over the decoded records keeps: the messages the session is made of and
+// what the records say about the file, never the records themselves. Their samples are read in
+// a second pass straight into the laps, once the laps are known (they come last in the file), so
+// a file of millions of small records never has them all held as records and as samples at once.
 struct FileContent {
     std::optional<fit::FileIdMessage> fileId;
     std::optional<fit::DataMessage> creator;
     std::vector<fit::SessionMessage> sessions;
     std::vector<fit::LapMessage> laps;
-    std::vector<RecordValues> records;
+    RecordSpan recordSpan;
+    uint64_t sampleCount = 0; // the samples the records give one lap
     bool recordsCarryHr = false;
     HrMessageReader hr;
     std::optional<int64_t> sport;                           // of the first sport message
@@ -631,10 +662,12 @@ struct FileContent {
             return;
         case fit::RecordMessage::globalNumber:
             if (auto r = message.as<fit::RecordMessage>()) {
-                RecordValues values = readRecord(*r);
+                const RecordValues values = readRecord(*r);
                 recordsCarryHr = recordsCarryHr || values.hr.has_value();
-                if (values.carriesSamples())
-                    records.push_back(values);
+                if (values.carriesSamples()) {
+                    recordSpan.note(values);
+                    sampleCount += uint64_t(values.sampleCount());
+                }
             }
             return;
         case fit::DeviceInfoMessage::globalNumber:
@@ -717,17 +750,26 @@ void fillLapFromSamples(Lap &lap)
 }
 
 // The samples of a sub-session's laps, each instant once (a record on a lap boundary lies in both).
+// In time order; of an instant in several laps, the value of the last. A plain sorted list, not
+// a tree: a sub-session of millions of samples costs two numbers for each.
 template <typename T>
 std::vector<double> samplesOf(const TrainingSubSession &sub, SampleSeries<T> Lap::*series)
 {
-    std::map<qint64, double> byTime;
+    std::vector<std::pair<qint64, double>> byTime;
+    size_t count = 0;
+    for (const Lap &lap : sub.laps)
+        count += (lap.*series).size();
+    byTime.reserve(count);
     for (const Lap &lap : sub.laps)
         for (const auto &[time, value] : lap.*series)
-            byTime.insert_or_assign(time, double(value));
+            byTime.emplace_back(time, double(value));
+    std::stable_sort(byTime.begin(), byTime.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
     std::vector<double> out;
     out.reserve(byTime.size());
-    for (const auto &entry : byTime)
-        out.push_back(entry.second);
+    for (size_t i = 0; i < byTime.size(); ++i)
+        if (i + 1 == byTime.size() || byTime[i + 1].first != byTime[i].first)
+            out.push_back(byTime[i].second);
     return out;
 }
 
@@ -771,18 +813,25 @@ void fillSubSessionFromSamples(TrainingSubSession &sub)
 // it spans the records and laps, takes the sport of the file's sport message (or of its first
 // lap) and the distance
 // of its last distance sample; the rest is filled from the samples like any other.
-TrainingSubSession subSessionFromRecords(const FileContent &content, const std::vector<Lap> &laps)
+TrainingSubSession subSessionFromRecords(const FileContent &content, const std::vector<Lap> &laps,
+                                         const std::vector<RecordValues> &beats, const FitTimeBase &times)
 {
     qint64 first = std::numeric_limits<qint64>::max(), last = std::numeric_limits<qint64>::min();
-    double distance = 0;
-    for (const RecordValues &r : content.records) {
-        if (r.ms == 0)
+    const RecordSpan &span = content.recordSpan;
+    for (const std::optional<qint64> &ms :
+         {span.firstRelative, span.lastRelative, span.firstAbsolute, span.lastAbsolute}) {
+        if (!ms)
             continue;
-        first = std::min(first, r.ms);
-        last = std::max(last, r.ms);
-        if (r.distance)
-            distance = std::max(distance, *r.distance);
+        first = std::min<qint64>(first, times.resolve(*ms));
+        last = std::max<qint64>(last, times.resolve(*ms));
     }
+    for (const RecordValues &beat : beats) {
+        if (beat.ms == 0)
+            continue;
+        first = std::min(first, beat.ms);
+        last = std::max(last, beat.ms);
+    }
+    const double distance = span.distance;
     for (const Lap &lap : laps) {
         first = std::min(first, lap.startTime.toMSecsSinceEpoch());
         last = std::max(last, lap.endTime.toMSecsSinceEpoch());
@@ -814,10 +863,10 @@ TrainingSubSession subSessionFromRecords(const FileContent &content, const std::
 } // namespace
 
 ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional<QString> &idFromIntegration,
-                             const std::optional<QString> &integrationArgument)
+                             const std::optional<QString> &integrationArgument, const FitImportBounds &bounds)
 {
     FileContent content;
-    const fit::Result<fit::FitFile> decoded =
+    std::optional<fit::Result<fit::FitFile>> decoded =
         fit::FitFile::decode(std::vector<uint8_t>(bytes.begin(), bytes.end()),
                              [&content](const fit::FitRecord &record) {
                                  ++content.recordCount;
@@ -829,9 +878,16 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
                                  content.take(record.message);
                              },
                              {.unknownTypesAsBytes = true});
+    // The bound of what one import holds: its samples, their texts in the lap rows and the
+    // database's copy of a row while it is written take some 90 bytes for each sample.
+    if (content.sampleCount > bounds.maxSamples)
+        return ActivityParseResult::failure(
+            QStringLiteral("The file holds %1 samples, more than the %2 one activity import takes")
+                .arg(content.sampleCount)
+                .arg(bounds.maxSamples));
     QStringList recovered;
-    if (!decoded) {
-        const fit::Error &e = decoded.error();
+    if (!*decoded) {
+        const fit::Error &e = decoded->error();
         // A file cut short keeps what was written before the cut; anything else is refused.
         if (!e.truncated || !headerSaysFit(bytes) || !content.fileId)
             return ActivityParseResult::failure(QString::fromStdString(e.message));
@@ -871,11 +927,9 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
             return ActivityParseResult::failure(error);
         laps.push_back(std::move(*lap));
     }
-    std::vector<RecordValues> &records = content.records;
-    for (RecordValues &r : records)
-        r.ms = times.resolve(r.ms);
     // Heart rate kept in hr messages (a strap that stores beats under water), when the records
-    // have none: one sample per second, the last beat of each second.
+    // have none: one sample per second, the last beat of each second, after the records.
+    std::vector<RecordValues> beats;
     if (!content.recordsCarryHr && !content.hr.beats().empty()) {
         std::map<qint64, qint64> perSecond;
         for (const HrMessageReader::Beat &beat : content.hr.beats()) {
@@ -886,18 +940,18 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
             RecordValues beat;
             beat.ms = ms;
             beat.hr = bpm;
-            records.push_back(beat);
+            beats.push_back(beat);
         }
     }
-    records.shrink_to_fit();
 
     const Device device = deviceOf(fileId, content.creator);
     const QString integration = integrationArgument.value_or(device.manufacturer);
 
     if (subSessions.empty()) {
-        if (recovered.isEmpty() || (records.empty() && laps.empty()))
+        const bool noRecords = content.sampleCount == 0 && beats.empty();
+        if (recovered.isEmpty() || (noRecords && laps.empty()))
             return ActivityParseResult::failure(QStringLiteral("The activity file has no session message"));
-        subSessions.push_back(subSessionFromRecords(content, laps));
+        subSessions.push_back(subSessionFromRecords(content, laps, beats, times));
         recovered << QStringLiteral(
             "its session summary was lost with the end of the file and is made from the "
             "records");
@@ -948,17 +1002,42 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
         laps.push_back(std::move(lap));
     }
 
-    // Samples: each record goes to the laps that contain it, or to the nearest ones.
+    // The first pass's messages are made into the session by now: let them go, and with them
+    // the bytes they were decoded from, before the second pass decodes a copy of its own.
+    content.fileId.reset();
+    content.creator.reset();
+    content.sessions = {};
+    content.laps = {};
+    decoded.reset();
+
+    // Samples: each record goes to the laps that contain it, or to the nearest ones, as the
+    // second pass reads it (the file was whole enough to read up to here the first time, and is
+    // read the same way again: a cut ends it at the same record).
     {
         const LapIndex index(laps);
         std::vector<size_t> targets;
-        for (const RecordValues &r : records) {
+        const auto place = [&](const RecordValues &r) {
             index.lapsFor(r.ms, targets);
-            if (targets.empty())
-                continue;
             for (size_t lapIndex : targets)
                 addSamples(laps[lapIndex], r);
-        }
+        };
+        if (content.sampleCount > 0) // records without samples are not read twice
+            fit::FitFile::decode(std::vector<uint8_t>(bytes.begin(), bytes.end()),
+                                 [&place, &times](const fit::FitRecord &record) {
+                                     if (record.isDefinition() ||
+                                         record.message.globalId() != fit::RecordMessage::globalNumber)
+                                         return;
+                                     if (auto r = record.message.as<fit::RecordMessage>()) {
+                                         RecordValues values = readRecord(*r);
+                                         if (!values.carriesSamples())
+                                             return;
+                                         values.ms = times.resolve(values.ms);
+                                         place(values);
+                                     }
+                                 },
+                                 {.unknownTypesAsBytes = true});
+        for (const RecordValues &beat : beats)
+            place(beat);
         for (Lap &lap : laps) {
             fillLapFigures(lap);
             fillLapFromSamples(lap);
@@ -984,10 +1063,17 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
         }
     }
     const std::vector<TrainingSubSession> decodedSubSessions = subSessions;
+    // A lap with its samples goes to its sub-session whole: copied only for a lap that lies in
+    // more than one, moved at its last use.
+    const QString firstLapId = laps.front().id;
+    std::vector<int> usesLeft(laps.size(), 0);
+    for (const std::vector<size_t> &list : lapsOf)
+        for (size_t i : list)
+            ++usesLeft[i];
     for (size_t s = 0; s < subSessions.size(); ++s) {
         TrainingSubSession &sub = subSessions[s];
         for (size_t i : lapsOf[s]) {
-            Lap lap = laps[i];
+            Lap lap = --usesLeft[i] == 0 ? std::move(laps[i]) : laps[i];
             lap.subSessionId = sub.id;
             sub.laps.push_back(std::move(lap));
         }
@@ -998,10 +1084,11 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
             getLogger(QStringLiteral("fit_import")).warning(QStringLiteral("warning: No laps for session: ") + sub.id);
         else if (sub.laps.size() != laps.size())
             getLogger(QStringLiteral("fit_import"))
-                .warning(QStringLiteral("warning: laps and sub sessions do not match: %1 %2, session: %3, lap: %4")
-                             .arg(sub.laps.size())
-                             .arg(laps.size())
-                             .arg(sub.id, laps.front().id));
+                .warning(
+                    QStringLiteral("warning: laps and sub sessions do not match: %1 %2, session: %3, lap: %4")
+                        .arg(sub.laps.size())
+                        .arg(laps.size())
+                        .arg(sub.id, firstLapId));
         if (sub.caloriesTotal == 0)
             for (const Lap &lap : sub.laps)
                 sub.caloriesTotal += lap.caloriesTotal;
@@ -1092,6 +1179,10 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     }
     session.paceAverage = paceOf(session.duration, session.totalDistance);
     session.sessions = std::move(subSessions);
+    // The two passes over a large file free much more than they keep (decoded records, copies of
+    // the file, sorted samples): it goes back to the system before the session's rows are made.
+    if (bytes.size() >= (size_t(1) << 20))
+        releaseFreeHeap();
     ActivityParseResult result = ActivityParseResult::ofSession(std::move(session));
     if (!recovered.isEmpty())
         result.recovered = QStringLiteral("Recovered: ") + recovered.join(QStringLiteral("; "));
