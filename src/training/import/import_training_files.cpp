@@ -47,15 +47,14 @@ ParsedFile parseOne(const QString &path)
         return parsed;
     }
     const qint64 maxBytes = parsed.isFit ? kMaxFitFileBytes : kMaxTcxFileBytes;
-    const BoundedFileRead read = readFileUpTo(path, maxBytes);
+    BoundedFileRead read = readFileUpTo(path, maxBytes);
     if (read.status == BoundedFileRead::Status::TooLarge)
         return fail(QStringLiteral("The file is larger than %1, the most an activity file of this kind holds")
                         .arg(byteSizeText(maxBytes)));
     if (!read.ok())
         return fail(QStringLiteral("Cannot read the file: ") +
                     (read.error.isEmpty() ? QStringLiteral("it does not exist") : read.error));
-    const QByteArray &bytes = read.bytes;
-    ActivityParseResult result = parsed.isFit ? parseFit(bytes) : parseTcx(QString::fromUtf8(bytes));
+    ActivityParseResult result = parsed.isFit ? parseFit(read.bytes) : parseTcx(std::move(read.bytes));
     if (result.failed())
         return fail(result.error);
     if (!result.session) {
