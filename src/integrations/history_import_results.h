@@ -24,6 +24,15 @@ struct HistoryImportFileResult {
 };
 QString memberName(HistoryImportFileResult::Result result);   // "saved", "skipped", "failed", "rejected"
 
+// What an import could not bring in is counted with what it saved, so that no summary of the
+// counts can take an import with failures for a whole one: "failed" (files, or days, whose
+// handling failed) and "rejected" (archive entries refused before they were written).
+void countUnimported(HistoryImportCounts &counts, HistoryImportFileResult::Result result);
+// The two counts together: 0 for an import that brought in everything it read.
+qint64 unimportedCount(const HistoryImportCounts &counts);
+// "<n> files could not be imported" (with the refused entries said apart), or empty.
+QString unimportedText(const HistoryImportCounts &counts);
+
 // Runs one archive import on the thread that all archive imports share, so two never write at
 // once; the future holds the counts, or the exception that ended the import.
 QFuture<HistoryImportCounts> runHistoryImport(std::function<HistoryImportCounts()> import);

@@ -1,6 +1,7 @@
 #include "integrations/garmin/garmin_integration_info_controller.h"
 
 #include "integrations/history_import_controller.h"
+#include "integrations/history_import_results.h"
 #include "platform/file_dialogs.h"
 #include "utils/future_outcome.h"
 #include "utils/then_in.h"
@@ -73,6 +74,8 @@ QString garminImportSummary(const HistoryImportCounts &counts)
         parts << QStringLiteral("Updated heart rate zones");
     if (countOf(counts, "powerZones") > 0)
         parts << QStringLiteral("Updated power zones");
+    if (const QString unimported = unimportedText(counts); !unimported.isEmpty())
+        parts << unimported;
     return parts.join(QStringLiteral(", "));
 }
 
@@ -124,6 +127,10 @@ QFuture<void> GarminIntegrationInfoController::importHistoricalData()
     return thenIn(settle(running), this, [this](const Outcome<HistoryImportCounts> &outcome) {
         if (!outcome.ok()) {
             failImport(outcome.error);
+        } else if (unimportedCount(*outcome.value) > 0) {
+            const QString summary = garminImportSummary(*outcome.value);
+            setImportStatusMessage(summary);
+            toast(QStringLiteral("Import Incomplete"), summary, SnackbarType::Error);
         } else {
             const QString summary = garminImportSummary(*outcome.value);
             setImportStatusMessage(summary);

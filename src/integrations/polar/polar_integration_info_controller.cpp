@@ -1,6 +1,7 @@
 #include "integrations/polar/polar_integration_info_controller.h"
 
 #include "integrations/history_import_controller.h"
+#include "integrations/history_import_results.h"
 #include "platform/file_dialogs.h"
 #include "utils/future_outcome.h"
 #include "utils/then_in.h"
@@ -68,7 +69,8 @@ std::optional<QString> polarImportSummary(const HistoryImportCounts &counts)
     const std::optional<qint64> sleep = countOf("sleepResult");
     const std::optional<qint64> activity = countOf("activity");
     const std::optional<qint64> heartRate = countOf("hr247");
-    if (!sessions && !sleep && !activity && !heartRate)
+    const QString unimported = unimportedText(counts);
+    if (!sessions && !sleep && !activity && !heartRate && unimported.isEmpty())
         return std::nullopt;
     QStringList parts;
     if (sessions.value_or(0) >= 1)
@@ -79,6 +81,8 @@ std::optional<QString> polarImportSummary(const HistoryImportCounts &counts)
         parts << QStringLiteral("%1 activity records").arg(*activity);
     if (heartRate.value_or(0) > 0)
         parts << QStringLiteral("%1 heart rate records").arg(*heartRate);
+    if (!unimported.isEmpty())
+        parts << unimported;
     return parts.join(QStringLiteral(", "));
 }
 
@@ -134,6 +138,10 @@ QFuture<void> PolarIntegrationInfoController::importHistoricalData()
     return thenIn(settle(running), this, [this](const Outcome<HistoryImportCounts> &outcome) {
         if (!outcome.ok()) {
             failImport(outcome.error);
+        } else if (unimportedCount(*outcome.value) > 0) {
+            const QString summary = polarImportSummary(*outcome.value).value_or(QString());
+            setImportStatusMessage(summary);
+            toast(QStringLiteral("Import Incomplete"), summary, SnackbarType::Error);
         } else if (const std::optional<QString> summary = polarImportSummary(*outcome.value)) {
             setImportStatusMessage(*summary);
             toast(QStringLiteral("Import Complete"),

@@ -137,14 +137,15 @@ private:
         if (m_options.cancelled && m_options.cancelled->load())
             throw ArchiveCancelledError("The import was cancelled");
     }
-    void report(const QString &file, const QString &kind, Result result, const QString &detail = {}) const
+    void report(const QString &file, const QString &kind, Result result, const QString &detail = {})
     {
+        countUnimported(m_counts, result);
         if (m_options.onFile)
             m_options.onFile({file, kind, result, detail});
     }
     void count(const QString &kind, qint64 n = 1) { m_counts[kind] += n; }
 
-    void reportArchiveProblems(const ArchiveExtractionContext &context) const
+    void reportArchiveProblems(const ArchiveExtractionContext &context)
     {
         for (const ArchiveRejection &rejection : context.rejections)
             report(rejection.archive + QStringLiteral("!") + rejection.entry, QStringLiteral("archive"),

@@ -103,8 +103,9 @@ private:
         if (m_options.cancelled && m_options.cancelled->load())
             throw ArchiveCancelledError("The import was cancelled");
     }
-    void report(const QString &file, PolarHistoryFileType type, Result result, const QString &detail = {}) const
+    void report(const QString &file, PolarHistoryFileType type, Result result, const QString &detail = {})
     {
+        countUnimported(m_counts, result);
         if (m_options.onFile)
             m_options.onFile({file, memberName(type), result, detail});
     }
@@ -124,7 +125,7 @@ private:
     }
 
     // The folder whose files are imported: the chosen folder, or a ZIP file unpacked.
-    QString exportFolder(ArchiveExtractionContext &context) const
+    QString exportFolder(ArchiveExtractionContext &context)
     {
         const GarminArchiveUtils::PathType type = GarminArchiveUtils::getPathType(m_options.path);
         if (type == GarminArchiveUtils::PathType::Directory)
@@ -137,6 +138,7 @@ private:
         const QString folder =
             GarminArchiveUtils::extractZipToTemp(m_options.path, 1, context, QStringLiteral("polar_extract_"));
         for (const ArchiveRejection &rejection : context.rejections) {
+            countUnimported(m_counts, Result::Rejected);
             if (m_options.onFile)
                 m_options.onFile({rejection.archive + QStringLiteral("!") + rejection.entry, QStringLiteral("archive"),
                                   Result::Rejected, rejection.reason});
