@@ -55,6 +55,18 @@ void removeIfPresent(const QString &path)
         QFile::remove(path);
 }
 
+// The files SQLite keeps beside a database it writes; a copy killed while it was written leaves
+// its rollback journal too.
+constexpr const char *sqliteSideFileSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// Removes a copy SQLite was writing and the files beside it.
+void removeCopyIfPresent(const QString &path)
+{
+    removeIfPresent(path);
+    for (const char *suffix : sqliteSideFileSuffixes)
+        removeIfPresent(path + QLatin1String(suffix));
+}
+
 // A device id as the name of a partial copy holds it.
 QString partialOwnerDevice(const QString &deviceId)
 {
@@ -82,15 +94,15 @@ QString partialCopyName(const QString &backupName, const QString &deviceId)
 void vacuumInto(Connection &connection, const QString &path)
 {
     const QString partial = path + QStringLiteral(".partial");
-    removeIfPresent(partial);
+    removeCopyIfPresent(partial);
     try {
         connection.execute(QStringLiteral("VACUUM INTO ?"), {partial});
     } catch (...) {
-        removeIfPresent(partial);
+        removeCopyIfPresent(partial);
         throw;
     }
     if (!renameOver(partial, path)) {
-        removeIfPresent(partial);
+        removeCopyIfPresent(partial);
         throw std::runtime_error(("Cannot rename the copy to " + path).toStdString());
     }
 }
@@ -244,17 +256,20 @@ struct ICloudBackupService::Impl {
     // Removes the partial copies that killed backups left in the backup folder: this device's
     // whose process has ended, and any other (another device's, or of the earlier form without
     // an owner) unchanged for an hour, far longer than a running backup leaves its copy unwritten.
-    // A copy of a process that runs is being written, or is left to that process. Gives the
-    // number removed.
+    // A copy of a process that runs is being written, or is left to that process. The files
+    // SQLite keeps beside a copy go by the same rule, also where the copy itself is gone. Gives
+    // the number of files removed.
     int removeAbandonedCopies(const QString &folder) const
     {
-        static const QRegularExpression partialName(
-            QStringLiteral("^\\.zavoriz_backup_.*\\.sqlite(?:\\.([A-Za-z0-9_-]+)-(\\d+))?\\.partial$"));
+        static const QRegularExpression partialName(QStringLiteral("^\\.zavoriz_backup_.*\\.sqlite"
+                                                                   "(?:\\.([A-Za-z0-9_-]+)-(\\d+))?"
+                                                                   "\\.partial(?:-journal|-wal|-shm)?$"));
         const QString ownDevice = partialOwnerDevice(device().id);
         const QDateTime now = options.now();
         int removed = 0;
         const QFileInfoList entries = QDir(folder).entryInfoList(
-            {QStringLiteral(".zavoriz_backup_*.partial")}, QDir::Files | QDir::Hidden);
+            {QStringLiteral(".zavoriz_backup_*.partial"), QStringLiteral(".zavoriz_backup_*.partial-*")},
+            QDir::Files | QDir::Hidden);
         for (const QFileInfo &entry : entries) {
             const QRegularExpressionMatch match = partialName.match(entry.fileName());
             if (!match.hasMatch())
@@ -307,9 +322,9 @@ struct ICloudBackupService::Impl {
         // left, for the next backup or start-up to remove.
         struct RemoveUnlessRenamed {
             QString path;
-            ~RemoveUnlessRenamed() { removeIfPresent(path); }
+            ~RemoveUnlessRenamed() { removeCopyIfPresent(path); }
         } cleanup{partial};
-        removeIfPresent(partial);
+        removeCopyIfPresent(partial);
         // The copy comes from the writer connection, after every committed write.
         options.database
             ->write<qint64>([partial](Connection &c) { return c.execute(QStringLiteral("VACUUM INTO ?"), {partial}); })

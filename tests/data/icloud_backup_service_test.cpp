@@ -150,6 +150,7 @@ struct PartialCopyCase {
     bool endedProcess; // PID is a process that has ended, else this test's own
     int ageMinutes;    // before the service's now
     bool removed;
+    bool journalOnly = false; // the copy is gone, its rollback journal is left
 };
 
 class AbandonedPartialCopy : public ICloudBackup, public ::testing::WithParamInterface<PartialCopyCase> {
@@ -171,9 +172,22 @@ protected:
         }
         const QString path = QDir(backups).filePath(
             QStringLiteral(".zavoriz_backup_2024-03-04_101010.sqlite") + owner + QStringLiteral(".partial"));
-        writeBytes(path, QByteArray(4096, 'p'));
-        setModified(path, backupTime.addSecs(-60 * c.ageMinutes));
+        // SQLite's rollback journal of the copy, left beside it by the kill.
+        for (const QString &file : placedFiles(path, c)) {
+            writeBytes(file, QByteArray(file.endsWith(QStringLiteral("-journal")) ? 1024 : 4096, 'p'));
+            setModified(file, backupTime.addSecs(-60 * c.ageMinutes));
+        }
         return path;
+    }
+    static QStringList placedFiles(const QString &path, const PartialCopyCase &c)
+    {
+        const QString journal = path + QStringLiteral("-journal");
+        return c.journalOnly ? QStringList{journal} : QStringList{path, journal};
+    }
+    void expectPlacedFiles(const QString &path, const PartialCopyCase &c)
+    {
+        for (const QString &file : placedFiles(path, c))
+            EXPECT_EQ(QFileInfo::exists(file), !c.removed) << file.toStdString();
     }
 };
 
@@ -185,9 +199,10 @@ TEST_P(AbandonedPartialCopy, TheNextBackupRemovesItUnlessItMayStillBeWritten)
     db.execute(QStringLiteral("CREATE TABLE probe(x TEXT)")).waitForFinished();
     ICloudBackupService service(options(&db));
     ASSERT_TRUE(service.backupDatabaseToiCloud().result());
-    EXPECT_EQ(QFileInfo::exists(partial), !c.removed);
+    expectPlacedFiles(partial, c);
     // The backup's own copy is gone too: the copy, its sidecar and what was kept.
-    EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden).size(), c.removed ? 2 : 3);
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden).size(),
+              2 + (c.removed ? 0 : placedFiles(partial, c).size()));
 }
 
 TEST_P(AbandonedPartialCopy, StartUpRemovesItUnlessItMayStillBeWritten)
@@ -195,17 +210,22 @@ TEST_P(AbandonedPartialCopy, StartUpRemovesItUnlessItMayStillBeWritten)
     const PartialCopyCase &c = GetParam();
     const QString partial = placePartial(c);
     EXPECT_FALSE(restore()); // there is no backup to restore
-    EXPECT_EQ(QFileInfo::exists(partial), !c.removed);
+    expectPlacedFiles(partial, c);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Owners, AbandonedPartialCopy,
-    ::testing::Values(PartialCopyCase{"thisDeviceEndedProcess", "device-here-PID", true, 0, true},
-                      PartialCopyCase{"thisDeviceRunningProcess", "device-here-PID", false, 600, false},
-                      PartialCopyCase{"otherDeviceJustWritten", "device-there-PID", true, 5, false},
-                      PartialCopyCase{"otherDeviceUnchangedForAnHour", "device-there-PID", false, 61, true},
-                      PartialCopyCase{"earlierFormJustWritten", "", false, 5, false},
-                      PartialCopyCase{"earlierFormUnchangedForAnHour", "", false, 61, true}),
+    ::testing::Values(
+        PartialCopyCase{"thisDeviceEndedProcess", "device-here-PID", true, 0, true},
+        PartialCopyCase{"thisDeviceRunningProcess", "device-here-PID", false, 600, false},
+        PartialCopyCase{"otherDeviceJustWritten", "device-there-PID", true, 5, false},
+        PartialCopyCase{"otherDeviceUnchangedForAnHour", "device-there-PID", false, 61, true},
+        PartialCopyCase{"earlierFormJustWritten", "", false, 5, false},
+        PartialCopyCase{"earlierFormUnchangedForAnHour", "", false, 61, true},
+        PartialCopyCase{"journalOfThisDeviceEndedProcess", "device-here-PID", true, 0, true, true},
+        PartialCopyCase{"journalOfThisDeviceRunningProcess", "device-here-PID", false, 600, false, true},
+        PartialCopyCase{"journalOfOtherDeviceJustWritten", "device-there-PID", true, 5, false, true},
+        PartialCopyCase{"journalOfEarlierFormUnchangedForAnHour", "", false, 61, true, true}),
     [](const ::testing::TestParamInfo<PartialCopyCase> &info) { return info.param.name; });
 
 TEST_F(ICloudBackup, BackupWithoutICloudOrWithoutDatabaseWritesNothing)

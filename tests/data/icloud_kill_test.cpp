@@ -163,8 +163,9 @@ TEST_F(ICloudKill, ABackupKilledAtAnyMomentLeavesTheDatabaseAndEveryListedBackup
     const QString file = QDir(f.backups()).filePath(backupFileName(later));
     EXPECT_EQ(killedProbeRows(file), 20000);
     expectListedBackupsWhole();
-    EXPECT_TRUE(
-        QDir(f.backups()).entryList({QStringLiteral("*.partial")}, QDir::Files | QDir::Hidden).isEmpty());
+    // Nor is anything SQLite kept beside a copy left (its rollback journal).
+    EXPECT_EQ(QDir(f.backups()).entryList({QStringLiteral("*.partial*")}, QDir::Files | QDir::Hidden),
+              QStringList());
     std::printf("backup killed %d times; %lld partial files left, removed by the next backup\n",
                 killtrial::killTrialCount(), static_cast<long long>(left));
 }
