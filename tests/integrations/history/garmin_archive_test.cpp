@@ -2,6 +2,7 @@
 #include "integrations/garmin/history_file_parsing/garmin_history_file_type.h"
 #include "integrations/garmin/history_file_parsing/garmin_path_discovery.h"
 #include "integrations/history/archive_fixture.h"
+#include "support/limited_child.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <QThread>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -26,6 +26,8 @@
 namespace zavoriz {
 namespace {
 
+using testing::ChildEnd;
+using testing::runInLimitedChild;
 using testing::ZipFixture;
 
 void writeFile(const QString &path, const QByteArray &content)
@@ -252,32 +254,32 @@ TEST_F(GarminArchiveTest, AChainOfFoldersDeeperThanAPathIsRefusedAtOnceAndTheRes
     archive.file(chain + QStringLiteral("deepest.fit"), "x").file(QStringLiteral("ok/1.fit"), "x");
     archive.write(work(QStringLiteral("deep.zip")));
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const rlimit cpu{30, 31}; // seconds of processor time; many times what the extraction needs
-        ::setrlimit(RLIMIT_CPU, &cpu);
-        ArchiveExtractionContext context;
-        const GarminPathDiscoveryResult result =
-            GarminPathDiscovery::discoverFitFilePaths(work(QStringLiteral("deep.zip")), context);
-        // Levels of "a/" a path below the extraction folder can hold (the rest are refused).
-        const int room = int((PATH_MAX - 1 - QFile::encodeName(result.tempDirectories.value(0)).size()) / 2);
-        bool right = result.tempDirectories.size() == 1 && result.jsonDirectories.isEmpty() &&
-                     result.fitDirectories.size() == 1 &&
-                     result.fitDirectories[0].endsWith(QStringLiteral("/ok")) &&
-                     result.rejections.size() == size_t(kDepth - room + 1);
-        for (const ArchiveRejection &rejection : result.rejections)
-            right =
-                right && rejection.reason.startsWith(QStringLiteral("a name this file system cannot hold"));
-        right = right && result.rejections.back().entry.endsWith(QStringLiteral("deepest.fit"));
-        GarminArchiveUtils::cleanupTempDirectories(result.tempDirectories);
-        ::_exit(right ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_FALSE(WIFSIGNALED(status)) << "the extraction was stopped by signal " << WTERMSIG(status)
-                                      << " (SIGXCPU or SIGKILL: past its processor time)";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the extraction's result was not the one expected";
+    const ChildEnd end = runInLimitedChild(
+        [] {
+            const rlimit cpu{30, 31}; // seconds of processor time; many times what the extraction needs
+            ::setrlimit(RLIMIT_CPU, &cpu);
+        },
+        [this] {
+            ArchiveExtractionContext context;
+            const GarminPathDiscoveryResult result =
+                GarminPathDiscovery::discoverFitFilePaths(work(QStringLiteral("deep.zip")), context);
+            // Levels of "a/" a path below the extraction folder can hold (the rest are refused).
+            const int room =
+                int((PATH_MAX - 1 - QFile::encodeName(result.tempDirectories.value(0)).size()) / 2);
+            bool right = result.tempDirectories.size() == 1 && result.jsonDirectories.isEmpty() &&
+                         result.fitDirectories.size() == 1 &&
+                         result.fitDirectories[0].endsWith(QStringLiteral("/ok")) &&
+                         result.rejections.size() == size_t(kDepth - room + 1);
+            for (const ArchiveRejection &rejection : result.rejections)
+                right = right &&
+                        rejection.reason.startsWith(QStringLiteral("a name this file system cannot hold"));
+            right = right && result.rejections.back().entry.endsWith(QStringLiteral("deepest.fit"));
+            GarminArchiveUtils::cleanupTempDirectories(result.tempDirectories);
+            return right;
+        });
+    ASSERT_FALSE(end.signalled) << "the extraction was stopped by signal " << end.signal
+                                << " (SIGXCPU or SIGKILL: past its processor time)";
+    EXPECT_EQ(end.exitCode, 0) << "the extraction's result was not the one expected";
     EXPECT_TRUE(extractionFolders().isEmpty());
 }
 

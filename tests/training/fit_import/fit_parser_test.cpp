@@ -4,6 +4,7 @@
 #include "training/data/queries/get_training_sessions.h"
 #include "training/data/save_training_session.h"
 #include "training/fit_import/fit_activity_writer.h"
+#include "support/limited_child.h"
 #include "support/test_support.h"
 #include "utils/logging/zavoriz_logger.h"
 
@@ -11,10 +12,6 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -787,37 +784,19 @@ TEST(FitImportMemory, AMillionSmallRecordsTakeAtMostTenTimesTheFile)
 {
     constexpr int kRecords = 1'000'000;
     const std::vector<uint8_t> file = heartRateRecordsFile(kRecords);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // What the child maps now, from /proc/self/statm (in pages).
-        long pages = 0;
-        if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(statm, "%ld", &pages) != 1)
-                pages = 0;
-            std::fclose(statm);
-        }
-        const rlim_t room = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + rlim_t(10) * file.size();
-        const rlimit space{room, room};
-        ::setrlimit(RLIMIT_AS, &space);
-        try {
+    const zavoriz::testing::ChildEnd end =
+        zavoriz::testing::runWithAddressSpaceRoom(rlim_t(10) * file.size(), [&file] {
             const ActivityParseResult r = parseFit(std::span<const uint8_t>(file));
             size_t samples = 0;
             if (r.session)
                 for (const TrainingSubSession &sub : r.session->sessions)
                     for (const Lap &lap : sub.laps)
                         samples += lap.hrSamples.size();
-            const bool whole = samples == size_t(kRecords);
-            ::_exit(whole ? 0 : 1);
-        } catch (const std::bad_alloc &) {
-            ::_exit(2);
-        }
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
-    EXPECT_NE(WEXITSTATUS(status), 2) << "the import needed more than ten times the file";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the import did not give the session with every sample";
+            return samples == size_t(kRecords);
+        });
+    ASSERT_FALSE(end.signalled) << "the child ended by signal " << end.signal;
+    EXPECT_NE(end.exitCode, 2) << "the import needed more than ten times the file";
+    EXPECT_EQ(end.exitCode, 0) << "the import did not give the session with every sample";
 }
 #endif
 

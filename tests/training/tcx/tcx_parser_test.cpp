@@ -1,14 +1,11 @@
 #include "training/tcx/tcx_parser.h"
 
+#include "support/limited_child.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 
@@ -338,30 +335,11 @@ TEST(TcxImportMemory, ALongTextIsReadInPlace)
 {
     QByteArray document =
         withTexts(QStringLiteral("Connect Api"), QString(24 << 20, QLatin1Char('n'))).toUtf8();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        long pages = 0;
-        if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(statm, "%ld", &pages) != 1)
-                pages = 0;
-            std::fclose(statm);
-        }
-        const rlim_t room = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + rlim_t(24 << 20) / 2;
-        const rlimit space{room, room};
-        ::setrlimit(RLIMIT_AS, &space);
-        try {
-            const ActivityParseResult r = parseTcx(std::move(document));
-            ::_exit(r.session ? 0 : 1);
-        } catch (const std::bad_alloc &) {
-            ::_exit(2);
-        }
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
-    EXPECT_NE(WEXITSTATUS(status), 2) << "the parse needed more than half the file beside its bytes";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the parse gave no session";
+    const zavoriz::testing::ChildEnd end = zavoriz::testing::runWithAddressSpaceRoom(
+        rlim_t(24 << 20) / 2, [&document] { return parseTcx(std::move(document)).session.has_value(); });
+    ASSERT_FALSE(end.signalled) << "the child ended by signal " << end.signal;
+    EXPECT_NE(end.exitCode, 2) << "the parse needed more than half the file beside its bytes";
+    EXPECT_EQ(end.exitCode, 0) << "the parse gave no session";
 }
 #endif
 
