@@ -84,7 +84,7 @@ protected:
         sessions.savePlannedSession(s).waitForFinished();
     }
 
-    std::unique_ptr<PlanningPage> makePage()
+    PlanningPage::Services pageServices()
     {
         PlanningPage::Services services;
         services.planning.templates = &templates;
@@ -93,7 +93,11 @@ protected:
         services.planning.settingsEnvironment = storage.environment();
         services.linking = &linking;
         services.database = &db;
-        auto page = std::make_unique<PlanningPage>(std::move(services));
+        return services;
+    }
+    std::unique_ptr<PlanningPage> makePage()
+    {
+        auto page = std::make_unique<PlanningPage>(pageServices());
         page->setAttribute(Qt::WA_DontShowOnScreen);
         page->resize(1400, 860);
         page->show();
@@ -129,14 +133,7 @@ TEST_F(PlanningPageTest, APlannedSessionsFileThatCannotBeReadShowsAnErrorInstead
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(corrupt);
     }
-    PlanningPage::Services services;
-    services.planning.templates = &templates;
-    services.planning.plannedSessions = &sessions;
-    services.planning.appDirectory = [path = dir.path()] { return QtFuture::makeReadyFuture(path); };
-    services.planning.settingsEnvironment = storage.environment();
-    services.linking = &linking;
-    services.database = &db;
-    PlanningPage page(std::move(services));
+    PlanningPage page(pageServices());
     page.setAttribute(Qt::WA_DontShowOnScreen);
     page.resize(1400, 860);
     page.show();
