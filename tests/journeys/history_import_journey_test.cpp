@@ -212,8 +212,8 @@ TEST_P(HistoryImportJourney, TheWindowAnswersWhileAYearOfHistoryIsImported)
 
     // The window answers within 100 ms all along: the UI thread never works longer than that
     // between two ticks, and never stops answering for as long as an import on it would take.
-    EXPECT_LT(ui.longestBusyGapMs(), 100)
-        << "the window worked " << ui.longestBusyGapMs() << " ms without answering (" << ui.ticks() << " ticks)";
+    EXPECT_LT(ui.longestBusyGapMs(), 100) << "the window worked " << ui.longestBusyGapMs()
+                                          << " ms without answering (" << ui.ticks() << " ticks)";
     EXPECT_LT(ui.longestGapMs(), 1000)
         << "the window did not answer for " << ui.longestGapMs() << " ms (" << ui.ticks() << " ticks)";
     // The dialog showed the files moving, with their kind, and closed at the end.

@@ -179,8 +179,8 @@ TEST_P(ImportJourney, SeveralFilesEndInOneResultAndTheExplorerListsThemAtOnce)
     ASSERT_TRUE(waitUntil([&] { return explorerLists(morningSession) && explorerLists(afternoonSession); }));
     EXPECT_TRUE(waitUntil([&] {
         const SessionMonths &months = list->model().shownMonths();
-        return list->messageText().isEmpty() && !months.empty() && months.front().key == QStringLiteral("2024-05") &&
-               months.front().sessions.size() == 3;
+        return list->messageText().isEmpty() && !months.empty() &&
+               months.front().key == QStringLiteral("2024-05") && months.front().sessions.size() == 3;
     })) << list->messageText().toStdString();
     ASSERT_NO_FATAL_FAILURE(openMay());
     screenshot(QStringLiteral("import"));

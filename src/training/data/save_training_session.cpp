@@ -311,7 +311,8 @@ bool isOtherActivity(const TrainingSession &session, const ValueMap &stored, con
 QString firstSubSessionId(Connection &c, const QString &sessionId)
 {
     return c
-        .queryValue(QStringLiteral("SELECT id FROM training_session_sessions WHERE session_id = ? ORDER BY id LIMIT 1"),
+        .queryValue(QStringLiteral(
+                        "SELECT id FROM training_session_sessions WHERE session_id = ? ORDER BY id LIMIT 1"),
                     {sessionId})
         .toQString();
 }
@@ -391,8 +392,8 @@ SaveReport saveTrainingSessionRows(Connection &c, const TrainingSession &session
     // another id.
     QString id = session.id;
     auto storedUnder = [&c](const QString &key) {
-        return c.queryValue(QStringLiteral("SELECT COUNT(*) FROM training_sessions WHERE id = ?"), {key}).toInt() >
-               0;
+        return c.queryValue(QStringLiteral("SELECT COUNT(*) FROM training_sessions WHERE id = ?"), {key})
+                   .toInt() > 0;
     };
     bool stored = storedUnder(id);
     // An import whose id is taken by another activity (begun in the same second) keeps its own.

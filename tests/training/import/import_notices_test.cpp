@@ -64,8 +64,8 @@ TEST_F(ImportNotices, SeveralFilesEndInOneResultDialog)
 {
     ZavorizToaster *toaster = ZavorizToaster::of(&window);
     QSignalSpy toasts(toaster, &ZavorizToaster::toastShown);
-    import({fixture("fit/misfit_ride.fit"), fixture("tcx/other_prefix_extensions.tcx"), fixture("tcx/two_laps_ns3.tcx"),
-            fixture("tcx/malformed.tcx"), fixture("fit/misfit_ride.fit")});
+    import({fixture("fit/misfit_ride.fit"), fixture("tcx/other_prefix_extensions.tcx"),
+            fixture("tcx/two_laps_ns3.tcx"), fixture("tcx/malformed.tcx"), fixture("fit/misfit_ride.fit")});
     ASSERT_EQ(toasts.count(), 2);
     EXPECT_EQ(toasts[0][0].toString(), QStringLiteral("Importing"));
     EXPECT_EQ(toasts[0][1].toString(), QStringLiteral("Importing 5 files"));
