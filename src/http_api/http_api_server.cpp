@@ -8,6 +8,8 @@
 
 #include <httplib.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -267,10 +269,15 @@ void HttpApiServer::start()
             std::move(classify));
         server.setDispatcher(m_impl->dispatcher.get());
         // Address reuse only: no SO_REUSEPORT, so no other process can bind the same port and
-        // take a share of the connections.
+        // take a share of the connections. A connection is accepted once its first bytes are
+        // there (or after a second without any): the reader then finds a client's request with
+        // the connection, and one with credentials accepted before is admitted whatever a crowd
+        // of idle connections from the same address holds.
         server.set_socket_options([impl = m_impl.get()](int socket) {
             int yes = 1;
             ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+            int deferSeconds = 1;
+            ::setsockopt(socket, IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof(deferSeconds));
             impl->listeningSocket = socket;
         });
         // Headers and body go out in separate writes: without this, the body waits for the

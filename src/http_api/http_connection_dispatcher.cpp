@@ -220,14 +220,23 @@ struct HttpConnectionDispatcher::Impl {
     std::vector<std::thread> workers;
     std::atomic<bool> stopping{false};
 
-    // The unauthenticated connections that no worker serves, in the order they are closed to
-    // make room: refused ones first, then those idle, arriving or held, then those waiting in the
-    // queue; within each kind the oldest first.
-    using Closable = std::array<std::list<Connection *>, 3>;
+    // The unauthenticated connections that no worker serves, by the order in which their kinds
+    // are closed to make room: refused ones first, then those idle or arriving (the oldest first:
+    // idle the longest, or the slowest to send), then those whose complete request waits, held
+    // out its source's back-off and then queued for a worker (the newest first: those that have
+    // waited longest are the nearest to their answer, a first sign-in among them).
+    using Closable = std::array<std::list<Connection *>, 4>;
     static int closableKind(Connection::State state)
     {
-        return state == Connection::State::Draining ? 0 : state == Connection::State::Busy ? 2 : 1;
+        switch (state) {
+        case Connection::State::Draining: return 0;
+        case Connection::State::Reading: return 1;
+        case Connection::State::Held: return 2;
+        case Connection::State::Busy: return 3;
+        }
+        return 1;
     }
+    static bool newestFirst(int kind) { return kind >= 2; }
 
     // The unauthenticated connections of one peer address.
     struct Client {
@@ -260,7 +269,7 @@ struct HttpConnectionDispatcher::Impl {
     }
 
     // All below hold `mutex`.
-    void readFrom(const ConnectionPtr &c);
+    bool readFrom(const ConnectionPtr &c);
     void examine(const ConnectionPtr &c, HttpRequestReader::State state);
     void dispatch(const ConnectionPtr &c);
     void refuse(const ConnectionPtr &c, int status, const QString &message, std::size_t drainBudget);
@@ -274,7 +283,8 @@ struct HttpConnectionDispatcher::Impl {
     void list(Connection &c);
     void unlist(Connection &c);
     void markAuthenticated(Connection &c);
-    bool closeOldest(const std::string *client);
+    bool hasRoom(const std::string *client) const;
+    bool makeRoom(const std::string *client);
 };
 
 HttpConnectionDispatcher::HttpConnectionDispatcher(HttpConnectionLimits limits, Serve serve,
@@ -353,14 +363,7 @@ void HttpConnectionDispatcher::adopt(int socket)
                                 : Verdict{};
     c->authenticated = verdict.authenticated;
     // Room is made by closing what has not authenticated: first of this client, then of anyone.
-    bool room = true;
-    if (!c->authenticated) {
-        const auto it = d.clients.find(c->client);
-        if (it != d.clients.end() && it->second.count >= d.limits.maxConnectionsPerClient)
-            room = d.closeOldest(&c->client);
-    }
-    if (room && int(d.connections.size()) >= d.limits.maxConnections)
-        room = d.closeOldest(nullptr);
+    const bool room = (c->authenticated || d.makeRoom(&c->client)) && d.makeRoom(nullptr);
     if (!room) {
         sendNow(socket, refusal(503, QStringLiteral("Too many connections")));
         ::close(socket);
@@ -481,18 +484,21 @@ int HttpConnectionDispatcher::Impl::waitMilliseconds(Clock::time_point now) cons
         0, std::chrono::duration_cast<std::chrono::milliseconds>(nextExpiry - now).count() + 1));
 }
 
-void HttpConnectionDispatcher::Impl::readFrom(const ConnectionPtr &c)
+// Reads what the connection sent and acts on it; false when nothing was waiting.
+bool HttpConnectionDispatcher::Impl::readFrom(const ConnectionPtr &c)
 {
     if (c->state == Connection::State::Busy || c->state == Connection::State::Held)
-        return;
+        return false;
     char chunk[16384];
+    bool read = false;
     for (;;) {
         const ssize_t n = ::recv(c->fd, chunk, sizeof(chunk), 0);
         if (n > 0 && c->state == Connection::State::Draining) {
+            read = true;
             c->drainBudget -= std::min(c->drainBudget, std::size_t(n));
             if (c->drainBudget == 0) {
                 close(c);
-                return;
+                return true;
             }
             continue;
         }
@@ -507,12 +513,12 @@ void HttpConnectionDispatcher::Impl::readFrom(const ConnectionPtr &c)
                 list(*c);
             }
             examine(c, state);
-            return;
+            return true;
         }
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return;
+            return read;
         c->peerClosed = true;
         break;
     }
@@ -520,6 +526,7 @@ void HttpConnectionDispatcher::Impl::readFrom(const ConnectionPtr &c)
         close(c);
     else
         examine(c, c->reader.state());
+    return true;
 }
 
 void HttpConnectionDispatcher::Impl::examine(const ConnectionPtr &c, HttpRequestReader::State state)
@@ -550,6 +557,7 @@ void HttpConnectionDispatcher::Impl::dispatch(const ConnectionPtr &c)
     if (!c->authenticated && verdict.hold.count() > 0) {
         c->state = Connection::State::Held;
         c->deadline = Clock::now() + verdict.hold;
+        list(*c);
         ::epoll_ctl(epollFd, EPOLL_CTL_DEL, c->fd, nullptr);
         return;
     }
@@ -745,12 +753,23 @@ void HttpConnectionDispatcher::Impl::markAuthenticated(Connection &c)
         clients.erase(it);
 }
 
-// Closes the first closable connection of `client` (of any client without one) to make room for
-// a new one; false when there is none. One that has sent bytes gets the 503 the new one would
-// have had.
-bool HttpConnectionDispatcher::Impl::closeOldest(const std::string *client)
+// Whether a new connection fits within the cap of `client`'s unauthenticated connections (with
+// no client, within the cap of all connections).
+bool HttpConnectionDispatcher::Impl::hasRoom(const std::string *client) const
 {
-    for (;;) {
+    if (!client)
+        return int(connections.size()) < limits.maxConnections;
+    const auto it = clients.find(*client);
+    return it == clients.end() || it->second.count < limits.maxConnectionsPerClient;
+}
+
+// Closes closable connections of `client` (of any client without one), in the order of their
+// kinds, until a new connection fits; false when none is left to close. One that has sent a
+// request gets the 503 the new one would have had.
+bool HttpConnectionDispatcher::Impl::makeRoom(const std::string *client)
+{
+    const Connection *lookedAt = nullptr;
+    while (!hasRoom(client)) {
         Closable *candidates = &closable;
         if (client) {
             const auto it = clients.find(*client);
@@ -762,17 +781,25 @@ bool HttpConnectionDispatcher::Impl::closeOldest(const std::string *client)
                                        [](const std::list<Connection *> &l) { return !l.empty(); });
         if (kind == candidates->end())
             return false;
-        Connection &oldest = *kind->front();
-        if (oldest.state == Connection::State::Busy && !dequeue(oldest)) {
-            unlist(oldest); // at a worker: listed again when it comes back
+        Connection &chosen = newestFirst(int(kind - candidates->begin())) ? *kind->back() : *kind->front();
+        if (chosen.state == Connection::State::Busy && !dequeue(chosen)) {
+            unlist(chosen); // at a worker: listed again when it comes back
             continue;
         }
-        const ConnectionPtr c = connections.at(oldest.fd);
+        const ConnectionPtr c = connections.at(chosen.fd);
+        // What it sent and the reader has not come to yet is read first: a request with credentials
+        // accepted before makes it authenticated, and a crowd arriving faster than the reader reads
+        // cannot push out such a client's new connection. Once only: then it goes.
+        if (c->state == Connection::State::Reading && lookedAt != c.get()) {
+            lookedAt = c.get();
+            if (readFrom(c))
+                continue;
+        }
         if (c->state != Connection::State::Draining && c->reader.hasBytes())
             sendNow(c->fd, refusal(503, QStringLiteral("Too many connections")));
         close(c);
-        return true;
     }
+    return true;
 }
 
 } // namespace zavoriz

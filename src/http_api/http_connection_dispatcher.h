@@ -23,8 +23,10 @@ struct HttpConnectionLimits {
     std::size_t maxBodyBytes = 1024 * 1024;
     // Connections that have not authenticated, per peer address. Every local program has the
     // same address, so a new connection over the cap is not refused while the client holds one
-    // that no worker serves: the oldest such (refused first, then the longest idle or slowest)
-    // is closed to make room. Authenticated connections do not count.
+    // that no worker serves: one is closed to make room, refused ones first, then the longest
+    // idle or slowest to send (what it sent is read first: it may carry accepted credentials),
+    // then the latest of those whose request waits (held, then queued). Authenticated
+    // connections do not count.
     int maxConnectionsPerClient = 128;
     int maxConnections = 2048; // all together; over it the oldest unauthenticated one of any client goes
     std::chrono::milliseconds requestTimeout{5000}; // from a request's first byte to its last

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -140,28 +141,39 @@ TEST(HttpApiHostile, SlowConnectionsDoNotHoldAnAuthenticatedRequest)
 }
 
 // One client address holds a bounded number of unauthenticated connections: each one over the
-// cap takes the place of the client's oldest idle one, which the server closes, while an
-// authenticated request is served.
+// cap takes the place of the client's oldest, which the server answers "Too many connections"
+// and closes, while an authenticated request is served. (The connections begin a request: one
+// that sends nothing is accepted only after a while, in an order of the system's own.)
 TEST(HttpApiHostile, ConnectionsPerClientAreCapped)
 {
     HttpApiFixture api(httpapitest::athleteSettings());
     constexpr int attempts = 200;
     constexpr int cap = HttpConnectionLimits{}.maxConnectionsPerClient;
+    const std::string begun = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     std::vector<int> fds;
     for (int i = 0; i < attempts; ++i) {
         const int fd = connectTo(api.server->port());
         ASSERT_GE(fd, 0);
+        ASSERT_EQ(::send(fd, begun.data(), begun.size(), MSG_NOSIGNAL), ssize_t(begun.size()));
         fds.push_back(fd);
+        // In turn: the server has this one before the next arrives.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return api.server->connectionCount() >= std::min(i + 1, cap); }, 30000));
     }
-    // The first ones are closed in turn, without an answer; the last `cap` stay open and silent
-    // (looked at before their idle time-out).
+    // The first ones are refused and closed in turn; the last `cap` stay open and silent (looked
+    // at before their request time-out).
     for (int i = 0; i < attempts; ++i) {
+        const bool first = i < attempts - cap;
         pollfd p{fds[size_t(i)], POLLIN, 0};
-        const bool closed = ::poll(&p, 1, i < attempts - cap ? 30000 : 0) > 0;
-        char byte = 0;
-        EXPECT_EQ(closed, i < attempts - cap) << i;
-        if (closed)
-            EXPECT_EQ(::recv(fds[size_t(i)], &byte, 1, MSG_DONTWAIT), 0) << i;
+        const bool answered = ::poll(&p, 1, first ? 30000 : 0) > 0;
+        EXPECT_EQ(answered, first) << i;
+        if (!answered)
+            continue;
+        std::string answer;
+        char buffer[4096];
+        for (ssize_t n; (n = ::recv(fds[size_t(i)], buffer, sizeof(buffer), 0)) > 0;)
+            answer.append(buffer, std::size_t(n));
+        EXPECT_EQ(answer.rfind("HTTP/1.1 503 ", 0), 0u) << i << ": " << answer;
+        EXPECT_NE(answer.find("Too many connections"), std::string::npos) << i;
     }
     EXPECT_LE(api.server->connectionCount(), cap);
     httplib::Client client("127.0.0.1", api.server->port());

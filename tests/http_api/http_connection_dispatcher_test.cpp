@@ -286,6 +286,46 @@ TEST_F(HttpConnectionDispatcherTest, AHeldRequestHoldsNoWorker)
     EXPECT_NE(readFrom(held, 30s).bytes.find("GET /held"), std::string::npos);
 }
 
+// Of the requests that wait (held out their client's back-off, or queued for a worker), the
+// latest goes to make room: those that have waited longest, a first sign-in among them, are the
+// nearest to an answer.
+struct WaitingCase {
+    const char *name;
+    const char *header; // what makes the requests wait: a hold, or else a request at the only worker
+};
+
+class WaitingRequests : public HttpConnectionDispatcherTest,
+                        public ::testing::WithParamInterface<WaitingCase> {};
+
+TEST_P(WaitingRequests, TheLatestGoesFirst)
+{
+    const std::string header = GetParam().header;
+    limits.workerCount = 1;
+    limits.preferredWorkerCount = 0;
+    limits.maxConnectionsPerClient = header.empty() ? 4 : 3; // with room for the stalled one
+    start();
+    int stalled = -1;
+    if (header.empty()) {
+        stalled = open(request("/stall", "X-Stall: 1\r\n"));
+        ASSERT_TRUE(server.waitStalled(1));
+    }
+    const int first = open(request("/first", header));
+    const int second = open(request("/second", header));
+    const int latest = open(request("/latest", header));
+    open(); // over the cap: one of the waiting goes
+    const Read refused = readFrom(latest, 10s);
+    EXPECT_EQ(refused.bytes.substr(0, 12), "HTTP/1.1 503") << refused.bytes;
+    server.release();
+    EXPECT_NE(readFrom(first, 30s).bytes.find("GET /first"), std::string::npos);
+    EXPECT_NE(readFrom(second, 30s).bytes.find("GET /second"), std::string::npos);
+    if (stalled >= 0)
+        EXPECT_NE(readFrom(stalled, 30s).bytes.find("GET /stall"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, WaitingRequests,
+                         ::testing::Values(WaitingCase{"held", "X-Hold: 1\r\n"}, WaitingCase{"queued", ""}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // The reader's framing, fed through serveBytes in the pieces a socket might deliver.
 struct FramingCase {
     const char *name;
