@@ -33,8 +33,9 @@ struct Api {
     Api()
     {
         // Memory-backed where there is such a folder: the planner's saves sync their files.
-        const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/zavoriz-fuzz-XXXXXX")
-                                                                       : QDir::tempPath() + QStringLiteral("/zavoriz-fuzz-XXXXXX");
+        const QString base = QDir(QStringLiteral("/dev/shm")).exists()
+                                 ? QStringLiteral("/dev/shm/zavoriz-fuzz-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/zavoriz-fuzz-XXXXXX");
         folder = std::make_unique<QTemporaryDir>(base);
         database = std::make_unique<ZavorizDatabase>(folder->filePath(QStringLiteral("db")));
         planner = folder->filePath(QStringLiteral("planner"));

@@ -229,10 +229,14 @@ struct HttpConnectionDispatcher::Impl {
     static int closableKind(Connection::State state)
     {
         switch (state) {
-        case Connection::State::Draining: return 0;
-        case Connection::State::Reading: return 1;
-        case Connection::State::Held: return 2;
-        case Connection::State::Busy: return 3;
+        case Connection::State::Draining:
+            return 0;
+        case Connection::State::Reading:
+            return 1;
+        case Connection::State::Held:
+            return 2;
+        case Connection::State::Busy:
+            return 3;
         }
         return 1;
     }

@@ -157,7 +157,8 @@ TEST(HttpApiHostile, ConnectionsPerClientAreCapped)
         ASSERT_EQ(::send(fd, begun.data(), begun.size(), MSG_NOSIGNAL), ssize_t(begun.size()));
         fds.push_back(fd);
         // In turn: the server has this one before the next arrives.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return api.server->connectionCount() >= std::min(i + 1, cap); }, 30000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return api.server->connectionCount() >= std::min(i + 1, cap); }, 30000));
     }
     // The first ones are refused and closed in turn; the last `cap` stay open and silent (looked
     // at before their request time-out).
