@@ -26,7 +26,7 @@
 #include "core/zavoriz_metric_query.h"
 #include "data/connection.h"
 #include "data/database.h"
-#include "navigation/shell/views/base_navigation.h"
+#include "app/navigation/views/base_navigation.h"
 #include "navigation/views/zavoriz_page_stack.h"
 #include "sleep/garmin/garmin_sleep_entity.h"
 #include "stress/garmin/garmin_stress_sync.h"

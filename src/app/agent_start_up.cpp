@@ -30,6 +30,8 @@ Logger agentStartUpLog()
     return getLogger(QStringLiteral("startup"));
 }
 
+}  // namespace
+
 AssistantBackendConfig assistantBackendFrom(ServiceRegistry &registry)
 {
     AssistantBackendConfig config;
@@ -46,13 +48,37 @@ AssistantBackendConfig assistantBackendFrom(ServiceRegistry &registry)
         }
         return ZavorizConfig::development().apiBaseUrl + QStringLiteral("/api");
     };
-    config.notifyError = [](const QString &title, const QString &message) {
-        getLogger(QStringLiteral("MCPService")).warning(title + QStringLiteral(": ") + message);
+    // The main window's toaster shows what the toast service announces; without one (a tool
+    // run without a window) the notice is at least in the log.
+    config.notifyError = [&registry](const QString &title, const QString &message) {
+        if (ToastService *toasts = registry.find<ToastService>())
+            toasts->showError(title, message);
+        else
+            getLogger(QStringLiteral("MCPService")).warning(title + QStringLiteral(": ") + message);
     };
     return config;
 }
 
-}  // namespace
+ChatQandAService::Config chatQandAConfigFrom(ServiceRegistry &registry, ZavorizDatabase &database)
+{
+    ChatQandAService::Config qanda;
+    qanda.backend = assistantBackendFrom(registry);
+    ServiceRegistry *reg = &registry;
+    qanda.integrationNames = [&database, reg] {
+        return thenIn(cachedGetIntegrationsBasedOnDbData(database), uiThread(), [reg](QStringList names) {
+            if (AuthNotifier *account = reg->find<AuthNotifier>(); account && account->userInfo())
+                for (const IntegrationWithMethod &integration : account->userInfo()->integrations)
+                    names << integration.name;
+            names.removeDuplicates();
+            return names;
+        });
+    };
+    qanda.hasCustomAssistantAddress = [reg] {
+        SettingsNotifier *settings = reg->find<SettingsNotifier>();
+        return settings && settings->settings().customLLMUrl && !settings->settings().customLLMUrl->isEmpty();
+    };
+    return qanda;
+}
 
 QFuture<void> startHttpApiAndAgent(ServiceRegistry &registry, const SettingsModel &settings, const StorageEnvironment &storage)
 {
@@ -86,29 +112,9 @@ QFuture<void> startHttpApiAndAgent(ServiceRegistry &registry, const SettingsMode
             reg->registerNow<MCPService>(
                 std::make_shared<MCPService>(tools, reg->get<HttpClient>(), assistantBackendFrom(*reg),
                                              [&database] { return getIntegrationsBasedOnDbData(database); }));
-            // The add-widget panel's question call, with the notifications the user sees.
-            ChatQandAService::Config qanda;
-            qanda.backend = assistantBackendFrom(*reg);
-            qanda.backend.notifyError = [reg](const QString &title, const QString &message) {
-                if (ToastService *toasts = reg->find<ToastService>())
-                    toasts->showError(title, message);
-            };
-            qanda.integrationNames = [&database, reg] {
-                return thenIn(getIntegrationsBasedOnDbData(database), uiThread(), [reg](QStringList names) {
-                    if (AuthNotifier *account = reg->find<AuthNotifier>(); account && account->userInfo())
-                        for (const IntegrationWithMethod &integration : account->userInfo()->integrations)
-                            names << integration.name;
-                    names.removeDuplicates();
-                    return names;
-                });
-            };
-            qanda.hasCustomAssistantAddress = [reg] {
-                SettingsNotifier *settings = reg->find<SettingsNotifier>();
-                return settings && settings->settings().customLLMUrl &&
-                       !settings->settings().customLLMUrl->isEmpty();
-            };
+            // The add-widget panel's question call.
             reg->registerNow<ChatQandAService>(
-                std::make_shared<ChatQandAService>(reg->get<HttpClient>(), std::move(qanda)));
+                std::make_shared<ChatQandAService>(reg->get<HttpClient>(), chatQandAConfigFrom(*reg, database)));
             getLogger(QStringLiteral("MCP"))
                 .info(QStringLiteral("MCP system initialized successfully with %1 tools")
                           .arg(tools.registeredTools().size()));

@@ -5,7 +5,7 @@
 #include "data/database.h"
 #include "core/abstract_custom_metric_repository.h"
 #include "core/abstract_custom_script_repository.h"
-#include "metrics/custom_metrics/custom_metric_evaluator.h"
+#include "custom_metrics/custom_metric_evaluator.h"
 
 namespace zavoriz {
 

@@ -2,8 +2,8 @@
 
 #include "activity/register_activity_queries.h"
 #include "integrations/register_integration_queries.h"
-#include "metrics/custom_metrics/register_custom_metric_queries.h"
-#include "metrics/custom_metrics/register_custom_script_runs.h"
+#include "custom_metrics/register_custom_metric_queries.h"
+#include "custom_metrics/register_custom_script_runs.h"
 #include "sensing/register_sensing_queries.h"
 #include "sleep/register_sleep_queries.h"
 #include "stress/register_stress_queries.h"

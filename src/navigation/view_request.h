@@ -7,7 +7,7 @@ namespace zavoriz {
 
 // The views that the shell's commands open but that other features provide (dialogs,
 // details views, the assistant chat). Core code asks for one by request; the view side makes
-// it from its view table (navigation/shell/views/page_table.cpp), one line per slot.
+// it from its view table (app/navigation/views/page_table.cpp), one line per slot.
 enum class ViewSlot {
     CreateDashboard,    // the new-dashboard form
     RenameDashboard,    // text: the current dashboard's name

@@ -18,9 +18,12 @@ public:
     virtual std::optional<QStringList> pickFiles(const QString &title, const QStringList &extensions,
                                                  bool multiple) = 0;
 
-    // Lets the user choose an existing folder; its path, or nullopt when cancelled. A stand-in
-    // without folder choice answers as if the user cancelled.
-    virtual std::optional<QString> chooseDirectory(const QString &title) { return std::nullopt; }
+    // Lets the user choose an existing folder, starting in `startIn` when given; its path, or
+    // nullopt when cancelled. A stand-in without folder choice answers as if the user cancelled.
+    virtual std::optional<QString> chooseDirectory(const QString &title, const QString &startIn = {})
+    {
+        return std::nullopt;
+    }
 
     // Asks where to save a file, offering `suggestedName` and files of `extension` ("json");
     // the chosen path, or nullopt when cancelled. A stand-in without saving answers as if the

@@ -1,6 +1,8 @@
-// Importing the project's fixture activity files through the sessions explorer's import button:
-// a notice per file, the explorer lists the sessions at once; then a tag added in a session's
-// details view shows on the session's card.
+// Importing activity files through the sessions explorer's import button: one result for the
+// files picked together, the explorer lists the sessions at once; a folder of the files a watch
+// and its app leave (old and cut-short recordings, copies, workouts and settings, broken files)
+// ends in a result that says what became of each; then a tag added in a session's details view
+// shows on the session's card.
 
 #include "journeys/journey.h"
 
@@ -8,26 +10,34 @@
 
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_context_menu.h"
+#include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "common_components/window/views/zavoriz_resizable_window.h"
 #include "common_components/window/views/zavoriz_window_manager_widget.h"
 #include "common_components/window/zavoriz_window_manager_controller.h"
-#include "navigation/shell/views/base_navigation.h"
+#include "app/navigation/views/base_navigation.h"
 #include "navigation/zavoriz_destination.h"
 #include "support/test_support.h"
 #include "tags/views/tag_input_field.h"
 #include "training/details_view/training_session_details_controller.h"
 #include "training/details_view/views/tags_section.h"
+#include "training/fit_import/fit_activity_writer.h"
 #include "training/session_explorer/session_explorer_list_model.h"
 #include "training/session_explorer/session_explorer_state.h"
 #include "training/session_explorer/views/session_explorer_page.h"
 #include "training/session_explorer/views/session_explorer_side_list.h"
 #include "training/session_explorer/views/session_item_delegate.h"
+#include "training/tcx/tcx_activity_writer.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace zavoriz::testing {
@@ -60,6 +70,56 @@ protected:
                 return row;
         return -1;
     }
+    // What the result dialog of an import of several files says: its counts and, behind
+    // "Show files", each file with its reason ("name: reason"), in order.
+    struct ImportResult {
+        QString counts;
+        QStringList files;
+    };
+    ImportResult readImportResult()
+    {
+        ImportResult result;
+        ZavorizDialog *dialog = nullptr;
+        [&] {
+            ASSERT_TRUE(waitUntil([&] { return (dialog = ZavorizDialog::topmost(&window())) != nullptr; }));
+        }();
+        if (!dialog)
+            return result;
+        QWidget *content = dialog->content();
+        auto *text = content->findChild<QLabel *>(QStringLiteral("importResultText"));
+        auto *show = content->findChild<QAbstractButton *>(QStringLiteral("importResultShowFiles"));
+        QWidget *files = content->findChild<QWidget *>(QStringLiteral("importResultFiles"));
+        [&] {
+            ASSERT_NE(text, nullptr);
+            ASSERT_NE(show, nullptr);
+            ASSERT_NE(files, nullptr);
+        }();
+        if (!text || !show || !files)
+            return result;
+        result.counts = text->text();
+        const int closedHeight = dialog->panel()->height();
+        click(show);
+        // The list shows, and the panel grows to hold it once the content's layout asks for it.
+        [&] {
+            ASSERT_TRUE(
+                waitUntil([&] { return files->isVisible() && dialog->panel()->height() > closedHeight; }));
+        }();
+        for (QWidget *entry : files->findChildren<QWidget *>(QStringLiteral("importResultFile")))
+            result.files << entry->property("fileName").toString() + QStringLiteral(": ") +
+                                entry->findChild<QLabel *>(QStringLiteral("importResultReason"))->text();
+        return result;
+    }
+    // Closes the result dialog with its "Close" button.
+    void closeImportResult()
+    {
+        ZavorizDialog *dialog = ZavorizDialog::topmost(&window());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_FALSE(dialog->actionButtons().isEmpty());
+        EXPECT_EQ(dialog->actionButtons().front()->text(), QStringLiteral("Close"));
+        click(dialog->actionButtons().front());
+        ASSERT_TRUE(waitUntil([&] { return ZavorizDialog::topmost(&window()) == nullptr; }));
+    }
+
     // Opens the month of May 2024 with a click on its header, when it is closed.
     void openMay()
     {
@@ -80,7 +140,7 @@ protected:
 
 class ImportJourney : public ImportJourneyBase {};
 
-TEST_P(ImportJourney, SeveralFilesGetANoticeEachAndTheExplorerListsThemAtOnce)
+TEST_P(ImportJourney, SeveralFilesEndInOneResultAndTheExplorerListsThemAtOnce)
 {
     ASSERT_NO_FATAL_FAILURE(showPage(SessionExplorerPageIndex));
     SessionExplorerPageSideList *list = explorer()->sideList();
@@ -91,25 +151,25 @@ TEST_P(ImportJourney, SeveralFilesGetANoticeEachAndTheExplorerListsThemAtOnce)
     app().fileDialogs().answerNextPick(files);
     QSignalSpy toasts(&toaster(), &ZavorizToaster::toastShown);
     ASSERT_NO_FATAL_FAILURE(click(list->importButton()));
-    ASSERT_TRUE(waitUntil([&] { return toasts.count() == 1 + files.size(); }))
-        << toasts.count() << " notices for " << files.size() << " files";
+    // "Importing", then one result for all the files (a toast per file would replace the one
+    // before), with the result dialog.
+    ASSERT_TRUE(waitUntil([&] { return toasts.count() == 2; })) << toasts.count() << " notices";
     EXPECT_TRUE(app().fileDialogs().lastPickAllowedSeveral());
-
-    auto title = [&](int i) { return toasts.at(i).at(0).toString(); };
-    auto text = [&](int i) { return toasts.at(i).at(1).toString(); };
-    EXPECT_EQ(title(0), QStringLiteral("Importing"));
-    // The FIT ride is stored (replacing an earlier import of it); the afternoon TCX is new or
-    // already there; the morning TCX is the ride's session, kept as stored; the broken file fails.
-    EXPECT_EQ(title(1), QStringLiteral("Imported"));
-    EXPECT_TRUE(text(1).startsWith(QStringLiteral("Session imported successfully"))) << text(1).toStdString();
-    EXPECT_TRUE(title(2) == QStringLiteral("Imported") || title(2) == QStringLiteral("Already stored")) << title(2).toStdString();
-    EXPECT_EQ(title(3), QStringLiteral("Already stored"));
-    EXPECT_TRUE(text(3).startsWith(QStringLiteral("two_laps_ns3.tcx: "))) << text(3).toStdString();
-    EXPECT_EQ(title(4), QStringLiteral("Import failed"));
-    EXPECT_TRUE(text(4).startsWith(QStringLiteral("malformed.tcx: "))) << text(4).toStdString();
-    // The last notice stays on screen.
-    EXPECT_TRUE(toaster().isShowingToast());
-    EXPECT_EQ(toaster().title(), QStringLiteral("Import failed"));
+    EXPECT_EQ(toasts.at(0).at(0).toString(), QStringLiteral("Importing"));
+    EXPECT_EQ(toasts.at(0).at(1).toString(), QStringLiteral("Importing 4 files"));
+    EXPECT_EQ(toasts.at(1).at(0).toString(), QStringLiteral("Import finished"));
+    // The FIT ride is stored (or already, from an earlier case); the afternoon TCX is new or
+    // already there; the morning TCX is the ride's activity, kept as stored; the broken file is
+    // refused.
+    const QString counts = toasts.at(1).at(1).toString();
+    EXPECT_TRUE(counts.endsWith(QStringLiteral("already stored, 1 refused"))) << counts.toStdString();
+    ImportResult result;
+    ASSERT_NO_FATAL_FAILURE(result = readImportResult());
+    EXPECT_EQ(result.counts, counts);
+    ASSERT_FALSE(result.files.isEmpty());
+    EXPECT_TRUE(result.files.front().startsWith(QStringLiteral("malformed.tcx: The file is damaged")))
+        << result.files.front().toStdString();
+    ASSERT_NO_FATAL_FAILURE(closeImportResult());
 
     // The explorer lists both sessions under May 2024 without its refresh button.
     ASSERT_TRUE(waitUntil([&] { return explorerLists(morningSession) && explorerLists(afternoonSession); }));
@@ -192,6 +252,120 @@ TEST_P(ImportJourney, ATagAddedInTheDetailsViewShowsOnTheSessionsCard)
 }
 
 JOURNEY_AT_BOTH_SIZES(ImportJourney);
+
+// A folder of what a watch and its app leave, all picked in the import's file dialog: a run of
+// 2010 whose records carry compressed timestamps, a ride the battery cut short inside its last
+// record (its checksum no longer matching), a run with a copy of its file and its TCX export,
+// a workout and a settings file, a FIT file with an undecodable record and an unfinished TCX
+// file. The import ends in one result: the counts, and behind "Show files" each file that has
+// something to say with its reason. The files are this size's own (their dates differ), so
+// each size imports them new.
+class ImportFolderJourney : public ImportJourneyBase {
+protected:
+    void write(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(m_folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+        file.write(bytes);
+    }
+    void write(const QString &name, const std::vector<uint8_t> &bytes)
+    {
+        write(name, QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
+    }
+    QTemporaryDir m_folder;
+};
+
+TEST_P(ImportFolderJourney, AFolderOfMixedFilesEndsInOneResultThatSaysWhatBecameOfEach)
+{
+    constexpr int64_t day = 86400000;
+    const int days = GetParam().width() / 100; // 10 or 14: each size's files their own dates
+    // The run of 2010, its full timestamps only in a message of the watch's own.
+    const uint32_t oldStart = fitwrite::kForerunnerStart + uint32_t(days) * 86400;
+    ASSERT_NO_FATAL_FAILURE(write(
+        QStringLiteral("forerunner_2010.fit"),
+        fitwrite::compressedTimestampRun(1800, oldStart, nullptr, fitwrite::FullTimestamps::UnknownMessage)));
+    // The ride, cut inside its last record (the activity message, 11 bytes) after 6 bytes.
+    const int64_t rideStart = fitwrite::kStartMs - days * day;
+    fitwrite::RideParams ride{.seconds = 1800, .lapSeconds = 600, .startMs = rideStart};
+    ride.file.timeCreated = rideStart;
+    ASSERT_NO_FATAL_FAILURE(write(QStringLiteral("flat_battery.fit"),
+                                  fitwrite::cutInsideLastRecord(fitwrite::powerRide(ride), 11, 6)));
+    // The run, its copy and its TCX export (the watch created the file 3 s after the start).
+    const int64_t runStart = fitwrite::kStartMs - days * day + 6 * 3600000;
+    fitwrite::FileIdParams runFile;
+    runFile.timeCreated = runStart + 3000;
+    const std::vector<uint8_t> run = fitwrite::runActivity(1800, 600, true, false, runFile, runStart);
+    ASSERT_NO_FATAL_FAILURE(write(QStringLiteral("morning_run.fit"), run));
+    ASSERT_NO_FATAL_FAILURE(write(QStringLiteral("morning_run (1).fit"), run));
+    ASSERT_NO_FATAL_FAILURE(
+        write(QStringLiteral("morning_run.tcx"), tcxwrite::heartRateRun(runStart, 1800, 600)));
+    ASSERT_NO_FATAL_FAILURE(
+        write(QStringLiteral("WorkoutRepeatSteps.fit"), fitwrite::encode({fitwrite::fileId({.type = 5})})));
+    ASSERT_NO_FATAL_FAILURE(
+        write(QStringLiteral("Settings.fit"), fitwrite::encode({fitwrite::fileId({.type = 2})})));
+    std::vector<uint8_t> broken = fitwrite::runActivity(60, 60);
+    broken[broken[0]] = 0x0F; // its first record: data of a local id never defined
+    fitwrite::rewriteCrc(broken);
+    ASSERT_NO_FATAL_FAILURE(write(QStringLiteral("broken.fit"), broken));
+    ASSERT_NO_FATAL_FAILURE(
+        write(QStringLiteral("unfinished.tcx"), tcxwrite::heartRateRun(runStart, 60, 60).left(300)));
+
+    // Every file of the folder, as the dialog gives them when all are selected.
+    QStringList files;
+    const QDir folder(m_folder.path());
+    for (const QString &name : folder.entryList(QDir::Files, QDir::Name))
+        files << folder.filePath(name);
+    ASSERT_EQ(files.size(), 9);
+
+    ASSERT_NO_FATAL_FAILURE(showPage(SessionExplorerPageIndex));
+    app().fileDialogs().answerNextPick(files);
+    QSignalSpy toasts(&toaster(), &ZavorizToaster::toastShown);
+    ASSERT_NO_FATAL_FAILURE(click(explorer()->sideList()->importButton()));
+    ASSERT_TRUE(waitUntil([&] { return toasts.count() == 2; })) << toasts.count() << " notices";
+    EXPECT_EQ(toasts.at(1).at(0).toString(), QStringLiteral("Import finished"));
+    const QString counts = QStringLiteral("3 stored, 2 already stored, 2 skipped, 2 refused");
+    EXPECT_EQ(toasts.at(1).at(1).toString(), counts);
+
+    ImportResult result;
+    ASSERT_NO_FATAL_FAILURE(result = readImportResult());
+    EXPECT_EQ(result.counts, counts);
+    ASSERT_EQ(result.files.size(), 7) << result.files.join(QLatin1Char('\n')).toStdString();
+    const QStringList expected{
+        QStringLiteral("broken.fit: The file is damaged (its records cannot be read)"),
+        QStringLiteral("unfinished.tcx: The file is damaged (it is not well-formed XML)"),
+        QStringLiteral("Settings.fit: This is a settings file, not a recorded activity"),
+        QStringLiteral("WorkoutRepeatSteps.fit: This is a workout file, not a recorded activity"),
+        QStringLiteral(
+            "morning_run.fit: This is the same activity as morning_run (1).fit, earlier in this import; "
+            "nothing was changed"),
+        QStringLiteral(
+            "morning_run.tcx: morning_run (1).fit, earlier in this import, holds this activity with as "
+            "much data; its copy was kept")};
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(result.files[i], expected[i]);
+    EXPECT_TRUE(result.files[6].startsWith(
+        QStringLiteral("flat_battery.fit: Recovered: the file is cut short; the ")))
+        << result.files[6].toStdString();
+    screenshot(QStringLiteral("import_folder_result"));
+    ASSERT_NO_FATAL_FAILURE(closeImportResult());
+
+    // The explorer lists the run of 2010 on its own date, the cut ride and the run once each.
+    auto startsOn = [&](const QDate &date) {
+        int found = 0;
+        for (const TrainingSessionSearchResult &s : explorer()->state().sessions())
+            if (s.startTime && s.startTime->toUTC().date() == date)
+                ++found;
+        return found;
+    };
+    const QDate oldDate = QDateTime::fromSecsSinceEpoch(fit::kFitEpochSeconds + oldStart, Qt::UTC).date();
+    const QDate recentDate = QDateTime::fromMSecsSinceEpoch(rideStart, Qt::UTC).date();
+    EXPECT_TRUE(waitUntil([&] { return startsOn(oldDate) == 1 && startsOn(recentDate) == 2; }))
+        << startsOn(oldDate) << " sessions on " << oldDate.toString(Qt::ISODate).toStdString() << ", "
+        << startsOn(recentDate) << " on " << recentDate.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(startsOn(QDate(1970, 1, 1)), 0);
+}
+
+JOURNEY_AT_BOTH_SIZES(ImportFolderJourney);
 
 // Quitting and opening the app again over the same home keeps the imported sessions and their
 // tags, and the explorer of the new window lists them.

@@ -34,7 +34,7 @@
 #include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/top_bar/views/desktop_window_top_bar.h"
 #include "home/widget_add/question_response.h"
-#include "navigation/shell/views/base_navigation.h"
+#include "app/navigation/views/base_navigation.h"
 #include "navigation/views/zavoriz_page_stack.h"
 #include "navigation/zavoriz_destination.h"
 #include "app/views/zavoriz_app.h"

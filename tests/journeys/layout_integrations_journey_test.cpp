@@ -12,7 +12,7 @@
 #include "integrations/views/integration_page_parts.h"
 #include "integrations/views/integration_view.h"
 #include "integrations/views/integrations_page.h"
-#include "navigation/shell/views/base_navigation.h"
+#include "app/navigation/views/base_navigation.h"
 #include "navigation/views/zavoriz_page_stack.h"
 #include "navigation/zavoriz_destination.h"
 

@@ -17,9 +17,9 @@
 #include "metrics/views/metrics_page.h"
 #include "common_components/views/ios_settings.h"
 #include "navigation/main_navigation_controller.h"
-#include "navigation/shell/views/base_navigation.h"
-#include "navigation/shell/views/desktop_sidebar_navigation.h"
-#include "navigation/shell/views/ios_tab_bar.h"
+#include "app/navigation/views/base_navigation.h"
+#include "app/navigation/views/desktop_sidebar_navigation.h"
+#include "app/navigation/views/ios_tab_bar.h"
 #include "navigation/views/zavoriz_page_stack.h"
 #include "navigation/zavoriz_destination.h"
 #include "app/views/zavoriz_app.h"
@@ -250,6 +250,23 @@ TEST_P(PagesLayout, TheAssistantsClearAllConfirmation)
 }
 
 LAYOUT_JOURNEY_AT_ALL_SIZES(PagesLayout);
+
+// A window below the least size of the main window, as on a small screen: every page beside
+// the open sidebar.
+class SmallWindowPagesLayout : public PagesLayout {};
+
+TEST_P(SmallWindowPagesLayout, EveryPageBesideTheOpenSidebar)
+{
+    setSidebarOpen(true);
+    for (const JourneyPage &c : everyJourneyPage()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(showPage(c.page));
+        checkView(QString::fromLatin1(c.name));
+    }
+    setSidebarOpen(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SmallWindowPagesLayout, ::testing::Values(QSize(800, 700)), layoutSizeName);
 
 }  // namespace
 }  // namespace zavoriz::testing

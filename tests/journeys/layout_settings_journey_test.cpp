@@ -6,9 +6,9 @@
 
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
-#include "metrics/custom_metrics/views/custom_metric_add_dialog.h"
-#include "metrics/custom_metrics/views/custom_metric_list.h"
-#include "navigation/shell/views/base_navigation.h"
+#include "custom_metrics/views/custom_metric_add_dialog.h"
+#include "custom_metrics/views/custom_metric_list.h"
+#include "app/navigation/views/base_navigation.h"
 #include "navigation/views/zavoriz_page_stack.h"
 #include "navigation/zavoriz_destination.h"
 #include "app/views/zavoriz_app.h"

@@ -20,7 +20,7 @@
 #include "home/views/home_page.h"
 #include "metrics/metrics_page_controller.h"
 #include "metrics/views/metrics_page.h"
-#include "navigation/shell/views/base_navigation.h"
+#include "app/navigation/views/base_navigation.h"
 #include "navigation/views/zavoriz_page_stack.h"
 #include "navigation/zavoriz_destination.h"
 #include "support/test_support.h"

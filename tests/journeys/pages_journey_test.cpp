@@ -13,8 +13,8 @@
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/top_bar/views/desktop_window_top_bar.h"
 #include "http_logs/views/http_logs_settings_page.h"
-#include "navigation/shell/views/base_navigation.h"
-#include "navigation/shell/views/desktop_sidebar_navigation.h"
+#include "app/navigation/views/base_navigation.h"
+#include "app/navigation/views/desktop_sidebar_navigation.h"
 #include "navigation/views/placeholder_page.h"
 #include "navigation/zavoriz_destination.h"
 

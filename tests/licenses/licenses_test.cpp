@@ -69,7 +69,7 @@ TEST(LicenseEntries, ReadsTheBuildsNoticesAndSkipsBadEntries)
 class FakeFolderDialogs final : public FileDialogs {
 public:
     std::optional<QStringList> pickFiles(const QString &, const QStringList &, bool) override { return std::nullopt; }
-    std::optional<QString> chooseDirectory(const QString &) override
+    std::optional<QString> chooseDirectory(const QString &, const QString &) override
     {
         ++asked;
         return folder;

@@ -224,7 +224,94 @@ TEST_F(TrainingStore, SaveSaysWhatItDid)
     const TrainingSession s = makeSession();
     EXPECT_EQ(saveTrainingSession(db, s).result(), SaveOutcome::Saved);
     EXPECT_EQ(saveTrainingSession(db, s).result(), SaveOutcome::AlreadyStored);
-    EXPECT_EQ(saveTrainingSession(db, s, true).result(), SaveOutcome::Replaced);
+    // Overriding with the very same copy changes nothing; a copy that differs replaces.
+    EXPECT_EQ(saveTrainingSession(db, s, true).result(), SaveOutcome::AlreadyStored);
+    TrainingSession changed = s;
+    changed.caloriesTotal = changed.caloriesTotal.value_or(0) + 10;
+    EXPECT_EQ(saveTrainingSession(db, changed, true).result(), SaveOutcome::Replaced);
+}
+
+// What stands for "identical": saving the copy would write exactly the rows that are stored (the
+// session row but its id, every sub-session and lap row with its samples, the same device row).
+// Such a copy writes nothing: the rows keep their row ids, and what the athlete added (notes,
+// tags, links) stays.
+TEST_F(TrainingStore, AnIdenticalCopyWritesNothingAndKeepsWhatTheAthleteAdded)
+{
+    TrainingSession s = makeSession();
+    s.notes.clear();
+    ASSERT_EQ(saveTrainingSession(db, s).result(), SaveOutcome::Saved);
+    db.execute(QStringLiteral("UPDATE training_sessions SET notes = 'felt strong' WHERE id = ?"), {s.id})
+        .waitForFinished();
+    auto rowIds = [&] {
+        return std::pair{count("SELECT SUM(rowid) FROM training_sessions"),
+                         count("SELECT SUM(rowid) FROM training_session_laps")};
+    };
+    const auto before = rowIds();
+    // As the manual import saves a FIT file (overriding) and a TCX file, and as the archive does.
+    for (const SaveRules rules :
+         {SaveRules{.shouldOverride = true, .fromImport = true}, SaveRules{.fromImport = true}}) {
+        const std::vector<SessionSaveResult> saved =
+            saveTrainingSessions(db, {SessionSave{std::make_shared<const TrainingSession>(s), rules}})
+                .result();
+        ASSERT_EQ(saved.size(), 1u);
+        ASSERT_EQ(saved[0].outcome, SaveOutcome::AlreadyStored);
+        EXPECT_EQ(saved[0].storedId, s.id);
+    }
+    EXPECT_EQ(rowIds(), before);
+    EXPECT_EQ(byId(s.id)->notes, QStringLiteral("felt strong"));
+}
+
+// A replacing import keeps the athlete's notes of the stored copy when it brings none.
+TEST_F(TrainingStore, AReplacingImportKeepsTheStoredNotes)
+{
+    TrainingSession s = makeSession();
+    s.notes.clear();
+    saveTrainingSession(db, s).waitForFinished();
+    db.execute(QStringLiteral("UPDATE training_sessions SET notes = 'felt strong' WHERE id = ?"), {s.id})
+        .waitForFinished();
+    TrainingSession changed = s;
+    changed.caloriesTotal = changed.caloriesTotal.value_or(0) + 10;
+    const std::vector<SessionSaveResult> saved =
+        saveTrainingSessions(db, {SessionSave{std::make_shared<const TrainingSession>(changed),
+                                              SaveRules{.shouldOverride = true, .fromImport = true}}})
+            .result();
+    ASSERT_EQ(saved[0].outcome, SaveOutcome::Replaced);
+    EXPECT_EQ(byId(s.id)->caloriesTotal, changed.caloriesTotal);
+    EXPECT_EQ(byId(s.id)->notes, QStringLiteral("felt strong"));
+}
+
+// A copy read from a damaged file never replaces one that lasts as long or longer, overriding or
+// not; it replaces one that was cut even earlier when it holds more.
+TEST_F(TrainingStore, ADamagedCopyNeverReplacesOneThatLastsLonger)
+{
+    const TrainingSession whole = makeSession(QStringLiteral("ride"), 60);
+    TrainingSession cut = whole;
+    cut.sessions.pop_back(); // the bike part is gone
+    cut.endTime = cut.sessions.back().endTime;
+    TrainingSession cutEarlier = cut;
+    cutEarlier.sessions[0].laps.pop_back();
+    cutEarlier.endTime = cutEarlier.sessions[0].laps.back().endTime;
+    auto save = [&](const TrainingSession &s, SaveRules rules) {
+        return saveTrainingSessions(db, {SessionSave{std::make_shared<const TrainingSession>(s), rules}})
+            .result()
+            .front();
+    };
+    ASSERT_EQ(save(whole, {}).outcome, SaveOutcome::Saved);
+    const SessionSaveResult kept = save(cut, {.shouldOverride = true, .fromImport = true, .recovered = true});
+    EXPECT_EQ(kept.outcome, SaveOutcome::AlreadyStored);
+    EXPECT_EQ(kept.kept, KeptBecause::StoredLastsLonger);
+    EXPECT_EQ(byId(whole.id)->sessions.size(), 2u);
+
+    deleteTrainingSession(db, whole.id).waitForFinished();
+    ASSERT_EQ(save(cutEarlier, {.recovered = true}).outcome, SaveOutcome::Saved);
+    EXPECT_EQ(save(cut, {.recovered = true}).outcome, SaveOutcome::Replaced);
+    EXPECT_EQ(byId(whole.id)->sessions[0].laps.size(), 2u);
+    // The same damaged copy again is the stored one: nothing changes.
+    EXPECT_EQ(save(cut, {.shouldOverride = true, .fromImport = true, .recovered = true}).kept,
+              KeptBecause::Identical);
+    // And the whole copy replaces both.
+    EXPECT_EQ(save(whole, {.shouldOverride = true, .fromImport = true}).outcome, SaveOutcome::Replaced);
+    EXPECT_EQ(byId(whole.id)->sessions.size(), 2u);
 }
 
 // A batch saves its sessions with one commit; a session the database refuses (here a trigger
@@ -331,17 +418,21 @@ TEST_F(TrainingStore, DeleteRemovesTheSessionRowsOnly)
     EXPECT_EQ(count("SELECT COUNT(*) FROM devices"), 1);
 }
 
+// The average speed read back is the session's distance over its duration, whatever the source.
 TEST_F(TrainingStore, EverySourceReadsBackTheSameSpeed)
 {
+    double kmh = 0;
     for (const char *integration : {"garmin", "polar", "tcx", "fit"}) {
         TrainingSession s = makeSession(QString::fromLatin1(integration));
         s.integration = QString::fromLatin1(integration);
+        kmh = s.totalDistance / double(std::chrono::duration_cast<std::chrono::seconds>(s.duration).count()) *
+              3.6;
         saveTrainingSession(db, s).waitForFinished();
     }
     for (const char *integration : {"garmin", "polar", "tcx", "fit"}) {
         const std::optional<TrainingSession> back = byId(QString::fromLatin1(integration));
         ASSERT_TRUE(back) << integration;
-        EXPECT_EQ(back->speedAvg, 11.1) << integration;
+        EXPECT_DOUBLE_EQ(back->speedAvg.value_or(NAN), kmh) << integration;
         EXPECT_EQ(back->sessions[0].laps[0].speedSamples.entries()[0].second, 10.0) << integration;
     }
 }

@@ -7,9 +7,9 @@
 #include "agent/tools/mcp.h"
 #include "data/database.h"
 #include "http_api/http_api_server.h"
-#include "metrics/custom_metrics/file_custom_metric_repository.h"
-#include "metrics/custom_metrics/file_custom_script_repository.h"
-#include "metrics/custom_metrics/temporal_custom_metric_evaluator.h"
+#include "custom_metrics/file_custom_metric_repository.h"
+#include "custom_metrics/file_custom_script_repository.h"
+#include "custom_metrics/temporal_custom_metric_evaluator.h"
 #include "settings/settings_repository.h"
 
 #include <csignal>

@@ -8,9 +8,9 @@
 #include "core/zavoriz_widget.h"
 #include "core/record_reading.h"
 #include "data/database.h"
-#include "metrics/custom_metrics/file_custom_metric_repository.h"
-#include "metrics/custom_metrics/file_custom_script_repository.h"
-#include "metrics/custom_metrics/temporal_custom_metric_evaluator.h"
+#include "custom_metrics/file_custom_metric_repository.h"
+#include "custom_metrics/file_custom_script_repository.h"
+#include "custom_metrics/temporal_custom_metric_evaluator.h"
 #include "settings/settings_repository.h"
 #include "utils/when_done.h"
 

@@ -1,8 +1,8 @@
 // script-test: the scripts page's test run from the command line; it writes no store.
 #include "commands/tool_commands.h"
 #include "data/database.h"
-#include "metrics/custom_metrics/file_custom_metric_repository.h"
-#include "metrics/custom_metrics/file_custom_script_repository.h"
+#include "custom_metrics/file_custom_metric_repository.h"
+#include "custom_metrics/file_custom_script_repository.h"
 #include "settings_pages/custom_scripts/settings_custom_scripts_page_controller.h"
 #include "settings/settings_repository.h"
 #include "training/data/queries/get_training_sessions.h"

@@ -9,9 +9,9 @@
 #include "core/zavoriz_metric_query.h"
 #include "core/zavoriz_widget_time_range_dates.h"
 #include "data/database.h"
-#include "metrics/custom_metrics/file_custom_metric_repository.h"
-#include "metrics/custom_metrics/file_custom_script_repository.h"
-#include "metrics/custom_metrics/temporal_custom_metric_evaluator.h"
+#include "custom_metrics/file_custom_metric_repository.h"
+#include "custom_metrics/file_custom_script_repository.h"
+#include "custom_metrics/temporal_custom_metric_evaluator.h"
 #include "settings/settings_repository.h"
 #include "utils/util.h"
 

@@ -3,7 +3,7 @@
 #include "agent/tools/tool_arguments.h"
 #include "agent/tools/widget_render_controller.h"
 #include "core/abstract_custom_script_repository.h"
-#include "metrics/custom_metrics/custom_script_evaluator.h"
+#include "custom_metrics/custom_script_evaluator.h"
 #include "sleep/data/sleep_lookups.h"
 #include "training/data/queries/get_training_session_by_id_as_map.h"
 #include "training/data/queries/get_training_sessions.h"

@@ -1,6 +1,6 @@
 #include "app/views/zavoriz_app.h"
 
-#include "navigation/shell/views/day_menu_records.h"
+#include "app/navigation/views/day_menu_records.h"
 #include "planning/session_links/views/session_plan_views.h"
 #include "platform/http_client.h"
 #include "core/service_registry.h"
@@ -40,8 +40,8 @@
 #include "common_components/window/zavoriz_window_manager_controller.h"
 #include "navigation/main_navigation_controller.h"
 #include "navigation/sync_progress_source.h"
-#include "navigation/shell/views/base_navigation.h"
-#include "navigation/shell/views/view_opener.h"
+#include "app/navigation/views/base_navigation.h"
+#include "app/navigation/views/view_opener.h"
 #include "navigation/views/zavoriz_page_stack.h"
 #include "platform/cloud_account_client.h"
 #include "platform/file_dialogs.h"

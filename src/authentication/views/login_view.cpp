@@ -88,8 +88,9 @@ LoginView::LoginView(bool inDialog, Services services, QWidget *parent)
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(centred);
-        // Room for the registration form, the taller of the two, in a 500 to 600 wide dialog.
-        setMinimumSize(loginFormWidth + 40, 500);
+        // Room for the registration form, the taller of the two, in a 500 to 600 wide dialog
+        // (its opener lets it grow to 600).
+        setMinimumSize(500, 500);
         scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
         scroll->viewport()->setAutoFillBackground(false);
         centred->setAutoFillBackground(false);
@@ -293,6 +294,12 @@ void LoginView::closeRoute()
     }
     if (ZavorizPageStack *stack = ZavorizPageStack::current(); stack && stack->isAncestorOf(this))
         stack->pop();
+}
+
+void LoginView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    render();
 }
 
 void LoginView::render()

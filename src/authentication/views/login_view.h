@@ -75,6 +75,8 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The heading follows the size of the window the view is shown in, known only once shown.
+    void showEvent(QShowEvent *event) override;
 
 private:
     QWidget *buildLoginForm();

@@ -8,17 +8,10 @@
 #include "chat/mcp_chat_service.h"
 #include "chat/views/agent_message_widget.h"
 #include "chat/views/chat_view_support.h"
-#include "chat/views/chat_widget_views.h"
-#include "chat/views/planned_session_snippet.h"
-#include "chat/views/training_template_confirmation.h"
 #include "common_components/material_icons.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_icon.h"
-#include "common_components/views/zavoriz_text_field.h"
-#include "home/widget_edit/ai_edit_chat_message_decorator.h"
-#include "home/widget_edit/views/edit_widget_panel.h"
-#include "planning/templates/views/template_editor_chat_panel.h"
 #include "utils/logging/zavoriz_logger.h"
 #include "utils/recover_failure.h"
 #include "utils/then_in.h"
@@ -26,7 +19,6 @@
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPromise>
@@ -46,12 +38,6 @@ Logger chatPageLog()
     return getLogger(QStringLiteral("AgentChatPage"));
 }
 
-std::shared_ptr<AgentChatStateNotifier> &sharedNotifier()
-{
-    static std::shared_ptr<AgentChatStateNotifier> shared;
-    return shared;
-}
-
 QPointer<AgentChatPage> &assistantPageSlot()
 {
     static QPointer<AgentChatPage> page;
@@ -66,166 +52,17 @@ QWidget *centred(QWidget *content)
     layout->setContentsMargins(0, 0, 0, 0);
     content->setMaximumWidth(800);
     layout->addStretch(1);
-    layout->addWidget(content, 1000);   // takes the width up to its maximum, the rest is shared
+    layout->addWidget(content, 1000); // takes the width up to its maximum, the rest is shared
     layout->addStretch(1);
     return row;
 }
 
-KitButton *roundButton(QChar glyph, const QString &tooltip, PressHandler onPressed)
-{
-    auto *button = new ZavorizIconButton(glyph, std::move(onPressed), 18);
-    button->setTooltipText(tooltip);
-    button->setBorderless(true);
-    return button;
-}
-
-constexpr int buttonSizeMs = 200;
 constexpr int inputAreaSizeMs = 300;
 
-QVariantAnimation *widthAnimation(QWidget *target, QObject *parent)
-{
-    auto *animation = new QVariantAnimation(parent);
-    animation->setDuration(buttonSizeMs);
-    QObject::connect(animation, &QVariantAnimation::valueChanged, target,
-                     [target](const QVariant &value) { target->setMaximumWidth(value.toInt()); });
-    // At the end the widget is shown at its full width, or hidden: the row is laid out as it
-    // would be without the animation.
-    QObject::connect(animation, &QVariantAnimation::finished, target, [target, animation] {
-        if (animation->endValue().toInt() == 0)
-            target->hide();
-        target->setMaximumWidth(QWIDGETSIZE_MAX);
-    });
-    return animation;
-}
+} // namespace
 
-// Shows or hides a widget of the row, growing it from no width or shrinking it to none while the
-// row is on screen.
-void setShownAnimated(QWidget *target, QVariantAnimation *animation, bool shown)
-{
-    const bool running = animation->state() == QAbstractAnimation::Running;
-    const bool showing = running ? animation->endValue().toInt() != 0 : !target->isHidden();
-    if (showing == shown)
-        return;
-    animation->stop();
-    if (!target->parentWidget() || !target->parentWidget()->isVisible()) {
-        target->setMaximumWidth(QWIDGETSIZE_MAX);
-        target->setVisible(shown);
-        return;
-    }
-    const int from = target->isHidden() ? 0 : target->width();
-    if (target->isHidden()) {
-        target->setMaximumWidth(0);
-        target->show();
-    }
-    animation->setStartValue(from);
-    animation->setEndValue(shown ? std::max(1, target->sizeHint().width()) : 0);
-    animation->start();
-}
-
-}  // namespace
-
-// -- input row ---------------------------------------------------------------------------------
-
-AgentChatInputWidget::AgentChatInputWidget(Options options, QWidget *parent) : QWidget(parent), m_options(std::move(options))
-{
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    ZavorizTextFieldOptions field;
-    field.hint = m_options.hintText;
-    field.multiline = true;
-    field.minLines = 1;
-    field.maxLines = 4;
-    m_field = new ZavorizTextField(field);
-    m_field->setObjectName(QStringLiteral("chatInput"));
-    row->addWidget(m_field, 1);
-    m_cancel = roundButton(materialIcon("stop"), QStringLiteral("Cancel request"), [this] {
-        if (m_options.onCancel)
-            m_options.onCancel();
-    });
-    m_cancel->setObjectName(QStringLiteral("cancelRequest"));
-    row->addWidget(m_cancel);
-    // The send button and the spinner that takes its place while loading share one place, which
-    // appears and disappears as one.
-    m_sendSlot = new QWidget;
-    m_sendSlot->setObjectName(QStringLiteral("sendSlot"));
-    auto *slot = new QHBoxLayout(m_sendSlot);
-    slot->setContentsMargins(0, 0, 0, 0);
-    slot->setSpacing(0);
-    m_send = roundButton(materialIcon("arrow_upward"), QStringLiteral("Send message"), [this] { submit(); });
-    m_send->setObjectName(QStringLiteral("sendMessage"));
-    slot->addWidget(m_send);
-    m_spinner = new ChatSpinner(16, 2);
-    m_spinner->setToolTip(QStringLiteral("Send message"));
-    slot->addWidget(m_spinner);
-    row->addWidget(m_sendSlot);
-    m_cancelSize = widthAnimation(m_cancel, this);
-    m_sendSlotSize = widthAnimation(m_sendSlot, this);
-    editor()->installEventFilter(this);
-    connect(editor(), &QPlainTextEdit::textChanged, this, [this] { refresh(); });
-    refresh();
-}
-
-QPlainTextEdit *AgentChatInputWidget::editor() const
-{
-    return m_field->textEdit();
-}
-
-void AgentChatInputWidget::setOptions(Options options)
-{
-    m_options = std::move(options);
-    refresh();
-}
-
-bool AgentChatInputWidget::isSpinnerShown() const
-{
-    return !m_spinner->isHidden();
-}
-
-void AgentChatInputWidget::refresh()
-{
-    const bool accepts = m_options.isEnabled && !m_options.isLoading;
-    editor()->setReadOnly(!accepts);
-    editor()->setPlaceholderText(m_options.hintText);
-    const bool hasText = !editor()->toPlainText().trimmed().isEmpty();
-    setShownAnimated(m_cancel, m_cancelSize, m_options.isLoading && bool(m_options.onCancel));
-    m_cancel->setBackgroundColor(currentTheme().error);
-    m_cancel->setCustomIconColor(QColor(Qt::white));
-    const bool showSend = hasText || m_options.isLoading;
-    m_send->setVisible(!m_options.isLoading);
-    m_spinner->setVisible(m_options.isLoading);
-    setShownAnimated(m_sendSlot, m_sendSlotSize, showSend);
-    const bool canSend = accepts && hasText;
-    m_send->setEnabledFlag(canSend);
-    m_send->setBackgroundColor(canSend ? currentTheme().primary : withOpacity(currentTheme().onSurface, 0.12));
-    m_send->setCustomIconColor(canSend ? currentTheme().onPrimary : withOpacity(currentTheme().onSurface, 0.4));
-}
-
-void AgentChatInputWidget::submit()
-{
-    const QString text = editor()->toPlainText().trimmed();
-    if (text.isEmpty() || !m_options.isEnabled || m_options.isLoading)
-        return;
-    editor()->clear();
-    if (m_options.onSendMessage)
-        m_options.onSendMessage(text);
-}
-
-bool AgentChatInputWidget::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == editor() && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {
-            submit();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-// -- page --------------------------------------------------------------------------------------
-
-AgentChatPage::AgentChatPage(std::shared_ptr<AgentChatStateNotifier> notifier, Options options, QWidget *parent)
+AgentChatPage::AgentChatPage(std::shared_ptr<AgentChatStateNotifier> notifier, Options options,
+                             QWidget *parent)
     : QWidget(parent), m_notifier(std::move(notifier)), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("agentChatPage"));
@@ -241,7 +78,8 @@ AgentChatPage::AgentChatPage(std::shared_ptr<AgentChatStateNotifier> notifier, O
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_list = new QWidget;
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(0, 0, 0, 0);
@@ -339,7 +177,8 @@ void AgentChatPage::render()
 {
     const AgentChatState &state = m_notifier->state();
     const bool hasConversation = state.currentConversation.has_value();
-    const QList<AgentMessage> messages = hasConversation ? state.currentConversation->messages : QList<AgentMessage>();
+    const QList<AgentMessage> messages =
+        hasConversation ? state.currentConversation->messages : QList<AgentMessage>();
     const bool hasMessages = !messages.isEmpty();
 
     // Layout: messages above the input, or the input first while there is nothing to read. Laid
@@ -481,8 +320,8 @@ bool AgentChatPage::hasSignificantChanges(const QList<AgentMessage> &messages)
     if (ids != QSet<QString>(trackedIds.begin(), trackedIds.end()))
         changed = true;
     for (const AgentMessage &message : messages) {
-        const Snapshot snapshot{message.content, message.status, message.toolResults.size(), message.renderedWidgets.size(),
-                                message.currentToolName};
+        const Snapshot snapshot{message.content, message.status, message.toolResults.size(),
+                                message.renderedWidgets.size(), message.currentToolName};
         const auto it = m_tracked.constFind(message.id);
         if (it == m_tracked.cend() || !(*it == snapshot)) {
             m_tracked.insert(message.id, snapshot);
@@ -528,27 +367,31 @@ QWidget *AgentChatPage::buildWelcome()
     column->setContentsMargins(0, 24, 0, 0);
     column->setSpacing(12);
     if (!window() || window()->width() >= 850 || window() == this) {
-        QLabel *name = chatLabel(AgentMessageWidget::assistantName(), TextStyle::LargeTitle, 400, assistantColor());
+        QLabel *name =
+            chatLabel(AgentMessageWidget::assistantName(), TextStyle::LargeTitle, 400, assistantColor());
         name->setObjectName(QStringLiteral("welcomeHeading"));
         column->addWidget(name);
     }
-    QLabel *about = chatLabel(QStringLiteral("Analyze your health and training data, create visualizations, and answer questions "
-                                             "about your activity, sleep, heart rate, and more."),
-                              TextStyle::MediumBody, 0, chatOnSurface(0.8));
+    QLabel *about = chatLabel(
+        QStringLiteral("Analyze your health and training data, create visualizations, and answer questions "
+                       "about your activity, sleep, heart rate, and more."),
+        TextStyle::MediumBody, 0, chatOnSurface(0.8));
     about->setWordWrap(true);
     column->addWidget(about);
     column->addSpacing(8);
-    QLabel *tryAsking = chatLabel(QStringLiteral("TRY ASKING"), TextStyle::SmallLabel, 600, chatOnSurface(0.6));
+    QLabel *tryAsking =
+        chatLabel(QStringLiteral("TRY ASKING"), TextStyle::SmallLabel, 600, chatOnSurface(0.6));
     QFont font = tryAsking->font();
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     tryAsking->setFont(font);
     column->addWidget(tryAsking);
-    for (const QString &question : {QStringLiteral("Show me my sleep data for last week"), QStringLiteral("Create a chart of my heart rate trends"),
+    for (const QString &question : {QStringLiteral("Show me my sleep data for last week"),
+                                    QStringLiteral("Create a chart of my heart rate trends"),
                                     QStringLiteral("What are my activity stats for this month?"),
                                     QStringLiteral("What is my average sleep score for the last year?")}) {
         auto *button = new ZavorizTextButton(question, [this, question] { sendMessage(question); });
         button->setObjectName(QStringLiteral("exampleQuestion"));
-        button->setShortenable(true);   // a phone is narrower than the longest question
+        button->setShortenable(true); // a phone is narrower than the longest question
         // At its left, shrinking where the row is narrower (an aligned item keeps its whole width).
         auto *row = new QHBoxLayout;
         row->setContentsMargins(0, 0, 0, 0);
@@ -568,10 +411,15 @@ QWidget *AgentChatPage::buildEmptyState()
     column->setContentsMargins(0, 48, 0, 0);
     column->setSpacing(12);
     column->addWidget(new ZavorizIcon(materialIcon("chat"), 48, chatOnSurface(0.4)), 0, Qt::AlignHCenter);
-    column->addWidget(chatLabel(QStringLiteral("No Conversation Selected"), TextStyle::MediumTitle, 500, chatOnSurface()), 0, Qt::AlignHCenter);
-    column->addWidget(chatLabel(QStringLiteral("Start a new conversation to begin"), TextStyle::MediumBody, 0, chatOnSurface(0.7)), 0,
-                      Qt::AlignHCenter);
-    auto *button = new ZavorizButton(QStringLiteral("New Conversation"), [this] { logFailures(newConversation(), QStringLiteral("A new conversation")); });
+    column->addWidget(
+        chatLabel(QStringLiteral("No Conversation Selected"), TextStyle::MediumTitle, 500, chatOnSurface()),
+        0, Qt::AlignHCenter);
+    column->addWidget(chatLabel(QStringLiteral("Start a new conversation to begin"), TextStyle::MediumBody, 0,
+                                chatOnSurface(0.7)),
+                      0, Qt::AlignHCenter);
+    auto *button = new ZavorizButton(QStringLiteral("New Conversation"), [this] {
+        logFailures(newConversation(), QStringLiteral("A new conversation"));
+    });
     button->setObjectName(QStringLiteral("newConversation"));
     column->addWidget(button, 0, Qt::AlignHCenter);
     return panel;
@@ -579,10 +427,12 @@ QWidget *AgentChatPage::buildEmptyState()
 
 void AgentChatPage::sendMessage(const QString &text)
 {
-    std::optional<QString> decorated = m_options.messageDecorator ? m_options.messageDecorator(text) : std::nullopt;
+    std::optional<QString> decorated =
+        m_options.messageDecorator ? m_options.messageDecorator(text) : std::nullopt;
     const QString sent = decorated.value_or(text);
     if (m_service)
-        logFailures(m_service->sendMessageWithStreaming(sent, sent != text ? std::optional<QString>(text) : std::nullopt),
+        logFailures(m_service->sendMessageWithStreaming(sent, sent != text ? std::optional<QString>(text)
+                                                                           : std::nullopt),
                     QStringLiteral("A chat turn"));
     else
         chatPageLog().warning(QStringLiteral("The assistant is not available; the message is not sent"));
@@ -637,21 +487,25 @@ QFuture<void> AgentChatPage::clearAllConversations(bool confirm)
         return QtFuture::makeReadyFuture();
     }
     // The question stays readable through a theme switch while it is open.
-    QLabel *text = onSurfaceLabel(QStringLiteral("Are you sure you want to clear all conversations? This action cannot be undone."));
+    QLabel *text = onSurfaceLabel(
+        QStringLiteral("Are you sure you want to clear all conversations? This action cannot be undone."));
     text->setTextFormat(Qt::PlainText);
     text->setFont(textFont(TextStyle::MediumBody, 0, 0));
     text->setWordWrap(true);
     ZavorizDialogOptions options;
     options.title = QStringLiteral("Clear All Conversations");
-    options.actions = {ZavorizDialogAction{QStringLiteral("Cancel"), QVariant(false), ZavorizDialogActionStyle::Text, {}},
-                       ZavorizDialogAction{QStringLiteral("Clear All"), QVariant(true), ZavorizDialogActionStyle::Destructive, {}}};
+    options.actions = {
+        ZavorizDialogAction{QStringLiteral("Cancel"), QVariant(false), ZavorizDialogActionStyle::Text, {}},
+        ZavorizDialogAction{
+            QStringLiteral("Clear All"), QVariant(true), ZavorizDialogActionStyle::Destructive, {}}};
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    whenDone(ZavorizDialog::show(text, this, options), this, [this, promise](const ZavorizDialog::Result &result) {
-        if (result && result->toBool())
-            m_notifier->clearAllConversations();
-        promise->finish();
-    });
+    whenDone(ZavorizDialog::show(text, this, options), this,
+             [this, promise](const ZavorizDialog::Result &result) {
+                 if (result && result->toBool())
+                     m_notifier->clearAllConversations();
+                 promise->finish();
+             });
     return promise->future();
 }
 
@@ -687,139 +541,6 @@ void AgentChatPage::makeAssistantPage()
     assistantPageSlot() = this;
 }
 
-// -- app ---------------------------------------------------------------------------------------
-
-AgentChatApp::AgentChatApp(Options options, QWidget *parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("AgentChatApp"));
-    registerChatViews();
-    if (sharedNotifier() && !options.forceNewState) {
-        m_notifier = sharedNotifier();
-    } else {
-        m_notifier = std::make_shared<AgentChatStateNotifier>();
-        sharedNotifier() = m_notifier;
-        std::weak_ptr<AgentChatStateNotifier> weak = m_notifier;
-        std::optional<Value> context = options.conversationContext;
-        QTimer::singleShot(0, this, [weak, context] {
-            if (auto notifier = weak.lock())
-                notifier->createConversation(context);
-        });
-    }
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_page = new AgentChatPage(m_notifier, std::move(options.page));
-    layout->addWidget(m_page);
-}
-
-std::shared_ptr<AgentChatStateNotifier> AgentChatApp::sharedStateNotifier()
-{
-    return sharedNotifier();
-}
-
-void AgentChatApp::resetSharedState()
-{
-    sharedNotifier().reset();
-}
-
-// -- registration ------------------------------------------------------------------------------
-
-void registerChatViews()
-{
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    registerChatWidgetView(QStringLiteral("training_template_confirmation"), [](const AgentRenderedWidget &widget) -> QWidget * {
-        QString error;
-        const Value data = widget.pushed ? widget.pushed->data : Value();
-        std::optional<TrainingSessionTemplate> t = TrainingSessionTemplate::fromMap(data["template"], &error);
-        if (!t)
-            return widgetErrorCard(widget.id, error);
-        auto pushed = widget.pushed;
-        auto action = [pushed](const char *name) -> std::function<QFuture<void>()> {
-            if (!pushed)
-                return {};
-            const auto it = pushed->actions.find(QString::fromLatin1(name));
-            return it == pushed->actions.end() ? std::function<QFuture<void>()>() : it->second;
-        };
-        auto cancel = action("cancel");
-        return new TrainingTemplateConfirmation(*t, action("confirm"), [cancel] {
-            if (cancel)
-                logFailures(cancel(), QStringLiteral("Cancelling a template"));
-        });
-    });
-    registerChatWidgetView(QStringLiteral("planned_session_snippet"), [](const AgentRenderedWidget &widget) -> QWidget * {
-        QString error;
-        const Value data = widget.pushed ? widget.pushed->data : Value();
-        std::optional<PlannedTrainingSession> session = PlannedTrainingSession::fromMap(data["session"], &error);
-        if (!session)
-            return widgetErrorCard(widget.id, error);
-        std::optional<TrainingSessionTemplate> t;
-        if (data["template"].isMap())
-            t = TrainingSessionTemplate::fromMap(data["template"]);
-        auto pushed = widget.pushed;
-        return new PlannedSessionSnippet(*session, t, [pushed] {
-            if (!pushed)
-                return;
-            const auto it = pushed->actions.find(QStringLiteral("showMore"));
-            if (it != pushed->actions.end() && it->second)
-                logFailures(it->second(), QStringLiteral("Show More"));
-        });
-    });
-    TemplateEditorChatPanel::setFactory([](TemplateEditorChatOptions options, QWidget *parent) -> QWidget * {
-        AgentChatApp::Options app;
-        app.page.welcomeWidget = options.header;
-        app.page.inputHintText = options.inputHint;
-        auto decorator = options.messageDecorator;
-        if (decorator)
-            app.page.messageDecorator = [decorator](const QString &text) { return std::optional<QString>(decorator(text)); };
-        app.page.widgetActionsConfig.includeDefaultActions = false;
-        // The editor's panel makes its own chat state, so its context applies.
-        app.forceNewState = true;
-        app.conversationContext = options.conversationContext;
-        return new AgentChatApp(std::move(app), parent);
-    });
-    // The edit-widget panel's chat: a conversation of its own about one widget, whose proposals
-    // the user applies with "accept_change".
-    EditWidgetPanel::setChatFactory([](const ZavorizWidget &widget, std::function<void(const Value &)> accept) -> QWidget * {
-        AgentChatApp::Options app;
-        app.forceNewState = true;
-        auto *welcome = new QWidget;
-        auto *column = new QVBoxLayout(welcome);
-        column->setAlignment(Qt::AlignCenter);
-        column->setSpacing(8);
-        auto *chip = new QFrame;
-        chip->setObjectName(QStringLiteral("editWidgetChip"));
-        chip->setStyleSheet(QStringLiteral("#editWidgetChip { border: 1px solid %1; border-radius: 12px; }")
-                                .arg(currentTheme().kitBorder.name()));
-        auto *chipRow = new QHBoxLayout(chip);
-        chipRow->setContentsMargins(10, 4, 10, 4);
-        chipRow->addWidget(new ZavorizIcon(materialIcon("widgets"), 16));
-        chipRow->addWidget(new QLabel(widget.name));
-        column->addWidget(chip, 0, Qt::AlignCenter);
-        auto *ask = new QLabel(QStringLiteral("What you want to change about this widget?"));
-        ask->setAlignment(Qt::AlignCenter);
-        column->addWidget(ask);
-        app.page.welcomeWidget = welcome;
-        app.page.inputHintText = QStringLiteral("Describe the changes...");
-        const QString json = QString::fromUtf8(widget.toJson());
-        app.page.messageDecorator = [json](const QString &text) {
-            return std::optional<QString>(aiEditChatMessageDecorator(text, json));
-        };
-        app.page.widgetActionsConfig.includeDefaultActions = false;
-        RenderedWidgetAction apply;
-        apply.id = QStringLiteral("accept_change");
-        apply.icon = materialIcon("check");
-        apply.tooltip = QStringLiteral("Apply changes to widget");
-        apply.onPressed = [accept](const AgentRenderedWidget &shown) {
-            if (accept)
-                accept(shown.widgetJson);
-        };
-        app.page.widgetActionsConfig.customActions.append(apply);
-        return new AgentChatApp(std::move(app));
-    });
-}
-
-}  // namespace zavoriz
+} // namespace zavoriz
 
 #include "moc_agent_chat_page.cpp"

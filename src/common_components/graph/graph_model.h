@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QPointF>
 #include <QSizeF>
 #include <QString>
 
@@ -23,6 +24,12 @@ namespace zavoriz {
 // its variables' rows into a chart description, legend labels, a correlation display and tags, which
 // GraphView draws. Built anew at every build; nothing is kept. Pure apart from the clock and
 // the local time zone; any thread.
+//
+// buildGraph (graph_model.cpp) hands the inputs to the builder of the graph class, one file
+// each: basic_graph_builder.cpp (basic and range), scatter_graph_builder.cpp and
+// stacked_graph_builder.cpp. What they share is in graph_operations.cpp, graph_axes.cpp,
+// graph_trackball_texts.cpp and graph_correlation_display.cpp, and privately in
+// graph_builder_support.h.
 
 // What a graph is built from.
 struct GraphInputs {

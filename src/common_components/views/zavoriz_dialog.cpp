@@ -8,7 +8,7 @@
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/kit_themed.h"
 #include "common_components/views/zavoriz_button.h"
-#include "common_components/views/zavoriz_icon.h"
+#include "common_components/views/zavoriz_dialog_parts.h"
 #include "utils/then_in.h"
 
 #include <QAbstractButton>
@@ -16,11 +16,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPromise>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -39,231 +36,10 @@ struct ZavorizDialog::State {
 
 namespace {
 
-// The body of a dialog around its content: the content scrolls when the window has less room
-// than it asks for, so a tall form keeps its title and buttons in view instead of squeezing its
-// fields. Its size hint is the content's whole size (a plain scroll area caps its hint), so the
-// panel grows with the content up to the window's limit and only then scrolls.
-class DialogBody final : public QScrollArea {
-public:
-    DialogBody(QWidget *content, QWidget *parent) : QScrollArea(parent)
-    {
-        setObjectName(QStringLiteral("dialogBody"));
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        viewport()->setAutoFillBackground(false);
-        setWidget(content);
-        // A scroll area fills its content with the palette's window colour; the panel paints the
-        // dialog's own colour behind it (a plain label as content was a box of another colour).
-        content->setAutoFillBackground(false);
-    }
-    QSize sizeHint() const override
-    {
-        const QWidget *content = widget();
-        return content ? content->sizeHint().expandedTo(content->minimumSizeHint()).expandedTo(content->minimumSize())
-                       : QSize();
-    }
-    // As narrow and as low as a few lines: below its content's size the body scrolls.
-    QSize minimumSizeHint() const override
-    {
-        const QWidget *content = widget();
-        const QSize least = content ? content->minimumSizeHint() : QSize();
-        return {std::min(least.width(), 200), std::min(least.height(), 120)};
-    }
-    bool hasHeightForWidth() const override { return widget() && widget()->hasHeightForWidth(); }
-    // The content's layout answers for its lines alone: a content of a fixed or least height (a
-    // form with a wrapped label) still asks for that height.
-    int heightForWidth(int width) const override
-    {
-        const QWidget *content = widget();
-        const int height = content ? content->heightForWidth(width) : -1;
-        return height < 0 ? height : std::clamp(height, content->minimumHeight(), content->maximumHeight());
-    }
-};
-
-// The content of a dialog as the panel holds it: in a DialogBody, unless it scrolls itself.
-QWidget *bodyOf(QWidget *content, QWidget *panel)
-{
-    if (qobject_cast<QAbstractScrollArea *>(content))
-        return content;
-    return new DialogBody(content, panel);
-}
-
-// The dialog's panel: the kit dialog's card on desktop, a rounded sheet or dialog on mobile.
-// A sheet follows a downward drag that starts on it outside its controls, and calls onDragAway
-// when let go further down than a quarter of its height (at most 120); else it springs back.
-class DialogPanel final : public QWidget {
-public:
-    DialogPanel(bool sheet, std::function<void()> onDragAway, QWidget *parent)
-        : QWidget(parent), m_sheet(sheet), m_onDragAway(std::move(onDragAway))
-    {
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        if (!m_sheet || event->button() != Qt::LeftButton) {
-            QWidget::mousePressEvent(event);
-            return;
-        }
-        m_dragFrom = event->globalPosition().y();
-        m_restingTop = y();
-        m_dragging = true;
-        event->accept();
-    }
-    void mouseMoveEvent(QMouseEvent *event) override
-    {
-        if (!m_dragging) {
-            QWidget::mouseMoveEvent(event);
-            return;
-        }
-        move(x(), m_restingTop + std::max(0, int(event->globalPosition().y() - m_dragFrom)));
-        event->accept();
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (!m_dragging) {
-            QWidget::mouseReleaseEvent(event);
-            return;
-        }
-        m_dragging = false;
-        const int dragged = y() - m_restingTop;
-        move(x(), m_restingTop);
-        event->accept();
-        if (dragged > std::min(120, height() / 4) && m_onDragAway)
-            m_onDragAway();
-    }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        const ThemeColors &t = currentTheme();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (m_sheet) {
-            // Top corners rounded 16; the bottom runs off the window edge.
-            QPainterPath path;
-            path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, 16), 16, 16);
-            p.fillPath(path, t.card);
-            return;
-        }
-        paintRoundedBox(p, rect(), 8, t.dark ? t.card : t.kitBackground, t.kitBorder, 1.0);
-    }
-
-private:
-    bool m_sheet;
-    std::function<void()> m_onDragAway;
-    bool m_dragging = false;
-    double m_dragFrom = 0;
-    int m_restingTop = 0;
-};
-
-// The drag handle of bottom sheets: 40 by 4, on-surface at 30 %.
-class DragHandle final : public QWidget {
-public:
-    // onDrag: the pointer's vertical move since the last one (none: the handle only shows).
-    explicit DragHandle(QWidget *parent = nullptr, std::function<void(int)> onDrag = {})
-        : QWidget(parent), m_onDrag(std::move(onDrag))
-    {
-        setFixedHeight(m_onDrag ? 16 : 4);
-        if (m_onDrag)
-            setCursor(Qt::SizeVerCursor);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override { m_last = event->globalPosition().toPoint().y(); }
-    void mouseMoveEvent(QMouseEvent *event) override
-    {
-        const int y = event->globalPosition().toPoint().y();
-        if (m_onDrag && m_last)
-            m_onDrag(y - *m_last);
-        m_last = y;
-    }
-    void mouseReleaseEvent(QMouseEvent *) override { m_last.reset(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(withOpacity(currentTheme().onSurface, 0.3));
-        p.drawRoundedRect(QRectF((width() - 40) / 2.0, (height() - 4) / 2.0, 40, 4), 2, 2);
-    }
-
-private:
-    std::function<void(int)> m_onDrag;
-    std::optional<int> m_last;
-};
-
-// A tappable row of a picker; draws its selected and hover background.
-class PickerRow final : public QAbstractButton {
-public:
-    PickerRow(bool selected, bool tinted, QWidget *parent = nullptr) : QAbstractButton(parent), m_selected(selected), m_tinted(tinted)
-    {
-        setAttribute(Qt::WA_Hover);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setMinimumHeight(44);
-    }
-    bool isSelectedRow() const { return m_selected; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const ThemeColors &t = currentTheme();
-        QPainter p(this);
-        QColor fill = Qt::transparent;
-        if (m_selected && m_tinted)
-            fill = withOpacity(t.primary, 0.1);
-        else if (underMouse() || hasFocus())
-            fill = t.hover;
-        paintRoundedBox(p, rect(), 6, fill, Qt::transparent, 0);
-    }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
-    }
-
-private:
-    bool m_selected;
-    bool m_tinted;
-};
-
-// A label coloured by one of the theme's roles; it follows live theme switches.
-QLabel *makeLabel(const QString &text, const QFont &font, QColor ThemeColors::*role, QWidget *parent = nullptr)
-{
-    auto *label = new KitThemed<QLabel>(
-        [role](QLabel *l) {
-            l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(currentTheme().*role)));
-        },
-        text, parent);
-    label->setFont(font);
-    label->setWordWrap(true);
-    return label;
-}
-
-// The check mark of the selected picker row, in the primary colour of the current theme.
-class PrimaryCheck final : public ZavorizIcon {
-public:
-    explicit PrimaryCheck(QWidget *parent) : ZavorizIcon(materialIcon(u"check"), 18, currentTheme().primary, parent) {}
-    void refreshKitStyle() override { setColor(currentTheme().primary); }
-};
-
 bool takesTabFocus(const QWidget *w)
 {
-    return w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
-           && !w->focusProxy();
-}
-
-// Scroll areas inside dialogs show the panel behind them.
-void makeTransparent(QScrollArea *scroll, QWidget *list)
-{
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
-    scroll->viewport()->setAutoFillBackground(false);
-    list->setAutoFillBackground(false);
-    list->setAttribute(Qt::WA_TranslucentBackground);
+    return w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+           !w->focusProxy();
 }
 
 QList<ZavorizDialog *> &openDialogs()
@@ -272,9 +48,10 @@ QList<ZavorizDialog *> &openDialogs()
     return dialogs;
 }
 
-}  // namespace
+} // namespace
 
-ZavorizDialogForm ZavorizDialog::chooseForm(bool mobile, bool emptyContent, const ZavorizDialogOptions &options)
+ZavorizDialogForm ZavorizDialog::chooseForm(bool mobile, bool emptyContent,
+                                            const ZavorizDialogOptions &options)
 {
     const bool alertForm = !options.actions.isEmpty() && emptyContent;
     if (!mobile) {
@@ -291,7 +68,8 @@ ZavorizDialogForm ZavorizDialog::chooseForm(bool mobile, bool emptyContent, cons
     return ZavorizDialogForm::MobileContent;
 }
 
-ZavorizDialog::ZavorizDialog(QWidget *window, QWidget *content, ZavorizDialogOptions options, ZavorizDialogForm form)
+ZavorizDialog::ZavorizDialog(QWidget *window, QWidget *content, ZavorizDialogOptions options,
+                             ZavorizDialogForm form)
     : QWidget(window), m_state(std::make_shared<State>()), m_window(window), m_content(content),
       m_options(std::move(options)), m_form(form)
 {
@@ -304,7 +82,7 @@ ZavorizDialog::ZavorizDialog(QWidget *window, QWidget *content, ZavorizDialogOpt
     setFocusPolicy(Qt::StrongFocus);
     setGeometry(window->rect());
     window->installEventFilter(this);
-    qApp->installEventFilter(this);   // keeps the keyboard focus inside the dialog
+    qApp->installEventFilter(this); // keeps the keyboard focus inside the dialog
     build();
     openDialogs().append(this);
 }
@@ -349,7 +127,8 @@ ZavorizDialog *ZavorizDialog::open(QWidget *content, QWidget *context, ZavorizDi
                                    std::optional<ZavorizDialogForm> forcedForm)
 {
     QWidget *window = context->window();
-    const ZavorizDialogForm form = forcedForm.value_or(chooseForm(isMobileSize(window), content == nullptr, options));
+    const ZavorizDialogForm form =
+        forcedForm.value_or(chooseForm(isMobileSize(window), content == nullptr, options));
     auto *dialog = new ZavorizDialog(window, content, std::move(options), form);
     dialog->QWidget::show();
     dialog->raise();
@@ -364,7 +143,8 @@ ZavorizDialog *ZavorizDialog::open(QWidget *content, QWidget *context, ZavorizDi
     return dialog;
 }
 
-QFuture<ZavorizDialog::Result> ZavorizDialog::show(QWidget *content, QWidget *context, ZavorizDialogOptions options)
+QFuture<ZavorizDialog::Result> ZavorizDialog::show(QWidget *content, QWidget *context,
+                                                   ZavorizDialogOptions options)
 {
     return open(content, context, std::move(options))->future();
 }
@@ -372,7 +152,8 @@ QFuture<ZavorizDialog::Result> ZavorizDialog::show(QWidget *content, QWidget *co
 void ZavorizDialog::build()
 {
     const bool sheet = m_form == ZavorizDialogForm::MobileBottomSheet;
-    auto *panel = new DialogPanel(sheet, [this] { dismiss(); }, this);
+    auto *panel = new dialog_parts::DialogPanel(
+        sheet, [this] { dismiss(); }, this);
     m_panel = panel;
     auto *layout = new QVBoxLayout(panel);
     layout->setSpacing(0);
@@ -384,14 +165,16 @@ void ZavorizDialog::build()
     case ZavorizDialogForm::DesktopKit: {
         layout->setContentsMargins(24, 24, 24, 24);
         if (hasTitle)
-            layout->addWidget(makeLabel(m_options.title, textFont(TextStyle::MediumTitle, 16, 600), &ThemeColors::onSurface));
+            layout->addWidget(dialog_parts::makeLabel(
+                m_options.title, textFont(TextStyle::MediumTitle, 16, 600), &ThemeColors::onSurface));
         if (hasMessage) {
             layout->addSpacing(hasTitle ? 8 : 0);
-            layout->addWidget(makeLabel(m_options.message, textFont(TextStyle::SmallBody), &ThemeColors::kitMutedForeground));
+            layout->addWidget(dialog_parts::makeLabel(m_options.message, textFont(TextStyle::SmallBody),
+                                                      &ThemeColors::kitMutedForeground));
         }
         if (m_content) {
             layout->addSpacing(hasTitle || hasMessage ? 16 : 0);
-            layout->addWidget(bodyOf(m_content, panel), 1);
+            layout->addWidget(dialog_parts::bodyOf(m_content, panel), 1);
         }
         if (!m_options.actions.isEmpty()) {
             layout->addSpacing(20);
@@ -402,19 +185,23 @@ void ZavorizDialog::build()
     case ZavorizDialogForm::DesktopPlain:
         layout->setContentsMargins(0, 0, 0, 0);
         if (m_content)
-            layout->addWidget(bodyOf(m_content, panel), 1);
+            layout->addWidget(dialog_parts::bodyOf(m_content, panel), 1);
         break;
     case ZavorizDialogForm::MobileBottomSheet:
         layout->setContentsMargins(16, 8, 16, 16);
         if (m_options.draggableSheet)
-            layout->addWidget(new DragHandle(panel, [this](int dy) { dragSheetBy(dy); }));
+            layout->addWidget(new dialog_parts::DragHandle(panel, [this](int dy) { dragSheetBy(dy); }));
         else
-            layout->addWidget(new DragHandle(panel));
+            layout->addWidget(new dialog_parts::DragHandle(panel));
         layout->addSpacing(16);
         if (hasTitle && m_options.closeButton) {
             auto *head = new QHBoxLayout;
-            head->addWidget(makeLabel(m_options.title, textFont(TextStyle::MediumTitle, 16, 600), &ThemeColors::onSurface), 1);
-            auto *close = new ZavorizIconButton(materialIcon("close"), [this] { dismiss(); }, 18, panel);
+            head->addWidget(dialog_parts::makeLabel(m_options.title,
+                                                    textFont(TextStyle::MediumTitle, 16, 600),
+                                                    &ThemeColors::onSurface),
+                            1);
+            auto *close = new ZavorizIconButton(
+                materialIcon("close"), [this] { dismiss(); }, 18, panel);
             close->setObjectName(QStringLiteral("sheetCloseButton"));
             close->setBorderless(true);
             close->setTooltipText(QStringLiteral("Close"));
@@ -422,7 +209,8 @@ void ZavorizDialog::build()
             layout->addLayout(head);
             layout->addSpacing(12);
         } else if (hasTitle) {
-            layout->addWidget(makeLabel(m_options.title, textFont(TextStyle::MediumTitle, 16, 600), &ThemeColors::onSurface));
+            layout->addWidget(dialog_parts::makeLabel(
+                m_options.title, textFont(TextStyle::MediumTitle, 16, 600), &ThemeColors::onSurface));
             layout->addSpacing(12);
         }
         if (m_content && m_options.draggableSheet && !qobject_cast<QScrollArea *>(m_content)) {
@@ -435,21 +223,23 @@ void ZavorizDialog::build()
             scroll->setWidget(m_content);
             layout->addWidget(scroll, 1);
         } else if (m_content) {
-            layout->addWidget(bodyOf(m_content, panel), 1);
+            layout->addWidget(dialog_parts::bodyOf(m_content, panel), 1);
         }
         layout->addSpacing(16);
         break;
     case ZavorizDialogForm::MobileAlert:
         layout->setContentsMargins(24, 24, 24, 12);
         if (hasTitle)
-            layout->addWidget(makeLabel(m_options.title, textFont(TextStyle::LargeTitle), &ThemeColors::onSurface));
+            layout->addWidget(dialog_parts::makeLabel(m_options.title, textFont(TextStyle::LargeTitle),
+                                                      &ThemeColors::onSurface));
         if (hasMessage) {
             layout->addSpacing(12);
-            layout->addWidget(makeLabel(m_options.message, textFont(TextStyle::MediumBody), &ThemeColors::onSurface));
+            layout->addWidget(dialog_parts::makeLabel(m_options.message, textFont(TextStyle::MediumBody),
+                                                      &ThemeColors::onSurface));
         }
         if (m_content) {
             layout->addSpacing(12);
-            layout->addWidget(bodyOf(m_content, panel), 1);
+            layout->addWidget(dialog_parts::bodyOf(m_content, panel), 1);
         }
         layout->addSpacing(16);
         layout->addWidget(buildActionRow(true));
@@ -457,15 +247,17 @@ void ZavorizDialog::build()
     case ZavorizDialogForm::MobileContent: {
         layout->setContentsMargins(20, 20, 20, 12);
         if (hasTitle) {
-            layout->addWidget(makeLabel(m_options.title, textFont(TextStyle::LargeTitle), &ThemeColors::onSurface));
+            layout->addWidget(dialog_parts::makeLabel(m_options.title, textFont(TextStyle::LargeTitle),
+                                                      &ThemeColors::onSurface));
             layout->addSpacing(12);
         }
         if (m_content)
-            layout->addWidget(bodyOf(m_content, panel), 1);
+            layout->addWidget(dialog_parts::bodyOf(m_content, panel), 1);
         if (!m_options.actions.isEmpty()) {
             auto *divider = new KitThemed<QWidget>(
                 [](QWidget *d) {
-                    d->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(currentTheme().outlineVariant)));
+                    d->setStyleSheet(
+                        QStringLiteral("background: %1;").arg(cssColor(currentTheme().outlineVariant)));
                 },
                 panel);
             divider->setFixedHeight(1);
@@ -501,10 +293,18 @@ QWidget *ZavorizDialog::buildActionRow(bool mobileButtons)
                 button->setCustomLabelColor(QColor(Qt::red));
         } else {
             switch (action.style) {
-            case ZavorizDialogActionStyle::Cancel: button = new ZavorizOutlinedButton(action.label, press, row); break;
-            case ZavorizDialogActionStyle::Text: button = new ZavorizTextButton(action.label, press, row); break;
-            case ZavorizDialogActionStyle::Primary: button = new ZavorizButton(action.label, press, row); break;
-            case ZavorizDialogActionStyle::Destructive: button = new ZavorizButtonDestructive(action.label, press, row); break;
+            case ZavorizDialogActionStyle::Cancel:
+                button = new ZavorizOutlinedButton(action.label, press, row);
+                break;
+            case ZavorizDialogActionStyle::Text:
+                button = new ZavorizTextButton(action.label, press, row);
+                break;
+            case ZavorizDialogActionStyle::Primary:
+                button = new ZavorizButton(action.label, press, row);
+                break;
+            case ZavorizDialogActionStyle::Destructive:
+                button = new ZavorizButtonDestructive(action.label, press, row);
+                break;
             }
         }
         button->setObjectName(action.label);
@@ -577,7 +377,8 @@ void ZavorizDialog::dragSheetBy(int dy)
     if (!m_options.draggableSheet || !m_window || m_window->height() <= 0)
         return;
     const ZavorizSheetHeights &limits = *m_options.draggableSheet;
-    m_sheetFraction = std::clamp(m_sheetFraction - double(dy) / m_window->height(), limits.minimum, limits.maximum);
+    m_sheetFraction =
+        std::clamp(m_sheetFraction - double(dy) / m_window->height(), limits.minimum, limits.maximum);
     layoutPanel();
 }
 
@@ -603,7 +404,7 @@ void ZavorizDialog::dismiss()
 void ZavorizDialog::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    const QColor barrier = m_options.barrierColor.value_or(QColor(0, 0, 0, 102));   // black at 40 %
+    const QColor barrier = m_options.barrierColor.value_or(QColor(0, 0, 0, 102)); // black at 40 %
     p.fillRect(rect(), barrier);
 }
 
@@ -611,8 +412,8 @@ void ZavorizDialog::mousePressEvent(QMouseEvent *event)
 {
     // A click on the barrier; clicks on the panel never reach here. The plain desktop form is
     // always dismissible; the others follow the caller's option.
-    if (!m_panel->geometry().contains(event->position().toPoint())
-        && (m_options.barrierDismissible || m_form == ZavorizDialogForm::DesktopPlain))
+    if (!m_panel->geometry().contains(event->position().toPoint()) &&
+        (m_options.barrierDismissible || m_form == ZavorizDialogForm::DesktopPlain))
         dismiss();
     event->accept();
 }
@@ -651,7 +452,7 @@ bool ZavorizDialog::moveFocusWithin(bool forward)
         }
     }
     if (start != this && isAncestorOf(start))
-        return true;   // the only focusable control: focus stays where it is
+        return true; // the only focusable control: focus stays where it is
     setFocus(Qt::TabFocusReason);
     return true;
 }
@@ -671,8 +472,8 @@ bool ZavorizDialog::eventFilter(QObject *watched, QEvent *event)
     // The content changed what it asks for (another page of it, a section that opens): the
     // panel takes its new size once the content's layout has done its work, so what was below
     // stays in sight; a draggable sheet keeps the user's height.
-    if (event->type() == QEvent::LayoutRequest && m_panel && !m_relayoutPending && !m_options.draggableSheet &&
-        (watched == m_content || watched == m_panel)) {
+    if (event->type() == QEvent::LayoutRequest && m_panel && !m_relayoutPending &&
+        !m_options.draggableSheet && (watched == m_content || watched == m_panel)) {
         m_relayoutPending = true;
         QTimer::singleShot(0, this, [this] {
             m_relayoutPending = false;
@@ -688,9 +489,10 @@ bool ZavorizDialog::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() == QEvent::KeyPress && ownsFocusFor(watched)) {
         auto *key = static_cast<QKeyEvent *>(event);
-        const bool tab = key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-        const bool backtab = key->key() == Qt::Key_Backtab
-                             || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+        const bool tab =
+            key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        const bool backtab = key->key() == Qt::Key_Backtab ||
+                             (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
         if (tab || backtab) {
             // Multi-line editors that take Tab as text keep it.
             QWidget *focused = QApplication::focusWidget();
@@ -703,8 +505,8 @@ bool ZavorizDialog::eventFilter(QObject *watched, QEvent *event)
                 return moveFocusWithin(!backtab);
         }
     }
-    if (event->type() == QEvent::FocusIn && watched != this && ownsFocusFor(watched)
-        && !isAncestorOf(static_cast<QWidget *>(watched))) {
+    if (event->type() == QEvent::FocusIn && watched != this && ownsFocusFor(watched) &&
+        !isAncestorOf(static_cast<QWidget *>(watched))) {
         // Focus reached the page behind the modal dialog (by code or a shortcut): take it back.
         QTimer::singleShot(0, this, [this] {
             QWidget *focused = QApplication::focusWidget();
@@ -715,193 +517,6 @@ bool ZavorizDialog::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-QFuture<ZavorizDialog::Result> ZavorizDialog::alert(QWidget *context, const QString &title, const QString &message,
-                                                    QList<ZavorizDialogAction> actions)
-{
-    ZavorizDialogOptions options;
-    options.title = title;
-    options.message = message;
-    options.actions = std::move(actions);
-    return show(nullptr, context, std::move(options));
-}
-
-namespace {
-
-QFuture<std::optional<bool>> toBool(QFuture<ZavorizDialog::Result> future)
-{
-    return andThen(future, [](ZavorizDialog::Result r) -> std::optional<bool> {
-        if (!r)
-            return std::nullopt;
-        return r->toBool();
-    });
-}
-
-}  // namespace
-
-QFuture<std::optional<bool>> ZavorizDialog::confirm(QWidget *context, const QString &title, const QString &message,
-                                                    const QString &confirmLabel)
-{
-    return toBool(alert(context, title, message,
-                        {ZavorizDialogAction{QStringLiteral("Cancel"), QVariant(false), ZavorizDialogActionStyle::Cancel, {}},
-                         ZavorizDialogAction{confirmLabel, QVariant(true), ZavorizDialogActionStyle::Primary, {}}}));
-}
-
-QFuture<std::optional<bool>> ZavorizDialog::confirmDestructive(QWidget *context, const QString &title,
-                                                               const QString &message, const QString &confirmLabel)
-{
-    return toBool(alert(context, title, message,
-                        {ZavorizDialogAction{QStringLiteral("Cancel"), QVariant(false), ZavorizDialogActionStyle::Cancel, {}},
-                         ZavorizDialogAction{confirmLabel, QVariant(true), ZavorizDialogActionStyle::Destructive, {}}}));
-}
-
-QFuture<std::optional<int>> ZavorizDialog::showNumberPicker(QWidget *context, int initialValue, int maximum, int minimum,
-                                                            const QString &unit, const QString &title)
-{
-    const int initial = std::clamp(initialValue, std::min(minimum, maximum), std::max(minimum, maximum));
-    auto *content = new QWidget;
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    layout->addWidget(makeLabel(unit.isEmpty() ? QStringLiteral("Value") : QStringLiteral("Value (%1)").arg(unit),
-                                textFont(TextStyle::MediumLabel), &ThemeColors::onSurface));
-    auto *field = new KitThemed<QLineEdit>(
-        [](QLineEdit *f) {
-            const ThemeColors &t = currentTheme();
-            f->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 6px; padding: 0 10px; background: transparent; color: %2; }"
-                                            "QLineEdit:focus { border: 2px solid %3; }")
-                                 .arg(cssColor(t.outline), cssColor(t.onSurface), cssColor(t.primary)));
-        },
-        QString::number(initial), content);
-    field->setObjectName(QStringLiteral("numberField"));
-    field->setInputMethodHints(Qt::ImhDigitsOnly);
-    field->setFont(monoFont(14));
-    field->setMinimumHeight(40);
-    layout->addWidget(field);
-    layout->addWidget(makeLabel(QStringLiteral("Range: %1 - %2").arg(minimum).arg(maximum), textFont(TextStyle::SmallBody),
-                                &ThemeColors::kitMutedForeground));
-    QPointer<QLineEdit> guard(field);
-    ZavorizDialogOptions options;
-    options.title = title;
-    options.actions = {
-        ZavorizDialogAction{QStringLiteral("Cancel"), std::nullopt, ZavorizDialogActionStyle::Cancel, {}},
-        ZavorizDialogAction{QStringLiteral("Done"), std::nullopt, ZavorizDialogActionStyle::Primary,
-                            [guard, minimum, maximum](std::optional<QVariant> &value) {
-                                if (!guard)
-                                    return false;
-                                const std::optional<int> number = parseNumberEntry(guard->text(), minimum, maximum);
-                                if (!number)
-                                    return false;   // invalid entry: the dialog stays open
-                                value = QVariant(*number);
-                                return true;
-                            }},
-    };
-    const bool mobile = isMobileSize(context);
-    ZavorizDialog *dialog = open(content, context, std::move(options),
-                                 mobile ? ZavorizDialogForm::MobileAlert : ZavorizDialogForm::DesktopKit);
-    QObject::connect(field, &QLineEdit::returnPressed, dialog, [dialog] {
-        if (!dialog->m_actionButtons.isEmpty())
-            dialog->m_actionButtons.last()->click();
-    });
-    field->setFocus();
-    field->selectAll();
-    return andThen(dialog->future(), [](Result r) -> std::optional<int> {
-        if (!r)
-            return std::nullopt;
-        return r->toInt();
-    });
-}
-
-QFuture<ZavorizDialog::Result> ZavorizDialog::showPicker(QWidget *context, const QString &title, const QList<QVariant> &items,
-                                                         const std::optional<QVariant> &selected,
-                                                         const std::function<QWidget *(const QVariant &)> &itemBuilder)
-{
-    auto *scroll = new QScrollArea;
-    scroll->setFixedHeight(200);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *list = new QWidget;
-    auto *listLayout = new QVBoxLayout(list);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->setSpacing(0);
-    QList<PickerRow *> rows;
-    for (const QVariant &item : items) {
-        const bool isSelected = selected && *selected == item;
-        auto *row = new PickerRow(isSelected, false, list);
-        auto *rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(12, 4, 12, 4);
-        rowLayout->setSpacing(12);
-        if (isSelected)
-            rowLayout->addWidget(new PrimaryCheck(row));
-        else
-            rowLayout->addSpacing(18);
-        QWidget *view = itemBuilder ? itemBuilder(item) : new QLabel(item.toString());
-        view->setAttribute(Qt::WA_TransparentForMouseEvents);
-        rowLayout->addWidget(view, 1);
-        listLayout->addWidget(row);
-        rows.append(row);
-    }
-    listLayout->addStretch(1);
-    scroll->setWidget(list);
-    makeTransparent(scroll, list);
-    ZavorizDialogOptions options;
-    options.title = title;
-    options.actions = {ZavorizDialogAction{QStringLiteral("Cancel"), std::nullopt, ZavorizDialogActionStyle::Cancel, {}}};
-    const bool mobile = isMobileSize(context);
-    ZavorizDialog *dialog = open(scroll, context, std::move(options),
-                                 mobile ? ZavorizDialogForm::MobileAlert : ZavorizDialogForm::DesktopKit);
-    for (int i = 0; i < rows.size(); ++i) {
-        const QVariant item = items[i];
-        QObject::connect(rows[i], &QAbstractButton::clicked, dialog, [dialog, item] { dialog->finish(item); });
-    }
-    return dialog->future();
-}
-
-QFuture<ZavorizDialog::Result> ZavorizDialog::showPickerWithLabel(QWidget *context,
-                                                                  const std::function<QString(const QVariant &)> &itemLabel,
-                                                                  const QString &title, const std::optional<QVariant> &selected,
-                                                                  const QList<QVariant> &items)
-{
-    auto *list = new QWidget;
-    auto *listLayout = new QVBoxLayout(list);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->setSpacing(0);
-    QList<PickerRow *> rows;
-    for (const QVariant &item : items) {
-        const bool isSelected = selected && *selected == item;
-        auto *row = new PickerRow(isSelected, true, list);
-        row->setObjectName(QStringLiteral("pickerRow"));
-        row->setProperty("selectedRow", isSelected);
-        auto *rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(12, 0, 12, 0);
-        const QString text = itemLabel ? itemLabel(item) : item.toString();
-        row->setText(text);
-        auto *label = makeLabel(text, textFont(TextStyle::MediumBody), &ThemeColors::onSurface, row);
-        label->setWordWrap(false);
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        rowLayout->addWidget(label, 1);
-        if (isSelected)
-            rowLayout->addWidget(new PrimaryCheck(row));
-        listLayout->addWidget(row);
-        rows.append(row);
-    }
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(list);
-    makeTransparent(scroll, list);
-    scroll->setMinimumHeight(std::min(int(items.size()) * 44, 220));
-    ZavorizDialogOptions options;
-    options.title = title;
-    options.useBottomSheet = true;
-    options.maxHeight = int(context->window()->height() * 0.6);
-    ZavorizDialog *dialog = open(scroll, context, std::move(options), ZavorizDialogForm::MobileBottomSheet);
-    for (int i = 0; i < rows.size(); ++i) {
-        const QVariant item = items[i];
-        QObject::connect(rows[i], &QAbstractButton::clicked, dialog, [dialog, item] { dialog->finish(item); });
-    }
-    return dialog->future();
-}
-
-}  // namespace zavoriz
+} // namespace zavoriz
 
 #include "moc_zavoriz_dialog.cpp"

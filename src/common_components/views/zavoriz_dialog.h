@@ -100,6 +100,7 @@ public:
     ~ZavorizDialog() override;
 
     ZavorizDialogForm form() const { return m_form; }
+    const QString &title() const { return m_options.title; }
     QWidget *panel() const { return m_panel; }
     QWidget *content() const { return m_content; }
     QList<QAbstractButton *> actionButtons() const { return m_actionButtons; }

@@ -44,13 +44,15 @@ protected:
         p.setFont(textFont(TextStyle::MediumBody));
         p.setPen(hasValue ? t.onSurface : withOpacity(t.onSurface, 0.6));
         const QRect textRect = rect().adjusted(12, 0, -32, 0);
-        const QString shown = QFontMetrics(p.font()).elidedText(m_owner->shownText(), Qt::ElideRight, textRect.width());
+        const QString shown =
+            QFontMetrics(p.font()).elidedText(m_owner->shownText(), Qt::ElideRight, textRect.width());
         p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, shown);
         // Shortened to fit, the choice is whole in the tooltip.
         const QString tip = shown == m_owner->shownText() ? QString() : m_owner->shownText();
         if (toolTip() != tip)
             setToolTip(tip);
-        drawIconGlyph(p, QRectF(width() - 30, 0, 22, height()), materialIcon(u"expand_more"), t.onSurface, 20);
+        drawIconGlyph(p, QRectF(width() - 30, 0, 22, height()), materialIcon(u"expand_more"), t.onSurface,
+                      20);
     }
 
 private:
@@ -84,19 +86,21 @@ QLabel *caption(const QString &text, QWidget *parent)
 QString comboStyle(const ThemeColors &t)
 {
     return QStringLiteral(
-               "QComboBox { border: 1px solid %1; border-radius: 8px; padding: 0 8px; min-height: 30px; max-height: 30px;"
+               "QComboBox { border: 1px solid %1; border-radius: 8px; padding: 0 8px; min-height: 30px; "
+               "max-height: 30px;"
                " background: %2; color: %3; }"
                "QComboBox:focus { border: 1px solid %4; }"
                "QComboBox::drop-down { border: none; width: 22px; }"
                "QComboBox QAbstractItemView { background: %2; color: %3; border: 1px solid %1; padding: 4px;"
                " selection-background-color: %5; selection-color: %3; outline: none; }")
-        .arg(cssColor(t.kitBorder), cssColor(t.kitBackground), cssColor(t.kitForeground), cssColor(withOpacity(t.kitForeground, 0.5)),
-             cssColor(t.kitMuted));
+        .arg(cssColor(t.kitBorder), cssColor(t.kitBackground), cssColor(t.kitForeground),
+             cssColor(withOpacity(t.kitForeground, 0.5)), cssColor(t.kitMuted));
 }
 
-}  // namespace
+} // namespace
 
-ZavorizDropdownButton::ZavorizDropdownButton(Options options, QWidget *parent) : QWidget(parent), m_options(std::move(options))
+ZavorizDropdownButton::ZavorizDropdownButton(Options options, QWidget *parent)
+    : QWidget(parent), m_options(std::move(options))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -157,7 +161,7 @@ void ZavorizDropdownButton::rebuild()
     m_combo = nullptr;
     m_field = nullptr;
     auto *vbox = static_cast<QVBoxLayout *>(layout);
-    const auto applyWidth = [this](QWidget *control) {
+    const auto sizeControl = [this](QWidget *control) {
         if (m_options.width > 0) {
             // The mobile field's larger text keeps its choices whole: it grows past the width
             // asked for when its longest choice needs it.
@@ -181,13 +185,13 @@ void ZavorizDropdownButton::rebuild()
     }
     if (m_mobileVariant) {
         m_field = new MobileDropdownField(this);
-        applyWidth(m_field);
+        sizeControl(m_field);
         m_field->setEnabled(m_options.enabled);
         connect(m_field, &QAbstractButton::clicked, this, &ZavorizDropdownButton::openSheet);
         vbox->addWidget(m_field);
     } else {
         m_combo = new KitComboBox(this);
-        applyWidth(m_combo);
+        sizeControl(m_combo);
         m_combo->setFont(textFont(TextStyle::MediumLabel, 12, 400));
         m_combo->setPlaceholderText(m_options.placeholder);
         m_combo->setStyleSheet(comboStyle(currentTheme()));
@@ -227,22 +231,27 @@ void ZavorizDropdownButton::openSheet()
         return;
     const std::optional<QVariant> selected =
         m_options.value ? m_options.value : std::optional<QVariant>(m_options.items.first());
-    whenDone(ZavorizDialog::showPickerWithLabel(this, [this](const QVariant &v) { return labelOf(v); }, m_options.label,
-                                                    selected, m_options.items),
-                 this, [this](const ZavorizDialog::Result &result) {
-                     if (result)
-                         choose(*result);
-                 });
+    whenDone(ZavorizDialog::showPickerWithLabel(
+                 this, [this](const QVariant &v) { return labelOf(v); }, m_options.label, selected,
+                 m_options.items),
+             this, [this](const ZavorizDialog::Result &result) {
+                 if (result)
+                     choose(*result);
+             });
 }
 
-ZavorizChipWithDropdown::ZavorizChipWithDropdown(Options options, QWidget *parent) : QWidget(parent), m_options(std::move(options))
+ZavorizChipWithDropdown::ZavorizChipWithDropdown(Options options, QWidget *parent)
+    : QWidget(parent), m_options(std::move(options))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setSpacing(0);
-    m_checkbox = new ZavorizCheckbox(m_options.selected, [this](bool on) {
-        if (m_options.onSelectedChanged)
-            m_options.onSelectedChanged(on);
-    }, QString(), this);
+    m_checkbox = new ZavorizCheckbox(
+        m_options.selected,
+        [this](bool on) {
+            if (m_options.onSelectedChanged)
+                m_options.onSelectedChanged(on);
+        },
+        QString(), this);
     layout->addWidget(m_checkbox);
     layout->addSpacing(4);
     auto *label = new QLabel(m_options.label, this);
@@ -259,9 +268,10 @@ void ZavorizChipWithDropdown::setSelected(bool selected)
     auto *layout = static_cast<QHBoxLayout *>(this->layout());
     if (selected && !m_dropdown) {
         layout->addSpacing(4);
-        m_dropdown = new ZavorizDropdownButton({m_options.items, m_options.value, m_options.onValueChanged, m_options.itemLabel,
-                                                m_options.placeholder, QString(), 80, true},
-                                               this);
+        m_dropdown =
+            new ZavorizDropdownButton({m_options.items, m_options.value, m_options.onValueChanged,
+                                       m_options.itemLabel, m_options.placeholder, QString(), 80, true},
+                                      this);
         layout->addWidget(m_dropdown);
         layout->addSpacing(2);
     } else if (!selected && m_dropdown) {
@@ -282,7 +292,8 @@ void ZavorizChipWithDropdown::paintEvent(QPaintEvent *)
     paintRoundedBox(p, rect(), 8, Qt::transparent, withOpacity(currentTheme().onSurface, 0.2), 1.0);
 }
 
-ZavorizListTile::ZavorizListTile(Options options, QWidget *parent) : QAbstractButton(parent), m_options(std::move(options))
+ZavorizListTile::ZavorizListTile(Options options, QWidget *parent)
+    : QAbstractButton(parent), m_options(std::move(options))
 {
     setAttribute(Qt::WA_Hover);
     setText(m_options.title);
@@ -315,7 +326,8 @@ void ZavorizListTile::paintEvent(QPaintEvent *)
         fill = m_options.selectedTileColor.value_or(withOpacity(t.primary, 0.15));
     else if (underMouse() && m_options.onTap)
         fill = m_options.hoverColor.value_or(t.hover);
-    paintRoundedBox(p, rect(), m_options.radius, fill, hasFocus() ? withOpacity(t.primary, 0.5) : QColor(Qt::transparent), 1.0);
+    paintRoundedBox(p, rect(), m_options.radius, fill,
+                    hasFocus() ? withOpacity(t.primary, 0.5) : QColor(Qt::transparent), 1.0);
     const int right = m_options.trailingIcon.isNull() ? 12 : 40;
     const QRect textRect = rect().adjusted(12, 4, -right, -4);
     const QFont titleFont = textFont(TextStyle::MediumTitle, 14, 600);
@@ -326,17 +338,21 @@ void ZavorizListTile::paintEvent(QPaintEvent *)
                    QFontMetrics(titleFont).elidedText(m_options.title, Qt::ElideRight, textRect.width()));
     } else {
         const QRect top(textRect.left(), textRect.top(), textRect.width(), textRect.height() / 2 + 2);
-        p.drawText(top, Qt::AlignBottom | Qt::AlignLeft, QFontMetrics(titleFont).elidedText(m_options.title, Qt::ElideRight, top.width()));
+        p.drawText(top, Qt::AlignBottom | Qt::AlignLeft,
+                   QFontMetrics(titleFont).elidedText(m_options.title, Qt::ElideRight, top.width()));
         const QFont subFont = textFont(TextStyle::MediumBody, 12);
         p.setFont(subFont);
         p.setPen(withOpacity(t.onSurface, 0.7));
-        const QRect bottom(textRect.left(), top.bottom() + 2, textRect.width(), textRect.bottom() - top.bottom() - 2);
-        p.drawText(bottom, Qt::AlignTop | Qt::AlignLeft, QFontMetrics(subFont).elidedText(m_options.subtitle, Qt::ElideRight, bottom.width()));
+        const QRect bottom(textRect.left(), top.bottom() + 2, textRect.width(),
+                           textRect.bottom() - top.bottom() - 2);
+        p.drawText(bottom, Qt::AlignTop | Qt::AlignLeft,
+                   QFontMetrics(subFont).elidedText(m_options.subtitle, Qt::ElideRight, bottom.width()));
     }
     if (!m_options.trailingIcon.isNull())
-        drawIconGlyph(p, QRectF(width() - 36, 0, 24, height()), m_options.trailingIcon, t.*m_options.trailingIconColor, 18);
+        drawIconGlyph(p, QRectF(width() - 36, 0, 24, height()), m_options.trailingIcon,
+                      t.*m_options.trailingIconColor, 18);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz
 
 #include "moc_zavoriz_dropdown_button.cpp"

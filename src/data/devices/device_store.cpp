@@ -6,10 +6,10 @@
 
 namespace zavoriz {
 
-Device storeDevice(Connection &connection, const Device &device)
+std::optional<qint64> findDevice(Connection &connection, const Device &device)
 {
     if (device.id)
-        return device;
+        return device.id;
     // A file that gave no serial number ("-1"): the product tells two such watches of one maker apart.
     const bool noSerial = device.serialNumber.isEmpty() || device.serialNumber == QLatin1String("-1");
     const std::vector<DeviceEntity> found =
@@ -24,7 +24,14 @@ Device storeDevice(Connection &connection, const Device &device)
                                 .arg(device.serialNumber, device.manufacturer));
     }
     if (found.size() == 1)
-        return device.copyWith(found.front().id);
+        return found.front().id;
+    return std::nullopt;
+}
+
+Device storeDevice(Connection &connection, const Device &device)
+{
+    if (const std::optional<qint64> found = findDevice(connection, device))
+        return device.copyWith(*found);
     const qint64 id =
         insertCompanion(connection, devicesTable(),
                         DevicesCompanion::insert(DeviceEntity{0, device.serialNumber, device.manufacturer,

@@ -14,11 +14,15 @@
 
 #include <QFuture>
 
+#include <optional>
+
 namespace zavoriz {
 
 class ZavorizDatabase;
 
 Device storeDevice(Connection &connection, const Device &device);
+// The row storeDevice would give the device, without inserting one: nullopt when there is none.
+std::optional<qint64> findDevice(Connection &connection, const Device &device);
 QFuture<Device> storeDevice(ZavorizDatabase &database, const Device &device);
 
 } // namespace zavoriz

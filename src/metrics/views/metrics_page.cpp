@@ -10,48 +10,43 @@
 #include "common_components/views/flow_layout.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_card.h"
-#include "common_components/views/zavoriz_dialog.h"
-#include "common_components/views/zavoriz_dropdown_button.h"
-#include "common_components/views/zavoriz_snackbar.h"
-#include "common_components/views/zavoriz_text_field.h"
-#include "common_components/views/zavoriz_widget_timerange_picker.h"
 #include "metrics/metrics_page_controller.h"
+#include "metrics/views/metrics_page_log.h"
 #include "navigation/views/zavoriz_app_bar.h"
-#include "navigation/views/zavoriz_page_stack.h"
 #include "platform/preferences_store.h"
-#include "utils/future_outcome.h"
-#include "utils/logging/zavoriz_logger.h"
 #include "utils/when_done.h"
 
 #include <QEasingCurve>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zavoriz {
 
 namespace {
 
-Logger pageLog()
-{
-    return getLogger(QStringLiteral("MetricsExplorerPage"));
-}
-
 constexpr int listGraphHeight = 440;
 constexpr int gridGraphHeight = 220;
 constexpr int graphGap = 16;
-constexpr int titleFieldWidth = 300;
 
-// Holds one child at a fixed width and shows as much of it as its own (animated) width allows.
+// Holds one child at a set width and shows as much of it as its own (animated) width allows.
 class ClippingPanel final : public QWidget {
 public:
     ClippingPanel(int contentWidth, QWidget *parent) : QWidget(parent), m_contentWidth(contentWidth) {}
+
+    void setContentWidth(int width)
+    {
+        m_contentWidth = width;
+        if (m_content)
+            m_content->setGeometry(0, 0, m_contentWidth, height());
+    }
 
     void setContent(QWidget *content)
     {
@@ -74,46 +69,13 @@ private:
     QWidget *m_content = nullptr;
 };
 
-KitButton *named(KitButton *button, const char *name)
-{
-    button->setObjectName(QString::fromLatin1(name));
-    return button;
-}
-
-// Buttons of an older render, still waiting for their deletion.
-void markStale(QWidget *root)
-{
-    for (KitButton *button : root->findChildren<KitButton *>())
-        button->setProperty("stale", true);
-}
-
-bool sameRange(const ZavorizWidgetTimeRange &a, const ZavorizWidgetTimeRange &b)
-{
-    return a == b && a.quickSelection == b.quickSelection;
-}
-
-// A dialog's content column, 300 wide.
-QWidget *dialogColumn(const QString &text, QVBoxLayout *&column)
-{
-    auto *content = new QWidget;
-    content->setFixedWidth(300);
-    column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *label = new QLabel(text, content);
-    label->setWordWrap(true);
-    column->addWidget(label);
-    column->addSpacing(16);
-    return content;
-}
-
-}  // namespace
+} // namespace
 
 struct MetricsPage::GraphItem {
     QString id;
-    QWidget *frame = nullptr;   // the card, or its grid card
+    QWidget *frame = nullptr; // the card, or its grid card
     DataGraphWithControlButtons *card = nullptr;
-    std::shared_ptr<GraphWithControlButtonsController> own;   // made here (registered in the list)
+    std::shared_ptr<GraphWithControlButtonsController> own; // made here (registered in the list)
     GraphWithControlButtonsController *toolbar = nullptr;
     bool registered = false;
     GraphConfiguration shown;
@@ -150,8 +112,9 @@ MetricsPage::MetricsPage(Parameters parameters, ServiceRegistry &registry, QWidg
         connect(c, &MetricsPageController::selectedSavedViewChanged, this, &MetricsPage::renderActions);
         connect(c, &MetricsPageController::isChatVisibleChanged, this, [this] { renderChatPanel(true); });
     } else {
-        pageLog().warning(QStringLiteral("No metrics explorer controller is registered%1")
-                              .arg(m_parameters.widgetId ? QStringLiteral(" under ") + *m_parameters.widgetId : QString()));
+        metricsPageLog().warning(
+            QStringLiteral("No metrics explorer controller is registered%1")
+                .arg(m_parameters.widgetId ? QStringLiteral(" under ") + *m_parameters.widgetId : QString()));
     }
     buildLayout();
 }
@@ -162,7 +125,7 @@ MetricsPage::~MetricsPage()
     for (auto &[id, item] : m_items) {
         if (item->registered && m_registry.find<GraphWithControlButtonsController>(id) == item->toolbar)
             m_registry.unregister<GraphWithControlButtonsController>(id);
-        delete item->frame;   // before the toolbar controllers it uses
+        delete item->frame; // before the toolbar controllers it uses
     }
 }
 
@@ -213,7 +176,9 @@ GraphWithControlButtonsController *MetricsPage::toolbarController(const QString 
 int MetricsPage::chatPanelTargetWidth() const
 {
     MetricsPageController *c = controller();
-    return c && c->isChatVisible() && !isEditorRole() ? chatPanelWidth : 0;
+    if (!c || !c->isChatVisible() || isEditorRole())
+        return 0;
+    return std::clamp(width() - minimumGraphsWidth, minimumChatPanelWidth, chatPanelWidth);
 }
 
 KitButton *MetricsPage::action(const QString &name) const
@@ -285,162 +250,6 @@ void MetricsPage::buildLayout()
     renderChatPanel(false);
 }
 
-void MetricsPage::renderHeader()
-{
-    auto *bar = static_cast<ZavorizAppBar *>(m_header);
-    markStale(bar);
-    m_titleField = nullptr;
-    m_showTitle = nullptr;
-    bar->setVisible(isEditorRole());
-    if (!isEditorRole())
-        return;
-    auto *back = new ZavorizIconButton(materialIcon("arrow_back"), [this] {
-        // Leaving without "Save" hands nothing back.
-        ZavorizPageStack *stack = ZavorizPageStack::current();
-        if (stack && stack->topPage() && stack->topPage()->isAncestorOf(this))
-            stack->pop();
-    }, 16);
-    back->setBorderless(true);
-    back->setTooltipText(QStringLiteral("Back"));
-    bar->setLeading(back);
-    if (m_mobile) {
-        bar->setFixedHeight(ZavorizAppBar::kHeight);
-        bar->setTitleView(nullptr);
-        bar->setTitle(QString());
-        bar->setActions({named(new ZavorizIconButton(materialIcon("save"), [this] { save(); }, 18), "saveWidgetButton")});
-    } else {
-        auto *row = new QWidget;
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(12);
-        auto *saveButton = new ZavorizButton(QStringLiteral("Save"), [this] { save(); });
-        saveButton->setGlyph(materialIcon("save"));
-        line->addWidget(named(saveButton, "saveWidgetButton"));
-        line->addWidget(makeTitleField());
-        m_showTitle = new ZavorizCheckbox(!m_hideHeader, [this](bool checked) { setShowTitle(checked); }, QStringLiteral("show title"));
-        m_showTitle->setObjectName(QStringLiteral("showTitleCheckbox"));
-        line->addWidget(m_showTitle);
-        line->addStretch(1);
-        // The row keeps the width of the open title field, so the bar's layout stays put while
-        // the field grows or shrinks.
-        row->setFixedWidth(saveButton->sizeHint().width() + titleFieldWidth + m_showTitle->sizeHint().width() + 2 * 12);
-        row->setFixedHeight(qMax(m_titleField->sizeHint().height(), saveButton->sizeHint().height()));
-        bar->setActions({});
-        bar->setTitleView(row);
-        bar->setFixedHeight(qMax(int(ZavorizAppBar::kHeight), row->height() + 12));
-    }
-    refreshKitControls(m_header);
-}
-
-QWidget *MetricsPage::makeTitleField()
-{
-    m_titleField = new ZavorizSaveableTextField(m_currentTitle, [this](const QString &title) { m_currentTitle = title; },
-                                                QStringLiteral("Widget Title"), {}, titleFieldWidth);
-    m_titleField->setObjectName(QStringLiteral("widgetTitleField"));
-    m_titleField->setMaximumWidth(showTitleField() ? titleFieldWidth : 0);
-    m_titleField->setVisible(showTitleField());
-    return m_titleField;
-}
-
-void MetricsPage::renderActions()
-{
-    markStale(m_actions);
-    clearLayoutLater(m_actionsFlow);
-    m_viewSelector = nullptr;
-    m_picker = nullptr;
-    MetricsPageController *c = controller();
-
-    if (m_mobile)
-        m_titleField = nullptr;
-    if (isEditorRole() && m_mobile) {
-        if (showTitleField()) {
-            QWidget *field = makeTitleField();
-            field->setMinimumWidth(qMax(200, m_scroll->viewport()->width() - 32));
-            field->setMaximumWidth(QWIDGETSIZE_MAX);
-            m_actionsFlow->addWidget(field);
-        }
-        m_showTitle = new ZavorizCheckbox(!m_hideHeader, [this](bool checked) { setShowTitle(checked); }, QStringLiteral("show title"));
-        m_showTitle->setObjectName(QStringLiteral("showTitleCheckbox"));
-        m_actionsFlow->addWidget(m_showTitle);
-    }
-    if (!isEditorRole() && c) {
-        m_actionsFlow->addWidget(named(new ZavorizOutlinedIconButton(materialIcon("chat"), QStringLiteral("Chat"), [this] {
-                                           if (MetricsPageController *c = controller())
-                                               c->toggleChatVisible();
-                                       }),
-                                       "chatButton"));
-        auto *add = new ZavorizButton(QStringLiteral("Add graph"), [this] {
-            if (MetricsPageController *c = controller())
-                c->addGraph();
-        });
-        add->setGlyph(materialIcon("add"));
-        m_actionsFlow->addWidget(named(add, "addGraphButton"));
-        const std::optional<SavedView> &selected = c->selectedSavedView();
-        if (!c->savedViews().isEmpty()) {
-            QList<QVariant> items{QString()};
-            for (const SavedView &view : c->savedViews())
-                items << view.name;
-            ZavorizDropdownButton::Options options;
-            options.items = items;
-            if (selected)
-                options.value = selected->name;
-            options.onChanged = [this](const QVariant &value) { chooseSavedView(value.toString()); };
-            options.itemLabel = [](const QVariant &v) { return v.toString().isEmpty() ? QStringLiteral("Current View") : v.toString(); };
-            options.placeholder = QStringLiteral("Select View");
-            options.width = 200;
-            m_viewSelector = new ZavorizDropdownButton(options);
-            m_viewSelector->setObjectName(QStringLiteral("savedViewSelector"));
-            m_actionsFlow->addWidget(m_viewSelector);
-            if (selected) {
-                auto *remove = new ZavorizIconButton(materialIcon("delete"), [this] { openDeleteViewDialog(); }, 18);
-                remove->setTooltipText(QStringLiteral("Delete selected view"));
-                m_actionsFlow->addWidget(named(remove, "deleteViewButton"));
-            }
-        }
-        auto *saveView = new ZavorizButton(QStringLiteral("Save View"), [this] { openSaveViewDialog(); });
-        saveView->setGlyph(materialIcon("save"));
-        m_actionsFlow->addWidget(named(saveView, "saveViewButton"));
-        if (selected) {
-            m_actionsFlow->addWidget(named(new ZavorizOutlinedIconButton(materialIcon("sync"), QStringLiteral("Update View"),
-                                                                         [this] { updateSelectedView(); }),
-                                           "updateViewButton"));
-        }
-    }
-    if (!m_mobile && c) {
-        auto *toggle = new ZavorizIconButton(materialIcon(m_grid ? "view_list" : "grid_view"), [this] {
-            if (MetricsPageController *c = controller())
-                c->toggleLayoutMode();
-        }, 18);
-        toggle->setTooltipText(m_grid ? QStringLiteral("Switch to list layout") : QStringLiteral("Switch to grid layout"));
-        m_actionsFlow->addWidget(named(toggle, "layoutToggle"));
-    }
-    if (c) {
-        ZavorizWidgetTimeRangePicker::Options options;
-        options.timeRange = c->dashboardWidgetTimeRange().value_or(ZavorizWidgetTimeRange::defaultTimeRange());
-        options.onChanged = [this](const ZavorizWidgetTimeRange &range) {
-            if (MetricsPageController *c = controller())
-                logFailures(c->setDashboardWidgetTimeRange(range), QStringLiteral("Changing the explorer's time range"));
-        };
-        m_picker = new ZavorizWidgetTimeRangePicker(options);
-        m_picker->setObjectName(QStringLiteral("metricsTimeRangePicker"));
-        if (!m_mobile)
-            m_picker->setMaximumWidth(300);
-        m_actionsFlow->addWidget(m_picker);
-    }
-    refreshKitControls(m_actions);
-}
-
-void MetricsPage::renderPicker()
-{
-    MetricsPageController *c = controller();
-    if (!c || !m_picker)
-        return;
-    const ZavorizWidgetTimeRange range = c->dashboardWidgetTimeRange().value_or(ZavorizWidgetTimeRange::defaultTimeRange());
-    // A fresh picker only for a new range: the second notice after the refetch changes nothing.
-    if (!sameRange(range, m_picker->timeRange()))
-        renderActions();
-}
-
 void MetricsPage::renderChatPanel(bool animate)
 {
     const int target = chatPanelTargetWidth();
@@ -450,9 +259,23 @@ void MetricsPage::renderChatPanel(bool animate)
         auto *row = new QHBoxLayout(m_chatContent);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
-        auto *chat = new AgentChatApp(AgentChatApp::Options{});
-        chat->setFixedWidth(chatWidth);
-        row->addWidget(chat);
+        auto *chatColumn = new QVBoxLayout;
+        chatColumn->setContentsMargins(0, 0, 0, 0);
+        chatColumn->setSpacing(0);
+        auto *close = new ZavorizIconButton(materialIcon("close"), [this] {
+            if (MetricsPageController *c = controller(); c && c->isChatVisible())
+                c->toggleChatVisible();
+        });
+        close->setObjectName(QStringLiteral("closeChatButton"));
+        close->setToolTip(QStringLiteral("Close the chat"));
+        auto *bar = new QHBoxLayout;
+        bar->setContentsMargins(8, 8, 8, 0);
+        bar->addStretch(1);
+        bar->addWidget(close);
+        chatColumn->addLayout(bar);
+        m_chat = new AgentChatApp(AgentChatApp::Options{});
+        chatColumn->addWidget(m_chat, 1);
+        row->addLayout(chatColumn);
         row->addSpacing(16);
         auto *divider = new QFrame;
         divider->setFrameShape(QFrame::VLine);
@@ -461,6 +284,11 @@ void MetricsPage::renderChatPanel(bool animate)
         row->addStretch(1);
         static_cast<ClippingPanel *>(m_chatPanel)->setContent(m_chatContent);
         refreshKitControls(m_chatContent);
+    }
+    if (target > 0) {
+        // The chat is laid out at the width it opens to; the animated panel clips it.
+        m_chat->setFixedWidth(target - (chatPanelWidth - chatWidth));
+        static_cast<ClippingPanel *>(m_chatPanel)->setContentWidth(target);
     }
     m_chatAnimation->stop();
     if (!animate) {
@@ -482,8 +310,10 @@ std::unique_ptr<MetricsPage::GraphItem> MetricsPage::makeItem(const QString &gra
         return nullptr;
     auto item = std::make_unique<GraphItem>();
     item->id = graphId;
-    PreferencesStore &preferences = c->services().preferences ? *c->services().preferences : defaultPreferencesStore();
-    GraphWithControlButtonsController *existing = m_grid ? nullptr : m_registry.find<GraphWithControlButtonsController>(graphId);
+    PreferencesStore &preferences =
+        c->services().preferences ? *c->services().preferences : defaultPreferencesStore();
+    GraphWithControlButtonsController *existing =
+        m_grid ? nullptr : m_registry.find<GraphWithControlButtonsController>(graphId);
     if (existing) {
         item->toolbar = existing;
     } else {
@@ -693,190 +523,6 @@ void MetricsPage::save()
         m_parameters.onSave(saveResult());
 }
 
-void MetricsPage::setShowTitle(bool show)
-{
-    m_hideHeader = !show;
-    if (m_showTitle)
-        m_showTitle->setState(show);
-    if (m_mobile) {
-        renderActions();
-        return;
-    }
-    if (!m_titleField)
-        return;
-    // The field grows to its width or shrinks away.
-    m_titleField->setVisible(true);
-    auto *grow = new QVariantAnimation(m_titleField);
-    grow->setDuration(animationMs);
-    grow->setEasingCurve(QEasingCurve::InOutQuad);
-    grow->setStartValue(m_titleField->maximumWidth());
-    grow->setEndValue(show ? titleFieldWidth : 0);
-    QPointer<ZavorizSaveableTextField> field(m_titleField);
-    connect(grow, &QVariantAnimation::valueChanged, m_titleField, [field](const QVariant &w) {
-        if (field)
-            field->setMaximumWidth(w.toInt());
-    });
-    connect(grow, &QVariantAnimation::finished, m_titleField, [field, show] {
-        if (field)
-            field->setVisible(show);
-    });
-    grow->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
-void MetricsPage::chooseSavedView(const QString &name)
-{
-    MetricsPageController *c = controller();
-    if (!c)
-        return;
-    if (name.isEmpty()) {
-        c->clearSelectedSavedView();
-        return;
-    }
-    for (const SavedView &view : c->savedViews()) {
-        if (view.name == name) {
-            logFailures(c->loadSavedView(view), QStringLiteral("Loading a saved view"));
-            return;
-        }
-    }
-}
-
-void MetricsPage::openSaveViewDialog()
-{
-    QVBoxLayout *column = nullptr;
-    QWidget *content = dialogColumn(QStringLiteral("Enter a name for this view:"), column);
-    ZavorizTextFieldOptions fieldOptions;
-    fieldOptions.label = QStringLiteral("View Name");
-    fieldOptions.autofocus = true;
-    auto *field = new ZavorizDenseTextField(fieldOptions, content);
-    field->setObjectName(QStringLiteral("viewNameField"));
-    column->addWidget(field);
-    auto dialog = std::make_shared<QPointer<ZavorizDialog>>();
-    auto busy = std::make_shared<bool>(false);
-    ZavorizDialogOptions options;
-    options.title = QStringLiteral("Save View");
-    options.actions = {
-        ZavorizDialogAction{QStringLiteral("Cancel"), std::nullopt, ZavorizDialogActionStyle::Cancel, {}},
-        ZavorizDialogAction{QStringLiteral("Save"), QVariant(true), ZavorizDialogActionStyle::Primary,
-                            [this, field, dialog, busy](std::optional<QVariant> &) {
-                                const QString name = field->text().trimmed();
-                                MetricsPageController *c = controller();
-                                if (name.isEmpty() || !c || *busy)
-                                    return false;   // stays open
-                                *busy = true;
-                                whenDone(c->saveCurrentView(name), this, [this, name, dialog, busy](const QString &error) {
-                                    *busy = false;
-                                    if (!*dialog)
-                                        return;
-                                    (*dialog)->dismiss();
-                                    if (error.isEmpty())
-                                        showZavorizSuccessSnackbar(this, QStringLiteral("Success"),
-                                                                   QStringLiteral("View saved as '%1'").arg(name));
-                                });
-                                return false;
-                            }},
-    };
-    ZavorizDialog::show(content, this, options);
-    *dialog = ZavorizDialog::containing(content);
-}
-
-void MetricsPage::openDeleteViewDialog()
-{
-    MetricsPageController *c = controller();
-    if (!c || !c->selectedSavedView())
-        return;
-    const SavedView view = *c->selectedSavedView();
-    auto *content = new QLabel(QStringLiteral("Are you sure you want to delete the view '%1'?").arg(view.name));
-    content->setWordWrap(true);
-    content->setObjectName(QStringLiteral("deleteViewText"));
-    auto dialog = std::make_shared<QPointer<ZavorizDialog>>();
-    auto busy = std::make_shared<bool>(false);
-    ZavorizDialogOptions options;
-    options.title = QStringLiteral("Delete View");
-    options.actions = {
-        ZavorizDialogAction{QStringLiteral("Cancel"), std::nullopt, ZavorizDialogActionStyle::Cancel, {}},
-        ZavorizDialogAction{QStringLiteral("Delete"), QVariant(true), ZavorizDialogActionStyle::Destructive,
-                            [this, view, dialog, busy](std::optional<QVariant> &) {
-                                MetricsPageController *c = controller();
-                                if (!c || *busy)
-                                    return false;
-                                *busy = true;
-                                whenDone(c->deleteSavedView(view), this, [this, view, dialog, busy](const QString &error) {
-                                    *busy = false;
-                                    if (!*dialog)
-                                        return;
-                                    (*dialog)->dismiss();
-                                    if (error.isEmpty())
-                                        showZavorizSuccessSnackbar(this, QStringLiteral("Success"),
-                                                                   QStringLiteral("View '%1' deleted").arg(view.name));
-                                });
-                                return false;
-                            }},
-    };
-    ZavorizDialog::show(content, this, options);
-    *dialog = ZavorizDialog::containing(content);
-}
-
-void MetricsPage::updateSelectedView()
-{
-    MetricsPageController *c = controller();
-    if (!c || !c->selectedSavedView())
-        return;
-    const QString name = c->selectedSavedView()->name;
-    whenDone(c->updateSavedView(*c->selectedSavedView()), this, [this, name](const QString &error) {
-        if (error.isEmpty() && isVisible())
-            showZavorizSuccessSnackbar(this, QStringLiteral("Success"), QStringLiteral("View '%1' updated").arg(name));
-    });
-}
-
-void MetricsPage::openAddToDashboard(const QString &graphId)
-{
-    MetricsPageController *c = controller();
-    if (!c)
-        return;
-    whenDone(c->getAvailableDashboards(), this, [this, graphId](const QStringList &names) {
-        if (names.isEmpty()) {
-            showZavorizErrorSnackbar(this, QStringLiteral("Error"), QStringLiteral("No dashboards available"));
-            return;
-        }
-        QVBoxLayout *column = nullptr;
-        QWidget *content = dialogColumn(QStringLiteral("Select a dashboard:"), column);
-        column->setSpacing(0);
-        auto dialog = std::make_shared<QPointer<ZavorizDialog>>();
-        auto busy = std::make_shared<bool>(false);
-        for (int i = 0; i < names.size(); ++i) {
-            if (i > 0)
-                column->addSpacing(8);
-            const QString name = names[i];
-            auto *button = new ZavorizButton(name, [this, name, graphId, dialog, busy] {
-                MetricsPageController *c = controller();
-                if (!c || *busy)
-                    return;
-                *busy = true;
-                whenDone(settle(c->addToDashboard(name, graphId)), this, [this, dialog, busy, name](const Outcome<void> &added) {
-                    *busy = false;
-                    if (!*dialog)
-                        return;
-                    (*dialog)->dismiss();
-                    if (added.ok()) {
-                        showZavorizSuccessSnackbar(this, QStringLiteral("Success"), QStringLiteral("Added to dashboard"));
-                    } else {
-                        pageLog().error(QStringLiteral("Error adding a graph to dashboard %1: %2").arg(name, added.error));
-                        showZavorizErrorSnackbar(this, QStringLiteral("Error"), QStringLiteral("Error adding to dashboard: ") + added.error);
-                    }
-                });
-            }, content);
-            button->setObjectName(QStringLiteral("dashboardChoice"));
-            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            column->addWidget(button);
-        }
-        ZavorizDialogOptions options;
-        options.title = QStringLiteral("Add to Dashboard");
-        options.actions = {ZavorizDialogAction{QStringLiteral("Cancel"), std::nullopt, ZavorizDialogActionStyle::Cancel, {}}};
-        ZavorizDialog::show(content, this, options);
-        *dialog = ZavorizDialog::containing(content);
-    });
-}
-
 void MetricsPage::refreshKitStyle()
 {
     update();
@@ -890,6 +536,10 @@ void MetricsPage::resizeEvent(QResizeEvent *event)
         renderHeader();
         renderActions();
     }
+    // An open chat follows the page's width; one that opens or closes goes on to its end.
+    if (m_chatAnimation->state() != QAbstractAnimation::Running && m_chatPanel->width() > 0 &&
+        chatPanelTargetWidth() != m_chatPanel->width())
+        renderChatPanel(false);
     updateGridWidths();
 }
 
@@ -910,6 +560,6 @@ QWidget *makeMetricsExplorerPage(ServiceRegistry &registry)
     return new MetricsPage(MetricsPage::Parameters{}, registry);
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz
 
 #include "moc_metrics_page.cpp"

@@ -2,7 +2,7 @@
 
 #include "core/abstract_custom_metric_repository.h"
 #include "core/abstract_custom_script_repository.h"
-#include "metrics/custom_metrics/temporal_custom_metric_evaluator.h"
+#include "custom_metrics/temporal_custom_metric_evaluator.h"
 #include "training/data/queries/get_training_sessions.h"
 #include "training/util/training_zones.h"
 #include "utils/logging/zavoriz_logger.h"

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include <map>
 #include <utility>
 
 namespace zavoriz {
@@ -103,21 +104,255 @@ void deleteSessionRows(Connection &c, const QString &id)
     c.execute(QStringLiteral("DELETE FROM training_session_laps WHERE session_id = ?"), {id});
 }
 
+// A row id as the session's own: without the "<session id>:" a save gives an id that another
+// session already holds.
+QString ownId(const QString &id, const QString &sessionId)
+{
+    const QString prefix = sessionId + QLatin1Char(':');
+    return id.startsWith(prefix) ? id.mid(prefix.size()) : id;
+}
+
+// Two stored values that mean the same: numbers by value (an integral REAL reads back as a
+// real), an empty text as no text (an empty sample series is written as "").
+bool sameStoredValue(const Value &a, const Value &b)
+{
+    const auto empty = [](const Value &v) {
+        return v.isNull() || (v.isString() && v.toQStringView().isEmpty());
+    };
+    if (empty(a) || empty(b))
+        return empty(a) && empty(b);
+    if (a.isNumber() && b.isNumber())
+        return a.toDouble() == b.toDouble();
+    return a == b;
+}
+
+bool sameColumns(const ValueMap &written, const ValueMap &stored)
+{
+    for (const auto &[column, value] : written)
+        if (!sameStoredValue(value, stored.value(column)))
+            return false;
+    return true;
+}
+
+// The rows of a table as a save of one session writes them, each keyed by its own id: the rows
+// of one session compared with another's, whatever ids the two sessions have.
+using RowsById = std::map<QString, ValueMap>;
+
+bool sameRows(const RowsById &written, const RowsById &stored)
+{
+    if (written.size() != stored.size())
+        return false;
+    for (auto w = written.begin(), s = stored.begin(); w != written.end(); ++w, ++s)
+        if (w->first != s->first || !sameColumns(w->second, s->second))
+            return false;
+    return true;
+}
+
+RowsById storedRows(Connection &c, const char *table, const QString &sessionId)
+{
+    RowsById rows;
+    for (ValueMap &row :
+         c.query(QStringLiteral("SELECT * FROM %1 WHERE session_id = ?").arg(QLatin1String(table)),
+                 {sessionId})) {
+        row.remove(QStringLiteral("session_id"));
+        if (row.contains(QStringLiteral("sub_session_id")))
+            row.insert(QStringLiteral("sub_session_id"),
+                       Value(ownId(row.value(QStringLiteral("sub_session_id")).toQString(), sessionId)));
+        const QString id = ownId(row.value(QStringLiteral("id")).toQString(), sessionId);
+        row.remove(QStringLiteral("id"));
+        rows.insert_or_assign(id, std::move(row));
+    }
+    return rows;
+}
+
+// The devices row a save matches the session's device with, when there is one (a session
+// without a device refers to the "no device" row).
+std::optional<qint64> storedDeviceOf(Connection &c, const TrainingSession &session)
+{
+    Device device = session.device.value_or(Device{});
+    // A device id that names no stored row (a stale copy) is matched again like a new device.
+    if (device.id &&
+        c.queryValue(QStringLiteral("SELECT COUNT(*) FROM devices WHERE id = ?"), {*device.id}).toInt() == 0)
+        device.id.reset();
+    return findDevice(c, device);
+}
+
+// The session's row as a save writes it under `id` with the matched device: an import keeps the
+// athlete's notes on the stored copy when it brings none.
+TrainingSessionEntity sessionRowOf(Connection &c, const TrainingSession &session, const QString &id,
+                                   qint64 deviceId, bool stored, bool fromImport)
+{
+    TrainingSessionEntity row = fromModelSession(session);
+    row.id = id;
+    row.deviceId = deviceId; // as fromModelSession writes a matched device
+    if (stored && fromImport && row.notes.value_or(QString()).isEmpty()) {
+        const QString notes =
+            c.queryValue(QStringLiteral("SELECT notes FROM training_sessions WHERE id = ?"), {id})
+                .toQString();
+        if (!notes.isEmpty())
+            row.notes = notes;
+    }
+    return row;
+}
+
+// Whether saving `session` under `storedId` would write exactly the rows stored there, its
+// device the stored one. Row ids are compared as each session's own (a row stored as
+// "<session id>:<id>" is the same row), so the same activity stored under another id compares
+// equal too. Reads only.
+bool writesWhatIsStored(Connection &c, const TrainingSession &session, const QString &storedId,
+                        bool fromImport)
+{
+    const SqlRows stored =
+        c.query(QStringLiteral("SELECT * FROM training_sessions WHERE id = ?"), {storedId});
+    if (stored.empty())
+        return false;
+    const std::optional<qint64> device = storedDeviceOf(c, session);
+    if (!device || *device != stored.front().value(QStringLiteral("device_id")).toInt())
+        return false;
+    ValueMap written =
+        trainingSessionsTable().toColumns(sessionRowOf(c, session, storedId, *device, true, fromImport));
+    written.remove(QStringLiteral("id"));
+    if (!sameColumns(written, stored.front()))
+        return false;
+
+    RowsById subs;
+    for (const TrainingSubSession &sub : session.sessions) {
+        ValueMap row = trainingSessionSessionsTable().toColumns(fromModelSubSession(sub, storedId));
+        row.remove(QStringLiteral("id"));
+        row.remove(QStringLiteral("session_id"));
+        subs.insert_or_assign(sub.id, std::move(row));
+    }
+    if (!sameRows(subs, storedRows(c, "training_session_sessions", storedId)))
+        return false;
+
+    RowsById laps; // a lap that lies in two sub-sessions is one row: the last written
+    for (const TrainingSubSession &sub : session.sessions)
+        for (const Lap &lap : sub.laps) {
+            ValueMap row = trainingSessionLapsTable().toColumns(fromModelLapWithoutSamples(storedId, lap));
+            const LapSampleBytes samples = lapSampleBytes(lap);
+            const std::pair<const char *, const QByteArray *> texts[] = {
+                {"altitude_samples", &samples.altitude},
+                {"position_samples", &samples.position},
+                {"distance_samples", &samples.distance},
+                {"speed_samples", &samples.speed},
+                {"cadence_samples", &samples.cadence},
+                {"power_samples", &samples.power},
+                {"hr_samples", &samples.hr}};
+            for (const auto &[column, bytes] : texts)
+                row.insert(QLatin1String(column), Value(QString::fromUtf8(*bytes)));
+            row.remove(QStringLiteral("id"));
+            row.remove(QStringLiteral("session_id"));
+            laps.insert_or_assign(lap.id, std::move(row));
+        }
+    return sameRows(laps, storedRows(c, "training_session_laps", storedId));
+}
+
+// Sub-sessions read from a FIT file are named "<sport>_<start in ms>"; other sources name theirs
+// otherwise (a TCX file by its first lap's start alone).
+bool isFitSubSessionId(QStringView id)
+{
+    const qsizetype colon = id.lastIndexOf(QLatin1Char(':'));
+    if (colon >= 0)
+        id = id.mid(colon + 1);
+    const qsizetype underscore = id.lastIndexOf(QLatin1Char('_'));
+    if (underscore <= 0 || underscore + 1 >= id.size())
+        return false;
+    for (const QChar ch : id.mid(underscore + 1))
+        if (!ch.isDigit())
+            return false;
+    return true;
+}
+
+bool readFromFit(const TrainingSession &session)
+{
+    return !session.sessions.empty() && isFitSubSessionId(session.sessions.front().id);
+}
+
+// A stored session that is the same activity as `session` under another id: one that starts in
+// the same second and, when both copies were read from FIT files, was recorded by the same
+// device (two devices recording one ride keep a session each). A copy from the same device is
+// preferred over one from another source.
+std::optional<QString> sameActivityStored(Connection &c, const TrainingSession &session)
+{
+    const SqlRows candidates =
+        c.query(QStringLiteral("SELECT s.id AS id, d.serial_number AS serial, d.manufacturer AS manufacturer "
+                               "FROM training_sessions s LEFT JOIN devices d ON d.id = s.device_id "
+                               "WHERE s.start_time = ? AND s.id <> ? ORDER BY s.id"),
+                {dateTimeToSeconds(session.startTime), session.id});
+    if (candidates.empty())
+        return std::nullopt;
+    const bool fromFit = readFromFit(session);
+    std::optional<QString> otherSource;
+    for (const ValueMap &row : candidates) {
+        const QString id = row.value(QStringLiteral("id")).toQString();
+        const bool sameDevice =
+            session.device &&
+            row.value(QStringLiteral("serial")).toQString() == session.device->serialNumber &&
+            row.value(QStringLiteral("manufacturer")).toQString() == session.device->manufacturer;
+        if (sameDevice)
+            return id;
+        if (otherSource)
+            continue;
+        const Value firstSub = c.queryValue(
+            QStringLiteral(
+                "SELECT id FROM training_session_sessions WHERE session_id = ? ORDER BY id LIMIT 1"),
+            {id});
+        if (!fromFit || !isFitSubSessionId(firstSub.toQString()))
+            otherSource = id;
+    }
+    return otherSource;
+}
+
 } // namespace
 
 SaveOutcome saveTrainingSessionRows(Connection &c, const TrainingSession &session, bool shouldOverride,
                                     const std::function<void(SaveStep)> &afterStep)
 {
+    return saveTrainingSessionRows(c, session, SaveRules{.shouldOverride = shouldOverride}, afterStep)
+        .outcome;
+}
+
+SaveReport saveTrainingSessionRows(Connection &c, const TrainingSession &session, const SaveRules &rules,
+                                   const std::function<void(SaveStep)> &afterStep)
+{
     auto step = [&](SaveStep s) {
         if (afterStep)
             afterStep(s);
     };
-    const bool stored =
-        c.queryValue(QStringLiteral("SELECT COUNT(*) FROM training_sessions WHERE id = ?"), {session.id}).toInt() > 0;
-    // Without overriding, the stored version stays unless this one holds more: the same session
-    // arriving again with heart rate, or whole where the stored copy was cut short.
-    if (stored && !shouldOverride && !contentOf(session).isRicherThan(storedContent(c, session.id)))
-        return SaveOutcome::AlreadyStored;
+    // The stored copy: under the session's own id, or (from an import) the same activity under
+    // another id.
+    QString id = session.id;
+    bool stored =
+        c.queryValue(QStringLiteral("SELECT COUNT(*) FROM training_sessions WHERE id = ?"), {session.id})
+            .toInt() > 0;
+    if (!stored && rules.fromImport)
+        if (const std::optional<QString> same = sameActivityStored(c, session)) {
+            id = *same;
+            stored = true;
+        }
+    auto kept = [&id](KeptBecause why) { return SaveReport{SaveOutcome::AlreadyStored, id, why}; };
+    if (stored) {
+        if (rules.recovered) {
+            const qint64 storedEnd =
+                c.queryValue(QStringLiteral("SELECT end_time FROM training_sessions WHERE id = ?"), {id})
+                    .toInt();
+            if (storedEnd >= dateTimeToSeconds(session.endTime))
+                return kept(writesWhatIsStored(c, session, id, rules.fromImport)
+                                ? KeptBecause::Identical
+                                : KeptBecause::StoredLastsLonger);
+        }
+        // Overriding takes the place of the stored copy of the same id; otherwise the stored
+        // copy stays unless this one holds more: the same session arriving again with heart
+        // rate, or whole where the stored copy was cut short.
+        // A copy that would write exactly what is stored changes nothing either way.
+        const bool overriding = rules.shouldOverride && !rules.recovered && id == session.id;
+        if (!overriding && !contentOf(session).isRicherThan(storedContent(c, id)))
+            return kept(writesWhatIsStored(c, session, id, rules.fromImport)
+                            ? KeptBecause::Identical
+                            : KeptBecause::StoredHoldsAsMuch);
+        if (overriding && writesWhatIsStored(c, session, id, rules.fromImport))
+            return kept(KeptBecause::Identical);
+    }
 
     // Only the device may change; the session's rows are written from `session` itself (it can
     // hold hundreds of thousands of samples: no copy of it).
@@ -133,9 +368,9 @@ SaveOutcome saveTrainingSessionRows(Connection &c, const TrainingSession &sessio
     }
     step(SaveStep::DeviceMatched);
 
-    TrainingSessionEntity sessionRow = fromModelSession(session);
-    sessionRow.deviceId = device->id.value_or(-1); // as fromModelSession writes a matched device
-    deleteSessionRows(c, session.id);
+    const TrainingSessionEntity sessionRow =
+        sessionRowOf(c, session, id, device->id.value_or(-1), stored, rules.fromImport);
+    deleteSessionRows(c, id);
     step(SaveStep::OldRowsDeleted);
 
     // Rows of this session left after the delete are the ones this save wrote (a lap that lies in
@@ -170,15 +405,15 @@ SaveOutcome saveTrainingSessionRows(Connection &c, const TrainingSession &sessio
         QString m_table;
         QString m_sessionId;
     };
-    RowIds subSessionIds(c, "training_session_sessions", session.id);
-    RowIds lapIds(c, "training_session_laps", session.id);
+    RowIds subSessionIds(c, "training_session_sessions", id);
+    RowIds lapIds(c, "training_session_laps", id);
 
     insertRow(c, trainingSessionsTable(), sessionRow, OnConflict::Replace);
     step(SaveStep::SessionInserted);
     QHash<QString, QString> storedSubSessionIds; // model id -> stored id
     RowInserter subSessionRows(c, trainingSessionSessionsTable(), OnConflict::Replace);
     for (const TrainingSubSession &sub : session.sessions) {
-        TrainingSessionSessionEntity row = fromModelSubSession(sub, session.id);
+        TrainingSessionSessionEntity row = fromModelSubSession(sub, id);
         row.id = subSessionIds.forId(sub.id);
         storedSubSessionIds.insert(sub.id, row.id);
         insertRow(subSessionRows, trainingSessionSessionsTable(), row);
@@ -187,7 +422,7 @@ SaveOutcome saveTrainingSessionRows(Connection &c, const TrainingSession &sessio
     RowInserter lapRows(c, trainingSessionLapsTable(), OnConflict::Replace);
     for (const TrainingSubSession &sub : session.sessions)
         for (const Lap &lap : sub.laps) {
-            SessionLap row = fromModelLapWithoutSamples(session.id, lap);
+            SessionLap row = fromModelLapWithoutSamples(id, lap);
             row.id = lapIds.forId(lap.id);
             row.subSessionId = storedSubSessionIds.value(lap.subSessionId, lap.subSessionId);
             const ValueMap columns = trainingSessionLapsTable().toColumns(row);
@@ -205,7 +440,7 @@ SaveOutcome saveTrainingSessionRows(Connection &c, const TrainingSession &sessio
                                      {QStringLiteral("hr_samples"), bytes(samples.hr)}});
         }
     step(SaveStep::LapsInserted);
-    return stored ? SaveOutcome::Replaced : SaveOutcome::Saved;
+    return SaveReport{stored ? SaveOutcome::Replaced : SaveOutcome::Saved, id, std::nullopt};
 }
 
 QFuture<SaveOutcome> saveTrainingSession(ZavorizDatabase &database, TrainingSession session, bool shouldOverride)
@@ -226,7 +461,10 @@ QFuture<std::vector<SessionSaveResult>> saveTrainingSessions(ZavorizDatabase &da
             c.execute(QStringLiteral("SAVEPOINT session_save"));
             SessionSaveResult result;
             try {
-                result.outcome = saveTrainingSessionRows(c, *save.session, save.shouldOverride);
+                const SaveReport report = saveTrainingSessionRows(c, *save.session, save.rules);
+                result.outcome = report.outcome;
+                result.storedId = report.storedId;
+                result.kept = report.kept;
             } catch (const std::exception &e) {
                 result.error = QString::fromUtf8(e.what());
             } catch (...) {
@@ -281,10 +519,11 @@ TrainingSessionBatchSaver::~TrainingSessionBatchSaver()
         m_inFlight->saved.waitForFinished();
 }
 
-void TrainingSessionBatchSaver::add(std::shared_ptr<const TrainingSession> session, bool shouldOverride, Done done)
+void TrainingSessionBatchSaver::add(std::shared_ptr<const TrainingSession> session, SaveRules rules,
+                                    Done done)
 {
     m_next->samples += sampleCount(*session);
-    m_next->saves.push_back(SessionSave{std::move(session), shouldOverride});
+    m_next->saves.push_back(SessionSave{std::move(session), rules});
     m_next->done.push_back(std::move(done));
     if (m_next->saves.size() >= filesPerBatch || m_next->samples >= samplesPerBatch)
         handOver();
@@ -324,7 +563,15 @@ void TrainingSessionBatchSaver::finish(Batch &batch)
         for (const SessionSave &save : done.saves) {
             SessionSaveResult result;
             try {
-                result.outcome = saveTrainingSession(m_database, *save.session, save.shouldOverride).result();
+                const SaveReport report =
+                    m_database
+                        .transaction<SaveReport>([session = save.session, rules = save.rules](Connection &c) {
+                            return saveTrainingSessionRows(c, *session, rules);
+                        })
+                        .result();
+                result.outcome = report.outcome;
+                result.storedId = report.storedId;
+                result.kept = report.kept;
             } catch (const std::exception &single) {
                 result.error = QString::fromUtf8(single.what());
             }

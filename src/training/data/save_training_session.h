@@ -3,6 +3,7 @@
 #include "training/model/training_session_model.h"
 
 #include <QFuture>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -18,8 +19,20 @@ class ZavorizDatabase;
 //
 // Saving runs on the database's writer in one transaction: the session's device is matched by
 // (serial number, manufacturer) or inserted (a session without a device refers to the "no
-// device" row, so it still saves), then the session's rows replace any stored version. With
-// `shouldOverride` false a session that is already stored is kept as it is.
+// device" row, so it still saves), then the session's rows replace any stored version.
+//
+// A stored copy of the session is replaced only by a copy that differs from it, and then only
+// when `shouldOverride` is set (for the copy's own id) or the new copy is the richer one (more of
+// every kind of data the stored one holds, and something more); otherwise it is kept and
+// nothing is written. A copy read from a damaged file never replaces a stored copy that lasts as
+// long or longer: a cut-short file never takes the place of the whole recording.
+//
+// A save from a file import (`fromImport`) also finds the activity stored under another id, as
+// another path names it (the Garmin export names a file by its activity number, the FIT file
+// itself by its time of creation, a TCX file by its first lap): the same start, to the second,
+// and, between two copies read from FIT files, the same recording device. Such a copy is kept,
+// or replaced by the new one under the stored copy's id, so its tags, links and notes stay;
+// a replacing import keeps the stored notes when it brings none.
 //
 // A save never takes over rows of another session. Lap ids are their start times and
 // sub-session ids the sport and start, so two devices' files of one ride give the same ids:
@@ -30,8 +43,25 @@ class ZavorizDatabase;
 enum class SaveOutcome {
     Saved,         // the session was not stored before
     Replaced,      // a stored version was replaced
-    AlreadyStored, // a stored version was kept (not overriding); nothing was written
+    AlreadyStored, // a stored version was kept; nothing was written
 };
+// Why a stored copy was kept.
+enum class KeptBecause {
+    Identical,         // the new copy would write exactly what is stored
+    StoredHoldsAsMuch, // it differs, but is not the richer copy (and not overriding)
+    StoredLastsLonger, // the new copy was read from a damaged file and covers less time
+};
+struct SaveRules {
+    bool shouldOverride = false;
+    bool fromImport = false;
+    bool recovered = false; // read from a damaged file (cut short, or its checksum disagrees)
+};
+struct SaveReport {
+    SaveOutcome outcome = SaveOutcome::Saved;
+    QString storedId;                // the id the activity is stored under
+    std::optional<KeptBecause> kept; // with AlreadyStored
+};
+
 // `session` is taken by value: pass an rvalue to save without a copy.
 QFuture<SaveOutcome> saveTrainingSession(ZavorizDatabase &database, TrainingSession session,
                                          bool shouldOverride = false);
@@ -44,11 +74,13 @@ QFuture<SaveOutcome> saveTrainingSession(ZavorizDatabase &database, TrainingSess
 // full disk, an I/O error): a caller then saves the sessions one by one.
 struct SessionSave {
     std::shared_ptr<const TrainingSession> session;
-    bool shouldOverride = false;
+    SaveRules rules;
 };
 struct SessionSaveResult {
     std::optional<SaveOutcome> outcome; // unset when the save failed
     QString error;
+    QString storedId;                // the id the activity is stored under, when saved or kept
+    std::optional<KeptBecause> kept; // with AlreadyStored
 };
 QFuture<std::vector<SessionSaveResult>> saveTrainingSessions(ZavorizDatabase &database,
                                                              std::vector<SessionSave> saves);
@@ -76,7 +108,11 @@ public:
     TrainingSessionBatchSaver(const TrainingSessionBatchSaver &) = delete;
     TrainingSessionBatchSaver &operator=(const TrainingSessionBatchSaver &) = delete;
 
-    void add(std::shared_ptr<const TrainingSession> session, bool shouldOverride, Done done);
+    void add(std::shared_ptr<const TrainingSession> session, SaveRules rules, Done done);
+    void add(std::shared_ptr<const TrainingSession> session, bool shouldOverride, Done done)
+    {
+        add(std::move(session), SaveRules{.shouldOverride = shouldOverride}, std::move(done));
+    }
     // Saves everything given so far and waits for it.
     void flush();
 
@@ -99,5 +135,8 @@ QFuture<void> deleteTrainingSession(ZavorizDatabase &database, const QString &se
 enum class SaveStep { DeviceMatched, OldRowsDeleted, SessionInserted, SubSessionsInserted, LapsInserted };
 SaveOutcome saveTrainingSessionRows(Connection &connection, const TrainingSession &session, bool shouldOverride,
                                     const std::function<void(SaveStep)> &afterStep = {});
+SaveReport saveTrainingSessionRows(Connection &connection, const TrainingSession &session,
+                                   const SaveRules &rules,
+                                   const std::function<void(SaveStep)> &afterStep = {});
 
 } // namespace zavoriz

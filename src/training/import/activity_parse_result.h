@@ -9,13 +9,19 @@
 namespace zavoriz {
 
 // What an activity-file parser made of one file: a session, no session (the file holds none,
-// `skipReason` says why), or an error (`error` says what is wrong with the file). A session read
-// from a damaged file (cut short) carries `recovered`: what was wrong and what was kept.
+// `skipReason` says why), or an error (`error` says what is wrong with the file). Those two are
+// the developer's words, for the log; `reason` tells the athlete the same in their words. A
+// session read from a damaged file (cut short, or whose checksum does not match) carries
+// `recovered`: what was wrong and what was kept, in the athlete's words, with the technical
+// detail in `recoveredDetail`.
 struct ActivityParseResult {
     std::optional<TrainingSession> session;
     QString skipReason;
     QString error;
+    QString reason;
     QString recovered;
+    QString recoveredDetail;
+    bool damaged = false; // cut short, or its checksum disagrees: `recovered` says so
 
     bool failed() const { return !error.isEmpty(); }
 
@@ -25,16 +31,18 @@ struct ActivityParseResult {
         r.session = std::move(session);
         return r;
     }
-    static ActivityParseResult skipped(QString reason)
+    static ActivityParseResult skipped(QString detail, QString reason)
     {
         ActivityParseResult r;
-        r.skipReason = std::move(reason);
+        r.skipReason = std::move(detail);
+        r.reason = std::move(reason);
         return r;
     }
-    static ActivityParseResult failure(QString message)
+    static ActivityParseResult failure(QString detail, QString reason)
     {
         ActivityParseResult r;
-        r.error = std::move(message);
+        r.error = std::move(detail);
+        r.reason = std::move(reason);
         return r;
     }
 };

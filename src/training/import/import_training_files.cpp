@@ -9,6 +9,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -27,15 +29,17 @@ struct ParsedFile {
     FileImportOutcome outcome;
     std::shared_ptr<const TrainingSession> session;
     bool isFit = false;
+    bool damaged = false;
 };
 
 ParsedFile parseOne(const QString &path)
 {
     ParsedFile parsed{.outcome = {.path = path}};
     FileImportOutcome &outcome = parsed.outcome;
-    auto fail = [&parsed](QString error) {
+    auto fail = [&parsed](QString error, QString reason) {
         parsed.outcome.result = FileImportOutcome::Result::Failed;
         parsed.outcome.error = std::move(error);
+        parsed.outcome.reason = std::move(reason);
         return std::move(parsed);
     };
     const QString extension = fileExtension(path);
@@ -43,45 +47,104 @@ ParsedFile parseOne(const QString &path)
     const bool isTcx = extension.compare(QLatin1String(".tcx"), Qt::CaseInsensitive) == 0;
     if (!parsed.isFit && !isTcx) {
         outcome.skipReason = QStringLiteral("Not a .fit or .tcx file");
+        outcome.reason = QStringLiteral("This is not a FIT or TCX file");
         return parsed;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("Cannot read the file: ") + file.errorString());
+        return fail(QStringLiteral("Cannot read the file: ") + file.errorString(),
+                    QStringLiteral("The file cannot be read (%1)").arg(file.errorString()));
     const QByteArray bytes = file.readAll();
     ActivityParseResult result = parsed.isFit ? parseFit(bytes) : parseTcx(QString::fromUtf8(bytes));
     if (result.failed())
-        return fail(result.error);
+        return fail(result.error, result.reason);
     if (!result.session) {
         outcome.skipReason = result.skipReason;
+        outcome.reason = result.reason;
         return parsed;
     }
     parsed.session = std::make_shared<const TrainingSession>(std::move(*result.session));
+    parsed.damaged = result.damaged;
     outcome.recovered = result.recovered;
+    outcome.recoveredDetail = result.recoveredDetail;
     return parsed;
 }
 
-void setSaveResult(FileImportOutcome &outcome, const TrainingSession &session, const SessionSaveResult &saved)
+// The name of the file of this import that stored the activity, or "".
+QString earlierFile(const QHash<QString, QString> &storedBy, const QString &storedId)
+{
+    const auto it = storedBy.constFind(storedId);
+    return it == storedBy.constEnd() ? QString() : QFileInfo(*it).fileName();
+}
+
+// What the athlete reads about a copy that was kept or replaced another: by the stored copy, or
+// by the file earlier in this import that stored it.
+QString keptReason(KeptBecause why, const QString &earlier)
+{
+    switch (why) {
+    case KeptBecause::Identical:
+        return earlier.isEmpty()
+                   ? QStringLiteral("This activity is already stored; nothing was changed")
+                   : QStringLiteral("This is the same activity as %1, earlier in this import; nothing "
+                                    "was changed")
+                         .arg(earlier);
+    case KeptBecause::StoredHoldsAsMuch:
+        return earlier.isEmpty()
+                   ? QStringLiteral(
+                         "This activity is already stored with as much data; the stored copy was kept")
+                   : QStringLiteral(
+                         "%1, earlier in this import, holds this activity with as much data; its copy was "
+                         "kept")
+                         .arg(earlier);
+    case KeptBecause::StoredLastsLonger:
+        return earlier.isEmpty()
+                   ? QStringLiteral(
+                         "This copy is cut short or damaged; the stored copy of this activity, which lasts "
+                         "as long or longer, was kept")
+                   : QStringLiteral(
+                         "This copy is cut short or damaged; the copy of %1, earlier in this import, lasts "
+                         "as long or longer and was kept")
+                         .arg(earlier);
+    }
+    return {};
+}
+
+void setSaveResult(FileImportOutcome &outcome, const TrainingSession &session, const SessionSaveResult &saved,
+                   QHash<QString, QString> &storedBy)
 {
     if (!saved.outcome) {
         outcome.result = FileImportOutcome::Result::Failed;
         outcome.error = QStringLiteral("Saving the session failed: ") + saved.error;
+        outcome.reason = QStringLiteral("The session could not be saved");
         return;
     }
     outcome.session = session;
+    if (!saved.storedId.isEmpty())
+        outcome.session->id = saved.storedId;
+    const QString earlier = earlierFile(storedBy, saved.storedId);
     switch (*saved.outcome) {
     case SaveOutcome::Saved:
         outcome.result = FileImportOutcome::Result::Saved;
         break;
     case SaveOutcome::Replaced:
         outcome.result = FileImportOutcome::Result::Replaced;
+        if (!earlier.isEmpty())
+            outcome.reason =
+                QStringLiteral("It holds more than %1, earlier in this import, and replaced its copy")
+                    .arg(earlier);
+        else if (saved.storedId != session.id)
+            outcome.reason = QStringLiteral("It replaced the stored copy of this activity, which held less");
+        else
+            outcome.reason = QStringLiteral("It replaced the stored copy of this activity");
         break;
     case SaveOutcome::AlreadyStored:
         outcome.result = FileImportOutcome::Result::AlreadyStored;
         outcome.skipReason =
-            QStringLiteral("Session %1 is already stored; the stored version is kept").arg(session.id);
-        break;
+            QStringLiteral("Session %1 is already stored; the stored version is kept").arg(saved.storedId);
+        outcome.reason = keptReason(saved.kept.value_or(KeptBecause::StoredHoldsAsMuch), earlier);
+        return;
     }
+    storedBy.insert(saved.storedId, outcome.path);
 }
 
 } // namespace
@@ -116,6 +179,8 @@ std::vector<FileImportOutcome> importTrainingFilesNow(ZavorizDatabase &database,
 {
     std::vector<FileImportOutcome> outcomes;
     outcomes.reserve(size_t(paths.size()));
+    QSet<QString> idsOfThisImport;    // parsed so far
+    QHash<QString, QString> storedBy; // stored id -> the file of this import that stored it
     TrainingSessionBatchSaver saver(database);
     for (const QString &path : paths) {
         ParsedFile parsed = parseOne(path);
@@ -124,9 +189,15 @@ std::vector<FileImportOutcome> importTrainingFilesNow(ZavorizDatabase &database,
             continue;
         const size_t index = outcomes.size() - 1;
         const std::shared_ptr<const TrainingSession> session = parsed.session;
-        saver.add(std::move(parsed.session), parsed.isFit, // FIT replaces, TCX keeps
-                  [&outcomes, index, session](const SessionSaveResult &saved) {
-                      setSaveResult(outcomes[index], *session, saved);
+        // A FIT file replaces the stored copy of its id, unless a file before it in this import
+        // gave that id: then the richer of the two stays.
+        const bool firstOfItsId = !idsOfThisImport.contains(session->id);
+        idsOfThisImport.insert(session->id);
+        const SaveRules rules{
+            .shouldOverride = parsed.isFit && firstOfItsId, .fromImport = true, .recovered = parsed.damaged};
+        saver.add(std::move(parsed.session), rules,
+                  [&outcomes, &storedBy, index, session](const SessionSaveResult &saved) {
+                      setSaveResult(outcomes[index], *session, saved, storedBy);
                   });
     }
     saver.flush();
@@ -137,9 +208,12 @@ std::vector<FileImportOutcome> importTrainingFilesNow(ZavorizDatabase &database,
         else if (!outcome.stored())
             importLog().info(QStringLiteral("Skipped %1: %2").arg(outcome.path, outcome.skipReason));
         else if (!outcome.recovered.isEmpty())
-            importLog().warning(
-                QStringLiteral("Imported %1 as session %2 (%3). %4")
-                    .arg(outcome.path, outcome.session->id, outcome.resultText(), outcome.recovered));
+            importLog().warning(QStringLiteral("Imported %1 as session %2 (%3). %4%5")
+                                    .arg(outcome.path, outcome.session->id, outcome.resultText(),
+                                         outcome.recovered,
+                                         outcome.recoveredDetail.isEmpty()
+                                             ? QString()
+                                             : QStringLiteral(" (%1)").arg(outcome.recoveredDetail)));
         else
             importLog().info(QStringLiteral("Imported %1 as session %2 (%3)")
                                  .arg(outcome.path, outcome.session->id, outcome.resultText()));

@@ -4,6 +4,7 @@
 #include "utils/then_in.h"
 
 #include <QFileInfo>
+#include <QStringList>
 
 namespace zavoriz {
 
@@ -27,36 +28,111 @@ QFuture<void> ManualImportController::importFiles(const QStringList &paths)
 {
     addNotice({.kind = ImportNotice::Kind::Info,
                .title = QStringLiteral("Importing"),
-               .text = QStringLiteral("Importing your session")});
+               .text = paths.size() == 1 ? QStringLiteral("Importing your session")
+                                         : QStringLiteral("Importing %1 files").arg(paths.size())});
     setImporting(true);
-    return thenIn(
-        importTrainingFiles(m_database, paths), this, [this](const std::vector<FileImportOutcome> &outcomes) {
-            for (const FileImportOutcome &outcome : outcomes) {
-                if (outcome.stored())
-                    addNotice(
-                        {.kind = ImportNotice::Kind::Success,
-                         .title = QStringLiteral("Imported"),
-                         .text = (outcome.result == FileImportOutcome::Result::Replaced
-                                      ? QStringLiteral("Session imported successfully; it replaced the "
-                                                       "stored version")
-                                      : QStringLiteral("Session imported successfully")) +
-                                 (outcome.recovered.isEmpty() ? QString()
-                                                              : QStringLiteral(". ") + outcome.recovered),
-                         .actionLabel = QStringLiteral("View Session"),
-                         .session = outcome.session});
-                else if (outcome.result == FileImportOutcome::Result::AlreadyStored)
-                    addNotice({.kind = ImportNotice::Kind::Info,
-                               .title = QStringLiteral("Already stored"),
-                               .text = QFileInfo(outcome.path).fileName() +
-                                       QStringLiteral(": this session is already stored; nothing was changed")});
-                else if (outcome.failed())
-                    addNotice(
-                        {.kind = ImportNotice::Kind::Error,
-                         .title = QStringLiteral("Import failed"),
-                         .text = QFileInfo(outcome.path).fileName() + QStringLiteral(": ") + outcome.error});
-            }
-            setImporting(false);
-        });
+    return thenIn(importTrainingFiles(m_database, paths), this,
+                  [this](const std::vector<FileImportOutcome> &outcomes) {
+                      if (outcomes.size() == 1) {
+                          addNoticeOfOneFile(outcomes.front());
+                      } else if (!outcomes.empty()) {
+                          ImportSummary summary = ImportSummary::of(outcomes);
+                          addNotice({.kind = ImportNotice::Kind::Summary,
+                                     .title = QStringLiteral("Import finished"),
+                                     .text = summary.text(),
+                                     .summary = std::move(summary)});
+                      }
+                      setImporting(false);
+                  });
+}
+
+void ManualImportController::addNoticeOfOneFile(const FileImportOutcome &outcome)
+{
+    const QString name = QFileInfo(outcome.path).fileName();
+    switch (outcome.result) {
+    case FileImportOutcome::Result::Saved:
+    case FileImportOutcome::Result::Replaced: {
+        QString text = QStringLiteral("Session imported successfully");
+        if (outcome.result == FileImportOutcome::Result::Replaced)
+            text += QStringLiteral("; it replaced the stored copy");
+        if (!outcome.recovered.isEmpty())
+            text += QStringLiteral(". ") + outcome.recovered;
+        addNotice({.kind = ImportNotice::Kind::Success,
+                   .title = QStringLiteral("Imported"),
+                   .text = text,
+                   .actionLabel = QStringLiteral("View Session"),
+                   .session = outcome.session});
+        return;
+    }
+    case FileImportOutcome::Result::AlreadyStored:
+        addNotice({.kind = ImportNotice::Kind::Info,
+                   .title = QStringLiteral("Already stored"),
+                   .text = name + QStringLiteral(": ") + outcome.reason});
+        return;
+    case FileImportOutcome::Result::Skipped:
+        addNotice({.kind = ImportNotice::Kind::Info,
+                   .title = QStringLiteral("Not imported"),
+                   .text = name + QStringLiteral(": ") + outcome.reason});
+        return;
+    case FileImportOutcome::Result::Failed:
+        addNotice({.kind = ImportNotice::Kind::Error,
+                   .title = QStringLiteral("Import failed"),
+                   .text = name + QStringLiteral(": ") + outcome.reason});
+        return;
+    }
+}
+
+ImportSummary ImportSummary::of(const std::vector<FileImportOutcome> &outcomes)
+{
+    using Result = FileImportOutcome::Result;
+    ImportSummary summary;
+    for (const FileImportOutcome &o : outcomes) {
+        switch (o.result) {
+        case Result::Saved:
+            ++summary.stored;
+            break;
+        case Result::Replaced:
+            ++summary.replaced;
+            break;
+        case Result::AlreadyStored:
+            ++summary.alreadyStored;
+            break;
+        case Result::Skipped:
+            ++summary.skipped;
+            break;
+        case Result::Failed:
+            ++summary.refused;
+            break;
+        }
+    }
+    // The files with something to say, the ones that need the athlete first.
+    for (const Result shown :
+         {Result::Failed, Result::Skipped, Result::AlreadyStored, Result::Replaced, Result::Saved})
+        for (const FileImportOutcome &o : outcomes) {
+            if (o.result != shown)
+                continue;
+            QString reason = o.reason;
+            if (o.stored() && !o.recovered.isEmpty())
+                reason = reason.isEmpty() ? o.recovered : reason + QStringLiteral(". ") + o.recovered;
+            if (reason.isEmpty())
+                continue;
+            summary.files.push_back({QFileInfo(o.path).fileName(), o.path, o.result, reason});
+        }
+    return summary;
+}
+
+QString ImportSummary::text() const
+{
+    QStringList parts;
+    const std::pair<int, const char *> counts[] = {{stored, "stored"},
+                                                   {replaced, "replaced"},
+                                                   {alreadyStored, "already stored"},
+                                                   {skipped, "skipped"},
+                                                   {refused, "refused"}};
+    for (const auto &[count, what] : counts)
+        if (count > 0)
+            parts << QStringLiteral("%1 %2").arg(count).arg(QLatin1String(what));
+    return parts.isEmpty() ? QStringLiteral("No file was imported") : parts.join(QStringLiteral(", "));
 }
 
 void ManualImportController::viewSession(int noticeIndex)

@@ -16,14 +16,30 @@ namespace {
 constexpr const char *kTcxNamespace = "http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2";
 constexpr const char *kExtensionNamespace = "http://www.garmin.com/xmlschemas/ActivityExtension/v2";
 
-// Raised inside the parser and turned into the result's error at its edge.
+// What the athlete reads when a value of the file cannot be read.
+QString unreadableValues()
+{
+    return QStringLiteral("The file is damaged (some of its values cannot be read)");
+}
+
+// Raised inside the parser and turned into the result's error at its edge, with what the
+// athlete reads about it.
 struct TcxError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    TcxError(const QString &message, QString reason)
+        : std::runtime_error(message.toStdString()), reason(std::move(reason))
+    {
+    }
+    QString reason;
 };
 
-[[noreturn]] void fail(const QString &message)
+[[noreturn]] void fail(const QString &message, const QString &reason = unreadableValues())
 {
-    throw TcxError(message.toStdString());
+    throw TcxError(message, reason);
+}
+
+QString noActivity()
+{
+    return QStringLiteral("The file holds no recorded activity");
 }
 
 std::string_view localName(const pugi::xml_node &node)
@@ -324,7 +340,7 @@ TrainingSession buildSession(const pugi::xml_node &root)
 {
     const pugi::xml_node activity = child(child(root, "Activities"), "Activity");
     if (!activity)
-        fail(QStringLiteral("Activities holds no Activity"));
+        fail(QStringLiteral("Activities holds no Activity"), noActivity());
     const QString sport = QString::fromUtf8(activity.attribute("Sport").value());
     std::vector<Lap> laps;
     for (pugi::xml_node c = activity.first_child(); c; c = c.next_sibling())
@@ -333,7 +349,7 @@ TrainingSession buildSession(const pugi::xml_node &root)
                 laps.push_back(std::move(*lap));
     const Device device = readDevice(root, activity);
     if (laps.empty())
-        fail(QStringLiteral("The activity has no lap with a track"));
+        fail(QStringLiteral("The activity has no lap with a track"), noActivity());
 
     TrainingSubSession sub;
     sub.id = laps.front().id;
@@ -343,17 +359,29 @@ TrainingSession buildSession(const pugi::xml_node &root)
     sub.endTime = laps.back().endTime;
     sub.duration =
         std::chrono::milliseconds(sub.endTime.toMSecsSinceEpoch() - sub.startTime.toMSecsSinceEpoch());
-    double hrSum = 0;
+    double hrSum = 0, speedMax = 0;
+    qint64 calories = 0, hrMax = 0, lapsWithHr = 0;
     for (const Lap &lap : laps) {
         sub.totalDistance += lap.totalDistance;
-        sub.caloriesTotal = saturatingAdd(sub.caloriesTotal, lap.caloriesTotal);
-        sub.speedMax = std::max(sub.speedMax, lap.speedMax);
-        sub.hrMax = std::max(sub.hrMax, lap.hrMax);
-        hrSum += double(lap.hrAverage);
+        calories = saturatingAdd(calories, lap.caloriesTotal);
+        speedMax = std::max(speedMax, lap.speedMax);
+        hrMax = std::max(hrMax, lap.hrMax);
+        if (lap.hrAverage > 0) {
+            hrSum += double(lap.hrAverage);
+            ++lapsWithHr;
+        }
     }
     if (!std::isfinite(sub.totalDistance))
         sub.totalDistance = 0; // finite lap distances whose sum is not
-    sub.hrAverage = saturatingInteger(hrSum / double(laps.size()));
+    // A lap keeps 0 for what its track does not give: the session has no heart rate or speed
+    // when no lap has any.
+    sub.caloriesTotal = calories;
+    if (speedMax > 0)
+        sub.speedMax = speedMax;
+    if (hrMax > 0)
+        sub.hrMax = hrMax;
+    if (lapsWithHr > 0)
+        sub.hrAverage = saturatingInteger(hrSum / double(lapsWithHr));
     for (Lap &lap : laps)
         lap.subSessionId = sub.id;
     sub.laps = std::move(laps);
@@ -399,25 +427,31 @@ ActivityParseResult parseTcx(const QString &text)
     const pugi::xml_parse_result parsed =
         document.load_buffer(utf8.constData(), size_t(utf8.size()),
                              pugi::parse_default & ~pugi::parse_doctype, pugi::encoding_utf8);
+    const QString malformed = QStringLiteral("The file is damaged (it is not well-formed XML)");
     if (!parsed)
         return ActivityParseResult::failure(QStringLiteral("Malformed XML at byte %1: %2")
                                                 .arg(qint64(parsed.offset))
-                                                .arg(QString::fromUtf8(parsed.description())));
+                                                .arg(QString::fromUtf8(parsed.description())),
+                                            malformed);
     int roots = 0;
     for (pugi::xml_node c = document.first_child(); c; c = c.next_sibling())
         roots += c.type() == pugi::node_element ? 1 : 0;
     if (roots != 1)
         return ActivityParseResult::failure(
-            QStringLiteral("Malformed XML: the document needs exactly one root element"));
+            QStringLiteral("Malformed XML: the document needs exactly one root element"), malformed);
     const pugi::xml_node root = document.document_element();
     if (!isElement(root, kTcxNamespace, "TrainingCenterDatabase"))
-        return ActivityParseResult::skipped(QStringLiteral("Not a TrainingCenterDatabase document"));
+        return ActivityParseResult::skipped(QStringLiteral("Not a TrainingCenterDatabase document"),
+                                            QStringLiteral("This is not a TCX activity file"));
     if (!child(root, "Activities"))
-        return ActivityParseResult::skipped(QStringLiteral("The document holds no activities"));
+        return ActivityParseResult::skipped(
+            QStringLiteral("The document holds no activities"),
+            QStringLiteral("The file holds no recorded activity (only courses "
+                           "or workouts)"));
     try {
         return ActivityParseResult::ofSession(buildSession(root));
     } catch (const TcxError &e) {
-        return ActivityParseResult::failure(QString::fromStdString(e.what()));
+        return ActivityParseResult::failure(QString::fromStdString(e.what()), e.reason);
     }
 }
 

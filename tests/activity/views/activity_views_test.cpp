@@ -14,7 +14,7 @@
 #include "data/tables/oura_activity.h"
 #include "common_components/views/zavoriz_context_menu.h"
 #include "core/service_registry.h"
-#include "navigation/shell/views/day_menu_records.h"
+#include "app/navigation/views/day_menu_records.h"
 #include "navigation/views/zavoriz_page_stack.h"
 #include "settings/settings_repository.h"
 #include "support/test_support.h"

@@ -187,5 +187,17 @@ TEST_F(AgentService, ARefusedSessionStartEndsTheStreamAndIsANotice)
     EXPECT_TRUE(notices.isEmpty());
 }
 
+// The start's answer must carry both texts: a session id without "message" starts nothing.
+TEST_F(AgentService, ASessionStartAnswerWithoutItsMessageStartsNoSession)
+{
+    backend.server().on("POST", "/api/v2/chat/session/start", testing::FakeResponse::json(200, R"({"session_id": "s9"})"));
+    const Run run = send("hello");
+    ASSERT_EQ(run.events.size(), 1u);
+    EXPECT_EQ(run.events[0].type, SSEEventType::Error);
+    EXPECT_FALSE(service.sessionId().has_value());
+    EXPECT_TRUE(backend.streamRequests().empty());
+    EXPECT_TRUE(notices.isEmpty());
+}
+
 }  // namespace
 }  // namespace zavoriz

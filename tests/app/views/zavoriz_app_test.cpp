@@ -2,13 +2,16 @@
 #include "common_components/theme/theme_controller.h"
 #include "common_components/theme/theme_fonts.h"
 #include "app/views/zavoriz_app.h"
+#include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_snackbar.h"
 #include "application_logs/application_log_provider.h"
 #include "core/custom_metrics_notifier.h"
 #include "navigation/main_navigation_controller.h"
-#include "navigation/shell/views/base_navigation.h"
+#include "app/navigation/views/base_navigation.h"
 #include "navigation/views/zavoriz_page_stack.h"
 #include "navigation/zavoriz_destination.h"
+#include "platform/file_dialogs.h"
 #include "platform/preferences_store.h"
 #include "platform/standard_directories.h"
 #include "settings/athlete_settings/athlete_settings_file.h"
@@ -18,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
 #include <QPromise>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,6 +63,19 @@ public:
 
 private:
     static QFuture<CustomMetricStoreResult> done() { return QtFuture::makeReadyFuture(CustomMetricStoreResult{}); }
+};
+
+// A folder chooser that answers one folder and remembers where it was asked to start.
+class RecordingFolderDialogs final : public FileDialogs {
+public:
+    std::optional<QStringList> pickFiles(const QString &, const QStringList &, bool) override { return std::nullopt; }
+    std::optional<QString> chooseDirectory(const QString &, const QString &startIn) override
+    {
+        startedIn = startIn;
+        return answer;
+    }
+    std::optional<QString> answer;
+    QString startedIn;
 };
 
 class RootView : public ::testing::Test {
@@ -183,6 +201,82 @@ TEST_F(RootView, AMissingCustomFolderAsksForAccessAndCanFallBackToTheDefault)
     ASSERT_EQ(settings.settings().storageLocation, StorageLocation::Custom);
     dialog->finish(QVariant(0));
     EXPECT_TRUE(QTest::qWaitFor([&] { return settings.settings().storageLocation == StorageLocation::DefaultLocation; }, 10000));
+}
+
+// Re-selecting a folder that cannot be used either: the chooser starts in the stored folder, which
+// the access dialog shows apart in the monospaced face; the "Access Error" that follows keeps the
+// folder setting on a habitual Enter (Cancel is its primary, focused action), and "Use Default
+// Location" ends in the blue notice that asks for a restart.
+TEST_F(RootView, AFolderThatCannotBeUsedKeepsTheSettingOnEnterAndTheDefaultAsksForARestart)
+{
+    const QString gone = dir.filePath(QStringLiteral("gone"));
+    preferences.setString(QStringLiteral("app_settings"),
+                          QStringLiteral(R"({"storageLocation":"custom","customDirectoryPath":"%1"})").arg(gone));
+    QFile plainFile(dir.filePath(QStringLiteral("not-a-folder")));
+    ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
+    plainFile.close();
+    auto dialogs = std::make_shared<RecordingFolderDialogs>();
+    dialogs->answer = plainFile.fileName();
+    ServiceRegistry::instance().registerNow<FileDialogs>(dialogs);
+    const StorageEnvironment storage = options.storage;
+    options.loadSettings = [storage] { return loadSettingsNotifier(storage, MacOSBookmarkService::instance()); };
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->isReady(); }, 10000));
+    SettingsNotifier &settings = ServiceRegistry::instance().get<SettingsNotifier>();
+    auto topmost = [&](const QString &title) {
+        ZavorizDialog *found = nullptr;
+        (void)QTest::qWaitFor([&] {
+            found = ZavorizDialog::topmost(app.get());
+            return found && found->title() == title;
+        }, 10000);
+        return found && found->title() == title ? found : nullptr;
+    };
+
+    for (int pass = 0; pass < 2; ++pass) {
+        ZavorizDialog *access = pass == 0 ? topmost(QStringLiteral("Folder Access Required")) : nullptr;
+        if (pass == 0) {
+            ASSERT_NE(access, nullptr);
+            auto *path = access->findChild<QLabel *>(QStringLiteral("customFolderPath"));
+            ASSERT_NE(path, nullptr);
+            EXPECT_EQ(path->text(), gone);
+            EXPECT_EQ(path->font().family(), monoFont(13).family());
+            access->finish(QVariant(1)); // "Re-Select Folder"
+        }
+        ZavorizDialog *error = topmost(QStringLiteral("Access Error"));
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(dialogs->startedIn, gone);
+        ASSERT_EQ(error->actionButtons().size(), 2);
+        QAbstractButton *cancel = error->actionButtons().last();
+        EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+        EXPECT_NE(qobject_cast<ZavorizButton *>(cancel), nullptr) << "Cancel is the primary button";
+        if (pass == 0) {
+            // The window is offscreen and never active: the focus the dialog gives is its window's focus widget.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return cancel->window()->focusWidget() == cancel; }, 10000));
+            QTest::keyClick(cancel, Qt::Key_Return);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return ZavorizDialog::topmost(app.get()) == nullptr; }, 10000));
+            EXPECT_EQ(settings.settings().storageLocation, StorageLocation::Custom);
+            EXPECT_EQ(settings.settings().customDirectoryPath, gone);
+            // Once more from the start: the check runs once per start, so the re-grant is asked
+            // again the way the dialog asks it.
+            app.reset();
+            ServiceRegistry::instance().clear();
+            ServiceRegistry::instance().registerNow<FileDialogs>(dialogs);
+            open();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return app->isReady(); }, 10000));
+            ZavorizDialog *again = topmost(QStringLiteral("Folder Access Required"));
+            ASSERT_NE(again, nullptr);
+            again->finish(QVariant(1));
+            continue;
+        }
+        error->actionButtons().first()->click(); // "Use Default Location"
+    }
+    SettingsNotifier &reloaded = ServiceRegistry::instance().get<SettingsNotifier>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloaded.settings().storageLocation == StorageLocation::DefaultLocation; }, 10000));
+    ZavorizToaster *toaster = ZavorizToaster::of(app.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toaster->isShowingToast(); }, 10000));
+    EXPECT_EQ(toaster->description(), QStringLiteral("Switched to default storage location. Please restart the app."));
+    EXPECT_EQ(toaster->borderColor(), snackbarColor(SnackbarType::Info));
+    EXPECT_EQ(toaster->remainingMs() <= 5000, true);
 }
 
 } // namespace

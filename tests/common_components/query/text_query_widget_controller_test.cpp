@@ -2,7 +2,7 @@
 
 #include "core/zavoriz_metric_query.h"
 #include "data/database.h"
-#include "metrics/custom_metrics/file_custom_metric_repository.h"
+#include "custom_metrics/file_custom_metric_repository.h"
 
 #include "support/log_capture.h"
 

@@ -193,11 +193,20 @@ TEST_F(PolarHistoryImportTest, WithoutOverrideStoredSessionsAndNightsStay)
     EXPECT_EQ(days().size(), 1u);
     EXPECT_EQ(pointCount(), 4u);
 
+    // Replacing stored data: the night is written again; the session, the same as the stored
+    // one, changes nothing (nothing of it is written) until its file says something else.
     PolarHistoryImportOptions overriding = options(exportFolder());
     overriding.shouldOverride = true;
     const HistoryImportCounts replaced = import(overriding);
-    EXPECT_EQ(replaced.at(QStringLiteral("trainingSession")), 1);
+    EXPECT_EQ(replaced.count(QStringLiteral("trainingSession")), 0u);
+    EXPECT_EQ(resultFor(sessionFile), Result::Skipped);
     EXPECT_EQ(replaced.at(QStringLiteral("sleepResult")), 1);
+    EXPECT_EQ(sessionCount(), 1u);
+    QByteArray changed = sessionText;
+    changed.replace("\"distance\": 10000", "\"distance\": 10500");
+    writeFiles(exportFolder(), {{sessionFile, changed}});
+    EXPECT_EQ(import(overriding).at(QStringLiteral("trainingSession")), 1);
+    EXPECT_EQ(resultFor(sessionFile), Result::Saved);
     EXPECT_EQ(sessionCount(), 1u);
 }
 

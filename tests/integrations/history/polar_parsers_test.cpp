@@ -5,6 +5,8 @@
 #include "integrations/polar/history_file_parsing/polar_history_sleep_data_parser.h"
 #include "integrations/polar/history_file_parsing/polar_history_training_data_parser.h"
 
+#include "support/log_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -197,9 +199,16 @@ TEST(PolarActivityParser, DayWithoutActivityGivesNoRecord)
 
 class PolarActivityParserFails : public ::testing::TestWithParam<BadFileCase> {};
 
-TEST_P(PolarActivityParserFails, FileFails)
+// A file that cannot be read gives no record and says why in the log; the import learns the text.
+TEST_P(PolarActivityParserFails, FileGivesNoRecordAndIsLogged)
 {
-    EXPECT_THROW(activityOf(GetParam().text), PolarExportError);
+    testing::LogCapture log;
+    QString error;
+    EXPECT_FALSE(PolarHistoryActivityParser::parseActivityFromJsonString(GetParam().text, &error));
+    const bool undecodable = std::string(GetParam().name) == "not_json" || std::string(GetParam().name) == "a_list";
+    const QString expected = undecodable ? QStringLiteral("Error parsing activity data: ") : QStringLiteral("Error parsing activity: ");
+    EXPECT_TRUE(error.startsWith(expected)) << qPrintable(error);
+    EXPECT_TRUE(log.contains(QStringLiteral("ERROR polar_history_import ") + expected)) << qPrintable(log.messages().join('\n'));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,8 +1,8 @@
 #include "settings_pages/custom_metrics/settings_metrics_page_controller.h"
 
-#include "metrics/custom_metrics/custom_metric_test_support.h"
+#include "custom_metrics/custom_metric_test_support.h"
 #include "core/custom_metrics_notifier.h"
-#include "metrics/custom_metrics/file_custom_metric_repository.h"
+#include "custom_metrics/file_custom_metric_repository.h"
 
 #include <gtest/gtest.h>
 

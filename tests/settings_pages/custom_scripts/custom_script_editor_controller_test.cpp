@@ -2,8 +2,8 @@
 // deleting through the scripts page over real stores, result variables and test runs.
 #include "settings_pages/custom_scripts/custom_script_editor_controller.h"
 
-#include "metrics/custom_metrics/file_custom_metric_repository.h"
-#include "metrics/custom_metrics/file_custom_script_repository.h"
+#include "custom_metrics/file_custom_metric_repository.h"
+#include "custom_metrics/file_custom_script_repository.h"
 #include "settings_pages/custom_scripts/settings_custom_scripts_page_controller.h"
 #include "support/log_capture.h"
 

@@ -3,8 +3,8 @@
 #include "settings_pages/custom_scripts/settings_custom_scripts_page_controller.h"
 
 #include "data/database.h"
-#include "metrics/custom_metrics/file_custom_metric_repository.h"
-#include "metrics/custom_metrics/file_custom_script_repository.h"
+#include "custom_metrics/file_custom_metric_repository.h"
+#include "custom_metrics/file_custom_script_repository.h"
 #include "support/log_capture.h"
 #include "training/data/save_training_session.h"
 #include "training/training_fixtures.h"

@@ -146,7 +146,9 @@ TEST(FitDecoder, TruncatedFileIsARangeError)
 }
 
 // Cut anywhere after the header: marked as cut short, at the start of the first record that is
-// not whole. A whole file that is damaged inside (its records claim more than it holds) is not.
+// not whole. A file as long as its header says whose record claims more bytes than the records
+// hold is cut there too (a device that stopped inside its last record, then wrote the CRC): the
+// records before it are whole.
 TEST(FitDecoder, ACutFileIsMarkedTruncatedAtItsFirstIncompleteRecord)
 {
     const Bytes whole = fittest::file(fileIdRecords());
@@ -160,7 +162,9 @@ TEST(FitDecoder, ACutFileIsMarkedTruncatedAtItsFirstIncompleteRecord)
     damaged[12 + 5] = 9; // the definition now names nine fields, more than the file holds
     auto file = fit::FitFile::fromBytes(damaged);
     ASSERT_FALSE(file);
-    EXPECT_FALSE(file.error().truncated) << file.error().message;
+    EXPECT_EQ(file.error().kind, fit::ErrorKind::Range);
+    EXPECT_TRUE(file.error().truncated) << file.error().message;
+    EXPECT_EQ(file.error().offset, 12u); // nothing before it is whole
 }
 
 TEST(FitDecoder, UnknownBaseTypesFailUnlessReadAsBytes)

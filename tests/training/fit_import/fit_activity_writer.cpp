@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <iterator>
 #include <span>
 
@@ -478,11 +479,159 @@ const std::vector<FixtureFile> &fieldFixtures()
     return files;
 }
 
+namespace {
+
+// FIT bytes written by hand, record by record, for shapes our encoder does not write.
+class RawFit {
+public:
+    struct Field {
+        uint8_t number, size, type;
+    };
+    void define(uint8_t local, uint16_t global, const std::vector<Field> &fields)
+    {
+        m_records.insert(m_records.end(), {uint8_t(0x40 | local), 0, 0, uint8_t(global), uint8_t(global >> 8),
+                                           uint8_t(fields.size())});
+        for (const Field &f : fields)
+            m_records.insert(m_records.end(), {f.number, f.size, f.type});
+    }
+    void data(uint8_t header) { m_records.push_back(header); }
+    void u8(uint64_t v) { put(v, 1); }
+    void u16(uint64_t v) { put(v, 2); }
+    void u32(uint64_t v) { put(v, 4); }
+    std::vector<uint8_t> bytes() const
+    {
+        const uint32_t n = uint32_t(m_records.size());
+        std::vector<uint8_t> out{
+            12,  0x10, 0x64, 0x00, uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24),
+            '.', 'F',  'I',  'T'};
+        out.insert(out.end(), m_records.begin(), m_records.end());
+        const uint16_t crc = fit::crc16(out);
+        out.push_back(uint8_t(crc));
+        out.push_back(uint8_t(crc >> 8));
+        return out;
+    }
+
+private:
+    void put(uint64_t v, int size)
+    {
+        for (int i = 0; i < size; ++i)
+            m_records.push_back(uint8_t(v >> (8 * i)));
+    }
+    std::vector<uint8_t> m_records;
+};
+
+constexpr uint8_t kEnum = 0x00, kUInt8 = 0x02, kUInt16 = 0x84, kUInt32 = 0x86, kUInt32z = 0x8C;
+
+} // namespace
+
+std::vector<uint8_t> compressedTimestampRun(int seconds, uint32_t start, std::vector<int64_t> *recordMs,
+                                            FullTimestamps full)
+{
+    auto unixMs = [](uint32_t fitSeconds) { return (int64_t(fitSeconds) + 631065600) * 1000; };
+    RawFit f;
+    f.define(0, 0, {{0, 1, kEnum}, {1, 2, kUInt16}, {2, 2, kUInt16}, {3, 4, kUInt32z}, {4, 4, kUInt32}});
+    f.data(0x00);
+    f.u8(4);
+    f.u16(1);
+    f.u16(717); // Forerunner 405
+    f.u32(3824911002);
+    f.u32(start);
+    // Records: heart rate, distance (1/100 m), speed (1/1000 m/s), altitude (1/5 m - 500).
+    auto recordValues = [&](int t) {
+        f.u8(uint64_t(130 + t % 30));
+        f.u32(uint64_t(t) * 280); // 2.8 m/s
+        f.u16(2800);
+        f.u16(uint64_t((412 + t % 9 + 500) * 5));
+    };
+    auto compressed = [&](int t) {
+        const uint32_t time = start + uint32_t(t);
+        f.data(uint8_t(0x80 | (3 << 5) | (time & 0x1F)));
+        recordValues(t);
+        if (recordMs)
+            recordMs->push_back(unixMs(time));
+    };
+    f.define(3, 20, {{3, 1, kUInt8}, {5, 4, kUInt32}, {6, 2, kUInt16}, {2, 2, kUInt16}});
+    int t = 0;
+    if (full == FullTimestamps::FirstRecord) {
+        f.define(1, 21, {{253, 4, kUInt32}, {0, 1, kEnum}, {1, 1, kEnum}});
+        f.data(0x01);
+        f.u32(start);
+        f.u8(0); // timer
+        f.u8(0); // start
+        f.define(2, 20,
+                 {{253, 4, kUInt32}, {3, 1, kUInt8}, {5, 4, kUInt32}, {6, 2, kUInt16}, {2, 2, kUInt16}});
+        f.data(0x02);
+        f.u32(start);
+        recordValues(0);
+        if (recordMs)
+            recordMs->push_back(unixMs(start));
+    } else {
+        f.define(1, 22, {{253, 4, kUInt32}, {0, 1, kUInt8}});
+        f.data(0x01);
+        f.u32(start);
+        f.u8(1);
+        compressed(0);
+    }
+    int lastFull = 0;
+    for (int k = 1; t + 7 <= seconds; ++k) {
+        t += 1 + (k * 5) % 7; // smart recording: 1 to 7 s apart
+        if (full == FullTimestamps::UnknownMessage && t - lastFull >= 300) {
+            f.data(0x01);
+            f.u32(start + uint32_t(t) - 1);
+            f.u8(2);
+            lastFull = t;
+        }
+        compressed(t);
+    }
+    const uint32_t end = start + uint32_t(t);
+    // The lap (19), then the session (18) with its sport: timestamp, start, elapsed and timer time,
+    // distance.
+    for (const uint16_t global : {uint16_t(19), uint16_t(18)}) {
+        std::vector<RawFit::Field> fields{
+            {253, 4, kUInt32}, {2, 4, kUInt32}, {7, 4, kUInt32}, {8, 4, kUInt32}, {9, 4, kUInt32}};
+        if (global == 18)
+            fields.push_back({5, 1, kEnum});
+        f.define(0, global, fields);
+        f.data(0x00);
+        f.u32(end);
+        f.u32(start);
+        f.u32(uint64_t(t) * 1000);
+        f.u32(uint64_t(t) * 1000);
+        f.u32(uint64_t(t) * 280);
+        if (global == 18)
+            f.u8(1); // running
+    }
+    f.define(0, 34, {{253, 4, kUInt32}, {0, 4, kUInt32}, {1, 2, kUInt16}});
+    f.data(0x00);
+    f.u32(end);
+    f.u32(uint64_t(t) * 1000);
+    f.u16(1);
+    return f.bytes();
+}
+
 void rewriteCrc(std::vector<uint8_t> &bytes)
 {
     const uint16_t crc = fit::crc16(std::span<const uint8_t>(bytes.data(), bytes.size() - 2));
     bytes[bytes.size() - 2] = uint8_t(crc);
     bytes[bytes.size() - 1] = uint8_t(crc >> 8);
+}
+
+std::vector<uint8_t> cutInsideLastRecord(const std::vector<uint8_t> &whole, size_t lastRecordSize,
+                                         size_t kept)
+{
+    const size_t lastRecord = whole.size() - 2 - lastRecordSize;
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(lastRecord + kept));
+    cut.push_back(0xA1); // where the CRC goes: no CRC of these bytes
+    cut.push_back(0xD5);
+    const uint32_t records = uint32_t(cut.size() - 2 - whole[0]);
+    for (int i = 0; i < 4; ++i)
+        cut[size_t(4 + i)] = uint8_t(records >> (8 * i));
+    if (whole[0] >= 14) {
+        const uint16_t headerCrc = fit::crc16(std::span<const uint8_t>(cut.data(), 12));
+        cut[12] = uint8_t(headerCrc);
+        cut[13] = uint8_t(headerCrc >> 8);
+    }
+    return cut;
 }
 
 std::vector<uint8_t> tinyRecordsFile(size_t count)

@@ -107,8 +107,29 @@ struct FixtureFile {
 };
 const std::vector<FixtureFile> &fieldFixtures();
 
+// A run as a Forerunner of 2010 writes it: file_id, then records every 1 to 7 seconds under a
+// compressed timestamp header (the five low bits of the time, counted on from the last full
+// timestamp; their definition has no timestamp field), and lap, session and activity messages
+// with full timestamps. The full timestamps before and between the records are those of a
+// timer-start event and the first record (`FirstRecord`), or only those of a message of the
+// device's own that the FIT profile does not know (`UnknownMessage`: global number 22, written
+// at the start and every five minutes). The session starts at the FIT time `startFitSeconds`
+// (648283464: 2010-07-17T06:44:24Z) and lasts about `seconds`. `recordMs` receives each
+// record's time (Unix ms) as the file means it.
+constexpr uint32_t kForerunnerStart = 648283464;
+enum class FullTimestamps { FirstRecord, UnknownMessage };
+std::vector<uint8_t> compressedTimestampRun(int seconds, uint32_t startFitSeconds = kForerunnerStart,
+                                            std::vector<int64_t> *recordMs = nullptr,
+                                            FullTimestamps full = FullTimestamps::FirstRecord);
+
 // The same bytes with the FIT CRC at their end written anew (after patching a byte).
 void rewriteCrc(std::vector<uint8_t> &bytes);
+
+// The file as a device leaves it that stopped writing inside its last record (of
+// `lastRecordSize` bytes) after `kept` of its bytes and then wrote two bytes that are no CRC of
+// the records; its header declares exactly that size.
+std::vector<uint8_t> cutInsideLastRecord(const std::vector<uint8_t> &whole, size_t lastRecordSize,
+                                         size_t kept);
 
 // A file_id, a one-minute session and `count` one-byte records (record messages whose definition
 // has no field): a file of many tiny records, for the memory bound of the readers.

@@ -3,7 +3,11 @@
 #include "data/database.h"
 #include "training/data/queries/get_training_sessions.h"
 #include "training/data/save_training_session.h"
+#include "training/fit/codec/crc.h"
+#include "training/fit/codec/fit_file.h"
+#include "training/fit/fit_bytes.h"
 #include "training/fit_import/fit_activity_writer.h"
+#include "training/fit_import/fit_worn_files.h"
 #include "support/test_support.h"
 #include "utils/logging/zavoriz_logger.h"
 
@@ -14,6 +18,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 
 using namespace zavoriz;
 using namespace fitwrite;
@@ -73,8 +78,8 @@ TEST(FitImport, SingleGarminRunBecomesOneSessionWithLapsSamplesAndKmh)
     EXPECT_EQ(sub.laps[1].hrSamples.size(), 900u);
     EXPECT_DOUBLE_EQ(sub.laps[0].speedSamples.entries().front().second, 10.8);
     EXPECT_NEAR(sub.laps[0].paceAverage, 60 / 10.8, 1e-9);
-    EXPECT_DOUBLE_EQ(s.speedAvg, 10.8);
-    EXPECT_NEAR(s.speedMax, 12.6, 1e-9);
+    EXPECT_DOUBLE_EQ(s.speedAvg.value_or(NAN), 10.8);
+    EXPECT_NEAR(s.speedMax.value_or(NAN), 12.6, 1e-9);
     EXPECT_EQ(s.hrAverage, 148);
     EXPECT_EQ(s.duration, std::chrono::seconds(1800));
     EXPECT_EQ(s.date, QDateTime(s.startTime.date(), QTime(0, 0), Qt::LocalTime));
@@ -302,11 +307,11 @@ TEST(FitImport, GivenIdAndIntegrationWin)
     const TrainingSession garmin = parseOk(encode(m), QStringLiteral("12345"), QStringLiteral("garmin"));
     EXPECT_EQ(garmin.id, QStringLiteral("12345"));
     EXPECT_EQ(garmin.device->manufacturer, QStringLiteral("polar"));
-    EXPECT_DOUBLE_EQ(garmin.sessions[0].speedMax, 19.8);
+    EXPECT_DOUBLE_EQ(garmin.sessions[0].speedMax.value_or(NAN), 19.8);
     EXPECT_DOUBLE_EQ(garmin.aerobicTrainingEffect, 3.2);
     const TrainingSession polar = parseOk(encode(m));
     EXPECT_DOUBLE_EQ(polar.aerobicTrainingEffect, 0);
-    EXPECT_DOUBLE_EQ(polar.sessions[0].speedMax, 19.8); // km/h for every source
+    EXPECT_DOUBLE_EQ(polar.sessions[0].speedMax.value_or(NAN), 19.8); // km/h for every source
 }
 
 TEST(FitImport, SessionFieldsWithoutProfileNameOrSport)
@@ -347,10 +352,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FitImport, BrokenFilesGiveAnErrorNotASession)
 {
-    std::vector<uint8_t> good = runActivity(60, 60);
-    std::vector<uint8_t> badCrc = good;
-    badCrc[good.size() / 2] ^= 0x5A;
-    for (const auto &bytes : {badCrc, std::vector<uint8_t>{1, 2, 3}, std::vector<uint8_t>{}}) {
+    std::vector<uint8_t> undecodable = runActivity(60, 60);
+    undecodable[12] = 0x0F; // the first record: a data record of a local id never defined
+    rewriteCrc(undecodable);
+    for (const auto &bytes : {undecodable, std::vector<uint8_t>{1, 2, 3}, std::vector<uint8_t>{}}) {
         const ActivityParseResult r = parseFit(std::span<const uint8_t>(bytes));
         EXPECT_TRUE(r.failed());
         EXPECT_FALSE(r.session);
@@ -364,6 +369,82 @@ TEST(FitImport, BrokenFilesGiveAnErrorNotASession)
         parseFit(std::span<const uint8_t>(encode({fileId(), noStart, session(kStartMs, 60)})));
     EXPECT_TRUE(noLapStart.error.contains(QLatin1String("start_time")));
 }
+
+// Why a file gives no session, in the athlete's words; the developer's words (the codec's and
+// the Part's texts) stay in `error` and `skipReason` for the log.
+struct ReasonCase {
+    const char *name;
+    std::vector<uint8_t> bytes;
+    bool refused; // failed; otherwise skipped
+    const char *reason;
+    const char *detail; // in error or skipReason
+};
+class FitImportReason : public ::testing::TestWithParam<ReasonCase> {};
+
+TEST_P(FitImportReason, SaysWhyInTheAthletesWords)
+{
+    const ReasonCase &c = GetParam();
+    const ActivityParseResult r = parseFit(std::span<const uint8_t>(c.bytes));
+    EXPECT_FALSE(r.session);
+    EXPECT_EQ(r.failed(), c.refused);
+    EXPECT_EQ(r.reason, QLatin1String(c.reason));
+    const QString detail = c.refused ? r.error : r.skipReason;
+    EXPECT_TRUE(detail.contains(QLatin1String(c.detail))) << detail.toStdString();
+}
+
+std::vector<uint8_t> notFitHeader()
+{
+    std::vector<uint8_t> bytes = runActivity(60, 60);
+    bytes.resize(bytes.size() - 30);
+    bytes[9] = 'X';
+    return bytes;
+}
+
+std::vector<uint8_t> undefinedLocalId()
+{
+    std::vector<uint8_t> bytes = runActivity(60, 60);
+    bytes[bytes[0]] = 0x0F; // the first record: a data record of a local id never defined
+    rewriteCrc(bytes);
+    return bytes;
+}
+
+std::vector<uint8_t> cutBeforeFileId()
+{
+    const std::vector<uint8_t> whole = runActivity(60, 60);
+    return std::vector<uint8_t>(whole.begin(), whole.begin() + whole[0] + 4);
+}
+
+// A message of the device's own whose definition gives a field no bytes.
+std::vector<uint8_t> emptyField()
+{
+    using namespace fittest;
+    return file(
+        concat({definition(0, 0, {{0, 1, 0x00}}), {0x00, 4}, definition(1, 0xFF00, {{1, 0, 0x02}}), {0x01}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FitImportReason,
+    ::testing::Values(ReasonCase{"workout", encode({fileId({.type = 5})}), false,
+                                 "This is a workout file, not a recorded activity", "workout"},
+                      ReasonCase{"settings", encode({fileId({.type = 2})}), false,
+                                 "This is a settings file, not a recorded activity", "file type 2"},
+                      ReasonCase{"device", encode({fileId({.type = 1})}), false,
+                                 "This is a device file, not a recorded activity", "file type 1"},
+                      ReasonCase{"unknown_type", encode({fileId({.type = 8})}), false,
+                                 "This file holds no recorded activity", "file type 8"},
+                      ReasonCase{"activity_without_session", encode({fileId(), lap(kStartMs, 60)}), true,
+                                 "The file holds no finished activity (it has no session summary)",
+                                 "no session message"},
+                      ReasonCase{"not_fit", notFitHeader(), true, "This is not a FIT file", "Truncated"},
+                      ReasonCase{"empty", {}, true, "This is not a FIT file", ""},
+                      ReasonCase{"cut_before_file_id", cutBeforeFileId(), true,
+                                 "The file is cut short before anything that can be imported", "Truncated"},
+                      ReasonCase{"undefined_local_id", undefinedLocalId(), true,
+                                 "The file is damaged (its records cannot be read)",
+                                 "DefinitionMessage not defined for localId: 15"},
+                      ReasonCase{"empty_field", emptyField(), true,
+                                 "The file is damaged (its records cannot be read)", "Field field is empty"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(FitImport, RecordsBetweenLapsGoToTheNearestLapOrBothOnATie)
 {
@@ -420,7 +501,7 @@ TEST(FitImport, ImportedSessionSavesAndReadsBackInKmh)
     saveTrainingSession(db, s, true).waitForFinished(); // importing twice keeps one session
     const auto back = getTrainingSessionById(db, s.id, TrainingZones::defaults()).result();
     ASSERT_TRUE(back);
-    EXPECT_NEAR(back->speedAvg, 10.8, 1e-6);
+    EXPECT_NEAR(back->speedAvg.value_or(NAN), 10.8, 1e-6);
     ASSERT_EQ(allLaps(*back).size(), 2u);
     EXPECT_NEAR(allLaps(*back)[0].speedSamples.entries().front().second, 10.8, 1e-6);
     EXPECT_EQ(readSessions(db, TrainingZones::defaults()).result().size(), 1u);
@@ -499,6 +580,12 @@ INSTANTIATE_TEST_SUITE_P(Files, FieldFixture, ::testing::ValuesIn(fieldFixtures(
     return name;
 });
 
+INSTANTIATE_TEST_SUITE_P(Worn, FieldFixture, ::testing::ValuesIn(wornFixtures()), [](const auto &info) {
+    std::string name = info.param.name;
+    name = name.substr(0, name.find('.'));
+    return name;
+});
+
 TEST(FitImport, LapWarningsKeepTheirTexts)
 {
     QTemporaryDir dir;
@@ -550,16 +637,16 @@ TEST(FitImportRide, PowerAscentAndCadenceAreThoseOfTheFileAndPaceIsTimeOverDista
     RideSummary file;
     const TrainingSession s = parseOk(powerRide({}, &file));
     EXPECT_EQ(s.type, QStringLiteral("road"));
-    EXPECT_DOUBLE_EQ(s.powerAverage, double(file.avgPower));
-    EXPECT_DOUBLE_EQ(s.powerMax, 619);
-    EXPECT_DOUBLE_EQ(s.ascentTotal, double(file.ascent));
-    EXPECT_DOUBLE_EQ(s.descentTotal, double(file.descent));
-    EXPECT_DOUBLE_EQ(s.cadenceAverage, 87);
+    EXPECT_DOUBLE_EQ(s.powerAverage.value_or(NAN), double(file.avgPower));
+    EXPECT_DOUBLE_EQ(s.powerMax.value_or(NAN), 619);
+    EXPECT_DOUBLE_EQ(s.ascentTotal.value_or(NAN), double(file.ascent));
+    EXPECT_DOUBLE_EQ(s.descentTotal.value_or(NAN), double(file.descent));
+    EXPECT_DOUBLE_EQ(s.cadenceAverage.value_or(NAN), 87);
     EXPECT_EQ(s.hrAverage, file.avgHeartRate);
     EXPECT_NEAR(s.totalDistance, file.distance, 0.01);
     // 1200 s over the distance: minutes per kilometre, not the mean of the per-second paces.
-    EXPECT_NEAR(s.paceAverage, 20.0 / (file.distance / 1000.0), 1e-6);
-    EXPECT_NEAR(s.sessions[0].paceAverage, s.paceAverage, 1e-9);
+    EXPECT_NEAR(s.paceAverage.value_or(NAN), 20.0 / (file.distance / 1000.0), 1e-6);
+    EXPECT_NEAR(s.sessions[0].paceAverage.value_or(NAN), s.paceAverage.value_or(NAN), 1e-9);
     const std::vector<Lap> laps = allLaps(s);
     ASSERT_EQ(laps.size(), 2u);
     EXPECT_NEAR(laps[0].paceAverage, 10.0 / (laps[0].totalDistance / 1000.0), 1e-9);
@@ -668,6 +755,42 @@ TEST(FitImportTimes, ATimestampCorrelationPlacesDeviceRelativeTimes)
     EXPECT_EQ(allLaps(s).front().hrSamples.entries().front().first, correlated);
 }
 
+// A Forerunner of 2010 writes its records under compressed timestamp headers: each record's time
+// is the last full timestamp counted on by the header's five low bits, whichever message gave
+// that timestamp (one the FIT profile does not know included). The session, its lap and every
+// sample lie on the file's own dates, not in 1970 or 1989.
+class FitImportCompressedTimes : public ::testing::TestWithParam<FullTimestamps> {};
+
+TEST_P(FitImportCompressedTimes, CountOnFromTheLastFullTimestamp)
+{
+    std::vector<int64_t> recordMs;
+    const std::vector<uint8_t> bytes = compressedTimestampRun(1800, kForerunnerStart, &recordMs, GetParam());
+    ASSERT_GT(recordMs.size(), 300u);
+    const TrainingSession s = parseOk(bytes);
+    const int64_t startMs = (int64_t(kForerunnerStart) + 631065600) * 1000; // 2010-07-17T06:44:24Z
+    EXPECT_EQ(s.startTime.toMSecsSinceEpoch(), startMs);
+    EXPECT_EQ(s.startTime.toUTC().date(), QDate(2010, 7, 17));
+    EXPECT_EQ(s.endTime.toMSecsSinceEpoch(), recordMs.back());
+    EXPECT_EQ(s.date.date(), QDateTime::fromMSecsSinceEpoch(startMs).date());
+    const std::vector<Lap> laps = allLaps(s);
+    ASSERT_EQ(laps.size(), 1u);
+    EXPECT_EQ(laps[0].startTime.toMSecsSinceEpoch(), startMs);
+    const std::map<qint64, double> hr = mergedSamples(s, &Lap::hrSamples);
+    ASSERT_EQ(hr.size(), recordMs.size());
+    size_t i = 0;
+    for (const auto &[time, value] : hr)
+        EXPECT_EQ(time, recordMs[i++]);
+    EXPECT_EQ(mergedSamples(s, &Lap::distanceSamples).size(), recordMs.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Forerunner, FitImportCompressedTimes,
+                         ::testing::Values(FullTimestamps::FirstRecord, FullTimestamps::UnknownMessage),
+                         [](const auto &info) {
+                             return info.param == FullTimestamps::FirstRecord
+                                        ? std::string("first_record")
+                                        : std::string("unknown_message");
+                         });
+
 TEST(FitImportRecovery, RideCutShortKeepsEveryWholeRecordBeforeTheCut)
 {
     const std::vector<uint8_t> whole = powerRide();
@@ -698,21 +821,72 @@ TEST(FitImportRecovery, RideCutShortKeepsEveryWholeRecordBeforeTheCut)
     EXPECT_GT(s.hrAverage, 0);
 }
 
-TEST(FitImportRecovery, FilesThatAreNotFitOrFailTheirCrcAreStillRefused)
+TEST(FitImportRecovery, FilesThatAreNotFitOrCannotBeDecodedAreStillRefused)
 {
     const std::vector<uint8_t> whole = powerRide({.seconds = 120, .lapSeconds = 60});
     std::vector<uint8_t> cut(whole.begin(), whole.end() - 40);
     std::vector<uint8_t> notFit = cut;
     notFit[9] = 'X'; // ".XIT"
     EXPECT_TRUE(parseFit(std::span<const uint8_t>(notFit)).failed());
-    std::vector<uint8_t> badCrc = whole;
-    badCrc[whole.size() / 2] ^= 0x21;
-    const ActivityParseResult bad = parseFit(std::span<const uint8_t>(badCrc));
-    EXPECT_TRUE(bad.failed());
-    EXPECT_TRUE(bad.error.contains(QLatin1String("CRC"))) << bad.error.toStdString();
     // A cut before the first record leaves nothing to import.
     std::vector<uint8_t> headerOnly(whole.begin(), whole.begin() + 20);
     EXPECT_TRUE(parseFit(std::span<const uint8_t>(headerOnly)).failed());
+}
+
+// The device wrote the whole ride, but the file's checksum does not match it: every record
+// decodes, so the ride is kept as it is, marked recovered (its values may hold the damage).
+TEST(FitImportRecovery, ABrokenChecksumAloneKeepsTheRide)
+{
+    const std::vector<uint8_t> whole = powerRide({.seconds = 120, .lapSeconds = 60});
+    const TrainingSession full = parseOk(whole);
+    for (const size_t at : {whole.size() - 1, whole.size() / 2}) {
+        std::vector<uint8_t> badCrc = whole;
+        badCrc[at] ^= 0x21; // the CRC itself, or a value inside a record
+        const ActivityParseResult r = parseFit(std::span<const uint8_t>(badCrc));
+        ASSERT_FALSE(r.failed()) << r.error.toStdString();
+        ASSERT_TRUE(r.session);
+        EXPECT_TRUE(r.damaged);
+        EXPECT_TRUE(r.recovered.startsWith(QLatin1String("Recovered: the file's checksum does not match")))
+            << r.recovered.toStdString();
+        EXPECT_TRUE(r.recoveredDetail.contains(QLatin1String("CRC mismatch")))
+            << r.recoveredDetail.toStdString();
+        EXPECT_EQ(r.session->id, full.id);
+        EXPECT_EQ(r.session->endTime, full.endTime);
+        EXPECT_EQ(mergedSamples(*r.session, &Lap::hrSamples).size(),
+                  mergedSamples(full, &Lap::hrSamples).size());
+    }
+}
+
+// A ride as long as its header says, whose last record the device left unfinished: the record
+// holds fewer bytes than its definition, the file's last two bytes are no CRC of it. The records
+// before it are the ride, marked cut short, as a file that ends early is.
+TEST(FitImportRecovery, ARecordCutInsideTheDeclaredSizeKeepsTheRecordsBeforeIt)
+{
+    const std::vector<uint8_t> whole = powerRide({.seconds = 600, .lapSeconds = 300});
+    const TrainingSession full = parseOk(whole);
+    // Whole records up to the start of the last one (the activity message: 1 + 4 + 4 + 2 bytes),
+    // then 6 of its 11 bytes, then two bytes where the CRC goes; the header declares exactly this.
+    const std::vector<uint8_t> cut = cutInsideLastRecord(whole, 11, 6);
+    const size_t cutAt = whole.size() - 2 - 11;
+    const fit::Result<fit::FitFile> decoded = fit::FitFile::fromBytes(cut);
+    ASSERT_FALSE(decoded);
+    EXPECT_TRUE(decoded.error().truncated) << decoded.error().message;
+    EXPECT_EQ(decoded.error().offset, cutAt);
+
+    const ActivityParseResult r = parseFit(std::span<const uint8_t>(cut));
+    ASSERT_FALSE(r.failed()) << r.error.toStdString();
+    ASSERT_TRUE(r.session);
+    EXPECT_TRUE(r.damaged);
+    EXPECT_TRUE(r.recovered.startsWith(QLatin1String("Recovered: the file is cut short")))
+        << r.recovered.toStdString();
+    EXPECT_TRUE(
+        r.recoveredDetail.contains(QStringLiteral("record at byte %1 needs 11 bytes, 8 remain").arg(cutAt)))
+        << r.recoveredDetail.toStdString();
+    // Only the activity message was lost: the laps, session and every sample are there.
+    EXPECT_EQ(r.session->id, full.id);
+    EXPECT_EQ(r.session->endTime, full.endTime);
+    EXPECT_EQ(allLaps(*r.session).size(), allLaps(full).size());
+    EXPECT_EQ(mergedSamples(*r.session, &Lap::powerSamples), mergedSamples(full, &Lap::powerSamples));
 }
 
 TEST(FitImportRecovery, AFieldOfAnUnknownBaseTypeIsSkippedAndTheRestImports)
@@ -724,6 +898,98 @@ TEST(FitImportRecovery, AFieldOfAnUnknownBaseTypeIsSkippedAndTheRestImports)
     ASSERT_TRUE(r.session) << r.error.toStdString();
     EXPECT_TRUE(r.recovered.contains(QLatin1String("base type"))) << r.recovered.toStdString();
     EXPECT_EQ(mergedSamples(*r.session, &Lap::hrSamples).size(), 30u);
-    // A profile field reads with its profile type, so the cadence is still there.
-    EXPECT_EQ(mergedSamples(*r.session, &Lap::cadenceSamples).at(kStartMs), 80);
+    // A profile field reads with its profile type, so the cadence is still there: the run's 80
+    // strides a minute, 160 steps.
+    EXPECT_EQ(mergedSamples(*r.session, &Lap::cadenceSamples).at(kStartMs), 160);
 }
+
+// --- Cadence in the unit the app shows it: steps a minute for a run (the file counts one foot,
+// with a fraction), crank turns on a bike, strokes in the pool ---
+
+struct CadenceCase {
+    const char *name;
+    std::vector<uint8_t> (*file)(int64_t);
+    int leg; // index of the sub-session; -1: the session
+    bool maximum;
+    std::optional<double> expected;
+};
+class WornCadence : public ::testing::TestWithParam<CadenceCase> {};
+
+TEST_P(WornCadence, IsInTheUnitItIsShownIn)
+{
+    const CadenceCase &c = GetParam();
+    const TrainingSession s = parseOk(c.file(kStartMs));
+    std::optional<double> cadence;
+    if (c.leg < 0) {
+        cadence = c.maximum ? s.cadenceMax : s.cadenceAverage;
+    } else {
+        ASSERT_LT(size_t(c.leg), s.sessions.size());
+        const TrainingSubSession &sub = s.sessions[size_t(c.leg)];
+        cadence = c.maximum ? sub.cadenceMax : sub.cadenceAverage;
+    }
+    if (!c.expected) {
+        EXPECT_FALSE(cadence) << *cadence;
+        return;
+    }
+    ASSERT_TRUE(cadence);
+    EXPECT_DOUBLE_EQ(*cadence, *c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WornCadence,
+    ::testing::Values(
+        CadenceCase{"run_average_in_steps", forerunner735RunWithFractionalCadence, -1, false, 162.5},
+        CadenceCase{"run_maximum_in_steps", forerunner735RunWithFractionalCadence, -1, true, 165},
+        CadenceCase{"run_leg_in_steps", forerunner735RunWithFractionalCadence, 0, false, 162.5},
+        CadenceCase{"swim_strokes_as_the_file_gives", forerunner735PoolSwimWithPauses, -1, false, 28},
+        CadenceCase{"triathlon_bike_in_crank_turns", forerunner735Triathlon, 2, false, 89},
+        CadenceCase{"triathlon_run_in_steps", forerunner735Triathlon, 4, false, 162.5},
+        // Steps and crank turns make no average together.
+        CadenceCase{"triathlon_has_no_overall_cadence", forerunner735Triathlon, -1, false, std::nullopt},
+        CadenceCase{"triathlon_has_no_overall_maximum", forerunner735Triathlon, -1, true, std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The laps and samples of the 735XT run count both feet too, fraction included.
+TEST(WornCadence, ARunsLapsAndSamplesAreInSteps)
+{
+    const TrainingSession s = parseOk(forerunner735RunWithFractionalCadence());
+    ASSERT_EQ(s.sessions.size(), 1u);
+    ASSERT_GT(s.sessions[0].laps.size(), 4u);
+    std::set<double> samples;
+    for (const Lap &lap : s.sessions[0].laps) {
+        EXPECT_DOUBLE_EQ(lap.cadenceAverage, 162.5) << lap.id.toStdString();
+        EXPECT_DOUBLE_EQ(lap.cadenceMax, 165) << lap.id.toStdString();
+        for (const auto &[ms, steps] : lap.cadenceSamples)
+            samples.insert(steps);
+    }
+    EXPECT_EQ(samples, (std::set<double>{160, 162, 163, 165}));
+}
+
+// --- Each leg of a multisport file goes by its own sport, however the file names it ---
+
+struct LegSportsCase {
+    const char *name;
+    std::vector<uint8_t> (*file)(int64_t);
+};
+class MultisportLegs : public ::testing::TestWithParam<LegSportsCase> {};
+
+TEST_P(MultisportLegs, CarryTheirOwnSport)
+{
+    const TrainingSession s = parseOk(GetParam().file(kStartMs));
+    EXPECT_EQ(s.type, QStringLiteral("multisport"));
+    QStringList legs;
+    for (const TrainingSubSession &sub : s.sessions)
+        legs << sub.type;
+    EXPECT_EQ(legs, (QStringList{"swimming", "transition", "cycling", "transition", "running"}));
+    // The run leg's cadence is counted in steps whichever way the file names its sport.
+    ASSERT_EQ(s.sessions.size(), 5u);
+    EXPECT_DOUBLE_EQ(s.sessions[4].cadenceAverage.value_or(NAN), 162.5);
+    EXPECT_DOUBLE_EQ(s.sessions[2].cadenceAverage.value_or(NAN), 89);
+}
+
+INSTANTIATE_TEST_SUITE_P(Triathlons, MultisportLegs,
+                         ::testing::Values(LegSportsCase{"sport_in_each_session", forerunner735Triathlon},
+                                           LegSportsCase{"shared_profile_name", triathlonNamedByItsProfile},
+                                           LegSportsCase{"sport_only_in_sport_messages_and_laps",
+                                                         triathlonWithSportsOutsideItsSessions}),
+                         [](const auto &info) { return std::string(info.param.name); });

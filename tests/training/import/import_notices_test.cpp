@@ -5,15 +5,20 @@
 
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_button.h"
+#include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "data/database.h"
 #include "platform/file_dialogs.h"
 #include "support/test_support.h"
 #include "training/import/manual_import_controller.h"
 #include "training/import/views/qt_file_dialogs.h"
+#include "training/fit/fit_bytes.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,22 +58,84 @@ protected:
     QWidget window;
 };
 
-TEST_F(ImportNotices, EveryFileOfAnImportGetsAToastOfItsOwn)
+// Several files: no toast per file (each would replace the one before within 5 s), but one
+// result, a dialog with the counts, and one click away the files with their reasons.
+TEST_F(ImportNotices, SeveralFilesEndInOneResultDialog)
 {
     ZavorizToaster *toaster = ZavorizToaster::of(&window);
     QSignalSpy toasts(toaster, &ZavorizToaster::toastShown);
     import({fixture("fit/misfit_ride.fit"), fixture("tcx/other_prefix_extensions.tcx"), fixture("tcx/two_laps_ns3.tcx"),
             fixture("tcx/malformed.tcx")});
-    QStringList titles;
-    for (const QList<QVariant> &toast : toasts)
-        titles << toast[0].toString();
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Importing"), QStringLiteral("Imported"), QStringLiteral("Imported"),
-                                   QStringLiteral("Already stored"), QStringLiteral("Import failed")}));
-    // The last one stays on screen: the failure, naming its file.
-    EXPECT_TRUE(toaster->isShowingToast());
-    EXPECT_EQ(toaster->title(), QStringLiteral("Import failed"));
-    EXPECT_TRUE(toaster->description().startsWith(QStringLiteral("malformed.tcx: ")));
-    testing::saveScreenshot(window, QStringLiteral("import_notice_failed"));
+    ASSERT_EQ(toasts.count(), 2);
+    EXPECT_EQ(toasts[0][0].toString(), QStringLiteral("Importing"));
+    EXPECT_EQ(toasts[0][1].toString(), QStringLiteral("Importing 4 files"));
+    EXPECT_EQ(toasts[1][0].toString(), QStringLiteral("Import finished"));
+    EXPECT_EQ(toasts[1][1].toString(), QStringLiteral("2 stored, 1 already stored, 1 refused"));
+
+    ZavorizDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = ZavorizDialog::topmost(&window)) != nullptr; }, 5000));
+    QWidget *content = dialog->content();
+    auto *text = content->findChild<QLabel *>(QStringLiteral("importResultText"));
+    ASSERT_NE(text, nullptr);
+    // The ride and the TCX file of its start are one activity: the ride's copy, fuller, stays.
+    EXPECT_EQ(text->text(), QStringLiteral("2 stored, 1 already stored, 1 refused"));
+    QWidget *files = content->findChild<QWidget *>(QStringLiteral("importResultFiles"));
+    ASSERT_NE(files, nullptr);
+    EXPECT_FALSE(files->isVisible());
+    testing::saveScreenshot(window, QStringLiteral("import_result"));
+
+    auto *show = content->findChild<KitButton *>(QStringLiteral("importResultShowFiles"));
+    ASSERT_NE(show, nullptr);
+    EXPECT_EQ(show->text(), QStringLiteral("Show files (2)"));
+    const int closedHeight = dialog->panel()->height();
+    QTest::mouseClick(show, Qt::LeftButton);
+    EXPECT_TRUE(files->isVisible());
+    // The panel grows to show the list, once the content's layout has asked for it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->panel()->height() > closedHeight; }, 5000));
+    QStringList entries;
+    for (QWidget *entry : files->findChildren<QWidget *>(QStringLiteral("importResultFile")))
+        entries << entry->property("fileName").toString() + QStringLiteral(": ") +
+                       entry->findChild<QLabel *>(QStringLiteral("importResultReason"))->text();
+    EXPECT_EQ(entries,
+              (QStringList{QStringLiteral("malformed.tcx: The file is damaged (it is not well-formed XML)"),
+                           QStringLiteral("two_laps_ns3.tcx: misfit_ride.fit, earlier in this import, holds "
+                                          "this activity with as much data; its copy was kept")}))
+        << entries.join(QLatin1Char('|')).toStdString();
+    testing::saveScreenshot(window, QStringLiteral("import_result_files"));
+
+    dialog->actionButtons().front()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ZavorizDialog::topmost(&window) == nullptr; }, 5000));
+}
+
+// Several files all stored: the counts are the whole result; no dialog asks to be closed.
+TEST_F(ImportNotices, SeveralFilesAllStoredEndInTheirCounts)
+{
+    ZavorizToaster *toaster = ZavorizToaster::of(&window);
+    QSignalSpy toasts(toaster, &ZavorizToaster::toastShown);
+    import({fixture("fit/misfit_ride.fit"), fixture("tcx/other_prefix_extensions.tcx")});
+    ASSERT_EQ(toasts.count(), 2);
+    EXPECT_EQ(toasts[1][0].toString(), QStringLiteral("Import finished"));
+    EXPECT_EQ(toasts[1][1].toString(), QStringLiteral("2 stored"));
+    EXPECT_EQ(ZavorizDialog::topmost(&window), nullptr); // the result dialog opens with the last toast
+}
+
+// One file that holds no activity says why, in the athlete's words.
+TEST_F(ImportNotices, OneFileThatIsNotAnActivitySaysWhy)
+{
+    QTemporaryDir files;
+    const QString workout = files.filePath(QStringLiteral("WorkoutRepeatSteps.fit"));
+    QFile file(workout);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // A file_id of file type 5 (workout) and nothing else.
+    const std::vector<uint8_t> bytes =
+        fittest::file(fittest::concat({fittest::definition(0, 0, {{0, 1, 0x00}}), {0x00, 5}}));
+    file.write(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+    file.close();
+    import({workout});
+    ZavorizToaster *toaster = ZavorizToaster::of(&window);
+    EXPECT_EQ(toaster->title(), QStringLiteral("Not imported"));
+    EXPECT_EQ(toaster->description(),
+              QStringLiteral("WorkoutRepeatSteps.fit: This is a workout file, not a recorded activity"));
 }
 
 TEST_F(ImportNotices, TheSuccessToastsViewSessionOpensTheImportedSession)

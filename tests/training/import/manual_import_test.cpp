@@ -4,8 +4,11 @@
 #include "platform/file_dialogs.h"
 #include "support/test_support.h"
 #include "training/data/queries/get_training_sessions.h"
+#include "training/data/save_training_session.h"
 #include "training/fit/import/fit_parser.h"
 #include "training/fit_import/fit_activity_writer.h"
+#include "training/tcx/tcx_activity_writer.h"
+#include "training/fit_import/fit_worn_files.h"
 
 #include <gtest/gtest.h>
 
@@ -117,46 +120,64 @@ TEST_F(ManualImport, PickedFitFileIsStoredAndItsNoticeOpensTheParsedSession)
     EXPECT_EQ(open[0][0].value<TrainingSession>().id, stored()[0].id);
 }
 
-// Several files picked in one dialog are all imported, and every file that became a session
-// or failed gets a notice of its own, each announced as it is added.
-TEST_F(ManualImport, SeveralPickedFilesEachGetANotice)
+namespace {
+
+// A run an hour after the TCX fixtures' ride (their sessions start at kStartMs): another activity.
+std::vector<uint8_t> laterRun(int seconds)
 {
-    fitwrite::FileIdParams laterFile; // not the TCX fixture's id
+    fitwrite::FileIdParams laterFile;
     laterFile.timeCreated = fitwrite::kStartMs + 3600000;
-    dialogs.answer = QStringList{writeFit(QStringLiteral("run.fit"), fitwrite::runActivity(120, 60, true, false, laterFile)),
-                                 fixtureCopy(QStringLiteral("two_laps_ns3.tcx")), fixtureCopy(QStringLiteral("malformed.tcx"))};
+    return fitwrite::runActivity(seconds, 60, true, false, laterFile, fitwrite::kStartMs + 3600000);
+}
+
+} // namespace
+
+// Several files picked in one dialog are all imported, and the import ends in one result for all
+// of them: "Importing" when it starts, then "Import finished" with the counts and the files that
+// have something to say (each notice replaces the one before on screen, so one per file would
+// leave only the last).
+TEST_F(ManualImport, SeveralPickedFilesEndInOneResult)
+{
+    dialogs.answer = QStringList{writeFit(QStringLiteral("run.fit"), laterRun(120)),
+                                 fixtureCopy(QStringLiteral("two_laps_ns3.tcx")),
+                                 fixtureCopy(QStringLiteral("malformed.tcx"))};
     QSignalSpy added(&controller, &ManualImportController::noticeAdded);
     waitFor(controller.manualImportTrainingSession());
     EXPECT_EQ(stored().size(), 2u);
-    ASSERT_EQ(titles(), (QStringList{QStringLiteral("Importing"), QStringLiteral("Imported"), QStringLiteral("Imported"),
-                                     QStringLiteral("Import failed")}));
-    ASSERT_EQ(added.count(), 4);
-    for (int i = 0; i < added.count(); ++i)
-        EXPECT_EQ(added[i][0].toInt(), i);
-    EXPECT_TRUE(controller.notices()[3].text.startsWith(QStringLiteral("malformed.tcx: ")));
+    ASSERT_EQ(titles(), (QStringList{QStringLiteral("Importing"), QStringLiteral("Import finished")}));
+    ASSERT_EQ(added.count(), 2);
+    EXPECT_EQ(controller.notices()[0].text, QStringLiteral("Importing 3 files"));
+    const ImportNotice &result = controller.notices()[1];
+    EXPECT_EQ(result.kind, ImportNotice::Kind::Summary);
+    EXPECT_EQ(result.text, QStringLiteral("2 stored, 1 refused"));
+    ASSERT_TRUE(result.summary);
+    EXPECT_EQ(result.summary->stored, 2);
+    EXPECT_EQ(result.summary->refused, 1);
+    ASSERT_EQ(result.summary->files.size(), 1u);
+    EXPECT_EQ(result.summary->files[0].name, QStringLiteral("malformed.tcx"));
+    EXPECT_EQ(result.summary->files[0].reason,
+              QStringLiteral("The file is damaged (it is not well-formed XML)"));
 }
 
 // Devices write ".FIT" and files are copied as ".TCX": extensions match without case.
 TEST_F(ManualImport, CapitalExtensionsAreImported)
 {
-    fitwrite::FileIdParams laterFile; // not the TCX fixture's id
-    laterFile.timeCreated = fitwrite::kStartMs + 3600000;
     QFile tcx(zavoriz::testing::fixturePath(QStringLiteral("tcx/two_laps_ns3.tcx")));
     ASSERT_TRUE(tcx.open(QIODevice::ReadOnly));
-    const std::vector<FileImportOutcome> outcomes = importTrainingFilesNow(
-        db, {writeFit(QStringLiteral("RIDE.FIT"), fitwrite::runActivity(60, 60, true, false, laterFile)),
-             write(QStringLiteral("RIDE.TCX"), tcx.readAll())});
+    const std::vector<FileImportOutcome> outcomes =
+        importTrainingFilesNow(db, {writeFit(QStringLiteral("RIDE.FIT"), laterRun(60)),
+                                    write(QStringLiteral("RIDE.TCX"), tcx.readAll())});
     ASSERT_EQ(outcomes.size(), 2u);
     EXPECT_EQ(outcomes[0].result, FileImportOutcome::Result::Saved);
     EXPECT_EQ(outcomes[1].result, FileImportOutcome::Result::Saved);
     EXPECT_EQ(stored().size(), 2u);
 }
 
+// The same files a second time: nothing is written, and each says it is already stored with
+// nothing changed; a changed copy of the FIT file replaces the stored one and says so.
 TEST_F(ManualImport, OutcomesSaySavedReplacedOrAlreadyStored)
 {
-    fitwrite::FileIdParams laterFile; // not the TCX fixture's id
-    laterFile.timeCreated = fitwrite::kStartMs + 3600000;
-    const QString fit = writeFit(QStringLiteral("run.fit"), fitwrite::runActivity(120, 60, true, false, laterFile));
+    const QString fit = writeFit(QStringLiteral("run.fit"), laterRun(120));
     const QString tcx = fixtureCopy(QStringLiteral("two_laps_ns3.tcx"));
     const std::vector<FileImportOutcome> first = importTrainingFilesNow(db, {fit, tcx});
     const std::vector<FileImportOutcome> second = importTrainingFilesNow(db, {fit, tcx});
@@ -164,19 +185,34 @@ TEST_F(ManualImport, OutcomesSaySavedReplacedOrAlreadyStored)
     ASSERT_EQ(second.size(), 2u);
     EXPECT_EQ(first[0].resultText(), QStringLiteral("saved"));
     EXPECT_EQ(first[1].resultText(), QStringLiteral("saved"));
-    EXPECT_EQ(second[0].resultText(), QStringLiteral("replaced"));
-    EXPECT_TRUE(second[0].stored());
-    // A TCX import keeps the stored version: nothing is written, and it says so.
-    EXPECT_EQ(second[1].result, FileImportOutcome::Result::AlreadyStored);
-    EXPECT_FALSE(second[1].stored());
-    EXPECT_FALSE(second[1].failed());
-    EXPECT_TRUE(second[1].skipReason.contains(QLatin1String("already stored"))) << second[1].skipReason.toStdString();
+    for (const FileImportOutcome &again : second) {
+        EXPECT_EQ(again.result, FileImportOutcome::Result::AlreadyStored) << again.path.toStdString();
+        EXPECT_FALSE(again.stored());
+        EXPECT_FALSE(again.failed());
+        EXPECT_TRUE(again.skipReason.contains(QLatin1String("already stored")))
+            << again.skipReason.toStdString();
+    }
+    EXPECT_EQ(second[0].reason, QStringLiteral("This activity is already stored; nothing was changed"));
 
+    // The same run with ten more minutes: it replaces the stored copy.
+    const QString longer = writeFit(QStringLiteral("run_longer.fit"), laterRun(720));
+    const FileImportOutcome replaced = importTrainingFilesNow(db, {longer}).front();
+    EXPECT_EQ(replaced.resultText(), QStringLiteral("replaced"));
+    EXPECT_EQ(replaced.reason, QStringLiteral("It replaced the stored copy of this activity"));
+
+    waitFor(controller.importFiles({longer}));
     waitFor(controller.importFiles({fit, tcx}));
-    ASSERT_EQ(titles(), (QStringList{QStringLiteral("Importing"), QStringLiteral("Imported"),
-                                     QStringLiteral("Already stored")}));
-    EXPECT_TRUE(controller.notices()[1].text.contains(QLatin1String("replaced")));
-    EXPECT_FALSE(controller.notices()[2].session);
+    ASSERT_EQ(titles(), (QStringList{QStringLiteral("Importing"), QStringLiteral("Already stored"),
+                                     QStringLiteral("Importing"), QStringLiteral("Import finished")}));
+    EXPECT_EQ(controller.notices()[1].text,
+              QStringLiteral("run_longer.fit: This activity is already stored; nothing was changed"));
+    EXPECT_FALSE(controller.notices()[1].session);
+    const ImportSummary &summary = *controller.notices()[3].summary;
+    EXPECT_EQ(controller.notices()[3].text, QStringLiteral("1 replaced, 1 already stored"));
+    ASSERT_EQ(summary.files.size(), 2u);
+    EXPECT_EQ(summary.files[0].result, FileImportOutcome::Result::AlreadyStored);
+    EXPECT_EQ(summary.files[1].name, QStringLiteral("run.fit"));
+    EXPECT_EQ(summary.files[1].reason, QStringLiteral("It replaced the stored copy of this activity"));
 }
 
 TEST_F(ManualImport, SameFitFileTwiceKeepsOneSession)
@@ -190,33 +226,29 @@ TEST_F(ManualImport, SameFitFileTwiceKeepsOneSession)
 TEST_F(ManualImport, BrokenFilesFailAloneAndTheOthersAreStored)
 {
     std::vector<uint8_t> corrupt = fitwrite::runActivity(120, 60);
-    corrupt[corrupt.size() / 2] ^= 0xFF;
+    corrupt[corrupt[0]] = 0x0F; // its first record: data of a local id never defined
+    fitwrite::rewriteCrc(corrupt);
     // Cut short (the records after the cut are gone): imported from its whole records.
     fitwrite::FileIdParams cutFile;
     cutFile.timeCreated = fitwrite::kStartMs + 7200000;
-    std::vector<uint8_t> truncated = fitwrite::runActivity(120, 60, true, false, cutFile);
+    std::vector<uint8_t> truncated =
+        fitwrite::runActivity(120, 60, true, false, cutFile, fitwrite::kStartMs + 7200000);
     truncated.resize(truncated.size() / 3);
     fitwrite::FileIdParams deviceFile;
     deviceFile.type = 1;
-    fitwrite::FileIdParams laterFile; // not the TCX fixture's id
-    laterFile.timeCreated = fitwrite::kStartMs + 3600000;
     const QStringList paths{
         writeFit(QStringLiteral("corrupt.fit"), corrupt),
-        writeFit(QStringLiteral("good.fit"), fitwrite::runActivity(120, 60, true, false, laterFile)),
+        writeFit(QStringLiteral("good.fit"), laterRun(120)),
         writeFit(QStringLiteral("truncated.fit"), truncated),
         fixtureCopy(QStringLiteral("malformed.tcx")),
         writeFit(QStringLiteral("device.fit"), fitwrite::encode({fitwrite::fileId(deviceFile)})),
         fixtureCopy(QStringLiteral("two_laps_ns3.tcx")),
         dir.filePath(QStringLiteral("missing.fit"))};
-    waitFor(controller.importFiles(paths));
-    const std::vector<TrainingSession> sessions = stored();
-    EXPECT_EQ(sessions.size(), 3u);
-    EXPECT_EQ(titles().count(QStringLiteral("Imported")), 3);
-    EXPECT_EQ(titles().count(QStringLiteral("Import failed")), 3); // corrupt, malformed, missing
-
     const std::vector<FileImportOutcome> outcomes = importTrainingFilesNow(db, paths);
+    EXPECT_EQ(stored().size(), 3u);
     ASSERT_EQ(outcomes.size(), 7u);
     EXPECT_TRUE(outcomes[0].failed());
+    EXPECT_EQ(outcomes[0].reason, QStringLiteral("The file is damaged (its records cannot be read)"));
     EXPECT_TRUE(outcomes[1].stored());
     EXPECT_TRUE(outcomes[2].stored());
     EXPECT_TRUE(outcomes[2].recovered.contains(QLatin1String("cut short")))
@@ -226,9 +258,24 @@ TEST_F(ManualImport, BrokenFilesFailAloneAndTheOthersAreStored)
     EXPECT_FALSE(outcomes[4].failed());
     EXPECT_FALSE(outcomes[4].stored());
     EXPECT_TRUE(outcomes[4].skipReason.contains(QLatin1String("file type 1")));
-    EXPECT_EQ(outcomes[1].result, FileImportOutcome::Result::Replaced);
-    EXPECT_EQ(outcomes[5].result, FileImportOutcome::Result::AlreadyStored);
+    EXPECT_EQ(outcomes[4].reason, QStringLiteral("This is a device file, not a recorded activity"));
+    EXPECT_EQ(outcomes[5].result, FileImportOutcome::Result::Saved);
     EXPECT_TRUE(outcomes[6].error.startsWith(QLatin1String("Cannot read")));
+    EXPECT_TRUE(outcomes[6].reason.startsWith(QLatin1String("The file cannot be read")))
+        << outcomes[6].reason.toStdString();
+
+    // Through the controller: one result, the refused and skipped files first with their reasons.
+    waitFor(controller.importFiles(paths));
+    ASSERT_EQ(titles(), (QStringList{QStringLiteral("Importing"), QStringLiteral("Import finished")}));
+    const ImportSummary &summary = *controller.notices()[1].summary;
+    EXPECT_EQ(controller.notices()[1].text, QStringLiteral("3 already stored, 1 skipped, 3 refused"));
+    QStringList listed;
+    for (const ImportSummary::File &file : summary.files)
+        listed << file.name;
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("corrupt.fit"), QStringLiteral("malformed.tcx"),
+                                   QStringLiteral("missing.fit"), QStringLiteral("device.fit"),
+                                   QStringLiteral("good.fit"), QStringLiteral("truncated.fit"),
+                                   QStringLiteral("two_laps_ns3.tcx")}));
 }
 
 // The same run twice as TCX, first without heart rate: the copy with it replaces the stored one;
@@ -248,7 +295,7 @@ TEST_F(ManualImport, TheCopyWithMoreDataIsKeptWhicheverArrivesFirst)
 
     ASSERT_EQ(importTrainingFilesNow(db, {poor}).front().result, FileImportOutcome::Result::Saved);
     ASSERT_EQ(stored().size(), 1u);
-    EXPECT_EQ(stored().front().hrAverage, 0);
+    EXPECT_FALSE(stored().front().hrAverage);
     const FileImportOutcome second = importTrainingFilesNow(db, {rich}).front();
     EXPECT_EQ(second.result, FileImportOutcome::Result::Replaced);
     ASSERT_EQ(stored().size(), 1u);
@@ -256,6 +303,93 @@ TEST_F(ManualImport, TheCopyWithMoreDataIsKeptWhicheverArrivesFirst)
     const FileImportOutcome third = importTrainingFilesNow(db, {poor}).front();
     EXPECT_EQ(third.result, FileImportOutcome::Result::AlreadyStored);
     EXPECT_GT(stored().front().hrAverage, 0);
+}
+
+// One run as a FIT file and as the TCX file of its start: one session whichever comes first.
+// The FIT copy holds more (power, cadence, speed) and replaces the TCX copy under its id; the
+// TCX copy after the FIT one is already stored.
+struct OneActivityCase {
+    const char *name;
+    bool tcxFirst;
+    FileImportOutcome::Result second;
+    const char *reason;
+    friend void PrintTo(const OneActivityCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class OneActivityTwoFormats : public ManualImport, public ::testing::WithParamInterface<OneActivityCase> {};
+
+TEST_P(OneActivityTwoFormats, IsOneSession)
+{
+    fitwrite::FileIdParams created; // the watch creates the file a few seconds after the start
+    created.timeCreated = fitwrite::kStartMs + 3600000 + 3000;
+    const QString fit =
+        writeFit(QStringLiteral("run.fit"),
+                 fitwrite::runActivity(300, 60, true, false, created, fitwrite::kStartMs + 3600000));
+    const QString tcx =
+        write(QStringLiteral("run.tcx"), tcxwrite::heartRateRun(fitwrite::kStartMs + 3600000, 300, 60));
+    const QString first = GetParam().tcxFirst ? tcx : fit;
+    const QString second = GetParam().tcxFirst ? fit : tcx;
+
+    const FileImportOutcome firstOutcome = importTrainingFilesNow(db, {first}).front();
+    ASSERT_EQ(firstOutcome.result, FileImportOutcome::Result::Saved) << firstOutcome.error.toStdString();
+    const FileImportOutcome secondOutcome = importTrainingFilesNow(db, {second}).front();
+    EXPECT_EQ(secondOutcome.result, GetParam().second) << secondOutcome.skipReason.toStdString();
+    EXPECT_EQ(secondOutcome.reason, QLatin1String(GetParam().reason));
+    ASSERT_TRUE(secondOutcome.session);
+    EXPECT_EQ(secondOutcome.session->id, firstOutcome.session->id); // the stored copy's id stays
+
+    const std::vector<TrainingSession> sessions = stored();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].id, firstOutcome.session->id);
+    EXPECT_GT(sessions[0].powerAverage, 0); // the FIT copy's
+    EXPECT_EQ(importTrainingFilesNow(db, {fit, tcx}).size(), 2u);
+    EXPECT_EQ(stored().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, OneActivityTwoFormats,
+    ::testing::Values(OneActivityCase{"TcxFirst", true, FileImportOutcome::Result::Replaced,
+                                      "It replaced the stored copy of this activity, which held less"},
+                      OneActivityCase{
+                          "FitFirst", false, FileImportOutcome::Result::AlreadyStored,
+                          "This activity is already stored with as much data; the stored copy was kept"}),
+    [](const ::testing::TestParamInfo<OneActivityCase> &info) { return std::string(info.param.name); });
+
+// Two variants of one file (one id: the same file_id), picked in one import: the fuller one is
+// stored whichever comes first, and the other says which file holds the activity; a second copy
+// of the same bytes says it is the same.
+TEST_F(ManualImport, VariantsOfOneFileInOneImportKeepTheFullerOne)
+{
+    const QString whole = writeFit(QStringLiteral("run.fit"), laterRun(720));
+    const QString shorter = writeFit(QStringLiteral("run (copy).fit"), laterRun(120));
+    const QString same = writeFit(QStringLiteral("run (1).fit"), laterRun(720));
+    const struct {
+        QStringList paths;
+        FileImportOutcome::Result second;
+        const char *reason;
+    } cases[] = {
+        {{whole, shorter},
+         FileImportOutcome::Result::AlreadyStored,
+         "run.fit, earlier in this import, holds this activity with as much data; its copy was kept"},
+        {{shorter, whole},
+         FileImportOutcome::Result::Replaced,
+         "It holds more than run (copy).fit, earlier in this import, and replaced its copy"},
+        {{whole, same},
+         FileImportOutcome::Result::AlreadyStored,
+         "This is the same activity as run.fit, earlier in this import; nothing was changed"},
+    };
+    for (const auto &c : cases) {
+        for (const TrainingSession &s : stored())
+            deleteTrainingSession(db, s.id).waitForFinished();
+        const std::vector<FileImportOutcome> outcomes = importTrainingFilesNow(db, c.paths);
+        ASSERT_EQ(outcomes.size(), 2u);
+        EXPECT_TRUE(outcomes[0].stored()) << c.paths[0].toStdString();
+        EXPECT_EQ(outcomes[1].result, c.second) << c.paths[1].toStdString();
+        EXPECT_EQ(outcomes[1].reason, QLatin1String(c.reason));
+        const std::vector<TrainingSession> sessions = stored();
+        ASSERT_EQ(sessions.size(), 1u);
+        EXPECT_EQ(sessions[0].endTime.toSecsSinceEpoch() - sessions[0].startTime.toSecsSinceEpoch(), 720);
+    }
 }
 
 TEST_F(ManualImport, ARecoveredFileSaysSoInItsNotice)
@@ -284,10 +418,12 @@ protected:
         EXPECT_TRUE(outcome.session) << outcome.error.toStdString();
         if (!outcome.session)
             return {};
-        const auto back = getTrainingSessionByIdWithSamples(db, outcome.session->id,
-                                                            {QStringLiteral("hrSamples"), QStringLiteral("powerSamples")},
-                                                            TrainingZones::defaults())
-                              .result();
+        const auto back =
+            getTrainingSessionByIdWithSamples(db, outcome.session->id,
+                                              {QStringLiteral("hrSamples"), QStringLiteral("powerSamples"),
+                                               QStringLiteral("cadenceSamples")},
+                                              TrainingZones::defaults())
+                .result();
         EXPECT_TRUE(back) << outcome.session->id.toStdString();
         return back.value_or(TrainingSession{});
     }
@@ -311,12 +447,12 @@ TEST_F(FieldFiles, APowerMeterRideKeepsPowerAscentAndCadence)
     ASSERT_EQ(outcome.result, FileImportOutcome::Result::Saved) << outcome.error.toStdString();
     EXPECT_TRUE(outcome.recovered.isEmpty());
     const TrainingSession s = read(outcome);
-    EXPECT_DOUBLE_EQ(s.powerAverage, double(file.avgPower));
-    EXPECT_DOUBLE_EQ(s.powerMax, 619);
-    EXPECT_DOUBLE_EQ(s.ascentTotal, double(file.ascent));
-    EXPECT_DOUBLE_EQ(s.cadenceAverage, 87);
+    EXPECT_DOUBLE_EQ(s.powerAverage.value_or(NAN), double(file.avgPower));
+    EXPECT_DOUBLE_EQ(s.powerMax.value_or(NAN), 619);
+    EXPECT_DOUBLE_EQ(s.ascentTotal.value_or(NAN), double(file.ascent));
+    EXPECT_DOUBLE_EQ(s.cadenceAverage.value_or(NAN), 87);
     EXPECT_EQ(s.hrAverage, file.avgHeartRate);
-    EXPECT_NEAR(s.paceAverage, 20.0 / (file.distance / 1000.0), 1e-6);
+    EXPECT_NEAR(s.paceAverage.value_or(NAN), 20.0 / (file.distance / 1000.0), 1e-6);
     // The laps carry what the laps table shows by default when a lap has it (power, ascent).
     ASSERT_EQ(laps(s).size(), 2u);
     for (const Lap *lap : laps(s)) {
@@ -414,6 +550,151 @@ TEST_F(FieldFiles, DamagedFilesImportWhatTheyHoldAndSaySo)
     EXPECT_TRUE(notFit.failed());
 }
 
+// What a worn file holds of a session is stored and read back as it holds it; what it leaves out
+// is stored as NULL and read back as absent, never as 0.
+struct StoredFigureCase {
+    const char *name;
+    const char *file;
+    const char *column; // of training_sessions
+    std::optional<double> (*figure)(const TrainingSession &);
+    std::optional<double> expected; // nullopt: the file does not hold it
+};
+
+template <typename T> std::optional<double> asReal(const std::optional<T> &v)
+{
+    return v ? std::optional<double>(double(*v)) : std::nullopt;
+}
+
+class StoredFigures : public FieldFiles, public ::testing::WithParamInterface<StoredFigureCase> {};
+
+TEST_P(StoredFigures, AreWhatTheFileHolds)
+{
+    const StoredFigureCase &c = GetParam();
+    const FileImportOutcome outcome = importOne(c.file);
+    ASSERT_TRUE(outcome.stored()) << outcome.error.toStdString();
+    const TrainingSession s = read(outcome);
+    const std::optional<double> figure = c.figure(s);
+    const SqlRows rows =
+        db.select(
+              QStringLiteral("SELECT %1 FROM training_sessions WHERE id = ?").arg(QLatin1String(c.column)),
+              {Value(s.id)})
+            .result();
+    ASSERT_EQ(rows.size(), 1u);
+    const Value &column = rows[0].value(QLatin1String(c.column));
+    if (!c.expected) {
+        EXPECT_FALSE(figure) << *figure;
+        EXPECT_TRUE(column.isNull()) << column.toQString().toStdString();
+        return;
+    }
+    ASSERT_TRUE(figure);
+    EXPECT_NEAR(*figure, *c.expected, 1e-6);
+    EXPECT_NEAR(column.toDouble(), *c.expected, 1e-6);
+}
+
+constexpr const char *kFr110 = "forerunner110_run_without_cadence.fit";
+constexpr const char *kSwim = "forerunner735xt_pool_swim_with_pauses.fit";
+constexpr const char *kTriathlon = "forerunner735xt_triathlon.fit";
+
+INSTANTIATE_TEST_SUITE_P(
+    WornFiles, StoredFigures,
+    ::testing::Values(
+        StoredFigureCase{"run_without_foot_pod_has_no_cadence", kFr110, "cadence_average",
+                         [](const TrainingSession &s) { return s.cadenceAverage; }, std::nullopt},
+        StoredFigureCase{"run_without_foot_pod_has_no_cadence_max", kFr110, "cadence_max",
+                         [](const TrainingSession &s) { return s.cadenceMax; }, std::nullopt},
+        StoredFigureCase{"run_without_power_meter_has_no_power", kFr110, "power_average",
+                         [](const TrainingSession &s) { return s.powerAverage; }, std::nullopt},
+        StoredFigureCase{"run_keeps_its_heart_rate", kFr110, "hr_average",
+                         [](const TrainingSession &s) { return asReal(s.hrAverage); },
+                         double(fitwrite::forerunner110RunSummary().avgHeartRate)},
+        StoredFigureCase{"swim_without_strap_has_no_heart_rate", kSwim, "hr_average",
+                         [](const TrainingSession &s) { return asReal(s.hrAverage); }, std::nullopt},
+        StoredFigureCase{"swim_without_strap_has_no_heart_rate_max", kSwim, "hr_max",
+                         [](const TrainingSession &s) { return asReal(s.hrMax); }, std::nullopt},
+        StoredFigureCase{"swim_has_no_cadence_max", kSwim, "cadence_max",
+                         [](const TrainingSession &s) { return s.cadenceMax; }, std::nullopt},
+        StoredFigureCase{"swim_keeps_its_stroke_rate", kSwim, "cadence_average",
+                         [](const TrainingSession &s) { return s.cadenceAverage; },
+                         double(fitwrite::forerunner735PoolSwimSummary().avgStrokeRate)},
+        StoredFigureCase{"swim_has_no_altitude", kSwim, "altitude_average",
+                         [](const TrainingSession &s) { return s.altitudeAverage; }, std::nullopt},
+        StoredFigureCase{"swim_has_no_altitude_max", kSwim, "altitude_max",
+                         [](const TrainingSession &s) { return s.altitudeMax; }, std::nullopt},
+        StoredFigureCase{"swim_has_no_altitude_min", kSwim, "altitude_min",
+                         [](const TrainingSession &s) { return s.altitudeMin; }, std::nullopt},
+        StoredFigureCase{"swim_has_no_ascent", kSwim, "ascent_total",
+                         [](const TrainingSession &s) { return s.ascentTotal; }, std::nullopt},
+        StoredFigureCase{"swim_keeps_its_calories", kSwim, "calories_total",
+                         [](const TrainingSession &s) { return asReal(s.caloriesTotal); },
+                         double(fitwrite::forerunner735PoolSwimSummary().calories)},
+        // Crank turns of the ride and steps of the run make no cadence of the whole triathlon,
+        // neither at import nor from the samples at read.
+        StoredFigureCase{"triathlon_has_no_overall_cadence", kTriathlon, "cadence_average",
+                         [](const TrainingSession &s) { return s.cadenceAverage; }, std::nullopt},
+        StoredFigureCase{"triathlon_has_no_overall_cadence_max", kTriathlon, "cadence_max",
+                         [](const TrainingSession &s) { return s.cadenceMax; }, std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// One time base for a session: its duration is its end minus its start, and its average pace and
+// speed are its distance over that same time (the pool swim's own average speed is over its
+// moving time, 2704 of its 4567 seconds). The same holds for each sub-session.
+class OneTimeBase : public FieldFiles, public ::testing::WithParamInterface<fitwrite::FixtureFile> {};
+
+TEST_P(OneTimeBase, DurationPaceAndSpeedAgree)
+{
+    const TrainingSession s = read(importOne(GetParam().name));
+    auto check = [](const auto &part, const std::string &what) {
+        const qint64 seconds = part.startTime.secsTo(part.endTime);
+        EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(part.duration).count(), seconds) << what;
+        ASSERT_GT(part.totalDistance, 0) << what;
+        const double km = part.totalDistance / 1000.0;
+        EXPECT_NEAR(part.paceAverage.value_or(NAN), seconds / 60.0 / km, 1e-9) << what;
+        EXPECT_NEAR(part.speedAvg.value_or(NAN), km / (seconds / 3600.0), 1e-9) << what;
+    };
+    check(s, "session");
+    for (const TrainingSubSession &sub : s.sessions)
+        if (sub.totalDistance > 0) // a transition without distance has neither
+            check(sub, sub.id.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(WornFiles, OneTimeBase, ::testing::ValuesIn(fitwrite::wornFixtures()),
+                         [](const auto &info) {
+                             std::string name = info.param.name;
+                             return name.substr(0, name.find('.'));
+                         });
+
+TEST_F(FieldFiles, APoolSwimsSpeedIsOverItsElapsedTime)
+{
+    const fitwrite::SwimSummary file = fitwrite::forerunner735PoolSwimSummary();
+    const TrainingSession swim = read(importOne("forerunner735xt_pool_swim_with_pauses.fit"));
+    EXPECT_EQ(swim.duration, std::chrono::seconds(4567));
+    EXPECT_NEAR(swim.speedAvg.value_or(NAN), 2600 / 4567.0 * 3.6, 1e-9);
+    EXPECT_NEAR(swim.paceAverage.value_or(NAN), 4567 / 60.0 / 2.6, 1e-9);
+    EXPECT_GT(file.avgSpeed * 3.6, *swim.speedAvg * 1.5) << "the file's speed is over its moving time";
+}
+
+// The legs of a triathlon whose sessions all carry the profile name "Triathlon" are stored and
+// read back with their own sports.
+TEST_F(FieldFiles, MultisportLegsAreStoredWithTheirOwnSport)
+{
+    const FileImportOutcome outcome =
+        importTrainingFilesNow(
+            db, {writeFit(QStringLiteral("triathlon.fit"), fitwrite::triathlonNamedByItsProfile())})
+            .front();
+    const TrainingSession s = read(outcome);
+    QStringList legs;
+    for (const TrainingSubSession &sub : s.sessions)
+        legs << sub.type;
+    EXPECT_EQ(legs, (QStringList{"swimming", "transition", "cycling", "transition", "running"}));
+    const SqlRows rows =
+        db.select(QStringLiteral(
+                      "SELECT type FROM training_session_sessions WHERE session_id = ? ORDER BY start_time"),
+                  {Value(s.id)})
+            .result();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[2].value(QStringLiteral("type")).toQString(), QStringLiteral("cycling"));
+}
+
 TEST(FileExtension, FromTheLastDotOfTheName)
 {
     EXPECT_EQ(fileExtension(QStringLiteral("/a.b/ride.fit")), QStringLiteral(".fit"));
@@ -466,7 +747,7 @@ TEST_P(BatchedImport, AFileWhoseSaveFailsIsAbsentAndTheOthersAreStored)
     for (int i = 0; i < 5; ++i) {
         fitwrite::FileIdParams params;
         params.timeCreated = fitwrite::kStartMs + i * 86400000LL;
-        bytes.push_back(fitwrite::runActivity(600, 300, true, false, params));
+        bytes.push_back(fitwrite::runActivity(600, 300, true, false, params, *params.timeCreated));
         paths << files.filePath(QStringLiteral("ride%1.fit").arg(i));
         QFile file(paths.back());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

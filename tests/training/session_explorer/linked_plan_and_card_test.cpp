@@ -1,9 +1,14 @@
 #include "planning/session_links/linked_planned_session_controller.h"
 #include "training/components/training_session_card_texts.h"
 #include "planning/session_links/views/linked_planned_session_widget.h"
+#include "planning/session_links/views/session_plan_views.h"
+#include "planning/templates/views/training_template_graph_widget.h"
+#include "training/components/views/session_metadata_header.h"
+#include "training/details_view/views/training_session_details_view.h"
 #include "training/components/views/training_session_card.h"
 
 #include "common_components/theme/views/application_theme.h"
+#include "common_components/views/labeled_data.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_snackbar.h"
 #include "planning/session_links/database_session_link_repository.h"
@@ -123,6 +128,41 @@ TEST_F(LinkedPlanTest, ShowsTheLinkTogglesTheTemplateAndUnlinks)
     }
 }
 
+// The planner's parts reach a session's page through the factories it installs: the header shows
+// the linked plan's panel, and its template button puts the plan's title and graph on the page.
+TEST_F(LinkedPlanTest, TheSessionPageShowsTheLinkedPlanThroughThePlannersViews)
+{
+    ServiceRegistry &registry = ServiceRegistry::instance();
+    auto unowned = [](auto &object) { return std::shared_ptr<std::remove_reference_t<decltype(object)>>(&object, [](auto *) {}); };
+    registry.registerNow<AbstractSessionLinkRepository>(unowned(links));
+    registry.registerNow<AbstractPlannedTrainingSessionRepository>(unowned(plans));
+    registry.registerNow<AbstractTrainingSessionTemplateRepository>(unowned(templates));
+    installSessionPlanViews();
+    {
+        TrainingSessionDetailsWithQuery page(QStringLiteral("ride"), db);
+        page.resize(1100, 1400);
+        page.show();
+        ASSERT_TRUE(finishes(page.loaded()));
+        ASSERT_EQ(page.state(), TrainingSessionDetailsWithQuery::State::Shown);
+        LinkedPlannedSessionWidget *panel = nullptr;
+        ASSERT_TRUE(eventually([&] {
+            panel = page.findChild<LinkedPlannedSessionWidget *>();
+            return panel && panel->controller().isShown();
+        }));
+        EXPECT_EQ(page.findChild<TrainingTemplateGraphWidget *>(), nullptr);
+        panel->toggleTemplateGraph();
+        ASSERT_TRUE(eventually([&] { return page.findChild<TrainingTemplateGraphWidget *>() != nullptr; }));
+        auto *title = page.findChild<QLabel *>(QStringLiteral("plannedSessionTitle"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_TRUE(title->text().contains(QStringLiteral("Sweet spot intervals")));
+    }
+    SessionMetadataHeader::setLinkedPlanFactory({});
+    TrainingSessionDetails::setPlannedWorkoutGraphFactory({});
+    registry.unregister<AbstractSessionLinkRepository>();
+    registry.unregister<AbstractPlannedTrainingSessionRepository>();
+    registry.unregister<AbstractTrainingSessionTemplateRepository>();
+}
+
 TEST_F(LinkedPlanTest, ADeleteThatRemovesNothingKeepsTheLink)
 {
     LinkedPlannedSessionController controller(QStringLiteral("ride"), links, plans, templates);
@@ -181,9 +221,18 @@ TEST(LinkedPlanColours, MountainBikeSharesCyclingBlue)
 
 TEST(SessionCard, TextsAndLatestSession)
 {
-    EXPECT_EQ(sessionCardDistance(10460), QStringLiteral("10.46"));
-    EXPECT_EQ(sessionCardDistance(10000), QStringLiteral("10.0"));
-    EXPECT_EQ(sessionCardDistance(0), QStringLiteral("0.0"));
+    // The kit's two decimals with the unit; "-" for a session without a distance or heart rate.
+    const struct {
+        QString shown, expected;
+    } figures[] = {{sessionCardDistance(10460), "10.46 km"},
+                   {sessionCardDistance(9008.22), "9.01 km"},
+                   {sessionCardDistance(10000), "10.00 km"},
+                   {sessionCardDistance(16093.44, true), "10.00 mi"},
+                   {sessionCardDistance(0), "-"},
+                   {sessionCardHeartRate(151), "151 bpm"},
+                   {sessionCardHeartRate(std::nullopt), "-"}};
+    for (const auto &f : figures)
+        EXPECT_EQ(f.shown, f.expected);
     EXPECT_EQ(sessionCardDate(at(2025, 1, 5, 9, 0), QString()), QStringLiteral("05.01.2025"));
     EXPECT_EQ(sessionCardDate(at(2025, 1, 5, 9, 0), QStringLiteral("yyyy-MM-dd")), QStringLiteral("2025-01-05"));
     TrainingSession early, late;
@@ -212,6 +261,10 @@ TEST(SessionCard, RecentTrainingCardShowsTheLatestOfThePastWeek)
         ASSERT_TRUE(loaded.wait(10000));
         ASSERT_NE(card.card(), nullptr);
         EXPECT_EQ(card.card()->titleText(), QStringLiteral("Running"));
+        QStringList figures;
+        for (const LabeledData *figure : card.card()->findChildren<LabeledData *>())
+            figures << figure->name() + QLatin1Char(' ') + figure->value();
+        EXPECT_EQ(figures, (QStringList{"duration 01:02:05", "hr avg 151 bpm", "distance 10.46 km"}));
         const QString day = now.addDays(-1).toString(QStringLiteral("dd.MM.yyyy"));
         EXPECT_TRUE(eventually([&] { return card.card()->dateText() == day; }));
         saveScreenshot(card, dark ? "session_explorer_card_dark" : "session_explorer_card_light");

@@ -4,21 +4,18 @@
 #include "common_components/theme/theme_fonts.h"
 #include "common_components/graph/graph_with_control_buttons_controller.h"
 #include "common_components/graph/views/graph_data_selector.h"
+#include "common_components/graph/views/graph_editor_parts.h"
 #include "common_components/graph/views/graph_variable_list.h"
 #include "common_components/graph/views/graph_view.h"
 #include "common_components/material_icons.h"
 #include "common_components/popover_controller.h"
 #include "common_components/views/flow_layout.h"
-#include "common_components/views/ios_settings.h"
 #include "common_components/views/kit_paint.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
-#include "common_components/views/zavoriz_dropdown_button.h"
 #include "common_components/views/zavoriz_icon_svg.h"
-#include "common_components/views/anchored_popover.h"
 #include "common_components/views/zavoriz_widget_timerange_picker.h"
 #include "filter/views/filter_input.h"
-#include "core/querable_data_fields.h"
 #include "core/short_id.h"
 #include "common_components/graph/random_color.h"
 #include "utils/call_handler.h"
@@ -37,37 +34,8 @@ namespace zavoriz {
 
 namespace {
 
-constexpr const char *kNoMetricsText = "No metrics to display. Select a timerange and metrics to display graph.";
-
-QString enumItemText(const QVariant &v, const QStringList &names)
-{
-    const int i = v.toInt();
-    return i >= 0 && i < names.size() ? names[i] : QString();
-}
-
-template <typename E>
-QStringList namesOf()
-{
-    QStringList out;
-    for (const char *n : EnumNames<E>::names)
-        out << QString::fromLatin1(n);
-    return out;
-}
-
-// The text of an action of the toolbar: its tooltip on a wide window, its row on a mobile one.
-QString actionText(ToolbarControl control, bool correlationsOn)
-{
-    switch (control) {
-    case ToolbarControl::AddToDashboard: return QStringLiteral("Add to dashboard");
-    case ToolbarControl::Correlations: return correlationsOn ? QStringLiteral("Hide correlations") : QStringLiteral("Show correlations");
-    case ToolbarControl::CopyGraph: return QStringLiteral("Copy graph");
-    case ToolbarControl::FullScreen: return QStringLiteral("Open full screen");
-    case ToolbarControl::RemoveGraph: return QStringLiteral("Remove graph");
-    case ToolbarControl::UseTimeRange: return QStringLiteral("Use graph-specific time range");
-    case ToolbarControl::ClearTimeRange: return QStringLiteral("Clear graph-specific time range");
-    default: return QString();
-    }
-}
+constexpr const char *kNoMetricsText =
+    "No metrics to display. Select a timerange and metrics to display graph.";
 
 // The card's frame: a rounded surface.
 class CardFrame final : public QWidget {
@@ -80,15 +48,18 @@ protected:
         const ThemeColors &t = currentTheme();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        paintRoundedBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, t.card, withOpacity(t.onSurface, 0.1), 1);
+        paintRoundedBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, t.card,
+                        withOpacity(t.onSurface, 0.1), 1);
     }
 };
 
-}  // namespace
+} // namespace
 
-DataGraphWithControlButtons::DataGraphWithControlButtons(Inputs inputs, GraphWithControlButtonsController &controller,
+DataGraphWithControlButtons::DataGraphWithControlButtons(Inputs inputs,
+                                                         GraphWithControlButtonsController &controller,
                                                          QWidget *parent)
-    : QWidget(parent), m_inputs(std::move(inputs)), m_controller(controller), m_filterPopover(new PopoverController(this))
+    : QWidget(parent), m_inputs(std::move(inputs)), m_controller(controller),
+      m_filterPopover(new PopoverController(this))
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -102,28 +73,11 @@ DataGraphWithControlButtons::DataGraphWithControlButtons(Inputs inputs, GraphWit
     m_toolbarFlow = new FlowLayout(m_toolbar, 8, 8, true);
     m_column->addWidget(m_toolbar);
 
-    m_filterButton = new ZavorizIconButton(materialIcon(u"filter_list"), [this] { m_filterPopover->toggle(); }, 18, m_toolbar);
-    auto *panel = new QWidget;
-    auto *panelLayout = new QVBoxLayout(panel);
-    panelLayout->setContentsMargins(12, 12, 12, 12);
-    auto *head = new QHBoxLayout;
-    auto *title = new QLabel(QStringLiteral("Graph-specific Filters"), panel);
-    title->setFont(textFont(TextStyle::MediumTitle, 0, 600));
-    head->addWidget(title, 1);
-    auto *close = new ZavorizIconButton(materialIcon(u"close"), [this] { m_filterPopover->hide(); }, 18, panel);
-    close->setBorderless(true);
-    head->addWidget(close);
-    panelLayout->addLayout(head);
-    m_filterEditorBox = new QWidget(panel);
-    new QVBoxLayout(m_filterEditorBox);
-    m_filterEditorBox->layout()->setContentsMargins(0, 8, 0, 8);
-    panelLayout->addWidget(m_filterEditorBox);
-    auto *actions = new QHBoxLayout;
-    actions->addStretch(1);
-    actions->addWidget(new ZavorizTextButton(QStringLiteral("Use Global Filters"), [this] { useGlobalFilters(); }, panel));
-    actions->addWidget(new ZavorizButton(QStringLiteral("Apply"), [this] { applyFilters(); }, panel));
-    panelLayout->addLayout(actions);
-    new AnchoredPopover(*m_filterPopover, m_filterButton, panel, {540, 400, false});
+    m_filterButton = new ZavorizIconButton(
+        materialIcon(u"filter_list"), [this] { m_filterPopover->toggle(); }, 18, m_toolbar);
+    m_filterEditorBox = addFilterPopoverPanel(
+        *m_filterPopover, m_filterButton, QStringLiteral("Graph-specific Filters"),
+        QStringLiteral("Use Global Filters"), [this] { useGlobalFilters(); }, [this] { applyFilters(); });
 
     m_timeRangeBox = new QWidget(card);
     new QHBoxLayout(m_timeRangeBox);
@@ -143,11 +97,13 @@ DataGraphWithControlButtons::DataGraphWithControlButtons(Inputs inputs, GraphWit
     m_metricsTitle = new QLabel(QStringLiteral("Metrics"), m_metricsHeader);
     m_metricsTitle->setFont(textFont(TextStyle::MediumTitle, 0, 600));
     header->addWidget(m_metricsTitle);
-    auto *add = new ZavorizIconButton(materialIcon(u"add"), [this] { addMetric(); }, 18, m_metricsHeader);
+    auto *add = new ZavorizIconButton(
+        materialIcon(u"add"), [this] { addMetric(); }, 18, m_metricsHeader);
     add->setTooltipText(QStringLiteral("Add metric"));
     add->setObjectName(QStringLiteral("addMetricButton"));
     header->addWidget(add);
-    m_toggleList = new ZavorizIconButton(materialIcon(u"expand_less"), [this] { m_controller.toggleVariableList(); }, 18, m_metricsHeader);
+    m_toggleList = new ZavorizIconButton(
+        materialIcon(u"expand_less"), [this] { m_controller.toggleVariableList(); }, 18, m_metricsHeader);
     header->addWidget(m_toggleList);
     header->addStretch(1);
     m_column->addWidget(m_metricsHeader);
@@ -163,14 +119,16 @@ DataGraphWithControlButtons::DataGraphWithControlButtons(Inputs inputs, GraphWit
     m_mobileSections->layout()->setContentsMargins(0, 0, 0, 0);
     m_column->addWidget(m_mobileSections);
 
-    connect(&controller, &GraphWithControlButtonsController::isVariableListExpandedChanged, this, &DataGraphWithControlButtons::render);
+    connect(&controller, &GraphWithControlButtonsController::isVariableListExpandedChanged, this,
+            &DataGraphWithControlButtons::render);
     connect(&controller, &GraphWithControlButtonsController::correlationChanged, this, [this] {
         if (m_mobile)
             renderMobileSections();
         else
             renderToolbar();
     });
-    connect(&controller, &GraphWithControlButtonsController::filtersChanged, this, &DataGraphWithControlButtons::renderFilterEditor);
+    connect(&controller, &GraphWithControlButtonsController::filtersChanged, this,
+            &DataGraphWithControlButtons::renderFilterEditor);
     render();
 }
 
@@ -178,7 +136,8 @@ DataGraphWithControlButtons::~DataGraphWithControlButtons() = default;
 
 std::vector<ToolbarControl> DataGraphWithControlButtons::shownToolbarControls() const
 {
-    return zavoriz::shownToolbarControls(ToolbarContext::of(m_inputs.configuration, bool(m_inputs.onAddToDashboard)));
+    return zavoriz::shownToolbarControls(
+        ToolbarContext::of(m_inputs.configuration, bool(m_inputs.onAddToDashboard)));
 }
 
 QWidget *DataGraphWithControlButtons::toolbarControl(ToolbarControl which) const
@@ -274,7 +233,8 @@ void DataGraphWithControlButtons::toggleCorrelations()
 
 void DataGraphWithControlButtons::useGraphSpecificTimeRange()
 {
-    callHandler(m_inputs.onGraphSpecificTimeRangeChanged, m_inputs.globalTimeRange ? *m_inputs.globalTimeRange : lastThirtyDaysRange());
+    callHandler(m_inputs.onGraphSpecificTimeRangeChanged,
+                m_inputs.globalTimeRange ? *m_inputs.globalTimeRange : lastThirtyDaysRange());
 }
 
 void DataGraphWithControlButtons::chooseGraphType(BaseGraphType type)
@@ -333,16 +293,22 @@ void DataGraphWithControlButtons::openFilterSheet()
     // A sheet has no action row of its own: the foot is part of the body.
     auto *foot = new QHBoxLayout;
     foot->addStretch(1);
-    foot->addWidget(new ZavorizTextButton(QStringLiteral("Use Global Filters"), [this, body] {
-        if (ZavorizDialog *sheet = ZavorizDialog::containing(body))
-            sheet->dismiss();
-        callHandler(m_inputs.onClearGraphSpecificFilters);
-    }, body));
-    foot->addWidget(new ZavorizButton(QStringLiteral("Apply"), [this, body] {
-        if (ZavorizDialog *sheet = ZavorizDialog::containing(body))
-            sheet->dismiss();
-        callHandler(m_inputs.onGraphSpecificFiltersChanged, m_controller.filters());
-    }, body));
+    foot->addWidget(new ZavorizTextButton(
+        QStringLiteral("Use Global Filters"),
+        [this, body] {
+            if (ZavorizDialog *sheet = ZavorizDialog::containing(body))
+                sheet->dismiss();
+            callHandler(m_inputs.onClearGraphSpecificFilters);
+        },
+        body));
+    foot->addWidget(new ZavorizButton(
+        QStringLiteral("Apply"),
+        [this, body] {
+            if (ZavorizDialog *sheet = ZavorizDialog::containing(body))
+                sheet->dismiss();
+            callHandler(m_inputs.onGraphSpecificFiltersChanged, m_controller.filters());
+        },
+        body));
     layout->addLayout(foot);
     ZavorizDialogOptions options;
     options.title = QStringLiteral("Graph-specific Filters");
@@ -373,111 +339,18 @@ void DataGraphWithControlButtons::arrange(bool mobile)
         return;
     m_arranged = true;
     m_mobile = mobile;
-    const QList<QWidget *> order = mobile
-        ? QList<QWidget *>{m_graphHolder, m_chips, m_mobileSections, m_metricsHeader, m_list, m_listGap}
-        : QList<QWidget *>{m_toolbar, m_timeRangeBox, m_chips, m_graphHolder, m_metricsHeader, m_list, m_listGap};
-    for (QWidget *w : QList<QWidget *>{m_toolbar, m_timeRangeBox, m_chips, m_graphHolder, m_mobileSections, m_metricsHeader, m_list, m_listGap})
+    const QList<QWidget *> order =
+        mobile
+            ? QList<QWidget *>{m_graphHolder, m_chips, m_mobileSections, m_metricsHeader, m_list, m_listGap}
+            : QList<QWidget *>{m_toolbar,       m_timeRangeBox, m_chips,  m_graphHolder,
+                               m_metricsHeader, m_list,         m_listGap};
+    for (QWidget *w : QList<QWidget *>{m_toolbar, m_timeRangeBox, m_chips, m_graphHolder, m_mobileSections,
+                                       m_metricsHeader, m_list, m_listGap})
         m_column->removeWidget(w);
     for (QWidget *w : order)
         m_column->addWidget(w);
     m_toolbar->setVisible(!mobile);
     m_mobileSections->setVisible(mobile);
-}
-
-void DataGraphWithControlButtons::renderMobileSections()
-{
-    dropToolbarControls();
-    auto *layout = static_cast<QVBoxLayout *>(m_mobileSections->layout());
-    clearLayoutLater(layout);
-    const GraphConfiguration &g = m_inputs.configuration;
-    const std::vector<ToolbarControl> shown = shownToolbarControls();
-    auto has = [&](ToolbarControl c) { return std::find(shown.begin(), shown.end(), c) != shown.end(); };
-    auto iconLabel = [](QChar glyph, const QColor &color) {
-        auto *icon = new QLabel;
-        icon->setFont(iconFont(20));
-        icon->setText(QString(glyph));
-        QPalette palette = icon->palette();
-        palette.setColor(QPalette::WindowText, color);
-        icon->setPalette(palette);
-        return icon;
-    };
-    auto row = [&](ToolbarControl c) -> QWidget * {
-        QWidget *control = makeControl(c, nullptr);
-        if (auto *box = qobject_cast<ZavorizCheckbox *>(control)) {
-            QString text = box->text();
-            if (c == ToolbarControl::PeriodOverPeriod)
-                text = QStringLiteral("Period over period");
-            box->setText(QString());
-            box->setToolTip(QString());
-            m_toolbarControls[c] = box;
-            return new IosFormRow(text, new QWidget, box);
-        }
-        if (auto *button = qobject_cast<KitButton *>(control)) {
-            const QString text = actionText(c, m_controller.showCorrelations());
-            QColor color = currentTheme().onSurface;
-            if (c == ToolbarControl::RemoveGraph)
-                color = currentTheme().dark ? currentTheme().error : currentTheme().error.darker(130);
-            auto *icon = iconLabel(button->glyph(), color);
-            delete button;
-            return new IosFormRow(text, new QWidget, icon, nullptr, [this, c] {
-                switch (c) {
-                case ToolbarControl::Correlations: toggleCorrelations(); break;
-                case ToolbarControl::AddToDashboard: callHandler(m_inputs.onAddToDashboard); break;
-                case ToolbarControl::CopyGraph: copyGraph(); break;
-                case ToolbarControl::FullScreen: openFullScreen(); break;
-                case ToolbarControl::RemoveGraph: callHandler(m_inputs.onRemoveGraph); break;
-                default: break;
-                }
-            });
-        }
-        m_toolbarControls[c] = control;
-        auto *formRow = new IosFormRow(QString(), control);
-        formRow->setMinimumHeight(control->sizeHint().height() + 16);
-        return formRow;
-    };
-    QList<QWidget *> graphType;
-    for (ToolbarControl c : {ToolbarControl::GraphType, ToolbarControl::XAxisType, ToolbarControl::Category})
-        if (has(c))
-            graphType << row(c);
-    QList<QWidget *> display;
-    for (ToolbarControl c : {ToolbarControl::YAxisFromZero, ToolbarControl::PeriodOverPeriod, ToolbarControl::ShowLegend,
-                             ToolbarControl::ShowMissingPoints, ToolbarControl::StackedColumn})
-        if (has(c))
-            display << row(c);
-    QList<QWidget *> advanced;
-    for (ToolbarControl c : {ToolbarControl::Correlations, ToolbarControl::AddToDashboard, ToolbarControl::CopyGraph,
-                             ToolbarControl::FullScreen, ToolbarControl::RemoveGraph})
-        if (has(c))
-            advanced << row(c);
-    QList<QWidget *> specific;
-    const bool own = !g.filters.empty();
-    specific << new IosFormRow(own ? QStringLiteral("Graph-specific filters (%1)").arg(g.filters.size())
-                                   : QStringLiteral("Add graph-specific filters"),
-                               new QWidget, iconLabel(materialIcon(own ? u"filter_alt" : u"filter_list"), currentTheme().onSurface), nullptr,
-                               [this] { openFilterSheet(); });
-    if (g.datetimerange) {
-        auto *block = new QWidget;
-        auto *lines = new QVBoxLayout(block);
-        auto *head = new QHBoxLayout;
-        head->addWidget(new QLabel(QStringLiteral("Graph-specific time range")), 1);
-        auto *clear = new ZavorizTextButton(QStringLiteral("Clear graph-specific time range"), [this] {
-            callHandler(m_inputs.onClearGraphSpecificTimeRange);
-        });
-        clear->setCustomLabelColor(currentTheme().error);
-        head->addWidget(clear);
-        lines->addLayout(head);
-        lines->addWidget(makeTimeRangePicker(*g.datetimerange, block));
-        specific << block;
-    } else {
-        specific << new IosFormRow(QStringLiteral("Use graph-specific time"), new QWidget,
-                                   iconLabel(materialIcon(u"date_range"), currentTheme().onSurface), nullptr,
-                                   [this] { useGraphSpecificTimeRange(); });
-    }
-    layout->addWidget(new IosSettingsSection(QStringLiteral("Graph Type"), graphType));
-    layout->addWidget(new IosSettingsSection(QStringLiteral("Display Options"), display));
-    layout->addWidget(new IosSettingsSection(QStringLiteral("Advanced"), advanced));
-    layout->addWidget(new IosSettingsSection(QStringLiteral("Graph-specific Settings"), specific));
-    refreshKitControls(m_mobileSections);
 }
 
 void DataGraphWithControlButtons::render()
@@ -489,7 +362,8 @@ void DataGraphWithControlButtons::render()
         renderMobileSections();
     else
         renderToolbar();
-    m_metricsTitle->setText(mobile ? QStringLiteral("Metrics (%1)").arg(m_inputs.variables.size()) : QStringLiteral("Metrics"));
+    m_metricsTitle->setText(mobile ? QStringLiteral("Metrics (%1)").arg(m_inputs.variables.size())
+                                   : QStringLiteral("Metrics"));
     renderTimeRangePicker();
     renderFilterChips(m_chips);
     m_chips->setVisible(!g.filters.empty());
@@ -528,183 +402,8 @@ void DataGraphWithControlButtons::render()
     m_controller.initializeCorrelationState(g);
 }
 
-QWidget *DataGraphWithControlButtons::makeControl(ToolbarControl which, QWidget *parent)
-{
-    const GraphConfiguration &g = m_inputs.configuration;
-    auto checkbox = [parent](const QString &text, bool value, const QString &tooltip, std::function<void(bool)> write) {
-        auto *box = new ZavorizCheckbox(value, [write](bool v) { write(v); }, text, parent);
-        box->setToolTip(tooltip);
-        return box;
-    };
-    auto button = [parent](QChar glyph, const QString &tooltip, std::function<void()> action) {
-        auto *b = new ZavorizIconButton(glyph, std::move(action), 18, parent);
-        b->setTooltipText(tooltip);
-        return b;
-    };
-    const QStringList graphTypeNames = namesOf<BaseGraphType>();
-    const QStringList axisNames = namesOf<GraphXAxisType>();
-    QWidget *w = nullptr;
-
-    switch (which) {
-    case ToolbarControl::GraphType: {
-        QList<QVariant> items;
-        for (BaseGraphType t : offeredGraphTypes())
-            items << int(t);
-        w = new ZavorizDropdownButton({items, QVariant(int(g.baseGraphType)),
-                                       [this](const QVariant &v) { chooseGraphType(BaseGraphType(v.toInt())); },
-                                       [graphTypeNames](const QVariant &v) { return enumItemText(v, graphTypeNames); },
-                                       QStringLiteral("Graph type"), QStringLiteral("Graph type"), 180, true},
-                                      parent);
-        break;
-    }
-    case ToolbarControl::XAxisType: {
-        QList<QVariant> items;
-        for (GraphXAxisType t : offeredXAxisTypes(g.coordinatesType))
-            items << int(t);
-        w = new ZavorizDropdownButton({items, QVariant(int(g.xAxisType)),
-                                       [this](const QVariant &v) {
-                                           GraphConfiguration::Changes c;
-                                           c.xAxisType = GraphXAxisType(v.toInt());
-                                           handUpConfiguration(c);
-                                       },
-                                       [axisNames](const QVariant &v) { return enumItemText(v, axisNames); },
-                                       QStringLiteral("x-axis-type"), QStringLiteral("X-axis-type"), 140, true},
-                                      parent);
-        break;
-    }
-    case ToolbarControl::Category: {
-        QList<QVariant> items;
-        for (const QString &column : categoryColumns())
-            items << column;
-        w = new ZavorizDropdownButton({items, QVariant(g.xAxis.value_or(QString())),
-                                       [this](const QVariant &v) {
-                                           GraphConfiguration::Changes c;
-                                           c.xAxis = v.toString();
-                                           handUpConfiguration(c);
-                                       },
-                                       {}, QStringLiteral("Category"), QStringLiteral("Category"), 280, true},
-                                      parent);
-        break;
-    }
-    case ToolbarControl::YAxisFromZero:
-        w = checkbox(QStringLiteral("Y-axis from zero"), g.startYAxisFromZero, {}, [this](bool v) {
-            GraphConfiguration::Changes c;
-            c.startYAxisFromZero = v;
-            handUpConfiguration(c);
-        });
-        break;
-    case ToolbarControl::PeriodOverPeriod:
-        w = checkbox(QStringLiteral("Period over period comparison"), g.periodOverPeriodComparison,
-                     QStringLiteral("Display data from different years on the same timeline for comparison"), [this](bool v) {
-                         GraphConfiguration::Changes c;
-                         c.periodOverPeriodComparison = v;
-                         handUpConfiguration(c);
-                     });
-        break;
-    case ToolbarControl::StackedColumn: {
-        QList<QVariant> items;
-        for (const QString &choice : stackedColumnChoices())
-            items << choice;
-        const QString current = g.stackedColumn && !g.stackedColumn->isEmpty() ? *g.stackedColumn : QStringLiteral("none");
-        w = new ZavorizDropdownButton({items, QVariant(current), [this](const QVariant &v) { chooseStackedColumn(v.toString()); },
-                                       {}, QStringLiteral("Stacked column"), QStringLiteral("Stacked column"), 160, true},
-                                      parent);
-        break;
-    }
-    case ToolbarControl::ShowLegend:
-        w = checkbox(QStringLiteral("Show legend"), g.showLegend, {}, [this](bool v) {
-            GraphConfiguration::Changes c;
-            c.showLegend = v;
-            handUpConfiguration(c);
-        });
-        break;
-    case ToolbarControl::ShowMissingPoints:
-        w = checkbox(QStringLiteral("Show missing points"), g.showMissingPoints,
-                     QStringLiteral("Fill missing dates/weeks/months with gaps to show complete timeline"), [this](bool v) {
-                         GraphConfiguration::Changes c;
-                         c.showMissingPoints = v;
-                         handUpConfiguration(c);
-                     });
-        break;
-    case ToolbarControl::AddToDashboard:
-        w = button(materialIcon(u"dashboard"), QStringLiteral("Add to dashboard"), [this] {
-            callHandler(m_inputs.onAddToDashboard);
-        });
-        break;
-    case ToolbarControl::Correlations: {
-        const bool on = m_controller.showCorrelations();
-        w = button(materialIcon(on ? u"hub" : u"scatter_plot"), on ? QStringLiteral("Hide correlations") : QStringLiteral("Show correlations"),
-                   [this] { toggleCorrelations(); });
-        break;
-    }
-    case ToolbarControl::CopyGraph:
-        w = button(materialIcon(u"content_copy"), QStringLiteral("Copy graph"), [this] { copyGraph(); });
-        break;
-    case ToolbarControl::FullScreen:
-        w = button(materialIcon(u"fullscreen"), QStringLiteral("Open full screen"), [this] { openFullScreen(); });
-        break;
-    case ToolbarControl::RemoveGraph: {
-        auto *b = button(materialIcon(u"delete_outline"), QStringLiteral("Remove graph"), [this] {
-            callHandler(m_inputs.onRemoveGraph);
-        });
-        b->setCustomIconColor(currentTheme().error);
-        w = b;
-        break;
-    }
-    case ToolbarControl::Filters: {
-        const bool own = !g.filters.empty();
-        m_filterButton->setTooltipText(own ? QStringLiteral("Graph-specific filters active") : QStringLiteral("Add graph-specific filters"));
-        m_filterButton->setGlyph(materialIcon(own ? u"filter_alt" : u"filter_list"));
-        m_filterButton->show();
-        w = m_filterButton;
-        break;
-    }
-    case ToolbarControl::UseTimeRange:
-        w = button(materialIcon(u"date_range"), QStringLiteral("Use graph-specific time range"), [this] { useGraphSpecificTimeRange(); });
-        break;
-    case ToolbarControl::ClearTimeRange: {
-        auto *b = button(materialIcon(u"event"), QStringLiteral("Clear graph-specific time range"), [this] {
-            callHandler(m_inputs.onClearGraphSpecificTimeRange);
-        });
-        b->setCustomIconColor(currentTheme().error);
-        w = b;
-        break;
-    }
-    }
-    return w;
-}
-
-void DataGraphWithControlButtons::dropToolbarControls()
-{
-    // The old controls go later: the choice that led here may come from one of them. Those of
-    // the mobile rows go with their rows.
-    for (auto &[which, widget] : m_toolbarControls) {
-        if (widget == m_filterButton || widget->parentWidget() != m_toolbar)
-            continue;
-        widget->hide();
-        widget->deleteLater();
-    }
-    m_toolbarControls.clear();
-}
-
-void DataGraphWithControlButtons::renderToolbar()
-{
-    dropToolbarControls();
-    while (QLayoutItem *item = m_toolbarFlow->takeAt(0))
-        delete item;
-
-    for (ToolbarControl which : shownToolbarControls()) {
-        QWidget *w = makeControl(which, m_toolbar);
-        m_toolbarControls[which] = w;
-        m_toolbarFlow->addWidget(w);
-        w->show();
-    }
-    if (!m_toolbarControls.count(ToolbarControl::Filters))
-        m_filterButton->hide();
-    refreshKitControls(m_toolbar);
-}
-
-ZavorizWidgetTimeRangePicker *DataGraphWithControlButtons::makeTimeRangePicker(const ZavorizWidgetTimeRange &range, QWidget *parent)
+ZavorizWidgetTimeRangePicker *
+DataGraphWithControlButtons::makeTimeRangePicker(const ZavorizWidgetTimeRange &range, QWidget *parent)
 {
     ZavorizWidgetTimeRangePicker::Options options;
     options.timeRange = range;
@@ -723,7 +422,7 @@ void DataGraphWithControlButtons::renderTimeRangePicker()
     if (!range || m_mobile) {
         if (m_timeRangePicker) {
             m_timeRangePicker->hide();
-            m_timeRangePicker->deleteLater();   // its own choice may have led here
+            m_timeRangePicker->deleteLater(); // its own choice may have led here
             m_timeRangePicker = nullptr;
         }
         m_timeRangeBox->setVisible(false);
@@ -773,19 +472,22 @@ void DataGraphWithControlButtons::renderFilterChips(QWidget *box)
     clearLayoutLater(layout);
     const ZavorizFilters filters = m_inputs.configuration.filters;
     for (const ZavorizFilter &filter : filters) {
-        layout->addWidget(new ZavorizFilterChip(filter, [this, filter] {
-            const ZavorizFilters current = m_inputs.configuration.filters;
-            ZavorizFilters next;
-            bool removed = false;
-            for (const ZavorizFilter &f : current) {
-                if (!removed && f == filter) {
-                    removed = true;
-                    continue;
+        layout->addWidget(new ZavorizFilterChip(
+            filter,
+            [this, filter] {
+                const ZavorizFilters current = m_inputs.configuration.filters;
+                ZavorizFilters next;
+                bool removed = false;
+                for (const ZavorizFilter &f : current) {
+                    if (!removed && f == filter) {
+                        removed = true;
+                        continue;
+                    }
+                    next.push_back(f);
                 }
-                next.push_back(f);
-            }
-            callHandler(m_inputs.onGraphSpecificFiltersChanged, next);
-        }, {}, box));
+                callHandler(m_inputs.onGraphSpecificFiltersChanged, next);
+            },
+            {}, box));
     }
 }
 
@@ -856,6 +558,6 @@ QStringList DataGraphWithControlButtons::takenKeys() const
     return keys;
 }
 
-}  // namespace zavoriz
+} // namespace zavoriz
 
 #include "moc_data_graph_with_control_buttons.cpp"

@@ -111,15 +111,19 @@ protected:
 
 private:
     void build();
+    void buildCompactRow(QVBoxLayout *column);
+    void buildRangeSection(QVBoxLayout *column);
     void render();
     void renderVisualizations();
     void renderRangeSection();
     void renderFilterChips();
     void renderFilterEditor();
     void renderTimeRangePicker();
-    ZavorizWidgetTimeRangePicker *makeTimeRangePicker(const ZavorizWidgetTimeRange &range,
-                                                      std::function<void(const ZavorizWidgetTimeRange &)> onChanged);
-    FilterInput *makeFilterInput(const ZavorizFilters &filters, std::function<void(const ZavorizFilters &)> onChanged);
+    ZavorizWidgetTimeRangePicker *
+    makeTimeRangePicker(const ZavorizWidgetTimeRange &range,
+                        std::function<void(const ZavorizWidgetTimeRange &)> onChanged);
+    FilterInput *makeFilterInput(const ZavorizFilters &filters,
+                                 std::function<void(const ZavorizFilters &)> onChanged);
     void renderEditSheet();
     void handUp(const ZavorizVariable &variable);
     void handUpChanges(ZavorizVariable::Changes changes);
@@ -182,4 +186,4 @@ QString timeRangeSummary(const ZavorizWidgetTimeRange &range);
 // page has none.
 ZavorizWidgetTimeRange lastThirtyDaysRange();
 
-}  // namespace zavoriz
+} // namespace zavoriz

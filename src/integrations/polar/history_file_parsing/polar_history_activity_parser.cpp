@@ -3,6 +3,8 @@
 #include "integrations/polar/history_file_parsing/polar_export_values.h"
 #include "integrations/polar/history_file_parsing/polar_history_data_parser.h"
 
+#include "utils/logging/zavoriz_logger.h"
+
 #include <QStringList>
 
 namespace zavoriz {
@@ -10,6 +12,11 @@ namespace zavoriz {
 using namespace polar_export;
 
 namespace {
+
+Logger activityParserLog()
+{
+    return getLogger(QStringLiteral("polar_history_import"));
+}
 
 // "HH:mm:ss[.fff]" on the day; none for a time of fewer than three parts.
 std::optional<QDateTime> sampleTime(PolarTimes &times, const QDate &day, const QString &localTime)
@@ -30,15 +37,37 @@ std::optional<QDateTime> sampleTime(PolarTimes &times, const QDate &day, const Q
 
 } // namespace
 
-std::optional<DailyActivity> PolarHistoryActivityParser::parseActivityFromJsonString(const QByteArray &text)
+std::optional<DailyActivity> PolarHistoryActivityParser::parseActivityFromJsonString(const QByteArray &text, QString *error)
 {
-    const Value object = parseJsonText(text);
-    if (!object.isMap())
-        throw PolarExportError(QStringLiteral("An activity file holds a JSON object"));
-    return parseActivity(object);
+    Value object;
+    try {
+        object = parseJsonText(text);
+        if (!object.isMap())
+            throw PolarExportError(QStringLiteral("An activity file holds a JSON object"));
+    } catch (const std::exception &e) {
+        const QString message = QStringLiteral("Error parsing activity data: ") + QString::fromUtf8(e.what());
+        activityParserLog().error(message);
+        if (error)
+            *error = message;
+        return std::nullopt;
+    }
+    return parseActivity(object, error);
 }
 
-std::optional<DailyActivity> PolarHistoryActivityParser::parseActivity(const Value &object)
+std::optional<DailyActivity> PolarHistoryActivityParser::parseActivity(const Value &object, QString *error)
+{
+    try {
+        return read(object);
+    } catch (const std::exception &e) {
+        const QString message = QStringLiteral("Error parsing activity: ") + QString::fromUtf8(e.what());
+        activityParserLog().error(message);
+        if (error)
+            *error = message;
+        return std::nullopt;
+    }
+}
+
+std::optional<DailyActivity> PolarHistoryActivityParser::read(const Value &object)
 {
     if (!has(object, "date"))
         return std::nullopt;

@@ -113,6 +113,8 @@ private:
         if (m_done + 1 == m_total)
             m_sessions.flush();
         ++m_done;
+        if (m_options.onStep)
+            m_options.onStep({HistoryImportStep::Stage::Reading, {}, m_done, m_total});
         if (m_options.onProgress && m_total > 0)
             m_options.onProgress(double(m_done) / double(m_total));
     }
@@ -419,7 +421,14 @@ private:
                 case PolarHistoryFileType::Activity:
                     if (!activityDayOfFileName(fileNameOf(path)))
                         throw PolarExportError(QStringLiteral("The file name holds no date"));
-                    return PolarHistoryActivityParser::parseActivityFromJsonString(text);
+                {
+                    // The parser logs a file it cannot read; the import counts it as failed.
+                    QString error;
+                    std::optional<DailyActivity> day = PolarHistoryActivityParser::parseActivityFromJsonString(text, &error);
+                    if (!error.isEmpty())
+                        throw PolarExportError(error);
+                    return day;
+                }
                 case PolarHistoryFileType::TrainingSession:
                     return PolarHistoryTrainingDataParser::parseSessionFromJsonFileString(text, path, inputs.start,
                                                                                           inputs.end);

@@ -8,9 +8,9 @@
 #include "common_components/views/zavoriz_card.h"
 #include "common_components/views/zavoriz_dialog.h"
 #include "common_components/views/zavoriz_progress_indicator.h"
-#include "metrics/custom_metrics/views/custom_metric_add_dialog.h"
-#include "metrics/custom_metrics/views/custom_metric_list.h"
-#include "metrics/custom_metrics/views/custom_metric_view_parts.h"
+#include "custom_metrics/views/custom_metric_add_dialog.h"
+#include "custom_metrics/views/custom_metric_list.h"
+#include "custom_metrics/views/custom_metric_view_parts.h"
 #include "settings_pages/custom_metrics/settings_metrics_page_controller.h"
 #include "utils/when_done.h"
 

@@ -361,6 +361,11 @@ std::optional<int64_t> DataMessage::getTimestamp(uint8_t number) const
     const auto v = view(number);
     if (!v || v->size == 0)
         return impliedTimestamp();
+    if (!m_profile && number == 253 && m_layout->timestampIsDateTime) {
+        // A message the profile does not know keeps its raw seconds since the FIT epoch.
+        const auto seconds = getInteger(number);
+        return seconds ? std::optional<int64_t>((*seconds + kFitEpochSeconds) * 1000) : std::nullopt;
+    }
     return getInteger(number);
 }
 
@@ -601,6 +606,12 @@ Result<std::shared_ptr<const detail::MessageLayout>> MessageFactory::layoutFor(
     if (layout->profile) {
         const profile::FieldDef *timestamp = layout->profile->field(253);
         layout->timestampIsDateTime = timestamp && timestamp->isDateTime();
+    } else if (const uint8_t index = layout->indexByNumber[253]; index != detail::MessageLayout::kNone) {
+        // Field 253 is the timestamp of every message, those the profile does not know included
+        // (devices write some of their own): whole seconds since the FIT epoch, a uint32.
+        const FieldDefinition &timestamp = layout->genericFields[index].definition;
+        layout->timestampIsDateTime = timestamp.size == 4 && (timestamp.type == BaseType::UInt32 ||
+                                                              timestamp.type == BaseType::UInt32z);
     }
     layout->definition = std::move(definition);
     return std::shared_ptr<const detail::MessageLayout>(std::move(layout));

@@ -18,6 +18,9 @@
 
 namespace fit {
 
+// 1989-12-31T00:00:00Z, the FIT time 0, in Unix seconds.
+constexpr int64_t kFitEpochSeconds = 631065600;
+
 namespace detail {
 struct MessageLayout;
 }
@@ -59,7 +62,8 @@ public:
     std::optional<std::string> getText(uint8_t number) const;
     std::vector<FieldValue> getValues(uint8_t number) const;
     // A date_time field in Unix milliseconds; when the definition lacks it, the time of the
-    // record's compressed-timestamp header, if it had one.
+    // record's compressed-timestamp header, if it had one. Field 253 of a message the profile
+    // does not know is its timestamp too (a uint32 of seconds since the FIT epoch).
     std::optional<int64_t> getTimestamp(uint8_t number) const;
     std::optional<int64_t> impliedTimestamp() const;
     void setImpliedTimestamp(std::optional<int64_t> unixMilliseconds);
@@ -163,7 +167,9 @@ struct MessageLayout {
     std::vector<GenericSlot> genericFields;  // generic messages: every definition entry
     std::vector<DeveloperSlot> developer;
     int fieldsSize = 0;  // bytes of the profile (or generic) fields and developer fields
-    bool timestampIsDateTime = false; // the profile's field 253 is a date_time
+    // Field 253 is a timestamp that a full timestamp sets: the profile's date_time, or the
+    // uint32 field 253 of a message the profile does not know.
+    bool timestampIsDateTime = false;
 };
 
 }  // namespace detail

@@ -22,6 +22,8 @@ struct Error {
     // Decoding stopped because the file ends inside a record or before its CRC: every record
     // before `offset` was whole (a recording cut short, say by a flat battery).
     bool truncated = false;
+    // Every record decoded whole, and the file's CRC disagrees with them.
+    bool crcMismatch = false;
 
     bool operator==(const Error &) const = default;
 };

@@ -11,7 +11,6 @@
 namespace fit {
 namespace {
 
-constexpr int64_t kFitEpochSeconds = 631065600;  // 1989-12-31T00:00:00Z in Unix seconds
 constexpr uint8_t kTimestampField = 253;
 constexpr uint16_t kFieldDescription = 206;
 
@@ -21,13 +20,15 @@ Error at(Error error, size_t offset)
     return error;
 }
 
-// Decoding ran out of bytes at `offset`, inside the record that starts there (or before the CRC).
-// The file is cut short only when it is shorter than its header says (`declaredEnd`); a whole
-// file whose records claim more bytes than it has is damaged inside.
-Error truncatedAt(Error error, size_t offset, uint64_t declaredEnd, size_t fileSize)
+// Decoding stopped at `offset`, inside the record that starts there (or before the CRC). The
+// file is cut short when it is shorter than its header says, or when that record runs past the
+// records the header declares (`cutRecord`: a device that stopped writing inside its last record
+// and then wrote the CRC): every record before it is whole. A whole file whose records claim
+// more bytes than it has is damaged inside.
+Error truncatedAt(Error error, size_t offset, uint64_t declaredEnd, size_t fileSize, bool cutRecord = false)
 {
     error.offset = offset;
-    error.truncated = declaredEnd > fileSize;
+    error.truncated = declaredEnd > fileSize || cutRecord;
     return error;
 }
 
@@ -98,6 +99,19 @@ Status PartDecoder::run(size_t &pos)
     uint64_t remaining = part.header.recordsLength;
     const uint64_t declaredEnd = offset + remaining + 2; // the records and the CRC
 
+    // A record that runs past the declared records is read as the format reads it (the CRC then
+    // follows it) only when that CRC holds; otherwise the device stopped inside that record.
+    auto crcFollows = [&](size_t end) {
+        return end + 2 <= n &&
+               crc16({m_bytes.data() + pos, end - pos}) == uint16_t(m_bytes[end] | (m_bytes[end + 1] << 8));
+    };
+    auto cutInside = [&](size_t length) {
+        return truncatedAt(rangeError("Truncated file: record at byte " + std::to_string(offset) + " needs " +
+                                      std::to_string(length) + " bytes, " + std::to_string(n - offset) +
+                                      " remain"),
+                           offset, declaredEnd, n, length > remaining);
+    };
+
     while (remaining > 0) {
         if (offset >= n)
             return truncatedAt(rangeError("Truncated file: " + std::to_string(remaining) +
@@ -114,16 +128,18 @@ Status PartDecoder::run(size_t &pos)
             if (!definition) {
                 // The definition is read from the rest of the file: too few bytes means the file ends in it.
                 if (definition.error().kind == ErrorKind::Range)
-                    return truncatedAt(definition.error(), offset, declaredEnd, n);
+                    return truncatedAt(definition.error(), offset, declaredEnd, n, true);
                 return at(definition.error(), offset);
             }
+            length = 1 + size_t(definition.value().size());
+            if (length > remaining && !crcFollows(offset + length))
+                return cutInside(length);
             if (const int unknown = definition.value().unknownTypeCount(); unknown > 0)
                 m_file.warnings.push_back("A definition of message " +
                                           std::to_string(definition.value().globalId()) + " at byte " +
                                           std::to_string(offset) + " gives " + std::to_string(unknown) +
                                           " field(s) a base type the format does not know; read as bytes");
             record.definition = std::make_shared<const DefinitionMessage>(std::move(definition).value());
-            length = 1 + size_t(record.definition->size());
             m_definitions[size_t(local)] = record.definition;
             m_layouts[size_t(local)].reset();
             if (m_firstLocal < 0)
@@ -137,11 +153,8 @@ Status PartDecoder::run(size_t &pos)
                 used = m_firstLocal;
             }
             length = 1 + size_t(m_definitions[size_t(used)]->definedDataSize());
-            if (length > n - offset)
-                return truncatedAt(rangeError("Truncated file: record at byte " + std::to_string(offset) +
-                                              " needs " + std::to_string(length) + " bytes, " +
-                                              std::to_string(n - offset) + " remain"),
-                                   offset, declaredEnd, n);
+            if (length > n - offset || (length > remaining && !crcFollows(offset + length)))
+                return cutInside(length);
             auto messageLayout = layout(used);
             if (!messageLayout)
                 return at(messageLayout.error(), offset);
@@ -155,10 +168,7 @@ Status PartDecoder::run(size_t &pos)
             }
         }
         if (length > n - offset)
-            return truncatedAt(rangeError("Truncated file: record at byte " + std::to_string(offset) +
-                                          " needs " + std::to_string(length) + " bytes, " +
-                                          std::to_string(n - offset) + " remain"),
-                               offset, declaredEnd, n);
+            return cutInside(length);
         ++m_recordCount;
         if (m_visit)
             (*m_visit)(record);
@@ -175,8 +185,12 @@ Status PartDecoder::run(size_t &pos)
     // The header and the records lie back to back: one pass over them gives the file's CRC.
     const uint16_t crc = crc16({m_bytes.data() + pos, offset - pos});
     const uint16_t stored = uint16_t(m_bytes[offset] | (m_bytes[offset + 1] << 8));
-    if (stored != crc)
-        return at(stateError("CRC mismatch: calculated " + hex16(crc) + ", stored " + hex16(stored)), offset);
+    if (stored != crc) {
+        Error mismatch =
+            at(stateError("CRC mismatch: calculated " + hex16(crc) + ", stored " + hex16(stored)), offset);
+        mismatch.crcMismatch = true;
+        return mismatch;
+    }
     part.crc = stored;
     part.recordCount = m_recordCount - part.firstRecord;
     m_file.parts.push_back(part);
@@ -224,7 +238,7 @@ void PartDecoder::noteTimestamp(FitRecord &record, bool timestampIsDateTime)
     }
     if (!timestampIsDateTime)
         return;
-    if (const auto ms = message.getInteger(kTimestampField))
+    if (const auto ms = message.getTimestamp(kTimestampField))
         m_lastTimestamp = uint32_t(*ms / 1000 - kFitEpochSeconds);
 }
 

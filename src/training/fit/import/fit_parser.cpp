@@ -8,6 +8,7 @@
 #include "training/fit/codec/messages/lap_message.h"
 #include "training/fit/codec/messages/record_message.h"
 #include "training/fit/codec/messages/session_message.h"
+#include "training/fit/import/fit_import_support.h"
 #include "training/fit/profile/generated/profile_types.h"
 #include "training/util/speed_units.h"
 
@@ -16,167 +17,30 @@
 #include <QTime>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 
 namespace zavoriz {
+
+using fit_import::averageOf;
+using fit_import::garminName;
+using fit_import::localTime;
+using fit_import::maxOf;
+using fit_import::minOf;
+using fit_import::optionalAverageOf;
+using fit_import::optionalMaxOf;
+using fit_import::optionalMinOf;
+using fit_import::paceOf;
+using fit_import::polarName;
+using fit_import::readable;
+using fit_import::RecordValues;
+using fit_import::secondsOf;
+using fit_import::sportName;
+using fit_import::unknownName;
+using fit_import::wholeSeconds;
+
 namespace {
-
-const QString kGarmin = QStringLiteral("garmin");
-const QString kPolar = QStringLiteral("polar");
-const QString kUnknown = QStringLiteral("unknown");
-
-// Statistics over plain numbers: values that are not finite are skipped; no finite value gives 0.
-template <typename Range> double averageOf(const Range &values)
-{
-    double sum = 0;
-    int count = 0;
-    for (double v : values)
-        if (std::isfinite(v)) {
-            sum += v;
-            ++count;
-        }
-    return count == 0 ? 0 : sum / count;
-}
-
-template <typename Range> double maxOf(const Range &values)
-{
-    bool any = false;
-    double best = 0;
-    for (double v : values)
-        if (std::isfinite(v) && (!any || v > best)) {
-            best = v;
-            any = true;
-        }
-    return best;
-}
-
-template <typename Range> double minOf(const Range &values)
-{
-    bool any = false;
-    double best = 0;
-    for (double v : values)
-        if (std::isfinite(v) && (!any || v < best)) {
-            best = v;
-            any = true;
-        }
-    return best;
-}
-
-template <typename T> std::vector<double> valuesOf(const SampleSeries<T> &series)
-{
-    std::vector<double> out;
-    out.reserve(series.size());
-    for (const auto &entry : series)
-        out.push_back(double(entry.second));
-    return out;
-}
-
-// A decoded number as the import takes it: a real that is not finite reads as absent, as an
-// unreadable value would (a device's float field may hold NaN or an infinity).
-template <typename T> std::optional<T> readable(std::optional<T> value)
-{
-    if constexpr (std::is_floating_point_v<T>) {
-        if (value && !std::isfinite(*value))
-            return std::nullopt;
-    }
-    return value;
-}
-
-QDateTime localTime(int64_t unixMs)
-{
-    return QDateTime::fromMSecsSinceEpoch(unixMs, Qt::LocalTime);
-}
-
-TrainingDuration wholeSeconds(double seconds)
-{
-    return std::chrono::seconds(int64_t(std::trunc(seconds)));
-}
-
-qint64 secondsOf(TrainingDuration d)
-{
-    return std::chrono::duration_cast<std::chrono::seconds>(d).count();
-}
-
-// The FIT sport numbers whose names are common enough to name a session that carries no sport
-// profile name; anything else is "unknown".
-QString sportName(int64_t sport)
-{
-    static const char *const names[] = {"generic",
-                                        "running",
-                                        "cycling",
-                                        "transition",
-                                        "fitness equipment",
-                                        "swimming",
-                                        "basketball",
-                                        "soccer",
-                                        "tennis",
-                                        "american football",
-                                        "training",
-                                        "walking",
-                                        "cross country skiing",
-                                        "alpine skiing",
-                                        "snowboarding",
-                                        "rowing",
-                                        "mountaineering",
-                                        "hiking",
-                                        "multisport",
-                                        "paddling"};
-    if (sport >= 0 && sport < int64_t(std::size(names)))
-        return QString::fromLatin1(names[sport]);
-    return kUnknown;
-}
-
-std::optional<fit::FileIdMessage> firstFileId(const fit::FitFile &file)
-{
-    for (const fit::FitRecord &record : file.records)
-        if (!record.isDefinition())
-            if (auto id = record.message.as<fit::FileIdMessage>())
-                return id;
-    return std::nullopt;
-}
-
-// The device_info message of the device that made the file (device index 0, the "creator").
-bool isCreatorDeviceInfo(const fit::DataMessage &message)
-{
-    return message.globalId() == fit::DeviceInfoMessage::globalNumber && message.getInteger(0) == 0;
-}
-
-std::optional<fit::DataMessage> creatorDeviceInfo(const fit::FitFile &file)
-{
-    for (const fit::FitRecord &record : file.records)
-        if (!record.isDefinition() && isCreatorDeviceInfo(record.message))
-            return record.message;
-    return std::nullopt;
-}
-
-QString manufacturerText(std::optional<int64_t> number)
-{
-    if (!number)
-        return kUnknown;
-    const std::optional<fit::Manufacturer> m = fit::ManufacturerExt::fromValue(*number);
-    if (m == fit::Manufacturer::garmin)
-        return kGarmin;
-    if (m == fit::Manufacturer::polarElectro)
-        return kPolar;
-    return kUnknown; // another maker, or a number the profile does not know
-}
-
-// One record message, its values read once.
-struct RecordValues {
-    qint64 ms = 0;
-    std::optional<qint64> hr;
-    std::optional<double> power;
-    std::optional<double> altitude;
-    std::optional<GeoPosition> position;
-    std::optional<double> distance;
-    std::optional<double> speed; // km/h
-    std::optional<double> cadence;
-
-    // A record without any of these adds no sample anywhere.
-    bool carriesSamples() const { return hr || power || altitude || position || distance || speed || cadence; }
-};
 
 RecordValues readRecord(const fit::RecordMessage &r)
 {
@@ -197,107 +61,8 @@ RecordValues readRecord(const fit::RecordMessage &r)
         v.speed = metresPerSecondToKmh(*s);
     if (auto a = readable(r.enhancedAltitude()))
         v.altitude = *a;
-    if (auto c = readable(r.cadence()))
-        v.cadence = double(*c);
+    v.cadence = fit_import::cadenceOf(readable(r.cadence()), readable(r.fractionalCadence()));
     return v;
-}
-
-// Finds, for one instant, the laps that take its record: every lap that contains it (both ends
-// included), or when none does, every lap nearest to it. Laps are indexed by start once, so a
-// lookup costs a binary search plus the laps it returns.
-class LapIndex {
-public:
-    explicit LapIndex(const std::vector<Lap> &laps)
-    {
-        for (size_t i = 0; i < laps.size(); ++i)
-            m_spans.push_back(
-                {laps[i].startTime.toMSecsSinceEpoch(), laps[i].endTime.toMSecsSinceEpoch(), i});
-        std::stable_sort(m_spans.begin(), m_spans.end(),
-                         [](const Span &a, const Span &b) { return a.start < b.start; });
-        qint64 running = std::numeric_limits<qint64>::min();
-        for (const Span &s : m_spans) {
-            running = std::max(running, s.end);
-            m_maxEnd.push_back(running);
-        }
-    }
-
-    void lapsFor(qint64 t, std::vector<size_t> &out) const
-    {
-        out.clear();
-        if (m_spans.empty())
-            return;
-        // Spans [0, upper) start at or before t.
-        const size_t upper = size_t(std::upper_bound(m_spans.begin(), m_spans.end(), t,
-                                                     [](qint64 v, const Span &s) { return v < s.start; }) -
-                                    m_spans.begin());
-        for (size_t j = upper; j-- > 0 && m_maxEnd[j] >= t;)
-            if (m_spans[j].end >= t)
-                out.push_back(m_spans[j].lap);
-        if (!out.empty()) {
-            std::sort(out.begin(), out.end());
-            return;
-        }
-        // Not inside any lap: the nearest ones, before or after.
-        const qint64 before = upper > 0 ? t - m_maxEnd[upper - 1] : std::numeric_limits<qint64>::max();
-        const qint64 after =
-            upper < m_spans.size() ? m_spans[upper].start - t : std::numeric_limits<qint64>::max();
-        const qint64 best = std::min(before, after);
-        if (before == best)
-            for (size_t j = upper; j-- > 0 && m_maxEnd[j] == m_maxEnd[upper - 1];)
-                if (m_spans[j].end == m_maxEnd[upper - 1])
-                    out.push_back(m_spans[j].lap);
-        if (after == best)
-            for (size_t j = upper; j < m_spans.size() && m_spans[j].start == m_spans[upper].start; ++j)
-                out.push_back(m_spans[j].lap);
-        std::sort(out.begin(), out.end());
-    }
-
-private:
-    struct Span {
-        qint64 start;
-        qint64 end;
-        size_t lap;
-    };
-    std::vector<Span> m_spans;
-    std::vector<qint64> m_maxEnd; // largest end among spans [0, i]
-};
-
-void addSamples(Lap &lap, const RecordValues &r)
-{
-    if (r.hr)
-        lap.hrSamples.set(r.ms, *r.hr);
-    if (r.power)
-        lap.powerSamples.set(r.ms, *r.power);
-    if (r.altitude)
-        lap.altitudeSamples.set(r.ms, *r.altitude);
-    if (r.position)
-        lap.positionSamples.set(r.ms, *r.position);
-    if (r.distance)
-        lap.distanceSamples.set(r.ms, *r.distance);
-    if (r.speed)
-        lap.speedSamples.set(r.ms, *r.speed);
-    if (r.cadence)
-        lap.cadenceSamples.set(r.ms, *r.cadence);
-}
-
-void fillLapFigures(Lap &lap)
-{
-    for (size_t i = 0; i < lap.speedSamples.size(); ++i) {
-        const auto &[time, speed] = lap.speedSamples.entries()[i];
-        lap.paceSamples.set(time, speed == 0 ? std::numeric_limits<double>::infinity() : 60.0 / speed);
-    }
-    if (lap.altitudeAverage == 0 && !lap.altitudeSamples.isEmpty()) {
-        const std::vector<double> altitudes = valuesOf(lap.altitudeSamples);
-        lap.altitudeAverage = averageOf(altitudes);
-        lap.altitudeMax = maxOf(altitudes);
-        lap.altitudeMin = minOf(altitudes);
-    } else {
-        lap.altitudeAverage = lap.altitudeMax = lap.altitudeMin = 0;
-    }
-    const std::vector<double> paces = valuesOf(lap.paceSamples);
-    lap.paceAverage = averageOf(paces);
-    lap.paceMax = maxOf(paces);
-    lap.paceMin = minOf(paces);
 }
 
 bool lapWithin(const Lap &lap, const TrainingSubSession &sub)
@@ -320,257 +85,87 @@ qint64 gapBetween(const Lap &lap, const TrainingSubSession &sub)
     return 0; // overlapping
 }
 
-} // namespace
-
-bool isValidFile(std::optional<int64_t> type)
+// The sport the laps of a leg name most often (a lap's type is its FIT sport number as text);
+// none when no lap names one.
+std::optional<int64_t> sportOfLaps(const std::vector<Lap> &laps)
 {
-    if (!type)
-        return false;
-    const std::optional<fit::FileType> t = fit::FileTypeExt::fromValue(*type);
-    return t == fit::FileType::activity || t == fit::FileType::workout;
-}
-
-QString parseFitSport(const QString &text)
-{
-    const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
-    return (dot < 0 ? text : text.mid(dot + 1)).toLower();
-}
-
-QString parseProductName(int64_t product, std::optional<int64_t> manufacturer)
-{
-    if (!manufacturer || fit::ManufacturerExt::fromValue(*manufacturer) != fit::Manufacturer::garmin)
-        return kUnknown;
-    const std::optional<fit::GarminProduct> p = fit::GarminProductExt::fromValue(product);
-    if (!p)
-        return kUnknown; // a product newer than the profile, or none
-    return QString::fromUtf8(fit::toString(*p));
-}
-
-namespace {
-
-Device deviceOf(const std::optional<fit::FileIdMessage> &id,
-                const std::optional<fit::DataMessage> &creator = std::nullopt);
-std::optional<QString> idFromFileId(const std::optional<fit::FileIdMessage> &id,
-                                    const std::vector<TrainingSubSession> &subSessions,
-                                    const FitTimeBase &times = {});
-
-} // namespace
-
-Device parseDevice(const fit::FitFile &file)
-{
-    return deviceOf(firstFileId(file), creatorDeviceInfo(file));
-}
-
-namespace {
-
-Device deviceOf(const std::optional<fit::FileIdMessage> &id, const std::optional<fit::DataMessage> &creator)
-{
-    Device device{.serialNumber = QStringLiteral("-1"), .deviceType = kUnknown};
-    if (!id) {
-        device.manufacturer = kUnknown;
-        device.product = kUnknown;
-        return device;
+    std::map<int64_t, int> counts;
+    for (const Lap &lap : laps) {
+        bool ok = false;
+        const int64_t sport = lap.type.toLongLong(&ok);
+        if (ok)
+            ++counts[sport];
     }
-    device.manufacturer = manufacturerText(id->manufacturer());
-    // The creator's device_info completes what the file_id leaves out, when it names the same maker.
-    const bool sameMaker = creator && (!id->manufacturer() || creator->getInteger(2) == id->manufacturer());
-    std::optional<int64_t> product = id->product();
-    std::optional<std::string> productName = id->productName();
-    std::optional<int64_t> serial = id->serialNumber();
-    if (sameMaker) {
-        if (!product)
-            product = creator->getInteger(4);
-        if (!productName)
-            productName = creator->getText(27);
-        if (!serial)
-            serial = creator->getInteger(3);
-    }
-    if (productName && !productName->empty())
-        device.product = QString::fromStdString(*productName);
-    else
-        device.product = parseProductName(product.value_or(-1), id->manufacturer());
-    // Each watch keeps a device row of its own: the serial number tells two of one maker apart.
-    if (serial)
-        device.serialNumber = QString::number(*serial);
-    return device;
-}
-
-} // namespace
-
-std::optional<QString> createIdFromFileIdMessage(const fit::FitFile &file,
-                                                 const std::vector<TrainingSubSession> &subSessions)
-{
-    return idFromFileId(firstFileId(file), subSessions);
-}
-
-namespace {
-
-std::optional<QString> idFromFileId(const std::optional<fit::FileIdMessage> &id,
-                                    const std::vector<TrainingSubSession> &subSessions,
-                                    const FitTimeBase &times)
-{
-    if (!id)
-        return std::nullopt;
-    std::optional<int64_t> created = id->timeCreated();
-    if (created)
-        created = times.resolve(*created);
-    if (!created && !subSessions.empty())
-        created = subSessions.front().startTime.toMSecsSinceEpoch();
-    const QString manufacturer = manufacturerText(id->manufacturer());
-    if (manufacturer == kPolar && !subSessions.empty())
-        return subSessions.front().type + QLatin1Char('_') +
-               QString::number(subSessions.front().startTime.toMSecsSinceEpoch());
-    if (!created)
-        return std::nullopt;
-    if (manufacturer == kGarmin)
-        return QString::number(*created);
-    const std::optional<int64_t> suffix = id->serialNumber() ? id->serialNumber() : id->type();
-    return QString::number(*created) + QLatin1Char('_') + (suffix ? QString::number(*suffix) : QString());
-}
-
-} // namespace
-
-std::optional<TrainingSubSession> fromSessionMessage(const fit::SessionMessage &m, QString *error,
-                                                     const FitTimeBase &times)
-{
-    std::optional<int64_t> start = readable(m.startTime());
-    if (start)
-        start = times.resolve(*start);
-    const std::optional<double> elapsed = readable(m.totalElapsedTime());
-    if (!start || !elapsed) {
-        if (error)
-            *error = QStringLiteral("A session message has no %1")
-                         .arg(start ? QStringLiteral("total_elapsed_time") : QStringLiteral("start_time"));
-        return std::nullopt;
-    }
-    TrainingSubSession s;
-    s.startTime = localTime(*start);
-    s.duration = wholeSeconds(*elapsed);
-    s.endTime = s.startTime.addSecs(secondsOf(s.duration));
-    QString idSport = QStringLiteral("Unknown");
-    if (auto sport = readable(m.sport())) {
-        const std::optional<std::string> profile = readable(m.sportProfileName());
-        s.type = profile ? parseFitSport(QString::fromStdString(*profile)) : sportName(*sport);
-        idSport = s.type;
-    } else {
-        s.type = kUnknown;
-    }
-    s.id = idSport + QLatin1Char('_') + QString::number(*start);
-    s.totalDistance = readable(m.totalDistance()).value_or(0);
-    s.caloriesTotal = readable(m.totalCalories()).value_or(0);
-    s.speedMax =
-        metresPerSecondToKmh(readable(m.enhancedMaxSpeed()) ? *readable(m.enhancedMaxSpeed()) : readable(m.maxSpeed()).value_or(0));
-    s.speedAvg =
-        metresPerSecondToKmh(readable(m.enhancedAvgSpeed()) ? *readable(m.enhancedAvgSpeed()) : readable(m.avgSpeed()).value_or(0));
-    s.hrAverage = readable(m.avgHeartRate()).value_or(0);
-    s.hrMax = readable(m.maxHeartRate()).value_or(0);
-    s.cadenceAverage = double(readable(m.avgCadence()).value_or(0));
-    s.cadenceMax = double(readable(m.maxCadence()).value_or(0));
-    s.powerAverage = double(readable(m.avgPower()).value_or(0));
-    s.powerMax = double(readable(m.maxPower()).value_or(0));
-    s.ascentTotal = double(readable(m.totalAscent()).value_or(0));
-    s.descentTotal = double(readable(m.totalDescent()).value_or(0));
-    if (auto trigger = readable(m.trigger()))
-        s.triggerMethod = QString::number(*trigger);
-    s.aerobicTrainingEffect = readable(m.totalTrainingEffect()).value_or(0);
-    s.anaerobicTrainingEffect = readable(m.totalAnaerobicTrainingEffect()).value_or(0);
-    s.exerciseLoad = readable(m.trainingLoadPeak()).value_or(0);
-    return s;
-}
-
-std::optional<Lap> fromLapMessage(const fit::LapMessage &m, QString *error, const FitTimeBase &times)
-{
-    std::optional<int64_t> start = readable(m.startTime());
-    if (start)
-        start = times.resolve(*start);
-    const std::optional<double> elapsed = readable(m.totalElapsedTime());
-    if (!start || !elapsed) {
-        if (error)
-            *error = QStringLiteral("A lap message has no %1")
-                         .arg(start ? QStringLiteral("total_elapsed_time") : QStringLiteral("start_time"));
-        return std::nullopt;
-    }
-    Lap lap;
-    lap.startTime = localTime(*start);
-    lap.duration = wholeSeconds(*elapsed);
-    lap.endTime = lap.startTime.addSecs(secondsOf(lap.duration));
-    lap.id = QString::number(*start);
-    lap.type = readable(m.sport()) ? QString::number(*readable(m.sport())) : QStringLiteral("Unknown");
-    if (auto trigger = readable(m.lapTrigger()))
-        lap.triggerMethod = QString::number(*trigger);
-    lap.totalDistance = readable(m.totalDistance()).value_or(0);
-    lap.caloriesTotal = readable(m.totalCalories()).value_or(0);
-    lap.speedMax =
-        metresPerSecondToKmh(readable(m.enhancedMaxSpeed()) ? *readable(m.enhancedMaxSpeed()) : readable(m.maxSpeed()).value_or(0));
-    lap.speedAvg =
-        metresPerSecondToKmh(readable(m.enhancedAvgSpeed()) ? *readable(m.enhancedAvgSpeed()) : readable(m.avgSpeed()).value_or(0));
-    lap.hrAverage = readable(m.avgHeartRate()).value_or(0);
-    lap.hrMax = readable(m.maxHeartRate()).value_or(0);
-    lap.cadenceAverage = double(readable(m.avgCadence()).value_or(0));
-    lap.cadenceMax = double(readable(m.maxCadence()).value_or(0));
-    lap.powerAverage = double(readable(m.avgPower()).value_or(0));
-    lap.powerMax = double(readable(m.maxPower()).value_or(0));
-    lap.ascentTotal = double(readable(m.totalAscent()).value_or(0));
-    lap.descentTotal = double(readable(m.totalDescent()).value_or(0));
-    return lap;
-}
-
-ActivityParseResult parseFit(const QByteArray &bytes, const std::optional<QString> &idFromIntegration,
-                             const std::optional<QString> &integration)
-{
-    return parseFit(
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())),
-        idFromIntegration, integration);
-}
-
-void HrMessageReader::read(const fit::DataMessage &hr)
-{
-    std::vector<int64_t> bpms;
-    for (const fit::FieldValue &v : hr.getValues(6))
-        if (const auto *bpm = std::get_if<int64_t>(&v))
-            bpms.push_back(*bpm);
-    // Events in 1/1024 s: the full form first, then the packed 12-bit form (two in three bytes),
-    // each 12-bit value the low bits of an event after the previous one.
-    std::vector<int64_t> events;
-    for (const fit::FieldValue &v : hr.getValues(9))
-        if (const std::optional<double> seconds = fit::toDouble(v))
-            events.push_back(int64_t(std::llround(*seconds * 1024)));
-    const std::optional<int64_t> timestamp = hr.getTimestamp(253);
-    if (timestamp && !events.empty()) {
-        const double fraction = hr.getReal(0).value_or(0);
-        m_anchorMs = *timestamp + int64_t(std::llround(fraction * 1000));
-        m_anchorEvent = events.front();
-    }
-    if (!events.empty())
-        m_lastEvent = events.back();
-    std::vector<uint8_t> packed;
-    for (const fit::FieldValue &v : hr.getValues(10))
-        if (const auto *byte = std::get_if<int64_t>(&v))
-            packed.push_back(uint8_t(*byte));
-    if (!packed.empty() && m_lastEvent) {
-        auto follow = [this, &events](int64_t low) {
-            int64_t full = (*m_lastEvent & ~int64_t(0xFFF)) | low;
-            if (full < *m_lastEvent)
-                full += 0x1000;
-            events.push_back(full);
-            m_lastEvent = full;
-        };
-        for (size_t i = 0; i + 1 < packed.size(); i += 3) {
-            follow(packed[i] | int64_t(packed[i + 1] & 0x0F) << 8);
-            if (i + 2 < packed.size())
-                follow((packed[i + 1] >> 4) | int64_t(packed[i + 2]) << 4);
+    std::optional<int64_t> most;
+    int mostCount = 0;
+    for (const auto &[sport, count] : counts)
+        if (count > mostCount) {
+            most = sport;
+            mostCount = count;
         }
-    }
-    if (!m_anchorMs)
-        return; // nothing places these beats in time yet
-    for (size_t i = 0; i < events.size() && i < bpms.size(); ++i) {
-        if (bpms[i] <= 0 || bpms[i] >= 255)
-            continue;
-        m_beats.push_back({*m_anchorMs + (events[i] - m_anchorEvent) * 1000 / 1024, bpms[i]});
+    return most;
+}
+
+// A multisport file may give every leg the name of the activity's profile ("Triathlon") beside
+// the leg's own sport. A profile name that legs of different sports share names none of them:
+// those legs go by their sport.
+void nameLegsByTheirSport(std::vector<TrainingSubSession> &legs,
+                          const std::vector<fit::SessionMessage> &messages)
+{
+    if (messages.size() < 2 || messages.size() != legs.size())
+        return;
+    std::map<QString, std::set<int64_t>> sportsOfProfile;
+    for (const fit::SessionMessage &m : messages)
+        if (const auto profile = readable(m.sportProfileName()); profile && readable(m.sport()))
+            sportsOfProfile[parseFitSport(QString::fromStdString(*profile))].insert(*readable(m.sport()));
+    for (size_t i = 0; i < legs.size(); ++i) {
+        const auto profile = readable(messages[i].sportProfileName());
+        const auto sport = readable(messages[i].sport());
+        if (profile && sport && sportsOfProfile[parseFitSport(QString::fromStdString(*profile))].size() > 1)
+            legs[i].type = sportName(*sport);
     }
 }
 
-namespace {
+// The calories of laps added up: none when no lap gives any (a lap keeps 0 for none).
+std::optional<qint64> caloriesOfLaps(const std::vector<Lap> &laps)
+{
+    qint64 sum = 0;
+    for (const Lap &lap : laps)
+        sum += lap.caloriesTotal;
+    return sum > 0 ? std::optional<qint64>(sum) : std::nullopt;
+}
+
+// The altitude figures of a sub-session from its laps that carry altitude samples; none when no
+// lap does (a pool swim).
+void fillAltitudeFromLaps(TrainingSubSession &sub)
+{
+    std::vector<double> averages, maxima, minima;
+    for (const Lap &lap : sub.laps) {
+        if (lap.altitudeSamples.isEmpty())
+            continue;
+        averages.push_back(lap.altitudeAverage);
+        maxima.push_back(lap.altitudeMax);
+        minima.push_back(lap.altitudeMin);
+    }
+    if (!sub.altitudeAverage)
+        sub.altitudeAverage = optionalAverageOf(averages);
+    if (!sub.altitudeMax)
+        sub.altitudeMax = optionalMaxOf(maxima);
+    if (!sub.altitudeMin)
+        sub.altitudeMin = optionalMinOf(minima);
+}
+
+// The sum of a figure over sub-sessions: none when none of them gives it.
+template <typename T>
+std::optional<T> sumOf(const std::vector<TrainingSubSession> &subs,
+                       std::optional<T> TrainingSubSession::*field)
+{
+    std::optional<T> sum;
+    for (const TrainingSubSession &sub : subs)
+        if (sub.*field)
+            sum = sum.value_or(0) + *(sub.*field);
+    return sum;
+}
 
 constexpr uint16_t kSportMessage = 12;
 constexpr uint16_t kHrMessage = 132;
@@ -638,7 +233,7 @@ struct FileContent {
             }
             return;
         case fit::DeviceInfoMessage::globalNumber:
-            if (!creator && isCreatorDeviceInfo(message))
+            if (!creator && fit_import::isCreatorDeviceInfo(message))
                 creator = message;
             return;
         case kHrMessage:
@@ -681,90 +276,34 @@ struct FileContent {
 };
 
 // The header names the FIT format and, when it carries a CRC of its own, that CRC holds: only
-// then is a file that ends early taken as one cut short rather than as something else.
+// then is a file that ends early, or whose checksum disagrees, taken as a damaged recording
+// rather than as something else.
 bool headerSaysFit(std::span<const uint8_t> bytes)
 {
-    if (bytes.size() < 12 || bytes[0] < 12 || bytes.size() < bytes[0] || bytes[8] != '.' || bytes[9] != 'F' ||
-        bytes[10] != 'I' || bytes[11] != 'T')
-        return false;
-    if (bytes[0] >= 14) {
-        const uint16_t stored = uint16_t(bytes[12] | (bytes[13] << 8));
-        if (stored != 0 && stored != fit::crc16(bytes.first(12)))
-            return false;
-    }
-    return true;
+    return bytes.size() >= 12 && bytes[0] >= 12 && bytes.size() >= bytes[0] && bytes[8] == '.' &&
+           bytes[9] == 'F' && bytes[10] == 'I' && bytes[11] == 'T';
 }
 
-// Elapsed time over distance, in minutes per kilometre; 0 without a distance or a duration.
-double paceOf(TrainingDuration duration, double metres)
+bool headerCrcHolds(std::span<const uint8_t> bytes)
 {
-    const qint64 seconds = secondsOf(duration);
-    if (metres <= 0 || seconds <= 0)
-        return 0;
-    return (double(seconds) / 60.0) / (metres / 1000.0);
+    if (bytes[0] < 14)
+        return true;
+    const uint16_t stored = uint16_t(bytes[12] | (bytes[13] << 8));
+    return stored == 0 || stored == fit::crc16(bytes.first(12));
 }
 
-// A lap whose message gives no heart rate takes it from its samples (other figures keep what the
-// lap message says), and its pace is its time over its distance.
-void fillLapFromSamples(Lap &lap)
+// Why a file that cannot be decoded is refused, in the athlete's words.
+QString refusalOf(const fit::Error &e, std::span<const uint8_t> bytes, bool hasFileId)
 {
-    if (lap.hrAverage == 0 && !lap.hrSamples.isEmpty())
-        lap.hrAverage = qint64(averageOf(valuesOf(lap.hrSamples)));
-    if (lap.hrMax == 0 && !lap.hrSamples.isEmpty())
-        lap.hrMax = qint64(maxOf(valuesOf(lap.hrSamples)));
-    if (const double pace = paceOf(lap.duration, lap.totalDistance); pace > 0)
-        lap.paceAverage = pace;
-}
-
-// The samples of a sub-session's laps, each instant once (a record on a lap boundary lies in both).
-template <typename T>
-std::vector<double> samplesOf(const TrainingSubSession &sub, SampleSeries<T> Lap::*series)
-{
-    std::map<qint64, double> byTime;
-    for (const Lap &lap : sub.laps)
-        for (const auto &[time, value] : lap.*series)
-            byTime.insert_or_assign(time, double(value));
-    std::vector<double> out;
-    out.reserve(byTime.size());
-    for (const auto &entry : byTime)
-        out.push_back(entry.second);
-    return out;
-}
-
-// A sub-session whose message leaves out heart rate, cadence, power or speed takes them from the
-// samples of its laps; its pace is its time over its distance.
-void fillSubSessionFromSamples(TrainingSubSession &sub)
-{
-    if (sub.hrAverage == 0 || sub.hrMax == 0) {
-        const std::vector<double> hr = samplesOf(sub, &Lap::hrSamples);
-        if (!hr.empty()) {
-            if (sub.hrAverage == 0)
-                sub.hrAverage = qint64(averageOf(hr));
-            if (sub.hrMax == 0)
-                sub.hrMax = qint64(maxOf(hr));
-        }
-    }
-    if (sub.cadenceAverage == 0) {
-        const std::vector<double> cadence = samplesOf(sub, &Lap::cadenceSamples);
-        if (!cadence.empty()) {
-            sub.cadenceAverage = averageOf(cadence);
-            sub.cadenceMax = std::max(sub.cadenceMax, maxOf(cadence));
-        }
-    }
-    if (sub.powerAverage == 0) {
-        const std::vector<double> power = samplesOf(sub, &Lap::powerSamples);
-        if (!power.empty()) {
-            sub.powerAverage = averageOf(power);
-            sub.powerMax = std::max(sub.powerMax, maxOf(power));
-        }
-    }
-    if (sub.speedMax == 0) {
-        const std::vector<double> speed = samplesOf(sub, &Lap::speedSamples);
-        sub.speedMax = maxOf(speed);
-    }
-    if (sub.speedAvg == 0 && sub.totalDistance > 0 && secondsOf(sub.duration) > 0)
-        sub.speedAvg = sub.totalDistance / double(secondsOf(sub.duration)) * 3.6;
-    sub.paceAverage = paceOf(sub.duration, sub.totalDistance);
+    if (!headerSaysFit(bytes))
+        return QStringLiteral("This is not a FIT file");
+    if (!headerCrcHolds(bytes))
+        return QStringLiteral("The file is damaged (the checksum of its header does not match)");
+    if (e.crcMismatch)
+        return QStringLiteral("The file is damaged (its checksum does not match)");
+    if (e.truncated && !hasFileId)
+        return QStringLiteral("The file is cut short before anything that can be imported");
+    return QStringLiteral("The file is damaged (its records cannot be read)");
 }
 
 // A sub-session for a file whose session message was lost (cut off with the end of the file):
@@ -801,17 +340,24 @@ TrainingSubSession subSessionFromRecords(const FileContent &content, const std::
     else if (content.lapSport)
         s.type = sportName(*content.lapSport);
     else
-        s.type = kUnknown;
-    if (s.type != kUnknown)
+        s.type = unknownName();
+    if (s.type != unknownName())
         idSport = s.type;
     s.id = idSport + QLatin1Char('_') + QString::number(first);
     s.totalDistance = distance;
-    for (const Lap &lap : laps)
-        s.caloriesTotal += lap.caloriesTotal;
+    s.caloriesTotal = caloriesOfLaps(laps);
     return s;
 }
 
 } // namespace
+
+ActivityParseResult parseFit(const QByteArray &bytes, const std::optional<QString> &idFromIntegration,
+                             const std::optional<QString> &integration)
+{
+    return parseFit(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())),
+        idFromIntegration, integration);
+}
 
 ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional<QString> &idFromIntegration,
                              const std::optional<QString> &integrationArgument)
@@ -829,19 +375,32 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
                                  content.take(record.message);
                              },
                              {.unknownTypesAsBytes = true});
-    QStringList recovered;
+    QStringList recovered, recoveredDetail;
     if (!decoded) {
         const fit::Error &e = decoded.error();
-        // A file cut short keeps what was written before the cut; anything else is refused.
-        if (!e.truncated || !headerSaysFit(bytes) || !content.fileId)
-            return ActivityParseResult::failure(QString::fromStdString(e.message));
-        recovered << QStringLiteral(
-                         "the file is cut short at byte %1 of %2 (%3); the %4 whole records before the "
-                         "cut were imported")
-                         .arg(e.offset)
-                         .arg(bytes.size())
-                         .arg(QString::fromStdString(e.message))
-                         .arg(content.recordCount);
+        // A recording cut short keeps what was written before the cut, and one whose records all
+        // decode keeps them when only the checksum disagrees; bytes that do not even decode as
+        // records, or a file that does not say it is FIT, are refused.
+        const bool damagedRecording =
+            (e.truncated || e.crcMismatch) && headerSaysFit(bytes) && headerCrcHolds(bytes) && content.fileId;
+        if (!damagedRecording)
+            return ActivityParseResult::failure(QString::fromStdString(e.message),
+                                                refusalOf(e, bytes, content.fileId.has_value()));
+        if (e.truncated) {
+            recovered << QStringLiteral(
+                             "the file is cut short; the %1 whole records before the cut were imported")
+                             .arg(content.recordCount);
+            recoveredDetail << QStringLiteral("cut short at byte %1 of %2: %3")
+                                   .arg(e.offset)
+                                   .arg(bytes.size())
+                                   .arg(QString::fromStdString(e.message));
+        } else {
+            recovered << QStringLiteral(
+                             "the file's checksum does not match; its %1 records were imported as they are, "
+                             "so some of its values may be wrong")
+                             .arg(content.recordCount);
+            recoveredDetail << QString::fromStdString(e.message);
+        }
     }
     if (content.unknownTypeFields > 0)
         recovered << QStringLiteral(
@@ -849,26 +408,35 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
                          .arg(content.unknownTypeFields);
     const std::optional<fit::FileIdMessage> &fileId = content.fileId;
     if (!fileId)
-        return ActivityParseResult::skipped(QStringLiteral("The file has no file_id message"));
+        return ActivityParseResult::skipped(
+            QStringLiteral("The file has no file_id message"),
+            QStringLiteral("This file holds no recorded activity (it does not "
+                           "say what kind of file it is)"));
     if (!isValidFile(fileId->type()))
         return ActivityParseResult::skipped(
             QStringLiteral("Not an activity file (file type %1)")
-                .arg(fileId->type() ? QString::number(*fileId->type()) : QStringLiteral("missing")));
+                .arg(fileId->type() ? QString::number(*fileId->type()) : QStringLiteral("missing")),
+            fit_import::notARecordedActivity(fileId->type()));
 
     const FitTimeBase times = content.timeBase();
     QString error; // the first message that cannot be converted
     std::vector<TrainingSubSession> subSessions;
+    std::vector<std::optional<int64_t>> fitSports; // the FIT sport number of each sub-session
     for (const fit::SessionMessage &m : content.sessions) {
         std::optional<TrainingSubSession> sub = fromSessionMessage(m, &error, times);
         if (!sub)
-            return ActivityParseResult::failure(error);
+            return ActivityParseResult::failure(error,
+                                                QStringLiteral("The file is damaged (a session in it has no "
+                                                               "start or no duration)"));
         subSessions.push_back(std::move(*sub));
+        fitSports.push_back(readable(m.sport()));
     }
     std::vector<Lap> laps;
     for (const fit::LapMessage &m : content.laps) {
         std::optional<Lap> lap = fromLapMessage(m, &error, times);
         if (!lap)
-            return ActivityParseResult::failure(error);
+            return ActivityParseResult::failure(
+                error, QStringLiteral("The file is damaged (a lap in it has no start or no duration)"));
         laps.push_back(std::move(*lap));
     }
     std::vector<RecordValues> &records = content.records;
@@ -891,25 +459,34 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     }
     records.shrink_to_fit();
 
-    const Device device = deviceOf(fileId, content.creator);
+    const Device device = fit_import::deviceOf(fileId, content.creator);
     const QString integration = integrationArgument.value_or(device.manufacturer);
 
     if (subSessions.empty()) {
+        // A workout is a plan for a session, not a recording of one.
+        if (recovered.isEmpty() &&
+            fit::FileTypeExt::fromValue(fileId->type().value_or(-1)) == fit::FileType::workout)
+            return ActivityParseResult::skipped(QStringLiteral("A workout file without session messages"),
+                                                fit_import::notARecordedActivity(fileId->type()));
         if (recovered.isEmpty() || (records.empty() && laps.empty()))
-            return ActivityParseResult::failure(QStringLiteral("The activity file has no session message"));
+            return ActivityParseResult::failure(
+                QStringLiteral("The activity file has no session message"),
+                QStringLiteral("The file holds no finished activity (it has no session summary)"));
         subSessions.push_back(subSessionFromRecords(content, laps));
+        fitSports.push_back(content.sport ? content.sport : content.lapSport);
         recovered << QStringLiteral(
             "its session summary was lost with the end of the file and is made from the "
             "records");
     }
 
     const std::optional<QString> id =
-        idFromIntegration ? idFromIntegration : idFromFileId(fileId, subSessions, times);
+        idFromIntegration ? idFromIntegration : fit_import::idFromFileId(fileId, subSessions, times);
     if (!id)
-        return ActivityParseResult::skipped(QStringLiteral("No session id can be made from the file"));
+        return ActivityParseResult::skipped(QStringLiteral("No session id can be made from the file"),
+                                            QStringLiteral("The file does not say when it was recorded"));
 
     // A trailing stretch after the last lap (Polar files leave it out) becomes a lap of its own.
-    if (integration == kPolar && !laps.empty()) {
+    if (integration == polarName() && !laps.empty()) {
         const TrainingSubSession &last = subSessions.back();
         const qint64 gapSeconds =
             (last.endTime.toMSecsSinceEpoch() - laps.back().endTime.toMSecsSinceEpoch()) / 1000;
@@ -932,38 +509,25 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
         lap.duration = first.duration;
         lap.triggerMethod = first.triggerMethod;
         lap.type = first.type.toLower();
+        // A lap keeps 0 for a figure the session does not give.
         lap.totalDistance = first.totalDistance;
-        lap.caloriesTotal = first.caloriesTotal;
-        lap.speedMax = first.speedMax;
-        lap.speedAvg = first.speedAvg;
-        lap.altitudeAverage = first.altitudeAverage;
-        lap.altitudeMax = first.altitudeMax;
-        lap.altitudeMin = first.altitudeMin;
-        lap.ascentTotal = first.ascentTotal;
-        lap.descentTotal = first.descentTotal;
-        lap.powerAverage = first.powerAverage;
-        lap.powerMax = first.powerMax;
-        lap.hrAverage = first.hrAverage;
-        lap.hrMax = first.hrMax;
+        lap.caloriesTotal = first.caloriesTotal.value_or(0);
+        lap.speedMax = first.speedMax.value_or(0);
+        lap.speedAvg = first.speedAvg.value_or(0);
+        lap.altitudeAverage = first.altitudeAverage.value_or(0);
+        lap.altitudeMax = first.altitudeMax.value_or(0);
+        lap.altitudeMin = first.altitudeMin.value_or(0);
+        lap.ascentTotal = first.ascentTotal.value_or(0);
+        lap.descentTotal = first.descentTotal.value_or(0);
+        lap.powerAverage = first.powerAverage.value_or(0);
+        lap.powerMax = first.powerMax.value_or(0);
+        lap.hrAverage = first.hrAverage.value_or(0);
+        lap.hrMax = first.hrMax.value_or(0);
         laps.push_back(std::move(lap));
     }
 
     // Samples: each record goes to the laps that contain it, or to the nearest ones.
-    {
-        const LapIndex index(laps);
-        std::vector<size_t> targets;
-        for (const RecordValues &r : records) {
-            index.lapsFor(r.ms, targets);
-            if (targets.empty())
-                continue;
-            for (size_t lapIndex : targets)
-                addSamples(laps[lapIndex], r);
-        }
-        for (Lap &lap : laps) {
-            fillLapFigures(lap);
-            fillLapFromSamples(lap);
-        }
-    }
+    fit_import::fillLapsFromRecords(laps, records);
 
     // Laps to sub-sessions; a lap that lies in none goes to the nearest one rather than being lost.
     std::vector<std::vector<size_t>> lapsOf(subSessions.size());
@@ -983,6 +547,7 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
             list.insert(std::upper_bound(list.begin(), list.end(), i), i);
         }
     }
+    nameLegsByTheirSport(subSessions, content.sessions);
     const std::vector<TrainingSubSession> decodedSubSessions = subSessions;
     for (size_t s = 0; s < subSessions.size(); ++s) {
         TrainingSubSession &sub = subSessions[s];
@@ -995,29 +560,27 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
         // They go to the log (which also prints to the console), not to standard output, where
         // the tool writes its JSON lines.
         if (sub.laps.empty())
-            getLogger(QStringLiteral("fit_import")).warning(QStringLiteral("warning: No laps for session: ") + sub.id);
+            getLogger(QStringLiteral("fit_import"))
+                .warning(QStringLiteral("warning: No laps for session: ") + sub.id);
         else if (sub.laps.size() != laps.size())
             getLogger(QStringLiteral("fit_import"))
-                .warning(QStringLiteral("warning: laps and sub sessions do not match: %1 %2, session: %3, lap: %4")
-                             .arg(sub.laps.size())
-                             .arg(laps.size())
-                             .arg(sub.id, laps.front().id));
-        if (sub.caloriesTotal == 0)
-            for (const Lap &lap : sub.laps)
-                sub.caloriesTotal += lap.caloriesTotal;
-        std::vector<double> averages, maxima, minima;
-        for (const Lap &lap : sub.laps) {
-            averages.push_back(lap.altitudeAverage);
-            maxima.push_back(lap.altitudeMax);
-            minima.push_back(lap.altitudeMin);
+                .warning(
+                    QStringLiteral("warning: laps and sub sessions do not match: %1 %2, session: %3, lap: %4")
+                        .arg(sub.laps.size())
+                        .arg(laps.size())
+                        .arg(sub.id, laps.front().id));
+        // A session message without a sport: the leg takes the one its laps name.
+        if (!fitSports[s]) {
+            fitSports[s] = sportOfLaps(sub.laps);
+            if (fitSports[s] && sub.type == unknownName())
+                sub.type = sportName(*fitSports[s]);
         }
-        if (sub.altitudeAverage == 0)
-            sub.altitudeAverage = averageOf(averages);
-        if (sub.altitudeMax == 0)
-            sub.altitudeMax = maxOf(maxima);
-        if (sub.altitudeMin == 0)
-            sub.altitudeMin = minOf(minima);
-        fillSubSessionFromSamples(sub);
+        if (fitSports[s] == fit_import::kFitRunning)
+            fit_import::countBothFeet(sub);
+        if (!sub.caloriesTotal)
+            sub.caloriesTotal = caloriesOfLaps(sub.laps);
+        fillAltitudeFromLaps(sub);
+        fit_import::fillSubSessionFromSamples(sub);
     }
 
     TrainingSession session;
@@ -1030,7 +593,7 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
                                                  session.startTime.toMSecsSinceEpoch());
     session.device = device;
 
-    if (integration == kGarmin)
+    if (integration == garminName())
         for (const TrainingSubSession &sub : decodedSubSessions) {
             session.exerciseLoad += sub.exerciseLoad;
             session.aerobicTrainingEffect += sub.aerobicTrainingEffect;
@@ -1059,11 +622,11 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
     } else {
         session.type = QStringLiteral("multisport");
         std::vector<double> power, cadence, speed, altitude, pace, hr;
+        session.ascentTotal = sumOf(subSessions, &TrainingSubSession::ascentTotal);
+        session.descentTotal = sumOf(subSessions, &TrainingSubSession::descentTotal);
+        session.caloriesTotal = sumOf(subSessions, &TrainingSubSession::caloriesTotal); // after the lap fill
         for (const TrainingSubSession &sub : subSessions) {
             session.totalDistance += sub.totalDistance;
-            session.ascentTotal += sub.ascentTotal;
-            session.descentTotal += sub.descentTotal;
-            session.caloriesTotal += sub.caloriesTotal; // after the lap fill
             for (const Lap &lap : sub.laps) {
                 auto append = [](std::vector<double> &to, const auto &series) {
                     for (const auto &entry : series)
@@ -1077,24 +640,31 @@ ActivityParseResult parseFit(std::span<const uint8_t> bytes, const std::optional
                 append(hr, lap.hrSamples);
             }
         }
-        session.powerAverage = averageOf(power);
-        session.powerMax = maxOf(power);
-        session.cadenceAverage = averageOf(cadence);
-        session.cadenceMax = maxOf(cadence);
-        session.speedAvg = averageOf(speed);
-        session.speedMax = maxOf(speed);
-        session.altitudeAverage = averageOf(altitude);
-        session.altitudeMax = maxOf(altitude);
-        session.altitudeMin = minOf(altitude);
-        session.paceMax = maxOf(pace);
-        session.hrAverage = qint64(averageOf(hr));
-        session.hrMax = qint64(maxOf(hr));
+        session.powerAverage = optionalAverageOf(power);
+        session.powerMax = optionalMaxOf(power);
+        if (cadencesCountOneThing(subSessions)) {
+            session.cadenceAverage = optionalAverageOf(cadence);
+            session.cadenceMax = optionalMaxOf(cadence);
+        }
+        session.speedAvg = optionalAverageOf(speed);
+        session.speedMax = optionalMaxOf(speed);
+        session.altitudeAverage = optionalAverageOf(altitude);
+        session.altitudeMax = optionalMaxOf(altitude);
+        session.altitudeMin = optionalMinOf(altitude);
+        session.paceMax = optionalMaxOf(pace);
+        session.hrAverage = fit_import::wholeOf(optionalAverageOf(hr));
+        session.hrMax = fit_import::wholeOf(optionalMaxOf(hr));
     }
-    session.paceAverage = paceOf(session.duration, session.totalDistance);
+    session.paceAverage = fit_import::optionalPaceOf(session.duration, session.totalDistance);
+    if (const std::optional<double> speed =
+            fit_import::optionalSpeedOf(session.duration, session.totalDistance))
+        session.speedAvg = speed;
     session.sessions = std::move(subSessions);
     ActivityParseResult result = ActivityParseResult::ofSession(std::move(session));
     if (!recovered.isEmpty())
         result.recovered = QStringLiteral("Recovered: ") + recovered.join(QStringLiteral("; "));
+    result.recoveredDetail = recoveredDetail.join(QStringLiteral("; "));
+    result.damaged = !decoded;
     return result;
 }
 

@@ -30,14 +30,18 @@ namespace zavoriz {
 // min/km; calories in kcal.
 //
 // Outcome: a session; no session with a reason (no file_id message, a file type other than
-// activity or workout); or an error for a file that cannot be decoded or lacks what a session
-// needs (no session message, a session or lap without start time or elapsed time).
+// activity or workout, a workout without a session); or an error for a file that cannot be
+// decoded or lacks what a session needs (an activity without session message, a session or lap
+// without start time or elapsed time). Each comes with its reason in the athlete's words.
 //
-// A file cut short (the device stopped writing: every record before the cut is whole, the rest
-// and the CRC are missing) still gives its session, marked in `recovered`: the records before
-// the cut are imported, and when the cut took the lap or session messages (written last) the
-// session is made from the records. A file whose header does not say ".FIT", or a whole file
-// whose CRC disagrees, is refused. Fields of a base type the format does not know are skipped.
+// A damaged recording still gives its session, marked in `recovered`: a file cut short (the
+// device stopped writing, before the end its header declares or inside its last record, and the
+// CRC is missing or wrong) keeps every whole record before the cut, and when the cut took the
+// lap or session messages (written last) the session is made from the records; a file whose
+// records all decode but whose CRC disagrees keeps them as they are. Refused are the bytes that
+// cannot be trusted: a header that does not say ".FIT" or whose own CRC disagrees, records that
+// do not decode, and a file cut before its file_id. Fields of a base type the format does not
+// know are skipped.
 //
 // Heart rate: a session, sub-session or lap whose message gives no average or maximum takes
 // them from its samples; records without heart rate take it from the file's `hr` messages.

@@ -1,6 +1,7 @@
 #include "training/import/views/qt_file_dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace zavoriz {
 
@@ -29,12 +30,21 @@ QString QtFileDialogs::filterFor(const QStringList &extensions)
         names << extension.toUpper();
         patterns << QStringLiteral("*.") + extension;
     }
-    return QStringLiteral("%1 files (%2)").arg(names.join(QStringLiteral(", ")), patterns.join(QLatin1Char(' ')));
+    return QStringLiteral("%1 files (%2)")
+        .arg(names.join(QStringLiteral(", ")), patterns.join(QLatin1Char(' ')));
 }
 
-std::optional<QString> QtFileDialogs::chooseDirectory(const QString &title)
+std::optional<QString> QtFileDialogs::chooseDirectory(const QString &title, const QString &startIn)
 {
-    const QString folder = QFileDialog::getExistingDirectory(m_parent, title, QString(), QFileDialog::ShowDirsOnly);
+    // A folder that is gone (moved, or on a drive not mounted) starts the dialog in the nearest
+    // folder above it that is still there.
+    QString start = startIn;
+    while (!start.isEmpty() && !QFileInfo(start).isDir()) {
+        const QString parent = QFileInfo(start).path();
+        start = parent == start ? QString() : parent;
+    }
+    const QString folder =
+        QFileDialog::getExistingDirectory(m_parent, title, start, QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return std::nullopt;
     return folder;

@@ -13,7 +13,7 @@ public:
 
     std::optional<QStringList> pickFiles(const QString &title, const QStringList &extensions,
                                          bool multiple) override;
-    std::optional<QString> chooseDirectory(const QString &title) override;
+    std::optional<QString> chooseDirectory(const QString &title, const QString &startIn = {}) override;
     std::optional<QString> saveFile(const QString &title, const QString &suggestedName,
                                     const QString &extension) override;
 

@@ -1,0 +1,54 @@
+#include "app/navigation/views/day_menu_records.h"
+
+#include "activity/components/views/activity_details_view.h"
+#include "activity/get_activity_summaries_for_range.h"
+#include "core/service_registry.h"
+#include "common_components/views/zavoriz_context_menu.h"
+#include "data/database.h"
+#include "custom_metrics/views/custom_metric_add_manual_input_view.h"
+#include "app/navigation/views/view_opener.h"
+#include "navigation/views/zavoriz_page_stack.h"
+#include "settings/settings_provider.h"
+#include "sleep/data/sleep_lookups.h"
+#include "tags/views/assign_tag_dialog.h"
+#include "utils/future_chain.h"
+#include "utils/then_in.h"
+
+namespace zavoriz {
+
+void installDayMenuRecords(ZavorizDatabase &database)
+{
+    ZavorizDatabase *db = &database;
+    setDayMenuRecordsHook([db](const QDate &date) {
+        auto records = std::make_shared<DayMenuRecords>();
+        if (const SettingsNotifier *settings = ServiceRegistry::instance().find<SettingsNotifier>())
+            records->userDatePattern = settings->settings().dateFormat;
+        return thenIn(
+            thenIn(getDailyActivitySummaryForDate(*db, QDateTime(date, QTime(0, 0))), uiThread(),
+                   [db, date, records](const std::vector<DailyActivity> &activities) {
+                       for (const DailyActivity &activity : activities)
+                           records->activities.append(
+                               {activity.integration, activity.date, [activity](const QString &title) {
+                                    ZavorizNavigator::to(new ActivityDetailsView(activity), title);
+                                }});
+                       return getSleepForDate(*db, date);
+                   }),
+            uiThread(), [records](const std::vector<Sleep> &sleeps) {
+                for (const Sleep &sleep : sleeps)
+                    records->sleeps.append(
+                        {sleep.integration, sleep.date, [sleep](const QString &title) {
+                             openRequestedView(
+                                 {ViewSlot::SleepDetails, sleep.id, sleep.integration, {}, title});
+                         }});
+                return *records;
+            });
+    });
+}
+
+void installDayMenuActions()
+{
+    setDayMenuActions({[](QWidget *context, const QDate &date) { AssignTagDialog::show(context, date.startOfDay()); },
+                       [](QWidget *context, const QDate &date) { AddManualInputDialog::show(context, date.startOfDay()); }});
+}
+
+}  // namespace zavoriz

@@ -1,0 +1,109 @@
+#include "common_components/graph/chart/views/chart_plottables.h"
+
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zavoriz {
+
+namespace chart_view_internal {
+
+void KitGraph::drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) const
+{
+    const bool batch = mParentPlot->plottingHints().testFlag(QCP::phFastPolylines) &&
+                       painter->pen().style() == Qt::SolidLine &&
+                       !painter->modes().testFlag(QCPPainter::pmVectorized) &&
+                       !painter->modes().testFlag(QCPPainter::pmNoCaching);
+    if (!batch || painter->pen().color().alpha() == 0) {
+        QCPGraph::drawLinePlot(painter, lines);
+        return;
+    }
+    applyDefaultAntialiasingHint(painter);
+    // As QCustomPlot does: a 1-pixel pen draws as a cosmetic one (the same look, faster).
+    if (qFuzzyCompare(painter->pen().widthF(), 1.0)) {
+        QPen pen = painter->pen();
+        pen.setWidth(0);
+        painter->setPen(pen);
+    }
+    auto isGap = [](const QPointF &p) { return std::isnan(p.x()) || std::isnan(p.y()); };
+    // Without antialiasing the segments stand on whole pixels, as QCPPainter::drawLine puts them.
+    if (painter->antialiasing()) {
+        m_segments.clear();
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            if (!isGap(lines[i - 1]) && !isGap(lines[i]))
+                m_segments.push_back(QLineF(lines[i - 1], lines[i]));
+        painter->drawLines(m_segments);
+    } else {
+        // A vertical segment of a square-capped pen of even width covers exactly a rectangle
+        // of whole pixels: it is filled as one, which costs far less than stroking it (a dense
+        // line has one such segment per pixel column).
+        const QPen &pen = painter->pen();
+        const int width = qRound(pen.widthF());
+        const bool rectangles = pen.capStyle() == Qt::SquareCap && width >= 2 && width % 2 == 0 &&
+                                qFuzzyCompare(pen.widthF(), double(width)) &&
+                                painter->transform().type() == QTransform::TxNone &&
+                                pen.brush().style() == Qt::SolidPattern;
+        m_pixelSegments.clear();
+        m_columns.clear();
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            if (isGap(lines[i - 1]) || isGap(lines[i]))
+                continue;
+            const QLine segment = QLineF(lines[i - 1], lines[i]).toLine();
+            if (rectangles && segment.dx() == 0 && segment.dy() != 0)
+                m_columns.push_back(QRect(segment.x1() - width / 2,
+                                          std::min(segment.y1(), segment.y2()) - width / 2, width,
+                                          std::abs(segment.dy()) + width));
+            else
+                m_pixelSegments.push_back(segment);
+        }
+        painter->drawLines(m_pixelSegments);
+        // All in one colour: the order of the fills does not change the pixels. Strips of
+        // fewer than 96 rows stay on this thread (see KitInstantLine).
+        constexpr int kRowsPerFill = 64;
+        for (const QRect &column : m_columns)
+            for (int top = column.top(); top <= column.bottom(); top += kRowsPerFill)
+                painter->fillRect(QRect(column.left(), top, column.width(),
+                                        std::min(kRowsPerFill, column.bottom() + 1 - top)),
+                                  pen.brush());
+    }
+}
+
+void KitBars::draw(QCPPainter *painter)
+{
+    QCPAxis *keyAxis = mKeyAxis.data();
+    QCPAxis *valueAxis = mValueAxis.data();
+    if (!keyAxis || !valueAxis || mDataContainer->isEmpty())
+        return;
+    applyDefaultAntialiasingHint(painter);
+    painter->setPen(mPen);
+    painter->setBrush(mBrush);
+    int index = 0;
+    for (auto it = mDataContainer->constBegin(); it != mDataContainer->constEnd(); ++it, ++index) {
+        const double base = index < int(m_bases.size()) ? m_bases[index] : 0.0;
+        if (!std::isfinite(it->value) || !std::isfinite(base))
+            continue;
+        const double left = keyAxis->coordToPixel(it->key - mWidth / 2);
+        const double right = keyAxis->coordToPixel(it->key + mWidth / 2);
+        const double bottom = valueAxis->coordToPixel(base);
+        const double top = valueAxis->coordToPixel(base + it->value);
+        QRectF rect = keyAxis->orientation() == Qt::Horizontal
+                          ? QRectF(QPointF(left, top), QPointF(right, bottom))
+                          : QRectF(QPointF(bottom, left), QPointF(top, right));
+        rect = rect.normalized();
+        if (rect.width() < 0.5 && rect.height() < 0.5)
+            continue;
+        const double radius = std::min({m_radius, rect.width() / 2, rect.height() / 2});
+        if (radius > 0.5) {
+            QPainterPath path;
+            path.addRoundedRect(rect, radius, radius);
+            painter->drawPath(path);
+        } else {
+            painter->drawRect(rect);
+        }
+    }
+}
+
+} // namespace chart_view_internal
+
+} // namespace zavoriz

@@ -1,0 +1,139 @@
+#include "common_components/graph/chart/views/chart_tickers.h"
+
+#include "common_components/graph/chart/chart_math.h"
+
+#include <QDateTime>
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zavoriz {
+
+namespace chart_view_internal {
+
+namespace {
+
+// How many labels of this axis fit along its length.
+int fittingTickCount(const QCPAxis *axis, const QString &sampleLabel)
+{
+    const QFontMetricsF metrics(axis->tickLabelFont());
+    const bool horizontal = axis->orientation() == Qt::Horizontal;
+    const double length = horizontal ? axis->axisRect()->width() : axis->axisRect()->height();
+    double extent = horizontal ? metrics.horizontalAdvance(sampleLabel) + 12 : metrics.height() * 2.2;
+    if (horizontal && std::abs(axis->tickLabelRotation()) > 1)
+        extent = std::max(metrics.height() * 1.6,
+                          extent * std::abs(std::cos(axis->tickLabelRotation() * M_PI / 180.0)));
+    return std::max(2, int(length / std::max(extent, 8.0)));
+}
+
+} // namespace
+
+KitDateTicker::KitDateTicker(QCPAxis *axis, ChartAxis config) : m_axis(axis), m_config(std::move(config))
+{
+    m_formatter.pattern = m_config.labelFormat.isEmpty() ? QStringLiteral("MMM dd") : m_config.labelFormat;
+    m_formatter.locale = m_config.labelLocaleName.isEmpty() ? QLocale() : QLocale(m_config.labelLocaleName);
+}
+
+void KitDateTicker::generate(const QCPRange &range, const QLocale &, QChar, int, QVector<double> &ticks,
+                             QVector<double> *subTicks, QVector<QString> *tickLabels)
+{
+    const QString sample = label(range.center());
+    const int fitting = fittingTickCount(m_axis, sample);
+    const std::vector<double> found =
+        dateTicks(range.lower, range.upper, m_config.intervalType, m_config.interval, fitting);
+    ticks = QVector<double>(found.begin(), found.end());
+    if (subTicks)
+        subTicks->clear();
+    if (tickLabels) {
+        tickLabels->clear();
+        // A fixed interval can give more ticks than labels fit: then every n-th tick keeps
+        // its label (the others keep their grid line).
+        const qsizetype every = m_config.hideOverlappingLabels && ticks.size() > fitting
+                                    ? (ticks.size() + fitting - 1) / fitting
+                                    : 1;
+        for (qsizetype i = 0; i < ticks.size(); ++i)
+            tickLabels->push_back(i % every == 0 ? label(ticks[i]) : QString());
+    }
+}
+
+QString KitDateTicker::label(double ms) const
+{
+    if (m_config.labelFormatter)
+        return m_config.labelFormatter(ms);
+    return m_formatter.format(QDateTime::fromMSecsSinceEpoch(qint64(ms)));
+}
+
+KitNumberTicker::KitNumberTicker(QCPAxis *axis, std::function<QString(double)> formatter,
+                                 std::vector<double> steps)
+    : m_axis(axis), m_formatter(std::move(formatter)), m_steps(std::move(steps))
+{
+}
+
+void KitNumberTicker::generate(const QCPRange &range, const QLocale &locale, QChar formatChar, int precision,
+                               QVector<double> &ticks, QVector<double> *subTicks,
+                               QVector<QString> *tickLabels)
+{
+    setTickCount(
+        std::clamp(fittingTickCount(m_axis, getTickLabel(range.upper, locale, formatChar, precision)), 2, 8));
+    QCPAxisTicker::generate(range, locale, formatChar, precision, ticks, subTicks, tickLabels);
+}
+
+double KitNumberTicker::getTickStep(const QCPRange &range)
+{
+    // A step gives at most span / step + 1 labels.
+    const double span = range.size();
+    auto fits = [&](double step) { return step > 0 && span / step + 1 <= tickCount() + 1e-9; };
+    if (!m_steps.empty()) {
+        for (double step : m_steps)
+            if (fits(step))
+                return step;
+        double step = m_steps.back();
+        while (!fits(step))
+            step *= 2;
+        return step;
+    }
+    // QCustomPlot rounds its step to a readable one, which may give more labels than asked.
+    double step = QCPAxisTicker::getTickStep(range);
+    for (int guard = 0; guard < 64 && !fits(step); ++guard)
+        step = cleanMantissa(step * 1.5) > step ? cleanMantissa(step * 1.5) : step * 2;
+    return step;
+}
+
+QString KitNumberTicker::getTickLabel(double tick, const QLocale &locale, QChar formatChar, int precision)
+{
+    if (std::abs(tick) < 1e-12)
+        tick = 0;
+    if (m_formatter)
+        return m_formatter(tick);
+    return QCPAxisTicker::getTickLabel(tick, locale, formatChar, precision);
+}
+
+void KitCategoryTicker::generate(const QCPRange &range, const QLocale &, QChar, int, QVector<double> &ticks,
+                                 QVector<double> *subTicks, QVector<QString> *tickLabels)
+{
+    ticks.clear();
+    if (subTicks)
+        subTicks->clear();
+    if (tickLabels)
+        tickLabels->clear();
+    const int first = std::max(0, int(std::ceil(range.lower)));
+    const int last = std::min(int(m_categories.size()) - 1, int(std::floor(range.upper)));
+    if (last < first)
+        return;
+    QString longest;
+    for (int i = first; i <= last; ++i)
+        if (m_categories[i].size() > longest.size())
+            longest = m_categories[i];
+    const int fit = fittingTickCount(m_axis, longest);
+    const int step = std::max(1, int(std::ceil(double(last - first + 1) / fit)));
+    for (int i = first; i <= last; i += step) {
+        ticks.push_back(i);
+        if (tickLabels)
+            tickLabels->push_back(m_categories[i]);
+    }
+}
+
+} // namespace chart_view_internal
+
+} // namespace zavoriz

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "common_components/date_format_helper.h"
+#include "common_components/graph/chart/chart_spec.h"
+
+#include <qcustomplot.h>
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+#include <vector>
+
+namespace zavoriz {
+
+namespace chart_view_internal {
+
+// Ticks on local calendar boundaries, labelled with a date pattern or a formatter.
+class KitDateTicker final : public QCPAxisTicker {
+public:
+    KitDateTicker(QCPAxis *axis, ChartAxis config);
+
+    void generate(const QCPRange &range, const QLocale &, QChar, int, QVector<double> &ticks,
+                  QVector<double> *subTicks, QVector<QString> *tickLabels) override;
+
+private:
+    QString label(double ms) const;
+
+    QCPAxis *m_axis;
+    ChartAxis m_config;
+    DateFormatter m_formatter;
+};
+
+// Nice numeric steps, labelled by the axis' formatter: never more labels than fit the axis,
+// and, where the axis names its steps, only those (whole seconds on a clock axis).
+class KitNumberTicker final : public QCPAxisTicker {
+public:
+    KitNumberTicker(QCPAxis *axis, std::function<QString(double)> formatter, std::vector<double> steps);
+
+    void generate(const QCPRange &range, const QLocale &locale, QChar formatChar, int precision,
+                  QVector<double> &ticks, QVector<double> *subTicks, QVector<QString> *tickLabels) override;
+
+protected:
+    int getSubTickCount(double) override { return 0; }
+    double getTickStep(const QCPRange &range) override;
+    QString getTickLabel(double tick, const QLocale &locale, QChar formatChar, int precision) override;
+
+private:
+    QCPAxis *m_axis;
+    std::function<QString(double)> m_formatter;
+    std::vector<double> m_steps;
+};
+
+// One tick per category index, labelled with the category's text.
+class KitCategoryTicker final : public QCPAxisTicker {
+public:
+    KitCategoryTicker(QCPAxis *axis, QStringList categories)
+        : m_axis(axis), m_categories(std::move(categories))
+    {
+    }
+
+    void generate(const QCPRange &range, const QLocale &, QChar, int, QVector<double> &ticks,
+                  QVector<double> *subTicks, QVector<QString> *tickLabels) override;
+
+private:
+    QCPAxis *m_axis;
+    QStringList m_categories;
+};
+
+} // namespace chart_view_internal
+
+} // namespace zavoriz

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "common_components/graph/chart/chart_spec.h"
+#include "common_components/graph/chart/views/chart_items.h"
+#include "common_components/graph/chart/views/chart_view.h"
+#include "common_components/graph/chart/views/trackball_overlay.h"
+
+#include <qcustomplot.h>
+
+#include <QSize>
+#include <QString>
+#include <QTimer>
+
+#include <limits>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace zavoriz {
+
+namespace chart_view_internal {
+
+inline constexpr double kDayMs = 86'400'000.0;
+
+// The values a series spans on one axis.
+struct Extent {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    void add(double v)
+    {
+        if (hasValue(v)) {
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+    }
+    void add(const Extent &other)
+    {
+        low = std::min(low, other.low);
+        high = std::max(high, other.high);
+    }
+    bool valid() const { return low <= high; }
+};
+
+// What the view keeps of one series after drawing it.
+struct DrawnSeries {
+    QCPAxis *xAxis = nullptr;
+    QCPAxis *yAxis = nullptr;
+    std::vector<int> trackOrder; // points with a value, by x
+    std::vector<double> trackX;  // their x, ascending
+    std::vector<double> drawnY;  // per point: the y drawn (stack top, range high)
+    std::vector<double> drawnBottom;
+    double columnHalfWidth = 0; // columns: half the drawn width, in x units
+    double columnOffset = 0;    // side-by-side columns: the shift of this series
+    Extent xExtent, yExtent;    // what the drawn points span, for the axis ranges
+};
+
+} // namespace chart_view_internal
+
+// What a ChartView holds; its parts are drawn by chart_view.cpp (set-up, rebuild),
+// chart_view_axes.cpp, chart_view_series.cpp, chart_view_heatmap.cpp,
+// chart_view_bands_and_labels.cpp, chart_view_trackball.cpp and chart_view_pointer.cpp.
+struct ChartView::Impl {
+    ChartView *view = nullptr;
+    QCustomPlot *plot = nullptr;
+    ChartSpec spec;
+    std::map<QString, QCPAxis *> axes;
+    std::vector<chart_view_internal::DrawnSeries> drawn;
+    QCPAxis *trackAxis = nullptr;
+
+    chart_view_internal::TrackballOverlay *overlay = nullptr;
+    TrackballInfo trackInfo;
+    TrackballLabel trackLabel;
+    bool trackVisible = false;
+    QTimer hideTimer;
+    // QCustomPlot places the ticks (and thins their labels) before it lays out the axis rect, so
+    // a replot after a resize works from the old size: the size ticks were made for, and how
+    // many replots in a row were queued to catch up with a new one.
+    QSize tickedSize;
+    int catchUpReplots = 0;
+    chart_view_internal::DrawnLabels drawnLabels;
+    chart_view_internal::DrawnLabels drawnBandLabels; // apart: a zone's name does not hide a value label
+
+    void rebuild();
+    void setUpAxes();
+    QCPAxis *axisFor(const QString &name, bool horizontal) const;
+    void drawSeries();
+    void drawHeatmap();
+    void fitRanges();
+    void drawBandsAndLabels();
+    void showTrackball(const TrackballInfo &info);
+    void setTrackballHidden();
+    std::optional<std::pair<int, int>> hitPoint(QPointF pixel, bool forTooltip) const;
+};
+
+} // namespace zavoriz

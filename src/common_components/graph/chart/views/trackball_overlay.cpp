@@ -1,0 +1,271 @@
+#include "common_components/graph/chart/views/trackball_overlay.h"
+
+#include "common_components/graph/chart/views/chart_view_style.h"
+#include "common_components/theme/theme_colors.h"
+#include "common_components/theme/theme_fonts.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zavoriz {
+
+namespace chart_view_internal {
+
+TrackballOverlay::TrackballOverlay(QWidget *plot) : QWidget(plot)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    resetStyle();
+}
+
+void TrackballOverlay::resetStyle()
+{
+    m_fonts[Header] = textFont(TextStyle::MediumLabel);
+    m_fonts[Name] = textFont(TextStyle::SmallLabel);
+    m_fonts[Value] = textFont(TextStyle::MediumLabel, 0, 600);
+    m_fonts[Glyph] = iconFont(12);
+    for (int role = 0; role < FontRoleCount; ++role) {
+        m_metrics[role] = QFontMetricsF(m_fonts[role]);
+        m_texts[role].clear();
+    }
+}
+
+void TrackballOverlay::setTrackball(std::optional<double> lineX, QRect plotArea, QPen linePen,
+                                    std::vector<Marker> markers, TrackballLabel label, double anchorX,
+                                    QColor background)
+{
+    const QRegion before = shownRegion();
+    m_shown = true;
+    m_lineX = lineX;
+    m_plotArea = plotArea;
+    m_linePen = std::move(linePen);
+    m_markers = std::move(markers);
+    m_label = std::move(label);
+    m_background = background;
+    layOutLabel(anchorX);
+    update(before | shownRegion());
+}
+
+void TrackballOverlay::clearTrackball()
+{
+    if (!m_shown)
+        return;
+    const QRegion before = shownRegion();
+    m_shown = false;
+    m_markers.clear();
+    m_label = {};
+    update(before);
+}
+
+void TrackballOverlay::paintEvent(QPaintEvent *)
+{
+    if (!m_shown)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Half a pixel on, as QCPPainter places what it smooths: the line then covers the same
+    // pixels as the plot's own items.
+    painter.translate(0.5, 0.5);
+    painter.save();
+    painter.setClipRect(m_plotArea);
+    if (m_lineX) {
+        painter.setPen(m_linePen);
+        painter.drawLine(
+            QLineF(*m_lineX, m_plotArea.top(), *m_lineX, m_plotArea.top() + m_plotArea.height()));
+    }
+    for (const Marker &marker : m_markers) {
+        if (!m_plotArea.contains(marker.center.toPoint()))
+            continue;
+        painter.setPen(marker.pen);
+        painter.setBrush(marker.brush);
+        const double half = marker.size / 2;
+        if (marker.square)
+            painter.drawRect(
+                QRectF(marker.center - QPointF(half, half), marker.center + QPointF(half, half)));
+        else
+            painter.drawEllipse(marker.center, half, half);
+    }
+    painter.restore();
+    if (!m_label.isEmpty())
+        paintLabel(painter);
+}
+
+QRegion TrackballOverlay::shownRegion() const
+{
+    QRegion region;
+    if (!m_shown)
+        return region;
+    if (m_lineX)
+        region += QRect(int(std::floor(*m_lineX)) - 2, m_plotArea.top(), 5, m_plotArea.height() + 1);
+    for (const Marker &marker : m_markers) {
+        const double reach = marker.size / 2 + marker.pen.widthF() + 2;
+        region += QRectF(marker.center - QPointF(reach, reach), marker.center + QPointF(reach, reach))
+                      .toAlignedRect();
+    }
+    if (!m_label.isEmpty())
+        region += m_box.adjusted(-2, -2, 2, 5).toAlignedRect();
+    return region;
+}
+
+void TrackballOverlay::layOutLabel(double anchorX)
+{
+    if (m_label.isEmpty())
+        return;
+    double width = m_label.header.isEmpty() ? 0 : advance(Header, m_label.header);
+    double height = m_label.header.isEmpty() ? 0 : m_metrics[Header].height();
+    m_rowHeight = std::max({m_metrics[Name].height(), m_metrics[Value].height(), kIconSize});
+    for (const TrackballLabelRow &row : m_label.rows) {
+        double w = kIconSize + 6 + advance(Name, row.name) + kGap + advance(Value, row.value);
+        if (!row.secondValue.isEmpty())
+            w += kGap + advance(Value, row.secondValue);
+        width = std::max(width, w);
+        height += (height > 0 ? 4 : 0) + m_rowHeight;
+    }
+    m_textWidth = std::min(width, 300.0 - 2 * kPadding);
+    m_box = QRectF(0, 0, m_textWidth + 2 * kPadding, height + 2 * kPadding);
+    double left = anchorX + 10;
+    if (left + m_box.width() > m_plotArea.right())
+        left = anchorX - 10 - m_box.width();
+    left = std::max(left, double(m_plotArea.left()));
+    m_box.moveTopLeft(QPointF(std::round(left), m_plotArea.top() + 4));
+}
+
+void TrackballOverlay::paintLabel(QPainter &painter)
+{
+    const QColor textColor = currentTheme().dark ? Qt::white : Qt::black;
+    const double headerHeight = m_metrics[Header].height();
+    drawBox(painter);
+    double y = m_box.top() + kPadding;
+    const double x = m_box.left() + kPadding;
+    painter.setPen(textColor);
+    if (!m_label.header.isEmpty()) {
+        if (advance(Header, m_label.header) > m_textWidth) {
+            painter.setFont(m_fonts[Header]);
+            painter.drawText(QRectF(x, y, m_textWidth, headerHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                             m_metrics[Header].elidedText(m_label.header, Qt::ElideRight, m_textWidth));
+        } else {
+            painter.setFont(m_fonts[Header]);
+            drawLine(painter, Header, QPointF(x, y), headerHeight, m_label.header);
+        }
+        y += headerHeight + 4;
+    }
+    // Row by row for the icons, then all names, then all values: one font change each.
+    const double firstRow = y;
+    for (const TrackballLabelRow &row : m_label.rows) {
+        const QRectF iconRect(x, y + (m_rowHeight - kIconSize) / 2, kIconSize, kIconSize);
+        if (row.icon.isNull()) {
+            drawDot(painter, iconRect.adjusted(1, 1, -1, -1), row.iconColor);
+        } else {
+            const QStaticText &glyph = text(Glyph, QString(row.icon));
+            painter.setFont(m_fonts[Glyph]);
+            painter.setPen(row.iconColor);
+            painter.drawStaticText(QPointF(iconRect.center().x() - glyph.size().width() / 2,
+                                           iconRect.center().y() - glyph.size().height() / 2),
+                                   glyph);
+        }
+        y += m_rowHeight + 4;
+    }
+    painter.setPen(textColor);
+    const double nameX = x + kIconSize + 6;
+    painter.setFont(m_fonts[Name]);
+    y = firstRow;
+    for (const TrackballLabelRow &row : m_label.rows) {
+        drawLine(painter, Name, QPointF(nameX, y), m_rowHeight, row.name);
+        y += m_rowHeight + 4;
+    }
+    painter.setFont(m_fonts[Value]);
+    y = firstRow;
+    for (const TrackballLabelRow &row : m_label.rows) {
+        const double valueX = nameX + advance(Name, row.name) + kGap;
+        drawLine(painter, Value, QPointF(valueX, y), m_rowHeight, row.value);
+        if (!row.secondValue.isEmpty())
+            drawLine(painter, Value, QPointF(valueX + advance(Value, row.value) + kGap, y), m_rowHeight,
+                     row.secondValue);
+        y += m_rowHeight + 4;
+    }
+}
+
+const QStaticText &TrackballOverlay::text(FontRole role, const QString &content)
+{
+    auto &cache = m_texts[role];
+    if (const auto it = cache.find(content); it != cache.end())
+        return it.value();
+    if (cache.size() >= 256)
+        cache.clear();
+    QStaticText laidOut(content);
+    laidOut.setTextFormat(Qt::PlainText);
+    laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+    laidOut.prepare(QTransform(), m_fonts[role]);
+    return cache.insert(content, laidOut).value();
+}
+
+double TrackballOverlay::advance(FontRole role, const QString &content)
+{
+    return content.isEmpty() ? 0.0 : text(role, content).size().width();
+}
+
+void TrackballOverlay::drawLine(QPainter &painter, FontRole role, QPointF topLeft, double rowHeight,
+                                const QString &content)
+{
+    if (content.isEmpty())
+        return;
+    painter.drawStaticText(QPointF(topLeft.x(), topLeft.y() + (rowHeight - m_metrics[role].height()) / 2),
+                           text(role, content));
+}
+
+void TrackballOverlay::drawBox(QPainter &painter)
+{
+    const QColor border = withOpacity(dividerColor(), 0.2);
+    const qreal ratio = devicePixelRatioF();
+    const QSizeF size(m_box.width() + 2, m_box.height() + 4);
+    if (m_boxPixmap.isNull() || m_boxSize != size || m_boxRatio != ratio || m_boxBackground != m_background ||
+        m_boxBorder != border) {
+        m_boxSize = size;
+        m_boxRatio = ratio;
+        m_boxBackground = m_background;
+        m_boxBorder = border;
+        m_boxPixmap = QPixmap((size * ratio).toSize());
+        m_boxPixmap.setDevicePixelRatio(ratio);
+        m_boxPixmap.fill(Qt::transparent);
+        QPainter p(&m_boxPixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF inner(1, 1, m_box.width(), m_box.height());
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 26));
+        p.drawRoundedRect(inner.translated(0, 2), 4, 4);
+        p.setBrush(m_background);
+        p.setPen(QPen(border, 0.6));
+        p.drawRoundedRect(inner, 4, 4);
+    }
+    painter.drawPixmap(m_box.topLeft() - QPointF(1, 1), m_boxPixmap);
+}
+
+void TrackballOverlay::drawDot(QPainter &painter, const QRectF &rect, const QColor &color)
+{
+    const qreal ratio = devicePixelRatioF();
+    if (m_dotRatio != ratio || m_dotSize != rect.size()) {
+        m_dots.clear();
+        m_dotRatio = ratio;
+        m_dotSize = rect.size();
+    }
+    auto it = m_dots.find(color.rgba());
+    if (it == m_dots.end()) {
+        QPixmap dot((rect.size() * ratio).toSize());
+        dot.setDevicePixelRatio(ratio);
+        dot.fill(Qt::transparent);
+        QPainter p(&dot);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(QRectF(QPointF(0, 0), rect.size()));
+        it = m_dots.insert(color.rgba(), dot);
+    }
+    painter.drawPixmap(rect.topLeft(), it.value());
+}
+
+} // namespace chart_view_internal
+
+} // namespace zavoriz

@@ -1,0 +1,133 @@
+#include "common_components/graph/graph_builder_support.h"
+
+#include "common_components/value_formatting.h"
+
+#include <cmath>
+#include <set>
+
+namespace zavoriz {
+
+namespace graph_builders {
+
+namespace {
+
+std::function<QString(double)> yLabelFormatter(const std::vector<ZavorizVariableWithData> &records)
+{
+    const QString first = records.empty() ? QString() : records.front().variable.variable;
+    return [first](double v) {
+        if (first.isEmpty())
+            return QString::number(v);
+        const double rounded = std::round(v);
+        return formatted(first, std::abs(v - rounded) < 1e-9 ? Value(qint64(rounded)) : Value(v));
+    };
+}
+
+} // namespace
+
+QColor argbColor(quint32 argb)
+{
+    return QColor::fromRgba(QRgb(argb));
+}
+
+QColor faded(const QColor &color, double opacity)
+{
+    QColor c = color;
+    c.setAlphaF(opacity);
+    return c;
+}
+
+ChartLineStyle dashedGrid()
+{
+    ChartLineStyle style;
+    style.width = 1;
+    style.dashes = {5, 5};
+    return style;
+}
+
+ChartLineStyle noGrid()
+{
+    ChartLineStyle style;
+    style.width = 0;
+    return style;
+}
+
+QString getXKey(GraphXAxisType type)
+{
+    switch (type) {
+    case GraphXAxisType::IntraDay:
+    case GraphXAxisType::Minute:
+    case GraphXAxisType::Hour:
+        return QStringLiteral("time");
+    case GraphXAxisType::Date:
+        return QStringLiteral("date");
+    case GraphXAxisType::Month:
+        return QStringLiteral("month");
+    case GraphXAxisType::Week:
+        return QStringLiteral("week");
+    case GraphXAxisType::Category:
+        return QStringLiteral("category");
+    }
+    return QStringLiteral("date");
+}
+
+double chartRowX(const Value &row, GraphXAxisType type)
+{
+    return ChartRowX(type)(row);
+}
+
+double finiteNumber(const Value &v)
+{
+    const std::optional<double> d = v.number();
+    return d && std::isfinite(*d) ? *d : kNoValue;
+}
+
+const ZavorizVariableWithData *recordFor(const std::vector<ZavorizVariableWithData> &records,
+                                         const QString &key)
+{
+    for (const ZavorizVariableWithData &record : records)
+        if (record.variable.key == key)
+            return &record;
+    return nullptr;
+}
+
+// The chart rows of all variables, each row once (rows are shared copy-on-write; equal maps
+// that are separate rows all count).
+ValueList combinedChartRows(const std::vector<ZavorizVariableWithData> &records)
+{
+    ValueList out;
+    for (const ZavorizVariableWithData &record : records)
+        out.insert(out.end(), record.seriesData.begin(), record.seriesData.end());
+    return out;
+}
+
+// The query rows of all variables, each row once: variables of one joint query share its rows
+// (copies of one map), which would otherwise count once per variable, doubling a stacked column.
+// Separate rows with equal contents all count.
+ValueList combinedRawRows(const std::vector<ZavorizVariableWithData> &records)
+{
+    ValueList out;
+    std::set<const ValueMap *> seen;
+    for (const ZavorizVariableWithData &record : records)
+        for (const Value &row : record.rawData)
+            if (!row.isMap() || seen.insert(&row.asMap()).second)
+                out.push_back(row);
+    return out;
+}
+
+QString formatted(const QString &variable, const Value &value)
+{
+    return attemptToFormatVariableData(variable, value);
+}
+
+ChartAxis numericYAxis(const QString &name, ChartAxisSide side,
+                       const std::vector<ZavorizVariableWithData> &records)
+{
+    ChartAxis axis = ChartAxis::numeric(name, side);
+    axis.labelFormatter = yLabelFormatter(records);
+    axis.hideOverlappingLabels = true;
+    return axis;
+}
+
+} // namespace graph_builders
+
+} // namespace zavoriz

@@ -1,0 +1,157 @@
+#include "common_components/graph/graph_model.h"
+
+#include "common_components/date_format_helper.h"
+#include "common_components/graph/graph_builder_support.h"
+#include "common_components/graph/graph_rows.h"
+#include "common_components/material_icons.h"
+#include "common_components/value_formatting.h"
+#include "utils/data_utils.h"
+#include "utils/time_utils.h"
+
+#include <cmath>
+#include <memory>
+
+namespace zavoriz {
+
+TrackballLabel getLabelForTrackball(const TrackballInfo &info, const std::vector<ChartSeries> &series,
+                                    const QStringList &categories, GraphXAxisType type,
+                                    bool normalizeYearsToSameYear, const QString &userDateFormat)
+{
+    TrackballLabel label;
+    if (type == GraphXAxisType::Category) {
+        const int index = int(std::lround(info.x));
+        if (index >= 0 && index < categories.size())
+            label.header = categories.at(index);
+    } else if (hasValue(info.x)) {
+        label.header = getDateTextForTrackball(QDateTime::fromMSecsSinceEpoch(qint64(info.x)), type,
+                                               normalizeYearsToSameYear, userDateFormat);
+    }
+    for (const TrackballPoint &p : info.points) {
+        if (p.series < 0 || p.series >= int(series.size()))
+            continue;
+        const ChartSeries &s = series[p.series];
+        TrackballLabelRow row;
+        row.icon = getIconForSeries(s.kind);
+        row.iconColor = s.color.isValid() ? s.color : QColor::fromRgba(0xFF9E9E9E);
+        if (s.kind == ChartSeriesKind::RangeArea) {
+            const QStringList parts = s.name.split(QStringLiteral(" <-> "));
+            row.name = s.name;
+            row.value = graph_builders::formatted(parts.value(0), Value(p.high));
+            row.secondValue = graph_builders::formatted(parts.value(1), Value(p.low));
+            if (!hasValue(p.high))
+                continue;
+        } else {
+            if (!hasValue(p.y) || p.y == 0)
+                continue;
+            row.name = s.name;
+            row.value = graph_builders::formatted(s.name, Value(p.y));
+        }
+        label.rows.push_back(row);
+    }
+    return label;
+}
+
+QString formatWeekLabel(const QDateTime &date, const QString &userDateFormat)
+{
+    const QDate monday = mondayOf(date.date());
+    const QDate sunday = monday.addDays(6);
+    DateFormatter formatter{userDateFormat.isEmpty() ? QStringLiteral("MMM dd yyyy")
+                                                     : getDateOnlyFormat(userDateFormat),
+                            QLocale()};
+    return formatter.format(monday) + QStringLiteral(" - ") + formatter.format(sunday);
+}
+
+QString getDateTextForTrackball(const QDateTime &date, GraphXAxisType type, bool normalize,
+                                const QString &userDateFormat)
+{
+    const QString userDateOnly =
+        userDateFormat.isEmpty() ? QStringLiteral("yyyy-MM-dd") : getDateOnlyFormat(userDateFormat);
+    switch (type) {
+    case GraphXAxisType::IntraDay:
+        return DateFormatHelper::getIntraDayDateFormat().format(date);
+    case GraphXAxisType::Minute:
+    case GraphXAxisType::Hour:
+        return DateFormatHelper::getTimeFormat().format(date);
+    case GraphXAxisType::Date:
+        return normalize ? DateFormatter{QStringLiteral("MMM dd"), QLocale()}.format(date)
+                         : DateFormatter{userDateOnly, QLocale()}.format(date);
+    case GraphXAxisType::Month:
+        return normalize ? QString::number(date.date().month())
+                         : QStringLiteral("%1 %2")
+                               .arg(date.date().month())
+                               .arg(date.date().year(), 4, 10, QLatin1Char('0'));
+    case GraphXAxisType::Week:
+        return normalize ? QString::number(weekOfYear(date)) : formatWeekLabel(date, userDateFormat);
+    case GraphXAxisType::Category:
+        return DateFormatter{userDateOnly, QLocale()}.format(dateOnly(date));
+    }
+    return {};
+}
+
+QString formatTrackballValue(double value, bool isInteger)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("N/A");
+    return isInteger ? QString::number(qint64(value)) : toStringAsFixed(value, 2);
+}
+
+QChar getIconForSeries(ChartSeriesKind kind)
+{
+    // Code points of the outline icon set, drawn with their Material equivalents.
+    char16_t code = 0xE2A5;
+    switch (kind) {
+    case ChartSeriesKind::RangeArea:
+    case ChartSeriesKind::StackedArea100:
+        code = 0xE4D8;
+        break;
+    case ChartSeriesKind::Column:
+        code = 0xE2A3;
+        break;
+    case ChartSeriesKind::StackedColumn:
+    case ChartSeriesKind::StackedColumn100:
+        code = 0xE60F;
+        break;
+    case ChartSeriesKind::Scatter:
+        code = 0xE48F;
+        break;
+    default:
+        break;
+    }
+    return outlineIcon(code);
+}
+
+namespace graph_builders {
+
+namespace {
+
+// The builders keep the chart's series and categories alive for the trackball label.
+struct SharedLabelData {
+    std::vector<ChartSeries> series;
+    QStringList categories;
+};
+
+} // namespace
+
+void attachTrackball(ChartSpec &spec, GraphXAxisType type, bool normalize, const QString &userDateFormat,
+                     const QStringList &categories)
+{
+    auto shared = std::make_shared<SharedLabelData>();
+    shared->categories = categories;
+    for (const ChartSeries &s : spec.series) {
+        ChartSeries light = ChartSeries::ofKind(s.kind, s.name, s.color);
+        shared->series.push_back(light);
+    }
+    ChartTrackballSpec trackball;
+    trackball.enabled = true;
+    trackball.marker = {MarkerShape::Circle, 12, 2, {}, {}};
+    trackball.hideDelayMs = 1000;
+    trackball.labelBuilder = [shared, type, normalize, userDateFormat](const TrackballInfo &info) {
+        return getLabelForTrackball(info, shared->series, shared->categories, type, normalize,
+                                    userDateFormat);
+    };
+    spec.trackball = trackball;
+}
+
+} // namespace graph_builders
+
+} // namespace zavoriz

@@ -1,0 +1,50 @@
+#include "common_components/graph/views/graph_editor_parts.h"
+
+#include "common_components/material_icons.h"
+#include "common_components/popover_controller.h"
+#include "common_components/theme/theme_fonts.h"
+#include "common_components/views/anchored_popover.h"
+#include "common_components/views/zavoriz_button.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace zavoriz {
+
+QLabel *popoverPanelTitle(const QString &text, QWidget *parent)
+{
+    auto *title = new QLabel(text, parent);
+    title->setFont(textFont(TextStyle::MediumTitle, 0, 600));
+    return title;
+}
+
+QWidget *addFilterPopoverPanel(PopoverController &popover, QWidget *anchor, const QString &title,
+                               const QString &useGlobalText, std::function<void()> onUseGlobal,
+                               std::function<void()> onApply)
+{
+    auto *panel = new QWidget;
+    auto *panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(12, 12, 12, 12);
+    auto *head = new QHBoxLayout;
+    head->addWidget(popoverPanelTitle(title, panel), 1);
+    PopoverController *shown = &popover;
+    auto *close = new ZavorizIconButton(
+        materialIcon(u"close"), [shown] { shown->hide(); }, 18, panel);
+    close->setBorderless(true);
+    head->addWidget(close);
+    panelLayout->addLayout(head);
+    auto *editorBox = new QWidget(panel);
+    new QVBoxLayout(editorBox);
+    editorBox->layout()->setContentsMargins(0, 8, 0, 8);
+    panelLayout->addWidget(editorBox);
+    auto *actions = new QHBoxLayout;
+    actions->addStretch(1);
+    actions->addWidget(new ZavorizTextButton(useGlobalText, std::move(onUseGlobal), panel));
+    actions->addWidget(new ZavorizButton(QStringLiteral("Apply"), std::move(onApply), panel));
+    panelLayout->addLayout(actions);
+    new AnchoredPopover(popover, anchor, panel, {540, 400, false});
+    return editorBox;
+}
+
+} // namespace zavoriz

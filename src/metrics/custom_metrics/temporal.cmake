@@ -1,5 +1,0 @@
-# Custom metrics over days: the evaluator the metric query hands its rows to.
-zavoriz_library(zavoriz_temporal_metrics
-  SOURCES
-    temporal_custom_metric_evaluator.cpp
-  DEPS zavoriz_base zavoriz_query zavoriz_custom_metrics zavoriz_custom_scripts)

@@ -1,0 +1,232 @@
+#pragma once
+
+#include "training/fit/codec/messages/device_info_message.h"
+#include "training/fit/codec/messages/file_id_message.h"
+#include "training/fit/import/fit_parser.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+// What the files of the FIT activity import share: the figures over samples, how decoded values
+// are taken, and the pieces that pass from one step of parseFit to the next. Nothing outside
+// src/training/fit/import includes it.
+namespace zavoriz::fit_import {
+
+// The names the import gives the two makers it tells apart (and so the integrations of their
+// sessions), and what it cannot name.
+inline const QString &garminName()
+{
+    static const QString name = QStringLiteral("garmin");
+    return name;
+}
+
+inline const QString &polarName()
+{
+    static const QString name = QStringLiteral("polar");
+    return name;
+}
+
+inline const QString &unknownName()
+{
+    static const QString name = QStringLiteral("unknown");
+    return name;
+}
+
+// Statistics over plain numbers: values that are not finite are skipped. The optional forms give
+// none without a finite value (a figure the samples do not hold); the plain ones give 0 then.
+template <typename Range> std::optional<double> optionalAverageOf(const Range &values)
+{
+    double sum = 0;
+    int count = 0;
+    for (double v : values)
+        if (std::isfinite(v)) {
+            sum += v;
+            ++count;
+        }
+    return count == 0 ? std::nullopt : std::optional<double>(sum / count);
+}
+
+template <typename Range, typename Better>
+std::optional<double> optionalBestOf(const Range &values, Better better)
+{
+    std::optional<double> best;
+    for (double v : values)
+        if (std::isfinite(v) && (!best || better(v, *best)))
+            best = v;
+    return best;
+}
+
+template <typename Range> std::optional<double> optionalMaxOf(const Range &values)
+{
+    return optionalBestOf(values, [](double a, double b) { return a > b; });
+}
+
+template <typename Range> std::optional<double> optionalMinOf(const Range &values)
+{
+    return optionalBestOf(values, [](double a, double b) { return a < b; });
+}
+
+template <typename Range> double averageOf(const Range &values)
+{
+    return optionalAverageOf(values).value_or(0);
+}
+
+template <typename Range> double maxOf(const Range &values)
+{
+    return optionalMaxOf(values).value_or(0);
+}
+
+template <typename Range> double minOf(const Range &values)
+{
+    return optionalMinOf(values).value_or(0);
+}
+
+// The larger of a figure and another, either of which may be absent.
+inline std::optional<double> largerOf(std::optional<double> a, std::optional<double> b)
+{
+    if (!a)
+        return b;
+    if (!b)
+        return a;
+    return std::max(*a, *b);
+}
+
+// A whole number of a decimal figure (heart rate), cut toward zero.
+inline std::optional<qint64> wholeOf(std::optional<double> v)
+{
+    return v ? std::optional<qint64>(qint64(*v)) : std::nullopt;
+}
+
+template <typename T> std::vector<double> valuesOf(const SampleSeries<T> &series)
+{
+    std::vector<double> out;
+    out.reserve(series.size());
+    for (const auto &entry : series)
+        out.push_back(double(entry.second));
+    return out;
+}
+
+// A decoded number as the import takes it: a real that is not finite reads as absent, as an
+// unreadable value would (a device's float field may hold NaN or an infinity).
+template <typename T> std::optional<T> readable(std::optional<T> value)
+{
+    if constexpr (std::is_floating_point_v<T>) {
+        if (value && !std::isfinite(*value))
+            return std::nullopt;
+    }
+    return value;
+}
+
+// A cadence as the file splits it: the whole turns a minute and, where the file gives it, the
+// fraction of its fractional_cadence field (in 1/128 of a turn). None without the whole.
+inline std::optional<double> cadenceOf(std::optional<int64_t> whole, std::optional<double> fraction)
+{
+    if (!whole)
+        return std::nullopt;
+    return double(*whole) + (fraction && *fraction >= 0 && *fraction < 1 ? *fraction : 0.0);
+}
+
+// FIT's sport number of running, whose cadence the file counts per foot (strides a minute).
+constexpr int64_t kFitRunning = 1;
+
+inline QDateTime localTime(int64_t unixMs)
+{
+    return QDateTime::fromMSecsSinceEpoch(unixMs, Qt::LocalTime);
+}
+
+inline TrainingDuration wholeSeconds(double seconds)
+{
+    return std::chrono::seconds(int64_t(std::trunc(seconds)));
+}
+
+inline qint64 secondsOf(TrainingDuration d)
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(d).count();
+}
+
+// Elapsed time over distance, in minutes per kilometre; 0 without a distance or a duration.
+inline double paceOf(TrainingDuration duration, double metres)
+{
+    const qint64 seconds = secondsOf(duration);
+    if (metres <= 0 || seconds <= 0)
+        return 0;
+    return (double(seconds) / 60.0) / (metres / 1000.0);
+}
+
+// The same for a summary figure: none without a distance or a duration.
+inline std::optional<double> optionalPaceOf(TrainingDuration duration, double metres)
+{
+    const double pace = paceOf(duration, metres);
+    return pace > 0 ? std::optional<double>(pace) : std::nullopt;
+}
+
+// Distance over elapsed time, in km/h: none without a distance or a duration.
+inline std::optional<double> optionalSpeedOf(TrainingDuration duration, double metres)
+{
+    const qint64 seconds = secondsOf(duration);
+    if (metres <= 0 || seconds <= 0)
+        return std::nullopt;
+    return metres / double(seconds) * 3.6;
+}
+
+// Why a FIT file of this file type holds no session, in the athlete's words: "This is a workout
+// file, not a recorded activity".
+QString notARecordedActivity(std::optional<int64_t> fileType);
+
+// The FIT sport numbers whose names are common enough to name a session that carries no sport
+// profile name; anything else is "unknown".
+QString sportName(int64_t sport);
+
+// The device_info message of the device that made the file (device index 0, the "creator").
+inline bool isCreatorDeviceInfo(const fit::DataMessage &message)
+{
+    return message.globalId() == fit::DeviceInfoMessage::globalNumber && message.getInteger(0) == 0;
+}
+
+// The recording device from the file_id message, completed by the creator's device_info.
+Device deviceOf(const std::optional<fit::FileIdMessage> &id,
+                const std::optional<fit::DataMessage> &creator = std::nullopt);
+// The session id from the file_id message (see createIdFromFileIdMessage), its time_created
+// placed by the file's time base.
+std::optional<QString> idFromFileId(const std::optional<fit::FileIdMessage> &id,
+                                    const std::vector<TrainingSubSession> &subSessions,
+                                    const FitTimeBase &times = {});
+
+// One record message, its values read once.
+struct RecordValues {
+    qint64 ms = 0;
+    std::optional<qint64> hr;
+    std::optional<double> power;
+    std::optional<double> altitude;
+    std::optional<GeoPosition> position;
+    std::optional<double> distance;
+    std::optional<double> speed; // km/h
+    std::optional<double> cadence;
+
+    // A record without any of these adds no sample anywhere.
+    bool carriesSamples() const
+    {
+        return hr || power || altitude || position || distance || speed || cadence;
+    }
+};
+
+// Gives each record's samples to the laps that contain its instant, or to the nearest ones, and
+// then fills each lap's figures from its samples.
+void fillLapsFromRecords(std::vector<Lap> &laps, const std::vector<RecordValues> &records);
+
+// A run's cadence as the app shows it, in steps a minute: the file counts one foot, so the
+// sub-session's figures, its laps' figures and their cadence samples are doubled.
+void countBothFeet(TrainingSubSession &sub);
+
+// A sub-session whose message leaves out heart rate, cadence, power or speed takes them from the
+// samples of its laps; its pace is its time over its distance.
+void fillSubSessionFromSamples(TrainingSubSession &sub);
+
+} // namespace zavoriz::fit_import

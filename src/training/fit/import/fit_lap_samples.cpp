@@ -1,0 +1,218 @@
+#include "training/fit/import/fit_parser.h"
+
+#include "training/fit/import/fit_import_support.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+
+// The samples of the laps (each record given to its laps) and the figures the laps and
+// sub-sessions take from them.
+
+namespace zavoriz {
+
+using fit_import::averageOf;
+using fit_import::largerOf;
+using fit_import::maxOf;
+using fit_import::minOf;
+using fit_import::optionalAverageOf;
+using fit_import::optionalMaxOf;
+using fit_import::optionalPaceOf;
+using fit_import::paceOf;
+using fit_import::RecordValues;
+using fit_import::valuesOf;
+using fit_import::wholeOf;
+
+namespace {
+
+// Finds, for one instant, the laps that take its record: every lap that contains it (both ends
+// included), or when none does, every lap nearest to it. Laps are indexed by start once, so a
+// lookup costs a binary search plus the laps it returns.
+class LapIndex {
+public:
+    explicit LapIndex(const std::vector<Lap> &laps)
+    {
+        for (size_t i = 0; i < laps.size(); ++i)
+            m_spans.push_back(
+                {laps[i].startTime.toMSecsSinceEpoch(), laps[i].endTime.toMSecsSinceEpoch(), i});
+        std::stable_sort(m_spans.begin(), m_spans.end(),
+                         [](const Span &a, const Span &b) { return a.start < b.start; });
+        qint64 running = std::numeric_limits<qint64>::min();
+        for (const Span &s : m_spans) {
+            running = std::max(running, s.end);
+            m_maxEnd.push_back(running);
+        }
+    }
+
+    void lapsFor(qint64 t, std::vector<size_t> &out) const
+    {
+        out.clear();
+        if (m_spans.empty())
+            return;
+        // Spans [0, upper) start at or before t.
+        const size_t upper = size_t(std::upper_bound(m_spans.begin(), m_spans.end(), t,
+                                                     [](qint64 v, const Span &s) { return v < s.start; }) -
+                                    m_spans.begin());
+        for (size_t j = upper; j-- > 0 && m_maxEnd[j] >= t;)
+            if (m_spans[j].end >= t)
+                out.push_back(m_spans[j].lap);
+        if (!out.empty()) {
+            std::sort(out.begin(), out.end());
+            return;
+        }
+        // Not inside any lap: the nearest ones, before or after.
+        const qint64 before = upper > 0 ? t - m_maxEnd[upper - 1] : std::numeric_limits<qint64>::max();
+        const qint64 after =
+            upper < m_spans.size() ? m_spans[upper].start - t : std::numeric_limits<qint64>::max();
+        const qint64 best = std::min(before, after);
+        if (before == best)
+            for (size_t j = upper; j-- > 0 && m_maxEnd[j] == m_maxEnd[upper - 1];)
+                if (m_spans[j].end == m_maxEnd[upper - 1])
+                    out.push_back(m_spans[j].lap);
+        if (after == best)
+            for (size_t j = upper; j < m_spans.size() && m_spans[j].start == m_spans[upper].start; ++j)
+                out.push_back(m_spans[j].lap);
+        std::sort(out.begin(), out.end());
+    }
+
+private:
+    struct Span {
+        qint64 start;
+        qint64 end;
+        size_t lap;
+    };
+    std::vector<Span> m_spans;
+    std::vector<qint64> m_maxEnd; // largest end among spans [0, i]
+};
+
+void addSamples(Lap &lap, const RecordValues &r)
+{
+    if (r.hr)
+        lap.hrSamples.set(r.ms, *r.hr);
+    if (r.power)
+        lap.powerSamples.set(r.ms, *r.power);
+    if (r.altitude)
+        lap.altitudeSamples.set(r.ms, *r.altitude);
+    if (r.position)
+        lap.positionSamples.set(r.ms, *r.position);
+    if (r.distance)
+        lap.distanceSamples.set(r.ms, *r.distance);
+    if (r.speed)
+        lap.speedSamples.set(r.ms, *r.speed);
+    if (r.cadence)
+        lap.cadenceSamples.set(r.ms, *r.cadence);
+}
+
+void fillLapFigures(Lap &lap)
+{
+    for (size_t i = 0; i < lap.speedSamples.size(); ++i) {
+        const auto &[time, speed] = lap.speedSamples.entries()[i];
+        lap.paceSamples.set(time, speed == 0 ? std::numeric_limits<double>::infinity() : 60.0 / speed);
+    }
+    if (lap.altitudeAverage == 0 && !lap.altitudeSamples.isEmpty()) {
+        const std::vector<double> altitudes = valuesOf(lap.altitudeSamples);
+        lap.altitudeAverage = averageOf(altitudes);
+        lap.altitudeMax = maxOf(altitudes);
+        lap.altitudeMin = minOf(altitudes);
+    } else {
+        lap.altitudeAverage = lap.altitudeMax = lap.altitudeMin = 0;
+    }
+    const std::vector<double> paces = valuesOf(lap.paceSamples);
+    lap.paceAverage = averageOf(paces);
+    lap.paceMax = maxOf(paces);
+    lap.paceMin = minOf(paces);
+}
+
+// A lap whose message gives no heart rate takes it from its samples (other figures keep what the
+// lap message says), and its pace is its time over its distance.
+void fillLapFromSamples(Lap &lap)
+{
+    if (lap.hrAverage == 0 && !lap.hrSamples.isEmpty())
+        lap.hrAverage = qint64(averageOf(valuesOf(lap.hrSamples)));
+    if (lap.hrMax == 0 && !lap.hrSamples.isEmpty())
+        lap.hrMax = qint64(maxOf(valuesOf(lap.hrSamples)));
+    if (const double pace = paceOf(lap.duration, lap.totalDistance); pace > 0)
+        lap.paceAverage = pace;
+}
+
+// The samples of a sub-session's laps, each instant once (a record on a lap boundary lies in both).
+template <typename T>
+std::vector<double> samplesOf(const TrainingSubSession &sub, SampleSeries<T> Lap::*series)
+{
+    std::map<qint64, double> byTime;
+    for (const Lap &lap : sub.laps)
+        for (const auto &[time, value] : lap.*series)
+            byTime.insert_or_assign(time, double(value));
+    std::vector<double> out;
+    out.reserve(byTime.size());
+    for (const auto &entry : byTime)
+        out.push_back(entry.second);
+    return out;
+}
+
+} // namespace
+
+void fit_import::fillLapsFromRecords(std::vector<Lap> &laps, const std::vector<RecordValues> &records)
+{
+    const LapIndex index(laps);
+    std::vector<size_t> targets;
+    for (const RecordValues &r : records) {
+        index.lapsFor(r.ms, targets);
+        if (targets.empty())
+            continue;
+        for (size_t lapIndex : targets)
+            addSamples(laps[lapIndex], r);
+    }
+    for (Lap &lap : laps) {
+        fillLapFigures(lap);
+        fillLapFromSamples(lap);
+    }
+}
+
+void fit_import::countBothFeet(TrainingSubSession &sub)
+{
+    auto twice = [](std::optional<double> &v) {
+        if (v)
+            *v *= 2;
+    };
+    twice(sub.cadenceAverage);
+    twice(sub.cadenceMax);
+    for (Lap &lap : sub.laps) {
+        lap.cadenceAverage *= 2;
+        lap.cadenceMax *= 2;
+        SampleSeries<double> steps;
+        for (const auto &[ms, perFoot] : lap.cadenceSamples)
+            steps.set(ms, perFoot * 2);
+        lap.cadenceSamples = std::move(steps);
+    }
+}
+
+void fit_import::fillSubSessionFromSamples(TrainingSubSession &sub)
+{
+    if (!sub.hrAverage || !sub.hrMax) {
+        const std::vector<double> hr = samplesOf(sub, &Lap::hrSamples);
+        if (!sub.hrAverage)
+            sub.hrAverage = wholeOf(optionalAverageOf(hr));
+        if (!sub.hrMax)
+            sub.hrMax = wholeOf(optionalMaxOf(hr));
+    }
+    if (!sub.cadenceAverage) {
+        const std::vector<double> cadence = samplesOf(sub, &Lap::cadenceSamples);
+        sub.cadenceAverage = optionalAverageOf(cadence);
+        sub.cadenceMax = largerOf(sub.cadenceMax, optionalMaxOf(cadence));
+    }
+    if (!sub.powerAverage) {
+        const std::vector<double> power = samplesOf(sub, &Lap::powerSamples);
+        sub.powerAverage = optionalAverageOf(power);
+        sub.powerMax = largerOf(sub.powerMax, optionalMaxOf(power));
+    }
+    if (!sub.speedMax)
+        sub.speedMax = optionalMaxOf(samplesOf(sub, &Lap::speedSamples));
+    // Speed and pace over the sub-session's duration, its elapsed time: the message's own average
+    // speed is over the moving or timer time.
+    if (const std::optional<double> speed = optionalSpeedOf(sub.duration, sub.totalDistance))
+        sub.speedAvg = speed;
+    sub.paceAverage = optionalPaceOf(sub.duration, sub.totalDistance);
+}
+
+} // namespace zavoriz

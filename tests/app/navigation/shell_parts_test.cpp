@@ -1,0 +1,488 @@
+// The shell's smaller views on their own: the window frame, the sidebar, the top bar, the real
+// hot keys.
+
+#include "platform/http_client.h"
+#include "core/service_registry.h"
+#include "common_components/theme/theme_controller.h"
+#include "common_components/theme/theme_fonts.h"
+#include "common_components/theme/views/application_theme.h"
+#include "app/views/qt_hot_key_service.h"
+#include "authentication/auth_notifier.h"
+#include "authentication/user_endpoints.h"
+#include "common_components/sidebar/views/sidebar.h"
+#include "common_components/top_bar/views/desktop_window_top_bar.h"
+#include "common_components/top_bar/views/on_hover_context_menu.h"
+#include "common_components/views/zavoriz_button.h"
+#include "common_components/window/views/zavoriz_resizable_window.h"
+#include "common_components/window/zavoriz_window_manager_controller.h"
+#include "navigation/dashboard_state.h"
+#include "navigation/main_navigation_controller.h"
+#include "navigation/sync_progress_source.h"
+#include "app/navigation/views/desktop_sidebar_navigation.h"
+#include "navigation/zavoriz_destination.h"
+#include "platform/cloud_account_client.h"
+#include "account_without_address.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMenu>
+#include <QPromise>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace zavoriz {
+namespace {
+
+struct Report {
+    double dx = 0, dy = 0;
+    std::optional<ResizeDirection> direction;
+};
+
+class Frame : public ::testing::Test {
+protected:
+    void SetUp() override { loadApplicationFonts(); }
+
+    ZavorizResizableWindow *makeFrame(bool framed, bool withCallbacks)
+    {
+        ZavorizResizableWindow::Callbacks callbacks;
+        if (withCallbacks) {
+            callbacks.close = [this] { ++closed; };
+            callbacks.hide = [this] { ++hidden; };
+            callbacks.snap = [this](SnapPosition position) { snaps.append(position); };
+            callbacks.drag = [this](double dx, double dy) { drags.append({dx, dy, std::nullopt}); };
+            callbacks.resize = [this](double dx, double dy, ResizeDirection direction) { resizes.append({dx, dy, direction}); };
+        }
+        auto *frame = new ZavorizResizableWindow(QStringLiteral("Training Session"), new QLabel(QStringLiteral("content")), framed,
+                                                 true, callbacks, &host);
+        frame->setGeometry(0, 0, 600, 400);
+        host.resize(800, 600);
+        host.show();
+        return frame;
+    }
+    void drag(QWidget *widget, QPoint from, QPoint by)
+    {
+        QTest::mousePress(widget, Qt::LeftButton, {}, from);
+        QTest::mouseMove(widget, from + by);
+        QTest::mouseRelease(widget, Qt::LeftButton, {}, from + by);
+    }
+
+    QWidget host;
+    int closed = 0, hidden = 0;
+    QList<SnapPosition> snaps;
+    QList<Report> drags, resizes;
+};
+
+TEST_F(Frame, UnframedShowsOnlyTheSnapButtonAndNoHandles)
+{
+    ZavorizResizableWindow *frame = makeFrame(false, false);
+    EXPECT_NE(frame->snapButton(), nullptr);
+    EXPECT_EQ(frame->hideButton(), nullptr);
+    EXPECT_EQ(frame->closeButton(), nullptr);
+    EXPECT_EQ(frame->resizeHandle(ResizeDirection::Left), nullptr);
+}
+
+TEST_F(Frame, StripsReportTheirDirectionWithTheUnusedComponentZero)
+{
+    ZavorizResizableWindow *frame = makeFrame(true, true);
+    drag(frame->resizeHandle(ResizeDirection::TopLeft), QPoint(4, 4), QPoint(-10, -5));
+    drag(frame->resizeHandle(ResizeDirection::Left), QPoint(4, 100), QPoint(-10, 7));
+    drag(frame->resizeHandle(ResizeDirection::BottomRight, true), QPoint(8, 8), QPoint(20, 30));
+    ASSERT_EQ(resizes.size(), 3);
+    EXPECT_EQ(resizes.at(0).direction, ResizeDirection::TopLeft);
+    EXPECT_EQ(resizes.at(0).dx, -10);
+    EXPECT_EQ(resizes.at(0).dy, -5);
+    EXPECT_EQ(resizes.at(1).direction, ResizeDirection::Left);
+    EXPECT_EQ(resizes.at(1).dx, -10);
+    EXPECT_EQ(resizes.at(1).dy, 0);
+    EXPECT_EQ(resizes.at(2).direction, ResizeDirection::BottomRight);
+    EXPECT_FALSE(frame->isResizing());
+}
+
+TEST_F(Frame, TitleBarDragsThickenTheBorderAndDoubleClickAsksForFullScreen)
+{
+    ZavorizResizableWindow *frame = makeFrame(true, true);
+    EXPECT_DOUBLE_EQ(frame->borderWidth(), 1.5);
+    QTest::mousePress(frame->titleBar(), Qt::LeftButton, {}, QPoint(100, 10));
+    QTest::mouseMove(frame->titleBar(), QPoint(130, 20));
+    EXPECT_TRUE(frame->isDragging());
+    EXPECT_DOUBLE_EQ(frame->borderWidth(), 2);
+    QTest::mouseRelease(frame->titleBar(), Qt::LeftButton, {}, QPoint(130, 20));
+    ASSERT_EQ(drags.size(), 1);
+    EXPECT_EQ(drags.at(0).dx, 30);
+    EXPECT_EQ(drags.at(0).dy, 10);
+    EXPECT_DOUBLE_EQ(frame->borderWidth(), 1.5);
+    QTest::mouseDClick(frame->titleBar(), Qt::LeftButton, {}, QPoint(100, 10));
+    EXPECT_EQ(snaps, QList<SnapPosition>{SnapPosition::FullScreen});
+}
+
+TEST_F(Frame, TheSnapMenuListsTheSevenPositionsAndClosesOnAChoice)
+{
+    ZavorizResizableWindow *frame = makeFrame(true, true);
+    frame->openSnapMenu();
+    ASSERT_NE(frame->snapMenu(), nullptr);
+    QStringList labels;
+    for (QAction *action : frame->snapMenu()->actions())
+        labels << action->text();
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("fullScreen"), QStringLiteral("leftHalf"), QStringLiteral("rightHalf"),
+                                   QStringLiteral("topLeft"), QStringLiteral("topRight"), QStringLiteral("bottomLeft"),
+                                   QStringLiteral("bottomRight")}));
+    frame->snapMenu()->actions().at(2)->trigger();
+    EXPECT_EQ(snaps, QList<SnapPosition>{SnapPosition::RightHalf});
+    EXPECT_FALSE(frame->isSnapMenuOpen());
+    frame->hideButton()->click();
+    frame->closeButton()->click();
+    EXPECT_EQ(hidden, 1);
+    EXPECT_EQ(closed, 1);
+}
+
+class Sidebar : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        loadApplicationFonts();
+        ServiceRegistry::instance().clear();
+    }
+    DesktopSidebarNavigation *make(int page, bool collapsed, int height = 800)
+    {
+        auto *sidebar = new DesktopSidebarNavigation(
+            destinations(), page, [this](int picked) { picks.append(picked); }, collapsed, [this] { ++toggles; }, &host);
+        host.resize(1000, height);
+        sidebar->setGeometry(0, 0, collapsed ? 80 : 250, height);
+        host.show();
+        QCoreApplication::processEvents();
+        return sidebar;
+    }
+    QWidget host;
+    QList<int> picks;
+    int toggles = 0;
+};
+
+// Signed out, the expanded sidebar centres its "Not signed in" line, 8 pixels between the user
+// icon and the text.
+TEST_F(Sidebar, SignedOutTheAccountLineIsCentredWithItsIconCloseToTheText)
+{
+    QTemporaryDir dir;
+    HttpClientOptions options;
+    options.consoleTrace = false;
+    HttpClient http(options);
+    UserEndpoints users(http, QStringLiteral("http://127.0.0.1:9"));
+    CloudAccountClient client(CloudAccountClient::Options{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("test-key"),
+                                                          dir.filePath(QStringLiteral("session.json")), 1000});
+    auto account = std::make_shared<AuthNotifier>(client, users, [](const AvailableIntegration &, const SyncDateRange &) {
+        return QtFuture::makeReadyFuture();
+    });
+    ServiceRegistry::instance().registerNow<AuthNotifier>(account);
+    DesktopSidebarNavigation *sidebar = make(HomePageIndex, false);
+    QWidget *section = sidebar->findChild<QWidget *>(QStringLiteral("authSection"));
+    ASSERT_NE(section, nullptr);
+    auto *text = section->findChild<QLabel *>(QStringLiteral("authText"));
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(text->text(), QStringLiteral("Not signed in"));
+    QLabel *icon = nullptr;
+    for (QLabel *label : section->findChildren<QLabel *>())
+        if (label != text)
+            icon = label;
+    ASSERT_NE(icon, nullptr);
+    const QRect iconBox(icon->mapTo(section, QPoint(0, 0)), icon->size());
+    const QRect textBox(text->mapTo(section, QPoint(0, 0)), text->size());
+    const int textWidth = QFontMetrics(text->font()).horizontalAdvance(text->text());
+    EXPECT_EQ(textBox.left() - (iconBox.right() + 1), 8);
+    const int rowLeft = iconBox.left();
+    const int rowRight = textBox.left() + textWidth;
+    EXPECT_NEAR(rowLeft, section->width() - rowRight, 4) << rowLeft << " " << rowRight << " of " << section->width();
+    delete sidebar;
+    ServiceRegistry::instance().clear();
+}
+
+// An account without an e-mail address: the expanded footer reads "Signed in" and the collapsed
+// icon "Signed in as user".
+TEST_F(Sidebar, AnAccountWithoutAnAddressReadsSignedInAndSignedInAsUser)
+{
+    testing::AccountWithoutAddress account;
+    ASSERT_TRUE(account.signIn());
+    DesktopSidebarNavigation *expanded = make(HomePageIndex, false);
+    auto *text = expanded->findChild<QLabel *>(QStringLiteral("authText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("Signed in"));
+    delete expanded;
+    DesktopSidebarNavigation *collapsed = make(HomePageIndex, true);
+    EXPECT_EQ(collapsed->authText(), QStringLiteral("Signed in as user"));
+    delete collapsed;
+}
+
+TEST_F(Sidebar, StartingOnCustomMetricsUnfoldsSettingsOnly)
+{
+    DesktopSidebarNavigation *sidebar = make(SettingsMetricsPageIndex, false);
+    EXPECT_TRUE(sidebar->isGroupUnfolded(4));
+    EXPECT_FALSE(sidebar->isGroupUnfolded(1));
+    EXPECT_EQ(sidebar->versionText().right(5), QStringLiteral("-beta"));
+}
+
+TEST_F(Sidebar, ACollapsedGroupIconOpensItsPopupAndAPickClosesIt)
+{
+    DesktopSidebarNavigation *sidebar = make(SleepExplorerPageIndex, true);
+    sidebar->pointerEnteredItem(4);
+    ASSERT_NE(sidebar->popup(), nullptr);
+    EXPECT_EQ(sidebar->popup()->rowCount(), 4);
+    EXPECT_EQ(sidebar->popup()->pageOfRow(2), SettingsTagsPageIndex);
+    EXPECT_TRUE(sidebar->popup()->isAutoHidePending());
+    sidebar->popup()->pick(2);
+    EXPECT_EQ(picks, QList<int>{SettingsTagsPageIndex});
+    EXPECT_EQ(sidebar->popup(), nullptr);
+    EXPECT_EQ(sidebar->popupIndex(), std::nullopt);
+}
+
+TEST_F(Sidebar, ExpandingRemovesAnOpenPopupAndALeafIconClosesIt)
+{
+    DesktopSidebarNavigation *sidebar = make(HomePageIndex, true);
+    sidebar->pointerEnteredItem(1);
+    ASSERT_NE(sidebar->popup(), nullptr);
+    sidebar->pointerEnteredItem(0);
+    EXPECT_EQ(sidebar->popup(), nullptr);
+    sidebar->pointerEnteredItem(1);
+    ASSERT_NE(sidebar->popup(), nullptr);
+    sidebar->setCollapsed(false);
+    EXPECT_EQ(sidebar->popup(), nullptr);
+}
+
+TEST_F(Sidebar, TappingEmptySpaceOfTheCollapsedSidebarExpandsIt)
+{
+    DesktopSidebarNavigation *sidebar = make(HomePageIndex, true);
+    QTest::mouseClick(sidebar, Qt::LeftButton, {}, QPoint(40, 700));
+    EXPECT_EQ(toggles, 1);
+    EXPECT_TRUE(picks.isEmpty());
+}
+
+// In a low window with both groups unfolded the items keep their height and scroll: none is
+// pressed onto its neighbour.
+TEST_F(Sidebar, BothGroupsUnfoldedInALowWindowScrollInsteadOfSquashing)
+{
+    DesktopSidebarNavigation *sidebar = make(SettingsMetricsPageIndex, false, 520);
+    auto *explore = qobject_cast<FSidebarItem *>(sidebar->itemOf(1));
+    ASSERT_NE(explore, nullptr);
+    explore->toggle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return explore->unfoldValue() == 1.0; }, 5000));
+    QCoreApplication::processEvents();
+    QList<FSidebarItem *> rows;
+    for (FSidebarItem *item : sidebar->findChildren<FSidebarItem *>())
+        if (item->isVisibleTo(sidebar))
+            rows << item;
+    ASSERT_EQ(rows.size(), 5 + 3 + 4);
+    for (FSidebarItem *item : rows)
+        EXPECT_GE(item->row()->height(), item->row()->sizeHint().height())
+            << item->label().toStdString() << " is squashed";
+    auto *scroll = sidebar->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the unfolded list should scroll in a low window";
+    delete sidebar;
+}
+
+class FakeDashboards final : public DashboardState {
+public:
+    bool isEditing() const override { return false; }
+    bool isLoading() const override { return loading; }
+    QStringList dashboardNames() const override { return {QStringLiteral("default"), QStringLiteral("Running")}; }
+    QString currentDashboardName() const override { return QStringLiteral("default"); }
+    void setEditing(bool) override {}
+    void setAddWidgetPanelShown(bool) override {}
+    void clearSelectedWidget() override {}
+    QFuture<void> switchToDashboard(const QString &) override { return done(); }
+    QFuture<void> loadDashboards() override { return done(); }
+    QFuture<void> saveDashboard() override { return done(); }
+    static QFuture<void> done()
+    {
+        QPromise<void> promise;
+        promise.start();
+        promise.finish();
+        return promise.future();
+    }
+    bool loading = false;
+};
+
+class TopBar : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        loadApplicationFonts();
+        ServiceRegistry::instance().clear();
+        registry().registerNow<ThemeController>(std::make_shared<ThemeController>());
+        registry().registerNow<MainNavigationController>(std::make_shared<MainNavigationController>());
+        registry().registerNow<DashboardState>(std::make_shared<FakeDashboards>());
+    }
+    void TearDown() override
+    {
+        window.reset();
+        ServiceRegistry::instance().clear();
+    }
+    static ServiceRegistry &registry() { return ServiceRegistry::instance(); }
+    DesktopWindowTopBar *make(int width)
+    {
+        window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *bar = new DesktopWindowTopBar([this] { ++opened; });
+        layout->addWidget(bar);
+        layout->addStretch(1);
+        window->resize(width, 300);
+        window->show();
+        QCoreApplication::processEvents();
+        return bar;
+    }
+    std::unique_ptr<QWidget> window;
+    int opened = 0;
+};
+
+TEST_F(TopBar, TheCommandFieldNeedsMoreThan1100)
+{
+    DesktopWindowTopBar *wide = make(1101);
+    EXPECT_TRUE(wide->commandField()->isVisible());
+    EXPECT_FALSE(wide->searchButton()->isVisible());
+    QTest::mouseClick(wide->commandField(), Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+    DesktopWindowTopBar *narrow = make(1100);
+    EXPECT_FALSE(narrow->commandField()->isVisible());
+    EXPECT_TRUE(narrow->searchButton()->isVisible());
+}
+
+TEST_F(TopBar, DashboardControlsOnlyOnHome)
+{
+    DesktopWindowTopBar *bar = make(1400);
+    EXPECT_TRUE(bar->dashboardControls()->isVisible());
+    registry().get<MainNavigationController>().handleScreenChanged(3);
+    EXPECT_FALSE(bar->dashboardControls()->isVisible());
+    registry().get<MainNavigationController>().handleScreenChanged(0);
+    EXPECT_TRUE(bar->dashboardControls()->isVisible());
+}
+
+// Back on Home after another page, the dropdown, refresh and edit are there again at their size.
+TEST_F(TopBar, DashboardControlsComeBackWhole)
+{
+    DesktopWindowTopBar *bar = make(1400);
+    QWidget *controls = bar->dashboardControls();
+    // The dropdown (240), the two buttons (26 each) and the two gaps of 8.
+    const auto whole = [&] { return controls->isVisible() && controls->size() == controls->sizeHint() && controls->width() == 308; };
+    ASSERT_TRUE(QTest::qWaitFor(whole, 10000)) << controls->width() << "x" << controls->height();
+    registry().get<MainNavigationController>().handleScreenChanged(3);
+    QCoreApplication::processEvents();
+    registry().get<MainNavigationController>().handleScreenChanged(0);
+    EXPECT_TRUE(QTest::qWaitFor(whole, 10000)) << controls->width() << "x" << controls->height();
+    int shown = 0;
+    for (QWidget *child : controls->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isVisible())
+            continue;
+        ++shown;
+        EXPECT_TRUE(controls->rect().contains(child->geometry())) << child->objectName().toStdString();
+    }
+    EXPECT_EQ(shown, 3);
+}
+
+// The dashboard controls stand 80 pixels in from the left edge, also when the dashboards
+// change while the window is hidden.
+TEST_F(TopBar, DashboardControlsKeepTheirPlaceAfterAChangeWhileHidden)
+{
+    DesktopWindowTopBar *bar = make(1400);
+    EXPECT_EQ(bar->dashboardControls()->x(), 80);
+    window->hide();
+    emit registry().get<DashboardState>().dashboardStateChanged();
+    window->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(bar->dashboardControls()->isVisible());
+    EXPECT_EQ(bar->dashboardControls()->x(), 80);
+}
+
+// The dropdown, the refresh button and the edit button stand 8 pixels apart.
+TEST_F(TopBar, DashboardControlsAreEightPixelsApart)
+{
+    DesktopWindowTopBar *bar = make(1400);
+    QList<QWidget *> controls;
+    for (QWidget *child : bar->dashboardControls()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible())
+            controls << child;
+    std::sort(controls.begin(), controls.end(), [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
+    ASSERT_EQ(controls.size(), 3);
+    EXPECT_EQ(controls.at(0)->objectName(), QStringLiteral("dashboardDropdown"));
+    EXPECT_EQ(controls.at(1)->x() - (controls.at(0)->geometry().right() + 1), 8);
+    EXPECT_EQ(controls.at(2)->x() - (controls.at(1)->geometry().right() + 1), 8);
+}
+
+TEST_F(TopBar, TheThemeButtonSwitchesTheAppearance)
+{
+    DesktopWindowTopBar *bar = make(1400);
+    ThemeController &theme = registry().get<ThemeController>();
+    const bool dark = theme.isDarkMode();
+    bar->themeButton()->click();
+    EXPECT_NE(theme.isDarkMode(), dark);
+    theme.setDarkMode(true);
+}
+
+TEST(SyncIndicator, TheCardKeepsItsDistanceFromTheBadge)
+{
+    EXPECT_DOUBLE_EQ(OnHoverContextMenu::calculateTooltipPosition(1400), 160);
+    EXPECT_DOUBLE_EQ(OnHoverContextMenu::calculateTooltipPosition(1000), 20);
+}
+
+class FakeProgress final : public SyncProgressSource {
+public:
+    bool isSyncing() const override { return syncing; }
+    bool isIntegrationSyncing(const QString &) const override { return syncing; }
+    QMap<QString, QList<SyncProgressEntry>> getAllSyncProgress() const override
+    {
+        return {{QStringLiteral("garmin"), {{SyncProgressEntry::Status::Syncing, QStringLiteral("Syncing training sessions (3/10)")}}}};
+    }
+    void set(bool value)
+    {
+        syncing = value;
+        emit isSyncingChanged(value);
+    }
+    bool syncing = false;
+};
+
+TEST(SyncIndicator, ShowsOnlyWhileSyncingAndItsCardGoesWithTheSync)
+{
+    QWidget window;
+    window.resize(1400, 300);
+    FakeProgress progress;
+    auto *indicator = new OnHoverContextMenu(&progress, &window);
+    window.show();
+    EXPECT_FALSE(indicator->isVisible());
+    progress.set(true);
+    EXPECT_TRUE(indicator->isVisible());
+    indicator->showTooltip();
+    EXPECT_TRUE(indicator->isCardShown());
+    ASSERT_NE(indicator->card(), nullptr);
+    progress.set(false);
+    EXPECT_FALSE(indicator->isVisible());
+    EXPECT_FALSE(indicator->isCardShown());
+    EXPECT_EQ(indicator->card(), nullptr);
+}
+
+TEST(HotKeys, CtrlWClosesTheTopmostWindowWhileTheAppHasFocus)
+{
+    QWidget window;
+    window.resize(800, 600);
+    QtHotKeyService hotKeys(&window);
+    ZavorizWindowManagerController windows(&hotKeys);
+    windows.onInit();
+    windows.setMainSize(QSizeF(1400, 900));
+    windows.openInDetailView(new QObject, QStringLiteral("A"));
+    windows.openInDetailView(new QObject, QStringLiteral("B"));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 10000));
+    QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+    ASSERT_EQ(windows.windows().size(), 1);
+    EXPECT_EQ(windows.windows().at(0).title, QStringLiteral("A"));
+    windows.onClose();
+    QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(windows.windows().size(), 1);
+}
+
+} // namespace
+} // namespace zavoriz
