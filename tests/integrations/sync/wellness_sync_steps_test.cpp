@@ -57,22 +57,27 @@ protected:
 // the activity and sensing syncs never tell the user anything themselves.
 struct OuraRefusalCase {
     const char *name;
-    std::vector<std::string> paths; // every request the step makes
-    std::function<QFuture<void>(const OuraSyncSteps &, const QDateTime &, const QDateTime &, const QString &)>
-        run;
+    std::vector<std::string> paths;         // every request the step makes
+    ProviderRangeStep OuraSyncSteps::*step; // nullptr: the sleep fetch
     bool shownOnForbidden;
 };
+
+void PrintTo(const OuraRefusalCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class OuraStepRefusals : public WellnessSyncSteps, public ::testing::WithParamInterface<OuraRefusalCase> {};
 
 TEST_P(OuraStepRefusals, ShowTheSyncErrorOnlyWhenTheUserMustAct)
 {
     const OuraRefusalCase &c = GetParam();
+    const auto route = [](const std::string &path) { return "/api/oura/proxy/v2/usercollection/" + path; };
     for (const std::string &path : c.paths)
-        backend.route("GET", "/api/oura/proxy/v2/usercollection/" + path,
-                      FakeResponse::json(200, R"({"data":[]})"));
+        backend.route("GET", route(path), FakeResponse::json(200, R"({"data":[]})"));
     const OuraSyncSteps oura = appOuraSyncSteps(services());
     const QDateTime end = at(2024, 3, 5);
+    const QDateTime start = end.addDays(-28);
     for (const auto &[status, shown] : {std::pair{403, c.shownOnForbidden}, std::pair{401, false}}) {
         SCOPED_TRACE(status);
         QList<Toast> toastsShown;
@@ -80,8 +85,11 @@ TEST_P(OuraStepRefusals, ShowTheSyncErrorOnlyWhenTheUserMustAct)
             QObject::connect(&toasts, &ToastService::toastRequested,
                              [&toastsShown](const Toast &toast) { toastsShown << toast; });
         for (const std::string &path : c.paths)
-            backend.setStatus("GET", "/api/oura/proxy/v2/usercollection/" + path, status);
-        awaitFuture(c.run(oura, end.addDays(-28), end, token));
+            backend.setStatus("GET", route(path), status);
+        if (c.step)
+            awaitFuture((oura.*c.step)(start, end, token));
+        else
+            awaitFuture(andThen(oura.fetchSleep(start, end, token), [](const Result<ValueList> &) {}));
         QObject::disconnect(connection);
         if (!shown) {
             EXPECT_TRUE(toastsShown.isEmpty()) << toastsShown.value(0).title.toStdString();
@@ -97,38 +105,15 @@ TEST_P(OuraStepRefusals, ShowTheSyncErrorOnlyWhenTheUserMustAct)
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, OuraStepRefusals,
-    ::testing::Values(OuraRefusalCase{"heart_rate",
-                                      {"heartrate"},
-                                      [](const OuraSyncSteps &o, const QDateTime &s, const QDateTime &e,
-                                         const QString &t) { return o.continuousHr(s, e, t); },
-                                      true},
-                      OuraRefusalCase{"stress",
-                                      {"daily_stress", "daily_resilience"},
-                                      [](const OuraSyncSteps &o, const QDateTime &s, const QDateTime &e,
-                                         const QString &t) { return o.stress(s, e, t); },
-                                      true},
-                      OuraRefusalCase{"tags",
-                                      {"enhanced_tag"},
-                                      [](const OuraSyncSteps &o, const QDateTime &s, const QDateTime &e,
-                                         const QString &t) { return o.tags(s, e, t); },
-                                      true},
-                      OuraRefusalCase{"sleep",
-                                      {"sleep", "daily_sleep"},
-                                      [](const OuraSyncSteps &o, const QDateTime &s, const QDateTime &e,
-                                         const QString &t) {
-                                          return andThen(o.fetchSleep(s, e, t),
-                                                         [](const Result<ValueList> &) {});
-                                      },
-                                      true},
-                      OuraRefusalCase{"activity",
-                                      {"daily_activity"},
-                                      [](const OuraSyncSteps &o, const QDateTime &s, const QDateTime &e,
-                                         const QString &t) { return o.activity(s, e, t); },
-                                      false},
+    ::testing::Values(OuraRefusalCase{"heart_rate", {"heartrate"}, &OuraSyncSteps::continuousHr, true},
+                      OuraRefusalCase{
+                          "stress", {"daily_stress", "daily_resilience"}, &OuraSyncSteps::stress, true},
+                      OuraRefusalCase{"tags", {"enhanced_tag"}, &OuraSyncSteps::tags, true},
+                      OuraRefusalCase{"sleep", {"sleep", "daily_sleep"}, nullptr, true},
+                      OuraRefusalCase{"activity", {"daily_activity"}, &OuraSyncSteps::activity, false},
                       OuraRefusalCase{"sensing",
                                       {"daily_cardiovascular_age", "daily_spo2", "vO2_max"},
-                                      [](const OuraSyncSteps &o, const QDateTime &s, const QDateTime &e,
-                                         const QString &t) { return o.sensing(s, e, t); },
+                                      &OuraSyncSteps::sensing,
                                       false}),
     [](const auto &info) { return std::string(info.param.name); });
 
