@@ -185,13 +185,16 @@ TEST_P(PlanningStateGarminNotice, AFailedScheduleShowsItsStatusNotice)
 
 INSTANTIATE_TEST_SUITE_P(
     Statuses, PlanningStateGarminNotice,
-    ::testing::Values(GarminNoticeCase{"s400", 400, "Invalid Workout Data",
-                                       "There may be an issue with your workout structure"},
-                      GarminNoticeCase{"s429", 429, "Too Many Requests",
-                                       "Please wait a few minutes before trying again"},
-                      GarminNoticeCase{"s401", 401, "Garmin Authentication Error",
-                                       "Please reconnect your Garmin account in Settings"},
-                      GarminNoticeCase{"s500", 500, "Garmin Sync Failed", ""}),
+    ::testing::Values(
+        GarminNoticeCase{"s400", 400, "Invalid Workout Data",
+                         "There may be an issue with your workout structure"},
+        GarminNoticeCase{"s429", 429, "Too Many Requests", "Please wait a few minutes before trying again"},
+        GarminNoticeCase{"s401", 401, "Garmin Authentication Error",
+                         "Please reconnect your Garmin account in Settings"},
+        GarminNoticeCase{"s403", 403, "Garmin Access Denied", "Check your Garmin Connect permissions"},
+        GarminNoticeCase{"s412", 412, "Missing Garmin Permissions",
+                         "Grant workout import permissions in Garmin Connect"},
+        GarminNoticeCase{"s500", 500, "Garmin Sync Failed", ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PlanningStateTest, ASessionWithoutItsTemplateGetsTheBasicFile)
@@ -355,6 +358,11 @@ TEST_F(PlanningStateTest, ASettingsSaveThatFailsKeepsTheOldSettings)
     testing::LogCapture log;
     awaitFuture(state->updateSettings(PlanningSettings{true, true, true}));
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to update planning settings: ")));
+    EXPECT_EQ(state->planningSettings(), (PlanningSettings{false, false, false}));
+    // The settings form is told why, so it can say so instead of reporting a save.
+    QFuture<void> saved = state->saveSettings(PlanningSettings{true, true, true});
+    awaitFuture(saved);
+    EXPECT_THROW(saved.waitForFinished(), std::exception);
     EXPECT_EQ(state->planningSettings(), (PlanningSettings{false, false, false}));
 }
 

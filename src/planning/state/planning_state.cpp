@@ -177,7 +177,7 @@ QFuture<void> PlanningState::reloadSettings()
     return loadSettingsStep();
 }
 
-QFuture<void> PlanningState::updateSettings(const PlanningSettings &settings)
+QFuture<void> PlanningState::saveSettings(const PlanningSettings &settings)
 {
     auto promise = startedPromise<void>();
     const quint64 ticket = ++m_settingsTicket;
@@ -185,7 +185,7 @@ QFuture<void> PlanningState::updateSettings(const PlanningSettings &settings)
     whenDone(failureOf(savePlanningSettings(settings, m_services.settingsEnvironment)), this,
              [this, promise, settings, ticket, fitExportSwitchedOn](const QString &error) {
                  if (!error.isEmpty()) {
-                     planningStateLogger().error(QStringLiteral("Failed to update planning settings: ") + error);
+                     promise->setException(std::make_exception_ptr(std::runtime_error(error.toStdString())));
                  } else if (ticket == m_settingsTicket) {
                      m_settings = settings;
                      emit changed();
@@ -197,6 +197,14 @@ QFuture<void> PlanningState::updateSettings(const PlanningSettings &settings)
                  finishPromise(promise);
              });
     return promise->future();
+}
+
+QFuture<void> PlanningState::updateSettings(const PlanningSettings &settings)
+{
+    return recoverFailure(saveSettings(settings), [](const std::exception &error) {
+        planningStateLogger().error(QStringLiteral("Failed to update planning settings: ") +
+                                    QString::fromUtf8(error.what()));
+    });
 }
 
 QFuture<void> PlanningState::toggleShowAllTrainingSessions()

@@ -109,6 +109,9 @@ public:
     QFuture<void> reloadSettings();
     // Saves the settings, then adopts them; a failed save keeps the old ones. Switching the FIT
     // export on also writes the files of the sessions planned before (exportUpcomingSessions).
+    // saveSettings fails with the store's error (for a form that tells the user);
+    // updateSettings logs it and completes.
+    QFuture<void> saveSettings(const PlanningSettings &settings);
     QFuture<void> updateSettings(const PlanningSettings &settings);
     QFuture<void> toggleShowAllTrainingSessions();
     // Writes the FIT workout file of every planned session scheduled today or later into the

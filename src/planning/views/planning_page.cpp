@@ -367,7 +367,7 @@ void PlanningPage::openSettings()
     if (m_services.settings)
         services.appDirectory = m_services.settings->appDirectory();
     services.save = [planning = QPointer<PlanningState>(m_planning)](const PlanningSettings &s) {
-        return planning ? planning->updateSettings(s) : QtFuture::makeReadyFuture();
+        return planning ? planning->saveSettings(s) : QtFuture::makeReadyFuture();
     };
     services.athleteSettings = m_services.athleteSettings;
     whenDone(PlanningSettingsDialog::open(this, m_planning->planningSettings(), services), this,

@@ -4,6 +4,7 @@
 #include "common_components/theme/views/application_theme.h"
 #include "common_components/views/zavoriz_button.h"
 #include "common_components/views/zavoriz_dialog.h"
+#include "common_components/views/zavoriz_snackbar.h"
 #include "common_components/views/zavoriz_filter_chip.h"
 #include "common_components/views/zavoriz_icon.h"
 #include "common_components/views/zavoriz_text_field.h"
@@ -347,6 +348,11 @@ TEST_F(FilterInputTest, SaveDialogNeedsANameAndStoresCopiesWithNewIds)
     EXPECT_EQ(repository.stored[0].filters[0].values(), runs.values());
     ASSERT_TRUE(QTest::qWaitFor([&] { return ZavorizDialog::topmost(window.get()) == nullptr; }, 10000));
     EXPECT_EQ(input->filters().size(), 1u);   // the editor's list does not change
+    ZavorizToaster *toaster = ZavorizToaster::of(window.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toaster->isShowingToast(); }, 10000));
+    EXPECT_EQ(toaster->title(), "Success");
+    EXPECT_EQ(toaster->description(), "Filter saved");
+    EXPECT_EQ(toaster->borderColor(), snackbarColor(SnackbarType::Success));
 }
 
 TEST_F(FilterInputTest, MobileSizeHasNoMenu)

@@ -10,6 +10,8 @@
 #include "integrations/apple_health/apple_health_sync_service.h"
 #include "integrations/sync/run_test_support.h"
 #include "platform/health_kit_bridge.h"
+#include "providers/api_error_handler.h"
+#include "utils/then_in.h"
 
 #include <gtest/gtest.h>
 
@@ -50,23 +52,70 @@ protected:
     }
 };
 
-TEST_F(WellnessSyncSteps, OuraHeartRateShowsTheSyncErrorOnlyWhenTheUserMustAct)
+// Each Oura step the provider refuses: the steps whose refusal the athlete must act on (a
+// forbidden account) show "Oura Sync Error"; an expired sign-in (401) is not theirs to fix, and
+// the activity and sensing syncs never tell the user anything themselves.
+struct OuraRefusalCase {
+    const char *name;
+    std::vector<std::string> paths;         // every request the step makes
+    ProviderRangeStep OuraSyncSteps::*step; // nullptr: the sleep fetch
+    bool shownOnForbidden;
+};
+
+void PrintTo(const OuraRefusalCase &c, std::ostream *out)
 {
-    const std::string path = "/api/oura/proxy/v2/usercollection/heartrate";
-    backend.route("GET", path, FakeResponse::json(200, R"({"data":[]})"));
+    *out << c.name;
+}
+
+class OuraStepRefusals : public WellnessSyncSteps, public ::testing::WithParamInterface<OuraRefusalCase> {};
+
+TEST_P(OuraStepRefusals, ShowTheSyncErrorOnlyWhenTheUserMustAct)
+{
+    const OuraRefusalCase &c = GetParam();
+    const auto route = [](const std::string &path) { return "/api/oura/proxy/v2/usercollection/" + path; };
+    for (const std::string &path : c.paths)
+        backend.route("GET", route(path), FakeResponse::json(200, R"({"data":[]})"));
     const OuraSyncSteps oura = appOuraSyncSteps(services());
     const QDateTime end = at(2024, 3, 5);
-    for (const auto &[status, shown] : {std::pair{403, true}, std::pair{401, false}}) {
+    const QDateTime start = end.addDays(-28);
+    for (const auto &[status, shown] : {std::pair{403, c.shownOnForbidden}, std::pair{401, false}}) {
         SCOPED_TRACE(status);
-        QStringList titles;
-        const QMetaObject::Connection connection = QObject::connect(
-            &toasts, &ToastService::toastRequested, [&titles](const Toast &toast) { titles << toast.title; });
-        backend.setStatus("GET", path, status);
-        awaitFuture(oura.continuousHr(end.addDays(-28), end, token));
+        QList<Toast> toastsShown;
+        const QMetaObject::Connection connection =
+            QObject::connect(&toasts, &ToastService::toastRequested,
+                             [&toastsShown](const Toast &toast) { toastsShown << toast; });
+        for (const std::string &path : c.paths)
+            backend.setStatus("GET", route(path), status);
+        if (c.step)
+            awaitFuture((oura.*c.step)(start, end, token));
+        else
+            awaitFuture(andThen(oura.fetchSleep(start, end, token), [](const Result<ValueList> &) {}));
         QObject::disconnect(connection);
-        EXPECT_EQ(titles, shown ? QStringList{"Oura Sync Error"} : QStringList{});
+        if (!shown) {
+            EXPECT_TRUE(toastsShown.isEmpty()) << toastsShown.value(0).title.toStdString();
+            continue;
+        }
+        ASSERT_EQ(toastsShown.size(), 1);
+        EXPECT_EQ(toastsShown[0].title, QStringLiteral("Oura Sync Error"));
+        EXPECT_EQ(toastsShown[0].message,
+                  getUserFriendlyMessage(QStringLiteral("integrationForbidden"), QStringLiteral("Oura")));
+        EXPECT_EQ(toastsShown[0].type, SnackbarType::Error);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, OuraStepRefusals,
+    ::testing::Values(OuraRefusalCase{"heart_rate", {"heartrate"}, &OuraSyncSteps::continuousHr, true},
+                      OuraRefusalCase{
+                          "stress", {"daily_stress", "daily_resilience"}, &OuraSyncSteps::stress, true},
+                      OuraRefusalCase{"tags", {"enhanced_tag"}, &OuraSyncSteps::tags, true},
+                      OuraRefusalCase{"sleep", {"sleep", "daily_sleep"}, nullptr, true},
+                      OuraRefusalCase{"activity", {"daily_activity"}, &OuraSyncSteps::activity, false},
+                      OuraRefusalCase{"sensing",
+                                      {"daily_cardiovascular_age", "daily_spo2", "vO2_max"},
+                                      &OuraSyncSteps::sensing,
+                                      false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // A refused cardio-load request ends the Polar run: the sleep entry shows the failure and the
 // steps after it (sensing, activity, 24/7 heart rate) do not run for that chunk.

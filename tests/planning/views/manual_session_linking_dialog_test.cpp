@@ -152,8 +152,13 @@ TEST_F(ManualLinking, ATapSelectsASecondTapClearsAndErasedNotesStoreTheDefault)
     EXPECT_FALSE(dialog->notes());
     testing::saveScreenshot(window, QStringLiteral("planning_linking_dialog_select_dark"));
 
+    ZavorizToaster *toaster = ZavorizToaster::of(&window);
+    QSignalSpy toasts(toaster, &ZavorizToaster::toastShown);
     ASSERT_TRUE(awaitFuture(dialog->linkSessions()));
     QApplication::processEvents();
+    ASSERT_FALSE(toasts.isEmpty());
+    EXPECT_EQ(toasts.at(0).at(0).toString(), QStringLiteral("Success"));
+    EXPECT_EQ(toasts.at(0).at(1).toString(), QStringLiteral("Sessions linked successfully"));
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(ZavorizDialog::topmost(&window));   // closed after the attempt
     const SqlRows rows = linkRows();
@@ -205,8 +210,13 @@ TEST_F(ManualLinking, ALinkedSessionShowsItsLinkAndUnlinks)
     EXPECT_FALSE(dialog->linkButton()->isVisible());
     ASSERT_TRUE(dialog->unlinkButton());
 
+    ZavorizToaster *toaster = ZavorizToaster::of(&window);
+    QSignalSpy toasts(toaster, &ZavorizToaster::toastShown);
     ASSERT_TRUE(awaitFuture(dialog->unlinkSession()));
     QApplication::processEvents();
+    ASSERT_FALSE(toasts.isEmpty());
+    EXPECT_EQ(toasts.at(0).at(0).toString(), QStringLiteral("Success"));
+    EXPECT_EQ(toasts.at(0).at(1).toString(), QStringLiteral("Session unlinked successfully"));
     EXPECT_FALSE(ZavorizDialog::topmost(&window));
     EXPECT_TRUE(linkRows().empty());
 }

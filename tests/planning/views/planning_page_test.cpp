@@ -366,7 +366,13 @@ TEST_F(PlanningPageTest, TheSessionMenuLinksRetimesAndDeletesAfterConfirmation)
     QApplication::processEvents();
     QAbstractButton *remove = dialogButton(page.get(), QStringLiteral("Delete"));
     ASSERT_TRUE(remove);
+    ZavorizToaster *toaster = ZavorizToaster::of(page.get());
+    QSignalSpy toasts(toaster, &ZavorizToaster::toastShown);
     remove->click();
+    ASSERT_TRUE(toasts.count() > 0 || toasts.wait(10000));
+    EXPECT_EQ(toasts.last().at(0).toString(), QStringLiteral("Success"));
+    EXPECT_EQ(toasts.last().at(1).toString(), QStringLiteral("Deleted \"Tempo Run\""));
+    EXPECT_EQ(toaster->borderColor(), snackbarColor(SnackbarType::Success));
     // The store drops the session, then the calendar follows it: on a busy machine that takes
     // more than one turn of the event loop.
     const auto shownOnItsDay = [&] {
@@ -387,7 +393,12 @@ TEST_F(PlanningPageTest, DeletingATemplateKeepsItsPlannedSessions)
     ASSERT_TRUE(dialog);
     QAbstractButton *remove = dialogButton(page.get(), QStringLiteral("Delete"));
     ASSERT_TRUE(remove);
+    ZavorizToaster *toaster = ZavorizToaster::of(page.get());
+    QSignalSpy toasts(toaster, &ZavorizToaster::toastShown);
     remove->click();
+    ASSERT_TRUE(toasts.count() > 0 || toasts.wait(10000));
+    EXPECT_EQ(toasts.last().at(0).toString(), QStringLiteral("Template deleted successfully"));
+    EXPECT_EQ(toaster->borderColor(), snackbarColor(SnackbarType::Success));
     for (int i = 0; i < 50 && page->planningState().templateById(QStringLiteral("tempo")); ++i)
         QSignalSpy(&page->planningState(), &PlanningState::changed).wait(100);
     EXPECT_FALSE(page->planningState().templateById(QStringLiteral("tempo")));
@@ -455,8 +466,52 @@ INSTANTIATE_TEST_SUITE_P(
                           movePlannedSession(&page, page.planningState(), page.calendarState(), session,
                                              session.scheduledDate.addSecs(3600));
                       },
-                      "Error", "Failed to move session"}),
+                      "Error", "Failed to move session"},
+        RefusedChange{"session_schedule", FilePlannedTrainingSessionRepository::fileName,
+                      [](PlanningPage &page) {
+                          page.openScheduling(QDateTime(QDate::currentDate().addDays(2), QTime(9, 0)),
+                                              *page.planningState().templateById(QStringLiteral("ride")));
+                          QApplication::processEvents();
+                          ZavorizDialog *dialog = ZavorizDialog::topmost(&page);
+                          ASSERT_TRUE(dialog);
+                          auto *assignment = dialog->content()->findChild<TemplateAssignmentDialog *>();
+                          if (!assignment)
+                              assignment = qobject_cast<TemplateAssignmentDialog *>(dialog->content());
+                          ASSERT_TRUE(assignment);
+                          assignment->scheduleSession();
+                      },
+                      "Error", "Failed to schedule training session"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(PlanningPageTest, PlanningSettingsTheStoreRefusesAreReportedAndTheDialogStaysOpen)
+{
+    std::unique_ptr<PlanningPage> page = makePage();
+    // A file where the settings folder should be: the planning settings cannot be written.
+    const QString folder = storage.documentsZavoriz() + QStringLiteral("/settings");
+    QDir(folder).removeRecursively();
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const PlanningSettings before = page->planningState().planningSettings();
+    page->openSettings();
+    QAbstractButton *save = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (save = dialogButton(page.get(), QStringLiteral("Save"))) != nullptr; }, 10000));
+    ZavorizDialog *dialog = ZavorizDialog::topmost(page.get());
+    ASSERT_TRUE(dialog);
+    ZavorizToaster *toaster = ZavorizToaster::of(save);
+    QSignalSpy toasts(toaster, &ZavorizToaster::toastShown);
+    save->click();
+    ASSERT_TRUE(toasts.wait(10000));
+    EXPECT_TRUE(toasts.at(0).at(0).toString().startsWith(QStringLiteral("Failed to save settings: ")))
+        << toasts.at(0).at(0).toString().toStdString();
+    EXPECT_EQ(toaster->borderColor(), snackbarColor(SnackbarType::Error));
+    EXPECT_EQ(ZavorizDialog::topmost(page.get()), dialog);
+    EXPECT_EQ(page->planningState().planningSettings(), before);
+    QAbstractButton *cancel = dialogButton(page.get(), QStringLiteral("Cancel"));
+    ASSERT_TRUE(cancel);
+    cancel->click();
+}
 
 TEST_F(PlanningPageTest, TheDayDialogShowsTheDayAsOneColumn)
 {

@@ -127,8 +127,13 @@ TEST_F(ScriptEditor, FailedFormatLeavesTheTextByteForByte)
 TEST_F(ScriptEditor, FormatReindents)
 {
     editor.setCode(QStringLiteral("dynamic f(Map m) {\nreturn m;\n}"));
+    QSignalSpy notices(&editor, &CustomScriptEditorController::notify);
     EXPECT_TRUE(editor.formatCode());
     EXPECT_EQ(editor.code(), QStringLiteral("dynamic f(Map m) {\n  return m;\n}"));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0][0].value<SnackbarType>(), SnackbarType::Success);
+    EXPECT_EQ(notices[0][1].toString(), "Success");
+    EXPECT_EQ(notices[0][2].toString(), "Code formatted successfully");
 }
 
 TEST_F(ScriptEditor, SaveWithEmptyNameCallsNothing)
@@ -145,7 +150,12 @@ TEST_F(ScriptEditor, SaveSelectsTheStoredScriptOfThatName)
     editor.setVariableFormName(QStringLiteral("session_metric"));
     editor.setVariableFormDescription(QStringLiteral("The distance"));
     ASSERT_TRUE(editor.saveVariable());
+    QSignalSpy notices(&editor, &CustomScriptEditorController::notify);
     settle(editor.saveScript());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0][0].value<SnackbarType>(), SnackbarType::Success);
+    EXPECT_EQ(notices[0][1].toString(), "Success");
+    EXPECT_EQ(notices[0][2].toString(), "Script saved successfully");
     const QList<CustomZavorizScript> stored = scripts.getScripts().result();
     ASSERT_EQ(stored.size(), 1);
     ASSERT_TRUE(editor.selectedScript());

@@ -218,29 +218,42 @@ TEST_F(SessionDetailsView, LapColumnsComeAndGo)
         EXPECT_FALSE(add->isVisibleTo(laps)) << "nothing left to add";
 }
 
-TEST_F(SessionDetailsView, EditedNotesAreStoredAndShownAtOnce)
+namespace {
+
+// Types `text` into the header's notes dialog and presses "Save"; done once the save is.
+bool saveNotesThroughDialog(TrainingSessionDetailsWithQuery &view, const QString &text)
 {
-    auto view = open(session.id);
-    auto *header = view->findChild<SessionMetadataHeader *>();
-    ASSERT_TRUE(header);
+    auto *header = view.findChild<SessionMetadataHeader *>();
+    if (!header)
+        return false;
     QFuture<void> edited = header->editNotes();
     QPlainTextEdit *field = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        field = view->window()->findChild<QPlainTextEdit *>(QStringLiteral("notesEdit"));
-        if (!field)
-            for (QWidget *top : QApplication::topLevelWidgets())
-                if ((field = top->findChild<QPlainTextEdit *>(QStringLiteral("notesEdit"))))
-                    break;
-        return field != nullptr;
-    }));
-    field->setPlainText(QStringLiteral("1\n2\n3\n4\n5\n6\n7"));
+    if (!waitUntil([&] {
+            field = view.window()->findChild<QPlainTextEdit *>(QStringLiteral("notesEdit"));
+            if (!field)
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    if ((field = top->findChild<QPlainTextEdit *>(QStringLiteral("notesEdit"))))
+                        break;
+            return field != nullptr;
+        }))
+        return false;
+    field->setPlainText(text);
     QAbstractButton *save = nullptr;
     for (QAbstractButton *button : field->window()->findChildren<QAbstractButton *>())
         if (button->text() == QStringLiteral("Save"))
             save = button;
-    ASSERT_TRUE(save);
+    if (!save)
+        return false;
     save->click();
-    ASSERT_TRUE(waitUntil([&] { return edited.isFinished(); }));
+    return waitUntil([&] { return edited.isFinished(); });
+}
+
+} // namespace
+
+TEST_F(SessionDetailsView, EditedNotesAreStoredAndShownAtOnce)
+{
+    auto view = open(session.id);
+    ASSERT_TRUE(saveNotesThroughDialog(*view, QStringLiteral("1\n2\n3\n4\n5\n6\n7")));
     const auto rows = db.select(QStringLiteral("SELECT notes FROM training_sessions WHERE id = ?"), {Value(session.id)}).result();
     EXPECT_EQ(rows.at(0).value(QStringLiteral("notes")).toQString(), QStringLiteral("1\n2\n3\n4\n5\n6\n7"));
     ASSERT_TRUE(waitUntil([&] { return view->findChild<SessionMetadataHeader *>()->shownNotes().startsWith('1'); }));
@@ -248,6 +261,30 @@ TEST_F(SessionDetailsView, EditedNotesAreStoredAndShownAtOnce)
     EXPECT_EQ(view->findChild<SessionMetadataHeader *>()->shownNotes(), QStringLiteral("1\n2\n3\n4\n5") + QChar(0x2026));
     ZavorizToaster *toaster = ZavorizToaster::of(view.get());
     EXPECT_EQ(toaster->description(), QStringLiteral("Session Notes updated."));
+}
+
+TEST_F(SessionDetailsView, NotesTheStoreRefusesAreReportedAndTheOldNotesStay)
+{
+    // A store that cannot write: the database itself refuses every change of a session.
+    db.execute(QStringLiteral("CREATE TRIGGER refuse_notes BEFORE UPDATE ON training_sessions "
+                              "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"))
+        .waitForFinished();
+    auto view = open(session.id);
+    const QString before = view->findChild<SessionMetadataHeader *>()->shownNotes();
+    ASSERT_TRUE(saveNotesThroughDialog(*view, QStringLiteral("lost?")));
+    ZavorizToaster *toaster = ZavorizToaster::of(view.get());
+    ASSERT_TRUE(waitUntil([&] { return toaster->isShowingToast(); }));
+    EXPECT_EQ(toaster->title(), QStringLiteral("Error"));
+    EXPECT_TRUE(toaster->description().startsWith(QStringLiteral("Failed to update Notes: ")))
+        << toaster->description().toStdString();
+    EXPECT_TRUE(toaster->description().contains(QStringLiteral("disk is full")))
+        << toaster->description().toStdString();
+    EXPECT_EQ(toaster->borderColor(), snackbarColor(SnackbarType::Error));
+    const auto rows =
+        db.select(QStringLiteral("SELECT notes FROM training_sessions WHERE id = ?"), {Value(session.id)})
+            .result();
+    EXPECT_EQ(rows.at(0).value(QStringLiteral("notes")).toQString(), session.notes);
+    EXPECT_EQ(view->findChild<SessionMetadataHeader *>()->shownNotes(), before);
 }
 
 TEST(TimeInZone, SharesComeFromWholeSeconds)

@@ -121,8 +121,14 @@ TEST_F(LinkedPlanTest, ShowsTheLinkTogglesTheTemplateAndUnlinks)
                   QStringLiteral("Hide Template Graph"));
         panel->toggleTemplateGraph();
         EXPECT_EQ(reported, (std::vector<std::optional<QString>>{QStringLiteral("Sweet spot intervals"), std::nullopt}));
+        ZavorizToaster *toaster = ZavorizToaster::of(panel);
+        QSignalSpy shown(toaster, &ZavorizToaster::toastShown);
         panel->unlinkSession();
         ASSERT_TRUE(eventually([&] { return unlinked; }));
+        ASSERT_TRUE(shown.count() > 0 || shown.wait(10000));
+        EXPECT_EQ(toaster->title(), QStringLiteral("Success"));
+        EXPECT_EQ(toaster->description(), QStringLiteral("Session unlinked successfully"));
+        EXPECT_EQ(toaster->borderColor(), snackbarColor(SnackbarType::Success));
         EXPECT_FALSE(controller.isShown());
         EXPECT_TRUE(links.getLinksForTrainingSession(QStringLiteral("ride")).result().empty());
     }
