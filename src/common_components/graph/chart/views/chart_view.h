@@ -45,6 +45,7 @@ public:
     // The number of QCustomPlot plottables drawn (several per series for markers, fills...).
     int plottableCount() const;
 
+    // Draws the description; its series with an animation grow in (ChartSeries::animationMs).
     void setSpec(ChartSpec spec);
     void refreshKitStyle() override;
 
@@ -64,6 +65,11 @@ public:
     // The names of bands that the last drawing showed (names that would have covered another
     // band's are left out).
     QStringList drawnBandLabels() const;
+    // The legend's entries (series name and colour) as shown; empty without a legend.
+    std::vector<std::pair<QString, QColor>> legendEntries() const;
+    QWidget *legendWidget() const;
+    // Whether the series drawn by the last setSpec are still growing in.
+    bool isAnimating() const;
 
     // ChartTrackball
     void showTrackballAt(QPointF pixel) override;
@@ -71,6 +77,8 @@ public:
     bool isTrackballVisible() const;
     const TrackballInfo &trackballInfo() const;
     const TrackballLabel &trackballLabel() const;
+    // The labels of the found points, one each (a trackball with a point label builder).
+    const std::vector<TrackballLabel> &trackballPointLabels() const;
 
 signals:
     // A press near a plotted point (within 10 pixels, or inside a column).
@@ -81,6 +89,8 @@ signals:
     void trackballMoved(const ChartTrackballMove &move);
     void pointerEntered();
     void pointerLeft();
+    // The series of the last setSpec have grown to their values.
+    void animationFinished();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
