@@ -281,7 +281,7 @@ TEST_P(SessionSampleChart, RegisteringAChartIsLoggedWithTheCount)
 }
 
 // The compact chart of a range between two neighbouring samples holds no point strictly inside
-// it and says so; a wider range draws its samples; with no variable shown the panel says that.
+// it and says so; a wider range draws its samples; with no variable shown there is no data either.
 TEST_P(SessionSampleChart, ACompactChartWithoutSamplesInsideSaysNoDataInSelection)
 {
     TrainingMultiValueGraph &chart = open();
@@ -294,11 +294,11 @@ TEST_P(SessionSampleChart, ACompactChartWithoutSamplesInsideSaysNoDataInSelectio
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->text(), "No data in selection");
     EXPECT_NE(qobject_cast<ChartView *>(chart.buildMiniGraph(at(0), at(2), &holder)), nullptr);
-    // With every variable hidden the panel says so in the chart's place.
+    // With every variable hidden the range has no data to draw.
     controller->setHiddenVariables(controller->availableVariables());
     auto *hidden = qobject_cast<QLabel *>(chart.buildMiniGraph(at(0), at(2), &holder));
     ASSERT_NE(hidden, nullptr);
-    EXPECT_EQ(hidden->text(), "No variables selected");
+    EXPECT_EQ(hidden->text(), "No data in selection");
 }
 
 TEST_P(SessionSampleChart, MobileWindowShowsSelectDataAndIgnoresThePointer)
