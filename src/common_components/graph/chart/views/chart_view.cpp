@@ -46,6 +46,9 @@ ChartView::ChartView(QWidget *parent) : QWidget(parent), m(std::make_unique<Impl
     layout->addWidget(m->plot, 1);
     m->legend = new ChartLegend(this);
     layout->addWidget(m->legend);
+    auto steady = std::make_shared<QElapsedTimer>();
+    steady->start();
+    m->animationClock = [steady] { return steady->elapsed(); };
     m->animationTimer.setInterval(16);
     connect(&m->animationTimer, &QTimer::timeout, this, [this] { m->drawAnimationFrame(); });
     m->hideTimer.setSingleShot(true);
@@ -124,6 +127,11 @@ void ChartView::refreshKitStyle()
     m->rebuild();
 }
 
+void ChartView::setAnimationClock(std::function<qint64()> clock)
+{
+    m->animationClock = std::move(clock);
+}
+
 bool ChartView::isAnimating() const
 {
     return m->animating;
@@ -161,7 +169,7 @@ void ChartView::Impl::startAnimation()
     for (const auto &[name, axis] : axes)
         animationRanges[axis] = axis->range();
     animating = true;
-    animationClock.start();
+    animationStart = animationClock();
     animationTimer.start();
     drawAnimationFrame();
 }
@@ -177,7 +185,7 @@ double ChartView::Impl::growthOf(int s) const
 {
     if (!animating || s < 0 || s >= int(spec.series.size()) || spec.series[s].animationMs <= 0)
         return 1.0;
-    const double t = std::min(1.0, double(animationClock.elapsed()) / spec.series[s].animationMs);
+    const double t = std::min(1.0, double(animationClock() - animationStart) / spec.series[s].animationMs);
     return QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
 }
 

@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -70,6 +71,8 @@ public:
     QWidget *legendWidget() const;
     // Whether the series drawn by the last setSpec are still growing in.
     bool isAnimating() const;
+    // The milliseconds the growth is timed with (a steady clock; tests pass their own).
+    void setAnimationClock(std::function<qint64()> clock);
 
     // ChartTrackball
     void showTrackballAt(QPointF pixel) override;

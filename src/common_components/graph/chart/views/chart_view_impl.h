@@ -85,10 +85,11 @@ struct ChartView::Impl {
     chart_view_internal::DrawnLabels drawnLabels;
     chart_view_internal::DrawnLabels drawnBandLabels; // apart: a zone's name does not hide a value label
 
-    // Series that grow in when setSpec draws them: the clock since setSpec, a frame every 16 ms,
-    // and the axes' ranges of the finished drawing, which stay while the series grow.
+    // Series that grow in when setSpec draws them: the clock and its time at setSpec, a frame
+    // every 16 ms, and the axes' ranges of the finished drawing, which stay while the series grow.
     bool animating = false;
-    QElapsedTimer animationClock;
+    std::function<qint64()> animationClock;
+    qint64 animationStart = 0;
     QTimer animationTimer;
     std::map<QCPAxis *, QCPRange> animationRanges;
 
