@@ -330,6 +330,8 @@ const std::vector<DrawCase> kBasicCases{
      [](const GraphBuild &b) {
          ASSERT_EQ(b.chart.series[0].trendLines.size(), 1u);
          EXPECT_EQ(b.chart.series[0].trendLines[0].kind, ChartTrendLine::Kind::MovingAverage);
+         EXPECT_EQ(b.chart.series[0].trendLines[0].period, 2);
+         EXPECT_EQ(b.chart.series[0].trendLines[0].animationMs, 1500);   // also on the dashboard
          EXPECT_TRUE(b.chart.series[1].trendLines.empty());
      }},
     {"ShowLinearTrend", BaseGraphType::Basic,

@@ -149,15 +149,19 @@ TEST(GraphViews, NewDataGrowsInOnceAndAResizeDrawsItAtOnce)
         const char *name;
         BaseGraphType kind;
         bool animate;
+        bool trend;
         bool grows;
     };
     const ValueList rows = dailyRows({"garmin.training.distance", "garmin.training.calories"});
-    for (const Case &c : {Case{"basic in the explorer", BaseGraphType::Basic, true, true},
-                          Case{"basic on the dashboard", BaseGraphType::Basic, false, false},
-                          Case{"100% columns on the dashboard", BaseGraphType::StackedBar100, false, true}}) {
+    // Trend lines grow in wherever they are drawn, the dashboard too.
+    for (const Case &c : {Case{"basic in the explorer", BaseGraphType::Basic, true, false, true},
+                          Case{"basic on the dashboard", BaseGraphType::Basic, false, false, false},
+                          Case{"basic with a trend on the dashboard", BaseGraphType::Basic, false, true, true},
+                          Case{"100% columns on the dashboard", BaseGraphType::StackedBar100, false, false, true}}) {
         SCOPED_TRACE(c.name);
         GraphConfiguration config = basicConfig(GraphType::Line);
         config.baseGraphType = c.kind;
+        config.variables[1].showLinearTrend = c.trend;
         GraphInputs inputs = inputsFor(config, rows);
         inputs.animate = c.animate;
         QWidget host;

@@ -69,8 +69,11 @@ const ChartAxis *ChartSpec::axis(const QString &name) const
 
 void ChartSpec::clearAnimations()
 {
-    for (ChartSeries &series : this->series)
+    for (ChartSeries &series : this->series) {
         series.animationMs = 0;
+        for (ChartTrendLine &trend : series.trendLines)
+            trend.animationMs = 0;
+    }
 }
 
 }  // namespace zavoriz

@@ -151,6 +151,7 @@ struct ChartTrendLine {
     QColor color;
     double width = 2.0;
     QVector<qreal> dashes;
+    int animationMs = 0;          // grows in from the axis' base like a series (0: drawn at once)
 };
 
 struct ChartSeries {

@@ -161,6 +161,8 @@ void ChartView::Impl::startAnimation()
     for (const ChartSeries &series : spec.series)
         if (series.visible) {
             longest = std::max(longest, series.animationMs);
+            for (const ChartTrendLine &trend : series.trendLines)
+                longest = std::max(longest, trend.animationMs);
             points += series.points.size();
         }
     if (longest <= 0 || points > kMaxAnimatedPoints)
@@ -183,9 +185,16 @@ void ChartView::Impl::stopAnimation()
 
 double ChartView::Impl::growthOf(int s) const
 {
-    if (!animating || s < 0 || s >= int(spec.series.size()) || spec.series[s].animationMs <= 0)
+    if (s < 0 || s >= int(spec.series.size()))
         return 1.0;
-    const double t = std::min(1.0, double(animationClock() - animationStart) / spec.series[s].animationMs);
+    return growthAfter(spec.series[s].animationMs);
+}
+
+double ChartView::Impl::growthAfter(int ms) const
+{
+    if (!animating || ms <= 0)
+        return 1.0;
+    const double t = std::min(1.0, double(animationClock() - animationStart) / ms);
     return QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
 }
 
@@ -199,8 +208,11 @@ double ChartView::Impl::animationBase(QCPAxis *axis) const
 void ChartView::Impl::drawAnimationFrame()
 {
     bool growing = false;
-    for (int s = 0; s < int(spec.series.size()); ++s)
+    for (int s = 0; s < int(spec.series.size()); ++s) {
         growing = growing || growthOf(s) < 1.0;
+        for (const ChartTrendLine &trend : spec.series[s].trendLines)
+            growing = growing || growthAfter(trend.animationMs) < 1.0;
+    }
     if (!growing) {
         // The last frame is the finished drawing.
         const auto ranges = animationRanges;

@@ -97,8 +97,10 @@ struct ChartView::Impl {
     void startAnimation();
     void drawAnimationFrame();
     void stopAnimation();
-    // How far series `s` has grown (1 when it does not animate or has finished).
+    // How far series `s` has grown (1 when it does not animate or has finished), and how far
+    // something growing for `ms` has.
     double growthOf(int s) const;
+    double growthAfter(int ms) const;
     // The value the series of a value axis grow from: 0, or the end of the axis' range nearest it.
     double animationBase(QCPAxis *axis) const;
     void setUpAxes();

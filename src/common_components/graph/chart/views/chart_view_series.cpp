@@ -123,6 +123,8 @@ void ChartView::Impl::drawSeries()
             d.drawnY = segments.top[slot->second.second];
             d.drawnBottom = segments.bottom[slot->second.second];
         }
+        // Trend lines follow the series' values, growing in on their own time.
+        const std::vector<double> fullY = series.trendLines.empty() ? std::vector<double>{} : d.drawnY;
         // A series growing in: its values (stack tops and bottoms, range ends) move from the
         // axis' base line towards what they are.
         if (const double growth = growthOf(s); growth < 1.0) {
@@ -289,7 +291,7 @@ void ChartView::Impl::drawSeries()
         std::vector<QPointF> trendInput;
         if (!series.trendLines.empty())
             for (int i : order)
-                trendInput.emplace_back(points[i].x, d.drawnY[i]);
+                trendInput.emplace_back(points[i].x, fullY[i]);
         for (const ChartTrendLine &trend : series.trendLines) {
             QVector<QCPGraphData> data;
             if (trend.kind == ChartTrendLine::Kind::Linear) {
@@ -303,6 +305,11 @@ void ChartView::Impl::drawSeries()
             }
             if (data.isEmpty())
                 continue;
+            if (const double growth = growthAfter(trend.animationMs); growth < 1.0) {
+                const double base = animationBase(d.yAxis);
+                for (QCPGraphData &p : data)
+                    p.value = base + (p.value - base) * growth;
+            }
             QCPGraph *graph = addGraph(d.xAxis, d.yAxis, data);
             graph->setPen(linePen(trend.color.isValid() ? trend.color : color, trend.width, trend.dashes));
         }

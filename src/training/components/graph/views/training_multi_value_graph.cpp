@@ -321,7 +321,7 @@ void TrainingMultiValueGraph::rebuildControls()
             QString::fromLatin1(zone.label), zone.shown, axisSideOf(m_axisSides, key),
             [this, toggle](bool on) { QTimer::singleShot(0, this, [this, toggle, on] { (m_controller.*toggle)(on); }); },
             [this, key](YAxisSide side) { QTimer::singleShot(0, this, [this, key, side] { setAxisSide(key, side); }); },
-            m_controls, sessionSeriesColor(key, !c.showMultipleGraphs())));
+            m_controls));   // zones are bands, not lines: no colour of their own
     }
     row->addWidget(sampleChartDivider(m_controls));
     const bool multiple = c.showMultipleGraphs();
