@@ -199,6 +199,17 @@ TEST_P(GraphDrawing, DrawsWhatTheOptionAsks)
     GetParam().check(draw(s));
 }
 
+// The axes of readings through the day are labelled by the clock and step by hours or minutes.
+void expectTimeOfDayAxis(const GraphBuild &b, const QString &format, DateIntervalType step, double interval)
+{
+    const ChartAxis *x = axis(b, kPrimaryXAxis);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->kind, ChartAxisKind::DateTime);
+    EXPECT_EQ(x->labelFormat, format);
+    EXPECT_EQ(x->intervalType, step);
+    EXPECT_EQ(x->interval, interval);
+}
+
 // --- Basic graph -----------------------------------------------------------------------------
 
 const std::vector<DrawCase> kBasicCases{
@@ -226,6 +237,12 @@ const std::vector<DrawCase> kBasicCases{
          EXPECT_EQ(ys(b.chart.series[0]), (std::vector<double>{205, 9}));
          EXPECT_EQ(xs(b.chart.series[0]), dayXs({QDate(2024, 3, 1), QDate(2024, 4, 1)}));
      }},
+    {"IntraDayAxis", BaseGraphType::Basic, [](GraphAsk &s) { s.config.xAxisType = GraphXAxisType::IntraDay; },
+     [](const GraphBuild &b) { expectTimeOfDayAxis(b, "HH:mm", DateIntervalType::Hours, 2); }},
+    {"HourAxis", BaseGraphType::Basic, [](GraphAsk &s) { s.config.xAxisType = GraphXAxisType::Hour; },
+     [](const GraphBuild &b) { expectTimeOfDayAxis(b, "dd.MM HH:mm", DateIntervalType::Hours, 0); }},
+    {"MinuteAxis", BaseGraphType::Basic, [](GraphAsk &s) { s.config.xAxisType = GraphXAxisType::Minute; },
+     [](const GraphBuild &b) { expectTimeOfDayAxis(b, "dd.MM HH:mm", DateIntervalType::Minutes, 0); }},
     {"CategoryAxisByTheCategoryField", BaseGraphType::Basic,
      [](GraphAsk &s) {
          s.config.xAxisType = GraphXAxisType::Category;
@@ -466,6 +483,12 @@ const std::vector<DrawCase> kStackedCases{
          EXPECT_EQ(ys(b.chart.series[0]), (std::vector<double>{205, 9}));
          EXPECT_EQ(axis(b, kPrimaryXAxis)->labelFormat, QStringLiteral("M"));
      }},
+    {"BarIntraDayAxis", BaseGraphType::StackedBar, [](GraphAsk &s) { s.config.xAxisType = GraphXAxisType::IntraDay; },
+     [](const GraphBuild &b) { expectTimeOfDayAxis(b, "HH:mm", DateIntervalType::Hours, 2); }},
+    {"BarHourAxis", BaseGraphType::StackedBar, [](GraphAsk &s) { s.config.xAxisType = GraphXAxisType::Hour; },
+     [](const GraphBuild &b) { expectTimeOfDayAxis(b, "dd.MM HH:mm", DateIntervalType::Hours, 0); }},
+    {"AreaMinuteAxis", BaseGraphType::StackedArea, [](GraphAsk &s) { s.config.xAxisType = GraphXAxisType::Minute; },
+     [](const GraphBuild &b) { expectTimeOfDayAxis(b, "dd.MM HH:mm", DateIntervalType::Minutes, 0); }},
     {"BarCategoryAxisHasValues", BaseGraphType::StackedBar, onCategories,
      [](const GraphBuild &b) {
          EXPECT_EQ(axis(b, kPrimaryXAxis)->kind, ChartAxisKind::Category);
