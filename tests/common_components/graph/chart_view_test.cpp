@@ -337,6 +337,11 @@ TEST(ChartView, LegendBelowOrBesideThePlot)
             for (int x = 0; x < image.width() && !red; ++x)
                 red = image.pixelColor(x, y) == QColor(Qt::red);
         EXPECT_TRUE(red);
+        // The entries leave their background to what lies beneath them: marked as painting
+        // without one, a scrolled page showed stale pixels under the legend.
+        auto *painter = chart->legendWidget()->findChild<QWidget *>(QStringLiteral("chartLegendEntries"));
+        ASSERT_NE(painter, nullptr);
+        EXPECT_FALSE(painter->testAttribute(Qt::WA_NoSystemBackground));
     }
     ChartSpec none = dateSpec();
     none.series = {series(ChartSeriesKind::Line, "a", Qt::red, {1, 2})};

@@ -18,7 +18,6 @@ namespace chart_view_internal {
 ChartLegendEntries::ChartLegendEntries(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("chartLegendEntries"));
-    setAttribute(Qt::WA_TranslucentBackground);
     setFont(textFont(TextStyle::SmallLabel));
 }
 
