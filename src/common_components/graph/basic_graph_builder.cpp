@@ -22,7 +22,8 @@ namespace {
 // The series of one variable, in the kind of its graph type; it grows in over 150 ms where the
 // graph animates.
 ChartSeries createSeries(const ZavorizVariable &variable, const ValueList &rows, GraphXAxisType xType,
-                         const QStringList &categories, bool showMissingPoints, bool animate, AxisExtremes *axis)
+                         const QStringList &categories, bool showMissingPoints, bool animate,
+                         AxisExtremes *axis)
 {
     auto read = [axis](const Value &row) {
         if (axis)

@@ -121,7 +121,8 @@ QString formatted(const QString &variable, const Value &value)
 Value numberValue(double value)
 {
     const double rounded = std::round(value);
-    return std::abs(value - rounded) < 1e-9 && std::abs(rounded) < 1e15 ? Value(qint64(rounded)) : Value(value);
+    return std::abs(value - rounded) < 1e-9 && std::abs(rounded) < 1e15 ? Value(qint64(rounded))
+                                                                        : Value(value);
 }
 
 ChartAxis numericYAxis(const QString &name, ChartAxisSide side,

@@ -67,8 +67,8 @@ TrackballLabel getLabelForFloatingTrackball(const TrackballPoint &point, const C
     const QColor color = series.color.isValid() ? series.color : QColor::fromRgba(0xFF9E9E9E);
     auto row = [&](double value) {
         const bool integer = std::isfinite(value) && value == std::floor(value) && std::abs(value) < 1e15;
-        label.rows.push_back({getIconForSeries(series.kind), color, series.name,
-                              formatTrackballValue(value, integer), {}});
+        label.rows.push_back(
+            {getIconForSeries(series.kind), color, series.name, formatTrackballValue(value, integer), {}});
     };
     if (series.kind == ChartSeriesKind::RangeArea) {
         row(point.high);
@@ -192,8 +192,8 @@ void attachPointTrackball(ChartSpec &spec, GraphXAxisType type, const QStringLis
     trackball.pointLabelBuilder = [shared, type](const TrackballPoint &point) {
         if (point.series < 0 || point.series >= int(shared->series.size()))
             return TrackballLabel{};
-        return getLabelForFloatingTrackball(point, shared->series[size_t(point.series)], shared->categories, type,
-                                            false, QString());
+        return getLabelForFloatingTrackball(point, shared->series[size_t(point.series)], shared->categories,
+                                            type, false, QString());
     };
     spec.trackball = trackball;
 }

@@ -47,7 +47,9 @@ void addRunningSums(ValueList &rows, const std::vector<ZavorizVariable> &variabl
 // then anything else, and the group without a value last.
 bool categoryBefore(const Value &a, const Value &b)
 {
-    auto rank = [](const Value &v) { return v.isNumber() ? 0 : v.isDateTime() ? 1 : v.isString() ? 2 : v.isNull() ? 4 : 3; };
+    auto rank = [](const Value &v) {
+        return v.isNumber() ? 0 : v.isDateTime() ? 1 : v.isString() ? 2 : v.isNull() ? 4 : 3;
+    };
     const int ra = rank(a), rb = rank(b);
     if (ra != rb)
         return ra < rb;
@@ -124,7 +126,8 @@ GraphBuild buildScatterGraph(const GraphInputs &in)
 
     // Running sums of cumulative variables over the working rows in date order (joined rows are
     // new maps and carry none of their own).
-    if (first.calculationType == CalculationType::Cumulative || second.calculationType == CalculationType::Cumulative)
+    if (first.calculationType == CalculationType::Cumulative ||
+        second.calculationType == CalculationType::Cumulative)
         addRunningSums(working, {first, second});
 
     auto aggregate = [](const ZavorizVariable &v, const ValueList &rows) -> Value {
@@ -148,10 +151,11 @@ GraphBuild buildScatterGraph(const GraphInputs &in)
     };
     QString xKey = getXKey(xType);
     ValueList scatterRows;
-    if (xType == GraphXAxisType::IntraDay || xType == GraphXAxisType::Minute || xType == GraphXAxisType::Hour) {
-        scatterRows = SeriesDataProcessor::processRawDataToSeriesData(working, config.periodOverPeriodComparison,
-                                                                      first, config.xAxis, xType, in.queryStartDate,
-                                                                      in.queryEndDate, false, in.now);
+    if (xType == GraphXAxisType::IntraDay || xType == GraphXAxisType::Minute ||
+        xType == GraphXAxisType::Hour) {
+        scatterRows = SeriesDataProcessor::processRawDataToSeriesData(
+            working, config.periodOverPeriodComparison, first, config.xAxis, xType, in.queryStartDate,
+            in.queryEndDate, false, in.now);
     } else {
         for (const Value &row : working) {
             if (xType == GraphXAxisType::Category) {
@@ -210,7 +214,8 @@ GraphBuild buildScatterGraph(const GraphInputs &in)
         if (!color)
             continue;
         const QString id = row["tag.tag"].toString();
-        auto it = std::find_if(tagColors.begin(), tagColors.end(), [&](const auto &e) { return e.first == id; });
+        auto it =
+            std::find_if(tagColors.begin(), tagColors.end(), [&](const auto &e) { return e.first == id; });
         if (it == tagColors.end())
             tagColors.emplace_back(id, *color);
         else
@@ -256,7 +261,8 @@ GraphBuild buildScatterGraph(const GraphInputs &in)
     }
     // A category field that is a tag: one more series per abstract tag over the working rows
     // that carry it, each row at the category of its first variable's value.
-    if (xType == GraphXAxisType::Category && config.xAxis && config.xAxis->startsWith(QLatin1String("tag."))) {
+    if (xType == GraphXAxisType::Category && config.xAxis &&
+        config.xAxis->startsWith(QLatin1String("tag."))) {
         std::vector<std::pair<QString, ValueList>> byTag;
         for (const Value &row : working) {
             if (row["tag.abstractTagId"].isNull())
@@ -279,8 +285,9 @@ GraphBuild buildScatterGraph(const GraphInputs &in)
             series.animationMs = 1500;
             ValueList shownRows;
             for (const Value &row : tagRows) {
-                const auto group =
-                    std::find_if(groups.begin(), groups.end(), [&](const auto &g) { return g.first == row[first.variable]; });
+                const auto group = std::find_if(groups.begin(), groups.end(), [&](const auto &g) {
+                    return g.first == row[first.variable];
+                });
                 if (group == groups.end())
                     continue;
                 series.points.push_back({double(group - groups.begin()), finiteNumber(row[second.variable])});

@@ -37,7 +37,8 @@ bool isTimeOfDayAxis(GraphXAxisType type)
 // configuration's category field, as text ("none" when no key does).
 QString rowCategory(const Value &row, const std::optional<QString> &xAxis)
 {
-    const std::optional<Value> found = findValueFromMap(row.asMap(), xAxis.value_or(QString()), Value::Type::String);
+    const std::optional<Value> found =
+        findValueFromMap(row.asMap(), xAxis.value_or(QString()), Value::Type::String);
     return found ? found->toQString() : QStringLiteral("none");
 }
 
@@ -120,8 +121,10 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
             if (xType == GraphXAxisType::Category) {
                 seriesRows = std::move(categoryRows[&variable]);
             } else if (isTimeOfDayAxis(xType)) {
-                std::optional<QDateTime> start = type == SeriesType::StackedColumn ? in.queryStartDate : std::nullopt;
-                std::optional<QDateTime> end = type == SeriesType::StackedColumn ? in.queryEndDate : std::nullopt;
+                std::optional<QDateTime> start =
+                    type == SeriesType::StackedColumn ? in.queryStartDate : std::nullopt;
+                std::optional<QDateTime> end =
+                    type == SeriesType::StackedColumn ? in.queryEndDate : std::nullopt;
                 if (variable.timeRange) {
                     const DateTimeRange r = toDateTimeRange(*variable.timeRange);
                     start = r.start;
@@ -129,15 +132,16 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
                 }
                 try {
                     seriesRows = SeriesDataProcessor::processRawDataToSeriesData(
-                        rows, config.periodOverPeriodComparison, variable, config.xAxis, xType, start, end, false,
-                        in.now);
+                        rows, config.periodOverPeriodComparison, variable, config.xAxis, xType, start, end,
+                        false, in.now);
                 } catch (const std::exception &error) {
-                    getLogger().error(QStringLiteral("Error processing series data for variable ") + variable.variable,
+                    getLogger().error(QStringLiteral("Error processing series data for variable ") +
+                                          variable.variable,
                                       QString::fromUtf8(error.what()));
                 }
             } else {
-                const TimeBuckets buckets =
-                    StackedDataProcessor::groupByTimePeriod(rows, config.periodOverPeriodComparison, xType, in.now);
+                const TimeBuckets buckets = StackedDataProcessor::groupByTimePeriod(
+                    rows, config.periodOverPeriodComparison, xType, in.now);
                 const QString cumulativeKey = variable.variable + QStringLiteral(".cumulative");
                 for (const auto &[bucket, bucketRows] : buckets) {
                     ValueMap row;
@@ -209,14 +213,16 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
             ValueList stacked;
             if (xType == GraphXAxisType::Category) {
                 for (const auto &[category, categoryRowsOf] : byCategory) {
-                    ValueMap row = StackedDataProcessor::aggregateGroupByCategories(categories, categoryRowsOf,
-                                                                                    stackKeys, variable);
+                    ValueMap row = StackedDataProcessor::aggregateGroupByCategories(
+                        categories, categoryRowsOf, stackKeys, variable);
                     row.insert(QStringLiteral("category"), category);
                     stacked.push_back(Value(std::move(row)));
                 }
             } else {
-                const TimeBuckets buckets = StackedDataProcessor::groupByTimePeriod(rows, fold, xType, in.now);
-                stacked = StackedDataProcessor::prepareTimeSeriesData(buckets, variable, xType, categories, stackKeys);
+                const TimeBuckets buckets =
+                    StackedDataProcessor::groupByTimePeriod(rows, fold, xType, in.now);
+                stacked = StackedDataProcessor::prepareTimeSeriesData(buckets, variable, xType, categories,
+                                                                      stackKeys);
             }
             const QString xKey = getXKey(xType);
             ValueList legendRows;
@@ -234,8 +240,9 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
                 draft.color = categoryColor(c);
                 draft.variable = &variable;
                 for (const Value &row : stacked) {
-                    draft.xs.push_back(xType == GraphXAxisType::Category ? categoryX(row["category"].toQString())
-                                                                         : chartRowX(row, xType));
+                    draft.xs.push_back(xType == GraphXAxisType::Category
+                                           ? categoryX(row["category"].toQString())
+                                           : chartRowX(row, xType));
                     draft.values.push_back(row[categories[c]].toDouble(0));
                 }
                 drafts.push_back(std::move(draft));
@@ -268,8 +275,10 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
         const ZavorizVariable &variable = *draft.variable;
         ChartSeries s = ChartSeries::ofKind(kind, draft.name, draft.color);
         s.columnWidth = 0.7;
-        s.cornerRadius = type == SeriesType::StackedColumn || (type == SeriesType::StackedColumn100 && split) ? 8 : 0;
-        s.yAxis = QString::fromLatin1(variable.yAxisSide == YAxisSide::Right ? kSecondaryYAxis : kPrimaryYAxis);
+        s.cornerRadius =
+            type == SeriesType::StackedColumn || (type == SeriesType::StackedColumn100 && split) ? 8 : 0;
+        s.yAxis =
+            QString::fromLatin1(variable.yAxisSide == YAxisSide::Right ? kSecondaryYAxis : kPrimaryYAxis);
         s.tooltip = true;
         s.fill = draft.color;
         s.animationMs = seriesMs;
@@ -283,7 +292,9 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
                 texts->push_back(!hasValue(value) ? QString()
                                  : percent        ? QString::number(value * 100, 'f', 0) + QLatin1Char('%')
                                                   : formatted(variable.variable, numberValue(value)));
-            s.dataLabel = [texts](int i) { return i >= 0 && i < int(texts->size()) ? (*texts)[size_t(i)] : QString(); };
+            s.dataLabel = [texts](int i) {
+                return i >= 0 && i < int(texts->size()) ? (*texts)[size_t(i)] : QString();
+            };
         }
         spec.series.push_back(std::move(s));
     }
@@ -309,8 +320,9 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
         }
     }
 
-    ChartAxis x = xType == GraphXAxisType::Category ? ChartAxis::category(QString::fromLatin1(kPrimaryXAxis), xCategories)
-                                                    : getXAxis(xType, std::nullopt, std::nullopt, QString(), false, true);
+    ChartAxis x = xType == GraphXAxisType::Category
+                      ? ChartAxis::category(QString::fromLatin1(kPrimaryXAxis), xCategories)
+                      : getXAxis(xType, std::nullopt, std::nullopt, QString(), false, true);
     x.labelRotation = -45;
     if (columns || percent) {
         // Columns label days as "yMMMd" and weeks and months by their number.
@@ -335,7 +347,8 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
     }
     y.visible = !areaOfSmallRoom || chartLabelRoom(in.chartSize).yLabels;
     spec.axes = {x, y};
-    if (std::any_of(variables.begin(), variables.end(), [](const auto &v) { return v.yAxisSide == YAxisSide::Right; })) {
+    if (std::any_of(variables.begin(), variables.end(),
+                    [](const auto &v) { return v.yAxisSide == YAxisSide::Right; })) {
         ChartAxis right =
             numericYAxis(QString::fromLatin1(kSecondaryYAxis), ChartAxisSide::Right, in.variablesWithData);
         right.majorGrid = noGrid();
@@ -355,7 +368,8 @@ GraphBuild buildStackedGraph(const GraphInputs &in, SeriesType type)
     }
     fillLegend(build, in, legend, split, true);
     if (correlations && config.showCorrelations)
-        build.correlation = buildCorrelationDisplay(legend, config.correlationMode, config.selectedCorrelationMetrics);
+        build.correlation =
+            buildCorrelationDisplay(legend, config.correlationMode, config.selectedCorrelationMetrics);
     return build;
 }
 

@@ -17,7 +17,8 @@ SessionExplorerListModel::SessionExplorerListModel(SessionExplorerState &state, 
     m_animationTimer.setInterval(16);
     connect(&m_animationTimer, &QTimer::timeout, this, &SessionExplorerListModel::stepAnimations);
     connect(&state, &SessionExplorerState::changed, this, &SessionExplorerListModel::refilter);
-    connect(&state, &SessionExplorerState::expandedMonthsChanged, this, &SessionExplorerListModel::startBodyChanges);
+    connect(&state, &SessionExplorerState::expandedMonthsChanged, this,
+            &SessionExplorerListModel::startBodyChanges);
     refilter();
 }
 

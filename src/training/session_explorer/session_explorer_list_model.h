@@ -97,8 +97,8 @@ private:
     QString m_filter;
     SessionMonths m_shown;
     std::vector<Row> m_rows;
-    QSet<QString> m_expandedSeen;              // the expanded months the rows last followed
-    QHash<QString, BodyChange> m_bodies;       // month key to its opening or closing
+    QSet<QString> m_expandedSeen;        // the expanded months the rows last followed
+    QHash<QString, BodyChange> m_bodies; // month key to its opening or closing
     QTimer m_animationTimer;
     std::function<qint64()> m_clock;
 };

@@ -251,8 +251,8 @@ struct GrowthCase {
     const char *name;
     ChartSeriesKind kind;
     std::vector<double> values;
-    std::optional<double> yMinimum;   // a fixed lower end of the value axis
-    double base;                      // where the points start; NaN: the top of the range
+    std::optional<double> yMinimum; // a fixed lower end of the value axis
+    double base;                    // where the points start; NaN: the top of the range
 };
 class SeriesGrowth : public ::testing::TestWithParam<GrowthCase> {};
 
@@ -276,7 +276,7 @@ TEST_P(SeriesGrowth, FromTheBaseToTheValues)
     const double top = c.values[1];
     const double base = std::isnan(c.base) ? finalRange->second : c.base;
     EXPECT_NEAR(chart->drawnPointPixel(0, 1)->y(), chart->pointToPixel(day(2), base)->y(), 0.5);
-    now = 100;   // half the time: seven eighths of the way with the ease-out curve
+    now = 100; // half the time: seven eighths of the way with the ease-out curve
     EXPECT_TRUE(testing::eventually(
         [&] {
             return std::abs(chart->drawnPointPixel(0, 1)->y() -
@@ -291,13 +291,14 @@ TEST_P(SeriesGrowth, FromTheBaseToTheValues)
     EXPECT_EQ(chart->axisRange(QString::fromLatin1(kPrimaryYAxis)), finalRange);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, SeriesGrowth,
-                         ::testing::Values(GrowthCase{"Line", ChartSeriesKind::Line, {2, 8, 4}, 0.0, 0},
-                                           GrowthCase{"Column", ChartSeriesKind::Column, {2, 8, 4}, 0.0, 0},
-                                           GrowthCase{"StackedColumn", ChartSeriesKind::StackedColumn, {2, 8, 4}, 0.0, 0},
-                                           GrowthCase{"AboveZero", ChartSeriesKind::Line, {60, 80, 70}, 50.0, 50},
-                                           GrowthCase{"BelowZero", ChartSeriesKind::Line, {-2, -8, -4}, std::nullopt, NAN}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SeriesGrowth,
+    ::testing::Values(GrowthCase{"Line", ChartSeriesKind::Line, {2, 8, 4}, 0.0, 0},
+                      GrowthCase{"Column", ChartSeriesKind::Column, {2, 8, 4}, 0.0, 0},
+                      GrowthCase{"StackedColumn", ChartSeriesKind::StackedColumn, {2, 8, 4}, 0.0, 0},
+                      GrowthCase{"AboveZero", ChartSeriesKind::Line, {60, 80, 70}, 50.0, 50},
+                      GrowthCase{"BelowZero", ChartSeriesKind::Line, {-2, -8, -4}, std::nullopt, NAN}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ChartView, SeriesWithoutAnAnimationAreDrawnAtOnce)
 {

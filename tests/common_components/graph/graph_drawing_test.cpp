@@ -16,7 +16,10 @@
 #include <set>
 
 // Readable failure messages.
-void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace zavoriz {
 namespace {
@@ -35,11 +38,11 @@ struct Session {
     double load;
     double effort;
     const char *type;
-    bool tagged;   // carries the "club" tag
+    bool tagged; // carries the "club" tag
 };
 const Session kSessions[] = {
-    {QDate(2024, 3, 4), 10, 1, "run", false},  {QDate(2024, 3, 5), 100, 2, "ride", false},
-    {QDate(2024, 3, 6), 45, 3, "run", true},   {QDate(2024, 3, 12), 50, 4, "swim", false},
+    {QDate(2024, 3, 4), 10, 1, "run", false}, {QDate(2024, 3, 5), 100, 2, "ride", false},
+    {QDate(2024, 3, 6), 45, 3, "run", true},  {QDate(2024, 3, 12), 50, 4, "swim", false},
     {QDate(2024, 4, 2), 9, 5, "ride", false},
 };
 
@@ -47,8 +50,8 @@ const Session kSessions[] = {
 struct GraphAsk {
     GraphConfiguration config;
     std::vector<ZavorizVariable> variables;
-    int sessions = 5;        // the first n sessions
-    bool twoYears = false;   // each session once more a year earlier
+    int sessions = 5;      // the first n sessions
+    bool twoYears = false; // each session once more a year earlier
     bool animate = false;
 };
 
@@ -67,7 +70,8 @@ GraphAsk setupOf(BaseGraphType kind)
     s.config.baseGraphType = kind;
     s.config.xAxisType = GraphXAxisType::Date;
     s.config.showLegend = true;
-    s.variables = {metric(QStringLiteral("a"), kLoad, 0xFF5B8FF9), metric(QStringLiteral("b"), kEffort, 0xFF5AD8A6)};
+    s.variables = {metric(QStringLiteral("a"), kLoad, 0xFF5B8FF9),
+                   metric(QStringLiteral("b"), kEffort, 0xFF5AD8A6)};
     return s;
 }
 
@@ -127,9 +131,10 @@ QStringList legendNames(const GraphBuild &b)
 const ChartSeries &series(const GraphBuild &b, const QString &name)
 {
     static const ChartSeries none;
-    const auto it =
-        std::find_if(b.chart.series.begin(), b.chart.series.end(), [&](const ChartSeries &s) { return s.name == name; });
-    EXPECT_NE(it, b.chart.series.end()) << name.toStdString() << " in " << seriesNames(b).join(", ").toStdString();
+    const auto it = std::find_if(b.chart.series.begin(), b.chart.series.end(),
+                                 [&](const ChartSeries &s) { return s.name == name; });
+    EXPECT_NE(it, b.chart.series.end())
+        << name.toStdString() << " in " << seriesNames(b).join(", ").toStdString();
     return it == b.chart.series.end() ? none : *it;
 }
 
@@ -176,7 +181,8 @@ QStringList labels(const ChartSeries &s)
 // The series that stand for the variables (not tag markers nor average lines).
 int legendSeriesCount(const GraphBuild &b)
 {
-    return int(std::count_if(b.chart.series.begin(), b.chart.series.end(), [](const ChartSeries &s) { return s.inLegend; }));
+    return int(std::count_if(b.chart.series.begin(), b.chart.series.end(),
+                             [](const ChartSeries &s) { return s.inLegend; }));
 }
 
 struct DrawCase {
@@ -186,8 +192,14 @@ struct DrawCase {
     std::function<void(const GraphBuild &)> check;
 };
 
-std::string caseName(const ::testing::TestParamInfo<DrawCase> &info) { return info.param.name; }
-void PrintTo(const DrawCase &c, std::ostream *os) { *os << c.name; }
+std::string caseName(const ::testing::TestParamInfo<DrawCase> &info)
+{
+    return info.param.name;
+}
+void PrintTo(const DrawCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class GraphDrawing : public ::testing::TestWithParam<DrawCase> {};
 
@@ -226,13 +238,15 @@ const std::vector<DrawCase> kBasicCases{
          EXPECT_TRUE(b.showLegend);
          EXPECT_TRUE(b.message.isEmpty());
      }},
-    {"WeekAxisSumsEachWeek", BaseGraphType::Basic, [](GraphAsk &s) { s.config.xAxisType = GraphXAxisType::Week; },
+    {"WeekAxisSumsEachWeek", BaseGraphType::Basic,
+     [](GraphAsk &s) { s.config.xAxisType = GraphXAxisType::Week; },
      [](const GraphBuild &b) {
          EXPECT_EQ(ys(b.chart.series[0]), (std::vector<double>{155, 50, 9}));
          EXPECT_EQ(xs(b.chart.series[0]), dayXs({QDate(2024, 3, 4), QDate(2024, 3, 11), QDate(2024, 4, 1)}));
          EXPECT_EQ(axis(b, kPrimaryXAxis)->kind, ChartAxisKind::DateTime);
      }},
-    {"MonthAxisSumsEachMonth", BaseGraphType::Basic, [](GraphAsk &s) { s.config.xAxisType = GraphXAxisType::Month; },
+    {"MonthAxisSumsEachMonth", BaseGraphType::Basic,
+     [](GraphAsk &s) { s.config.xAxisType = GraphXAxisType::Month; },
      [](const GraphBuild &b) {
          EXPECT_EQ(ys(b.chart.series[0]), (std::vector<double>{205, 9}));
          EXPECT_EQ(xs(b.chart.series[0]), dayXs({QDate(2024, 3, 1), QDate(2024, 4, 1)}));
@@ -271,18 +285,21 @@ const std::vector<DrawCase> kBasicCases{
      },
      [](const GraphBuild &b) {
          const std::vector<double> x = xs(b.chart.series[0]);
-         EXPECT_EQ(std::set<double>(x.begin(), x.end()).size(), 5u);   // ten rows on five days
+         EXPECT_EQ(std::set<double>(x.begin(), x.end()).size(), 5u); // ten rows on five days
      }},
-    {"WithoutPeriodOverPeriodTheYearsFollowEachOther", BaseGraphType::Basic, [](GraphAsk &s) { s.twoYears = true; },
+    {"WithoutPeriodOverPeriodTheYearsFollowEachOther", BaseGraphType::Basic,
+     [](GraphAsk &s) { s.twoYears = true; },
      [](const GraphBuild &b) {
          const std::vector<double> x = xs(b.chart.series[0]);
          EXPECT_EQ(std::set<double>(x.begin(), x.end()).size(), 10u);
      }},
-    {"ShowMissingPointsFillsTheDaysAsGaps", BaseGraphType::Basic, [](GraphAsk &s) { s.config.showMissingPoints = true; },
+    {"ShowMissingPointsFillsTheDaysAsGaps", BaseGraphType::Basic,
+     [](GraphAsk &s) { s.config.showMissingPoints = true; },
      [](const GraphBuild &b) {
          const ChartSeries &load = b.chart.series[0];
-         EXPECT_EQ(load.points.size(), 61u);   // 1 March to 30 April
-         EXPECT_EQ(std::count_if(load.points.begin(), load.points.end(), [](const ChartPoint &p) { return hasValue(p.y); }),
+         EXPECT_EQ(load.points.size(), 61u); // 1 March to 30 April
+         EXPECT_EQ(std::count_if(load.points.begin(), load.points.end(),
+                                 [](const ChartPoint &p) { return hasValue(p.y); }),
                    5);
          EXPECT_EQ(load.emptyPoints, EmptyPointMode::Gap);
      }},
@@ -301,7 +318,8 @@ const std::vector<DrawCase> kBasicCases{
      },
      [](const GraphBuild &b) {
          EXPECT_EQ(b.correlation.kind, CorrelationDisplay::Kind::TwoMetric);
-         EXPECT_TRUE(b.correlation.coefficient.startsWith(QStringLiteral("r = "))) << b.correlation.coefficient.toStdString();
+         EXPECT_TRUE(b.correlation.coefficient.startsWith(QStringLiteral("r = ")))
+             << b.correlation.coefficient.toStdString();
      }},
     {"CorrelationHeatmap", BaseGraphType::Basic,
      [](GraphAsk &s) {
@@ -335,7 +353,8 @@ const std::vector<DrawCase> kBasicCases{
          ASSERT_NE(axis(b, kSecondaryXAxis), nullptr);
          EXPECT_EQ(axis(b, kSecondaryXAxis)->side, ChartAxisSide::Top);
      }},
-    {"ShowAverageAddsADashedLineAfterTheSeries", BaseGraphType::Basic, [](GraphAsk &s) { s.variables[0].showAverage = true; },
+    {"ShowAverageAddsADashedLineAfterTheSeries", BaseGraphType::Basic,
+     [](GraphAsk &s) { s.variables[0].showAverage = true; },
      [](const GraphBuild &b) {
          EXPECT_EQ(seriesNames(b), (QStringList{kLoadSum, kEffortSum, "Tag: club", kLoadSum + ".average"}));
          const ChartSeries &average = b.chart.series[3];
@@ -348,7 +367,7 @@ const std::vector<DrawCase> kBasicCases{
          ASSERT_EQ(b.chart.series[0].trendLines.size(), 1u);
          EXPECT_EQ(b.chart.series[0].trendLines[0].kind, ChartTrendLine::Kind::MovingAverage);
          EXPECT_EQ(b.chart.series[0].trendLines[0].period, 2);
-         EXPECT_EQ(b.chart.series[0].trendLines[0].animationMs, 1500);   // also on the dashboard
+         EXPECT_EQ(b.chart.series[0].trendLines[0].animationMs, 1500); // also on the dashboard
          EXPECT_TRUE(b.chart.series[1].trendLines.empty());
      }},
     {"ShowLinearTrend", BaseGraphType::Basic,
@@ -381,13 +400,17 @@ const std::vector<DrawCase> kBasicCases{
          s.config.xAxisType = GraphXAxisType::Week;
          s.variables[0].calculationType = CalculationType::Min;
      },
-     [](const GraphBuild &b) { EXPECT_EQ(ys(b.chart.series[0]), (std::vector<double>{10, 50, 9})); }},
+     [](const GraphBuild &b) {
+         EXPECT_EQ(ys(b.chart.series[0]), (std::vector<double>{10, 50, 9}));
+     }},
     {"MaximumByWeek", BaseGraphType::Basic,
      [](GraphAsk &s) {
          s.config.xAxisType = GraphXAxisType::Week;
          s.variables[0].calculationType = CalculationType::Max;
      },
-     [](const GraphBuild &b) { EXPECT_EQ(ys(b.chart.series[0]), (std::vector<double>{100, 50, 9})); }},
+     [](const GraphBuild &b) {
+         EXPECT_EQ(ys(b.chart.series[0]), (std::vector<double>{100, 50, 9}));
+     }},
     {"CumulativeByWeek", BaseGraphType::Basic,
      [](GraphAsk &s) {
          s.config.xAxisType = GraphXAxisType::Week;
@@ -418,8 +441,11 @@ const std::vector<DrawCase> kBasicCases{
          EXPECT_FALSE(tag.inTrackball);
          EXPECT_EQ(legendSeriesCount(b), 2);
      }},
-    {"NoTagMarkersOnAWeekAxis", BaseGraphType::Basic, [](GraphAsk &s) { s.config.xAxisType = GraphXAxisType::Week; },
-     [](const GraphBuild &b) { EXPECT_EQ(seriesNames(b), (QStringList{kLoadSum, kEffortSum})); }},
+    {"NoTagMarkersOnAWeekAxis", BaseGraphType::Basic,
+     [](GraphAsk &s) { s.config.xAxisType = GraphXAxisType::Week; },
+     [](const GraphBuild &b) {
+         EXPECT_EQ(seriesNames(b), (QStringList{kLoadSum, kEffortSum}));
+     }},
     {"AnimatesWhereAsked", BaseGraphType::Basic,
      [](GraphAsk &s) {
          s.animate = true;
@@ -452,7 +478,10 @@ INSTANTIATE_TEST_SUITE_P(Basic, GraphDrawing, ::testing::ValuesIn(kBasicCases), 
 
 // --- Stacked bar (13.140) and stacked area graphs ------------------------------------------------
 
-void splitByType(GraphAsk &s) { s.config.stackedColumn = QStringLiteral("training.type"); }
+void splitByType(GraphAsk &s)
+{
+    s.config.stackedColumn = QStringLiteral("training.type");
+}
 void onCategories(GraphAsk &s)
 {
     s.config.xAxisType = GraphXAxisType::Category;
@@ -478,16 +507,19 @@ const std::vector<DrawCase> kStackedCases{
          EXPECT_EQ(ys(b.chart.series[0]), (std::vector<double>{155, 50, 9}));
          EXPECT_EQ(ys(b.chart.series[1]), (std::vector<double>{6, 4, 5}));
      }},
-    {"BarMonthAxis", BaseGraphType::StackedBar, [](GraphAsk &s) { s.config.xAxisType = GraphXAxisType::Month; },
+    {"BarMonthAxis", BaseGraphType::StackedBar,
+     [](GraphAsk &s) { s.config.xAxisType = GraphXAxisType::Month; },
      [](const GraphBuild &b) {
          EXPECT_EQ(ys(b.chart.series[0]), (std::vector<double>{205, 9}));
          EXPECT_EQ(axis(b, kPrimaryXAxis)->labelFormat, QStringLiteral("M"));
      }},
-    {"BarIntraDayAxis", BaseGraphType::StackedBar, [](GraphAsk &s) { s.config.xAxisType = GraphXAxisType::IntraDay; },
+    {"BarIntraDayAxis", BaseGraphType::StackedBar,
+     [](GraphAsk &s) { s.config.xAxisType = GraphXAxisType::IntraDay; },
      [](const GraphBuild &b) { expectTimeOfDayAxis(b, "HH:mm", DateIntervalType::Hours, 2); }},
     {"BarHourAxis", BaseGraphType::StackedBar, [](GraphAsk &s) { s.config.xAxisType = GraphXAxisType::Hour; },
      [](const GraphBuild &b) { expectTimeOfDayAxis(b, "dd.MM HH:mm", DateIntervalType::Hours, 0); }},
-    {"AreaMinuteAxis", BaseGraphType::StackedArea, [](GraphAsk &s) { s.config.xAxisType = GraphXAxisType::Minute; },
+    {"AreaMinuteAxis", BaseGraphType::StackedArea,
+     [](GraphAsk &s) { s.config.xAxisType = GraphXAxisType::Minute; },
      [](const GraphBuild &b) { expectTimeOfDayAxis(b, "dd.MM HH:mm", DateIntervalType::Minutes, 0); }},
     {"BarCategoryAxisHasValues", BaseGraphType::StackedBar, onCategories,
      [](const GraphBuild &b) {
@@ -499,8 +531,9 @@ const std::vector<DrawCase> kStackedCases{
      }},
     {"BarSplitByTypeOnTheDateAxis", BaseGraphType::StackedBar, splitByType,
      [](const GraphBuild &b) {
-         EXPECT_EQ(seriesNames(b), (QStringList{"run." + kLoadSum, "ride." + kLoadSum, "swim." + kLoadSum,
-                                                "run." + kEffortSum, "ride." + kEffortSum, "swim." + kEffortSum, "club"}));
+         EXPECT_EQ(seriesNames(b),
+                   (QStringList{"run." + kLoadSum, "ride." + kLoadSum, "swim." + kLoadSum,
+                                "run." + kEffortSum, "ride." + kEffortSum, "swim." + kEffortSum, "club"}));
          EXPECT_EQ(ys(b.chart.series[0]), (std::vector<double>{10, 0, 45, 0, 0}));
          EXPECT_EQ(ys(b.chart.series[1]), (std::vector<double>{0, 100, 0, 0, 9}));
          EXPECT_EQ(b.chart.series[0].color, categoryColor(0));
@@ -533,7 +566,8 @@ const std::vector<DrawCase> kStackedCases{
          EXPECT_EQ(labels(b.chart.series[0]), (QStringList{"10", "0", "45", "0", "0"}));
          EXPECT_FALSE(b.chart.series[3].dataLabel);
      }},
-    {"BarRightAxis", BaseGraphType::StackedBar, [](GraphAsk &s) { s.variables[1].yAxisSide = YAxisSide::Right; },
+    {"BarRightAxis", BaseGraphType::StackedBar,
+     [](GraphAsk &s) { s.variables[1].yAxisSide = YAxisSide::Right; },
      [](const GraphBuild &b) {
          EXPECT_EQ(b.chart.series[1].yAxis, QLatin1String(kSecondaryYAxis));
          ASSERT_NE(axis(b, kSecondaryYAxis), nullptr);
@@ -554,13 +588,17 @@ const std::vector<DrawCase> kStackedCases{
          s.config.xAxisType = GraphXAxisType::Week;
          s.variables[0].calculationType = CalculationType::Max;
      },
-     [](const GraphBuild &b) { EXPECT_EQ(ys(b.chart.series[0]), (std::vector<double>{100, 50, 9})); }},
+     [](const GraphBuild &b) {
+         EXPECT_EQ(ys(b.chart.series[0]), (std::vector<double>{100, 50, 9}));
+     }},
     {"BarCumulativeByWeek", BaseGraphType::StackedBar,
      [](GraphAsk &s) {
          s.config.xAxisType = GraphXAxisType::Week;
          s.variables[0].calculationType = CalculationType::Cumulative;
      },
-     [](const GraphBuild &b) { EXPECT_EQ(ys(b.chart.series[0]), (std::vector<double>{155, 205, 214})); }},
+     [](const GraphBuild &b) {
+         EXPECT_EQ(ys(b.chart.series[0]), (std::vector<double>{155, 205, 214}));
+     }},
     {"BarTagMarkersSitOnTheAxis", BaseGraphType::StackedBar, nullptr,
      [](const GraphBuild &b) {
          const ChartSeries &tag = series(b, QStringLiteral("club"));
@@ -624,8 +662,11 @@ const std::vector<DrawCase> kStackedCases{
          EXPECT_EQ(axis(b, kPrimaryXAxis)->categories, (QStringList{"ride", "run", "swim"}));
          EXPECT_NEAR(ys(b.chart.series[0])[0], 109.0 / 116, 1e-9);
      }},
-    {"Bar100LabelsArePercentages", BaseGraphType::StackedBar100, [](GraphAsk &s) { s.variables[1].showLabel = true; },
-     [](const GraphBuild &b) { EXPECT_EQ(labels(b.chart.series[1]), (QStringList{"9%", "2%", "6%", "7%", "36%"})); }},
+    {"Bar100LabelsArePercentages", BaseGraphType::StackedBar100,
+     [](GraphAsk &s) { s.variables[1].showLabel = true; },
+     [](const GraphBuild &b) {
+         EXPECT_EQ(labels(b.chart.series[1]), (QStringList{"9%", "2%", "6%", "7%", "36%"}));
+     }},
     {"Bar100AlwaysAnimates", BaseGraphType::StackedBar100, nullptr,
      [](const GraphBuild &b) { EXPECT_EQ(series(b, kLoadSum).animationMs, 100); }},
     {"Bar100Correlation", BaseGraphType::StackedBar100,
@@ -643,10 +684,15 @@ const std::vector<DrawCase> kStackedCases{
          EXPECT_EQ(b.chart.series[0].kind, ChartSeriesKind::StackedArea);
          EXPECT_EQ(ys(b.chart.series[0]), (std::vector<double>{10, 100, 45, 50, 9}));
      }},
-    {"AreaWeekAxis", BaseGraphType::StackedArea, [](GraphAsk &s) { s.config.xAxisType = GraphXAxisType::Week; },
-     [](const GraphBuild &b) { EXPECT_EQ(ys(b.chart.series[0]), (std::vector<double>{155, 50, 9})); }},
+    {"AreaWeekAxis", BaseGraphType::StackedArea,
+     [](GraphAsk &s) { s.config.xAxisType = GraphXAxisType::Week; },
+     [](const GraphBuild &b) {
+         EXPECT_EQ(ys(b.chart.series[0]), (std::vector<double>{155, 50, 9}));
+     }},
     {"AreaCategoryAxisHasValues", BaseGraphType::StackedArea, onCategories,
-     [](const GraphBuild &b) { EXPECT_EQ(ys(b.chart.series[0]), (std::vector<double>{109, 55, 50})); }},
+     [](const GraphBuild &b) {
+         EXPECT_EQ(ys(b.chart.series[0]), (std::vector<double>{109, 55, 50}));
+     }},
     {"AreaSplitByType", BaseGraphType::StackedArea, splitByType,
      [](const GraphBuild &b) {
          EXPECT_EQ(b.chart.series.size(), 7u);
@@ -657,10 +703,15 @@ const std::vector<DrawCase> kStackedCases{
          onCategories(s);
          splitByType(s);
      },
-     [](const GraphBuild &b) { EXPECT_EQ(ys(series(b, "swim." + kEffortSum)), (std::vector<double>{0, 0, 4})); }},
+     [](const GraphBuild &b) {
+         EXPECT_EQ(ys(series(b, "swim." + kEffortSum)), (std::vector<double>{0, 0, 4}));
+     }},
     {"AreaShowLabel", BaseGraphType::StackedArea, [](GraphAsk &s) { s.variables[0].showLabel = true; },
-     [](const GraphBuild &b) { EXPECT_EQ(labels(b.chart.series[0]), (QStringList{"10", "100", "45", "50", "9"})); }},
-    {"AreaRightAxis", BaseGraphType::StackedArea, [](GraphAsk &s) { s.variables[0].yAxisSide = YAxisSide::Right; },
+     [](const GraphBuild &b) {
+         EXPECT_EQ(labels(b.chart.series[0]), (QStringList{"10", "100", "45", "50", "9"}));
+     }},
+    {"AreaRightAxis", BaseGraphType::StackedArea,
+     [](GraphAsk &s) { s.variables[0].yAxisSide = YAxisSide::Right; },
      [](const GraphBuild &b) { EXPECT_NE(axis(b, kSecondaryYAxis), nullptr); }},
     {"AreaAnimatesWhereAsked", BaseGraphType::StackedArea, [](GraphAsk &s) { s.animate = true; },
      [](const GraphBuild &b) { EXPECT_EQ(series(b, kLoad).animationMs, 100); }},
@@ -684,7 +735,8 @@ const std::vector<DrawCase> kStackedCases{
          // March: load run 55, ride 100, swim 50 of 205.
          EXPECT_NEAR(ys(series(b, "swim." + kLoadSum))[0], 50.0 / 205, 1e-9);
      }},
-    {"Area100LabelsArePercentages", BaseGraphType::StackedArea100, [](GraphAsk &s) { s.variables[0].showLabel = true; },
+    {"Area100LabelsArePercentages", BaseGraphType::StackedArea100,
+     [](GraphAsk &s) { s.variables[0].showLabel = true; },
      [](const GraphBuild &b) { EXPECT_EQ(labels(b.chart.series[0]).front(), QStringLiteral("91%")); }},
     {"Area100HidesItsAxesInASmallChart", BaseGraphType::StackedArea100, nullptr,
      [](const GraphBuild &b) {
@@ -692,7 +744,9 @@ const std::vector<DrawCase> kStackedCases{
          EXPECT_TRUE(axis(b, kPrimaryYAxis)->visible);
      }},
     {"Area100LegendOverAllRows", BaseGraphType::StackedArea100, nullptr,
-     [](const GraphBuild &b) { EXPECT_EQ(legendNames(b), (QStringList{kLoad, kEffort})); }},
+     [](const GraphBuild &b) {
+         EXPECT_EQ(legendNames(b), (QStringList{kLoad, kEffort}));
+     }},
     {"Area100EmptyData", BaseGraphType::StackedArea100, [](GraphAsk &s) { s.sessions = 0; },
      [](const GraphBuild &b) { EXPECT_TRUE(b.chart.series.empty()); }},
 };
@@ -724,16 +778,18 @@ TEST_P(StackedGraphIgnores, AnOptionItsPartDoesNotRead)
 
 INSTANTIATE_TEST_SUITE_P(
     Options, StackedGraphIgnores,
-    ::testing::Values(
-        UnreadCase{"BarMovingAverage", BaseGraphType::StackedBar, [](GraphAsk &s) { s.variables[0].showMovingAverage = true; }},
-        UnreadCase{"AreaMovingAverage", BaseGraphType::StackedArea,
-                   [](GraphAsk &s) { s.variables[0].showMovingAverage = true; }},
-        UnreadCase{"Bar100MovingAverage", BaseGraphType::StackedBar100,
-                   [](GraphAsk &s) { s.variables[0].showMovingAverage = true; }},
-        UnreadCase{"BarYAxisFromZero", BaseGraphType::StackedBar, [](GraphAsk &s) { s.config.startYAxisFromZero = true; }},
-        UnreadCase{"ScatterMovingAverage", BaseGraphType::Scatter,
-                   [](GraphAsk &s) { s.variables[0].showMovingAverage = true; }},
-        UnreadCase{"ScatterShowLabel", BaseGraphType::Scatter, [](GraphAsk &s) { s.variables[0].showLabel = true; }}),
+    ::testing::Values(UnreadCase{"BarMovingAverage", BaseGraphType::StackedBar,
+                                 [](GraphAsk &s) { s.variables[0].showMovingAverage = true; }},
+                      UnreadCase{"AreaMovingAverage", BaseGraphType::StackedArea,
+                                 [](GraphAsk &s) { s.variables[0].showMovingAverage = true; }},
+                      UnreadCase{"Bar100MovingAverage", BaseGraphType::StackedBar100,
+                                 [](GraphAsk &s) { s.variables[0].showMovingAverage = true; }},
+                      UnreadCase{"BarYAxisFromZero", BaseGraphType::StackedBar,
+                                 [](GraphAsk &s) { s.config.startYAxisFromZero = true; }},
+                      UnreadCase{"ScatterMovingAverage", BaseGraphType::Scatter,
+                                 [](GraphAsk &s) { s.variables[0].showMovingAverage = true; }},
+                      UnreadCase{"ScatterShowLabel", BaseGraphType::Scatter,
+                                 [](GraphAsk &s) { s.variables[0].showLabel = true; }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // --- Scatter graph ----------------------------------------------------------------------------
@@ -760,18 +816,23 @@ const std::vector<DrawCase> kScatterCases{
          EXPECT_EQ(b.chart.series[0].color, QColor::fromRgba(0xFF5B8FF9));
          EXPECT_EQ(axis(b, kPrimaryYAxis)->title, kEffort);
      }},
-    {"WeekAxisAggregatesBothVariables", BaseGraphType::Scatter, [](GraphAsk &s) { s.config.xAxisType = GraphXAxisType::Week; },
+    {"WeekAxisAggregatesBothVariables", BaseGraphType::Scatter,
+     [](GraphAsk &s) { s.config.xAxisType = GraphXAxisType::Week; },
      [](const GraphBuild &b) {
          EXPECT_EQ(ys(series(b, QStringLiteral("Untagged"))), (std::vector<double>{6, 4, 5}));
      }},
     {"MonthAxis", BaseGraphType::Scatter, [](GraphAsk &s) { s.config.xAxisType = GraphXAxisType::Month; },
-     [](const GraphBuild &b) { EXPECT_EQ(ys(series(b, QStringLiteral("Untagged"))), (std::vector<double>{10, 5})); }},
+     [](const GraphBuild &b) {
+         EXPECT_EQ(ys(series(b, QStringLiteral("Untagged"))), (std::vector<double>{10, 5}));
+     }},
     {"CumulativeRunsOverTheJoinedRows", BaseGraphType::Scatter,
      [](GraphAsk &s) {
          s.config.xAxisType = GraphXAxisType::Week;
          s.variables[1].calculationType = CalculationType::Cumulative;
      },
-     [](const GraphBuild &b) { EXPECT_EQ(ys(series(b, QStringLiteral("Untagged"))), (std::vector<double>{6, 10, 15})); }},
+     [](const GraphBuild &b) {
+         EXPECT_EQ(ys(series(b, QStringLiteral("Untagged"))), (std::vector<double>{6, 10, 15}));
+     }},
     {"TagFieldOnTheCategoryAxisAddsATagSeries", BaseGraphType::Scatter,
      [](GraphAsk &s) {
          s.config.xAxisType = GraphXAxisType::Category;
@@ -784,13 +845,15 @@ const std::vector<DrawCase> kScatterCases{
          EXPECT_EQ(ys(tagSeries), (std::vector<double>{3}));
          EXPECT_EQ(tagSeries.animationMs, 1500);
      }},
-    {"LinearTrendOfTheFirstVariable", BaseGraphType::Scatter, [](GraphAsk &s) { s.variables[0].showLinearTrend = true; },
+    {"LinearTrendOfTheFirstVariable", BaseGraphType::Scatter,
+     [](GraphAsk &s) { s.variables[0].showLinearTrend = true; },
      [](const GraphBuild &b) {
          ASSERT_EQ(b.chart.series[0].trendLines.size(), 1u);
          EXPECT_EQ(b.chart.series[0].trendLines[0].kind, ChartTrendLine::Kind::Linear);
          EXPECT_TRUE(b.chart.series[1].trendLines.empty());
      }},
-    {"RightSideAddsAnAxis", BaseGraphType::Scatter, [](GraphAsk &s) { s.variables[1].yAxisSide = YAxisSide::Right; },
+    {"RightSideAddsAnAxis", BaseGraphType::Scatter,
+     [](GraphAsk &s) { s.variables[1].yAxisSide = YAxisSide::Right; },
      [](const GraphBuild &b) {
          ASSERT_NE(axis(b, kSecondaryYAxis), nullptr);
          for (const ChartSeries &s : b.chart.series)
@@ -816,7 +879,9 @@ const std::vector<DrawCase> kScatterCases{
          EXPECT_TRUE(b.chart.series.empty());
      }},
     {"EmptyDataAsksForTwo", BaseGraphType::Scatter, [](GraphAsk &s) { s.sessions = 0; },
-     [](const GraphBuild &b) { EXPECT_EQ(b.message, QStringLiteral("Please select two variables to compare")); }},
+     [](const GraphBuild &b) {
+         EXPECT_EQ(b.message, QStringLiteral("Please select two variables to compare"));
+     }},
     {"OnePoint", BaseGraphType::Scatter, [](GraphAsk &s) { s.sessions = 1; },
      [](const GraphBuild &b) {
          EXPECT_EQ(seriesNames(b), (QStringList{"Untagged"}));

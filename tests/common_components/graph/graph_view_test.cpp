@@ -154,10 +154,11 @@ TEST(GraphViews, NewDataGrowsInOnceAndAResizeDrawsItAtOnce)
     };
     const ValueList rows = dailyRows({"garmin.training.distance", "garmin.training.calories"});
     // Trend lines grow in wherever they are drawn, the dashboard too.
-    for (const Case &c : {Case{"basic in the explorer", BaseGraphType::Basic, true, false, true},
-                          Case{"basic on the dashboard", BaseGraphType::Basic, false, false, false},
-                          Case{"basic with a trend on the dashboard", BaseGraphType::Basic, false, true, true},
-                          Case{"100% columns on the dashboard", BaseGraphType::StackedBar100, false, false, true}}) {
+    for (const Case &c :
+         {Case{"basic in the explorer", BaseGraphType::Basic, true, false, true},
+          Case{"basic on the dashboard", BaseGraphType::Basic, false, false, false},
+          Case{"basic with a trend on the dashboard", BaseGraphType::Basic, false, true, true},
+          Case{"100% columns on the dashboard", BaseGraphType::StackedBar100, false, false, true}}) {
         SCOPED_TRACE(c.name);
         GraphConfiguration config = basicConfig(GraphType::Line);
         config.baseGraphType = c.kind;
@@ -169,7 +170,7 @@ TEST(GraphViews, NewDataGrowsInOnceAndAResizeDrawsItAtOnce)
         host.resize(900, 420);
         auto *graph = new GraphView(&host);
         graph->setGeometry(0, 0, 900, 420);
-        graph->setInputs(inputs);   // before it is shown: nothing grows unseen
+        graph->setInputs(inputs); // before it is shown: nothing grows unseen
         EXPECT_FALSE(graph->chart()->isAnimating());
         host.show();
         QApplication::processEvents();

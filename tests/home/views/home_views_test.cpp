@@ -207,8 +207,9 @@ TEST_F(HomeViews, DraggingInEditModeWritesThePlaceToTheFile)
 TEST_F(HomeViews, AMoveGlidesToItsPlaceAcrossTheRebuild)
 {
     QWidget window;
-    DashboardGrid *grid = showGrid(window, {dashboardTestWidget("glide-a", ZavorizWidgetType::QueryValue, 0, 0, 2, 2),
-                                            dashboardTestWidget("glide-b", ZavorizWidgetType::QueryValue, 4, 1, 2, 2)});
+    DashboardGrid *grid =
+        showGrid(window, {dashboardTestWidget("glide-a", ZavorizWidgetType::QueryValue, 0, 0, 2, 2),
+                          dashboardTestWidget("glide-b", ZavorizWidgetType::QueryValue, 4, 1, 2, 2)});
     m_controller->setEditing(true);
     grid->rebuildNow();
     DashboardGridLayoutView *view = grid->layoutView();
@@ -220,13 +221,13 @@ TEST_F(HomeViews, AMoveGlidesToItsPlaceAcrossTheRebuild)
 
     view->moveItem("glide-a", {3, 1, 2, 2});
     EXPECT_TRUE(view->isMoving());
-    EXPECT_EQ(view->widgetOf("glide-a")->geometry(), fromA);   // it starts where it was
+    EXPECT_EQ(view->widgetOf("glide-a")->geometry(), fromA); // it starts where it was
     EXPECT_EQ(view->widgetOf("glide-b")->geometry(), fromB);
     const int builds = grid->buildCount();
     now += 100;
     processEvents();
     grid->rebuildNow();
-    ASSERT_GT(grid->buildCount(), builds);   // new tiles, the glide goes on
+    ASSERT_GT(grid->buildCount(), builds); // new tiles, the glide goes on
     const QRect toA = view->itemRect({3, 1, 2, 2});
     const QRect toB = view->itemRect({4, 3, 2, 2});
     const QRect midA = view->widgetOf("glide-a")->geometry();

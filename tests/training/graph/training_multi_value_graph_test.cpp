@@ -355,8 +355,9 @@ TEST_P(SessionSampleChart, FullScreenDialogFollowsTheWindowAndKeepsTheLapColours
     window.show();
     settle();
     TrainingSession session = controller->session();
-    session.type = QStringLiteral("A very long training session type that cannot fit on one line of the title at all, "
-                                  "not even in a wide window");
+    session.type =
+        QStringLiteral("A very long training session type that cannot fit on one line of the title at all, "
+                       "not even in a wide window");
     const std::vector<QColor> laps{QColor(0xFFFF00FFu), QColor(0xFF00FFFFu), QColor(0xFFFFFF00u)};
     TrainingGraphFullScreenDialog dialog(session, laps, &window);
     dialog.show();

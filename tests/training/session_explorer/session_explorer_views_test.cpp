@@ -177,9 +177,9 @@ static void fillFourMonths(ZavorizDatabase &db)
     const char *types[] = {"rowing", "rowing", "running", "running"};
     for (int m = 0; m < 4; ++m)
         for (int i = 0; i < 3; ++i)
-            sessions.push_back(explorerSession(QStringLiteral("m%1s%2").arg(m).arg(i), QString::fromLatin1(types[m]),
-                                               QStringLiteral("garmin"), at(2025, 3 + m, 2 + 5 * i, 7, 0), 1800,
-                                               5000, 140));
+            sessions.push_back(explorerSession(QStringLiteral("m%1s%2").arg(m).arg(i),
+                                               QString::fromLatin1(types[m]), QStringLiteral("garmin"),
+                                               at(2025, 3 + m, 2 + 5 * i, 7, 0), 1800, 5000, 140));
     saveAll(db, std::move(sessions));
 }
 
@@ -193,7 +193,7 @@ TEST_F(ExplorerViews, ExpandOrCollapseAllComparesTheCounts)
     SessionExplorerState state(db);
     SessionExplorerListModel model(state);
     ASSERT_TRUE(finishes(state.loadTrainingSessions()));
-    const QStringList months = state.sortedMonthKeys();   // newest first: running, running, rowing, rowing
+    const QStringList months = state.sortedMonthKeys(); // newest first: running, running, rowing, rowing
     ASSERT_EQ(months.size(), 4);
     const auto expanded = [&] {
         QStringList keys = state.expandedMonths();
@@ -203,8 +203,8 @@ TEST_F(ExplorerViews, ExpandOrCollapseAllComparesTheCounts)
     struct Case {
         const char *name;
         QString filter;
-        QStringList open;       // expanded before the press
-        QStringList expected;   // expanded after it
+        QStringList open;     // expanded before the press
+        QStringList expected; // expanded after it
     };
     QStringList all = months;
     all.sort();
@@ -216,7 +216,10 @@ TEST_F(ExplorerViews, ExpandOrCollapseAllComparesTheCounts)
         {"none open: all open", {}, {}, all},
         {"two shown, two others open: all close", QStringLiteral("rowing"), {months[0], months[1]}, {}},
         {"two shown, one of them open: the shown open", QStringLiteral("rowing"), {months[2]}, rowing},
-        {"two shown, three open: the shown open", QStringLiteral("rowing"), {months[0], months[1], months[2]}, rowing},
+        {"two shown, three open: the shown open",
+         QStringLiteral("rowing"),
+         {months[0], months[1], months[2]},
+         rowing},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,7 +250,8 @@ TEST_F(ExplorerViews, AMonthOpensAndClosesOverTwoHundredMilliseconds)
     const QString month = state.sortedMonthKeys()[0];
     const auto heights = [&] {
         std::vector<int> h;
-        for (int r = 1; r < model.rowCount() && model.kindAt(r) == SessionExplorerListModel::RowKind::Session; ++r)
+        for (int r = 1; r < model.rowCount() && model.kindAt(r) == SessionExplorerListModel::RowKind::Session;
+             ++r)
             h.push_back(list.listView()->visualRect(model.index(r)).height());
         return h;
     };
@@ -264,14 +268,14 @@ TEST_F(ExplorerViews, AMonthOpensAndClosesOverTwoHundredMilliseconds)
     paint();
     EXPECT_EQ(heights(), (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(delegate->chevronTurn(month), 0.0);
-    now += 100;   // half way: the first cards show, the last not yet
+    now += 100; // half way: the first cards show, the last not yet
     paint();
     std::vector<int> half = heights();
     EXPECT_GT(half[0], 0);
     EXPECT_EQ(half[2], 0);
     EXPECT_GT(delegate->chevronTurn(month), 0.0);
     EXPECT_LT(delegate->chevronTurn(month), 1.0);
-    EXPECT_GT(delegate->headerHighlight(month), 0.5);   // colours take 150 ms
+    EXPECT_GT(delegate->headerHighlight(month), 0.5); // colours take 150 ms
     EXPECT_LT(delegate->headerHighlight(month), 1.0);
     now += 150;
     ASSERT_TRUE(finished.wait(5000));
@@ -284,7 +288,7 @@ TEST_F(ExplorerViews, AMonthOpensAndClosesOverTwoHundredMilliseconds)
 
     finished.clear();
     state.toggleMonth(month);
-    EXPECT_EQ(model.rowCount(), 4 + 3);   // the cards stay while the body shrinks
+    EXPECT_EQ(model.rowCount(), 4 + 3); // the cards stay while the body shrinks
     paint();
     EXPECT_EQ(heights(), open);
     now += 100;

@@ -151,7 +151,7 @@ struct ChartTrendLine {
     QColor color;
     double width = 2.0;
     QVector<qreal> dashes;
-    int animationMs = 0;          // grows in from the axis' base like a series (0: drawn at once)
+    int animationMs = 0; // grows in from the axis' base like a series (0: drawn at once)
 };
 
 struct ChartSeries {
@@ -181,7 +181,7 @@ struct ChartSeries {
     std::vector<ChartTrendLine> trendLines;
 
     bool visible = true;
-    bool inLegend = true;         // listed by the chart's legend (when it has one)
+    bool inLegend = true; // listed by the chart's legend (when it has one)
     // Drawn by ChartView::setSpec, the series grows from its value axis' base line to its values
     // over this time (0: drawn at once). Later redraws (a resize, a theme switch) do not animate.
     int animationMs = 0;

@@ -301,7 +301,7 @@ void DashboardGridLayoutView::stepMoves()
     for (auto it = m_moves.begin(); it != m_moves.end();) {
         QWidget *widget = widgetOf(it.key());
         if (!widget) {
-            it = m_moves.erase(it);   // the item is gone
+            it = m_moves.erase(it); // the item is gone
             continue;
         }
         widget->setGeometry(moveRectNow(*it));

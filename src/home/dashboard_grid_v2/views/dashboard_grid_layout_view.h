@@ -61,7 +61,6 @@ signals:
     void movesFinished();
 
 public:
-
     QSize sizeHint() const override;
     void refreshKitStyle() override { update(); }
 
@@ -101,7 +100,7 @@ private:
     DashboardItemLayout m_pressLayout;
     std::optional<DashboardItemLayout> m_target;
 
-    QHash<QString, Move> m_moves;   // item id to its glide, kept across setItems
+    QHash<QString, Move> m_moves; // item id to its glide, kept across setItems
     QTimer m_moveTimer;
     std::function<qint64()> m_clock;
 };

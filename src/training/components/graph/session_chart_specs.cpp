@@ -109,7 +109,8 @@ ChartAxis sessionValueAxis(const QString &name, ChartAxisSide side, bool grid)
     return y;
 }
 
-ChartSeries sessionLineSeries(std::span<const SessionChartPoint> points, const QString &variable, int animationMs)
+ChartSeries sessionLineSeries(std::span<const SessionChartPoint> points, const QString &variable,
+                              int animationMs)
 {
     ChartSeries series = ChartSeries::ofKind(ChartSeriesKind::Line, variable, getTrainingVariableColor(variable));
     series.lineWidth = 2;

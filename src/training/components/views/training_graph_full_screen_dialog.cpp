@@ -59,7 +59,8 @@ TrainingGraphFullScreenDialog::TrainingGraphFullScreenDialog(const TrainingSessi
     auto *header = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
     // A long title is cut with an ellipsis instead of widening the dialog past the window.
-    auto *title = new ElidingLabel(session.type.isEmpty() ? QStringLiteral("Training Session") : session.type, this);
+    auto *title =
+        new ElidingLabel(session.type.isEmpty() ? QStringLiteral("Training Session") : session.type, this);
     title->setObjectName(QStringLiteral("fullScreenTitle"));
     title->setFont(textFont(TextStyle::LargeTitle));
     title->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -103,7 +104,8 @@ void TrainingGraphFullScreenDialog::fitToWindow()
         resize(1280, 800);
         return;
     }
-    const QSize size = (m_window->size() - QSize(2 * kWindowMargin, 2 * kWindowMargin)).expandedTo(QSize(200, 200));
+    const QSize size =
+        (m_window->size() - QSize(2 * kWindowMargin, 2 * kWindowMargin)).expandedTo(QSize(200, 200));
     setMinimumSize(0, 0);
     resize(size);
     if (isWindow())

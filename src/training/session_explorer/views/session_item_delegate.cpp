@@ -110,7 +110,8 @@ int SessionItemDelegate::sessionRowHeight(int row) const
 QSize SessionItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const int width = option.rect.width() > 0 ? option.rect.width() : 280;
-    if (index.data(SessionExplorerListModel::KindRole).toInt() == int(SessionExplorerListModel::RowKind::Month))
+    if (index.data(SessionExplorerListModel::KindRole).toInt() ==
+        int(SessionExplorerListModel::RowKind::Month))
         return QSize(width, kMonthHeight);
     return QSize(width, sessionRowHeight(index.row()));
 }
@@ -119,7 +120,8 @@ void SessionItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    if (index.data(SessionExplorerListModel::KindRole).toInt() == int(SessionExplorerListModel::RowKind::Month)) {
+    if (index.data(SessionExplorerListModel::KindRole).toInt() ==
+        int(SessionExplorerListModel::RowKind::Month)) {
         paintMonth(painter, option, index);
     } else {
         const double share = m_model.bodyShare(m_model.monthKeyAt(index.row()));

@@ -91,7 +91,7 @@ private:
     mutable QString m_hoveredId;   // the card growing or grown
     mutable QString m_leavingId;   // the card shrinking back
     mutable QElapsedTimer m_hoverClock;
-    mutable QHash<QString, Ramp> m_ramps;   // a kind letter and the month key to its ramp
+    mutable QHash<QString, Ramp> m_ramps; // a kind letter and the month key to its ramp
     // Month key to the running sums of its cards' full heights (from 0), for months opening or
     // closing; dropped at every reset of the rows.
     mutable QHash<QString, std::vector<int>> m_bodyOffsets;

@@ -92,8 +92,8 @@ void ChartLegendEntries::paintEvent(QPaintEvent *)
         painter.setBrush(entry.color);
         painter.drawRoundedRect(QRectF(x, y + (row - kSquare) / 2.0, kSquare, kSquare), 2, 2);
         painter.setPen(theme.onSurface);
-        painter.drawText(QRect(x + kSquare + kGap, y, w - kSquare - kGap, row), Qt::AlignLeft | Qt::AlignVCenter,
-                         entry.name);
+        painter.drawText(QRect(x + kSquare + kGap, y, w - kSquare - kGap, row),
+                         Qt::AlignLeft | Qt::AlignVCenter, entry.name);
         if (m_position == ChartLegendPosition::Right)
             y += row + kRowGap;
         else

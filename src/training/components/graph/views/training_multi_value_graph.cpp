@@ -45,9 +45,9 @@ QFrame *sampleChartDivider(QWidget *parent)
 }
 
 // A chip with the side dropdown; a variable's chip carries the colour of its line.
-ZavorizChipWithDropdown *sideChip(const QString &label, bool selected, YAxisSide side, std::function<void(bool)> onTicked,
-                                  std::function<void(YAxisSide)> onSide, QWidget *parent,
-                                  std::optional<QColor> color = std::nullopt)
+ZavorizChipWithDropdown *sideChip(const QString &label, bool selected, YAxisSide side,
+                                  std::function<void(bool)> onTicked, std::function<void(YAxisSide)> onSide,
+                                  QWidget *parent, std::optional<QColor> color = std::nullopt)
 {
     ZavorizChipWithDropdown::Options options;
     options.label = label;
@@ -295,8 +295,12 @@ void TrainingMultiValueGraph::rebuildControls()
     for (const QString &key : available) {
         row->addWidget(sideChip(
             key, !c.hiddenVariables().contains(key), axisSideOf(m_axisSides, key),
-            [this, key](bool) { QTimer::singleShot(0, this, [this, key] { m_controller.toggleVariable(key); }); },
-            [this, key](YAxisSide side) { QTimer::singleShot(0, this, [this, key, side] { setAxisSide(key, side); }); },
+            [this, key](bool) {
+                QTimer::singleShot(0, this, [this, key] { m_controller.toggleVariable(key); });
+            },
+            [this, key](YAxisSide side) {
+                QTimer::singleShot(0, this, [this, key, side] { setAxisSide(key, side); });
+            },
             m_controls, sessionSeriesColor(key, !c.showMultipleGraphs())));
     }
     row->addWidget(sampleChartDivider(m_controls));
@@ -319,9 +323,13 @@ void TrainingMultiValueGraph::rebuildControls()
         const auto toggle = zone.toggle;
         row->addWidget(sideChip(
             QString::fromLatin1(zone.label), zone.shown, axisSideOf(m_axisSides, key),
-            [this, toggle](bool on) { QTimer::singleShot(0, this, [this, toggle, on] { (m_controller.*toggle)(on); }); },
-            [this, key](YAxisSide side) { QTimer::singleShot(0, this, [this, key, side] { setAxisSide(key, side); }); },
-            m_controls));   // zones are bands, not lines: no colour of their own
+            [this, toggle](bool on) {
+                QTimer::singleShot(0, this, [this, toggle, on] { (m_controller.*toggle)(on); });
+            },
+            [this, key](YAxisSide side) {
+                QTimer::singleShot(0, this, [this, key, side] { setAxisSide(key, side); });
+            },
+            m_controls)); // zones are bands, not lines: no colour of their own
     }
     row->addWidget(sampleChartDivider(m_controls));
     const bool multiple = c.showMultipleGraphs();
